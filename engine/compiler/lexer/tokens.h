@@ -1,0 +1,29 @@
+// Token numbers and their texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kvb {
+
+// Token::no is the end of the line, Token::id a name that is no keyword of the dialect.
+enum class Token : uint16_t {
+#define KV_TOKEN(name, text) name,
+#include "engine/compiler/lexer/token_list.inc"
+#undef KV_TOKEN
+};
+
+// The tokens that have a text: all below Token::id.
+inline constexpr size_t kTokenCount = static_cast<size_t>(Token::id);
+
+// True for a token that may name something: an identifier or the name of a built-in.
+constexpr bool IsNameToken(Token token) { return token > Token::_id; }
+
+// True for names and reserved words, false for punctuation, literals and the end of the line.
+constexpr bool IsWordToken(Token token) { return token > Token::_res; }
+
+// The token's zero-terminated text; empty for Token::no and Token::id.
+const wchar_t* GetTokenText(Token token);
+
+} // namespace kvb
