@@ -1,0 +1,31 @@
+# The options that everything is compiled and linked with.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_C_STANDARD 99)
+
+# -g1 keeps the line tables that backtraces need; Wine's debugger reads them up to DWARF 4.
+foreach(language C CXX)
+    set(CMAKE_${language}_FLAGS_RELEASE "-O2 -g1 -gdwarf-4")
+    set(CMAKE_${language}_FLAGS_DEBUG "-O0 -g1 -gdwarf-4")
+endforeach()
+
+add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0601)
+add_compile_options(
+    # 53-bit arithmetic, whatever the host has done to the x87 unit.
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-msse2;-mfpmath=sse>"
+    # Hosts call with a stack that is aligned to 4 bytes only.
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-mincoming-stack-boundary=2>"
+    # VARIANTs and variable storage are read through pointers of many types.
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-fno-strict-aliasing>"
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-Wall;-Wextra;-Werror;-Wno-missing-field-initializers>")
+
+# Nothing that we build may need a DLL of the compiler's.
+add_link_options(-static)
+
+find_program(CCACHE ccache)
+if(CCACHE)
+    # With relative paths, several checkouts share one cache.
+    foreach(language C CXX)
+        set(CMAKE_${language}_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE})
+    endforeach()
+endif()

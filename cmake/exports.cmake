@@ -1,0 +1,22 @@
+# Turns the export list into the linker's module definition.
+#
+# This linker drops the leading underscore of a __stdcall name, and Microsoft's keeps it; hosts expect the latter.
+function(kvb_write_module_definition list definition)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+    file(STRINGS ${list} lines REGEX "^[^#]")
+    set(text "LIBRARY kvb9_32w.dll\nEXPORTS\n")
+    set(imports "${text}")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^([^ ]+) +([^ ]+)$")
+            set(symbol ${CMAKE_MATCH_1})
+            set(exported ${CMAKE_MATCH_2})
+        else()
+            set(symbol ${line})
+            set(exported _${line})
+        endif()
+        string(APPEND text "\"${exported}\" = ${symbol}\n")
+        string(APPEND imports "${symbol} == \"${exported}\"\n")
+    endforeach()
+    file(GENERATE OUTPUT ${definition}.def CONTENT "${text}")
+    file(GENERATE OUTPUT ${definition}_imports.def CONTENT "${imports}")
+endfunction()
