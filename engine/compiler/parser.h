@@ -1,0 +1,187 @@
+// A code unit's parser: the tokenizer, the policy for syntax errors, and the state of the body being compiled.
+// The grammar itself lives with the statements, expressions and declarations, in functions that take the parser.
+#pragma once
+
+#include "engine/compiler/lexer/tokenizer.h"
+#include "engine/compiler/text_node.h"
+#include "engine/core/containers.h"
+#include "engine/core/error_numbers.h"
+#include "engine/core/node_pool.h"
+#include "engine/core/type_mask.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kvb {
+
+class KV_Block;
+class KV_Expr;
+class KV_JumpStmt;
+class KV_Label;
+class KV_Stmt;
+class KV_Type;
+class KV_UserBlock;
+class KV_Var;
+
+/// How far a name is searched.
+enum class LookupScope {
+    Locals,      ///< The parameters, locals and statics of the procedure being compiled.
+    Declaration, ///< As Any, but the locals only while the module's own pass runs: for the name of a declaration.
+    Any,         ///< The locals, then the module, the modules it uses, the project and the built-ins.
+    Module,      ///< As Any without the locals.
+};
+
+/// What is collected while one procedure body is compiled. The nodes belong to the module's pool.
+struct BodyState {
+    KV_UserBlock* procedure = nullptr;
+    std::vector<KV_Stmt*> statements;
+    std::vector<KV_JumpStmt*> openBlocks; ///< Innermost last.
+    NamedObjectList<KV_Label> labels;
+    std::vector<KV_Var*> locals; ///< With the hidden temporaries of statements.
+    std::vector<KV_Var*> statics;
+    NamedObjectList<KV_Var> names; ///< Parameters, locals and statics.
+    NamedObjectList<KV_Type> dialogTypes;
+    std::wstring helpDescription; ///< Set by Attribute lines, like helpContext.
+    int32_t helpContext = 0;
+};
+
+class KV_Parse final : public KV_ParseBase {
+public:
+    KV_Parse(KV_CodeImp& code, Dialect dialect);
+    ~KV_Parse();
+
+    /// Where new nodes go: the pool of the module being compiled, else the code unit's current pool, else a pool
+    /// that lives as long as this parser.
+    NodePool& Pool();
+
+    BodyState& Body() { return body_; }
+
+    /// The identifier of the next item of the user dialog being defined.
+    int32_t& NextDialogItemId() { return nextDialogItemId_; }
+
+    /// Keeps a type alive until the compile ends. A type is held once, however often it is given.
+    void HoldType(KV_Type& type);
+    void ReleaseHeldTypes();
+
+    // Errors
+
+    /// Where every raised error arrives. While the code unit's compile-error channel is open, the first error of
+    /// a line is recorded as a syntax error, up to the limit; otherwise it becomes a run-time error.
+    void ReportSyntaxError(Error number, std::wstring_view message, const wchar_t* insert, _Box* exception);
+    int ErrorCount() const { return errorCount_; }
+    bool ErrorLimitReached() const { return errorCount_ >= errorLimit_; }
+    /// Forgets the errors counted so far, and that the line is bad.
+    void ResetErrors();
+
+    /// While the count is above zero, errors are only noted. See TrialParse.
+    void AdjustIgnoreErrors(int delta);
+    bool IsIgnoringErrors() const { return ignoreErrorCount_ > 0; }
+    /// Notes an error when errors are being ignored, and answers whether they are.
+    bool IgnoreError();
+    bool WasErrorIgnored() const { return errorIgnored_; }
+
+    /// After "$": the diagnostic field that the current word names, which is consumed. Reports any other word.
+    int32_t* ParseDebugVariable();
+
+    // Names. The lookups consume nothing and raise nothing; a miss is null.
+
+    KV_* LookupIdentifier(LookupScope scope = LookupScope::Any);
+    KV_* LookupNameText(std::wstring_view name, LookupScope scope = LookupScope::Any);
+    KV_Var* LookupVariable(LookupScope scope = LookupScope::Any);
+
+    /// Consumes the current token and answers its text; null at the end of the line.
+    KV_Text* TakeTokenText();
+    /// The source from the current token to the end of the line; null when there is none. Consumes nothing.
+    KV_Text* RestOfLineText();
+    /// Consumes a "'" comment and answers it; null when there is none.
+    KV_Text* ParseTrailingComment();
+
+    /// Consumes the name of a new declaration. Reports `notAName` for a reserved word, and a clash with a name of
+    /// this module; `declaration` is the procedure being declared, which may be a property's second accessor.
+    KV_Text* ParseNewName(LookupScope scope, Error notAName, const KV_Block* declaration = nullptr);
+    KV_Text* ParseNewTypeName(bool thisModule, Error notAName);
+
+    // Parameters
+
+    /// Answers true for by value. "ParamArray" is taken, and sets the flag, unless it or `optionalSeen` is set.
+    bool ParseByValByRef(bool& paramArray, bool optionalSeen);
+    /// The "=" and constant of an optional parameter, as a literal operand; null when there is none.
+    KV_Expr* ParseDefaultValue(TypeMask type);
+    /// The "(ByVal name As type)" of a .NET Set accessor.
+    KV_Var* ParseSetterParameter(std::wstring_view propertyName, std::span<KV_Var* const> parameters);
+
+    void Dump(DumpWriter& writer) const;
+
+private:
+    friend class NestingGuard;
+
+    KV_* Lookup(std::wstring_view name, Token token, LookupScope scope);
+    bool MayRedeclare(const KV_& existing, const KV_Block* declaration) const;
+
+    int ignoreErrorCount_ = 0;
+    bool errorIgnored_ = false;
+    int errorLimit_ = 1;
+    int errorCount_ = 0;
+    int32_t errorTrap_ = 0;
+    int32_t errorSkip_ = 0;
+    int32_t nextDialogItemId_ = 0;
+    int nesting_ = 0;
+    BodyState body_;
+    std::vector<KV_Type*> heldTypes_;
+    std::unique_ptr<NodePool> ownPool_;
+};
+
+/// Builds a node where the parser's nodes go.
+template <class Node, class... Args>
+Node* MakeNode(KV_Parse& parser, Args&&... args)
+{
+    return parser.Pool().Make<Node>(std::forward<Args>(args)...);
+}
+
+/// For a reading that may be given up: errors raised in the scope are only noted.
+class [[nodiscard]] TrialParse : Pinned {
+public:
+    explicit TrialParse(KV_Parse& parser) : parser_(parser) { parser_.AdjustIgnoreErrors(1); }
+    ~TrialParse() { parser_.AdjustIgnoreErrors(-1); }
+
+    bool Failed() const { return parser_.WasErrorIgnored(); }
+
+private:
+    KV_Parse& parser_;
+};
+
+/// Every parse function that can reach itself begins `NestingGuard guard(parser); if (!guard) return nullptr;`.
+/// When the nesting is too deep the error is reported and the rest
+/// of the line is skipped, so that the callers unwind.
+class [[nodiscard]] NestingGuard : Pinned {
+public:
+    explicit NestingGuard(KV_Parse& parser);
+    ~NestingGuard() { --parser_.nesting_; }
+
+    /// False when too deep.
+    explicit operator bool() const { return allowed_; }
+
+private:
+    KV_Parse& parser_;
+    bool allowed_;
+};
+
+/// Gives the code unit a fresh parser over a text that belongs to no module, for a scope.
+class [[nodiscard]] TextParseScope : Pinned {
+public:
+    /// Without `keepDialect` the text is read in the code unit's default dialect.
+    TextParseScope(KV_CodeImp& code, std::wstring_view text, bool keepDialect);
+    ~TextParseScope();
+
+    KV_Parse& Parser() { return parser_; }
+
+private:
+    KV_CodeImp& code_;
+    Dialect savedDialect_;
+    KV_Parse* savedParser_;
+    NodePool* savedPool_;
+    KV_Parse parser_;
+};
+
+} // namespace kvb

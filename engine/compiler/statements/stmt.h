@@ -1,0 +1,127 @@
+// The statements of a procedure body. A body is one flat vector with an entry for each source line; the opening
+// statement of a block, its clauses and its closing statement are separate entries, linked by their indexes.
+#pragma once
+
+#include "engine/compiler/lexer/tokens.h"
+#include "engine/core/root.h"
+
+#include <optional>
+
+namespace kvb {
+
+class KV_JumpStmt;
+class KV_Parse;
+class KV_Text;
+
+/// Stages that mean the same to every statement, besides RunEntry::kStart and RunEntry::kFinished.
+namespace stage {
+/// The previous clause of the block did not match and has handed its run-stack entry to this one.
+inline constexpr int32_t kFromClause = -2;
+/// The entry was handed over by Select Case to its first Case, or by Next to its For.
+inline constexpr int32_t kFromBlock = -3;
+
+constexpr bool IsHandedOver(int32_t stage) { return stage == kFromClause || stage == kFromBlock; }
+} // namespace stage
+
+enum class Direction { Backward, Forward };
+
+class KV_Stmt : public KV_ {
+public:
+    /// Once the body is parsed: reports the labels that are used here and were never defined.
+    virtual void CheckLabels() {}
+    /// Whether there is nothing to run, so that the debugger does not stop here.
+    virtual bool IsNop() const { return false; }
+    /// The statement without its label, comment and breakpoint.
+    virtual KV_Stmt& Unwrap() { return *this; }
+    virtual KV_JumpStmt* AsJumpStmt() { return nullptr; }
+    /// The same when the previous clause hands over to this one: a breakpoint on the line fires.
+    virtual KV_JumpStmt* EnterClause(KV_CodeImp&) { return AsJumpStmt(); }
+    /// Parses the further source lines that belong to the statement, and stops at the end of the last.
+    virtual void ParseBody(KV_Parse&) {}
+
+    /// How many Try or Using blocks, or With blocks, are open once the statement has been passed in `direction`;
+    /// nothing for a statement that is no part of such a block's frame.
+    virtual std::optional<int> GetTryDepth(Direction) const { return std::nullopt; }
+    virtual std::optional<int> GetWithDepth(Direction) const { return std::nullopt; }
+    /// The type of a With statement's object; no type for any other statement.
+    virtual TypeMask GetWithObjectType() const { return {}; }
+};
+
+/// An empty line, a line that a statement continues on, and the base of the statements that only declare.
+class KV_NopStmt : public KV_Stmt {
+public:
+    bool Execute(KV_CodeImp&) final { return true; }
+    bool IsNop() const final { return true; }
+};
+
+/// Opens a block, or a clause of one.
+class KV_JumpStmt : public KV_Stmt {
+public:
+    /// Falling out of the previous clause's body leaves the block; being handed the entry runs this clause's body.
+    bool Step(KV_CodeImp& code, RunEntry& entry) override;
+    KV_JumpStmt* AsJumpStmt() final { return this; }
+
+    /// Whether an Exit instruction may name this block.
+    virtual bool IsExitTarget() const { return false; }
+    /// The next clause or the closing statement, when the current line is one. `afterEnd`: "End" has been consumed.
+    virtual KV_Stmt* ParseContinuation(KV_Parse& parser, bool afterEnd) = 0;
+    /// Lets go of what the running block holds, when a jump leaves it early.
+    virtual void Abandon(KV_CodeImp&) {}
+    /// Disposes the resources of a Using statement.
+    virtual void DisposeUsing(KV_CodeImp&) {}
+
+    /// The statement's own place in the body.
+    int Index() const { return index_; }
+    void SetIndex(int index) { index_ = index; }
+    /// That of the next clause or of the closing statement; -1 while the block is open.
+    int JumpIndex() const { return jumpIndex_; }
+    void SetJumpIndex(int index) { jumpIndex_ = index; }
+
+    /// The index of the block's closing statement, or of an earlier clause with the keyword `stopAt`.
+    int FindChainEnd(KV_CodeImp& code, Token stopAt = Token::no) const;
+    /// Continues after the block's closing statement.
+    void GotoChainEnd(KV_CodeImp& code) const;
+
+private:
+    int index_ = -1;
+    int jumpIndex_ = -1;
+};
+
+/// Closes a block.
+class KV_EndStmt : public KV_Stmt {
+public:
+    explicit KV_EndStmt(int backIndex = -1) : backIndex_(backIndex) {}
+
+    /// That of the statement that opened the block, where it is needed.
+    int BackIndex() const { return backIndex_; }
+
+private:
+    int backIndex_;
+};
+
+/// A line label.
+class KV_Label final : public KV_ {
+public:
+    explicit KV_Label(KV_Text* name) : name_(name) {}
+
+    WideText GetName() const override;
+
+    bool IsDefined() const { return index_ >= 0; }
+    int Index() const { return index_; }
+    void Define(int index) { index_ = index; }
+
+private:
+    KV_Text* name_;
+    int index_ = -1;
+};
+
+/// Parses the statement at the start of a line and appends it to the parser's body.
+KV_Stmt& ParseStatement(KV_Parse& parser);
+
+/// Consumes a label's name. The label is made, undefined, when it is first met.
+KV_Label& FindOrCreateLabel(KV_Parse& parser);
+
+/// The type of the object of the innermost open With block; nothing outside With.
+std::optional<TypeMask> FindWithObjectType(KV_Parse& parser);
+
+} // namespace kvb
