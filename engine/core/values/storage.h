@@ -1,0 +1,74 @@
+// References to array elements and record fields, which keep alive what they point into.
+#pragma once
+
+#include "engine/core/arrays/array_ref.h"
+
+#include <memory>
+#include <span>
+
+namespace kvb {
+
+class KV_Value;
+class UnitState;
+
+/// A share in the bytes of a temporary record, which are cleared and freed with the last share. May be null.
+class SharedValueRef {
+public:
+    SharedValueRef() = default;
+    /// Zeroed data of that type.
+    static SharedValueRef Allocate(TypeMask type);
+
+    explicit operator bool() const { return block_ != nullptr; }
+    void* Data() const;
+    long ShareCount() const { return block_.use_count(); }
+
+private:
+    struct SharedValueBlock;
+    std::shared_ptr<SharedValueBlock> block_;
+};
+
+/// Keeps an array locked, so that a pointer to one of its elements stays valid, and with it the arrays that it lies in.
+class KV_Storage {
+public:
+    KV_Storage() = default;
+    /// Locks `array`, which `holder` stands for. Takes over the holder's own storage, and the array itself when that
+    /// would die with the holder.
+    KV_Storage(const ArrayRef& array, KV_Value& holder);
+    KV_Storage(KV_Storage&& other) noexcept;
+    ~KV_Storage();
+
+    /// Empties the storage of `value`, if it has one, into the result.
+    static KV_Storage TakeFrom(KV_Value& value);
+
+    bool IsEmpty() const { return !array_; }
+    /// Whether the array, or one that it lies in, came from a temporary.
+    bool IsTemporary() const { return temporary_; }
+
+private:
+    SAFEARRAY* array_ = nullptr;
+    /// Describes `array_` when it is to be destroyed after the unlock.
+    ArrayRef owned_;
+    bool temporary_ = false;
+    std::unique_ptr<KV_Storage> parent_;
+};
+
+/// Where a field or an element lies.
+struct StoragePlace {
+    void* data;
+    TypeMask type;
+    IRecordInfo* recordInfo = nullptr;
+    /// Only for an array whose elements are embedded at `data`.
+    std::span<const int32_t> lowerBounds = {};
+    std::span<const int32_t> upperBounds = {};
+};
+
+/// Pushes a reference to the place that holds on to `keeper` and `storage`.
+KV_Value& MakeStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage storage, const StoragePlace& place);
+
+/// Replaces the record on top of the stack by a reference to one of its fields.
+KV_Value& ReplaceTopByField(UnitState& unit, const StoragePlace& field);
+
+/// Replaces the value on top of the stack, which holds `array`, by a reference to one of its elements. Locks the array.
+KV_Value& ReplaceTopByElement(UnitState& unit, const ArrayRef& array, void* element);
+
+} // namespace kvb

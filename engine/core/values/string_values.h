@@ -1,0 +1,130 @@
+// The values of the String types. Texts are measured and copied in bytes, so that byte strings of odd length survive.
+#pragma once
+
+#include "engine/core/values/value.h"
+
+namespace kvb {
+
+/// What all strings do alike, in terms of `Bytes`, `SetBSTRMove` and `Append`.
+class StringValue : public TypedValue {
+public:
+    TypeMask GetTypeMask() const override { return KV_STR; }
+    VARTYPE GetDeclaredVarType() final { return VT_BSTR; }
+    VARTYPE GetContentVarType() final { return VT_BSTR; }
+    VARTYPE GetRuntimeVarType() final { return VT_BSTR; }
+
+    Bstr GetBSTR(TextMode mode) final;
+    std::optional<std::string_view> PeekString() final { return Bytes(); }
+    wchar_t GetFirstChar() final;
+    void GetDisplayText(TextBuffer& out) final;
+    void GetWriteText(TextBuffer& out, int mode) final;
+    void SetBSTRMove(Bstr text) override = 0;
+    void SetEmpty() override { ReleaseContents(); }
+    void SetArray(const ArrayRef& array) final;
+    void MidAssign(std::wstring_view source, uint32_t start) final;
+
+    Variant GetVariant() final;
+    void CopyTo(KV_Value& destination) final;
+    void AssignFrom(KV_Value& source) final;
+    void AssignFromVariant(const VARIANT& source) final;
+    void CompoundAssign(UnitState& unit, KV_Value& source, AssignKind kind) final;
+    KV_Value* CloneTemp(UnitState& unit) final;
+    std::unique_ptr<KV_Ansivalue> MakeAnsi(TypeMask parameterType) final;
+
+    void BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding) final;
+    void UnaryOp(UnitState& unit, MonadicOp op, KV_Value* destination) final;
+    bool Compare(UnitState& unit, DyadicOp op, KV_Value& other, bool nullIsFalse) final;
+    /// Appends, whatever the operator; only `&` accepts numbers and Null.
+    void DyadicAssign(UnitState& unit, DyadicOp op, KV_Value& source) final;
+    void DyadicStore(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right) final;
+
+protected:
+    /// The stored text, which may be overwritten in place.
+    virtual std::string_view Bytes() const = 0;
+    /// `tail` may be part of this value's own text.
+    virtual void Append(std::string_view tail) = 0;
+    /// Whether an operator other than `&` gives Null for a Null right operand, instead of refusing it.
+    virtual bool PassesNull() const { return false; }
+};
+
+/// A string that the value owns.
+class KV_StrValue : public StringValue {
+public:
+    explicit KV_StrValue(Bstr text = {}) : text_(std::move(text)) {}
+
+    Bstr GetBSTRDefault(TextMode mode) override { return IsTemp() ? std::move(text_) : GetBSTR(mode); }
+    void SetBSTRMove(Bstr text) override { text_ = std::move(text); }
+    void* GetDataPtr() override;
+    void ReleaseContents() override { text_.Reset(); }
+
+protected:
+    std::string_view Bytes() const override { return text_.Bytes(); }
+    void Append(std::string_view tail) override;
+    bool PassesNull() const final { return true; }
+
+    Bstr text_;
+};
+
+/// A String variable. It keeps spare room behind its text, so that repeated appends take linear time.
+class KV_VarStrValue final : public VariableValue<KV_StrValue> {
+public:
+    void SetBSTRMove(Bstr text) override;
+    void* GetDataPtr() override;
+    void ReleaseContents() override { SetBSTRMove({}); }
+    /// In bytes.
+    uint32_t GetLength() const { return text_.Bytes().size() - spare_; }
+
+private:
+    std::string_view Bytes() const override { return text_.Bytes().substr(0, GetLength()); }
+    void Append(std::string_view tail) override;
+    /// Cuts the BSTR to the length of the text.
+    void FixLength();
+
+    uint32_t spare_ = 0;
+    /// Once the BSTR's address is out, anyone may read or replace it at any time: there is no more spare room.
+    bool exposed_ = false;
+};
+
+/// A reference to a BSTR that is kept elsewhere.
+class KV_StrrefValue : public StringValue {
+public:
+    explicit KV_StrrefValue(void* target) : target_(*static_cast<BSTR*>(target)) {}
+
+    ValueKind GetValueKind() override { return ValueKind::Reference; }
+    void SetBSTRMove(Bstr text) final;
+    void* GetDataPtr() final;
+    void ReleaseContents() final { SetBSTRMove({}); }
+
+private:
+    std::string_view Bytes() const final { return BstrBytes(target_); }
+    void Append(std::string_view tail) final;
+
+    BSTR& target_;
+};
+
+/// A reference to the unterminated characters of a fixed-length string or a Char.
+class KV_FixedstrValue : public StringValue {
+public:
+    KV_FixedstrValue(void* buffer, TypeMask type) : buffer_(static_cast<wchar_t*>(buffer)), type_(type) {}
+
+    TypeMask GetTypeMask() const final { return type_; }
+    OwnedWString GetTypeName() final;
+    ValueKind GetValueKind() override { return ValueKind::Reference; }
+    /// Cuts the text, or pads it with blanks.
+    void SetBSTRMove(Bstr text) final;
+    void SetChar(wchar_t character) final;
+    void SetEmpty() final { SetChar(L'\0'); }
+    void* GetDataPtr() final { return buffer_; }
+
+private:
+    std::string_view Bytes() const final;
+    /// The buffer is always full, so whatever is appended is cut off.
+    void Append(std::string_view) final {}
+
+    wchar_t* buffer_;
+    TypeMask type_;
+};
+
+using KV_VarFixedstrValue = KV_FixedstrValue;
+
+} // namespace kvb
