@@ -152,8 +152,7 @@ private:
 };
 
 /// Every parse function that can reach itself begins `NestingGuard guard(parser); if (!guard) return nullptr;`.
-/// When the nesting is too deep the error is reported and the rest
-/// of the line is skipped, so that the callers unwind.
+/// When the nesting is too deep the error is reported and the line is given up, so that the callers unwind.
 class [[nodiscard]] NestingGuard : Pinned {
 public:
     explicit NestingGuard(KV_Parse& parser);

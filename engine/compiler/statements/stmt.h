@@ -31,8 +31,7 @@ public:
     virtual void CheckLabels() {}
     /// Whether there is nothing to run, so that the debugger does not stop here.
     virtual bool IsNop() const { return false; }
-    /// The statement without its label, comment and breakpoint.
-    virtual KV_Stmt& Unwrap() { return *this; }
+    /// Sees through a label, a comment and a breakpoint.
     virtual KV_JumpStmt* AsJumpStmt() { return nullptr; }
     /// The same when the previous clause hands over to this one: a breakpoint on the line fires.
     virtual KV_JumpStmt* EnterClause(KV_CodeImp&) { return AsJumpStmt(); }
@@ -57,46 +56,44 @@ public:
 /// Opens a block, or a clause of one.
 class KV_JumpStmt : public KV_Stmt {
 public:
-    /// Falling out of the previous clause's body leaves the block; being handed the entry runs this clause's body.
-    bool Step(KV_CodeImp& code, RunEntry& entry) override;
     KV_JumpStmt* AsJumpStmt() final { return this; }
 
-    /// Whether an Exit instruction may name this block.
-    virtual bool IsExitTarget() const { return false; }
+    /// The word by which an Exit instruction names this block; Token::no when none can.
+    virtual Token GetExitToken() const { return Token::no; }
     /// The next clause or the closing statement, when the current line is one. `afterEnd`: "End" has been consumed.
     virtual KV_Stmt* ParseContinuation(KV_Parse& parser, bool afterEnd) = 0;
-    /// Lets go of what the running block holds, when a jump leaves it early.
+    /// Lets go of what the running block holds, when an Exit instruction leaves it.
     virtual void Abandon(KV_CodeImp&) {}
-    /// Disposes the resources of a Using statement.
-    virtual void DisposeUsing(KV_CodeImp&) {}
 
-    /// The statement's own place in the body.
+    /// Gives the statement its place in the body, after the block's clause `previous` if there is one.
+    void Place(int index, KV_JumpStmt* previous);
+    /// Links this last clause, and all before it, to the closing statement.
+    void Close(int endIndex);
+
     int Index() const { return index_; }
-    void SetIndex(int index) { index_ = index; }
     /// That of the next clause or of the closing statement; -1 while the block is open.
     int JumpIndex() const { return jumpIndex_; }
-    void SetJumpIndex(int index) { jumpIndex_ = index; }
-
-    /// The index of the block's closing statement, or of an earlier clause with the keyword `stopAt`.
-    int FindChainEnd(KV_CodeImp& code, Token stopAt = Token::no) const;
-    /// Continues after the block's closing statement.
-    void GotoChainEnd(KV_CodeImp& code) const;
+    /// That of the closing statement.
+    int EndIndex() const { return endIndex_; }
 
 private:
+    KV_JumpStmt* previous_ = nullptr;
     int index_ = -1;
     int jumpIndex_ = -1;
+    int endIndex_ = -1;
 };
 
-/// Closes a block.
+/// Closes a block with "End" and a second word.
 class KV_EndStmt : public KV_Stmt {
 public:
-    explicit KV_EndStmt(int backIndex = -1) : backIndex_(backIndex) {}
+    explicit KV_EndStmt(Token block) : block_(block) {}
 
-    /// That of the statement that opened the block, where it is needed.
-    int BackIndex() const { return backIndex_; }
+    bool Execute(KV_CodeImp&) override { return true; }
+    Token GetToken() const final { return Token::End; }
+    void WriteSource(TextBuffer& out) const final;
 
 private:
-    int backIndex_;
+    Token block_;
 };
 
 /// A line label.

@@ -1,0 +1,44 @@
+// The Quick forms of an assignment, which work straight on the values of variables and constants. The expression
+// nodes say which shape an assignment has; each function here answers the instruction to use in place of `original`.
+#pragma once
+
+#include "engine/compiler/instructions/instr.h"
+#include "engine/core/operators.h"
+
+#include <span>
+
+namespace kvb {
+
+class KV_Expr;
+class KV_Var;
+
+/// A constant or a plain variable.
+struct QuickOperand {
+    QuickOperand(KV_Value& value) : constant(&value) {}
+    QuickOperand(KV_Var& var) : variable(&var) {}
+
+    KV_Value* constant = nullptr;
+    KV_Var* variable = nullptr;
+};
+
+struct QuickAssignment {
+    Parsing& parsing;
+    KV_Instr& original;
+    KV_Var& target;
+    AssignKind kind;
+};
+
+/// target = source
+KV_Instr* MakeQuickOperandAssign(const QuickAssignment& assignment, QuickOperand source);
+KV_Instr* MakeQuickExprAssign(const QuickAssignment& assignment, KV_Expr& source);
+/// target = op operand
+KV_Instr* MakeQuickMonadicAssign(const QuickAssignment& assignment, MonadicOp op, KV_Var& operand);
+/// target = left op right, where `type` is the static type of the result and one operand at least is a variable.
+KV_Instr* MakeQuickDyadicAssign(const QuickAssignment& assignment, DyadicOp op, TypeMask type, QuickOperand left,
+                                QuickOperand right);
+/// Appends each part to the target, which is not one of them.
+KV_Instr* MakeQuickAppend(const QuickAssignment& assignment, std::span<KV_Expr* const> parts);
+/// target(index) = source
+KV_Instr* MakeQuickElementAssign(const QuickAssignment& assignment, QuickOperand index, QuickOperand source);
+
+} // namespace kvb

@@ -1,0 +1,169 @@
+// The run frame of one call of a user procedure.
+#pragma once
+
+#include "engine/compiler/statements/stmt.h"
+#include "engine/core/dialect.h"
+#include "engine/runtime/calls/help.h"
+
+#include <memory>
+#include <span>
+
+namespace kvb {
+
+class KV_Dlg;
+class KV_Macroobject;
+class KV_OnerrorInstr;
+class KV_UserBlock;
+class KV_UserBlockHelp;
+class ProtectedBlock;
+struct TryRecord;
+
+enum class FrameMode {
+    KeepArguments = -1, ///< The caller uses the arguments again, and pops them itself.
+    Call,
+    Main,
+    Initialize,
+};
+
+/// Starts a call whose arguments are on the value stack: pushes its frame, and a marker that ends the call, on the
+/// pending stack. `instance` counts only in a class module. An Initialize frame runs `enterFirst` before its body.
+KV_UserBlockHelp& EnterUserBlock(KV_CodeImp& code, KV_UserBlock& procedure, KV_Macroobject* instance,
+                                 FrameMode mode = FrameMode::Call, KV_UserBlock* enterFirst = nullptr);
+
+/// A jump that may leave blocks, and so may have to wait for their Finally clauses.
+struct Departure {
+    int target;
+    int withDepth;                           ///< The With objects that stay.
+    std::span<KV_JumpStmt* const> abandoned; ///< The blocks that an Exit instruction leaves, innermost first.
+};
+
+/// Owns the parameters and locals, the position in the body, and the state of error handling. From its making to
+/// its destruction it is in the code unit's chain of frames.
+class KV_UserBlockHelp : public KV_Help {
+public:
+    ~KV_UserBlockHelp() override;
+
+    KV_UserBlock& Procedure() const { return procedure_; }
+    KV_Macroobject* Instance() const { return instance_; }
+    /// The frame that was current before this one.
+    KV_UserBlockHelp* Previous() const { return previous_; }
+    std::byte* Storage() const { return storage_; }
+    /// Whether the code is hidden, so that stepping does not stop in it.
+    bool IsNoStop() const { return noStop_; }
+
+    /// The frame that started this call and keeps its errors from the callers, such as that of a RaiseEvent.
+    KV_Help* CallerLink() const { return callerLink_; }
+    void SetCallerLink(KV_Help* link) { callerLink_ = link; }
+
+    /// The dialog that a Begin Dialog block of this call has defined last.
+    const std::shared_ptr<KV_Dlg>& GetDialogDefinition() const { return dialog_; }
+    void SetDialogDefinition(std::shared_ptr<KV_Dlg> dialog) { dialog_ = std::move(dialog); }
+
+    bool Step(KV_CodeImp& code, RunEntry& entry) override;
+    void PushPause(KV_CodeImp&) final {}
+    /// The location text of the current statement.
+    void WriteSource(TextBuffer& out) const final;
+    void Dump(DumpWriter& writer) const final;
+
+    // The position
+
+    KV_Stmt& StatementAt(int index) const { return *static_cast<KV_Stmt*>(statements_[index]); }
+    int CurrentIndex() const { return current_; }
+    int LastIndex() const { return static_cast<int>(statements_.size()) - 1; }
+    int GetCurrentLine() const;
+    /// The statement at `index` runs next.
+    void GotoStatement(int index) { current_ = next_ = index; }
+    /// The statement at `index` counts as running, and the one after it runs next.
+    void EnterStatement(int index)
+    {
+        current_ = index;
+        next_ = index + 1;
+    }
+    /// The statement after `index` runs next; errors are still those of the current one.
+    void ContinueAfter(int index) { next_ = index + 1; }
+    /// Whether the running statement has been followed by GotoStatement.
+    bool HasJumped() const { return next_ == current_; }
+    /// Jumps by way of the Finally clauses and Using blocks that lie between here and the target.
+    void Depart(const Departure& departure);
+    /// The debugger's jump. Refuses a line outside the procedure, or inside a Try or With block that is not running.
+    bool JumpToLine(int line);
+
+    // Errors
+
+    /// These two clear the code unit's error and end its handling. A null handler stands for On Error GoTo 0.
+    void SetErrorHandler(const KV_OnerrorInstr* handler);
+    void ClearError();
+    bool IsHandlingError() const { return resumeIndex_ >= 0; }
+    /// The statement after the one whose error is being handled.
+    int ResumeIndex() const { return resumeIndex_; }
+    /// Whether a Try or Using block, or an On Error handler, would take an error now.
+    bool CanHandleError() const;
+    /// Takes the code unit's current error. The run stack has been unwound to this frame.
+    void EnterErrorHandler();
+
+    // Try and Using
+
+    void BeginProtected(ProtectedBlock& block);
+    /// Null unless `block` is the innermost running one; a GoTo may have led past its first statement.
+    TryRecord* RecordOf(const ProtectedBlock& block);
+    /// At the block's closing statement: goes on with the error or the jump that was waiting for it.
+    void EndProtected(const ProtectedBlock& block);
+    /// Raises the error of the innermost running Catch clause again; false when there is none.
+    bool RethrowCaught();
+
+    // With. The objects lie on the value stack, directly above the arguments.
+
+    int WithDepth() const { return withDepth_; }
+    /// The top value becomes the innermost With object.
+    void PushWith() { ++withDepth_; }
+    void PopWith();
+    /// The innermost With object. Null, after raising, when there is none or it is not of the `wanted` type.
+    KV_Value* GetWithObject(TypeMask wanted) const;
+
+protected:
+    KV_UserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bool popArguments);
+
+    KV_CodeImp& Code() const { return code_; }
+    /// Whether the body has run to its end.
+    bool IsFinished() const { return next_ > LastIndex(); }
+    /// Ends the blocks, the dialog and the values of the call, and hands over the result. Works once.
+    void DestroyLocals();
+
+private:
+    friend KV_UserBlockHelp& EnterUserBlock(KV_CodeImp&, KV_UserBlock&, KV_Macroobject*, FrameMode, KV_UserBlock*);
+
+    void Begin(KV_Macroobject* instance);
+    void BindArguments();
+    bool RunStatements();
+    bool RunStatementsChecked();
+    void PopWithTo(int depth);
+    void PopRecord();
+    void CatchInRecord(TryRecord& record);
+    void EnterOnErrorHandler();
+
+    KV_CodeImp& code_;
+    KV_UserBlock& procedure_;
+    std::span<KV_* const> statements_;
+    std::byte* storage_ = nullptr;
+    int current_ = 0;
+    int next_ = 0;
+
+    KV_Macroobject* instance_ = nullptr;
+    KV_UserBlockHelp* previous_;
+    KV_Help* callerLink_ = nullptr;
+    size_t stackBase_;
+    Dialect savedDialect_;
+    bool popArguments_;
+    bool noStop_;
+    bool ownsLocals_ = false;
+    bool holdsInstance_ = false;
+    bool instancePushed_ = false;
+
+    const KV_OnerrorInstr* handler_ = nullptr;
+    int resumeIndex_ = -1;
+    int withDepth_ = 0;
+    std::unique_ptr<TryRecord> innermostTry_;
+    std::shared_ptr<KV_Dlg> dialog_;
+};
+
+} // namespace kvb

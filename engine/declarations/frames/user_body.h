@@ -1,0 +1,47 @@
+// The compiled body of a procedure.
+#pragma once
+
+#include "engine/compiler/statements/stmt.h"
+#include "engine/core/containers.h"
+
+namespace kvb {
+
+class KV_UserBlock;
+class KV_Var;
+struct BodyState;
+
+class KV_Userbody final : public KV_ {
+public:
+    KV_Userbody(NodePool& pool, const BodyState& compiled);
+
+    /// One for each line of the procedure, from its header to its End line.
+    const KV_IdxsImp<KV_Stmt>& Statements() const { return statements_; }
+    /// With the hidden temporaries. The result variable of a Function or Property Get is the first.
+    const KV_IdxsImp<KV_Var>& Locals() const { return locals_; }
+    /// A local, else a Static local.
+    KV_Var* FindLocal(std::wstring_view name) const;
+    /// Answers the index.
+    int ReplaceStatement(KV_Stmt& old, KV_Stmt& replacement);
+
+    /// What the Attribute lines inside the procedure say.
+    WideText GetDescription() const { return description_; }
+    int32_t GetHelpContext() const { return helpContext_; }
+
+    void WriteSource(TextBuffer& out) const override;
+
+private:
+    KV_IdxsImp<KV_Stmt> statements_;
+    KV_IdxsImp<KV_Var> locals_;
+    KV_IdxsImp<KV_Var> statics_;
+    WideText description_;
+    int32_t helpContext_;
+};
+
+/// Compiles the procedure's body from the parser's text, lays out its frame and attaches both to it. A procedure
+/// without a name is an implicit Main: statement i is on line `procedure.GetLineOf(i)`.
+void CompileProcBody(KV_Parse& parser, KV_UserBlock& procedure);
+
+/// The same for a procedure whose statements have been parsed already: a module's initialisers.
+void AssembleProcBody(KV_Parse& parser, KV_UserBlock& procedure, std::span<KV_Stmt* const> statements);
+
+} // namespace kvb
