@@ -75,7 +75,7 @@ Bstr ToBstr(std::wstring_view text);
 Bstr ToAnsiBstr(std::wstring_view text);
 
 /// Conversions through the thread's code page.
-std::string ToAnsi(std::wstring_view text);
+std::string ToAnsiString(std::wstring_view text);
 OwnedWString FromAnsi(std::string_view bytes);
 
 /// Composes text. Every `Append` answers the buffer, so that calls can be chained.

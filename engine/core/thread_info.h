@@ -1,0 +1,102 @@
+// What the engine keeps for each host thread, and the engine's part in loading and unloading the library.
+#pragma once
+
+#include "base/com_ptr.h"
+#include "base/handles.h"
+#include "engine/runtime/desktop/dde_client.h"
+
+#include <vector>
+
+namespace kvb {
+
+class CodeUnitScope;
+class DumpWriter;
+class KV_CodeImp;
+class KV_Info;
+class KV_Project;
+
+/// Only its own thread touches a record; other threads post to its timer window.
+class ThreadInfo : Pinned {
+public:
+    ThreadInfo();
+
+    DWORD ThreadId() const { return threadId_; }
+    HWND TimerWindow() const { return timerWindow_.Get(); }
+
+    /// Lent.
+    ITypeLib* EngineTypeLib();
+    /// A type of the engine's own library; null when there is none.
+    ComPtr<ITypeInfo> LoadEngineType(const GUID& type);
+
+    /// In [0, 1). With `repeat`, the last number again.
+    float NextRandom(bool repeat);
+
+    // Work for the timer window. The first two may be called from any thread.
+
+    /// Has the code unit's queued `Action` commands run.
+    void PostToTimerWindow(int codeUnitId) const;
+    /// Has the code unit's queued events delivered.
+    void PostTimerWindowMessage(int codeUnitId) const;
+    /// Requests are merged until they are delivered.
+    void RequestPrototypeChange();
+    void DeliverPrototypeChange();
+
+    // The stack of open dialogs and message boxes. Each keeps the code units of those below it from running.
+
+    void PushInfo(KV_Info& info);
+    void PopInfo(KV_Info& info);
+    void AdjustBlockedCounts(const KV_CodeImp& code, int delta);
+    KV_Info* FindInfoOfCodeUnit(const KV_CodeImp& code) const;
+    /// Stops the topmost other code unit that has a dialog open.
+    void StopOtherCodeUnit(const KV_CodeImp& code);
+
+    /// Makes `info` adopt the next standard dialog and answers the previous target, to be restored afterwards.
+    KV_Info* SetCbtTarget(KV_Info* info);
+    void RestoreCbtTarget(KV_Info* previous);
+    LRESULT HandleCbtHook(int code, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleKeyboardHook(int code, WPARAM wParam, LPARAM lParam);
+
+    void Dump(DumpWriter& parent) const;
+
+    /// The code unit that is executing.
+    KV_CodeImp* m_pcodeimpactive = nullptr;
+    /// The code unit whose method was entered last; errors are raised on it.
+    KV_CodeImp* m_pcodeimpselected = nullptr;
+    KV_Project* m_pprojectselected = nullptr;
+    CodeUnitScope* innermostScope = nullptr;
+    /// Oldest first. A code unit adds and removes itself.
+    std::vector<KV_CodeImp*> codeUnits;
+
+    /// The topmost open dialog.
+    KV_Info* m_pinfo = nullptr;
+    /// Counts the open modal windows. While there are any, their owner is not asked for again.
+    int m_modal = 0;
+    HWND m_modalwindowownerhwnd = nullptr;
+
+    DdeClient dde;
+    uint32_t randomSeed = 1;
+
+private:
+    DWORD threadId_ = GetCurrentThreadId();
+    WindowHandle timerWindow_;
+    bool m_bNotifyPrototypeChangePending = false;
+    ComPtr<ITypeLib> engineTypeLib_;
+
+    KV_Info* cbtTarget_ = nullptr;
+    int cbtUses_ = 0;
+    HookHandle cbtHook_;
+    HookHandle keyboardHook_;
+};
+
+/// Makes the record on first use, and throws `std::bad_alloc` when it cannot.
+ThreadInfo& GetThreadInfo();
+/// Null when the thread has none.
+ThreadInfo* PeekThreadInfo();
+
+// Null when there is none.
+KV_CodeImp* GetSelectedCodeImp();
+KV_CodeImp* GetActiveCodeImp();
+
+bool EngineAttachDetach(HINSTANCE module, DWORD reason, void* reserved);
+
+} // namespace kvb

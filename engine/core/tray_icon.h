@@ -1,0 +1,34 @@
+// The notification-area icon through which the user can pause or end a running macro.
+#pragma once
+
+#include "base/flags.h"
+#include "engine/core/text.h"
+
+namespace kvb {
+
+class KV_CodeImp;
+
+/// The icon shows while its menu offers something.
+enum class TrayFlag : uint8_t {
+    OffersPause = 0x01,
+    OffersEnd = 0x02,
+    PauseEnabled = 0x10,
+    EndEnabled = 0x20,
+};
+KVB_FLAG_OPERATORS(TrayFlag)
+
+/// Part of a code unit.
+struct TrayIcon {
+    Flags<TrayFlag> state;
+    /// Lent. Without one nothing shows.
+    HICON icon = nullptr;
+    OwnedWString tip;
+};
+
+/// Adds, changes or removes the icon. Only the offers of `wanted` count, and they are kept only if the shell agrees.
+void UpdateTrayIcon(KV_CodeImp& code, Flags<TrayFlag> wanted);
+/// For a task bar that has been restarted.
+void ReAddTrayIcons();
+void HandleTrayMouse(HWND timerWindow, KV_CodeImp& code, UINT mouseMessage);
+
+} // namespace kvb

@@ -1,0 +1,66 @@
+// String primitives. A failed allocation raises "Out of memory." and answers null.
+#pragma once
+
+#include "base/flags.h"
+#include "engine/core/operators.h"
+#include "engine/core/text.h"
+
+namespace kvb {
+
+class UnitState;
+
+// `ToBstr` and `ToAnsiBstr` of text.h make strings from text.
+
+/// The units are not initialised.
+Bstr AllocBstrLen(size_t length);
+Bstr AllocAnsiBstrLen(size_t byteCount);
+/// The bytes as they are, also an odd number of them.
+Bstr BstrFromBytes(std::string_view bytes);
+/// Null gives an allocated empty string.
+inline Bstr DupBstr(BSTR text) { return BstrFromBytes(BstrBytes(text)); }
+Bstr BstrFromAnsiText(std::string_view bytes);
+// Null stays null.
+inline Bstr BstrFromAnsiBstr(BSTR bytes) { return bytes ? BstrFromAnsiText(BstrBytes(bytes)) : Bstr(); }
+inline Bstr AnsiBstrFromBstr(BSTR text) { return text ? ToAnsiBstr(BstrView(text)) : Bstr(); }
+
+/// Frees the string in a raw slot and puts another there.
+inline void ReplaceBstr(BSTR& slot, Bstr text) { SysFreeString(std::exchange(slot, text.Detach())); }
+
+/// Joins bytes, not units.
+Bstr BstrConcat(Bstr left, Bstr right);
+/// The Mid statement: writes over the text from `start`, counted from 0, and never changes its length.
+void BstrOverwrite(BSTR text, size_t start, std::wstring_view source);
+
+/// Negative, zero or positive. By units, or by the thread's locale when case is ignored.
+int BstrCompare(std::wstring_view left, std::wstring_view right, bool ignoreCase);
+/// Raises for a malformed character list that the match reaches.
+bool LikeMatch(std::wstring_view text, std::wstring_view pattern);
+/// A comparison or `Like` under the Option Compare of the running module; with `folding`, of the one being compiled.
+bool StringOpKernel(DyadicOp op, std::wstring_view left, std::wstring_view right, UnitState& unit, bool folding);
+
+/// The bits of `VbStrConv`.
+enum class StrConv : int32_t {
+    UpperCase = 0x1,
+    LowerCase = 0x2,
+    Wide = 0x4,
+    Narrow = 0x8,
+    Katakana = 0x10,
+    Hiragana = 0x20,
+    FromAnsi = 0x40,
+    ToAnsi = 0x80,
+    ToUtf8 = 0x100,
+    FromUtf8 = 0x200,
+    /// The string holds bytes before and after.
+    PackedBytes = 0x800,
+    /// Encoded text has one byte in each character.
+    BytePerChar = 0x1000,
+};
+KVB_FLAG_OPERATORS(StrConv)
+
+/// Raises, and answers the text as it was, for a conversion that does not exist.
+Bstr StrConvText(Bstr text, Flags<StrConv> conversion);
+
+/// Null, without raising, when the system refuses.
+Bstr LCMapBstr(std::wstring_view text, DWORD mapping);
+
+} // namespace kvb

@@ -1,0 +1,24 @@
+// Between the engine's values and VARIANTs.
+#pragma once
+
+#include "engine/core/variant/access.h"
+
+namespace kvb {
+
+class KV_Value;
+
+/// A reference where the value has storage of its own, so that a callee can write to it; otherwise a copy.
+Variant ValueToVariant(KV_Value& value);
+
+/// Stores the source into the value, which converts it.
+void VariantToValue(const VARIANT& source, KV_Value& destination);
+/// Stores the value into the VARIANT or through it.
+void VariantAssignValue(VARIANT& target, KV_Value& value);
+
+/// Pushes the value that a procedure receives for an argument from the host; a null one was omitted.
+void ArgumentValueFromVariant(VARIANT* argument, UnitState& unit, TypeMask parameterType, bool allowByRef);
+
+/// Replaces the record on top of the stack by its field. False after raising.
+bool RecordFieldByName(const RecordRef& record, UnitState& unit, WideText name);
+
+} // namespace kvb
