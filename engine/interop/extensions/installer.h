@@ -1,0 +1,35 @@
+// Adding extensions to a code unit and removing them. Refusals are only written to the trace.
+#pragma once
+
+#include "engine/interop/extensions/def_ext.h"
+
+#include <optional>
+
+namespace kvb {
+
+/// `_CodeUnit.AddExtensionEx`. The text may set a feature, or name a project before ">" and a module before "|".
+bool AddExtension(KV_CodeImp& code, WideText text, IDispatch* object);
+
+/// Installs into the selected project or, with a module's name, at that module's site.
+bool InstallExtension(KV_CodeImp& code, std::optional<WideText> moduleName, WideText text, IDispatch* object,
+                      bool withEvents);
+
+/// Makes the extension in the selected project. With `handlerPart`, its events go to the procedures named after that.
+bool DefineExtensionObject(KV_CodeImp& code, const ExtensionObject& definition, std::wstring_view handlerPart = {});
+
+/// The type Object, the constants, the built-in object and Err. With `startNet`, also the bridge.
+bool InstallStandardExtensions(KV_CodeImp& code, bool startNet);
+
+/// `_CodeUnit.RemoveExtensions`.
+bool RemoveExtensions(KV_CodeImp& code, WideText text);
+
+/// Also at the project's sites. System extensions and types stay unless `all`.
+void RemoveProjectExtensions(KV_Project& project, ExtensionGroup group, bool all);
+
+/// Lets go of everything that the groups from `first` to `last` hold outside the engine.
+void DisconnectProject(KV_Project& project, ExtensionGroup first, ExtensionGroup last);
+
+/// `_CodeUnit.ProjectDestroy`.
+bool ProjectDestroyWorker(KV_CodeImp& code, WideText name);
+
+} // namespace kvb

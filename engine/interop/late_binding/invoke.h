@@ -1,0 +1,39 @@
+// Calls through IDispatch::Invoke with arguments from the operand stack. Every failure is raised.
+#pragma once
+
+#include "base/com_ptr.h"
+#include "engine/core/operators.h"
+#include "engine/interop/late_binding/member_ids.h"
+
+#include <span>
+
+namespace kvb {
+
+class KV_CodeImp;
+
+/// The arguments lie on the stack in source order, above the value when one is assigned; all are popped, whatever
+/// happens. `namedIds` belong to the last arguments, last first. A read replaces `result`, which may be null.
+bool LateBoundInvoke(KV_CodeImp& code, IDispatch* object, DISPID member, int argumentCount,
+                     std::span<const DISPID> namedIds, AssignKind use, VARIANT* result);
+
+/// The stack holds the result's slot or the assigned value, if there is either, then the object and the arguments. It
+/// is left as it is. `argumentCount` does not count the value.
+bool InvokeByDispId(KV_CodeImp& code, DISPID member, int argumentCount, AssignKind use);
+
+/// Replaces `result`. In the .NET dialect the object must be a box, and stands for itself.
+void GetDefaultMemberValue(KV_CodeImp& code, IDispatch* object, VARIANT& result);
+/// Without `value`, the top of the stack is assigned and popped.
+void LetDefaultMember(KV_CodeImp& code, IDispatch* object, const VARIANT* value);
+
+/// Tells one listener; `arguments` run from the last to the first. False when the raising macro must stop.
+bool InvokeEventTarget(KV_CodeImp& code, IDispatch* listener, DISPID event, std::span<VARIANT> arguments);
+
+/// Whether both interfaces belong to one object, or both are null.
+bool SameComObject(IUnknown* first, IUnknown* second);
+
+/// For For Each, over a COM object or a box. Null after raising.
+ComPtr<IEnumVARIANT> GetEnumerator(IDispatch* collection);
+/// The same through the object's _NewEnum member.
+ComPtr<IEnumVARIANT> GetNewEnum(IDispatch* collection);
+
+} // namespace kvb

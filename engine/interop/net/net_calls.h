@@ -1,0 +1,59 @@
+// Members, events and delegates of .NET values, reached through the bridge. Every failure is raised.
+#pragma once
+
+#include "base/com_ptr.h"
+#include "engine/core/operators.h"
+#include "engine/core/text.h"
+
+#include <optional>
+#include <span>
+
+struct _Box;
+struct _NetContext;
+struct _NetType;
+
+namespace kvb {
+
+class KV_CodeImp;
+
+/// The arguments lie on the stack in source order and are popped. An assigned value lies above them, on top.
+struct NetMemberUse {
+    /// Empty for the default member or, through the type, for the constructor.
+    WideText name;
+    AssignKind kind = AssignKind::Read;
+    /// There is no instance.
+    bool throughType = false;
+    /// Without an assigned value.
+    int argumentCount = 0;
+    /// Of the named arguments.
+    std::span<KV_* const> argumentNames = {};
+    /// The call type of `CallByName`, which then counts instead of `kind`.
+    std::optional<int16_t> callType = {};
+};
+
+ComPtr<_Box> NetInvokeMember(KV_CodeImp& code, _Box* box, TypeMask type, const NetMemberUse& use);
+ComPtr<_Box> NetTypeInvokeMember(KV_CodeImp& code, _NetType& type, _Box* box, const NetMemberUse& use);
+
+/// The .NET delegate of that type for one of the code unit's own delegates.
+ComPtr<_Box> MakeNetDelegateBox(KV_CodeImp& code, IDispatch* macroDelegate, TypeMask type);
+/// The handler is `delegate` or, without one, `macroDelegate`.
+void NetAddRemoveHandler(KV_CodeImp& code, _Box* source, WideText event, _Box* delegate, IDispatch* macroDelegate,
+                         bool add);
+
+// These raise nothing.
+
+/// With `raw`, the name that .NET uses.
+OwnedWString BoxTypeName(_Box* box, bool raw);
+OwnedWString NetTypeGetName(_NetType* type);
+OwnedWString NetTypeKeywords(_NetType* type);
+
+/// Flags of `NetContextNames`.
+constexpr int32_t kNetMemberNames = 3;
+constexpr int32_t kNetEventSignatures = 0x603;
+OwnedWString NetContextNames(_NetContext* context, int32_t flags, WideText prefix, WideText imports);
+
+/// `_CodeUnit.MacroNetNames`.
+OwnedWString MacroNetNamesWorker(KV_CodeImp& code, WideText macroName, int32_t flags, WideText prefix,
+                                 WideText imports);
+
+} // namespace kvb

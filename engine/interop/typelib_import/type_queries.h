@@ -1,0 +1,37 @@
+// What the engine asks of imported types: names, constants, aliases and new objects.
+#pragma once
+
+#include "base/variant.h"
+#include "engine/core/type_mask.h"
+
+#include <optional>
+
+namespace kvb {
+
+/// Without one leading underscore; "Object" for a type without a name.
+OwnedWString TypeDisplayName(ITypeInfo* type);
+/// What `TypeName` answers for an object.
+OwnedWString ObjectTypeName(IDispatch* object);
+/// Empty for null. Raises when the record does not tell.
+OwnedWString RecordInfoName(IRecordInfo* record);
+
+/// That of the object's interface, or else of its class.
+ComPtr<ITypeLib> GetObjectTypeLib(IDispatch* object);
+
+/// The type behind any aliases. An alias of a built-in type is answered itself, and sets `builtIn`.
+ComPtr<ITypeInfo> ResolveAliasTypeInfo(ITypeInfo* type, TypeMask* builtIn = nullptr);
+/// The interface that lists the members of a type, past aliases and coclasses.
+ComPtr<ITypeInfo> GetDefaultDispatchOfType(ITypeInfo* type);
+
+/// A visible constant of an enumeration or a module.
+std::optional<Variant> FindConstInTypeInfo(ITypeInfo* type, std::wstring_view name);
+
+bool IsCoclassCreatable(ITypeInfo* type);
+/// A new, initialised object as the interface that `mask` names; null, without raising, when that fails.
+ComPtr<IDispatch> CreateInstanceOfTypeInfo(KV_CodeImp& code, ITypeInfo* coclass, TypeMask mask);
+
+/// A descriptor without data or bounds, marked as COM expects for the element type; null when memory is short.
+/// `record` is needed only when the mask is that of any record.
+SAFEARRAY* NewArrayDescriptor(TypeMask element, int dims, bool ansiLayout, IRecordInfo* record = nullptr);
+
+} // namespace kvb
