@@ -1,0 +1,164 @@
+// A group of modules of one code unit, with what the host and their references have added to it.
+#pragma once
+
+#include "engine/codeunit/modules/handler_registry.h"
+#include "engine/codeunit/modules/macro.h"
+
+struct _NetContext;
+
+namespace kvb {
+
+class ExtensionScope;
+
+struct ProjectName {
+    std::wstring_view name;
+    bool hidden;
+};
+
+/// Reads "name>...", "<name>..." for a hidden project, or a name that begins with "*".
+ProjectName ProjectNameFromPrefix(std::wstring_view text);
+
+/// A new named project, which lives until its load is ended. Null when the name is empty or taken.
+KV_Project* ProjectCreate(KV_CodeImp& code, std::wstring_view prefix);
+
+/// Counted. Its modules, sites and prototypes hold references to it.
+class KV_Project final : public KV_, Pinned {
+public:
+    static ComPtr<KV_Project> CreateDefault(KV_CodeImp& code);
+
+    void AddRef() { ++refCount_; }
+    void Release();
+
+    KV_CodeImp& Code() const { return code_; }
+    /// Empty for the default project.
+    WideText GetName() const override { return name_; }
+    /// "name>", or empty.
+    OwnedWString GetNamePrefix() const;
+    bool IsDefault() const { return name_.empty(); }
+    bool IsHidden() const { return hidden_; }
+    void Dump(DumpWriter& parent) const override;
+
+    /// While it is set, Terminate subs are not run.
+    bool disconnected = false;
+    /// How many loads of the whole project are open, and whether it has been loaded.
+    int loadCount = 0;
+    bool loadFlag = false;
+    /// The module whose end ends the load.
+    KV_Macro* startMacro = nullptr;
+
+    /// `ended` is being destroyed, or null. Unloads everything if it is the start module.
+    void EndLoad(KV_Macro* ended);
+
+    // Modules and sites
+    /// In the order of their creation.
+    const NamedObjectList<KV_Macro>& Macros() const { return macros_; }
+    const NamedObjectList<KV_Macrosite>& Macrosites() const { return macrosites_; }
+    /// The loaded code modules, and the default instances of the loaded class and object modules.
+    const NamedObjectList<KV_Macro>& GlobalMacros() const { return globalMacros_; }
+    const NamedObjectList<KV_Macroobject>& GlobalMacroobjects() const { return globalMacroobjects_; }
+    KV_Macro* FindMacro(std::wstring_view name) const;
+    KV_Macrosite* FindMacrosite(std::wstring_view name) const;
+    /// Makes the site if there is none.
+    ComPtr<KV_Macrosite> GetMacrosite(std::wstring_view name);
+    void AddMacro(KV_Macro& macro) { macros_.Append(&macro); }
+    void RemoveMacro(KV_Macro& macro);
+    void RemoveMacrosite(KV_Macrosite& site);
+    void AddLoaded(KV_Macro& macro);
+    void RemoveLoaded(KV_Macro& macro);
+
+    // Instances
+    /// A further instance of a class or object module, without a reference; null after raising.
+    KV_Macroobject* CreateMacroobject(KV_Macro& macro, std::wstring_view text);
+    /// Enters the instance in the chain and answers its COM object.
+    ComPtr<IDispatch> AddNewMacroobject(KV_Macroobject& instance);
+    /// Takes it out of the chain and gives back its outside reference.
+    void RemoveNewMacroobject(KV_Macroobject& instance);
+    /// The instance in the chain that belongs to that object of the host.
+    KV_Macroobject* FindNewMacroobject(IDispatch* hostObject) const;
+    /// Disconnects the instances of a module, or of all, and unloads it.
+    void TerminateInstances(KV_Macro* macro);
+
+    // Names. A miss is null.
+    /// The type that this project offers to other projects under that name.
+    KV_Type* FindInProject(std::wstring_view name) const;
+    /// What the loaded modules offer to the project's own code.
+    KV_* FindGlobalMember(std::wstring_view name) const;
+    KV_* FindGlobalCached(std::wstring_view name);
+    /// A name outside the module: of a referenced project, a loaded module, an extension or a built-in.
+    KV_* ResolveName(std::wstring_view name, Token token, KV_Macrosite* site);
+    /// A type of a referenced project, the module being compiled, a loaded module or the project's extensions.
+    KV_Type* ResolveGlobal(std::wstring_view name);
+    /// Whether `other` is this project or one that it references, however indirectly.
+    bool IsReachable(const KV_Project& other) const;
+    void RememberMisses(bool on) { globalNames_.RememberMisses(on); }
+    /// After the extensions, the features or the loaded modules have changed.
+    void ClearCaches();
+
+    ExtensionScope& Extensions() const { return *extensions_; }
+    /// Lent, and made on first use; null without the bridge.
+    _NetContext* GetNetContext();
+
+    // Handlers
+    HandlerRegistry& Handlers() { return handlers_; }
+    bool BindHandlerPrototype(KV_UserBlock& procedure);
+    /// The prototypes of a module's site or, for an empty name, of the project.
+    void HandlerNamesText(TextBuffer& out, std::wstring_view moduleName, std::wstring_view prefix) const;
+
+    // Breakpoints, by the name of the module
+    BreakState SetBreakpoint(std::wstring_view name, int line, BreakRequest request);
+    bool HasBreakpoint(std::wstring_view name, int line) const;
+    int GetBreakLine(std::wstring_view name, int index) const;
+    void ClearBreakpoints();
+    /// A line for that module or, for an empty name, for each one that has breakpoints.
+    void BreakpointsText(TextBuffer& out, std::wstring_view name) const;
+
+private:
+    friend KV_Project* ProjectCreate(KV_CodeImp&, std::wstring_view);
+
+    KV_Project(KV_CodeImp& code, ProjectName name);
+    ~KV_Project() override;
+
+    void UnloadModules();
+    void EndReferencedLoads();
+    void CleanUpChain(const KV_Macro* macro);
+    /// Newest first.
+    std::vector<KV_Project*> ReferencedProjects() const;
+
+    KV_CodeImp& code_;
+    OwnedWString name_;
+    bool hidden_;
+    /// A named project holds a reference to itself until its load is ended.
+    bool alive_ = false;
+    int refCount_ = 1;
+
+    NamedObjectList<KV_Macro> macros_;
+    NamedObjectList<KV_Macrosite> macrosites_;
+    NamedObjectList<KV_Macro> globalMacros_;
+    NamedObjectList<KV_Macroobject> globalMacroobjects_;
+    KV_Macroobject* firstNew_ = nullptr;
+    KV_Macroobject* lastNew_ = nullptr;
+    /// Where a walk of the chain goes on; it moves when that instance leaves.
+    KV_Macroobject* nextNew_ = nullptr;
+
+    NameCache globalNames_;
+    std::unique_ptr<ExtensionScope> extensions_;
+    HandlerRegistry handlers_;
+    ComPtr<_NetContext> netContext_;
+};
+
+/// Makes a project, or none, the thread's selected one for a scope, and keeps it alive meanwhile.
+class [[nodiscard]] ProjectSelection : Pinned {
+public:
+    explicit ProjectSelection(KV_Project* project);
+    ~ProjectSelection();
+
+    /// Selects another for the rest of the scope.
+    void Select(KV_Project* project);
+    KV_Project* Get() const { return project_.Get(); }
+
+private:
+    KV_Project* saved_;
+    ComPtr<KV_Project> project_;
+};
+
+} // namespace kvb

@@ -1,0 +1,128 @@
+// The objects that stand behind the masks of declared types.
+#pragma once
+
+#include "base/com_ptr.h"
+#include "engine/core/operators.h"
+#include "engine/core/root.h"
+
+#include <span>
+#include <vector>
+
+namespace kvb {
+
+class KV_DefType;
+class KV_DelegateObjectType;
+class KV_Dlg;
+class KV_Elem;
+class KV_ExtObjectType;
+class KV_RecDefType;
+class KV_TypeInfo;
+class KV_TypeLib;
+class Parsing;
+class TypeTable;
+
+/// The use of a member, as far as the compiler knows it.
+struct MemberUse {
+    WideText name;
+    AssignKind use = AssignKind::Read;
+    /// The member is named through the type, not through an object.
+    bool throughType = false;
+    std::span<const TypeMask> argumentTypes = {};
+    std::span<KV_* const> argumentNames = {};
+};
+
+/// Types live on the heap and are counted, starting at 1: `Adopt(new T(...))`. They own their members. A value may
+/// keep its type for longer than the module, or even the code unit, exists.
+class KV_Type : public KV_, Pinned {
+public:
+    void AddRef() { InterlockedIncrement(&references_); }
+    void Release()
+    {
+        if (InterlockedDecrement(&references_) == 0) delete this;
+    }
+
+    /// The position in the code unit's type table; -1 for a .NET type.
+    int Id() const { return id_; }
+    /// For a COM class, that of its default interface.
+    const GUID& TypeGuid() const { return typeGuid_; }
+    const GUID& ActualGuid() const { return actualGuid_; }
+
+    /// The description that was generated for hosts, which is detached when the type or its module goes.
+    KV_TypeInfo* GeneratedTypeInfo() const { return generatedTypeInfo_; }
+    void SetGeneratedTypeInfo(KV_TypeInfo* info) { generatedTypeInfo_ = info; }
+
+    KV_Macro* GetMacro() const override { return macro_; }
+    /// The module that declared the type is being destroyed.
+    void DetachFromModule();
+
+    virtual KV_DefType* AsDefType() { return nullptr; }
+    virtual KV_RecDefType* AsRecDefType() { return nullptr; }
+    virtual KV_DelegateObjectType* AsDelegateObjectType() { return nullptr; }
+    virtual KV_ExtObjectType* AsExtObjectType() { return nullptr; }
+    virtual bool IsEnumType() const { return false; }
+
+    // Objects
+    virtual bool IsCreatable() const { return false; }
+    /// Null when it cannot be made; that is not raised. For a .NET type the answer is a box, and `arguments` holds the
+    /// boxed arguments of its constructor.
+    virtual ComPtr<IUnknown> NewObject(KV_CodeImp&, SAFEARRAY** /*arguments*/ = nullptr) { return nullptr; }
+    virtual bool IsAssignableFrom(KV_CodeImp&, TypeMask) const { return false; }
+    virtual TypeMask GetDefaultMemberTypeMask() const { return GetTypeMask(); }
+    virtual TypeMask ResolveMemberType(KV_CodeImp& code, const MemberUse& member);
+    /// The constant that `Type.Member` names in an enumeration; it lives as long as the type.
+    virtual KV_* FindMemberConst(WideText) { return nullptr; }
+
+    // Imported types
+    virtual void AttachTypeInfo(bool /*attach*/) {}
+    virtual void LoadMembers() {}
+    /// Adds the interface of an object type to those that this type implements.
+    virtual bool AcceptsTypeMask(TypeMask) { return false; }
+    virtual bool HasAncestor(const GUID&) const { return false; }
+    virtual bool Implements(const GUID&) const { return false; }
+    virtual bool IsGuid(const GUID&) const { return false; }
+    virtual bool IsHidden() const { return false; }
+    virtual bool IsNamed() const { return true; }
+    virtual bool IsInstanceBound() const { return true; }
+    virtual bool IsSystem() const { return false; }
+    /// Has that member of `initializer` called with every new object.
+    virtual bool SetClassFactory(IDispatch* /*initializer*/, DISPID) { return false; }
+    /// Lent.
+    virtual ITypeInfo* GetTypeInfo() const { return nullptr; }
+    /// Appends the type's name and its members' names, for lists of keywords.
+    virtual void AppendNames(TextBuffer&) const {}
+
+    // Class and object modules
+    virtual KV_TypeLib* GetTypeLib() const { return nullptr; }
+    virtual void SetTypeLib(KV_TypeLib*) {}
+    virtual GUID GetClassId() const { return {}; }
+
+    virtual KV_Dlg* GetDialogInfo() const { return nullptr; }
+    virtual void WriteInfo(DumpWriter& writer) const;
+
+protected:
+    /// Takes an id. The creator has asked `TypeTable::HasRoom`.
+    KV_Type(TypeTable& table, const GUID& guid, KV_Macro* macro = nullptr);
+    /// Without an id.
+    KV_Type() = default;
+    ~KV_Type() override;
+
+    /// Null once the code unit is gone.
+    TypeTable* Table() const { return table_; }
+
+    GUID typeGuid_ = {};
+    GUID actualGuid_ = {};
+
+private:
+    friend class TypeTable;
+
+    LONG references_ = 1;
+    int id_ = -1;
+    TypeTable* table_ = nullptr;
+    KV_Macro* macro_ = nullptr;
+    KV_TypeInfo* generatedTypeInfo_ = nullptr;
+};
+
+/// Hands a type that a module's source declares to that module, and makes its name known there.
+void DefineType(Parsing& parsing, ComPtr<KV_Type> type);
+
+} // namespace kvb

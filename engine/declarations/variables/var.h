@@ -1,0 +1,199 @@
+// Declared variables and constants. A variable is only the declaration: its value lives in a slot of a call frame or
+// of a module instance.
+#pragma once
+
+#include "engine/core/containers.h"
+#include "engine/core/root.h"
+#include "engine/core/values/value.h"
+
+#include <memory>
+
+namespace kvb {
+
+class KV_Handler;
+class KV_Text;
+class Parsing;
+
+enum class VarScope {
+    Parameter = -5,
+    /// The hidden state of a statement.
+    Temporary,
+    Local,
+    Static,
+    Private,
+    /// Dim at module level.
+    Module,
+    Public,
+    Friend,
+};
+
+constexpr bool LivesInFrame(VarScope scope) { return scope <= VarScope::Local; }
+
+enum class StorageKind { Constant = -1, Value, ByRef };
+
+/// How the value is found from the slot, for those who want it without a virtual call.
+enum class SlotAccess : uint8_t {
+    /// Only through `GetValue`.
+    Computed,
+    /// The slot is the value.
+    FrameValue,
+    /// The slot begins with a pointer to the value.
+    FramePointer,
+    InstanceValue,
+};
+
+class KV_Var : public KV_ {
+public:
+    VarScope Scope() const { return scope_; }
+    KV_Macro& Macro() const { return macro_; }
+    SlotAccess GetSlotAccess() const { return slotAccess_; }
+    /// Known once the procedure or the module has been compiled.
+    uint32_t StorageOffset() const { return offset_; }
+    void SetStorageOffset(uint32_t offset) { offset_ = offset; }
+
+    WideText GetName() const override { return name_; }
+    SymbolKind GetSymbolKind() const final { return SymbolKind::Variable; }
+    bool IsPublic() const final { return scope_ > VarScope::Module; }
+    KV_Macro* GetMacro() const final { return &macro_; }
+    void WriteSource(TextBuffer& out) const override { WriteNameWithSuffix(out); }
+    void Dump(DumpWriter& parent) const final;
+    virtual void DumpState(DumpWriter& writer) const;
+    virtual void WriteDeclaration(TextBuffer& out) const;
+    void WriteNameWithSuffix(TextBuffer& out) const;
+
+    // The value
+    virtual StorageKind GetStorageKind() const { return StorageKind::Value; }
+    /// In the running call and the current instance. An As New variable gets its object unless `noCreate`.
+    virtual KV_Value& GetValue(KV_CodeImp& code, bool noCreate = false) = 0;
+    /// The same in the frame and the instance of the code unit's evaluation scope.
+    virtual KV_Value& GetValueRef(KV_CodeImp& code, bool noCreate = false) { return GetValue(code, noCreate); }
+    virtual void PushValue(KV_CodeImp& code);
+    virtual void PushRef(KV_CodeImp& code, bool noCreate = false);
+    /// Null counts as False.
+    bool GetConditionValue(KV_CodeImp& code);
+    /// Whether reading the variable may create an instance of a class module, and so run code.
+    virtual bool AutoCreate() const { return false; }
+    virtual bool IsDialogVar() const { return false; }
+
+    // The slot, in the order of its life. It starts out zeroed.
+    virtual uint32_t GetStorageSize() const { return 0; }
+    virtual void ConstructStorage(KV_CodeImp&, std::byte* /*slot*/) {}
+    virtual void BindArgument(KV_CodeImp&, std::byte* /*slot*/, KV_Value& /*source*/) {}
+    /// Whether `InitStorage` does anything.
+    virtual bool NeedsInit() const { return false; }
+    /// Gives an array with bounds its elements, and a .NET structure its instance.
+    virtual void InitStorage(KV_CodeImp&, KV_Value& /*value*/) {}
+    /// Frees what the value holds, which may run code that still uses the variable.
+    virtual void ReleaseStorage(std::byte* /*slot*/) {}
+    virtual void DestroyStorage(std::byte* /*slot*/) {}
+    /// False when the last two do nothing.
+    bool NeedsTeardown() const { return needsTeardown_; }
+
+    // Parameters
+    virtual ArgKind GetArgKind() const { return ArgKind::Required; }
+    virtual KV_* GetArgDefault() const { return nullptr; }
+
+    // Events
+    virtual bool IsWithEvents() const { return false; }
+    virtual void InitializeEvents(KV_CodeImp&) {}
+    virtual void ReleaseEvents(std::byte* /*slot*/) {}
+    /// The handler that a procedure of that name would serve.
+    virtual KV_Handler* FindEventHandler(std::wstring_view /*procedureName*/) const { return nullptr; }
+
+    // What Attribute lines say.
+    virtual int32_t GetHelpContext() const { return 0; }
+    virtual WideText GetAttributeText() const { return {}; }
+    virtual void SetHelpContext(int32_t) {}
+    virtual void SetAttributeText(WideText /*pooledText*/) {}
+
+protected:
+    /// `name` is null for a hidden variable. Files the variable with `parsing`.
+    KV_Var(Parsing& parsing, const KV_Text* name, VarScope scope);
+
+    SlotAccess slotAccess_ = SlotAccess::Computed;
+    bool needsTeardown_ = false;
+
+private:
+    uint32_t offset_ = 0;
+    VarScope scope_;
+    WideText name_;
+    KV_Macro& macro_;
+};
+
+/// Null unless the symbol is a variable or a constant.
+inline KV_Var* AsVariable(KV_* symbol)
+{
+    return symbol && symbol->GetSymbolKind() == SymbolKind::Variable ? static_cast<KV_Var*>(symbol) : nullptr;
+}
+
+/// How values of one type are placed in a slot.
+struct SlotClass {
+    uint32_t size;
+    void (*construct)(std::byte* slot, TypeMask type);
+    /// The type that `construct` takes.
+    TypeMask type;
+    bool needsTeardown;
+};
+
+/// The ordinary variable. A subclass whose slot holds something other than a `KV_Value` overrides the slot operations.
+class KV_MacroVar : public KV_Var {
+public:
+    KV_MacroVar(Parsing& parsing, const KV_Text* name, TypeMask type, VarScope scope);
+
+    TypeMask GetTypeMask() const final { return type_; }
+
+    /// In the running call or the current instance.
+    std::byte* GetSlot(KV_CodeImp& code) const;
+    KV_Value& GetValue(KV_CodeImp& code, bool noCreate = false) override;
+    KV_Value& GetValueRef(KV_CodeImp& code, bool noCreate = false) override;
+
+    uint32_t GetStorageSize() const override { return slotClass_.size; }
+    void ConstructStorage(KV_CodeImp&, std::byte* slot) override { slotClass_.construct(slot, slotClass_.type); }
+    void BindArgument(KV_CodeImp& code, std::byte* slot, KV_Value& source) override;
+    bool NeedsInit() const override { return type_.Is(TypeKind::NetRecord); }
+    void InitStorage(KV_CodeImp& code, KV_Value& value) override;
+    void ReleaseStorage(std::byte* slot) override;
+    void DestroyStorage(std::byte* slot) override;
+
+    int32_t GetHelpContext() const final { return helpContext_; }
+    WideText GetAttributeText() const final { return attributeText_; }
+    void SetHelpContext(int32_t context) final { helpContext_ = context; }
+    void SetAttributeText(WideText pooledText) final { attributeText_ = pooledText; }
+
+protected:
+    static KV_Value& ValueIn(std::byte* slot) { return *reinterpret_cast<KV_Value*>(slot); }
+    /// A value begins with the address of its class's table, so a slot that is still zero holds none.
+    static bool IsConstructed(const std::byte* slot) { return *reinterpret_cast<void* const*>(slot) != nullptr; }
+    std::byte* GetEvaluationSlot(KV_CodeImp& code) const;
+
+private:
+    TypeMask type_;
+    SlotClass slotClass_;
+    int32_t helpContext_ = 0;
+    WideText attributeText_;
+};
+
+/// The variable of a user dialog's record.
+class KV_DlgMacroVar final : public KV_MacroVar {
+public:
+    using KV_MacroVar::KV_MacroVar;
+
+    bool IsDialogVar() const override { return true; }
+};
+
+KV_MacroVar* NewMacroVar(Parsing& parsing, const KV_Text* name, TypeMask type, VarScope scope);
+
+// The life of a block of slots: lay out once; then, for each zeroed block, init, bind, construct and destroy.
+using VarList = KV_IdxsImp<KV_Var>;
+
+constexpr uint32_t kSlotAlignment = 8;
+
+/// Answers the end of the last slot.
+uint32_t LayoutVars(const VarList& variables, uint32_t start);
+/// Places the values in their slots. The block's frame or instance must be the current one.
+void InitVars(KV_CodeImp& code, const VarList& variables, std::byte* storage);
+void ConstructVars(KV_CodeImp& code, const VarList& variables, std::byte* storage);
+/// Last to first. Slots that were never constructed are skipped.
+void DestroyVars(const VarList& variables, std::byte* storage);
+
+} // namespace kvb
