@@ -19,7 +19,6 @@ class KV_Macroobject;
 class KV_Macrosite;
 class KV_Project;
 class KV_Type;
-class KV_TypeInfo;
 class KV_UserBlock;
 
 enum class MacroKind {
@@ -138,13 +137,9 @@ public:
     };
     Settings settings;
 
-    /// The identity of an interface that is generated for hosts, and its description while there is one.
-    struct GeneratedInterface {
-        GUID guid;
-        KV_TypeInfo* typeInfo = nullptr;
-    };
-    GeneratedInterface memberInterface;
-    GeneratedInterface eventInterface;
+    // The identities of the interfaces that are generated for hosts.
+    const GUID& InterfaceGuid() const { return interfaceGuid_; }
+    const GUID& EventsGuid() const { return eventsGuid_; }
 
     // Life
     void AddRef() { ++refCount_; }
@@ -238,6 +233,8 @@ private:
     Dialect language_;
     OwnedWString objectName_;
     OwnedWString startArgument_;
+    GUID interfaceGuid_;
+    GUID eventsGuid_;
 
     NodePool pool_;
     std::unique_ptr<Parsing> parsing_;

@@ -11,7 +11,6 @@
 
 namespace kvb {
 
-class KV_Delegate;
 class KV_Ext;
 class KV_Macrodisp;
 class KV_UserBlock;
@@ -89,9 +88,9 @@ public:
     // The COM objects that stand for the instance and for its procedures. They add and remove themselves.
     KV_Macrodisp* Macrodisp() const { return macrodisp_; }
     void SetMacrodisp(KV_Macrodisp* object) { macrodisp_ = object; }
-    void AddDelegate(KV_Delegate& delegate) { delegates_.push_back(&delegate); }
-    void RemoveDelegate(KV_Delegate& delegate);
-    KV_Delegate* FindDelegate(const KV_& member) const;
+    void AddDelegate(KV_Macrodisp& delegate) { delegates_.push_back(&delegate); }
+    void RemoveDelegate(KV_Macrodisp& delegate);
+    KV_Macrodisp* FindDelegate(const KV_& member) const;
 
     // Those who listen to the module's events.
     /// Answers the slot.
@@ -137,7 +136,7 @@ private:
     KV_Macroobject* next_ = nullptr;
 
     KV_Macrodisp* macrodisp_ = nullptr;
-    std::vector<KV_Delegate*> delegates_;
+    std::vector<KV_Macrodisp*> delegates_;
     NamedObjectList<KV_Ext> exts_;
     std::vector<std::unique_ptr<KV_Ext>> copiedExts_;
     ComPtr<IDispatch> cloneDispatch_;

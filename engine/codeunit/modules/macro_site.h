@@ -4,8 +4,6 @@
 #include "engine/codeunit/modules/handler_registry.h"
 #include "engine/codeunit/modules/macro.h"
 
-struct _NetContext;
-
 namespace kvb {
 
 class ExtensionScope;
@@ -30,8 +28,6 @@ public:
 
     ExtensionScope& Extensions() const { return *extensions_; }
     HandlerRegistry& Handlers() { return handlers_; }
-    /// Lent, and made on first use; null without the bridge.
-    _NetContext* GetNetContext();
 
     KV_Prototype* FindHandlerPrototype(std::wstring_view name) const { return handlers_.Find(name); }
     bool BindHandlerPrototype(KV_UserBlock& procedure);
@@ -56,7 +52,6 @@ private:
     int refCount_ = 1;
     std::unique_ptr<ExtensionScope> extensions_;
     HandlerRegistry handlers_;
-    ComPtr<_NetContext> netContext_;
     /// Holds a reference to the site while it is not empty.
     std::vector<int> breakLines_;
 };

@@ -4,8 +4,6 @@
 #include "engine/codeunit/modules/handler_registry.h"
 #include "engine/codeunit/modules/macro.h"
 
-struct _NetContext;
-
 namespace kvb {
 
 class ExtensionScope;
@@ -84,8 +82,8 @@ public:
     /// What the loaded modules offer to the project's own code.
     KV_* FindGlobalMember(std::wstring_view name) const;
     KV_* FindGlobalCached(std::wstring_view name);
-    /// A name outside the module: of a referenced project, a loaded module, an extension or a built-in.
-    KV_* ResolveName(std::wstring_view name, Token token, KV_Macrosite* site);
+    /// A name outside the module: of a referenced project, a loaded module or a built-in.
+    KV_* ResolveName(std::wstring_view name, Token token);
     /// A type of a referenced project, the module being compiled, a loaded module or the project's extensions.
     KV_Type* ResolveGlobal(std::wstring_view name);
     /// Whether `other` is this project or one that it references, however indirectly.
@@ -95,8 +93,6 @@ public:
     void ClearCaches();
 
     ExtensionScope& Extensions() const { return *extensions_; }
-    /// Lent, and made on first use; null without the bridge.
-    _NetContext* GetNetContext();
 
     // Handlers
     HandlerRegistry& Handlers() { return handlers_; }
@@ -121,8 +117,6 @@ private:
     void UnloadModules();
     void EndReferencedLoads();
     void CleanUpChain(const KV_Macro* macro);
-    /// Newest first.
-    std::vector<KV_Project*> ReferencedProjects() const;
 
     KV_CodeImp& code_;
     OwnedWString name_;
@@ -143,7 +137,6 @@ private:
     NameCache globalNames_;
     std::unique_ptr<ExtensionScope> extensions_;
     HandlerRegistry handlers_;
-    ComPtr<_NetContext> netContext_;
 };
 
 /// Makes a project, or none, the thread's selected one for a scope, and keeps it alive meanwhile.

@@ -9,7 +9,7 @@
 
 namespace kvb {
 
-class KV_Macroobject;
+class KV_Handler;
 class KV_Macrosite;
 class KV_Parse;
 class KV_Project;
@@ -61,20 +61,6 @@ struct KV_Entrypoints {
     std::vector<EntrypointRef> entries;
 };
 
-/// What a prototype asks of the handler that owns it.
-class PrototypeOwner {
-public:
-    virtual KV_UserBlock* BoundProcedure() const = 0;
-    virtual void Bind(KV_UserBlock& procedure) = 0;
-    /// The project or site lets go of the prototype. The owner may destroy it.
-    virtual void Unbind() = 0;
-    /// A module, or only that instance of it, is going away.
-    virtual void DetachModule(KV_Macro& macro, KV_Macroobject* instance) = 0;
-
-protected:
-    ~PrototypeOwner() = default;
-};
-
 /// While it has an owner, a prototype is registered with its site or, without one, with its project.
 class KV_Prototype : public KV_, Pinned {
 public:
@@ -85,12 +71,12 @@ public:
     const EntrypointRef& ShareEntrypoint() const { return entrypoint_; }
     KV_Project& GetProject() const { return *project_; }
     KV_Macrosite* GetSite() const { return site_.Get(); }
-    PrototypeOwner* Owner() const { return owner_; }
+    KV_Handler* Owner() const { return owner_; }
     /// The name up to its last underscore.
     std::wstring_view GetObjectPrefix() const;
 
     /// Null gives up the registration.
-    virtual void SetOwner(PrototypeOwner* owner);
+    virtual void SetOwner(KV_Handler* owner);
     virtual bool IsClone() const = 0;
     virtual bool GetHandlesOptional() const { return false; }
     /// Binds the owner to the procedure if that has the right shape; otherwise raises what is wrong.
@@ -107,7 +93,7 @@ private:
     ComPtr<KV_Macrosite> site_;
     EntrypointRef entrypoint_;
     OwnedWString name_;
-    PrototypeOwner* owner_ = nullptr;
+    KV_Handler* owner_ = nullptr;
 };
 
 class KV_ActualPrototype final : public KV_Prototype {
@@ -131,7 +117,7 @@ public:
 
     bool IsClone() const override { return true; }
     /// Also binds the owner to the original's procedure.
-    void SetOwner(PrototypeOwner* owner) override;
+    void SetOwner(KV_Handler* owner) override;
 };
 
 struct PrototypeRequest {

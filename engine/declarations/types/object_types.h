@@ -26,12 +26,9 @@ public:
     bool IsCreatable() const override;
     ComPtr<IUnknown> NewObject(KV_CodeImp& code, SAFEARRAY** arguments) override;
     TypeMask GetDefaultMemberTypeMask() const override;
-    KV_TypeLib* GetTypeLib() const override { return typeLib_; }
-    void SetTypeLib(KV_TypeLib* library) override { typeLib_ = library; }
     GUID GetClassId() const override { return classId_; }
 
 private:
-    KV_TypeLib* typeLib_ = nullptr;
     GUID classId_;
 };
 

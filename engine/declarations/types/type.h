@@ -4,6 +4,7 @@
 #include "base/com_ptr.h"
 #include "engine/core/operators.h"
 #include "engine/core/root.h"
+#include "engine/interop/module_objects/generated_types.h"
 
 #include <span>
 #include <vector>
@@ -16,20 +17,9 @@ class KV_Dlg;
 class KV_Elem;
 class KV_ExtObjectType;
 class KV_RecDefType;
-class KV_TypeInfo;
-class KV_TypeLib;
 class Parsing;
 class TypeTable;
-
-/// The use of a member, as far as the compiler knows it.
-struct MemberUse {
-    WideText name;
-    AssignKind use = AssignKind::Read;
-    /// The member is named through the type, not through an object.
-    bool throughType = false;
-    std::span<const TypeMask> argumentTypes = {};
-    std::span<KV_* const> argumentNames = {};
-};
+struct MemberUse;
 
 /// Types live on the heap and are counted, starting at 1: `Adopt(new T(...))`. They own their members. A value may
 /// keep its type for longer than the module, or even the code unit, exists.
@@ -47,9 +37,8 @@ public:
     const GUID& TypeGuid() const { return typeGuid_; }
     const GUID& ActualGuid() const { return actualGuid_; }
 
-    /// The description that was generated for hosts, which is detached when the type or its module goes.
-    KV_TypeInfo* GeneratedTypeInfo() const { return generatedTypeInfo_; }
-    void SetGeneratedTypeInfo(KV_TypeInfo* info) { generatedTypeInfo_ = info; }
+    /// What describes the type to hosts; it is detached when the type or its module goes.
+    GeneratedTypes& Generated() { return generated_; }
 
     KV_Macro* GetMacro() const override { return macro_; }
     /// The module that declared the type is being destroyed.
@@ -91,9 +80,7 @@ public:
     /// Appends the type's name and its members' names, for lists of keywords.
     virtual void AppendNames(TextBuffer&) const {}
 
-    // Class and object modules
-    virtual KV_TypeLib* GetTypeLib() const { return nullptr; }
-    virtual void SetTypeLib(KV_TypeLib*) {}
+    /// Of a class or object module.
     virtual GUID GetClassId() const { return {}; }
 
     virtual KV_Dlg* GetDialogInfo() const { return nullptr; }
@@ -114,12 +101,13 @@ protected:
 
 private:
     friend class TypeTable;
+    struct MemberUse;
 
     LONG references_ = 1;
     int id_ = -1;
     TypeTable* table_ = nullptr;
     KV_Macro* macro_ = nullptr;
-    KV_TypeInfo* generatedTypeInfo_ = nullptr;
+    GeneratedTypes generated_;
 };
 
 /// Hands a type that a module's source declares to that module, and makes its name known there.

@@ -14,6 +14,9 @@ struct MemberUse {
     AssignKind kind = AssignKind::Read;
     /// Each is a `KV_Expr`.
     std::span<KV_* const> arguments = {};
+    /// For a .NET type: the names of the named arguments, and that the member is reached without an instance.
+    std::span<KV_* const> argumentNames = {};
+    bool throughType = false;
 };
 
 /// The type of the result; none for a call statement. Raises the compile errors of the use. `withoutDefault` is the
