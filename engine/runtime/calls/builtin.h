@@ -114,7 +114,7 @@ private:
     bool exists_ = false;
 };
 
-/// `BuiltinDescriptor(Token::Mid, "S&[&", KV_STR, Mid).Foldable()`
+/// `Builtin(Token::Mid, "S&[&", KV_STR, Mid).Foldable()`
 struct BuiltinDescriptor {
     Token token;
     ArgumentPattern pattern;
@@ -155,6 +155,9 @@ private:
         return changed;
     }
 };
+
+/// For tables.
+using Builtin = BuiltinDescriptor;
 
 constexpr TypeMask kNoResult;
 constexpr ArgumentPattern kNoArgumentList;

@@ -6,6 +6,7 @@
 
 #include <ddeml.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ namespace kvb {
 class DdeClient;
 class KV_Macro;
 
-/// Every conversation has a DDEML instance of its own. A channel without a conversation is free.
+/// Every conversation has a DDEML instance of its own. A free channel has neither.
 struct DdeChannel {
     DWORD instance = 0;
     HCONV conversation = nullptr;
@@ -54,6 +55,8 @@ public:
     int Connect(const std::wstring& application, const std::wstring& topic, const KV_Macro* owner);
     /// Raises and answers null for a number outside 1 to `kChannels`.
     DdeChannel* GetChannel(int number);
+    /// Starts an execute, poke or request transaction; null after raising.
+    std::unique_ptr<DdeTransaction> Start(const DdeChannel& channel, UINT type, std::wstring_view item, std::wstring_view text);
     void Close(DdeChannel& channel);
     void CloseChannelsOf(const KV_Macro* owner);
 
