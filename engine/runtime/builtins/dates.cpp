@@ -1,6 +1,7 @@
 // The date and time built-ins.
 #include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
+#include "engine/core/arithmetic/number_conversion.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/runtime/builtins/calendar.h"
 #include "engine/runtime/calls/builtin.h"

@@ -149,10 +149,10 @@ void StrComp(BuiltinCall& call)
     call.result->SetInt32((order > 0) - (order < 0));
 }
 
-void StrConv(BuiltinCall& call)
+void ConvertText(BuiltinCall& call)
 {
     if (PassesNull(call, call[0])) return;
-    call.result->SetBSTRMove(StrConvText(call[0].GetBSTR(TextMode::Locale), call.Int16(1)));
+    call.result->SetBSTRMove(StrConvText(call[0].GetBSTR(TextMode::Locale), Flags<StrConv>::FromBits(call.Int16(1))));
 }
 
 void StrDup(BuiltinCall& call)
@@ -192,7 +192,7 @@ BuiltinFamily StringBuiltins()
         Builtin(Token::RightB, "S&", KV_STR, TakeEnd<char, Side::Right>).Foldable().ClassicOnly(),
         Builtin(Token::RSet, "S&", KV_STR, Justify<Side::Right>).Foldable().NetOnly(),
         Builtin(Token::StrComp, "SS[%", KV_VARIANT, StrComp),
-        Builtin(Token::StrConv, "S%", KV_STR, StrConv),
+        Builtin(Token::StrConv, "S%", KV_STR, ConvertText),
         Builtin(Token::StrDup, "&?", KV_STR, StrDup).NetOnly(),
         Builtin(Token::String, "&?", KV_STR, RepeatCharacter).ClassicOnly(),
     };

@@ -29,7 +29,7 @@ namespace {
 class DdeString : Pinned {
 public:
     DdeString(DWORD instance, std::wstring_view text)
-        : instance_(instance), handle_(DdeCreateStringHandleA(instance, ToAnsi(text).c_str(), CP_WINANSI))
+        : instance_(instance), handle_(DdeCreateStringHandleA(instance, ToAnsiString(text).c_str(), CP_WINANSI))
     {
     }
     ~DdeString()
@@ -110,7 +110,7 @@ std::unique_ptr<DdeTransaction> DdeClient::Start(const DdeChannel& channel, UINT
 
     std::optional<DdeString> itemName;
     if (type != XTYP_EXECUTE) itemName.emplace(channel.instance, item);
-    std::string data = ToAnsi(text);
+    std::string data = ToAnsiString(text);
     const bool sendsData = type != XTYP_REQUEST;
 
     DWORD id = 0;

@@ -3,7 +3,8 @@
 #include "base/scope.h"
 #include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
-#include "engine/core/message_pump.h"
+#include "engine/core/system_helpers.h"
+#include "engine/core/waiting.h"
 #include "engine/runtime/calls/builtin.h"
 
 #include <korvane/automation.h>
@@ -122,7 +123,7 @@ void Clipboard(BuiltinCall& call)
 
     if (!call.valueUsed) {
         const OwnedWString text = call.Text(0);
-        if (!EmptyClipboard() || !PutClipboardText(CF_UNICODETEXT, text) || !PutClipboardText(CF_TEXT, ToAnsi(text)))
+        if (!EmptyClipboard() || !PutClipboardText(CF_UNICODETEXT, text) || !PutClipboardText(CF_TEXT, ToAnsiString(text)))
             RaiseError(Error::ClipboardUnavailable);
     } else if (const auto wide = GetClipboardText<wchar_t>(CF_UNICODETEXT)) {
         call.result->SetText(*wide);

@@ -6,7 +6,7 @@
 #include "base/lock.h"
 #include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
-#include "engine/core/message_pump.h"
+#include "engine/core/waiting.h"
 #include "engine/runtime/desktop/key_events.h"
 
 #include <algorithm>

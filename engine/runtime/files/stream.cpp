@@ -50,6 +50,8 @@ int ShareModeOf(FileLock lock)
     }
 }
 
+int OpenToLook(const wchar_t* fileName) { return _wsopen(fileName, _O_BINARY | _O_RDONLY, _SH_DENYNO); }
+
 } // namespace
 
 RecordRange RecordRange::Between(std::optional<int64_t> first, std::optional<int64_t> last)
@@ -84,9 +86,15 @@ KV_Stream::~KV_Stream()
     _close(handle_);
 }
 
+bool KV_Stream::CanOpenForInput(const wchar_t* fileName)
+{
+    const int handle = OpenToLook(fileName);
+    return handle >= 0 && _close(handle) == 0;
+}
+
 void KV_Stream::PrepareAppending(const wchar_t* fileName)
 {
-    const int existing = _wsopen(fileName, _O_BINARY | _O_RDONLY, _SH_DENYNO);
+    const int existing = OpenToLook(fileName);
     if (existing >= 0) {
         encoding_ = ReadByteOrderMark(existing);
         _close(existing);

@@ -45,6 +45,9 @@ public:
     KV_Stream(const wchar_t* fileName, const OpenOptions& options);
     ~KV_Stream();
 
+    /// Raises nothing.
+    static bool CanOpenForInput(const wchar_t* fileName);
+
     /// False from the first failed open, read or write on.
     bool IsOk() const { return ok_; }
     FileMode GetMode() const { return mode_; }

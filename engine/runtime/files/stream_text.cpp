@@ -102,7 +102,7 @@ void KV_Stream::WriteText(std::wstring_view text)
     if (CanWrite() && !Unread().empty() && !SeekTo(GetSeekPosition())) return;
 
     switch (encoding_) {
-    case Encoding::Ansi: WriteBytes(ToAnsi(text)); break;
+    case Encoding::Ansi: WriteBytes(ToAnsiString(text)); break;
     case Encoding::Utf16: WriteBytes(BytesOf(text)); break;
     case Encoding::Utf16BigEndian: {
         std::wstring swapped(text);
@@ -175,7 +175,7 @@ void KV_Stream::StopAtControlZ(size_t fetchedFrom)
 
 int64_t KV_Stream::PositionsTakenBy(std::wstring_view text) const
 {
-    return encoding_ == Encoding::Ansi && !text.empty() ? ToAnsi(text).size() : text.size();
+    return encoding_ == Encoding::Ansi && !text.empty() ? ToAnsiString(text).size() : text.size();
 }
 
 void KV_Stream::DropReadAhead()
