@@ -9,6 +9,15 @@
 
 namespace kvb {
 
+constexpr const wchar_t* kButtonClass = L"BUTTON";
+constexpr const wchar_t* kComboBoxClass = L"COMBOBOX";
+constexpr const wchar_t* kEditClass = L"EDIT";
+constexpr const wchar_t* kListBoxClass = L"LISTBOX";
+constexpr const wchar_t* kStaticClass = L"STATIC";
+
+/// The style of a control at which the Tab key stops.
+constexpr DWORD kTabStop = WS_GROUP | WS_TABSTOP;
+
 /// In dialog units: eighths of the width and twelfths of the height of the dialog font's characters.
 struct DialogRect {
     int x = 0;
@@ -42,7 +51,7 @@ public:
 
     void AddItem(KV_DlgItem item);
     /// Makes the next item the first of a group, and a tab stop.
-    void StartGroup() { pendingStyle_ = WS_GROUP | WS_TABSTOP; }
+    void StartGroup() { pendingStyle_ = kTabStop; }
 
     /// Sizes, places and titles the dialog's frame, and creates the controls in order.
     void CreateControls(HWND dialog, int defaultButtonId);

@@ -15,6 +15,12 @@ class KV_DynDlgInfo;
 /// Why the engine closed a dialog. The numbers are also commands of the dialog's system menu.
 enum class CloseCode : UINT { None = 0, Pause = 272, End = 288, Engine = 304 };
 
+constexpr bool IsCloseCode(UINT number)
+{
+    const auto reason = static_cast<CloseCode>(number);
+    return reason == CloseCode::Pause || reason == CloseCode::End || reason == CloseCode::Engine;
+}
+
 /// What the host notifications mean to a dialog.
 enum class DialogNotice {
     Pause,  ///< the run has paused: user dialogs hide
