@@ -69,6 +69,8 @@ protected:
     /// Gives the frame the code unit's icons and its Pause and End commands.
     void SetupDialogFrame();
     bool IsModal() const { return modality_ != Modality::Off; }
+    /// Null also when it has not been asked for.
+    HWND KnownOwner() const { return owner_.value_or(nullptr); }
     void ForgetOwner() { owner_.reset(); }
 
     KV_CodeImp& code_;
