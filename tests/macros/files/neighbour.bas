@@ -1,5 +1,0 @@
-Function ModeSeenByNeighbour(number)
-    On Error Resume Next
-    ModeSeenByNeighbour = FileAttr(number)
-    If Err.Number Then ModeSeenByNeighbour = Err.Number
-End Function
