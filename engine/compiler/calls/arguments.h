@@ -1,0 +1,38 @@
+// Reads the arguments of calls and fits them to their parameters.
+#pragma once
+
+#include "engine/compiler/expressions/expression_parser.h"
+
+namespace kvb {
+
+class KV_Block;
+class KV_Text;
+
+/// What is known of an argument list from the arguments that were read so far.
+struct ArgumentListState {
+    ParenState parens = ParenState::Undecided;
+    bool named = false;
+};
+
+/// One argument, positional or named; null when it is omitted, and after an error. `block` may be null.
+KV_Expr* ParseCallArgument(KV_Parse& parser, const KV_Block* block, int position, ArgumentListState& state,
+                           AssignKind use);
+
+/// The argument of an array parameter. `name` is that of a named argument, or null.
+KV_Expr* ParseArrayArgument(KV_Parse& parser, KV_Text* name, TypeMask parameterType);
+
+/// All remaining arguments, as one array. Sets `inParentheses` when a "(" that was `ParenState::Open` proves to be
+/// the list's own; the closing ")" is left to the caller.
+KV_Op* ParseParamArrayArgs(KV_Parse& parser, bool& inParentheses, ParenState parens, TypeMask type);
+
+/// Checks the argument's type, and wraps it when it must be copied or converted. False after raising.
+bool CoerceArgument(KV_Parse& parser, KV_Expr*& argument, TypeMask type, bool byReference);
+
+/// Presents the value in `type`: as a reference where that is possible and wanted, otherwise as a copy.
+KV_Expr* MakeByArgExpr(KV_Parse& parser, KV_Expr& argument, TypeMask type, bool byReference);
+KV_Expr* MakePosArgExpr(KV_Parse& parser, KV_Expr& argument, int position);
+KV_Expr* MakeNamedArgExpr(KV_Parse& parser, KV_Expr& argument, KV_Text& name);
+/// Pushes the default value or, without one, the marker of a missing argument.
+KV_Expr* MakeOmittedArgExpr(KV_Parse& parser, KV_* defaultValue);
+
+} // namespace kvb

@@ -1,0 +1,17 @@
+// Makes the node for one use of a procedure, a built-in or a member of a type library.
+#pragma once
+
+#include "engine/compiler/nodes/op.h"
+
+namespace kvb {
+
+class KV_Block;
+class KV_Parse;
+
+/// `boundCount` is what the block's `BindCall` answered for the arguments.
+KV_Op* CreateCallFactorOp(KV_Parse& parser, KV_Block& block, int boundCount, const ExprList& arguments, AssignKind use);
+
+/// The value of a built-in as a Variant, for a name that was written without its "$".
+KV_Op* CreateVariantBuiltinCallFactorOp(KV_Parse& parser, KV_Block& block, int boundCount, const ExprList& arguments);
+
+} // namespace kvb

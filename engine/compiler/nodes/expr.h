@@ -1,0 +1,63 @@
+// What a statement evaluates. Running an expression leaves its value on top of the operand stack.
+#pragma once
+
+#include "engine/core/containers.h"
+#include "engine/core/operators.h"
+#include "engine/core/root.h"
+
+#include <vector>
+
+namespace kvb {
+
+class KV_Expr;
+class KV_Instr;
+class KV_Var;
+struct QuickAssignment;
+
+/// Expressions while they are collected, and as the children of a node.
+using ExprList = std::vector<KV_Expr*>;
+using ExprChildren = KV_IdxsImp<KV_Expr>;
+
+enum class RefKind {
+    Constant = -1,
+    Variable = 0, ///< Can be assigned to and passed by reference.
+    Computed = 1,
+};
+
+/// Nodes keep nothing of a run: the progress is the stage of their run-stack entry and what they have pushed.
+class KV_Expr : public KV_ {
+public:
+    virtual RefKind GetRefKind() const { return RefKind::Computed; }
+    /// The variable that the expression merely names. With `follow`, parentheses around it do not matter.
+    virtual KV_Var* GetVar(bool /*follow*/) const { return nullptr; }
+    /// Whether this is a reference in parentheses, which a callee must not change.
+    virtual bool IsShieldedReference() const { return false; }
+
+    /// The position that the call site gave an argument, or -1.
+    virtual int GetArgIndex() const { return -1; }
+    /// For `name:=value`; `GetName` is then the name.
+    virtual bool IsNamedArg() const { return false; }
+
+    /// Whether `EvalBool` may be used.
+    virtual bool IsQuick() const { return false; }
+    /// The value as a condition, without the operand stack. Null counts as False.
+    virtual bool EvalBool(KV_CodeImp&) { return false; }
+
+    /// The Quick instruction that stores this expression into a plain variable.
+    virtual KV_Instr* MakeAssignInstr(const QuickAssignment& assignment);
+};
+
+/// Pushes the default value of its type or, without a type, the marker of a missing argument.
+class KV_VtExpr : public KV_Expr {
+public:
+    explicit KV_VtExpr(TypeMask type) : type_(type) {}
+
+    bool Execute(KV_CodeImp& code) override;
+    TypeMask GetTypeMask() const final { return type_; }
+    void WriteSource(TextBuffer& out) const override;
+
+protected:
+    TypeMask type_;
+};
+
+} // namespace kvb
