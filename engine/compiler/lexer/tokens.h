@@ -7,12 +7,19 @@
 
 namespace kvb {
 
+// The C library has a macro of the same name as one of the tokens.
+#pragma push_macro("EOF")
+#undef EOF
+
 // Token::no is the end of the line, Token::id a name that is no keyword of the dialect.
 enum class Token : uint16_t {
 #define KV_TOKEN(name, text) name,
 #include "engine/compiler/lexer/token_list.inc"
 #undef KV_TOKEN
 };
+
+inline constexpr Token kEofToken = Token::EOF;
+#pragma pop_macro("EOF")
 
 // The tokens that have a text: all below Token::id.
 inline constexpr size_t kTokenCount = static_cast<size_t>(Token::id);

@@ -33,20 +33,26 @@ void FileAttr(BuiltinCall& call, KV_Stream& stream)
 
 void Seek(BuiltinCall& call, KV_Stream& stream)
 {
-    if (call.valueUsed) call.result->SetInt64OrInt32(stream.GetSeekPosition());
-    else if (call.Optional(1)) stream.SetPosition(call[1].GetInt64OrInt32());
-    else RaiseError(Error::InvalidArgument);
+    if (call.valueUsed)
+        call.result->SetInt64OrInt32(stream.GetSeekPosition());
+    else if (call.Optional(1))
+        stream.SetPosition(call[1].GetInt64OrInt32());
+    else
+        RaiseError(Error::InvalidArgument);
 }
 
 template <size_t countPosition>
 void InputCharacters(BuiltinCall& call, KV_Stream& stream)
 {
-    if (stream.GetMode() != FileMode::Input && stream.GetMode() != FileMode::Binary) return RaiseError(Error::WrongFileMode);
+    if (stream.GetMode() != FileMode::Input && stream.GetMode() != FileMode::Binary)
+        return RaiseError(Error::WrongFileMode);
     const int32_t count = call.Int32(countPosition);
     if (count < 0) return RaiseError(Error::TypeMismatch);
 
-    if (const auto text = stream.TakeChars(count)) call.result->SetText(*text);
-    else if (!call.code.StopRequested()) RaiseError(Error::PastEndOfFile);
+    if (const auto text = stream.TakeChars(count))
+        call.result->SetText(*text);
+    else if (!call.code.StopRequested())
+        RaiseError(Error::PastEndOfFile);
 }
 
 void LineInput(BuiltinCall& call, KV_Stream& stream)
@@ -85,13 +91,15 @@ bool IsFileMode(FileMode mode)
 void FileOpen(BuiltinCall& call)
 {
     // By the members of OpenShare, from -1 on.
-    static constexpr FileLock kLocks[] = {FileLock::None, FileLock::None, FileLock::Write, FileLock::Read, FileLock::ReadWrite};
+    static constexpr FileLock kLocks[] = {FileLock::None, FileLock::None, FileLock::Write, FileLock::Read,
+                                          FileLock::ReadWrite};
 
     const auto mode = static_cast<FileMode>(call.Int16(2));
     const auto access = static_cast<FileAccess>(call.Int16(3, kUnspecified));
     const size_t share = call.Int16(4, kUnspecified) - kUnspecified;
     const int recordLength = call.Int16(5, kUnspecified);
-    const bool isAccess = access == FileAccess::Default || (access >= FileAccess::Read && access <= FileAccess::ReadWrite);
+    const bool isAccess =
+        access == FileAccess::Default || (access >= FileAccess::Read && access <= FileAccess::ReadWrite);
     if (!IsFileMode(mode) || !isAccess || share >= std::size(kLocks)) return RaiseError(Error::InvalidArgument);
 
     const OpenOptions options{mode, access, kLocks[share], mode == FileMode::Random ? recordLength : 1};
@@ -119,7 +127,7 @@ void ResetChannels(BuiltinCall& call) { call.code.Streams().CloseAll(); }
 BuiltinFamily ChannelBuiltins()
 {
     static constexpr BuiltinDescriptor kFamily[] = {
-        Builtin(Token::EOF_, "%", KV_BOOL, OnChannel<IsAtEnd>),
+        Builtin(kEofToken, "%", KV_BOOL, OnChannel<IsAtEnd>),
         Builtin(Token::FileAttr, "%[%", KV_INT32, OnChannel<FileAttr>).ClassicOnly(),
         Builtin(Token::FileAttr, "%", KV_INT32, OnChannel<FileAttr>).NetOnly(),
         Builtin(Token::FileClose, "[%+", kNoResult, FileClose).NetOnly(),
