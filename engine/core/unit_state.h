@@ -149,7 +149,7 @@ public:
 
     /// Replaces the top value by one of `type`; with `copy`, by one that refers to nothing.
     void ConvertTop(TypeMask type, bool copy);
-    void CopyTopByValue() { ConvertTop(TopValue().GetTypeMask(), true); }
+    void CopyTopByValue();
 
 protected:
     explicit UnitState(KV_CodeImp& imp) : imp_(imp) {}
@@ -170,5 +170,12 @@ private:
 UnitState& SelectedUnit();
 /// Null when none is selected.
 UnitState* PeekSelectedUnit();
+
+/// `StopRequested` of the selected code unit, for stores that are not told their unit.
+inline bool SelectedUnitStopped()
+{
+    const UnitState* unit = PeekSelectedUnit();
+    return unit && unit->StopRequested();
+}
 
 } // namespace kvb

@@ -115,9 +115,8 @@ public:
 /// Listens to the events of the object that it holds.
 class KV_WitheventsVarBoxedValue final : public KV_VarBoxedValue {
 public:
-    /// Takes over the reference on `sink`, as `CreateSinkdisp` made it.
-    KV_WitheventsVarBoxedValue(KV_Sinkdisp* sink, bool connected, TypeMask type)
-        : KV_VarBoxedValue(type), events_(sink, connected)
+    KV_WitheventsVarBoxedValue(KV_Handlers* handlers, KV_Macroobject* instance, TypeMask type)
+        : KV_VarBoxedValue(type), events_(handlers, nullptr, instance)
     {
     }
 

@@ -41,7 +41,6 @@ public:
     void AssignFromVariant(const VARIANT& source) final;
     KV_Value* CloneTemp(UnitState& unit) final;
     KV_Value& MakeTempRef(UnitState& unit) final;
-    std::unique_ptr<KV_Ansivalue> MakeAnsi(TypeMask parameterType) final;
     void ReleaseContents() final { array_.DestroyArray(); }
     /// Works on the text of a Byte or Char array.
     void BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding) final;

@@ -8,12 +8,14 @@ struct _Box;
 namespace kvb {
 
 class DumpWriter;
+class KV_Handlers;
+class KV_Macroobject;
 class KV_Sinkdisp;
 
 class EventConnection : Pinned {
 public:
-    /// Takes over the reference on `sink`, which is null when the module has no handlers.
-    EventConnection(KV_Sinkdisp* sink, bool connected);
+    /// The handlers run in `instance`. A .NET source has no `sourceType`.
+    EventConnection(KV_Handlers* handlers, ITypeInfo* sourceType, KV_Macroobject* instance);
     ~EventConnection();
 
     /// The source is a COM object or a box. A refusal is raised.
@@ -24,7 +26,8 @@ public:
     void Dump(DumpWriter& writer) const;
 
 private:
-    KV_Sinkdisp* sink_;
+    /// Null when the module has no handlers.
+    ComPtr<KV_Sinkdisp> sink_;
 };
 
 } // namespace kvb

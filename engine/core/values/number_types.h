@@ -43,6 +43,18 @@ using NumberOf = typename NumberTraits<Type>::Number;
 template <VARTYPE Type>
 constexpr bool kIsIntegerType = Type != VT_BOOL&& std::is_integral_v<NumberOf<Type>>;
 
+/// VT_EMPTY for a mask that is none of the fourteen.
+constexpr VARTYPE NumberTypeOf(TypeMask type)
+{
+    switch (type.Bits()) {
+#define KVB_MASK_CASE(name, type, cpp, mask)                                                                           \
+    case mask.Bits(): return type;
+        KVB_NUMBER_TYPES(KVB_MASK_CASE)
+#undef KVB_MASK_CASE
+    default: return VT_EMPTY;
+    }
+}
+
 /// Calls `visit.operator()<type>()` and answers true when `type` is a number type:
 /// `VisitNumberType(vt, [&]<VARTYPE Type>() { ... })`.
 template <class Visitor>

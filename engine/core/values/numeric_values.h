@@ -20,7 +20,6 @@ public:
 
 protected:
     KV_NumValue(VARTYPE type, void* number) : TypedValue(type, number) {}
-    bool ReadNumber(VARTYPE type, VARIANT& out) final;
 };
 
 /// The operations of one number type, wherever the number is kept.
@@ -42,7 +41,12 @@ public:
 
 protected:
     explicit TypedNumValue(NumberOf<Type>* number) : KV_NumValue(Type, number) {}
-    void WriteNumber(const VARIANT& number) final;
+    void WriteNumber(const VARIANT& number) final { AssignFromVariant(number); }
+
+private:
+    /// Whether the kernel of this type does `op` with operands like these.
+    static bool HasKernelFor(DyadicOp op, KV_Value& left, KV_Value& right);
+    void StoreWithoutKernel(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right);
 };
 
 template <VARTYPE Type>

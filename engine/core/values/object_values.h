@@ -76,9 +76,8 @@ public:
 /// Listens to the events of the object that it holds.
 class KV_WitheventsVarDispValue final : public KV_VarDispValue {
 public:
-    /// Takes over the reference on `sink`, as `CreateSinkdisp` made it.
-    KV_WitheventsVarDispValue(KV_Sinkdisp* sink, bool connected, TypeMask type)
-        : KV_VarDispValue(type), events_(sink, connected)
+    KV_WitheventsVarDispValue(KV_Handlers* handlers, ITypeInfo* sourceType, KV_Macroobject* instance, TypeMask type)
+        : KV_VarDispValue(type), events_(handlers, sourceType, instance)
     {
     }
 

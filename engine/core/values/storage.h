@@ -4,6 +4,7 @@
 #include "engine/core/arrays/array_ref.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace kvb {
@@ -34,6 +35,8 @@ public:
     /// Locks `array`, which `holder` stands for. Takes over the holder's own storage, and the array itself when that
     /// would die with the holder.
     KV_Storage(const ArrayRef& array, KV_Value& holder);
+    /// Locks an array that someone else keeps alive.
+    explicit KV_Storage(SAFEARRAY* array);
     KV_Storage(KV_Storage&& other) noexcept;
     ~KV_Storage();
 
@@ -46,8 +49,8 @@ public:
 
 private:
     SAFEARRAY* array_ = nullptr;
-    /// Describes `array_` when it is to be destroyed after the unlock.
-    ArrayRef owned_;
+    /// Describes the elements of an array that is to be destroyed after the unlock.
+    std::optional<ArrayRef> owned_;
     bool temporary_ = false;
     std::unique_ptr<KV_Storage> parent_;
 };
@@ -64,6 +67,10 @@ struct StoragePlace {
 
 /// Pushes a reference to the place that holds on to `keeper` and `storage`.
 KV_Value& MakeStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage storage, const StoragePlace& place);
+
+/// The same reference outside the stack.
+std::unique_ptr<KV_Value> NewStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage storage,
+                                          const StoragePlace& place);
 
 /// Replaces the record on top of the stack by a reference to one of its fields.
 KV_Value& ReplaceTopByField(UnitState& unit, const StoragePlace& field);

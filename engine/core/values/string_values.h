@@ -43,8 +43,12 @@ protected:
     virtual std::string_view Bytes() const = 0;
     /// `tail` may be part of this value's own text.
     virtual void Append(std::string_view tail) = 0;
-    /// Whether an operator other than `&` gives Null for a Null right operand, instead of refusing it.
-    virtual bool PassesNull() const { return false; }
+    virtual bool OwnsText() const { return false; }
+
+private:
+    /// The stored text as characters, to be overwritten in place.
+    std::span<wchar_t> Characters() const;
+    void Concatenate(UnitState& unit, DyadicOp op, KV_Value* destination);
 };
 
 /// A string that the value owns.
@@ -60,7 +64,7 @@ public:
 protected:
     std::string_view Bytes() const override { return text_.Bytes(); }
     void Append(std::string_view tail) override;
-    bool PassesNull() const final { return true; }
+    bool OwnsText() const final { return true; }
 
     Bstr text_;
 };

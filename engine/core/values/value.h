@@ -33,6 +33,12 @@ enum class TextMode {
     NullAsEmpty = 1, ///< In the thread's locale, as `&` needs it.
 };
 
+/// The whole characters in the bytes of a text.
+inline std::wstring_view BytesAsText(std::string_view bytes)
+{
+    return {reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)};
+}
+
 enum class ValueKind {
     Constant = -1, ///< Part of a literal, a `Const` or an enum member: never changed, never taken over.
     Owned = 0,     ///< A temporary that owns its contents; a consumer may take them over.
@@ -279,7 +285,7 @@ protected:
     KV_Value() = default;
     KV_Value(VARTYPE numberType, void* number) : number_(number), numberType_(numberType) {}
 
-    /// Converts the value to a number of `type` in `out`; false after an error.
+    /// Converts a value that is no typed number to a number of `type` in `out`; false after an error.
     virtual bool ReadNumber(VARTYPE type, VARIANT& out);
     /// Stores a VARIANT that holds a number by value.
     virtual void WriteNumber(const VARIANT& number) { SetVariant(number); }
@@ -319,8 +325,5 @@ public:
     ValueKind GetValueKind() final { return ValueKind::Reference; }
     bool IsTemp() final { return false; }
 };
-
-/// The shared zero of a built-in type, only ever read or cloned; null for other types.
-KV_Value* StaticZeroValue(TypeMask type);
 
 } // namespace kvb

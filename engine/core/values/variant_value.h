@@ -79,7 +79,7 @@ public:
     KV_Value* CloneTemp(UnitState& unit) final;
     KV_Value& MakeTempRef(UnitState& unit) final;
     std::unique_ptr<KV_Ansivalue> MakeAnsi(TypeMask parameterType) final;
-    void ReleaseContents() final { variant_.Reset(); }
+    void ReleaseContents() final { const Variant old = std::move(variant_); }
 
     bool Compare(UnitState& unit, DyadicOp op, KV_Value& other, bool nullIsFalse) final;
     void DyadicAssign(UnitState& unit, DyadicOp op, KV_Value& source) final;

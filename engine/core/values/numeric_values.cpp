@@ -1,0 +1,232 @@
+// Operators on typed numbers: which kernel runs, in which type, and where its result goes.
+#include "engine/core/values/numeric_values.h"
+
+#include "engine/core/arithmetic/kernels.h"
+#include "engine/core/boxes/box_calls.h"
+#include "engine/core/unit_state.h"
+#include "engine/core/variant/conversion.h"
+#include "engine/core/variant/strings.h"
+#include "engine/core/variant/text_forms.h"
+
+namespace kvb {
+
+namespace {
+
+/// Stores the result of an operator, or puts it in the place of the top value.
+template <VARTYPE Type>
+[[gnu::always_inline]] inline void DeliverNumber(UnitState& unit, NumberOf<Type> result, KV_Value* destination)
+{
+    if (destination) {
+        if (!unit.StopRequested()) destination->Set<Type>(result);
+        return;
+    }
+    unit.PopValue();
+    if constexpr (Type == VT_DECIMAL)
+        unit.NewTempDecimal(result);
+    else
+        unit.NewTemp<Type>(result);
+}
+
+template <VARTYPE Type>
+void CompareWithTop(UnitState& unit, KV_Value& left, DyadicOp op, KV_Value* destination)
+{
+    const NumberOf<Type> right = unit.PopAs<Type>();
+    DeliverNumber<VT_BOOL>(unit, ToVariantBool(CompareKernel<Type>(op, left.Get<Type>(), right)), destination);
+}
+
+template <VARTYPE Type>
+void CombineWithTop(UnitState& unit, KV_Value& leftValue, DyadicOp op, KV_Value* destination)
+{
+    // A number that is added to a date need not be a date itself.
+    constexpr VARTYPE kOperand = Type == VT_DATE ? VARTYPE{VT_R8} : Type;
+    const NumberOf<Type> right = unit.PopAs<kOperand>();
+    const NumberOf<Type> left = leftValue.Get<kOperand>();
+    if constexpr (Type == VT_R4) {
+        bool overflow = false;
+        const float result = OpKernel<Type>(op, left, right, op == KV_OPNUM_DIV ? &overflow : nullptr);
+        if (overflow) return DeliverNumber<VT_R8>(unit, OpKernel<VT_R8>(op, left, right), destination);
+        DeliverNumber<Type>(unit, result, destination);
+    } else {
+        DeliverNumber<Type>(unit, OpKernel<Type>(op, left, right), destination);
+    }
+}
+
+void ConcatenateWithTop(UnitState& unit, KV_Value& left, KV_Value* destination)
+{
+    Bstr tail = unit.PopAsBstr(TextMode::NullAsEmpty);
+    Bstr joined = BstrConcat(left.GetBSTR(TextMode::NullAsEmpty), std::move(tail));
+    if (!destination) {
+        unit.PopValue();
+        unit.NewTempString(std::move(joined));
+    } else if (!unit.StopRequested()) {
+        destination->SetBSTRMove(std::move(joined));
+    }
+}
+
+/// The type that an operator converts its operand to; VT_EMPTY when it is no conversion between numbers.
+VARTYPE ConversionTarget(MonadicOp op, bool netDialect)
+{
+    switch (op) {
+    case KV_OPNUM_CBYTE: return VT_UI1;
+    case KV_OPNUM_CSBYTE: return VT_I1;
+    case KV_OPNUM_CSHORT: return VT_I2;
+    case KV_OPNUM_CUSHORT: return VT_UI2;
+    case KV_OPNUM_CINT: return netDialect ? VT_I4 : VT_I2;
+    case KV_OPNUM_CUINT: return netDialect ? VT_UI4 : VT_UI2;
+    case KV_OPNUM_CLNG: return netDialect ? VT_I8 : VT_I4;
+    case KV_OPNUM_CULNG: return netDialect ? VT_UI8 : VT_UI4;
+    case KV_OPNUM_CHUGE: return VT_I8;
+    case KV_OPNUM_CUHUGE: return VT_UI8;
+    case KV_OPNUM_CSNG: return VT_R4;
+    case KV_OPNUM_CDBL: return VT_R8;
+    case KV_OPNUM_CCUR: return VT_CY;
+    case KV_OPNUM_CDATE:
+    case KV_OPNUM_CVDATE: return VT_DATE;
+    case KV_OPNUM_CDEC: return VT_DECIMAL;
+    default: return VT_EMPTY;
+    }
+}
+
+} // namespace
+
+Bstr KV_NumValue::GetBSTR(TextMode mode)
+{
+    if (mode == TextMode::Locale) return Failure<Bstr>(Error::TypeMismatch);
+    return VariantToBSTR(GetVariant(), mode);
+}
+
+void KV_NumValue::BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding)
+{
+    if (op == KV_OPNUM_CAT) return ConcatenateWithTop(unit, *this, destination);
+    const VARTYPE rightType = unit.TopValue().NumberType();
+    const bool worksOnNumbers = op <= KV_OPNUM_XOR;
+    if (rightType == VT_EMPTY || !worksOnNumbers) return KV_Value::BinaryOp(unit, op, destination, folding);
+
+    const VARTYPE type = DyadicResultVarType(unit.GetDialect(), op, NumberType(), rightType);
+    if (IsComparison(op))
+        VisitNumberType(ComparisonType(type),
+                        [&]<VARTYPE Type>() { CompareWithTop<Type>(unit, *this, op, destination); });
+    else
+        VisitNumberType(type, [&]<VARTYPE Type>() { CombineWithTop<Type>(unit, *this, op, destination); });
+}
+
+void KV_NumValue::UnaryOp(UnitState& unit, MonadicOp op, KV_Value* destination)
+{
+    if (destination && IsMathFunction(op)) {
+        if (const std::optional<double> result = MathFunction(op, GetDouble())) destination->SetDouble(*result);
+        return;
+    }
+    const VARTYPE target = destination ? ConversionTarget(op, unit.IsNetDialect()) : VARTYPE{VT_EMPTY};
+    const bool converted = VisitNumberType(target, [&]<VARTYPE Type>() {
+        if (const auto number = TryGet<Type>()) destination->Set<Type>(*number);
+    });
+    if (!converted) KV_Value::UnaryOp(unit, op, destination);
+}
+
+template <VARTYPE Type>
+bool TypedNumValue<Type>::IsNegative()
+{
+    return IsNegativeNumber<Type>(Number<Type>());
+}
+
+template <VARTYPE Type>
+Variant TypedNumValue<Type>::GetVariant()
+{
+    NumberOf<Type> number = Number<Type>();
+    if constexpr (Type == VT_BOOL) number = FixBooleanValue(number);
+    return Variant::Adopt(NumberAsVariant<Type>(number));
+}
+
+template <VARTYPE Type>
+void TypedNumValue<Type>::AssignFrom(KV_Value& source)
+{
+    if (const auto number = source.TryGet<Type>()) StoreNumber<Type>(Number<Type>(), *number);
+}
+
+template <VARTYPE Type>
+void TypedNumValue<Type>::AssignFromVariant(const VARIANT& source)
+{
+    if (const auto number = TryVariantTo<Type>(source)) StoreNumber<Type>(Number<Type>(), *number);
+}
+
+template <VARTYPE Type>
+KV_Value* TypedNumValue<Type>::CloneTemp(UnitState& unit)
+{
+    return &unit.NewTemp<Type>(Number<Type>());
+}
+
+template <VARTYPE Type>
+bool TypedNumValue<Type>::Compare(UnitState& unit, DyadicOp op, KV_Value& other, bool nullIsFalse)
+{
+    // These types bring the other operand to their own; the rest compare as Variants do, which for equals is the same.
+    constexpr bool kConvertsOther = kIsIntegerType<Type> || Type == VT_R4 || Type == VT_R8;
+    if (kConvertsOther || (Type != VT_BOOL && other.NumberType() == Type))
+        return CompareKernel<Type>(op, Number<Type>(), other.Get<Type>());
+    return KV_Value::Compare(unit, op, other, nullIsFalse);
+}
+
+template <VARTYPE Type>
+bool TypedNumValue<Type>::HasKernelFor(DyadicOp op, KV_Value& left, KV_Value& right)
+{
+    const bool isArithmetic = op >= KV_OPNUM_POW && op <= KV_OPNUM_SUB;
+    if constexpr (Type == VT_BOOL) return false;
+    if constexpr (Type == VT_DATE) return isArithmetic && !left.IsBoxed() && !right.IsBoxed();
+    if constexpr (kIsIntegerType<Type>)
+        return isArithmetic || op == KV_OPNUM_SHL || op == KV_OPNUM_SHR || IsLogical(op);
+    return isArithmetic;
+}
+
+template <VARTYPE Type>
+void TypedNumValue<Type>::StoreWithoutKernel(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right)
+{
+    if (IsComparison(op) && left.NumberType() != VT_EMPTY && right.NumberType() != VT_EMPTY) {
+        unit.PushValue(right);
+        left.BinaryOp(unit, op, this, false);
+    } else if (Type == VT_DATE && (left.IsBoxed() || right.IsBoxed())) {
+        // Only the bridge can add a time span to a date.
+        KV_Value& result = unit.NewTempBoxed(nullptr);
+        result.DyadicStore(unit, op, left, right);
+        if (!unit.StopRequested()) AssignFrom(result);
+        unit.PopValue();
+    } else {
+        KV_Value::DyadicStore(unit, op, left, right);
+    }
+}
+
+template <VARTYPE Type>
+void TypedNumValue<Type>::DyadicAssign(UnitState& unit, DyadicOp op, KV_Value& source)
+{
+    DyadicStore(unit, op, *this, source);
+}
+
+template <VARTYPE Type>
+void TypedNumValue<Type>::DyadicStore(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right)
+{
+    if (!HasKernelFor(op, left, right)) return StoreWithoutKernel(unit, op, left, right);
+    constexpr VARTYPE kOperand = Type == VT_DATE ? VARTYPE{VT_R8} : Type;
+    const auto leftNumber = left.TryGet<kOperand>();
+    if (!leftNumber) return;
+    const auto rightNumber = right.TryGet<kOperand>();
+    if (!rightNumber) return;
+    const NumberOf<Type> result = OpKernel<Type>(op, *leftNumber, *rightNumber);
+    if (!unit.StopRequested()) StoreNumber<Type>(Number<Type>(), result);
+}
+
+template <VARTYPE Type>
+void TypedNumValue<Type>::Increment(UnitState& unit)
+{
+    if constexpr (kIsIntegerType<Type>) {
+        if (Number<Type>() == std::numeric_limits<NumberOf<Type>>::max()) return RaiseError(Error::Overflow);
+        ++Number<Type>();
+    } else if constexpr (Type == VT_R4 || Type == VT_R8) {
+        Number<Type>() += 1;
+    } else {
+        KV_Value::Increment(unit);
+    }
+}
+
+#define KVB_INSTANTIATE_NUMBER(name, type, cpp, mask) template class TypedNumValue<type>;
+KVB_NUMBER_TYPES(KVB_INSTANTIATE_NUMBER)
+#undef KVB_INSTANTIATE_NUMBER
+
+} // namespace kvb

@@ -1,0 +1,177 @@
+// References into arrays and records, and the locks and shares that keep those alive.
+#include "engine/core/values/storage.h"
+
+#include "engine/core/arrays/array_ops.h"
+#include "engine/core/values/reference_classes.h"
+
+namespace kvb {
+
+struct SharedValueRef::SharedValueBlock : Pinned {
+    explicit SharedValueBlock(TypeMask dataType)
+        : type(dataType), data(std::make_unique<std::byte[]>(dataType.GetStorageSize()))
+    {
+    }
+    ~SharedValueBlock() { type.ClearData(data.get()); }
+
+    TypeMask type;
+    std::unique_ptr<std::byte[]> data;
+};
+
+SharedValueRef SharedValueRef::Allocate(TypeMask type)
+{
+    SharedValueRef share;
+    share.block_ = std::make_shared<SharedValueBlock>(type);
+    return share;
+}
+
+void* SharedValueRef::Data() const { return block_->data.get(); }
+
+KV_Storage::KV_Storage(SAFEARRAY* array) : array_(array) { SafeArrayLock(array_); }
+
+KV_Storage::KV_Storage(const ArrayRef& array, KV_Value& holder) : KV_Storage(array.Get())
+{
+    temporary_ = holder.IsTempArray();
+    if (temporary_ || holder.IsStorageArray()) {
+        owned_ = array;
+        *array.GetArrayPtr() = nullptr;
+    }
+    if (KV_Storage* outer = holder.GetStorage(); outer && !outer->IsEmpty()) {
+        temporary_ = temporary_ || outer->temporary_;
+        parent_ = std::make_unique<KV_Storage>(std::move(*outer));
+    }
+}
+
+KV_Storage::KV_Storage(KV_Storage&& other) noexcept
+    : array_(std::exchange(other.array_, nullptr)), owned_(std::move(other.owned_)),
+      temporary_(std::exchange(other.temporary_, false)), parent_(std::move(other.parent_))
+{
+}
+
+KV_Storage::~KV_Storage()
+{
+    if (!array_) return;
+    SafeArrayUnlock(array_);
+    if (!owned_) return;
+    owned_->SetArrayPtr(&array_);
+    owned_->DestroyArray();
+}
+
+KV_Storage KV_Storage::TakeFrom(KV_Value& value)
+{
+    KV_Storage* storage = value.GetStorage();
+    return storage ? std::move(*storage) : KV_Storage();
+}
+
+namespace {
+
+/// The reference class `Reference`, holding on to what it points into.
+template <class Reference>
+class KeepingValue : public Reference {
+public:
+    template <class... Arguments>
+    KeepingValue(SharedValueRef&& keeper, KV_Storage&& storage, Arguments&&... arguments)
+        : Reference(std::forward<Arguments>(arguments)...), keeper_(std::move(keeper)), storage_(std::move(storage))
+    {
+    }
+
+    KV_Storage* GetStorage() final { return &storage_; }
+    SharedValueRef GetStorageRef() final { return keeper_; }
+
+protected:
+    SharedValueRef keeper_;
+    KV_Storage storage_;
+};
+
+/// Part of a temporary array is a temporary itself.
+template <class Reference>
+class StorageValue final : public KeepingValue<Reference> {
+public:
+    using KeepingValue<Reference>::KeepingValue;
+    ValueKind GetValueKind() override { return this->storage_.IsTemporary() ? ValueKind::Owned : ValueKind::Reference; }
+};
+
+/// Its VARIANT is a reference in any case, so it can never be taken over.
+template <>
+class StorageValue<VariantRefValue> final : public KeepingValue<VariantRefValue> {
+public:
+    using KeepingValue::KeepingValue;
+    TypeMask GetTypeMask() const override { return type_; }
+    bool IsTemp() override { return storage_.IsTemporary(); }
+    /// A bare record is no place for a Variant.
+    VARIANT* GetVariantPtr() override { return type_.IsVariant() ? &variant_ : nullptr; }
+};
+
+template <>
+class StorageValue<KV_RefArrayValue> final : public KeepingValue<KV_RefArrayValue> {
+public:
+    using KeepingValue::KeepingValue;
+};
+
+/// An array whose elements are embedded in a record, seen through a descriptor of its own.
+class KV_StorageArrayValue final : public KeepingValue<KV_ArrayValue> {
+public:
+    KV_StorageArrayValue(SharedValueRef&& keeper, KV_Storage&& storage, const StoragePlace& place)
+        : KeepingValue(std::move(keeper), std::move(storage), place.type, place.recordInfo)
+    {
+        RedimArray(array_, {place.lowerBounds, place.upperBounds}, {.resizable = false, .externalData = place.data});
+    }
+    ~KV_StorageArrayValue() override { array_.DestroyArray(); }
+
+    bool IsStorageArray() override { return true; }
+    bool IsTempArray() override { return static_cast<bool>(keeper_); }
+};
+
+/// `create.operator()<Class>(arguments...)` decides where the value lives.
+template <class Create>
+KV_Value& CreateStorageValue(UnitState& unit, SharedValueRef& keeper, KV_Storage& storage, const StoragePlace& place,
+                             Create create)
+{
+    if (!place.lowerBounds.empty())
+        return create.template operator()<KV_StorageArrayValue>(std::move(keeper), std::move(storage), place);
+    const auto make = [&]<class Reference>(const auto&... arguments) -> KV_Value& {
+        return create.template operator()<StorageValue<Reference>>(std::move(keeper), std::move(storage), arguments...);
+    };
+    return MakeReference(unit, place.data, place.type, place.recordInfo, make);
+}
+
+} // namespace
+
+KV_Value& MakeStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage storage, const StoragePlace& place)
+{
+    return CreateStorageValue(unit, keeper, storage, place, [&]<class Value>(auto&&... arguments) -> KV_Value& {
+        return unit.Values().Emplace<Value>(std::forward<decltype(arguments)>(arguments)...);
+    });
+}
+
+std::unique_ptr<KV_Value> NewStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage storage,
+                                          const StoragePlace& place)
+{
+    std::unique_ptr<KV_Value> value;
+    CreateStorageValue(unit, keeper, storage, place, [&]<class Value>(auto&&... arguments) -> KV_Value& {
+        return *(value = std::make_unique<Value>(std::forward<decltype(arguments)>(arguments)...));
+    });
+    return value;
+}
+
+KV_Value& ReplaceTopByField(UnitState& unit, const StoragePlace& field)
+{
+    KV_Value& record = unit.TopValue();
+    SharedValueRef keeper = record.GetStorageRef();
+    KV_Storage storage = KV_Storage::TakeFrom(record);
+    unit.PopValue();
+    return MakeStorageValue(unit, std::move(keeper), std::move(storage), field);
+}
+
+KV_Value& ReplaceTopByElement(UnitState& unit, const ArrayRef& array, void* element)
+{
+    // `array` may be part of the holder, and die with it.
+    const TypeMask type = array.ElementMask();
+    const ComPtr<IRecordInfo> recordInfo(type.IsRecord() ? array.GetRecordInfo() : nullptr);
+    KV_Value& holder = unit.TopValue();
+    SharedValueRef keeper = holder.GetStorageRef();
+    KV_Storage storage(array, holder);
+    unit.PopValue();
+    return MakeStorageValue(unit, std::move(keeper), std::move(storage), {element, type, recordInfo.Get()});
+}
+
+} // namespace kvb

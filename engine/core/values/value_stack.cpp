@@ -1,0 +1,65 @@
+// The slow paths of the operand stack and its arena.
+#include "engine/core/values/value_stack.h"
+
+#include "engine/core/dump_writer.h"
+#include "engine/core/errors.h"
+#include "engine/core/values/variant_value.h"
+
+#include <algorithm>
+
+namespace kvb {
+
+ValueArena::ValueArena() { AddChunk(); }
+
+ValueArena::~ValueArena()
+{
+    while (current_) RetireChunk();
+}
+
+void ValueArena::AddChunk()
+{
+    std::unique_ptr<Chunk> chunk = spare_ ? std::move(spare_) : std::make_unique_for_overwrite<Chunk>();
+    chunk->previous = std::move(current_);
+    current_ = std::move(chunk);
+    fill_ = 0;
+}
+
+void ValueArena::RetireChunk()
+{
+    spare_ = std::move(current_);
+    current_ = std::move(spare_->previous);
+}
+
+ValueStack::ValueStack() = default;
+
+// What is left is dropped, not popped: it may refer to variables and types that are gone by now.
+ValueStack::~ValueStack() = default;
+
+void ValueStack::Grow()
+{
+    constexpr size_t kFirstCapacity = 64;
+    const size_t capacity = std::max(kFirstCapacity, 2 * capacity_);
+    auto entries = std::make_unique_for_overwrite<Entry[]>(capacity);
+    std::copy_n(entries_.get(), count_, entries.get());
+    entries_ = std::move(entries);
+    capacity_ = capacity;
+}
+
+KV_Value& ValueStack::Underflow()
+{
+    RaiseError(Error::BasicHalted);
+    if (!standIn_) standIn_ = std::make_unique<KV_VariantValue>();
+    return *standIn_;
+}
+
+void ValueStack::Dump(DumpWriter& parent)
+{
+    DumpWriter section(parent, L"ValueStack");
+    for (size_t depth = 0; depth < count_; ++depth) {
+        DumpWriter entry(section, L"Depth");
+        entry.Field(L"name", depth);
+        FromTop(depth).Dump(entry);
+    }
+}
+
+} // namespace kvb
