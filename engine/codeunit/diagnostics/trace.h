@@ -1,0 +1,87 @@
+// The execution trace: nested operations with their inputs, results and events, for the host and for reports.
+#pragma once
+
+#include "base/platform.h"
+#include "engine/core/text.h"
+
+#include <concepts>
+
+namespace kvb {
+
+class KV_;
+class KV_CodeImp;
+class KV_Ext;
+class KV_Type;
+class TraceScope;
+
+enum class TraceKind : short { Begin, End, Input, Result, Event };
+enum class TraceVerb { Add, Remove, Connect, Disconnect, Advise, Unadvise, None };
+
+/// A code unit's trace settings and the lines that it has kept.
+struct TraceState {
+    static constexpr uint32_t kOperations = 0x40;
+    static constexpr uint32_t kLines = 0x80;
+    /// Traces everything into the buffer. Any other bit sends the lines to the host.
+    static constexpr uint32_t kToBuffer = 0x8000;
+
+    uint32_t trace_ = 0;
+    int tracedepth_ = 0;
+    TextBuffer buffer;
+    TraceScope* current = nullptr;
+
+    bool TracesOperations() const { return trace_ & (kOperations | kToBuffer); }
+    bool TracesLines() const { return trace_ & (kLines | kToBuffer); }
+};
+
+void TraceLine(KV_CodeImp& code, TraceKind kind, std::wstring_view text);
+
+/// One traced operation. Whether it is written is decided when it opens; otherwise every member does nothing.
+class [[nodiscard]] TraceScope : Pinned {
+public:
+    /// *Operation("project>object|text")
+    TraceScope(KV_CodeImp& code, const wchar_t* operation, const KV_* object = nullptr, std::wstring_view text = {});
+    ~TraceScope();
+
+    bool IsActive() const { return code_ != nullptr; }
+
+    /// Whether the notes that follow are inputs, as at first, or results.
+    void ToInputs() { noteKind_ = TraceKind::Input; }
+    void ToResults() { noteKind_ = TraceKind::Result; }
+
+    // The key includes its "=".
+    void Note(std::wstring_view key, std::wstring_view text = {});
+    void NoteNumber(std::wstring_view key, int32_t number);
+    void NotePointer(std::wstring_view key, const void* address);
+    void NoteGuid(std::wstring_view key, const GUID& guid);
+    void NoteBool(std::wstring_view key, bool value);
+
+    void Event(TraceVerb verb, std::wstring_view text);
+    /// `type` and `library` may be null.
+    void ExtensionEvent(TraceVerb verb, std::wstring_view prefix, bool isObject, ITypeInfo* type);
+    void LibraryEvent(TraceVerb verb, std::wstring_view name, ITypeLib* library);
+    void DataTypeEvent(TraceVerb verb, KV_Type& type);
+    void HandlerEvent(TraceVerb verb, const void* handler, std::wstring_view name);
+    void SinkEvent(TraceVerb verb, const void* sink, const void* handlers = nullptr);
+
+protected:
+    TraceScope() = default;
+    void Open(KV_CodeImp& code, std::wstring_view line);
+
+private:
+    friend TraceScope& CurrentTrace(KV_CodeImp& code);
+
+    KV_CodeImp* code_ = nullptr;
+    TraceScope* previous_ = nullptr;
+    TraceKind noteKind_ = TraceKind::Input;
+};
+
+/// *Operation object.member
+class [[nodiscard]] TraceMemberScope : public TraceScope {
+public:
+    TraceMemberScope(KV_CodeImp& code, const wchar_t* operation, const KV_* object, const KV_* member);
+};
+
+/// The innermost active scope; when there is none, one that writes nothing.
+TraceScope& CurrentTrace(KV_CodeImp& code);
+
+} // namespace kvb

@@ -1,0 +1,76 @@
+// The run-time error that macros see, and the error as the host is told it.
+#pragma once
+
+#include "base/com_ptr.h"
+#include "engine/core/error_numbers.h"
+#include "engine/core/text.h"
+
+#include <korvane/interfaces.h>
+
+namespace kvb {
+
+class DumpWriter;
+class KV_CodeImp;
+
+/// A plain value: copy it to keep an error for later.
+struct Errorstate {
+    int32_t code = 0;
+    OwnedWString text;
+    int32_t context = 0;
+    OwnedWString helpfile;
+    OwnedWString source;
+    ComPtr<_Box> ex;
+    DWORD lastdllerror = 0;
+
+    /// An empty description stands for the number's own text. The number 0 clears. `exception` is lent.
+    void Set(int32_t number, std::wstring_view origin, std::wstring_view description, std::wstring_view helpFile,
+             int32_t helpContext, _Box* exception);
+    /// Keeps `lastdllerror`.
+    void Clear();
+};
+
+/// Makes a copy of the current error the current one, so that an error inside the scope leaves the outer one alone.
+class [[nodiscard]] ErrorScope : Pinned {
+public:
+    explicit ErrorScope(KV_CodeImp& code);
+    ~ErrorScope();
+
+    /// Writes the current error with those that it hides.
+    static void Dump(DumpWriter& parent, const Errorstate& current, const ErrorScope* innermost);
+
+private:
+    KV_CodeImp& code_;
+    Errorstate hidden_;
+    ErrorScope* outer_;
+};
+
+struct Errorreport {
+    static constexpr int32_t kNoOffset = -1;
+
+    OwnedWString errordesc;
+    OwnedWString errorfile;
+    int32_t errorhelpcontext = 0;
+    OwnedWString errorhelpfile;
+    OwnedWString errorline;
+    int32_t errorlinenum = 0;
+    int32_t errornumber = 0;
+    int32_t erroroffset = 0;
+    OwnedWString errorsource;
+
+    bool HasError() const { return !errordesc.empty(); }
+    /// The line with "<here>" at the offset.
+    OwnedWString MarkedLine() const;
+    void Dump(DumpWriter& parent) const;
+};
+
+// Errors for COM callers. Each answers DISP_E_EXCEPTION; without an EXCEPINFO it sets the thread's error information.
+
+HRESULT ErrorToExcepInfo(Error error, EXCEPINFO* exception);
+/// The code unit's current error. With `withLocation` the description goes on with the line of the error.
+HRESULT ErrorStateToExcepInfo(KV_CodeImp& code, EXCEPINFO* exception, bool withLocation = false);
+inline HRESULT ReportBasicCallFailed(EXCEPINFO* exception)
+{
+    return ErrorToExcepInfo(Error::BasicCallFailed, exception);
+}
+
+} // namespace kvb
