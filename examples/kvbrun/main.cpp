@@ -1,0 +1,175 @@
+// kvbrun FILE [ARGUMENTS]: runs a macro from the command line.
+#include "common/macro_files.h"
+#include "common/stand_in_bridge.h"
+
+#include <korvane/automation.h>
+#include <korvane/codeunit.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+enum ExitStatus { kSucceeded = 0, kMacroFailed = 1, kCannotStart = 2, kInterrupted = 130 };
+
+std::atomic<bool> interrupted;
+
+/// The first Ctrl+C asks the macro to end. A second one ends the process, in case the macro is stuck in a call.
+BOOL WINAPI OnConsoleEvent(DWORD event) { return event == CTRL_C_EVENT && !interrupted.exchange(true); }
+
+void Write(FILE* stream, std::wstring_view text)
+{
+    // The C library puts the CR back where the system wants one.
+    std::string bytes = sample::ToUtf8(text);
+    for (size_t at = 0; (at = bytes.find("\r\n", at)) != bytes.npos; ++at) bytes.erase(at, 1);
+    fwrite(bytes.data(), 1, bytes.size(), stream);
+    fflush(stream);
+}
+
+std::wstring Take(BSTR owned)
+{
+    std::wstring text(owned ? owned : L"", OA_SysStringLen(owned));
+    OA_SysFreeString(&owned);
+    return text;
+}
+
+/// The callback object. Its virtual functions are the function table for `kMembers`, in the same order.
+class Console final {
+public:
+    static constexpr wchar_t kMembers[] = L"DebugPrint CodeUnit*,Text$\n"
+                                          L"DoEvents CodeUnit*\n"
+                                          L"Notify CodeUnit*,Code%\n"
+                                          L"ReadMacro$(CodeUnit*,MacroName$)\n"
+                                          L"MapMacroName$(CodeUnit*,MacroName$,BaseName$)\n"
+                                          L"GetMacroCaption$(CodeUnit*,MacroName$)\n";
+
+    explicit Console(std::wstring_view typedPath)
+        : typedPath_(typedPath), path_(sample::ResolvePath(typedPath)), unit_(CU_CreateCodeUnitW(L""))
+    {
+    }
+    ~Console() { OA_Release(unit_); }
+
+    virtual void __stdcall DebugPrint(IDispatch*, BSTR text) { Write(stdout, {text, OA_SysStringLen(text)}); }
+
+    virtual void __stdcall DoEvents(IDispatch*)
+    {
+        IDispatch* messagePump = CU_DefaultCallBack(unit_);
+        CB_DoEvents(messagePump, unit_);
+        OA_Release(messagePump);
+        if (interrupted) CU_HaltAll(unit_);
+    }
+
+    virtual void __stdcall Notify(IDispatch*, short code)
+    {
+        if (code == KV_NOTIFY_ERROR_LOG) ReportError();
+    }
+
+    virtual BSTR __stdcall ReadMacro(IDispatch*, BSTR name)
+    {
+        const auto text = sample::ReadMacroFile(name ? name : L"");
+        return text ? OA_SysAllocStringLen(text->data(), text->size()) : nullptr;
+    }
+
+    /// A module is known by its full path, so that two ways to one file load it once.
+    virtual BSTR __stdcall MapMacroName(IDispatch*, BSTR name, BSTR base)
+    {
+        const bool isFile = name && *name && *name != L'*';
+        return OA_SysAllocString(
+            isFile ? sample::ResolvePath(name, base && *base && *base != L'*' ? base : path_).c_str() : name);
+    }
+
+    virtual BSTR __stdcall GetMacroCaption(IDispatch*, BSTR name) { return OA_SysDupString(name); }
+
+    ExitStatus Run(const std::wstring& arguments)
+    {
+        if (!sample::ReadMacroFile(path_)) return Refuse(L"cannot read " + typedPath_);
+        if (!unit_) return Refuse(L"the engine did not start");
+        ITypeInfo* type = OA_CreateTypeW(kMembers);
+        IDispatch* callback = OA_CreateDispatch(type, nullptr, this, nullptr);
+        CU_SetCallBack(unit_, callback);
+        OA_Release(callback);
+        OA_Release(type);
+
+        const bool started = CU_RunFileW(unit_, (L'"' + path_ + L"\" " + arguments).c_str());
+        if (started && !failed_ && CU_IsStopped(unit_)) {
+            // There is no debugger to take over from a Stop statement.
+            Write(stderr, Place(Take(CU_MacroNameW(unit_)), CU_LineNum(unit_)) + L": stopped\n");
+            failed_ = true;
+        }
+        CU_HaltAll(unit_);
+        return interrupted ? kInterrupted : started && !failed_ ? kSucceeded : kMacroFailed;
+    }
+
+private:
+    static ExitStatus Refuse(const std::wstring& reason)
+    {
+        Write(stderr, L"kvbrun: " + reason + L'\n');
+        return kCannotStart;
+    }
+
+    /// Files in and below the macro's folder are named the way the user named the macro.
+    std::wstring Place(const std::wstring& module, long line) const
+    {
+        const std::wstring folder = path_.substr(0, path_.rfind(L'\\') + 1);
+        std::wstring file = module.empty() ? path_ : module;
+        if (file.starts_with(folder))
+            file.replace(0, folder.size(), typedPath_, 0, typedPath_.find_last_of(L"\\/") + 1);
+        return file + L':' + std::to_wstring(std::max(line, 1L));
+    }
+
+    void ReportError()
+    {
+        failed_ = true;
+        const std::wstring module = Take(CU_ErrorMacroNameW(unit_));
+        const long lineNumber = CU_ErrorLineNum(unit_);
+        const int offset = CU_ErrorOffset(unit_);
+
+        // A run-time error has no column, and its line is the engine's own wording of the statement.
+        std::wstring line = offset < 0 ? SourceLine(module, lineNumber) : L"";
+        if (line.empty()) line = Take(CU_ErrorLineW(unit_));
+        std::replace(line.begin(), line.end(), L'\t', L' ');
+        const size_t column = std::min(offset < 0 ? line.find_first_not_of(L' ') : offset, line.size());
+
+        Write(stderr, Place(module, lineNumber) + L':' + std::to_wstring(column + 1) + L": " +
+                          Take(CU_ErrorDescW(unit_)) + L'\n');
+        if (!line.empty()) Write(stderr, line + L'\n' + std::wstring(column, L' ') + L"^\n");
+    }
+
+    static std::wstring SourceLine(const std::wstring& file, long number)
+    {
+        const std::wstring text = sample::ReadMacroFile(file).value_or(L"");
+        size_t start = 0;
+        for (; number > 1 && start < text.size(); --number) start = text.find(L'\n', start) + 1;
+        return number == 1 ? text.substr(start, text.find(L'\r', start) - start) : L"";
+    }
+
+    std::wstring typedPath_, path_;
+    _CodeUnit* unit_;
+    bool failed_ = false;
+};
+
+} // namespace
+
+int wmain(int count, wchar_t** words)
+{
+    if (count < 2) {
+        Write(
+            stderr,
+            L"usage: kvbrun FILE [ARGUMENTS]\nRuns the Sub Main of a macro, which reads its arguments with Command.\n");
+        return kCannotStart;
+    }
+    std::wstring arguments;
+    for (int index = 2; index < count; ++index) arguments.append(index == 2 ? L"" : L" ").append(words[index]);
+
+    SetConsoleOutputCP(CP_UTF8);
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    OA_Initialize();
+    ExitStatus status;
+    {
+        const sample::StandInBridge bridge;
+        status = Console(words[1]).Run(arguments);
+    }
+    OA_Uninitialize();
+    return status;
+}

@@ -1,0 +1,16 @@
+macro(run)
+    execute_process(COMMAND ${ARGN} COMMAND_ERROR_IS_FATAL ANY)
+endmacro()
+
+file(REMOVE_RECURSE ${WORK})
+run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/prefix)
+run(${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR} -B ${WORK}/build -G Ninja --toolchain ${TOOLCHAIN}
+    -DCMAKE_PREFIX_PATH=${WORK}/prefix -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${WORK}/prefix/bin)
+run(${CMAKE_COMMAND} --build ${WORK}/build)
+run(${EMULATOR} ${WORK}/prefix/bin/reload.exe)
+run(${EMULATOR} ${WORK}/prefix/bin/embed.exe)
+
+run(${OBJDUMP} -p ${WORK}/prefix/bin/kvb9_32w.dll OUTPUT_VARIABLE headers)
+if(headers MATCHES "DLL Name: (lib[^\n]*)")
+    message(FATAL_ERROR "The DLL needs ${CMAKE_MATCH_1}, which Windows does not have")
+endif()
