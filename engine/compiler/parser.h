@@ -176,6 +176,8 @@ public:
     KV_Parse& Parser() { return parser_; }
 
 private:
+    void Restore();
+
     KV_CodeImp& code_;
     Dialect savedDialect_;
     KV_Parse* savedParser_;

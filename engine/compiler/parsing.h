@@ -101,7 +101,8 @@ public:
     int withDepth = 0;
 
 private:
-    KV_* SearchModuleLevel(std::wstring_view name, Token token);
+    KV_* SearchBeyondModule(std::wstring_view name, Token token);
+    KV_Type* FindPublicTypeOf(KV_Macro& module, std::wstring_view name);
 
     KV_Macro& macro_;
     std::wstring text_;

@@ -6,6 +6,8 @@
 
 namespace kvb {
 
+class KV_Macroobject;
+
 class HandlerRegistry {
 public:
     /// Prototypes add and remove themselves.

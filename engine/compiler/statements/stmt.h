@@ -60,6 +60,8 @@ public:
 
     /// The word by which an Exit instruction names this block; Token::no when none can.
     virtual Token GetExitToken() const { return Token::no; }
+    /// Where such an instruction goes on.
+    virtual int ExitIndex() const { return endIndex_ + 1; }
     /// The next clause or the closing statement, when the current line is one. `afterEnd`: "End" has been consumed.
     virtual KV_Stmt* ParseContinuation(KV_Parse& parser, bool afterEnd) = 0;
     /// Lets go of what the running block holds, when an Exit instruction leaves it.

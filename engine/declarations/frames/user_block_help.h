@@ -125,7 +125,7 @@ protected:
 
     KV_CodeImp& Code() const { return code_; }
     /// Whether the body has run to its end.
-    bool IsFinished() const { return next_ > LastIndex(); }
+    bool IsFinished() const { return finished_; }
     /// Ends the blocks, the dialog and the values of the call, and hands over the result. Works once.
     void DestroyLocals();
 
@@ -138,6 +138,9 @@ private:
     bool RunStatementsChecked();
     void PopWithTo(int depth);
     void PopRecord();
+    /// PopRecord, then the error that the block has not handled is raised. False after any error.
+    bool LeaveRecord();
+    TryRecord* FindCatchingRecord() const;
     void CatchInRecord(TryRecord& record);
     void EnterOnErrorHandler();
 
@@ -154,10 +157,11 @@ private:
     size_t stackBase_;
     Dialect savedDialect_;
     bool popArguments_;
-    bool noStop_;
+    bool noStop_ = false;
     bool ownsLocals_ = false;
     bool holdsInstance_ = false;
     bool instancePushed_ = false;
+    bool finished_ = false;
 
     const KV_OnerrorInstr* handler_ = nullptr;
     int resumeIndex_ = -1;

@@ -3,7 +3,7 @@
 
 #include "base/boundary.h"
 #include "base/com_object.h"
-#include "engine/codeunit/host/process.h"
+#include "engine/codeunit/unit_scope.h"
 #include "engine/core/thread_info.h"
 
 namespace kvb {

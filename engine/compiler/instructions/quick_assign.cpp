@@ -1,0 +1,253 @@
+// The Quick forms of an assignment.
+#include "engine/compiler/instructions/quick_assign.h"
+
+#include "engine/compiler/parsing.h"
+#include "engine/compiler/statements/stepping.h"
+#include "engine/core/arrays/elements.h"
+
+namespace kvb {
+namespace {
+
+KV_Value& OperandValue(const QuickOperand& operand, KV_CodeImp& code)
+{
+    return operand.constant ? *operand.constant : ValueOf(*operand.variable, code);
+}
+
+/// Writes itself back as the instruction that it replaces.
+class KV_AssignQuickInstr : public KV_Instr {
+public:
+    explicit KV_AssignQuickInstr(const QuickAssignment& assignment)
+        : target_(assignment.target), kind_(assignment.kind), original_(assignment.original)
+    {
+    }
+
+    Token GetToken() const final { return original_.GetToken(); }
+    void WriteKeyword(TextBuffer& out) const final { original_.WriteKeyword(out); }
+    void WriteOperands(TextBuffer& out) const final { original_.WriteOperands(out); }
+
+protected:
+    void Assign(KV_CodeImp& code, KV_Value& source) const
+    {
+        ValueToReplace(target_, code).CompoundAssign(code, source, kind_);
+    }
+
+    /// Pops the top value, and assigns it unless its computation has failed.
+    void AssignTop(KV_CodeImp& code) const
+    {
+        if (!code.StopRequested()) Assign(code, code.TopValue());
+        code.PopValue();
+    }
+
+    KV_Var& target_;
+    AssignKind kind_;
+
+private:
+    KV_Instr& original_;
+};
+
+class KV_OperandAssignQuickInstr final : public KV_AssignQuickInstr {
+public:
+    KV_OperandAssignQuickInstr(const QuickAssignment& assignment, QuickOperand source)
+        : KV_AssignQuickInstr(assignment), source_(source)
+    {
+    }
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        Assign(code, OperandValue(source_, code));
+        return Done(code);
+    }
+
+private:
+    QuickOperand source_;
+};
+
+class KV_ExprAssignQuickInstr final : public KV_AssignQuickInstr {
+public:
+    KV_ExprAssignQuickInstr(const QuickAssignment& assignment, KV_Expr& source)
+        : KV_AssignQuickInstr(assignment), source_(source)
+    {
+    }
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        if (!source_.Execute(code)) {
+            code.PushPending(*this, kEvaluated);
+            return false;
+        }
+        AssignTop(code);
+        return Done(code);
+    }
+
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        AssignTop(code);
+        return Finish(code, entry);
+    }
+
+private:
+    static constexpr int32_t kEvaluated = 1;
+
+    KV_Expr& source_;
+};
+
+class KV_MonAdicAssignQuickInstr final : public KV_AssignQuickInstr {
+public:
+    KV_MonAdicAssignQuickInstr(const QuickAssignment& assignment, MonadicOp op, KV_Var& operand)
+        : KV_AssignQuickInstr(assignment), op_(op), operand_(operand)
+    {
+    }
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        KV_Value& operand = ValueOf(operand_, code);
+        if (IsCompound(kind_)) {
+            code.PushValue(operand);
+            operand.UnaryOp(code, op_, nullptr);
+            AssignTop(code);
+        } else {
+            operand.UnaryOp(code, op_, &ValueToReplace(target_, code));
+        }
+        return Done(code);
+    }
+
+private:
+    MonadicOp op_;
+    KV_Var& operand_;
+};
+
+struct DyadicShape {
+    DyadicOp op;
+    QuickOperand left;
+    QuickOperand right;
+};
+
+/// The result is of the target's type, and is computed straight into it.
+class KV_DyAdicAssignQuickInstr final : public KV_AssignQuickInstr {
+public:
+    KV_DyAdicAssignQuickInstr(const QuickAssignment& assignment, const DyadicShape& shape)
+        : KV_AssignQuickInstr(assignment), shape_(shape)
+    {
+    }
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        KV_Value& target = ValueOf(target_, code);
+        if (shape_.left.variable == &target_) {
+            target.DyadicAssign(code, shape_.op, OperandValue(shape_.right, code));
+        } else {
+            KV_Value& left = OperandValue(shape_.left, code);
+            target.DyadicStore(code, shape_.op, left, OperandValue(shape_.right, code));
+        }
+        return Done(code);
+    }
+
+private:
+    DyadicShape shape_;
+};
+
+/// The result is computed in a temporary of its own type first.
+class KV_DiffDyAdicAssignQuickInstr final : public KV_AssignQuickInstr {
+public:
+    KV_DiffDyAdicAssignQuickInstr(const QuickAssignment& assignment, const DyadicShape& shape, TypeMask type)
+        : KV_AssignQuickInstr(assignment), shape_(shape), type_(type)
+    {
+    }
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        KV_Value& left = OperandValue(shape_.left, code);
+        KV_Value& right = OperandValue(shape_.right, code);
+        code.NewTempDefault(type_).DyadicStore(code, shape_.op, left, right);
+        AssignTop(code);
+        return Done(code);
+    }
+
+private:
+    DyadicShape shape_;
+    TypeMask type_;
+};
+
+/// Appends in place, so that a loop that builds a string never copies what it has so far.
+class KV_CatAssignQuickInstr final : public KV_AssignQuickInstr {
+public:
+    KV_CatAssignQuickInstr(const QuickAssignment& assignment, std::span<KV_Expr* const> parts)
+        : KV_AssignQuickInstr(assignment), parts_(parts)
+    {
+    }
+
+    /// Stage 2n starts part n, and stage 2n + 1 appends it.
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        for (size_t n = entry.stage / 2; n < parts_.size() && !code.StopRequested(); entry.stage = 2 * ++n) {
+            if (!RunAt(2 * n, *parts_[n], code, entry)) return false;
+            ValueOf(target_, code).DyadicAssign(code, KV_OPNUM_CAT, code.TopValue());
+            code.PopValue();
+        }
+        return Finish(code, entry);
+    }
+
+private:
+    std::span<KV_Expr* const> parts_;
+};
+
+class KV_VarIndex1AssignQuickInstr final : public KV_AssignQuickInstr {
+public:
+    KV_VarIndex1AssignQuickInstr(const QuickAssignment& assignment, QuickOperand index, QuickOperand source)
+        : KV_AssignQuickInstr(assignment), index_(index), source_(source)
+    {
+    }
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        const int32_t index = OperandValue(index_, code).GetInt32();
+        if (code.StopRequested()) return false;
+        KV_Value& source = OperandValue(source_, code);
+        ValueOf(target_, code).AssignItem({code, {&index, 1}, source, kind_});
+        return Done(code);
+    }
+
+private:
+    QuickOperand index_;
+    QuickOperand source_;
+};
+
+} // namespace
+
+KV_Instr* MakeQuickOperandAssign(const QuickAssignment& assignment, QuickOperand source)
+{
+    return MakeNode<KV_OperandAssignQuickInstr>(assignment.parsing, assignment, source);
+}
+
+KV_Instr* MakeQuickExprAssign(const QuickAssignment& assignment, KV_Expr& source)
+{
+    return MakeNode<KV_ExprAssignQuickInstr>(assignment.parsing, assignment, source);
+}
+
+KV_Instr* MakeQuickMonadicAssign(const QuickAssignment& assignment, MonadicOp op, KV_Var& operand)
+{
+    return MakeNode<KV_MonAdicAssignQuickInstr>(assignment.parsing, assignment, op, operand);
+}
+
+KV_Instr* MakeQuickDyadicAssign(const QuickAssignment& assignment, DyadicOp op, TypeMask type, QuickOperand left,
+                                QuickOperand right)
+{
+    const DyadicShape shape{op, left, right};
+    if (!IsCompound(assignment.kind) && TypeMasksCompatible(type, assignment.target.GetTypeMask())) {
+        return MakeNode<KV_DyAdicAssignQuickInstr>(assignment.parsing, assignment, shape);
+    }
+    return MakeNode<KV_DiffDyAdicAssignQuickInstr>(assignment.parsing, assignment, shape, type);
+}
+
+KV_Instr* MakeQuickAppend(const QuickAssignment& assignment, std::span<KV_Expr* const> parts)
+{
+    Parsing& parsing = assignment.parsing;
+    return MakeNode<KV_CatAssignQuickInstr>(parsing, assignment, parsing.Pool().CopyArray(parts));
+}
+
+KV_Instr* MakeQuickElementAssign(const QuickAssignment& assignment, QuickOperand index, QuickOperand source)
+{
+    return MakeNode<KV_VarIndex1AssignQuickInstr>(assignment.parsing, assignment, index, source);
+}
+
+} // namespace kvb

@@ -1,0 +1,174 @@
+// The parser's handling of errors, and the scopes that change it for a while.
+#include "engine/compiler/parser.h"
+
+#include "base/native_stack.h"
+#include "engine/codeunit/code_imp.h"
+#include "engine/codeunit/modules/macro.h"
+#include "engine/codeunit/modules/project.h"
+#include "engine/compiler/parsing.h"
+#include "engine/core/dump_writer.h"
+#include "engine/core/errors.h"
+#include "engine/declarations/types/type.h"
+
+#include <algorithm>
+
+namespace kvb {
+namespace {
+
+constexpr int32_t kErrorHelpContext = 5;
+
+/// One level of the source may open several guards.
+constexpr int kMaxNesting = 768;
+/// What must be left of the host's stack for the work at the innermost level, and for reporting an error.
+constexpr size_t kStackReserve = 96 * 1024;
+
+OwnedWString ComposeErrorText(std::wstring_view message, const wchar_t* insert)
+{
+    OwnedWString text(message);
+    if (!insert) return text;
+    if (!text.empty() && !text.ends_with(L' ')) text += L' ';
+    return Concat(text, L'\'', insert, L'\'');
+}
+
+} // namespace
+
+KV_Text* KV_Text::Create(NodePool& pool, std::wstring_view text)
+{
+    return text.empty() ? nullptr : pool.Make<KV_Text>(pool.CopyText(text));
+}
+
+KV_Parse::KV_Parse(KV_CodeImp& code, Dialect dialect) : KV_ParseBase(code, dialect) {}
+
+KV_Parse::~KV_Parse()
+{
+    ownPool_.reset();
+    ReleaseHeldTypes();
+}
+
+NodePool& KV_Parse::Pool()
+{
+    if (GetParsing()) return GetParsing()->Pool();
+    if (NodePool* current = Code().CurrentPool()) return *current;
+    if (!ownPool_) ownPool_ = std::make_unique<NodePool>();
+    return *ownPool_;
+}
+
+void KV_Parse::HoldType(KV_Type& type)
+{
+    if (std::ranges::find(heldTypes_, &type) != heldTypes_.end()) return;
+    heldTypes_.push_back(&type);
+    type.AddRef();
+}
+
+void KV_Parse::ReleaseHeldTypes()
+{
+    for (KV_Type* type : std::exchange(heldTypes_, {})) type->Release();
+}
+
+void KV_Parse::ReportSyntaxError(Error number, std::wstring_view message, const wchar_t* insert, _Box* exception)
+{
+    if (errorTrap_ == ToNumber(number) && errorSkip_ > 0) --errorSkip_;
+
+    const OwnedWString text = ComposeErrorText(message, insert);
+    if (!Code().IsErrorOutputOpen()) {
+        return Code().RaiseRunError(ToNumber(number), {}, text, Code().GetHelpFile(), kErrorHelpContext, exception);
+    }
+    if (IsLineBad() || ErrorLimitReached()) return;
+
+    ++errorCount_;
+    SetLineBad(true);
+    const KV_Project* project = GetProject();
+    const OwnedWString module = GetParsing() ? GetParsing()->Macro().GetQualifiedName()
+                                : project    ? project->GetNamePrefix()
+                                             : OwnedWString();
+    Code().RecordSyntaxError(number, text, module, GetLineText(), LineNumber(), GetTokenColumn());
+}
+
+void KV_Parse::ResetErrors()
+{
+    errorCount_ = 0;
+    SetLineBad(false);
+}
+
+void KV_Parse::AdjustIgnoreErrors(int delta)
+{
+    ignoreErrorCount_ += delta;
+    if (ignoreErrorCount_ == 0) errorIgnored_ = false;
+}
+
+bool KV_Parse::IgnoreError()
+{
+    if (IsIgnoringErrors()) errorIgnored_ = true;
+    return IsIgnoringErrors();
+}
+
+int32_t* KV_Parse::ParseDebugVariable()
+{
+    int32_t* field = EqualsNoCase(TokenText(), L"errortrap")   ? &errorTrap_
+                     : EqualsNoCase(TokenText(), L"errorskip") ? &errorSkip_
+                                                               : nullptr;
+    field ? NextToken() : RaiseError(Error::BuiltinHasNoResult);
+    return field;
+}
+
+KV_Text* KV_Parse::TakeTokenText()
+{
+    KV_Text* text = KV_Text::Create(Pool(), TokenText());
+    NextToken();
+    return text;
+}
+
+KV_Text* KV_Parse::RestOfLineText() { return KV_Text::Create(Pool(), RestOfLine()); }
+
+KV_Text* KV_Parse::ParseTrailingComment()
+{
+    if (!At(Token::Comment)) return nullptr;
+    KV_Text* comment = RestOfLineText();
+    SkipToEndOfLine();
+    return comment;
+}
+
+void KV_Parse::Dump(DumpWriter& writer) const
+{
+    writer.Field(L"ignoreerrorcount_", ignoreErrorCount_);
+    writer.Field(L"errorignored_", errorIgnored_);
+    writer.Field(L"macroerrorlimit_", errorLimit_);
+    writer.Field(L"macroerrorcount_", errorCount_);
+    writer.Field(L"errortrap_", errorTrap_);
+    writer.Field(L"errorskip_", errorSkip_);
+    writer.Field(L"nextdlgitemid_", nextDialogItemId_);
+    writer.Field(L"macrohelpdesc_", body_.helpDescription);
+    writer.Field(L"macrohelpcontext_", body_.helpContext);
+    DumpWriter section(writer, L"ParseBase");
+    KV_ParseBase::Dump(section);
+}
+
+NestingGuard::NestingGuard(KV_Parse& parser)
+    : parser_(parser), allowed_(++parser.nesting_ <= kMaxNesting && NativeStackLeft() > kStackReserve)
+{
+    if (allowed_) return;
+    RaiseError(Error::ModuleTooLarge);
+    parser.SkipToEndOfLine();
+}
+
+TextParseScope::TextParseScope(KV_CodeImp& code, std::wstring_view text, bool keepDialect)
+    : code_(code), savedDialect_(code.GetDialect()), savedParser_(&code.Parser()), savedPool_(code.CurrentPool()),
+      parser_(code, savedDialect_)
+{
+    code.SetParser(&parser_);
+    ScopeExit restore([this] { Restore(); });
+    if (!keepDialect) code.SetLanguage(code.GetFeatures().defaultlanguage_);
+    parser_.SetText(nullptr, text, keepDialect);
+    restore.Dismiss();
+}
+
+TextParseScope::~TextParseScope() { Restore(); }
+
+void TextParseScope::Restore()
+{
+    code_.SetLanguage(savedDialect_);
+    code_.SetParser(savedParser_);
+    code_.SetCurrentPool(savedPool_);
+}
+
+} // namespace kvb

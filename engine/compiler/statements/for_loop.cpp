@@ -1,0 +1,195 @@
+// For ... Next.
+#include "engine/compiler/expressions/expression_parser.h"
+#include "engine/compiler/parsing.h"
+#include "engine/compiler/statements/blocks.h"
+#include "engine/compiler/statements/for_head.h"
+#include "engine/core/errors.h"
+#include "engine/core/variant/conversion.h"
+#include "engine/declarations/variables/declaration_lists.h"
+
+namespace kvb {
+namespace {
+
+struct ForRange {
+    KV_Expr& start;
+    KV_Expr& limit;
+    KV_Expr* step;
+};
+
+/// The limit and the step are evaluated once, into hidden variables of the counter's type.
+class CountingStmt : public ForHeadStmt {
+public:
+    CountingStmt(Parsing& parsing, const LineVariable& variable, const ForRange& range)
+        : ForHeadStmt(variable), range_(range), limit_(*MakeHiddenVar(parsing)),
+          step_(range.step ? MakeHiddenVar(parsing) : nullptr)
+    {
+    }
+
+    void WriteSource(TextBuffer& out) const final
+    {
+        variable_.Write(out.Append(L"For "));
+        range_.start.WriteSource(out.Append(L" = "));
+        range_.limit.WriteSource(out.Append(L" To "));
+        if (range_.step) range_.step->WriteSource(out.Append(L" Step "));
+    }
+
+protected:
+    /// Evaluates the range, in two stages for each of its parts. False while it has to wait.
+    bool StepRange(KV_CodeImp& code, RunEntry& entry)
+    {
+        return StepInto(0, range_.start, variable_.var, code, entry) &&
+               StepInto(2, range_.limit, limit_, code, entry) &&
+               (!step_ || StepInto(4, *range_.step, *step_, code, entry));
+    }
+
+    ForRange range_;
+    KV_Var& limit_;
+    KV_Var* step_;
+
+private:
+    KV_Var* MakeHiddenVar(Parsing& parsing) const
+    {
+        return NewMacroVar(parsing, nullptr, variable_.var.GetTypeMask(), VarScope::Temporary);
+    }
+
+    static bool StepInto(int32_t firstStage, KV_Expr& source, KV_Var& target, KV_CodeImp& code, RunEntry& entry)
+    {
+        if (!RunAt(firstStage, source, code, entry)) return false;
+        if (entry.stage != firstStage + 1) return true;
+        ++entry.stage;
+        AssignTopToVar(target, code);
+        return !code.StopRequested();
+    }
+
+    static void AssignTopToVar(KV_Var& target, KV_CodeImp& code)
+    {
+        KV_Value& value = ValueOf(target, code);
+        code.TopValue().CopyTo(value);
+        code.PopValue();
+        if (code.StopRequested()) return;
+        if (VARIANT* variant = value.GetVariantPtr()) VariantMakeNumeric(*variant, code, Error::TypeMismatch);
+    }
+};
+
+/// `Derived` adds `Repeat`, and `bool IsPastLimit(KV_CodeImp&)` for the first test.
+template <class Derived>
+class CountingLoop : public CountingStmt {
+public:
+    using CountingStmt::CountingStmt;
+
+    bool Step(KV_CodeImp& code, RunEntry& entry) final
+    {
+        if (stage::IsHandedOver(entry.stage)) {
+            Self().Repeat(code);
+        } else {
+            if (!StepRange(code, entry)) return false;
+            if (Self().IsPastLimit(code)) Leave(code);
+        }
+        return Finish(code, entry);
+    }
+
+    KV_Stmt* ParseContinuation(KV_Parse& parser, bool afterEnd) final
+    {
+        return ParseNext(parser, afterEnd) ? MakeNode<KV_NextEndStmt<Derived>>(parser, Self()) : nullptr;
+    }
+
+private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+};
+
+class KV_ForJumpStmt final : public CountingLoop<KV_ForJumpStmt> {
+public:
+    using CountingLoop::CountingLoop;
+
+    /// A counter that cannot advance ends the loop, so that Resume Next does not repeat it for ever.
+    void Repeat(KV_CodeImp& code)
+    {
+        KV_Value& counter = ValueOf(variable_.var, code);
+        step_ ? counter.DyadicAssign(code, KV_OPNUM_ADD, ValueOf(*step_, code)) : counter.Increment(code);
+        if (code.StopRequested() || IsPastLimit(code) || code.StopRequested()) Leave(code);
+    }
+
+    bool IsPastLimit(KV_CodeImp& code)
+    {
+        const DyadicOp past = step_ && ValueOf(*step_, code).IsNegative() ? KV_OPNUM_LT : KV_OPNUM_GT;
+        return ValueOf(variable_.var, code).Compare(code, past, ValueOf(limit_, code), false);
+    }
+};
+
+/// An integer counter without a Step clause.
+template <VARTYPE Type>
+class KV_For1JumpStmt final : public CountingLoop<KV_For1JumpStmt<Type>> {
+public:
+    using CountingLoop<KV_For1JumpStmt>::CountingLoop;
+
+    void Repeat(KV_CodeImp& code)
+    {
+        KV_Value& counter = ValueOf(this->variable_.var, code);
+        NumberOf<Type> next;
+        if (__builtin_add_overflow(counter.Get<Type>(), 1, &next)) [[unlikely]] {
+            RaiseError(Error::Overflow);
+            return this->Leave(code);
+        }
+        counter.Set<Type>(next);
+        if (next > Limit(code)) this->Leave(code);
+    }
+
+    bool IsPastLimit(KV_CodeImp& code) { return ValueOf(this->variable_.var, code).template Get<Type>() > Limit(code); }
+
+private:
+    NumberOf<Type> Limit(KV_CodeImp& code) const { return ValueOf(this->limit_, code).template Get<Type>(); }
+};
+
+template <class Loop>
+KV_Stmt* MakeLoop(Parsing& parsing, const LineVariable& variable, const ForRange& range)
+{
+    return MakeNode<Loop>(parsing, parsing, variable, range);
+}
+
+KV_Stmt* MakeCountingLoop(Parsing& parsing, const LineVariable& variable, const ForRange& range)
+{
+    switch (range.step ? KV_EMPTY.Bits() : variable.var.GetTypeMask().Bits()) {
+    case KV_INT8.Bits(): return MakeLoop<KV_For1JumpStmt<VT_I1>>(parsing, variable, range);
+    case KV_UINT8.Bits(): return MakeLoop<KV_For1JumpStmt<VT_UI1>>(parsing, variable, range);
+    case KV_INT16.Bits(): return MakeLoop<KV_For1JumpStmt<VT_I2>>(parsing, variable, range);
+    case KV_UINT16.Bits(): return MakeLoop<KV_For1JumpStmt<VT_UI2>>(parsing, variable, range);
+    case KV_INT32.Bits(): return MakeLoop<KV_For1JumpStmt<VT_I4>>(parsing, variable, range);
+    case KV_UINT32.Bits(): return MakeLoop<KV_For1JumpStmt<VT_UI4>>(parsing, variable, range);
+    case KV_INT64.Bits(): return MakeLoop<KV_For1JumpStmt<VT_I8>>(parsing, variable, range);
+    case KV_UINT64.Bits(): return MakeLoop<KV_For1JumpStmt<VT_UI8>>(parsing, variable, range);
+    default: return MakeLoop<KV_ForJumpStmt>(parsing, variable, range);
+    }
+}
+
+} // namespace
+
+// next = "Next" [variable]
+bool ForHeadStmt::ParseNext(KV_Parse& parser, bool afterEnd) const
+{
+    if (afterEnd || !parser.IsToken(Token::Next)) return false;
+    if (parser.AtName() && ParseVarReference(parser) != &variable_.var) {
+        RaiseError(Error::NextVarMismatch);
+    }
+    return true;
+}
+
+// for = "For" variable "=" expression "To" expression ["Step" expression]
+KV_Stmt* ParseForStmt(KV_Parse& parser)
+{
+    if (parser.IsToken(Token::Each)) return ParseForEachStmt(parser);
+
+    const LineVariable variable = LineVariable::Parse(parser);
+    const TypeMask type = variable.var.GetTypeMask();
+    if (type.IsArray() || type.IsRecord() || type.IsObject() || !type.IsAssignableTo(KV_DBL)) {
+        RaiseError(Error::ExpectingNumberVar);
+    }
+
+    parser.Expect(Token::CmpEq);
+    KV_Expr& start = *ParseTypedExpr(parser, KV_DBL);
+    parser.Expect(Token::To);
+    KV_Expr& limit = *ParseTypedExpr(parser, KV_DBL);
+    KV_Expr* step = parser.IsToken(Token::Step) ? ParseTypedExpr(parser, KV_DBL) : nullptr;
+    return MakeCountingLoop(*parser.GetParsing(), variable, {start, limit, step});
+}
+
+} // namespace kvb

@@ -1,0 +1,99 @@
+// If ... Then, ElseIf ... Then, Else and End If.
+#include "engine/compiler/expressions/expression_parser.h"
+#include "engine/compiler/instructions/instructions.h"
+#include "engine/compiler/parser.h"
+#include "engine/compiler/statements/blocks.h"
+#include "engine/compiler/statements/clause.h"
+#include "engine/compiler/statements/stepping.h"
+
+namespace kvb {
+namespace {
+
+KV_Stmt* ParseEndIf(KV_Parse& parser)
+{
+    return parser.IsToken(Token::If) ? MakeNode<KV_EndStmt>(parser, Token::If) : nullptr;
+}
+
+class KV_ElseJumpStmt final : public ClauseStmt {
+public:
+    Token GetToken() const override { return Token::Else; }
+
+    KV_Stmt* ParseContinuation(KV_Parse& parser, bool afterEnd) override
+    {
+        return afterEnd ? ParseEndIf(parser) : nullptr;
+    }
+
+private:
+    Verdict Decide(KV_CodeImp&, RunEntry&) override { return Verdict::Accepted; }
+};
+
+class KV_ElseIfJumpStmt : public ClauseStmt {
+public:
+    explicit KV_ElseIfJumpStmt(KV_Expr& condition) : condition_(condition), isQuick_(condition.IsQuick()) {}
+
+    Token GetToken() const override { return Token::ElseIf; }
+
+    void WriteSource(TextBuffer& out) const final
+    {
+        condition_.WriteSource(out.Append(GetName()).AppendChar(L' '));
+        out.Append(L" Then");
+    }
+
+    KV_Stmt* ParseContinuation(KV_Parse& parser, bool afterEnd) final
+    {
+        if (afterEnd) return ParseEndIf(parser);
+        if (parser.IsToken(Token::ElseIf)) return MakeNode<KV_ElseIfJumpStmt>(parser, ParseIfCondition(parser));
+        return parser.IsToken(Token::Else) ? MakeNode<KV_ElseJumpStmt>(parser) : nullptr;
+    }
+
+protected:
+    KV_Expr& condition_;
+
+private:
+    Verdict Decide(KV_CodeImp& code, RunEntry& entry) final
+    {
+        if (stage::IsHandedOver(entry.stage)) entry.stage = RunEntry::kStart;
+        const std::optional<bool> truth = isQuick_ ? condition_.EvalBool(code) : StepCondition(condition_, code, entry);
+        if (!truth) return Verdict::Waiting;
+        return *truth || code.StopRequested() ? Verdict::Accepted : Verdict::Declined;
+    }
+
+    bool isQuick_;
+};
+
+/// Like an ElseIf that is never fallen into.
+class KV_IfJumpStmt : public KV_ElseIfJumpStmt {
+public:
+    using KV_ElseIfJumpStmt::KV_ElseIfJumpStmt;
+
+    Token GetToken() const final { return Token::If; }
+    bool Execute(KV_CodeImp& code) override { return ExecuteFrom(code, RunEntry::kStart); }
+};
+
+/// For a condition that cannot suspend.
+class KV_QuickIfJumpStmt final : public KV_IfJumpStmt {
+public:
+    using KV_IfJumpStmt::KV_IfJumpStmt;
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        if (code.ChecksStatements()) return KV_IfJumpStmt::Execute(code);
+        if (condition_.EvalBool(code) || code.StopRequested()) return Done(code);
+        if (JumpIndex() != EndIndex()) return ExecuteFrom(code, kDeclined);
+        FrameOf(code).ContinueAfter(EndIndex());
+        return Done(code);
+    }
+};
+
+} // namespace
+
+// if = "If" condition "Then" [instructions ["Else" instructions]]
+KV_Stmt* ParseIfStmt(KV_Parse& parser)
+{
+    KV_Expr& condition = ParseIfCondition(parser);
+    if (!parser.At(Token::no) && !parser.At(Token::Comment)) return ParseSingleLineIf(parser, condition);
+    if (condition.IsQuick()) return MakeNode<KV_QuickIfJumpStmt>(parser, condition);
+    return MakeNode<KV_IfJumpStmt>(parser, condition);
+}
+
+} // namespace kvb

@@ -1,0 +1,265 @@
+// The life of a call frame: entering a procedure, running its statements, and tearing the call down.
+#include "engine/declarations/frames/user_block_help.h"
+
+#include "engine/codeunit/code_imp.h"
+#include "engine/codeunit/modules/macro.h"
+#include "engine/codeunit/modules/macro_object.h"
+#include "engine/codeunit/modules/project.h"
+#include "engine/compiler/statements/protected_block.h"
+#include "engine/core/dump_writer.h"
+#include "engine/core/errors.h"
+#include "engine/declarations/frames/user_body.h"
+#include "engine/declarations/frames/value_of.h"
+#include "engine/declarations/procedures/user_block.h"
+#include "engine/declarations/types/type.h"
+
+#include <cstring>
+
+namespace kvb {
+namespace {
+
+constexpr int kMaxCallDepth = 32766;
+/// The frame and its end marker.
+constexpr size_t kEntriesPerCall = 2;
+
+/// The stages of a frame after RunEntry::kStart.
+constexpr int32_t kReady = 1;
+constexpr int32_t kRunning = 2;
+
+/// Lies under every call's frame, so that the call ends only when its frame is gone.
+class KV_EndUserBlock final : public KV_Help {
+public:
+    explicit KV_EndUserBlock(KV_CodeImp& code) : code_(code) {}
+
+    bool Step(KV_CodeImp&, RunEntry& entry) override
+    {
+        entry.stage = RunEntry::kFinished;
+        return true;
+    }
+
+    void OnPopped() override
+    {
+        KV_CodeImp& code = code_;
+        Destroy();
+        code.AdjustStackDepth(-1);
+        code.EndRun();
+    }
+
+private:
+    KV_CodeImp& code_;
+};
+
+class KV_OtherUserBlockHelp final : public KV_UserBlockHelp {
+public:
+    KV_OtherUserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bool popArguments)
+        : KV_UserBlockHelp(code, procedure, popArguments)
+    {
+    }
+};
+
+class KV_MainUserBlockHelp final : public KV_UserBlockHelp {
+public:
+    KV_MainUserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure)
+        : KV_UserBlockHelp(code, procedure, true), previousMain_(code.SetMainFrame(this))
+    {
+    }
+
+    /// The variables of a plain macro live for one run of its Main.
+    ~KV_MainUserBlockHelp() override
+    {
+        Code().SetMainFrame(previousMain_);
+        if (!Instance() || Procedure().Macro().Kind() != MacroKind::AutoUnload) return;
+        DestroyLocals();
+        Instance()->EndMain();
+    }
+
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        if (entry.stage == kReady) {
+            entry.stage = kRunning;
+            // In the outermost call of a run, the debugger may stop at the very first statement.
+            if (code.GetRunStack().Count() == kEntriesPerCall) code.Exec().stepping = Stepping::FirstStatement;
+        }
+        return KV_UserBlockHelp::Step(code, entry);
+    }
+
+private:
+    KV_UserBlockHelp* previousMain_;
+};
+
+class KV_InitializeUserBlockHelp final : public KV_UserBlockHelp {
+public:
+    KV_InitializeUserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, KV_UserBlock* enterFirst)
+        : KV_UserBlockHelp(code, procedure, true), enterFirst_(enterFirst)
+    {
+    }
+
+    ~KV_InitializeUserBlockHelp() override
+    {
+        if (Instance()) Instance()->FinishInitialize(IsFinished());
+    }
+
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        if (std::exchange(entry.stage, kRunning) != kReady || !enterFirst_) return KV_UserBlockHelp::Step(code, entry);
+        EnterUserBlock(code, *enterFirst_, code.CurrentMacroobject());
+        return false;
+    }
+
+private:
+    KV_UserBlock* enterFirst_;
+};
+
+KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, FrameMode mode, KV_UserBlock* enterFirst)
+{
+    switch (mode) {
+    case FrameMode::Main: return MakeFrame<KV_MainUserBlockHelp>(code, code, procedure);
+    case FrameMode::Initialize: return MakeFrame<KV_InitializeUserBlockHelp>(code, code, procedure, enterFirst);
+    default: return MakeFrame<KV_OtherUserBlockHelp>(code, code, procedure, mode == FrameMode::Call);
+    }
+}
+
+} // namespace
+
+KV_UserBlockHelp& EnterUserBlock(KV_CodeImp& code, KV_UserBlock& procedure, KV_Macroobject* instance, FrameMode mode,
+                                 KV_UserBlock* enterFirst)
+{
+    // Owned here until the run stack has them, in case memory runs out.
+    std::unique_ptr<KV_Help> endMarker(&MakeFrame<KV_EndUserBlock>(code, code));
+    std::unique_ptr<KV_UserBlockHelp> frame(&MakeCallFrame(code, procedure, mode, enterFirst));
+    frame->Begin(instance);
+
+    code.PushPending(*frame, kReady);
+    KV_UserBlockHelp& entered = *frame.release();
+    code.PushPending(*endMarker, kReady);
+    endMarker.release();
+    if (code.AdjustStackDepth(1) > kMaxCallDepth) RaiseError(Error::Overflow);
+    return entered;
+}
+
+KV_UserBlockHelp::KV_UserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bool popArguments)
+    : code_(code), procedure_(procedure), statements_(procedure.Body()->Statements().Items()),
+      previous_(code.SetCurrentFrame(this)), stackBase_(code.Values().Count()), savedDialect_(code.GetDialect()),
+      popArguments_(popArguments)
+{
+    const KV_Macro& module = procedure.Macro();
+    noStop_ = module.settings.hidden || module.Project().IsHidden();
+    code.SetLanguage(module.Language());
+}
+
+void KV_UserBlockHelp::Begin(KV_Macroobject* instance)
+{
+    KV_Macro& module = procedure_.Macro();
+    instance_ = instance && module.IsClassModule() ? instance : code_.GetMacroobjectFor(module);
+    holdsInstance_ = instance_->AcquireExec();
+
+    if (const size_t size = procedure_.FrameSize()) {
+        storage_ = static_cast<std::byte*>(std::memset(code_.Frames().AllocFrame(size), 0, size));
+        ownsLocals_ = true;
+        BindArguments();
+    }
+    code_.PushMacroobject(instance_);
+    instancePushed_ = true;
+}
+
+void KV_UserBlockHelp::BindArguments()
+{
+    const VarList& parameters = procedure_.Parameters();
+    InitVars(code_, parameters, storage_);
+
+    // The value that is assigned to a property is pushed first, but declared last.
+    const int count = parameters.Count();
+    const bool isSetter = procedure_.Kind() == ProcKind::Let || procedure_.Kind() == ProcKind::Set;
+    for (int pushed = 0; pushed < count; ++pushed) {
+        KV_Var& parameter = *parameters[isSetter ? (pushed + count - 1) % count : pushed];
+        parameter.BindArgument(code_, storage_ + parameter.StorageOffset(),
+                               code_.Values().At(stackBase_ - count + pushed));
+    }
+
+    const VarList& locals = procedure_.Body()->Locals();
+    InitVars(code_, locals, storage_);
+    ConstructVars(code_, locals, storage_);
+}
+
+void KV_UserBlockHelp::DestroyLocals()
+{
+    while (innermostTry_) PopRecord();
+    dialog_.reset();
+    withDepth_ = 0;
+    code_.PopValuesTo(stackBase_);
+    if (!std::exchange(ownsLocals_, false)) return;
+
+    if (KV_Var* result = procedure_.GetResultVar()) {
+        const size_t resultSlot = stackBase_ - procedure_.Parameters().Count() - 1;
+        ValueToReplace(*result, code_).CopyTo(code_.Values().At(resultSlot));
+    }
+    DestroyVars(procedure_.Body()->Locals(), storage_);
+    DestroyVars(procedure_.Parameters(), storage_);
+}
+
+KV_UserBlockHelp::~KV_UserBlockHelp()
+{
+    while (innermostTry_) PopRecord();
+    if (instancePushed_) code_.PopMacroobject();
+    DestroyLocals();
+    if (storage_) FramePool::FreeFrame(std::exchange(storage_, nullptr));
+
+    code_.SetCurrentFrame(previous_);
+    if (popArguments_) code_.PopValues(procedure_.Parameters().Count());
+    // This may end the module, and the procedure with it.
+    if (holdsInstance_) instance_->ReleaseExec();
+    code_.SetLanguage(savedDialect_);
+}
+
+bool KV_UserBlockHelp::Step(KV_CodeImp& code, RunEntry& entry)
+{
+    if (!(code.UpdateStatementChecks() ? RunStatementsChecked() : RunStatements())) return false;
+    finished_ = true;
+    entry.stage = RunEntry::kFinished;
+    return !code.HasPending();
+}
+
+bool KV_UserBlockHelp::RunStatements()
+{
+    KV_CodeImp& code = code_;
+    while (next_ <= LastIndex()) {
+        current_ = next_++;
+        if (!statements_[current_]->Execute(code)) return false;
+        if (code.PollDue()) [[unlikely]]
+            return false;
+    }
+    return true;
+}
+
+bool KV_UserBlockHelp::RunStatementsChecked()
+{
+    while (next_ <= LastIndex()) {
+        current_ = next_++;
+        KV_Stmt& statement = StatementAt(current_);
+        const StepVerdict answer = code_.StepCheck(&statement);
+        if (answer == StepVerdict::Stop) {
+            int stop = current_;
+            while (StatementAt(stop).IsNop()) ++stop; // the End line is never a no-op
+            GotoStatement(stop);
+            return false;
+        }
+        if (answer == StepVerdict::Run && !statement.Execute(code_)) return false;
+        if (code_.PollDue()) return false;
+    }
+    return true;
+}
+
+int KV_UserBlockHelp::GetCurrentLine() const { return procedure_.GetLineOf(current_); }
+
+void KV_UserBlockHelp::WriteSource(TextBuffer& out) const { procedure_.WriteLocation(out, current_, false); }
+
+void KV_UserBlockHelp::Dump(DumpWriter& writer) const
+{
+    writer.AddressField(L"this", this);
+    writer.AddressField(L"Macroobject", instance_);
+    const int count = procedure_.Parameters().Count();
+    procedure_.DumpArguments(writer, code_, count, stackBase_ - count);
+    WriteSource(writer.Field(L"*line"));
+}
+
+} // namespace kvb

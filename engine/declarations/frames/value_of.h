@@ -1,0 +1,25 @@
+// The value of a variable in running code, found without a call where the variable's slot allows it.
+#pragma once
+
+#include "engine/codeunit/code_imp.h"
+#include "engine/declarations/frames/user_block_help.h"
+#include "engine/declarations/variables/var.h"
+
+namespace kvb {
+
+/// An As New variable gets its object unless `noCreate`.
+inline KV_Value& ValueOf(KV_Var& variable, KV_CodeImp& code, bool noCreate = false)
+{
+    switch (variable.GetSlotAccess()) {
+    case SlotAccess::FrameValue:
+        return *reinterpret_cast<KV_Value*>(code.CurrentFrame()->Storage() + variable.StorageOffset());
+    case SlotAccess::FramePointer:
+        return **reinterpret_cast<KV_Value**>(code.CurrentFrame()->Storage() + variable.StorageOffset());
+    default: return variable.GetValue(code, noCreate);
+    }
+}
+
+/// For a value that is about to be overwritten.
+inline KV_Value& ValueToReplace(KV_Var& variable, KV_CodeImp& code) { return ValueOf(variable, code, true); }
+
+} // namespace kvb
