@@ -13,10 +13,11 @@ static long __stdcall ProcessId(void* self)
     return GetCurrentProcessId();
 }
 
-static void __stdcall Quit(void* self)
+/* It has a result because a call from another process always asks for one. */
+static VARIANT_BOOL __stdcall Quit(void* self)
 {
     (void)self;
-    SetTimer(NULL, 0, 100, NULL); /* after the reply has gone out */
+    return SetTimer(NULL, 0, 100, NULL) != 0; /* after the reply has gone out */
 }
 
 static void* const functions[] = {Add, ProcessId, Quit};
@@ -30,7 +31,7 @@ static void* __stdcall Create(OaAppInfo* info)
 
 int wmain(int count, wchar_t** words)
 {
-    OaAppInfo info = {sizeof info, L"=Calc|Add&(a&,b&)|ProcessId&=|Quit", L"KorvaneTest.Calc", Create};
+    OaAppInfo info = {sizeof info, L"=Calc|Add&(a&,b&)|ProcessId&=|Quit~", L"KorvaneTest.Calc", Create};
     if (!OA_InitializeApplication(&info, count > 1 ? words[1] : L"")) return 1;
     if (info.factory) {
         MSG message;

@@ -36,7 +36,7 @@ TEST_CASE("a server registers itself and is then started and called by another p
     CHECK(OA_InvokeI4(running.Get(), processId, nullptr, nullptr) ==
           OA_InvokeI4(calc.Get(), processId, nullptr, nullptr));
     CHECK(OA_InvokeI4(calc.Get(), processId, nullptr, nullptr) != GetCurrentProcessId());
-    OA_Invoke(calc.Get(), OA_GetDispatchIDW(calc.Get(), L"Quit"), nullptr, nullptr);
+    CHECK(OA_InvokeBOOL(calc.Get(), OA_GetDispatchIDW(calc.Get(), L"Quit"), nullptr, nullptr));
 }
 
 TEST_CASE("an application with a faulty record or type does not start")
