@@ -2,6 +2,7 @@
 // finishes with a harmless result, and the run loop or the compiler acts on the error afterwards.
 #pragma once
 
+#include "base/function_ref.h"
 #include "base/platform.h"
 #include "engine/core/error_numbers.h"
 #include "engine/core/text.h"
@@ -39,6 +40,14 @@ Result Failure(Error error)
     RaiseError(error);
     return Result();
 }
+
+/// Whether a raised error is waiting for the run loop. It costs a look-up: prefer `UnitState::StopRequested`.
+bool IsStopRequested();
+
+/// Whether raising has no effect at present, because the engine is only trying something.
+bool AreErrorsIgnored();
+/// Runs `attempt` that way, and answers whether it went without an error.
+bool TryIgnoringErrors(FunctionRef<void()> attempt);
 
 OwnedWString LoadErrorText(Error error);
 

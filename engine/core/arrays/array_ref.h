@@ -26,6 +26,8 @@ struct ArrayBounds {
     static ArrayBounds OfCount(uint32_t count) { return count ? ArrayBounds(0, count - 1) : NoElements(); }
 };
 
+uint32_t ElementCountOf(const SAFEARRAY& array);
+
 /// Names the place where a SAFEARRAY pointer, or the box of a .NET array, is kept. It does not own the array.
 /// What only a native array can do raises "Builtin function/instruction is not implemented." for a boxed one.
 class ArrayRef {
@@ -78,6 +80,8 @@ public:
 private:
     friend void ArrayRefMove(ArrayRef& source, ArrayRef& destination, SAFEARRAY** location);
 
+    void Destroy(bool ansiLayout) const;
+
     SAFEARRAY** location_ = nullptr;
     TypeMask elementMask_;
     mutable ComPtr<IRecordInfo> recordInfo_;
@@ -114,7 +118,7 @@ private:
 struct RecordRef {
     void* data = nullptr;
     ComPtr<IRecordInfo> info;
-    /// The record is written in place. Otherwise the handle's owner owns the allocation, and `Assign` may replace it.
+    /// The record is not the own allocation of a VARIANT.
     bool byRef = false;
 
     RecordRef() = default;
@@ -127,6 +131,8 @@ struct RecordRef {
     void Assign(const RecordRef& source);
 };
 
+/// Empty for null.
+OwnedWString RecordInfoName(IRecordInfo* info);
 /// {Name@address}
 void RecordDisplayText(const RecordRef& record, TextBuffer& out);
 

@@ -17,6 +17,12 @@ constexpr VARTYPE kVariantReference = VT_BYREF | VT_VARIANT;
 constexpr SCODE ErrorValueOf(uint16_t number) { return MAKE_SCODE(SEVERITY_ERROR, FACILITY_CONTROL, number); }
 constexpr uint16_t ErrorNumberOf(SCODE value) { return SCODE_CODE(value); }
 
+/// Servers use VT_INT and VT_UINT, which the language knows as its 32-bit integers.
+constexpr VARTYPE StandardVarType(VARTYPE type)
+{
+    return type == VT_INT ? VARTYPE{VT_I4} : type == VT_UINT ? VARTYPE{VT_UI4} : type;
+}
+
 inline VARIANT& LastInChain(VARIANT& variant)
 {
     VARIANT* last = &variant;

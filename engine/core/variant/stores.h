@@ -26,7 +26,7 @@ inline void ClearVariant(VARIANT& variant) { ReplaceContents(variant, VARIANT{})
 
 // Copies. A failure raises and gives Empty.
 
-/// A reference to a typed variable stays one; anything else is copied by value.
+/// A reference stays one, but for those in the middle of a chain.
 Variant VariantCopyDeref(const VARIANT& source);
 /// Never a reference.
 Variant VariantCopyByValue(const VARIANT& source);

@@ -26,7 +26,8 @@ inline Bstr AnsiBstrFromBstr(BSTR text) { return text ? ToAnsiBstr(BstrView(text
 /// Frees the string in a raw slot and puts another there.
 inline void ReplaceBstr(BSTR& slot, Bstr text) { SysFreeString(std::exchange(slot, text.Detach())); }
 
-/// Joins bytes, not units.
+// Both join bytes, not units.
+Bstr JoinBytes(std::string_view left, std::string_view right);
 Bstr BstrConcat(Bstr left, Bstr right);
 /// The Mid statement: writes over the text from `start`, counted from 0, and never changes its length.
 void BstrOverwrite(BSTR text, size_t start, std::wstring_view source);
