@@ -23,6 +23,15 @@ enum TimerWindowMessage : UINT {
     kPrototypeChangeMessage,
 };
 
+// Exported.
+extern "C" {
+LRESULT CALLBACK KV_DynDlgWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK KV_PictureWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK KV_TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK KV_CbtHookProc(int code, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK KV_KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
+}
+
 void RegisterEngineWindowClasses();
 void UnregisterEngineWindowClasses();
 

@@ -127,6 +127,12 @@ constexpr DyadicOp CompoundOperator(AssignKind kind)
     return kOperators[CompoundNumber(kind)];
 }
 
+/// What an operand that is no integer becomes for an operator that needs one.
+inline VARTYPE DefaultIntegerType(Dialect dialect)
+{
+    return dialect == Dialect::Net && g_platform.int64Variants ? VT_I8 : VT_I4;
+}
+
 /// The type in which an operator works on two types; VT_VARIANT when the pair is not numeric.
 VARTYPE DyadicResultVarType(Dialect dialect, DyadicOp op, VARTYPE left, VARTYPE right);
 

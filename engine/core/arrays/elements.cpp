@@ -5,6 +5,7 @@
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/errors.h"
 #include "engine/core/unit_state.h"
+#include "engine/core/values/array_values.h"
 #include "engine/core/values/storage.h"
 #include "engine/core/variant/assignment.h"
 #include "engine/core/variant/stores.h"
@@ -46,21 +47,18 @@ void* LocateElement(const ArrayRef& array, std::span<const int32_t> indexes)
     return nullptr;
 }
 
-/// With `replaceTop` the array is the top of the stack, and so may be gone once that is popped.
-void PushElement(const ArrayRef& array, UnitState& unit, std::span<const int32_t> indexes, bool replaceTop)
+/// The array is the top of the stack, and so may be gone once that is popped.
+void ReplaceArrayByElement(const ArrayRef& array, UnitState& unit, std::span<const int32_t> indexes)
 {
     const TypeMask type = array.ElementMask();
     ComPtr<_Box> box;
     if (array.GetBoxedArray()) {
         if (CheckIndexCount(array, indexes.size())) box = ComPtr<_Box>(*array.GetBoxedArray());
     } else if (void* element = unit.StopRequested() ? nullptr : LocateElement(array, indexes)) {
-        if (replaceTop)
-            ReplaceTopByElement(unit, array, element);
-        else
-            MakeStorageValue(unit, {}, KV_Storage(array), {element, type, array.GetRecordInfo()});
+        ReplaceTopByElement(unit, array, element);
         return;
     }
-    if (replaceTop) unit.PopValue();
+    unit.PopValue();
     if (box)
         unit.NewTempBoxedIndexed(std::move(box), type, indexes);
     else
@@ -91,14 +89,17 @@ bool TryAssignNumber(TypeMask type, void* element, KV_Value& source)
 void ArrayElementPtr(const ArrayRef& array, UnitState& unit, int indexCount, AssignKind kind)
 {
     const IndexList list(unit, indexCount);
-    if (!IsStore(kind)) return PushElement(array, unit, list.Indexes(), true);
+    if (!IsStore(kind)) return ReplaceArrayByElement(array, unit, list.Indexes());
     if (!unit.StopRequested()) ArrayElementAssign(array, {unit, list.Indexes(), unit.Values().FromTop(1), kind});
     unit.PopValues(2);
 }
 
 void ArrayElementPtr1(const ArrayRef& array, UnitState& unit, int32_t index, KV_Value* source, AssignKind kind)
 {
-    if (!IsStore(kind)) return PushElement(array, unit, {&index, 1}, false);
+    if (!IsStore(kind)) {
+        unit.Values().Emplace<KV_RefArrayValue>(array, KV_UNKDIM);
+        return ReplaceArrayByElement(array, unit, {&index, 1});
+    }
     ArrayElementAssign(array, {unit, {&index, 1}, source ? *source : unit.TopValue(), kind});
     if (!source) unit.PopValue();
 }

@@ -9,7 +9,7 @@
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/stores.h"
 #include "engine/declarations/types/type.h"
-#include "engine/interop/late_binding/object_names.h"
+#include "engine/interop/typelib_import/type_queries.h"
 
 namespace kvb {
 namespace {

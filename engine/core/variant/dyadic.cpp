@@ -170,7 +170,7 @@ private:
         if (known.vt == VT_NULL) return;
         MakeNumeric(known);
         if (known.vt != VT_BOOL && !IsIntegerVarType(known.vt))
-            VariantConvertInPlace(known, DyadicResultVarType(unit_.GetDialect(), op_, known.vt, known.vt));
+            VariantConvertInPlace(known, DefaultIntegerType(unit_.GetDialect()));
         if (known.vt == VT_UI1) VariantConvertInPlace(known, VT_UI2);
 
         VARIANT result = known;

@@ -175,8 +175,8 @@ bool ArrayGetPut(const ArrayRef& array, KV_Stream& stream, Transfer direction)
     const ArrayAccess access(array);
     if (!access) return Failure(Error::FileOperationFailed);
     const uint32_t count = array.ElementCount();
-    // A record may have gaps in memory, and has none in the file.
-    if (element.IsBlittable() && !element.CanHoldText() && !element.IsRecord())
+    // Plain records go as their image in memory, gaps included.
+    if (element.IsBlittable() && !element.CanHoldText())
         return stream.Transfer(direction, access.Data(), array.Get()->cbElements, count);
     for (uint32_t i = 0; i < count; ++i)
         if (!element.StreamGetPut(stream, direction, access.Element(i))) return false;

@@ -173,8 +173,6 @@ std::optional<int32_t> IntegerFunction(const VARIANT& operand, UnitState& unit, 
 
 // Numbers. Each operand is a number that is no reference.
 
-VARTYPE DefaultInteger(const UnitState& unit) { return unit.IsNetDialect() && g_platform.int64Variants ? VT_I8 : VT_I4; }
-
 bool IsLowestOfItsType(const VARIANT& number)
 {
     switch (number.vt) {
@@ -189,7 +187,7 @@ bool IsLowestOfItsType(const VARIANT& number)
 /// The type that can hold the negative of a number without a sign, or of the lowest one with a sign.
 VARTYPE TypeOfNegative(const VARIANT& number, const UnitState& unit)
 {
-    const VARTYPE beyondLong = DefaultInteger(unit) == VT_I8 ? VT_I8 : VT_R8;
+    const VARTYPE beyondLong = DefaultIntegerType(unit.GetDialect()) == VT_I8 ? VT_I8 : VT_R8;
     const bool isLowest = IsLowestOfItsType(number);
     switch (number.vt) {
     case VT_BOOL:
@@ -243,7 +241,7 @@ void Arithmetic(VARIANT& operand, UnitState& unit, MonadicOp op, OperandKind kin
     case KV_OPNUM_INT: return DropFraction(operand, op == KV_OPNUM_FIX);
     case KV_OPNUM_NOT:
         if (operand.vt == VT_BOOL) operand.boolVal = FixBooleanValue(operand.boolVal);
-        if (operand.vt != VT_BOOL && !IsIntegerVarType(operand.vt)) VariantConvertInPlace(operand, DefaultInteger(unit));
+        if (operand.vt != VT_BOOL && !IsIntegerVarType(operand.vt)) VariantConvertInPlace(operand, DefaultIntegerType(unit.GetDialect()));
         operand.ullVal = ~operand.ullVal;
         return;
     default:

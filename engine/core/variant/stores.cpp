@@ -7,7 +7,7 @@
 #include "engine/core/unit_state.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/strings.h"
-#include "engine/interop/late_binding/default_member.h"
+#include "engine/interop/late_binding/invoke.h"
 
 #include <cstring>
 
@@ -134,7 +134,8 @@ void ResolveDefaultMember(VARIANT& variant)
     if (variant.vt != VT_DISPATCH) return;
 
     UnitState& unit = SelectedUnit();
-    Variant value = GetDefaultMemberValue(unit.Imp(), ComPtr<IDispatch>(variant.pdispVal).Get());
+    Variant value;
+    GetDefaultMemberValue(unit.Imp(), ComPtr<IDispatch>(variant.pdispVal).Get(), value);
     VariantDerefInPlace(value);
     if (value.vt == VT_DISPATCH) {
         if (unit.IsNetDialect() && !value.pdispVal) {
@@ -261,7 +262,7 @@ void VariantAssign(VARIANT& target, const VARIANT& source)
     VARIANT& holder = LastInChain(target);
     if (&holder == &source) return;
     if (holder.vt == (VT_BYREF | VT_DISPATCH))
-        return LetDefaultMember(SelectedUnit().Imp(), *holder.ppdispVal, source);
+        return LetDefaultMember(SelectedUnit().Imp(), *holder.ppdispVal, &source);
     if (IsByRef(holder) || !VariantIsObject(source)) return VariantSetTyped(holder, source);
     Variant value = VariantCopyResolved(source);
     if (!IsStopRequested()) ReplaceContents(holder, value.Detach());
