@@ -23,6 +23,7 @@ struct TrayIcon {
     /// Lent. Without one nothing shows.
     HICON icon = nullptr;
     OwnedWString tip;
+    bool isShown = false;
 };
 
 /// Adds, changes or removes the icon. Only the offers of `wanted` count, and they are kept only if the shell agrees.

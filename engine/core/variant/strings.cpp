@@ -123,7 +123,7 @@ int BstrCompare(std::wstring_view left, std::wstring_view right, bool ignoreCase
 
 bool StringOpKernel(DyadicOp op, std::wstring_view left, std::wstring_view right, UnitState& unit, bool folding)
 {
-    const bool ignoreCase = unit.Imp().GetOptionCompare(folding) == OptionCompare::Text;
+    const bool ignoreCase = unit.Imp().ComparesText(folding);
     if (IsComparison(op)) return Compare(op, BstrCompare(left, right, ignoreCase), 0);
     if (op != KV_OPNUM_LIKE) return false;
     if (!ignoreCase) return LikeMatch(left, right);

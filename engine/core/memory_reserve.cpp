@@ -1,0 +1,81 @@
+// The first shortage costs a small reserve and marks the process as out of memory; the second tells the user and costs
+// a large one; from then on allocations fail.
+#include "engine/core/memory_reserve.h"
+
+#include "engine/core/errors.h"
+#include "engine/core/system_helpers.h"
+
+#include <korvane/automation.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace kvb {
+namespace {
+
+constexpr size_t kSmallReserveSize = 1000;
+constexpr size_t kLargeReserveSize = 60000;
+
+std::atomic<void*> g_smallReserve;
+std::atomic<void*> g_largeReserve;
+std::atomic<bool> g_shortageUntold;
+
+bool GiveUp(std::atomic<void*>& reserve)
+{
+    void* block = reserve.exchange(nullptr);
+    const bool wasHeld = block != nullptr;
+    std::free(block);
+    return wasHeld;
+}
+
+void TellShortageOnce()
+{
+    if (g_shortageUntold.exchange(false) && !OA_IgnoreDialogsGet())
+        LocalizedMessageBox(nullptr, L"Out of memory.  Please shut down all applications and restart windows.",
+                            kProductTitle, MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND);
+}
+
+/// Returning has the allocation tried again.
+void HandleShortage()
+{
+    if (GiveUp(g_smallReserve)) return;
+    TellShortageOnce();
+    if (!GiveUp(g_largeReserve)) throw std::bad_alloc();
+}
+
+} // namespace
+
+bool TakeEmergencyMemory()
+{
+    g_smallReserve = std::malloc(kSmallReserveSize);
+    if (!g_smallReserve) return false;
+    g_largeReserve = std::malloc(kLargeReserveSize);
+    g_shortageUntold = true;
+    // The library has its own copy of the run-time, so the host's handler is not affected.
+    std::set_new_handler(HandleShortage);
+    return true;
+}
+
+void ReleaseEmergencyMemory()
+{
+    g_shortageUntold = false;
+    GiveUp(g_smallReserve);
+    GiveUp(g_largeReserve);
+}
+
+bool ReportOutOfMemory()
+{
+    if (g_smallReserve.load(std::memory_order_relaxed)) return false;
+    TellShortageOnce();
+    return true;
+}
+
+bool RaiseIfOutOfMemory()
+{
+    if (!ReportOutOfMemory()) return false;
+    RaiseError(Error::OutOfMemory);
+    return true;
+}
+
+} // namespace kvb

@@ -1,0 +1,78 @@
+// The root's default behaviour.
+#include "engine/core/root.h"
+
+#include "base/fault_guard.h"
+#include "engine/codeunit/code_imp.h"
+#include "engine/codeunit/modules/macro.h"
+#include "engine/core/dump_writer.h"
+#include "engine/core/errors.h"
+#include "engine/interop/late_binding/invoke.h"
+
+namespace kvb {
+namespace {
+
+/// Gives the debugger its turn in the middle of a statement. It has no state, so one serves all code units.
+class KV_Pause final : public KV_ {
+public:
+    static constexpr int32_t kPushed = 1;
+
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        code.StepCheck(nullptr);
+        code.UpdateStatementChecks();
+        entry.stage = RunEntry::kFinished;
+        return true;
+    }
+};
+
+KV_Pause g_pause;
+
+} // namespace
+
+bool KV_::Execute(KV_CodeImp& code) { return ExecuteFrom(code, RunEntry::kStart); }
+
+bool KV_::ExecuteFrom(KV_CodeImp& code, int32_t stage)
+{
+    RunEntry entry{this, stage};
+    if (Step(code, entry)) return true;
+    code.GetRunStack().PushPending(entry);
+    return false;
+}
+
+bool ExecuteNewFrame(KV_& frame, KV_CodeImp& code)
+{
+    if (!frame.ExecuteFrom(code, RunEntry::kStart)) return false;
+    frame.Destroy();
+    return true;
+}
+
+void KV_::PushPause(KV_CodeImp& code) { code.GetRunStack().Push({&g_pause, KV_Pause::kPushed}); }
+
+WideText KV_::GetName() const { return GetTokenText(GetToken()); }
+
+bool KV_::IsGloballyVisible() const
+{
+    const KV_Macro* macro = GetMacro();
+    return macro && IsPublic() && (!macro->HasInstanceKind() || GetSymbolKind() == SymbolKind::EnumMember);
+}
+
+void KV_::GetPropertyValue(KV_CodeImp& code, IDispatch* object, bool, VARIANT& result)
+{
+    GetDefaultMemberValue(code, object, result);
+}
+
+void KV_::LetPropertyValue(KV_CodeImp& code, IDispatch* object, bool, const VARIANT& source)
+{
+    if (code.IsNetDialect()) return RaiseError(Error::TypeMismatch);
+    LetDefaultMember(code, object, &source);
+}
+
+void KV_::WriteSource(TextBuffer& out) const { out.Append(GetName()); }
+
+void KV_::DumpGuarded(DumpWriter& writer) const
+{
+    if (!RunSwallowingFaults([&] { Dump(writer); }))
+        writer.Field(L"EXCEPTION").Append(L"failed to dump ").AppendPrefixedHex(this);
+}
+
+} // namespace kvb
