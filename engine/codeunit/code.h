@@ -69,6 +69,7 @@ public:
     /// The same from outside the code unit's scope.
     bool EndHostCall();
     bool HasActiveHostCalls() const { return m_activehandlers != 0; }
+    int HostCallCount() const { return m_activehandlers; }
     /// The innermost one, or null.
     HandlerInvokeState* ActiveHostCall() const { return activeHostCall_; }
     /// Without a record, only sets the run going; with one, returns when that call has ended.

@@ -299,6 +299,7 @@ public:
     void SetErrorDesc(std::wstring_view text);
     /// While the channel is open, every error is a syntax error.
     bool IsErrorOutputOpen() const { return erroroutputopen_; }
+    bool IsWritingReport() const { return writingReport_; }
     void OpenErrorOutput() { erroroutputopen_ = true; }
     void CloseErrorOutput();
 

@@ -37,16 +37,6 @@ TextMode OperandMode(DyadicOp op) { return op == KV_OPNUM_CAT ? TextMode::NullAs
 
 char* BytesOf(BSTR text) { return reinterpret_cast<char*>(text); }
 
-/// `head` and `tail` in a new string, followed by `spare` bytes that are not initialised.
-Bstr JoinBytes(std::string_view head, std::string_view tail, size_t spare = 0)
-{
-    const uint64_t size = uint64_t{head.size()} + tail.size() + spare;
-    if (size > INT32_MAX) return Failure<Bstr>(Error::OutOfMemory);
-    Bstr joined = AllocAnsiBstrLen(size);
-    if (joined) std::ranges::copy(tail, std::ranges::copy(head, BytesOf(joined.Get())).out);
-    return joined;
-}
-
 /// A long string is reallocated, which the heap can often do without moving it.
 void AppendToBstr(BSTR& text, std::string_view tail)
 {

@@ -93,9 +93,10 @@ Bstr BstrFromAnsiText(std::string_view bytes)
     return bytes.empty() ? BstrFromBytes({}) : Allocated(ToWide(bytes).Detach());
 }
 
-Bstr JoinBytes(std::string_view left, std::string_view right)
+Bstr JoinBytes(std::string_view left, std::string_view right, size_t spare)
 {
-    Bstr joined = AllocAnsiBstrLen(left.size() + right.size());
+    const uint64_t size = uint64_t{left.size()} + right.size() + spare;
+    Bstr joined = AllocAnsiBstrLen(std::min<uint64_t>(size, SIZE_MAX));
     if (joined) std::ranges::copy(right, std::ranges::copy(left, reinterpret_cast<char*>(joined.Get())).out);
     return joined;
 }

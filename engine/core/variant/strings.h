@@ -26,8 +26,9 @@ inline Bstr AnsiBstrFromBstr(BSTR text) { return text ? ToAnsiBstr(BstrView(text
 /// Frees the string in a raw slot and puts another there.
 inline void ReplaceBstr(BSTR& slot, Bstr text) { SysFreeString(std::exchange(slot, text.Detach())); }
 
-// Both join bytes, not units.
-Bstr JoinBytes(std::string_view left, std::string_view right);
+/// A new string of both, followed by `spare` bytes that are not initialised.
+Bstr JoinBytes(std::string_view left, std::string_view right, size_t spare = 0);
+/// Joins bytes, not units.
 Bstr BstrConcat(Bstr left, Bstr right);
 /// The Mid statement: writes over the text from `start`, counted from 0, and never changes its length.
 void BstrOverwrite(BSTR text, size_t start, std::wstring_view source);

@@ -12,8 +12,6 @@ namespace kvb {
 OwnedWString TypeDisplayName(ITypeInfo* type);
 /// What `TypeName` answers for an object.
 OwnedWString ObjectTypeName(IDispatch* object);
-/// Empty for null. Raises when the record does not tell.
-OwnedWString RecordInfoName(IRecordInfo* record);
 
 /// That of the object's interface, or else of its class.
 ComPtr<ITypeLib> GetObjectTypeLib(IDispatch* object);
@@ -29,9 +27,5 @@ std::optional<Variant> FindConstInTypeInfo(ITypeInfo* type, std::wstring_view na
 bool IsCoclassCreatable(ITypeInfo* type);
 /// A new, initialised object as the interface that `mask` names; null, without raising, when that fails.
 ComPtr<IDispatch> CreateInstanceOfTypeInfo(KV_CodeImp& code, ITypeInfo* coclass, TypeMask mask);
-
-/// A descriptor without data or bounds, marked as COM expects for the element type; null when memory is short.
-/// `record` is needed only when the mask is that of any record.
-SAFEARRAY* NewArrayDescriptor(TypeMask element, int dims, bool ansiLayout, IRecordInfo* record = nullptr);
 
 } // namespace kvb
