@@ -60,8 +60,8 @@ GUID NewGuid()
 
 OwnedWString GuidToText(const GUID& guid)
 {
-    wchar_t text[CHARS_IN_GUID];
-    return StringFromGUID2(guid, text, CHARS_IN_GUID) ? text : L"";
+    wchar_t text[std::size(L"{00000000-0000-0000-0000-000000000000}")];
+    return StringFromGUID2(guid, text, std::size(text)) ? text : L"";
 }
 
 std::optional<GUID> IidFromText(WideText text)
@@ -178,7 +178,8 @@ void HResultToError(IUnknown* object, HRESULT result, _Box* exception)
     info->GetDescription(description.Put());
     info->GetHelpFile(helpFile.Put());
     info->GetHelpContext(&helpContext);
-    unit->Imp().RaiseRunError(ErrorNumberFor(result), source, description, helpFile, helpContext, exception);
+    unit->Imp().RaiseRunError(ErrorNumberFor(result), source.View(), description.View(), helpFile.View(), helpContext,
+                              exception);
 }
 
 std::optional<Error> CreateObjectCore(WideText className, ComPtr<IUnknown>& object)
