@@ -171,11 +171,4 @@ UnitState& SelectedUnit();
 /// Null when none is selected.
 UnitState* PeekSelectedUnit();
 
-/// `StopRequested` of the selected code unit, for stores that are not told their unit.
-inline bool SelectedUnitStopped()
-{
-    const UnitState* unit = PeekSelectedUnit();
-    return unit && unit->StopRequested();
-}
-
 } // namespace kvb

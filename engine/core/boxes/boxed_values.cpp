@@ -248,9 +248,9 @@ KV_Value& KV_BoxedindexedValue::MakeTempRef(UnitState& unit)
 void KV_BoxedindexedValue::ApplyAssignOp(AssignKind kind, TypeMask type, _Box* operand)
 {
     LocalBox element(GetBoxedObject());
-    if (SelectedUnitStopped()) return;
+    if (IsStopRequested()) return;
     NetBoxAssignOp(element.Slot(), type, kind, operand);
-    if (!SelectedUnitStopped()) SetBoxedObject(ComPtr(element.Slot()));
+    if (!IsStopRequested()) SetBoxedObject(ComPtr(element.Slot()));
 }
 
 } // namespace kvb

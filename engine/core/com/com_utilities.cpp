@@ -58,12 +58,6 @@ GUID NewGuid()
     return SUCCEEDED(CoCreateGuid(&guid)) ? guid : GUID{};
 }
 
-OwnedWString GuidToText(const GUID& guid)
-{
-    wchar_t text[std::size(L"{00000000-0000-0000-0000-000000000000}")];
-    return StringFromGUID2(guid, text, std::size(text)) ? text : L"";
-}
-
 std::optional<GUID> IidFromText(WideText text)
 {
     GUID guid;

@@ -1,6 +1,7 @@
 // Small services for talking to COM objects. Null objects are accepted everywhere, and failures give neutral answers.
 #pragma once
 
+#include "automation/types.h"
 #include "base/com_ptr.h"
 #include "engine/core/error_numbers.h"
 #include "engine/core/text.h"
@@ -15,8 +16,6 @@ namespace kvb {
 // Identifiers.
 
 GUID NewGuid();
-/// The registry form, with braces.
-OwnedWString GuidToText(const GUID& guid);
 std::optional<GUID> IidFromText(WideText text);
 /// That of IDispatch when the type cannot tell.
 GUID GetTypeInfoGuid(ITypeInfo* type);

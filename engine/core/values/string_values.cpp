@@ -83,7 +83,7 @@ void StringValue::GetWriteText(TextBuffer& out, int mode) { RenderStringLiteral(
 void StringValue::SetArray(const ArrayRef& array)
 {
     Bstr text = ArrayToString(array);
-    if (!SelectedUnitStopped()) SetBSTRMove(std::move(text));
+    if (!IsStopRequested()) SetBSTRMove(std::move(text));
 }
 
 void StringValue::MidAssign(std::wstring_view source, uint32_t start)
@@ -100,13 +100,13 @@ void StringValue::AssignFrom(KV_Value& source)
 {
     Bstr text = source.GetBSTR(TextMode::Locale);
     // A conversion that fails gives no text.
-    if (!text.IsEmpty() || !SelectedUnitStopped()) SetBSTRMove(std::move(text));
+    if (!text.IsEmpty() || !IsStopRequested()) SetBSTRMove(std::move(text));
 }
 
 void StringValue::AssignFromVariant(const VARIANT& source)
 {
     Bstr text = VariantToBSTR(source, TextMode::Locale);
-    if (!text.IsEmpty() || !SelectedUnitStopped()) SetBSTRMove(std::move(text));
+    if (!text.IsEmpty() || !IsStopRequested()) SetBSTRMove(std::move(text));
 }
 
 void StringValue::CompoundAssign(UnitState& unit, KV_Value& source, AssignKind kind)

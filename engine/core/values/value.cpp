@@ -24,7 +24,7 @@ void SetThroughVariant(KV_Value& target, Fill fill)
 {
     Variant source;
     fill(source);
-    if (source.vt != VT_EMPTY || !SelectedUnitStopped()) target.SetVariant(source);
+    if (source.vt != VT_EMPTY || !IsStopRequested()) target.SetVariant(source);
 }
 
 /// The `Set` statement. The target decides how the source is read.
@@ -96,7 +96,7 @@ bool KV_Value::ReadNumber(VARTYPE type, VARIANT& out)
 {
     const Variant contents = GetVariant();
     // A default member that failed leaves Empty, which must not pass for zero.
-    if (contents.vt == VT_EMPTY && SelectedUnitStopped()) return false;
+    if (contents.vt == VT_EMPTY && IsStopRequested()) return false;
     return VariantReadNumber(contents, type, out);
 }
 
@@ -167,7 +167,7 @@ void KV_Value::SetChar(wchar_t character) { SetText({&character, 1}); }
 void KV_Value::MidAssign(std::wstring_view source, uint32_t start)
 {
     Bstr text = GetBSTR(TextMode::Locale);
-    if (SelectedUnitStopped()) return;
+    if (IsStopRequested()) return;
     BstrOverwrite(text.Get(), start, source);
     SetBSTRMove(std::move(text));
 }

@@ -115,6 +115,8 @@ Variant ValueToVariant(KV_Value& value)
         VisitNumberType(type, [&]<VARTYPE Type>() { VariantSet<Type>(number, value.Number<Type>()); });
         return number;
     }
+    // An element of a .NET array has no address.
+    if (value.IsBoxed() && !value.GetBoxPtr()) return value.GetVariant();
     return HasLastingStorage(value) ? ReferenceToValue(value) : CopyOfValue(value);
 }
 
@@ -188,7 +190,8 @@ bool RecordFieldByName(const RecordRef& record, UnitState& unit, WideText name)
     void* embedded = nullptr;
     const HRESULT result = record.info->GetFieldNoCopy(record.data, name.c_str(), &field, &embedded);
     if (FAILED(result))
-        return FailField(unit, result == TYPE_E_FIELDNOTFOUND ? Error::ExpectingFieldIdentifier : Error::Automation, result);
+        return FailField(unit, result == TYPE_E_FIELDNOTFOUND ? Error::ExpectingFieldIdentifier : Error::Automation,
+                         result);
 
     StoragePlace place{VariantGetDataPtr(field), VariantTypeMask(field), VariantGetRecordInfo(field)};
     ArrayBounds bounds;
