@@ -19,7 +19,7 @@ public:
     /// Evaluates the argument expressions and calls the general body; answers as `Execute` does. The list is by
     /// position, with null where an argument is left out, and must outlive the call.
     bool StartCall(KV_CodeImp& code, std::span<KV_* const> arguments, bool valueUsed) const;
-    /// Calls either kind of body with the top `count` values, which are popped. A call that would have to wait fails.
+    /// Calls either kind of body with the top `count` values, at most `GetArgCount`, which are popped. A call that would have to wait fails.
     void InvokeBuiltin(KV_CodeImp& code, int count, bool valueUsed) const;
 
     /// Gives the value on top of the stack the type of the argument at `position`.
@@ -57,6 +57,7 @@ private:
     friend class KV_BuiltinHelp;
 
     BuiltinStatus Invoke(KV_CodeImp& code, int count, bool valueUsed) const;
+    void PopCall(KV_CodeImp& code, int count, bool valueUsed) const;
 
     const BuiltinDescriptor& descriptor_;
 };

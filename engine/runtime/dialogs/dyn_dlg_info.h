@@ -5,15 +5,12 @@
 #pragma once
 
 #include "engine/runtime/dialogs/dlg_info.h"
-#include "engine/runtime/dialogs/fields.h"
+#include "engine/runtime/dialogs/dialog_type.h"
 
 #include <deque>
 #include <optional>
-#include <span>
 
 namespace kvb {
-
-using DialogFields = std::span<KV_FieldUserRecElem* const>;
 
 /// One call of the dialog function.
 struct KV_Action {

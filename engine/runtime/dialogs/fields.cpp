@@ -37,7 +37,7 @@ ControlEvent ClassifyButtonCommand(int notification, ControlEvent meaningOfClick
 } // namespace
 
 KV_FieldUserRecElem::KV_FieldUserRecElem(const FieldSite& site, TypeMask type)
-    : KV_UserRecElem(site.name, site.offset, site.offset, type), item_(site.item), id_(site.controlId)
+    : KV_UserRecElem({site.name, type}), item_(site.item), id_(site.controlId)
 {
 }
 

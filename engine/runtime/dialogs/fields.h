@@ -20,10 +20,8 @@ enum class ControlEvent { None, Pressed, Changed, Focused, PressDefault };
 struct FieldSite {
     /// The keyword of the item.
     Token item;
-    /// Null for an unnamed field.
-    KV_Text* name;
-    /// The first free byte of the record.
-    uint32_t offset;
+    /// Empty for an unnamed field.
+    OwnedWString name;
     int controlId;
 };
 

@@ -101,7 +101,7 @@ void ListField::LoadControl(KV_CodeImp& code, HWND dialog, std::byte* record) co
 }
 
 KV_ComboboxFieldUserRecElem::KV_ComboboxFieldUserRecElem(const FieldSite& site, KV_Var& list)
-    : ListField({Token::ComboBox, site.name, site.offset, site.controlId}, KV_STR, list, kComboBoxMessages)
+    : ListField({Token::ComboBox, site.name, site.controlId}, KV_STR, list, kComboBoxMessages)
 {
 }
 
