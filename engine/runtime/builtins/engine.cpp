@@ -1,0 +1,114 @@
+// Built-ins that reach into the engine and the process: evaluation, errors, the environment, waiting and addresses.
+#include "base/handles.h"
+#include "engine/codeunit/code_imp.h"
+#include "engine/codeunit/debugger/eval_scope.h"
+#include "engine/core/errors.h"
+#include "engine/runtime/calls/builtin.h"
+
+#include <cwchar>
+
+namespace kvb {
+namespace {
+
+void Eval(BuiltinCall& call)
+{
+    const AssignKind use = call.valueUsed ? AssignKind::Read : AssignKind::Call;
+    if (!call.code.EvaluateVariant(call.Text(0), call.Int16(1), use) || !call.valueUsed) return;
+    call.result->AssignFrom(call.code.TopValue());
+    call.code.PopValue();
+}
+
+void Assign(BuiltinCall& call)
+{
+    const OwnedWString target = call.Text(0), source = call.Text(1);
+    const size_t depth = call.code.Values().Count();
+    EvalScope scope(call.code, {.depth = call.Int16(2), .errors = EvalErrors::Untrapped});
+    if (scope.EvaluateText(source) && !target.empty()) scope.EvaluateText(target, AssignKind::Let);
+    call.code.PopValuesTo(depth);
+}
+
+/// As a statement it raises the error, as a function it describes it.
+void ErrorByNumber(BuiltinCall& call)
+{
+    if (!call.valueUsed && !call.Optional(0)) return RaiseError(Error::InvalidArgument);
+    const Errorstate& current = call.code.CurrentError();
+    const int32_t number = call.Int32(0, current.code);
+
+    if (call.valueUsed && number == current.code) call.result->SetText(current.text);
+    else if (!std::in_range<uint16_t>(number)) RaiseError(Error::Overflow);
+    else if (call.valueUsed) call.result->SetText(LoadErrorText(static_cast<Error>(number)));
+    else RaiseError(static_cast<Error>(number));
+}
+
+void CallersLine(BuiltinCall& call)
+{
+    const int outward = call.Int16(0) + 1;
+    const int depth = outward < 0 ? outward + call.code.StackDepth() : outward;
+    call.result->SetText(depth < 0 ? OwnedWString() : call.code.CallersLine(depth));
+}
+
+OwnedWString EnvironmentValue(const OwnedWString& name)
+{
+    OwnedWString value(GetEnvironmentVariableW(name.c_str(), nullptr, 0), L'\0');
+    const size_t length = GetEnvironmentVariableW(name.c_str(), value.data(), value.size());
+    value.resize(length < value.size() ? length : 0);
+    return value;
+}
+
+OwnedWString EnvironmentEntry(int number)
+{
+    const Unique<wchar_t*, FreeEnvironmentStringsW> block(GetEnvironmentStringsW());
+    // The entries without a name keep the current directories of the drives.
+    for (const wchar_t* entry = block.Get(); entry && *entry; entry += std::wcslen(entry) + 1)
+        if (*entry != L'=' && --number == 0) return entry;
+    return {};
+}
+
+void Environ(KV_CodeImp& code, KV_Value* argument, KV_Value& result)
+{
+    if (argument->GetContentVarType() == VT_BSTR) return result.SetText(EnvironmentValue(argument->ToOwnedWString(TextMode::Locale)));
+    const int number = argument->GetInt16();
+    if (code.StopRequested()) return;
+    if (number < 1) return RaiseError(Error::InvalidArgument);
+    result.SetText(EnvironmentEntry(number));
+}
+
+void Wait(BuiltinCall& call) { call.WaitFor(std::make_unique<PendingCall>(), 0); }
+
+enum class Address { OfStorage, Stored };
+
+template <Address which>
+void AddressOfValue(KV_CodeImp& code, KV_Value* argument, KV_Value& result)
+{
+    if (code.IsNetDialect()) return RaiseError(Error::BuiltinNotImplemented);
+    const void* address = argument->GetVariantPtr();
+    if (!address) {
+        address = argument->GetDataPtr();
+        const TypeMask type = argument->GetTypeMask();
+        const bool storesPointer = type.IsString() || type.IsObjectReference() || type.IsArray();
+        if (which == Address::Stored && storesPointer && address) address = *static_cast<void* const*>(address);
+    }
+    result.SetInt32(reinterpret_cast<int32_t>(address));
+}
+
+} // namespace
+
+BuiltinFamily EngineBuiltins()
+{
+    static constexpr BuiltinDescriptor kFamily[] = {
+        Builtin(Token::Assign, "$$[%", kNoResult, Assign),
+        Builtin(Token::CallersLine, "[%", KV_STR, CallersLine),
+        Builtin(Token::Environ, "?", KV_STR, Environ),
+        Builtin(Token::Error, "[&", KV_STR, ErrorByNumber),
+        Builtin(Token::ErrorToString, "&", KV_STR, ErrorByNumber).NetOnly(),
+        Builtin(Token::Eval, "$[%", KV_VARIANT, Eval),
+        Builtin(Token::Execute, "$[%", kNoResult, Eval),
+        Builtin(Token::ObjPtr, ".", KV_INT32, AddressOfValue<Address::Stored>),
+        Builtin(Token::StrPtr, "S", KV_INT32, AddressOfValue<Address::Stored>),
+        Builtin(Token::VarPtr, "*", KV_INT32, AddressOfValue<Address::OfStorage>),
+        Builtin(Token::Wait, "[#", kNoResult, Wait),
+    };
+    return kFamily;
+}
+
+} // namespace kvb
