@@ -12,6 +12,9 @@ class KV_CodeImp;
 enum class TrayFlag : uint8_t {
     OffersPause = 0x01,
     OffersEnd = 0x02,
+    /// Dialogs show the code unit's icons and repeat the offers in their system menu; without any, they make both.
+    OnDialogs = 0x04,
+    OffersNoDefaults = 0x08,
     PauseEnabled = 0x10,
     EndEnabled = 0x20,
 };
@@ -19,7 +22,7 @@ KVB_FLAG_OPERATORS(TrayFlag)
 
 /// Part of a code unit.
 struct TrayIcon {
-    Flags<TrayFlag> state;
+    Flags<TrayFlag> state = TrayFlag::OnDialogs;
     /// Lent. Without one nothing shows.
     HICON icon = nullptr;
     OwnedWString tip;

@@ -44,5 +44,6 @@ void HandleUserDumpRequest(KV_CodeImp& code, std::wstring_view text);
 
 /// The per-user folder of the reports.
 OwnedWString GetDataFolder();
+OwnedWString GetNewestReportPath();
 
 } // namespace kvb

@@ -101,6 +101,10 @@ public:
     /// Null for a free slot.
     ComPtr<IDispatch> GetEventSink(int slot) const;
 
+    /// Whether calls through references to the instance go through `IDispatch::Invoke`, like those from outside.
+    bool ForcesInvoke() const { return forcesInvoke_; }
+    void SetForcesInvoke(bool on) { forcesInvoke_ = on; }
+
     StreamTable& Streams() { return streams_; }
     /// The Dir built-in: without a pattern, the next match.
     OwnedWString Dir(const wchar_t* pattern, DWORD attributes) { return search_.Dir(pattern, attributes); }
@@ -128,6 +132,7 @@ private:
     InitState initState_ = InitState::NotInitialized;
     bool disconnected_ = false;
     bool varsAllocated_ = false;
+    bool forcesInvoke_ = false;
     bool ownedMacrosLocked_ = false;
 
     /// The project's chain of the instances that were made by New or by the host.

@@ -147,6 +147,8 @@ public:
 
     /// Selects another for the rest of the scope.
     void Select(KV_Project* project);
+    /// Selects the project that `path` names, and answers the module's name as the host maps it from `baseName`.
+    OwnedWString SelectForMacro(KV_CodeImp& code, std::wstring_view path, std::wstring_view baseName = {});
     KV_Project* Get() const { return project_.Get(); }
 
 private:

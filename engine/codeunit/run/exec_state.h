@@ -124,6 +124,10 @@ enum class MacroResult {
     NotFound = 9,
 };
 
+enum class Error : int32_t;
+/// `Error::None` for a success.
+Error ErrorOfMacroResult(MacroResult result);
+
 /// Who gives a macro command, which decides how a failure is reported.
 enum class MacroCaller { Evaluation = -1, Macro, Host };
 

@@ -3,6 +3,7 @@
 
 #include "base/com_ptr.h"
 #include "engine/core/root.h"
+#include "engine/declarations/types/type.h"
 
 #include <memory>
 #include <vector>

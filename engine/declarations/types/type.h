@@ -112,5 +112,7 @@ private:
 
 /// Hands a type that a module's source declares to that module, and makes its name known there.
 void DefineType(Parsing& parsing, ComPtr<KV_Type> type);
+/// The same for a type whose name the module as a whole does not know.
+void KeepType(Parsing& parsing, ComPtr<KV_Type> type);
 
 } // namespace kvb

@@ -3,7 +3,7 @@
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
 #include "engine/core/variant/access.h"
-#include "engine/core/variant/assignment.h"
+#include "engine/core/variant/stores.h"
 #include "engine/runtime/builtins/result_array.h"
 #include "engine/runtime/builtins/text_argument.h"
 #include "engine/runtime/calls/builtin.h"
@@ -30,9 +30,12 @@ void MakeArray(KV_CodeImp&, KV_Value* arguments, KV_Value& result)
 void Choose(BuiltinCall& call)
 {
     const int index = call.Int16(0);
-    if (KV_Value* choice = index >= 1 ? call.Optional(index) : nullptr) call.result->AssignFrom(*choice);
-    else if (call.code.IsNetDialect()) call.result->SetBoxedObject(nullptr);
-    else call.result->SetNull();
+    if (KV_Value* choice = index >= 1 ? call.Optional(index) : nullptr)
+        call.result->AssignFrom(*choice);
+    else if (call.code.IsNetDialect())
+        call.result->SetBoxedObject(nullptr);
+    else
+        call.result->SetNull();
 }
 
 void IIf(BuiltinCall& call) { call.result->AssignFrom(call[call.Flag(0) ? 1 : 2]); }
@@ -72,7 +75,8 @@ void Split(BuiltinCall& call)
     std::wstring_view text = argument.Units();
 
     const bool hasPieces = (!text.empty() || delimiter.empty()) && (limit > 0 || limit == kAllPieces);
-    const size_t count = hasPieces ? CountOccurrences(text, delimiter, limit == kAllPieces ? SIZE_MAX : limit - 1) + 1 : 0;
+    const size_t count =
+        hasPieces ? CountOccurrences(text, delimiter, limit == kAllPieces ? SIZE_MAX : limit - 1) + 1 : 0;
     ResultArray<VT_BSTR> pieces(count);
     if (!pieces) return;
     for (size_t i = 0; i < count; ++i) {

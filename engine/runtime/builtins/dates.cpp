@@ -1,7 +1,7 @@
 // The date and time built-ins.
 #include "engine/codeunit/code_imp.h"
+#include "engine/core/arithmetic/kernels.h"
 #include "engine/core/errors.h"
-#include "engine/core/arithmetic/number_conversion.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/runtime/builtins/calendar.h"
 #include "engine/runtime/calls/builtin.h"
@@ -21,8 +21,8 @@ std::optional<Interval> IntervalArgument(BuiltinCall& call)
         Interval interval;
     } kNames[] = {
         {L"yyyy", Interval::Year}, {L"q", Interval::Quarter}, {L"m", Interval::Month}, {L"y", Interval::DayOfYear},
-        {L"d", Interval::Day}, {L"w", Interval::Weekday}, {L"ww", Interval::Week}, {L"h", Interval::Hour},
-        {L"n", Interval::Minute}, {L"s", Interval::Second},
+        {L"d", Interval::Day},     {L"w", Interval::Weekday}, {L"ww", Interval::Week}, {L"h", Interval::Hour},
+        {L"n", Interval::Minute},  {L"s", Interval::Second},
     };
 
     const OwnedWString name = call.Text(0);
@@ -44,8 +44,10 @@ std::optional<DATE> DateArgument(KV_CodeImp& code, KV_Value& argument, KV_Value&
 
 void SetDatePart(KV_CodeImp& code, KV_Value& result, int part)
 {
-    if (code.IsNetDialect()) result.SetInt32(part);
-    else result.SetInt16(part);
+    if (code.IsNetDialect())
+        result.SetInt32(part);
+    else
+        result.SetInt16(part);
 }
 
 SYSTEMTIME LocalTimeNow()
@@ -55,7 +57,10 @@ SYSTEMTIME LocalTimeNow()
     return now;
 }
 
-double MidnightOf(const SYSTEMTIME& time) { return DateFromParts(time.wDay, time.wYear, time.wMonth, ExcessDays::RollOver); }
+double MidnightOf(const SYSTEMTIME& time)
+{
+    return DateFromParts(time.wDay, time.wYear, time.wMonth, ExcessDays::RollOver);
+}
 double TimeOfDayOf(const SYSTEMTIME& time) { return TimeFromParts(time.wHour, time.wMinute, time.wSecond); }
 
 void Today(KV_CodeImp&, KV_Value*, KV_Value& result) { result.SetDate(MidnightOf(LocalTimeNow())); }
@@ -70,7 +75,8 @@ void Now(KV_CodeImp&, KV_Value*, KV_Value& result)
 void Timer(KV_CodeImp&, KV_Value*, KV_Value& result)
 {
     const SYSTEMTIME now = LocalTimeNow();
-    result.SetSingle(static_cast<float>((now.wHour * 60 + now.wMinute) * 60 + now.wSecond + now.wMilliseconds / 1000.0));
+    result.SetSingle(
+        static_cast<float>((now.wHour * 60 + now.wMinute) * 60 + now.wSecond + now.wMilliseconds / 1000.0));
 }
 
 void DateSerial(BuiltinCall& call)
@@ -97,7 +103,8 @@ void KeepOfDate(KV_CodeImp& code, KV_Value* argument, KV_Value& result)
 template <Interval interval>
 void PartOfDate(KV_CodeImp& code, KV_Value* argument, KV_Value& result)
 {
-    if (const auto date = DateArgument(code, *argument, result)) SetDatePart(code, result, IntervalPartOf(interval, *date));
+    if (const auto date = DateArgument(code, *argument, result))
+        SetDatePart(code, result, IntervalPartOf(interval, *date));
 }
 
 template <int count, std::wstring (*NameInLocale)(LCID, int, bool)>
@@ -123,9 +130,12 @@ void DateDiff(BuiltinCall& call)
     if (!to) return;
 
     const int64_t count = CountIntervals(*interval, *from, *to);
-    if (call.code.IsNetDialect() && g_platform.int64Variants) call.result->SetInt64(count);
-    else if (std::in_range<int32_t>(count)) call.result->SetInt32(count);
-    else RaiseError(Error::Overflow);
+    if (call.code.IsNetDialect() && g_platform.int64Variants)
+        call.result->SetInt64(count);
+    else if (std::in_range<int32_t>(count))
+        call.result->SetInt32(count);
+    else
+        RaiseError(Error::Overflow);
 }
 
 void DatePart(BuiltinCall& call)

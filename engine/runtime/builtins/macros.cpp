@@ -18,11 +18,15 @@ void Command(BuiltinCall& call)
 }
 
 /// Modules that were made from a text have names between asterisks.
-bool HasFile(const KV_Macro& macro) { return macro.GetName().FirstChar() != L'*' || macro.GetName().LastChar() != L'*'; }
+bool HasFile(const KV_Macro& macro)
+{
+    return macro.GetName().FirstChar() != L'*' || macro.GetName().LastChar() != L'*';
+}
 
 const KV_Macro* NearestModuleWithFile(KV_CodeImp& code)
 {
-    if (const Parsing* compiling = code.Parser().GetParsing()) return HasFile(compiling->Macro()) ? &compiling->Macro() : nullptr;
+    if (const Parsing* compiling = code.Parser().GetParsing())
+        return HasFile(compiling->Macro()) ? &compiling->Macro() : nullptr;
     for (const KV_UserBlockHelp* frame = code.CurrentFrame(); frame; frame = frame->Previous())
         if (HasFile(frame->Procedure().Macro())) return &frame->Procedure().Macro();
     return nullptr;
@@ -50,9 +54,8 @@ void OnNamedModule(BuiltinCall& call)
     if (length == 0 || length >= std::size(directory)) return RaiseError(Error::DriveNotFound);
     const OwnedWString base = Concat(directory, directory[length - 1] == L'\\' ? L"*.bas" : L"\\*.bas");
 
-    const OwnedWString name = call.Text(0);
-    const MacroSelection selection(call.code, name, base);
-    action(call, selection.Name());
+    ProjectSelection selection(call.code.SelectedProject());
+    action(call, selection.SelectForMacro(call.code, call.Text(0), base));
 }
 
 /// The first argument is the text of a hidden module.
@@ -67,10 +70,14 @@ void OnModuleText(BuiltinCall& call)
 
 bool GiveCommand(KV_CodeImp& code, MacroCommand command, std::wstring_view name, std::wstring_view argument = {})
 {
-    return code.RunMacroCommand(command, name, argument, code.Evaluation() ? MacroCaller::Evaluation : MacroCaller::Macro);
+    return code.RunMacroCommand(command, name, argument,
+                                code.Evaluation() ? MacroCaller::Evaluation : MacroCaller::Macro);
 }
 
-void RunModule(BuiltinCall& call, const OwnedWString& name) { GiveCommand(call.code, MacroCommand::KV_LOADSTART, name, call.Text(1)); }
+void RunModule(BuiltinCall& call, const OwnedWString& name)
+{
+    GiveCommand(call.code, MacroCommand::KV_LOADSTART, name, call.Text(1));
+}
 
 void CheckModule(BuiltinCall& call, const OwnedWString& name)
 {
@@ -84,7 +91,8 @@ void CheckModule(BuiltinCall& call, const OwnedWString& name)
     const Errorreport& report = call.code.ErrorReport();
     Errorstate fault;
     fault.code = report.errornumber;
-    fault.text = Concat(report.errordesc, L"\r\n[", report.errorfile, L'#', std::to_wstring(report.errorlinenum), L"] ", report.errorline);
+    fault.text = Concat(report.errordesc, L"\r\n[", report.errorfile, L'#', std::to_wstring(report.errorlinenum), L"] ",
+                        report.errorline);
     fault.helpfile = report.errorhelpfile;
     fault.context = report.errorhelpcontext;
     call.code.ResetErrorReport();

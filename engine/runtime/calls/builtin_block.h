@@ -19,15 +19,15 @@ public:
     /// Evaluates the argument expressions and calls the general body; answers as `Execute` does. The list is by
     /// position, with null where an argument is left out, and must outlive the call.
     bool StartCall(KV_CodeImp& code, std::span<KV_* const> arguments, bool valueUsed) const;
-    /// Calls either kind of body with the top `count` values, at most `GetArgCount`, which are popped. A call that would have to wait fails.
+    /// Calls either kind of body with the top `count` values, at most `GetArgCount`, which are popped. A call that
+    /// would have to wait fails.
     void InvokeBuiltin(KV_CodeImp& code, int count, bool valueUsed) const;
 
     /// Gives the value on top of the stack the type of the argument at `position`.
     void CoerceArgument(KV_CodeImp& code, int position) const;
 
     int BindCall(KV_Parse& parser, ArgVector& arguments, AssignKind use) override;
-    KV_FactorOp* CompileCall(KV_Parse& parser, int callWord, ArgVector& arguments, bool untyped,
-                             AssignKind use) override;
+    KV_Op* CompileCall(KV_Parse& parser, int callWord, ArgVector& arguments, bool untyped, AssignKind use) override;
     void EvaluateCall(EvalScope& evaluator, AssignKind use) override;
 
     bool Execute(KV_CodeImp&) override { return true; }

@@ -5,6 +5,7 @@
 #include "base/handles.h"
 #include "base/lock.h"
 #include "engine/codeunit/code_imp.h"
+#include "engine/codeunit/unit_scope.h"
 #include "engine/core/errors.h"
 #include "engine/core/waiting.h"
 #include "engine/runtime/desktop/key_events.h"
@@ -24,12 +25,7 @@ CriticalSection g_sendKeysLock;
 /// Holds the lock, and keeps the engine loaded, for as long as the hook may be called.
 class JournalPlayback : Pinned {
 public:
-    explicit JournalPlayback(const std::vector<KeyEntry>& entries) : events_(entries) { AdjustEngineUseCount(true); }
-    ~JournalPlayback()
-    {
-        hook_.Reset();
-        AdjustEngineUseCount(false);
-    }
+    explicit JournalPlayback(const std::vector<KeyEntry>& entries) : events_(entries) {}
 
     bool Install()
     {
@@ -56,6 +52,7 @@ public:
     }
 
 private:
+    EngineUse use_;
     Lock lock_{g_sendKeysLock};
     KeyEventSource events_;
     std::optional<KeyEvent> current_;
@@ -119,8 +116,10 @@ void SendKeys(KV_CodeImp& code, std::wstring_view keys, bool wait)
     if (parsed.error != Error::None) return RaiseError(parsed.error);
     if (parsed.entries.empty()) return;
 
-    if (!SuitsJournal(parsed.entries) || !StartJournalPlayback(parsed.entries)) PlayAsInput(code, parsed.entries, wait);
-    else if (wait) AwaitPlayback(code);
+    if (!SuitsJournal(parsed.entries) || !StartJournalPlayback(parsed.entries))
+        PlayAsInput(code, parsed.entries, wait);
+    else if (wait)
+        AwaitPlayback(code);
 }
 
 bool StartJournalPlayback(const std::vector<KeyEntry>& entries)

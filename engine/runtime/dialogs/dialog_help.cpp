@@ -18,14 +18,20 @@ namespace {
 /// Pushes as much of the number as a parameter of that type can hold.
 void PushDialogArgument(KV_CodeImp& code, TypeMask type, int32_t number)
 {
-    if (type == KV_INT64) code.NewTempInt64(number);
-    else if (type == KV_INT32) code.NewTempInt32(number);
-    else code.NewTempInt16(static_cast<int16_t>(number));
+    if (type == KV_INT64)
+        code.NewTempInt64(number);
+    else if (type == KV_INT32)
+        code.NewTempInt32(number);
+    else
+        code.NewTempInt16(static_cast<int16_t>(number));
 }
 
 class KV_DialogHelp final : public KV_Help {
 public:
-    KV_DialogHelp(KV_Var& variable, KV_* defaultButton, DialogUse use) : variable_(variable), defaultButton_(defaultButton), use_(use) {}
+    KV_DialogHelp(KV_Var& variable, KV_* defaultButton, DialogUse use)
+        : variable_(variable), defaultButton_(defaultButton), use_(use)
+    {
+    }
 
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
@@ -65,7 +71,8 @@ private:
         const auto defaultButton = defaultButton_ ? std::optional(code.PopAsInt16()) : std::nullopt;
         if (code.StopRequested()) return false;
         const std::shared_ptr<KV_Dlg>& description = FrameOf(code).GetDialogDefinition();
-        if (!description || description->GetRecordType() != variable_.GetTypeMask()) return Failure(Error::DialogNotDefined);
+        if (!description || description->GetRecordType() != variable_.GetTypeMask())
+            return Failure(Error::DialogNotDefined);
 
         const auto& type = static_cast<KV_DlgUserRecDefType&>(*description->GetRecordType().GetType(code));
         auto* record = static_cast<std::byte*>(variable_.GetValue(code).GetDataPtr());
@@ -85,7 +92,7 @@ private:
         }
         dialog_->Resume();
         action_ = {KV_Action::Idle};
-        if (function_ || !wantsIdle_) code.Notify(Notification::Idle);
+        if (function_ || !wantsIdle_) code.Notify(Notification::DialogFunction);
         if (!wantsIdle_) WaitPumping(code, kIdleWait);
         return wantsIdle_;
     }

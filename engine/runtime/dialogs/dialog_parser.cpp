@@ -102,7 +102,8 @@ public:
         parser_.NextDialogItemId() = kFirstControlId;
         while (!ended_ && !parser_.ErrorLimitReached()) {
             // A body has one statement for every source line, continued ones too.
-            while (body_.procedure->GetLineOf(body_.statements.size()) <= parser_.LineNumber() && HasRoom()) Append(Nothing());
+            while (body_.procedure->GetLineOf(body_.statements.size()) <= parser_.LineNumber() && HasRoom())
+                Append(Nothing());
             if (!parser_.NextLine() || !HasRoom()) return RaiseError(Error::UnexpectedEndOfFile);
             Append(ParseLine());
         }
@@ -111,8 +112,8 @@ public:
 
     ComPtr<KV_Type> CreateDlgUserRecDefType(const DialogHeading& heading)
     {
-        return Adopt<KV_Type>(new KV_DlgUserRecDefType(*parser_.GetParsing(), {Access::Private, heading.typeName}, std::move(layout_),
-                                                       std::move(fields_), heading.function));
+        return Adopt<KV_Type>(new KV_DlgUserRecDefType(*parser_.GetParsing(), {Access::Private, heading.typeName},
+                                                       std::move(layout_), std::move(fields_), heading.function));
     }
 
 private:
@@ -170,9 +171,12 @@ private:
     void AddField(std::unique_ptr<KV_FieldUserRecElem> field)
     {
         const Token item = field->GetItemToken();
-        if (item != Token::OptionButton) CloseOptionGroup();
-        else if (group_) group_->AddButton();
-        else RaiseError(Error::ExpectingOptionGroup);
+        if (item != Token::OptionButton)
+            CloseOptionGroup();
+        else if (group_)
+            group_->AddButton();
+        else
+            RaiseError(Error::ExpectingOptionGroup);
         if (item == Token::OptionGroup) group_ = static_cast<KV_OptiongroupFieldUserRecElem*>(field.get());
 
         if (item == Token::OKButton && HasItem(item)) RaiseError(Error::OnlyOneOkButton);
@@ -205,11 +209,13 @@ KV_Stmt* ParseBeginDialog(KV_Parse& parser)
 {
     DialogHeading heading;
     parser.Expect(Token::Dialog);
-    if (const KV_Text* name = parser.ParseNewTypeName(true, Error::InvalidTypeIdentifier)) heading.typeName = name->GetName();
+    if (const KV_Text* name = parser.ParseNewTypeName(true, Error::InvalidTypeIdentifier))
+        heading.typeName = name->GetName();
 
     ExprList operands;
     ParseArgPattern(parser, operands, "%%");
-    if (parser.IsToken(Token::Comma) && ParseDialogOperands(parser, heading, operands)) heading.function = ParseDialogFunction(parser);
+    if (parser.IsToken(Token::Comma) && ParseDialogOperands(parser, heading, operands))
+        heading.function = ParseDialogFunction(parser);
     return MakeNode<KV_BeginDlgStmt>(parser, std::move(heading), ChildListCreate<KV_Expr>(parser, operands));
 }
 
@@ -223,7 +229,7 @@ void KV_BeginDlgStmt::ParseBody(KV_Parse& parser)
     ComPtr<KV_Type> type = body.CreateDlgUserRecDefType(heading_);
     recordType_ = type->GetTypeMask();
     parser.Body().dialogTypes.Prepend(type.Get());
-    parser.Pool().Make<ComPtr<KV_Type>>(std::move(type));
+    KeepType(*parser.GetParsing(), std::move(type));
 }
 
 } // namespace kvb

@@ -1,5 +1,6 @@
 // Turns what the user does in a user dialog into actions for its dialog function.
 #include "engine/codeunit/code_imp.h"
+#include "engine/codeunit/unit_scope.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/runtime/desktop/key_text.h"
 #include "engine/runtime/dialogs/dyn_dlg_info.h"
@@ -48,7 +49,8 @@ int KV_DynDlgInfo::DefaultButtonIdOf(std::optional<int16_t> button) const
     if (button == kCancel) return IDCANCEL;
     int pushButtons = 0;
     for (const KV_FieldUserRecElem* field : fields_)
-        if (button ? field->IsPushButton() && ++pushButtons == *button : field->IsButton()) return field->GetControlId();
+        if (button ? field->IsPushButton() && ++pushButtons == *button : field->IsButton())
+            return field->GetControlId();
     return 0;
 }
 
@@ -100,7 +102,8 @@ bool KV_DynDlgInfo::OnCommand(int id, int notification)
     case ControlEvent::Changed: OnChanged(*field); break;
     case ControlEvent::Focused: OnFocused(*field, id); break;
     case ControlEvent::PressDefault:
-        if (const auto* button = FindFieldByControlId(defaultButtonId_); button && button->IsVisible(window_) && button->IsEnabled(window_))
+        if (const auto* button = FindFieldByControlId(defaultButtonId_);
+            button && button->IsVisible(window_) && button->IsEnabled(window_))
             OnPressed(*button);
         break;
     }
@@ -143,7 +146,8 @@ void KV_DynDlgInfo::OnFunctionKey(int key)
 void KV_DynDlgInfo::ReportTextChange()
 {
     if (const KV_FieldUserRecElem* field = std::exchange(editedField_, nullptr))
-        actions_.push_back({KV_Action::TextChanged, field, static_cast<int32_t>(field->GetControlText(window_).size())});
+        actions_.push_back(
+            {KV_Action::TextChanged, field, static_cast<int32_t>(field->GetControlText(window_).size())});
 }
 
 } // namespace kvb

@@ -1,5 +1,6 @@
 // The windows of a user dialog: creating, showing, hiding and ending them.
 #include "engine/codeunit/code_imp.h"
+#include "engine/codeunit/unit_scope.h"
 #include "engine/core/engine_windows.h"
 #include "engine/core/system_helpers.h"
 #include "engine/runtime/dialogs/dyn_dlg_info.h"
@@ -19,9 +20,10 @@ void CopyWindowPlacement(HWND destination, HWND source)
 
 } // namespace
 
-KV_DynDlgInfo::KV_DynDlgInfo(KV_CodeImp& code, std::shared_ptr<KV_Dlg> description, DialogFields fields, std::byte* record,
-                             std::optional<int16_t> defaultButton)
-    : KV_DlgInfo(code, std::move(description)), fields_(fields), record_(record), defaultButtonId_(DefaultButtonIdOf(defaultButton))
+KV_DynDlgInfo::KV_DynDlgInfo(KV_CodeImp& code, std::shared_ptr<KV_Dlg> description, DialogFields fields,
+                             std::byte* record, std::optional<int16_t> defaultButton)
+    : KV_DlgInfo(code, std::move(description)), fields_(fields), record_(record),
+      defaultButtonId_(DefaultButtonIdOf(defaultButton))
 {
 }
 
@@ -31,7 +33,8 @@ bool KV_DynDlgInfo::CreateUserDialogWindow()
 {
     GetOwnerWindow();
     shell_.Reset(CreateDynDlgShell(nullptr));
-    if (shell_ && CreateDialogParamW(OA_NlsGetInstance(), L"UserDialog", shell_.Get(), KV_DynamicDlgProc, CreationParameter()))
+    if (shell_ &&
+        CreateDialogParamW(OA_NlsGetInstance(), L"UserDialog", shell_.Get(), KV_DynamicDlgProc, CreationParameter()))
         return true;
     window_ = nullptr;
     return false;

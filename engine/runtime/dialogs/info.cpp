@@ -1,7 +1,9 @@
 // The guard that stands on the thread's stack while the engine shows a dialog or a message box.
 #include "engine/runtime/dialogs/info.h"
 
+#include "engine/codeunit/code.h"
 #include "engine/codeunit/code_imp.h"
+#include "engine/codeunit/unit_scope.h"
 #include "engine/core/engine_windows.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
@@ -47,24 +49,25 @@ bool KV_Info::HandleDialogSysCommand(WPARAM command)
 
     // Stopping the run may end this guard.
     Close(reason);
-    if (reason == CloseCode::Pause) CU_Stop(GetThreadInfo().m_pinfo->code_.Dispatch());
-    if (reason == CloseCode::End) CU_HaltAll();
+    if (reason == CloseCode::Pause) CU_Stop(&GetThreadInfo().m_pinfo->code_.Owner());
+    if (reason == CloseCode::End) CU_HaltAll(&code_.Owner());
     return true;
 }
 
 void KV_Info::SetupDialogFrame()
 {
     const Flags<TrayFlag> offers = code_.Tray().state;
-    if (!code_.IsRunning() || !offers.Has(TrayFlag::DialogMenu)) return;
+    if (code_.Exec().IsIdle() || !offers.Has(TrayFlag::OnDialogs)) return;
 
     const HWND frame = DialogFrameOf(window_);
-    SendMessageW(frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(code_.LargeIcon()));
-    SendMessageW(frame, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(code_.SmallIcon()));
+    SendMessageW(frame, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(code_.Settings().largeIcon.Get()));
+    SendMessageW(frame, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(code_.Settings().smallIcon.Get()));
 
     const HMENU menu = GetSystemMenu(frame, FALSE);
-    const bool offersBoth = !offers.Has(TrayFlag::OffersPause | TrayFlag::OffersEnd | TrayFlag::OffersNothing);
+    const bool offersBoth = !offers.Has(TrayFlag::OffersPause | TrayFlag::OffersEnd | TrayFlag::OffersNoDefaults);
     const auto offer = [&](TrayFlag flag, CloseCode command, StringId text) {
-        if (offersBoth || offers.Has(flag)) AppendMenuW(menu, MF_STRING, ToNumber(command), LoadStringResource(ToNumber(text)).c_str());
+        if (offersBoth || offers.Has(flag))
+            AppendMenuW(menu, MF_STRING, ToNumber(command), LoadStringResource(ToNumber(text)).c_str());
     };
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     offer(TrayFlag::OffersPause, CloseCode::Pause, StringId::Pause);
@@ -84,7 +87,7 @@ void KV_Info::BeginModal()
     if (modality_ != Modality::Off) return;
     modality_ = Modality::Changing;
     CodeUnitScope scope(code_);
-    code_.Notify(Notification::BeginModal);
+    code_.Notify(Notification::ModalBegin);
     modality_ = Modality::On;
 }
 
@@ -93,7 +96,7 @@ void KV_Info::EndModal()
     if (modality_ != Modality::On) return;
     modality_ = Modality::Changing;
     CodeUnitScope scope(code_);
-    code_.Notify(Notification::EndModal);
+    code_.Notify(Notification::ModalEnd);
     modality_ = Modality::Off;
 }
 

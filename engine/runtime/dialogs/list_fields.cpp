@@ -22,12 +22,14 @@ struct ListMessages {
 
 namespace {
 
-constexpr ListMessages kListBoxMessages = {LB_RESETCONTENT, LB_ADDSTRING, LB_GETCOUNT, LB_GETITEMDATA, LB_SETITEMDATA,
-                                           LB_GETCURSEL, LB_SETCURSEL, LB_GETTEXTLEN, LB_GETTEXT, LB_FINDSTRINGEXACT};
-constexpr ListMessages kComboBoxMessages = {CB_RESETCONTENT, CB_ADDSTRING, CB_GETCOUNT, CB_GETITEMDATA, CB_SETITEMDATA,
-                                            CB_GETCURSEL, CB_SETCURSEL, CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_FINDSTRINGEXACT};
+constexpr ListMessages kListBoxMessages = {LB_RESETCONTENT, LB_ADDSTRING,      LB_GETCOUNT,  LB_GETITEMDATA,
+                                           LB_SETITEMDATA,  LB_GETCURSEL,      LB_SETCURSEL, LB_GETTEXTLEN,
+                                           LB_GETTEXT,      LB_FINDSTRINGEXACT};
+constexpr ListMessages kComboBoxMessages = {CB_RESETCONTENT, CB_ADDSTRING,      CB_GETCOUNT,  CB_GETITEMDATA,
+                                            CB_SETITEMDATA,  CB_GETCURSEL,      CB_SETCURSEL, CB_GETLBTEXTLEN,
+                                            CB_GETLBTEXT,    CB_FINDSTRINGEXACT};
 
-bool ValuesArePositions(KV_CodeImp& code) { return code.HasFeature(Feature::DlgValueIsListIndex); }
+bool ValuesArePositions(KV_CodeImp& code) { return code.GetFeatures().DlgValueIsListIndex(); }
 
 } // namespace
 
@@ -64,7 +66,8 @@ OwnedWString ListField::GetControlText(HWND dialog) const
 
 void ListField::SetControlText(HWND dialog, WideText text) const
 {
-    Send(dialog, messages_.setSelection, Send(dialog, messages_.findExact, kNoEntry, reinterpret_cast<LPARAM>(text.c_str())));
+    Send(dialog, messages_.setSelection,
+         Send(dialog, messages_.findExact, kNoEntry, reinterpret_cast<LPARAM>(text.c_str())));
 }
 
 Variant ListField::GetControlValue(KV_CodeImp& code, HWND dialog) const
@@ -127,7 +130,8 @@ ControlEvent KV_DroplistboxFieldUserRecElem::ClassifyCommand(HWND, int, int noti
     return notification == CBN_SETFOCUS ? ControlEvent::Focused : ControlEvent::None;
 }
 
-KV_ListboxFieldUserRecElem::KV_ListboxFieldUserRecElem(const FieldSite& site, KV_Var& list, bool scrollsSideways, TypeMask type)
+KV_ListboxFieldUserRecElem::KV_ListboxFieldUserRecElem(const FieldSite& site, KV_Var& list, bool scrollsSideways,
+                                                       TypeMask type)
     : ListField(site, type, list, kListBoxMessages), scrollsSideways_(scrollsSideways)
 {
 }
@@ -158,12 +162,14 @@ void KV_ListboxFieldUserRecElem::OnFilled(HWND dialog) const
     LONG widest = 0;
     for (int position = Send(dialog, LB_GETCOUNT); position-- > 0;) {
         const OwnedWString text = GetControlItemText(list, LB_GETTEXTLEN, LB_GETTEXT, position);
-        if (SIZE size; GetTextExtentPoint32W(context, text.data(), text.size(), &size)) widest = std::max(widest, size.cx);
+        if (SIZE size; GetTextExtentPoint32W(context, text.data(), text.size(), &size))
+            widest = std::max(widest, size.cx);
     }
     Send(dialog, LB_SETHORIZONTALEXTENT, widest + kMargin);
 }
 
-KV_MultiListboxFieldUserRecElem::KV_MultiListboxFieldUserRecElem(const FieldSite& site, KV_Var& list, bool scrollsSideways, Dialect dialect)
+KV_MultiListboxFieldUserRecElem::KV_MultiListboxFieldUserRecElem(const FieldSite& site, KV_Var& list,
+                                                                 bool scrollsSideways, Dialect dialect)
     : KV_ListboxFieldUserRecElem(site, list, scrollsSideways, dialect == Dialect::Net ? KV_BOX : KV_VARIANT)
 {
 }
@@ -175,7 +181,8 @@ Variant KV_MultiListboxFieldUserRecElem::GetControlValue(KV_CodeImp& code, HWND 
 
     ResultArray<VT_I2> values(positions.size());
     if (!values) return {};
-    std::ranges::transform(positions, values.Data(), [&](int position) { return ItemPositionToValue(code, dialog, position); });
+    std::ranges::transform(positions, values.Data(),
+                           [&](int position) { return ItemPositionToValue(code, dialog, position); });
     return values.Take();
 }
 

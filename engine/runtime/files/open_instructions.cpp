@@ -1,4 +1,5 @@
 // Open, Close and Name.
+#include "engine/compiler/instructions/file_number.h"
 #include "engine/core/errors.h"
 #include "engine/runtime/calls/operand_instr.h"
 #include "engine/runtime/files/file_instructions.h"
@@ -10,8 +11,11 @@ namespace {
 constexpr struct {
     Token word;
     FileMode mode;
-} kModeWords[] = {{Token::Input, FileMode::Input}, {Token::Output, FileMode::Output}, {Token::Append, FileMode::Append},
-                  {Token::Binary, FileMode::Binary}, {Token::Random, FileMode::Random}};
+} kModeWords[] = {{Token::Input, FileMode::Input},
+                  {Token::Output, FileMode::Output},
+                  {Token::Append, FileMode::Append},
+                  {Token::Binary, FileMode::Binary},
+                  {Token::Random, FileMode::Random}};
 
 const wchar_t* AccessWords(bool read, bool write) { return read && write ? L"Read Write" : read ? L"Read" : L"Write"; }
 
@@ -31,8 +35,10 @@ public:
             if (mode == options_.mode) out.Append(L" For ").Append(GetTokenText(word));
         if (const FileAccess access = options_.access; access != FileAccess::Default)
             out.Append(L" Access ").Append(AccessWords(access != FileAccess::Write, access != FileAccess::Read));
-        if (const FileLock lock = options_.lock; lock == FileLock::Shared) out.Append(L" Shared");
-        else if (lock != FileLock::None) out.Append(L" Lock ").Append(AccessWords(lock != FileLock::Write, lock != FileLock::Read));
+        if (const FileLock lock = options_.lock; lock == FileLock::Shared)
+            out.Append(L" Shared");
+        else if (lock != FileLock::None)
+            out.Append(L" Lock ").Append(AccessWords(lock != FileLock::Write, lock != FileLock::Read));
         operands_[kNumber]->WriteSource(out.Append(L" As "));
         if (HasLength()) operands_[kLength]->WriteSource(out.Append(L" Len = "));
     }
@@ -63,8 +69,10 @@ public:
 
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
-        if (numbers_.IsEmpty()) CloseInstanceStreams(code);
-        else if (!ChildListRunEach(numbers_, code, entry)) return false;
+        if (numbers_.IsEmpty())
+            CloseInstanceStreams(code);
+        else if (!ChildListRunEach(numbers_, code, entry))
+            return false;
         return Finish(code, entry);
     }
 
@@ -115,17 +123,6 @@ Choice ParseReadWrite(KV_Parse& parser)
 
 } // namespace
 
-KV_Expr* ParseFileNumber(KV_Parse& parser, PoundSign pound, ParenState& parens)
-{
-    if (!parser.IsNet()) {
-        if (parser.IsToken(Token::Pound)) return ParseTypedExpr(parser, KV_INT16);
-        if (pound == PoundSign::Required) RaiseError(Error::ExpectingPound);
-    }
-    KV_Expr* number = ParseExpr(parser, {}, parens);
-    if (!number->GetTypeMask().IsAssignableTo(KV_INT16)) RaiseError(Error::ExpectingStreamNumber);
-    return number;
-}
-
 /// "Open" name "For" mode [ "Access" access ] [ "Shared" | "Lock" access ] "As" file number [ "Len" "=" length ]
 KV_Instr* ParseOpenInstr(KV_Parse& parser)
 {
@@ -133,13 +130,16 @@ KV_Instr* ParseOpenInstr(KV_Parse& parser)
     parser.Expect(Token::For);
     OpenOptions options{ParseFileMode(parser)};
     const bool isRandom = options.mode == FileMode::Random;
-    if ((isRandom || options.mode == FileMode::Binary) && parser.IsToken(Token::Access)) options.access = ParseReadWrite<FileAccess>(parser);
-    if (parser.IsToken(Token::Shared)) options.lock = FileLock::Shared;
-    else if (parser.IsToken(Token::Lock)) options.lock = ParseReadWrite<FileLock>(parser);
+    if ((isRandom || options.mode == FileMode::Binary) && parser.IsToken(Token::Access))
+        options.access = ParseReadWrite<FileAccess>(parser);
+    if (parser.IsToken(Token::Shared))
+        options.lock = FileLock::Shared;
+    else if (parser.IsToken(Token::Lock))
+        options.lock = ParseReadWrite<FileLock>(parser);
 
     parser.Expect(Token::As);
     ParenState parens = ParenState::Settled;
-    operands.push_back(ParseFileNumber(parser, PoundSign::Optional, parens));
+    operands.push_back(ParseFileNumber(parser, false, parens));
     if (isRandom ? parser.Expect(Token::Len) : parser.IsToken(Token::Len)) {
         parser.Expect(Token::CmpEq);
         operands.push_back(ParseTypedExpr(parser, KV_INT16));
@@ -153,8 +153,8 @@ KV_Instr* ParseCloseInstr(KV_Parse& parser)
     ExprList numbers;
     if (!parser.AtEndOfStatement()) {
         ParenState parens = ParenState::Undecided, settled = ParenState::Settled;
-        numbers.push_back(ParseFileNumber(parser, PoundSign::Optional, parens));
-        while (parser.IsToken(Token::Comma)) numbers.push_back(ParseFileNumber(parser, PoundSign::Optional, settled));
+        numbers.push_back(ParseFileNumber(parser, false, parens));
+        while (parser.IsToken(Token::Comma)) numbers.push_back(ParseFileNumber(parser, false, settled));
         if (parens == ParenState::Open) parser.Expect(Token::ParenClose);
     }
     return MakeNode<KV_CloseInstr>(parser, ChildListCreate<KV_Expr>(parser, numbers));

@@ -1,4 +1,5 @@
 // Print # and Write #.
+#include "engine/compiler/instructions/file_number.h"
 #include "engine/compiler/instructions/instr.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/parsing.h"
@@ -24,7 +25,10 @@ void PrintToChannel(KV_CodeImp& code, KV_Value& number, std::wstring_view text)
 /// Writes each item as soon as it has been evaluated. The file number, the first operand, stays on the stack meanwhile.
 class KV_PrintInstr : public KV_Instr {
 public:
-    KV_PrintInstr(PrintForm form, ExprChildren operands, bool endsLine) : form_(form), operands_(operands), endsLine_(endsLine) {}
+    KV_PrintInstr(PrintForm form, ExprChildren operands, bool endsLine)
+        : form_(form), operands_(operands), endsLine_(endsLine)
+    {
+    }
 
     Token GetToken() const final { return form_ == PrintForm::Write ? Token::Write : Token::Print; }
 
@@ -79,7 +83,8 @@ public:
     bool Execute(KV_CodeImp& code) override
     {
         TextBuffer text;
-        for (int i = kFirstItem; i < operands_.Count(); ++i) AppendPrintItem(text, form_, i == kFirstItem, &Read(code, i));
+        for (int i = kFirstItem; i < operands_.Count(); ++i)
+            AppendPrintItem(text, form_, i == kFirstItem, &Read(code, i));
         if (endsLine_) text.Append(kFileLineEnd);
         PrintToChannel(code, Read(code, 0), text.View());
         return Done(code);
@@ -113,7 +118,7 @@ KV_Expr* ParsePrintItem(KV_Parse& parser)
 KV_Instr* ParsePrinting(KV_Parse& parser, PrintForm form)
 {
     ParenState parens = ParenState::Undecided;
-    ExprList operands{ParseFileNumber(parser, PoundSign::Required, parens)};
+    ExprList operands{ParseFileNumber(parser, true, parens)};
     bool endsLine = true;
     for (Token separator = Token::Comma; parser.IsToken(separator);) {
         endsLine = separator != Token::Semi || !parser.AtEndOfStatement();

@@ -1,4 +1,5 @@
 // Seek, Get, Put, Lock and Unlock.
+#include "engine/compiler/instructions/file_number.h"
 #include "engine/compiler/nodes/op.h"
 #include "engine/core/errors.h"
 #include "engine/runtime/calls/operand_instr.h"
@@ -19,7 +20,7 @@ KV_Expr* ParseFilePosition(KV_Parse& parser) { return ParseTypedExpr(parser, Nor
 /// The operands of a statement that begins with a file number. They may all stand in parentheses.
 class ChannelOperands {
 public:
-    explicit ChannelOperands(KV_Parse& parser) : parser_(parser), list_{ParseFileNumber(parser, PoundSign::Optional, parens_)} {}
+    explicit ChannelOperands(KV_Parse& parser) : parser_(parser), list_{ParseFileNumber(parser, false, parens_)} {}
 
     void Add(KV_Expr* operand) { list_.push_back(operand); }
 
@@ -53,15 +54,20 @@ private:
         const int64_t position = code.PopAsInt64OrInt32();
         KV_Stream* stream = code.PopAsStream();
         if (!stream) return;
-        if (position < 1) RaiseError(Error::InvalidArgument);
-        else stream->SetPosition(position);
+        if (position < 1)
+            RaiseError(Error::InvalidArgument);
+        else
+            stream->SetPosition(position);
     }
 };
 
 /// Positions the channel, and leaves the transfer to the variable, which takes the file number off the stack.
 class KV_XfrInstr final : public KV_Instr {
 public:
-    KV_XfrInstr(Token keyword, ExprChildren operands, KV_Op* variable) : keyword_(keyword), operands_(operands), variable_(variable) {}
+    KV_XfrInstr(Token keyword, ExprChildren operands, KV_Op* variable)
+        : keyword_(keyword), operands_(operands), variable_(variable)
+    {
+    }
 
     Token GetToken() const override { return keyword_; }
 
