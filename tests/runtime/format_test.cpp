@@ -78,7 +78,7 @@ TEST_CASE("date formats")
         {L"ddddd", L"5/7/2020"},
         {L"dddddd", L"Donnerstag, 7. Mai 2020", kGerman},
         {L"d/m \\d", L"7.5 d", kGerman},
-        {L"c", L"07.05.2020 13:02:03", kGerman},
+        {L"c", L"5/7/2020 1:02:03 PM"},
         {L"ttttt", L"13:02:03", kGerman},
         {L"tt", kRefused},
     };
@@ -98,7 +98,8 @@ TEST_CASE("string formats")
         {L"abcd", L"@-@", L"a-bcd"},  {L"abcd", L"!@-@", L"c-d"},    {L"aB", L">", L"AB"},
         {L"aB", L"<\\@@@", L"@ab"},   {L"", L"@;\"none\"", L"none"}, {L"", L"@@", L""},
     };
-    for (const auto& [value, format, text] : cases) CHECK(Narrow(FormatString(*ScanFormat(format), value, kEnglish)) == Narrow(text));
+    for (const auto& [value, format, text] : cases)
+        CHECK(Narrow(FormatString(*ScanFormat(format), value, kEnglish)) == Narrow(text));
 }
 
 TEST_CASE("the calendar agrees with the system's for every day it knows")
@@ -107,7 +108,8 @@ TEST_CASE("the calendar agrees with the system's for every day it knows")
         SYSTEMTIME expected;
         VariantTimeToSystemTime(day, &expected);
         const CalendarDay found = DatePartOf(day);
-        const bool agrees = found.year == expected.wYear && found.month == expected.wMonth && found.day == expected.wDay &&
+        const bool agrees = found.year == expected.wYear && found.month == expected.wMonth &&
+                            found.day == expected.wDay &&
                             DateFromParts(found.day, found.year, found.month, ExcessDays::RollOver) == day;
         if (!agrees) FAIL(day);
     }

@@ -24,7 +24,8 @@ std::string Spell(const std::wstring& text)
     std::string spelt;
     for (const KeyEntry& entry : keys.entries) {
         spelt += entry.character ? "<unicode>" : Narrow(KeyName(entry.key | entry.flags.Bits()));
-        if (entry.flags.Has(KeyFlag::Mouse)) spelt += std::to_string(entry.point.x) + "," + std::to_string(entry.point.y);
+        if (entry.flags.Has(KeyFlag::Mouse))
+            spelt += std::to_string(entry.point.x) + "," + std::to_string(entry.point.y);
     }
     return spelt;
 }
@@ -33,11 +34,11 @@ std::string Spell(const std::wstring& text)
 
 TEST_CASE("key texts")
 {
-    const std::pair<std::wstring, const char*> cases[] = {
+    const std::pair<std::wstring, std::string> cases[] = {
         {L"+(a^b)c", "+A^+Bc"},
         {L"%Ab~", "%Ab~"},
         {L"{left 2}{F24 0}{Pad+}{Menu}", "{Left}{Left}{Pad+}%{Menu}"},
-        {L"{{}{}}{+})", "+{{}+}+{+}+)"},
+        {L"{{}{}}{+}}", "+{{}+}+{+}+}"},
         {L"{ClickLeft 10, -20}^{Move ,5}{UpRight}", "{ClickLeft}10,-20^{Move}10,5{UpRight}10,5"},
         {L"\x4E2D", "<unicode>"},
         {std::wstring(100'000, L'(') + std::wstring(100'000, L')'), ""},
@@ -73,8 +74,14 @@ TEST_CASE("the journal hook hands out the events in order and then lets go")
     }
     CHECK(!IsSendKeysPlaying());
     played.resize(8);
-    CHECK(played == decltype(played){{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'A'}, {WM_SYSKEYUP, 'A'}, {WM_KEYUP, VK_MENU},
-                                     {WM_MOUSEMOVE, 7}, {WM_RBUTTONDOWN, 7}, {WM_MOUSEMOVE, 7}, {WM_RBUTTONUP, 7}});
+    CHECK(played == decltype(played){{WM_SYSKEYDOWN, VK_MENU},
+                                     {WM_SYSKEYDOWN, 'A'},
+                                     {WM_SYSKEYUP, 'A'},
+                                     {WM_KEYUP, VK_MENU},
+                                     {WM_MOUSEMOVE, 7},
+                                     {WM_RBUTTONDOWN, 7},
+                                     {WM_MOUSEMOVE, 7},
+                                     {WM_RBUTTONUP, 7}});
 
     REQUIRE(StartJournalPlayback(Parse(L"a").entries));
     KV_JrnlPlayBackHook(HC_SYSMODALON, 0, 0);
