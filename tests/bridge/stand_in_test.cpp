@@ -26,17 +26,75 @@ Variant CallByName(IDispatch* object, const wchar_t* name, Variant argument = {}
     return result;
 }
 
+ComPtr<_NetUtil> CreateServices()
+{
+    ComPtr<_ComUtil2> entry;
+    REQUIRE(CoCreateInstance(kEntryClass, nullptr, CLSCTX_INPROC_SERVER, IID__ComUtil2, entry.PutVoid()) == S_OK);
+    ComPtr<IDispatch> services;
+    entry->CreateNetUtil(nullptr, services.Put());
+    return Query<_NetUtil>(services);
+}
+
+/// A bridge that gives its own answers to the two questions of the start, and is asked nothing else.
+class FussyBridge {
+public:
+    FussyBridge(const wchar_t* version, bool compatible) : version_(version), compatible_(compatible) {}
+    IUnknown* Get() { return reinterpret_cast<IUnknown*>(this); }
+
+    virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) { return *out = this, AddRef(), S_OK; }
+    virtual ULONG STDMETHODCALLTYPE AddRef() { return ++references; }
+    virtual ULONG STDMETHODCALLTYPE Release() { return --references; }
+    virtual void GetTypeInfoCount() {}
+    virtual void GetTypeInfo() {}
+    virtual void GetIDsOfNames() {}
+    virtual void Invoke() {}
+    virtual HRESULT STDMETHODCALLTYPE get_Version(BSTR* out) { return *out = SysAllocString(version_), S_OK; }
+    virtual HRESULT STDMETHODCALLTYPE CompatibilityCheck(BSTR, VARIANT_BOOL* out)
+    {
+        return *out = ToVariantBool(compatible_), S_OK;
+    }
+
+    ULONG references = 0;
+
+private:
+    const wchar_t* version_;
+    bool compatible_;
+};
+
+void CheckOnlyNetIsRefused(test::Host& host)
+{
+    constexpr long kNetNotAvailable = 10644;
+    const std::string body = "\nSub Main\nDebug.Print \"ran\"\nEnd Sub\n";
+    CHECK(host.Run(R"('#Language "KVB.NET")" + body) == "");
+    REQUIRE_FALSE(host.errors.empty());
+    CHECK(host.errors.front().number == kNetNotAvailable);
+    CHECK(host.Run(R"('#Language "KVB-COM")" + body) == "ran\n");
+}
+
 } // namespace
+
+TEST_CASE("without a bridge only the .NET dialect is refused")
+{
+    test::Host host;
+    CheckOnlyNetIsRefused(host);
+}
+
+TEST_CASE("a bridge that is too old or not compatible is released")
+{
+    for (FussyBridge bridge : {FussyBridge(L"2.9.4.100", true), FussyBridge(L"2.10.0.0", false)}) {
+        test::Host host(bridge.Get());
+        CheckOnlyNetIsRefused(host);
+        CHECK(bridge.references == 0);
+    }
+}
 
 TEST_CASE("its objects can be called by name")
 {
     const sample::StandInBridge standIn;
-    ComPtr<IDispatch> entry;
-    REQUIRE(CoCreateInstance(kEntryClass, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, entry.PutVoid()) == S_OK);
-    const Variant services = CallByName(entry.Get(), L"CreateNetUtil", Variant(L""));
-    CHECK(BstrView(CallByName(services.pdispVal, L"GAC", Variant(L"")).bstrVal) == L"mscorlib\r\n");
-    CHECK(CallByName(services.pdispVal, L"LoadAssembly", Variant(L"System.Xml")).pdispVal == nullptr);
-    const Variant box = CallByName(services.pdispVal, L"CreateBox");
+    const ComPtr<_NetUtil> services = CreateServices();
+    CHECK(BstrView(CallByName(services.Get(), L"GAC", Variant(L"")).bstrVal) == L"mscorlib\r\n");
+    CHECK(CallByName(services.Get(), L"LoadAssembly", Variant(L"System.Xml")).pdispVal == nullptr);
+    const Variant box = CallByName(services.Get(), L"CreateBox");
     CHECK(CallByName(box.pdispVal, L"IsNothing").boolVal);
     CHECK(HasLiveObjects());
 }
