@@ -55,7 +55,9 @@ KV_Text* KV_Parse::ParseNewTypeName(bool thisModule, Error notAName)
     const Position atName = GetPosition();
     const bool isBuiltin = !ParseAsType(*this, 0, TypeClause::BuiltinName).IsNone();
     SetPosition(atName);
-    if (isBuiltin || (thisModule && GetParsing()->FindDefType(TokenText()))) RaiseError(Error::TypeIdentifierInUse);
+    const bool isDefined = GetParsing()->FindDefType(TokenText());
+    if (isBuiltin || (isDefined && thisModule)) RaiseError(Error::TypeIdentifierInUse);
+    if (isDefined) RaiseError(Error::IdentifierInUse);
     return ParseNewName(LookupScope::Declaration, notAName);
 }
 

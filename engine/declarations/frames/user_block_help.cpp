@@ -165,7 +165,9 @@ void KV_UserBlockHelp::Begin(KV_Macroobject* instance)
 void KV_UserBlockHelp::BindArguments()
 {
     const VarList& parameters = procedure_.Parameters();
+    const VarList& locals = procedure_.Body()->Locals();
     InitVars(code_, parameters, storage_);
+    InitVars(code_, locals, storage_);
 
     // The value that is assigned to a property is pushed first, but declared last.
     const int count = parameters.Count();
@@ -175,9 +177,6 @@ void KV_UserBlockHelp::BindArguments()
         parameter.BindArgument(code_, storage_ + parameter.StorageOffset(),
                                code_.Values().At(stackBase_ - count + pushed));
     }
-
-    const VarList& locals = procedure_.Body()->Locals();
-    InitVars(code_, locals, storage_);
     ConstructVars(code_, locals, storage_);
 }
 
