@@ -14,6 +14,7 @@
 #include "engine/core/tray_icon.h"
 #include "engine/core/unit_state.h"
 #include "engine/declarations/types/type_table.h"
+#include "engine/interop/module_objects/instance_releases.h"
 #include "engine/runtime/files/stream_table.h"
 
 #include <atomic>
@@ -184,6 +185,7 @@ public:
     KV_Macroobject* GetMacroobjectFor(const KV_Macro& macro) const;
     /// The instance for which the host's NewMacroInstance is running, or null.
     KV_Macroobject* NewMacroobject() const { return newmacroobject_; }
+    InstanceReleases& PendingReleases() { return instanceReleases_; }
     /// Counts the initializers and terminators that run synchronously.
     int& InitializeOrTerminateDepth() { return initializeorterminatedepth_; }
 
@@ -436,6 +438,7 @@ private:
     int stackdepth_ = 0;
     KV_Macroobject* macroobject_ = nullptr;
     std::vector<KV_Macroobject*> outerMacroobjects_;
+    InstanceReleases instanceReleases_;
     KV_Extcall* extcalls_ = nullptr;
     EvalScope* evaluation_ = nullptr;
     int initializeorterminatedepth_ = 0;

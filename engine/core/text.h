@@ -58,6 +58,17 @@ std::wstring_view FirstWord(std::wstring_view text);
 /// Does not search what it has put in.
 void ReplaceAll(OwnedWString& text, std::wstring_view from, std::wstring_view to);
 
+/// Shows `visit` what stands between the separators, unless it is empty.
+template <class Visit>
+void ForEachPiece(std::wstring_view text, std::wstring_view separator, Visit visit)
+{
+    for (size_t start = 0, end = 0; start < text.size(); start = end + separator.size()) {
+        end = text.find(separator, start);
+        if (end == text.npos) end = text.size();
+        if (end > start) visit(text.substr(start, end - start));
+    }
+}
+
 template <class... Parts>
 OwnedWString Concat(const Parts&... parts)
 {

@@ -50,6 +50,14 @@ KVB_API(int) KV_IsUnicodeDLL(void);
 /* These three do nothing. */
 KVB_API(void) CU_Yield(void);
 KVB_API(void) KV_Yield(void);
+
+/* The OA_FetchProc of a _Handlers and of a _Result of this library. The caller clears `item`. */
+KVB_API(BOOL) KV_HandlersGetItem(IUnknown* handlers, long index, VARIANT* item);
+KVB_API(BOOL) KV_ResultGetItem(IUnknown* result, long index, VARIANT* item);
+/* The OA_TypeNameProc that qualifies a type with its library's name, as the calling code unit knows it. */
+KVB_API(void) KV_AdjustTypeName(ITypeLib* library, BSTR* name, void* site);
+/* The size of the bridge's assembly in the resource of that number, or 0. It is copied when there is a buffer. */
+KVB_API(DWORD) KV_ReadNetDll(WORD number, BYTE* buffer);
 KVB_API(void) CU_UsesMultipleThreads(int value);
 
 /* ---- The members of a code unit ---- */

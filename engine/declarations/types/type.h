@@ -101,7 +101,6 @@ protected:
 
 private:
     friend class TypeTable;
-    struct MemberUse;
 
     LONG references_ = 1;
     int id_ = -1;

@@ -8,8 +8,10 @@
 
 namespace kvb {
 
-class ExtensionTypeList;
 class KV_Term;
+
+/// The engine's own library lists the compiler's tokens under this name. They are no constants of the language.
+constexpr std::wstring_view kTokenEnumName = L"KV_Tokentype";
 
 /// A named constant.
 class KV_DefVariant final : public KV_ {
@@ -48,7 +50,6 @@ public:
 
     /// The names, each followed by a blank and, with `memberForm`, preceded by a dot.
     void AppendNames(TextBuffer& out, bool memberForm) const;
-    void HoldTypeComps(bool hold);
     void Dump(DumpWriter& parent) const override;
 
 private:
@@ -56,7 +57,7 @@ private:
     ~KV_DefConst() override;
 
     void CollectConstants(ITypeInfo* type);
-    KV_DefVariant* AddConstant(std::wstring_view name, Variant value);
+    void AddConstant(std::wstring_view name, Variant value);
 
     KV_CodeImp& code_;
     ComPtr<ITypeLib> library_;

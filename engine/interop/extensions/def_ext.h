@@ -5,8 +5,6 @@
 #include "engine/interop/extensions/name_match.h"
 #include "engine/interop/typelib_import/member_check.h"
 
-struct _NetType;
-
 namespace kvb {
 
 class KV_Block;
@@ -39,7 +37,6 @@ public:
     KV_DefLib* Library() const { return library_; }
     /// As it was given at installation.
     ITypeInfo* GetTypeInfo() const { return type_.Get(); }
-    _NetType* GetNetType() const { return netType_.Get(); }
     /// The definition of an equal extension, to share a library's with another project or site.
     ExtensionObject Definition() const;
 
@@ -58,8 +55,9 @@ public:
 
     // Compiling.
 
-    /// What an identifier means here. With `exact` it follows the extension's name and a dot.
-    NameMatch LookupMember(WideText name, bool exact = false);
+    /// What a name that stands alone means here: the object, or one of its members after the prefix.
+    NameMatch LookupName(WideText identifier);
+    NameMatch LookupMember(WideText name);
     /// The member as a block to bind early, or as a declaration of the owner module; null when it is bound late.
     KV_* FindMember(WideText name) override;
     void AddMember(KV_& block) override;
@@ -67,6 +65,7 @@ public:
     TypeMask MemberResultType(const MemberUse& use);
     /// Looks every member up ahead of time.
     void FillMemberCache();
+    void ClearMemberCache();
 
     ITypeInfo* GetDispTypeInfo() const override { return dispatchType_.Get(); }
     ITypeInfo* GetVtblTypeInfo() const override { return vtableType_.Get(); }
@@ -83,17 +82,15 @@ public:
     void Dump(DumpWriter& parent) const override;
 
 private:
-    NameMatch SearchMember(WideText identifier);
+    NameMatch SearchMember(WideText name);
     void LoadNetMemberNames();
     void LoadDefaultMember();
     void CreateObjectOfCoclass();
-    bool MayCallDirectly(IDispatch* object) const;
 
     KV_DefLib* library_;
     OwnedWString prefix_;
     bool qualified_;
     ScanFlags flags_;
-    ComPtr<_NetType> netType_;
     ComPtr<ITypeInfo> type_;
     ComPtr<ITypeInfo> coclass_;
     ComPtr<ITypeInfo> dispatchType_;

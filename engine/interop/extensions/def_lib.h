@@ -14,8 +14,8 @@ class KV_DefExt;
 /// Counted, and shared by everything in a code unit that names the same library.
 class KV_DefLib final : public KV_, Pinned {
 public:
-    /// Null when the code unit has none for that library.
-    static KV_DefLib* Find(KV_CodeImp& code, const GUID& library);
+    /// Null when the code unit has none for that library under that name.
+    static KV_DefLib* Find(KV_CodeImp& code, const KV_DefConst& library, std::wstring_view name);
     static ComPtr<KV_DefLib> Create(KV_CodeImp& code, ComPtr<KV_DefConst> constants, std::wstring_view name);
 
     void AddRef() { ++references_; }

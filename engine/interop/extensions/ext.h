@@ -21,16 +21,17 @@ class KV_Sinkdisp;
 /// instance's own copy of a module-specific extension.
 class KV_Ext : public KV_, Pinned {
 public:
-    /// The copy for a new instance. It gets its object through `SetDispatch`.
+    /// The copy for a new instance. It shares the object until `SetDispatch` gives it its own.
     explicit KV_Ext(const KV_Ext* original);
     ~KV_Ext() override;
 
+    WideText GetName() const override { return original_->GetName(); }
     SymbolKind GetSymbolKind() const final { return SymbolKind::Extension; }
     void Dump(DumpWriter& parent) const override;
 
     virtual KV_DefExt* AsDefExt() { return nullptr; }
     /// Whether the name stands for the object, so that members follow a dot.
-    virtual bool IsObject() const { return false; }
+    virtual bool IsObject() const { return original_ && original_->IsObject(); }
     /// The project that the extension makes visible.
     virtual KV_Project* GetProject() const { return nullptr; }
     virtual ScanFlags GetScanMode() const { return {}; }
@@ -59,11 +60,16 @@ public:
     /// The instance in which events are handled; null for none.
     void SetSinkConnected(KV_Macroobject* instance);
     void Disconnect();
+    /// Lets go of everything outside the engine. Code that was compiled against the extension then finds Nothing.
+    void ReleaseObject();
 
 protected:
     KV_Ext(KV_CodeImp& code, KV_Project& project, KV_Macrosite* site, KV_Macro* ownerMacro);
 
     void DropSink();
+    /// For an object that is created on first use and may be dropped again, while the sink stays.
+    void Readvise();
+    void Unadvise();
 
     KV_CodeImp& code_;
     KV_Project& project_;
@@ -76,6 +82,7 @@ protected:
 private:
     void AdviseOrDrop(ComPtr<KV_Sinkdisp> sink);
 
+    const KV_Ext* original_ = nullptr;
     ComPtr<KV_Sinkdisp> sink_;
     KV_Macro* ownerMacro_;
 };

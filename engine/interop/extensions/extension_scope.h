@@ -45,7 +45,7 @@ public:
 
     // Lookups. A miss is null.
 
-    /// A member of an extension, a public name of a visible project, a type or a constant.
+    /// An extension or one of its members, a type, a constant, or a public name of a visible project.
     NameMatch LookupName(WideText name);
     KV_DefLib* FindLibrary(std::wstring_view name) const;
     KV_DefLib* FindLibraryByGuid(const GUID& library) const;
@@ -86,19 +86,24 @@ private:
         std::vector<std::unique_ptr<KV_Ext>> extensions;
         bool hasAssemblies = false;
 
+        ~Group();
         bool IsEmpty() const;
     };
 
     Group& GroupAt(ExtensionGroup group) { return groups_[ToNumber(group)]; }
     Group& BeginAddition(ExtensionGroup group);
-    NameMatch Search(WideText name);
-    NameMatch SearchGroup(const Group& group, WideText name);
+    MatchCache& CacheOfDialect();
+    NameMatch Search(WideText name) const;
+    void TakeOut(ExtensionGroup group, bool withSystem, Group& removed);
+    void UpdateSiteHold();
 
     KV_CodeImp& code_;
     KV_Project& project_;
     KV_Macrosite* site_;
     bool holdsSite_ = false;
     Group groups_[std::size(kExtensionGroups)];
+    /// What has been removed while compiled code may still refer to it.
+    std::vector<std::unique_ptr<Group>> retired_;
     ComPtr<_NetContext> netContext_;
 
     int typeCompHolds_ = 0;

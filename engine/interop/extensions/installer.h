@@ -7,6 +7,9 @@
 
 namespace kvb {
 
+/// Takes "project>" off the text and answers that project, which is made if need be; without one, the default project.
+KV_Project* TakeProjectPrefix(KV_CodeImp& code, std::wstring_view& text);
+
 /// `_CodeUnit.AddExtensionEx`. The text may set a feature, or name a project before ">" and a module before "|".
 bool AddExtension(KV_CodeImp& code, WideText text, IDispatch* object);
 
@@ -17,12 +20,13 @@ bool InstallExtension(KV_CodeImp& code, std::optional<WideText> moduleName, Wide
 /// Makes the extension in the selected project. With `handlerPart`, its events go to the procedures named after that.
 bool DefineExtensionObject(KV_CodeImp& code, const ExtensionObject& definition, std::wstring_view handlerPart = {});
 
-/// The type Object, the constants, the built-in object and Err. With `startNet`, also the bridge.
+/// The constants, the built-in object and Err. With `startNet`, also the bridge.
 bool InstallStandardExtensions(KV_CodeImp& code, bool startNet);
 
 /// `_CodeUnit.RemoveExtensions`.
 bool RemoveExtensions(KV_CodeImp& code, WideText text);
 
+void RemoveSiteExtensions(KV_Macrosite& site, ExtensionGroup group);
 /// Also at the project's sites. System extensions and types stay unless `all`.
 void RemoveProjectExtensions(KV_Project& project, ExtensionGroup group, bool all);
 

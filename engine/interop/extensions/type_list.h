@@ -10,17 +10,17 @@ class KV_Type;
 class TypeList : Pinned {
 public:
     TypeList() = default;
-    ~TypeList() { Clear(); }
+    ~TypeList();
 
     /// Takes the place of a type of the same name, which stays alive for the code that was compiled against it.
     void Add(KV_Type& type);
     KV_Type* Find(std::wstring_view name) const;
     /// Oldest first.
     const NamedObjectList<KV_Type>& Items() const { return types_; }
-    bool IsEmpty() const { return types_.IsEmpty(); }
+    bool IsEmpty() const { return types_.IsEmpty() && replaced_.IsEmpty(); }
 
-    void Clear() { RemoveAll(false); }
-    void RemoveAll(bool keepSystemTypes);
+    /// Hands the types over to `other`.
+    void MoveTo(TypeList& other, bool keepSystemTypes);
 
 private:
     NamedObjectList<KV_Type> types_;

@@ -3,6 +3,7 @@
 
 #include "base/boundary.h"
 #include "base/com_object.h"
+#include "engine/codeunit/host/host_calls.h"
 #include "engine/codeunit/unit_scope.h"
 #include "engine/core/thread_info.h"
 
@@ -69,6 +70,18 @@ private:
     ComPtr<ITypeInfo> type_;
 };
 
+struct MemberName {
+    std::wstring_view name;
+    DISPID id;
+};
+
+inline DISPID FindMemberName(std::span<const MemberName> members, std::wstring_view name)
+{
+    for (const MemberName& member : members)
+        if (EqualsNoCase(member.name, name)) return member.id;
+    return DISPID_UNKNOWN;
+}
+
 /// The checks of a `GetIDsOfNames` whose members have no named parameters. `find` answers DISPID_UNKNOWN for a miss.
 template <class Find>
 HRESULT GetIdOfSingleName(REFIID iid, LPOLESTR* names, UINT count, DISPID* ids, Find find)
@@ -81,27 +94,26 @@ HRESULT GetIdOfSingleName(REFIID iid, LPOLESTR* names, UINT count, DISPID* ids, 
     return count == 1 ? S_OK : DISP_E_PARAMNOTFOUND;
 }
 
-/// One call of `IDispatch::Invoke`.
-struct DispatchCall {
-    WORD flags;
-    DISPPARAMS& arguments;
-    VARIANT* result;
-    EXCEPINFO* exception;
-    UINT* badArgument;
+/// Whether the call is a proper read of a property without parameters.
+inline HRESULT CheckPropertyRead(const ComCall& call)
+{
+    if (!call.result) return DISP_E_TYPEMISMATCH;
+    if (call.arguments.cArgs != 0) return DISP_E_BADPARAMCOUNT;
+    return call.flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET) ? S_OK : DISP_E_TYPEMISMATCH;
+}
 
-    /// Whether this is a proper read of a property without parameters.
-    HRESULT CheckPropertyRead() const
-    {
-        if (!result) return DISP_E_TYPEMISMATCH;
-        if (arguments.cArgs != 0) return DISP_E_BADPARAMCOUNT;
-        return flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET) ? S_OK : DISP_E_TYPEMISMATCH;
-    }
-
-    void BlameNoArgument() const
-    {
-        if (badArgument) *badArgument = static_cast<UINT>(-1);
-    }
-};
+/// The opening of every `Invoke` of our own. `body` gets the call.
+template <class Body>
+HRESULT ServeInvoke(REFIID iid, WORD flags, DISPPARAMS* arguments, VARIANT* result, EXCEPINFO* exception,
+                    UINT* badArgument, Body body)
+{
+    if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    if (badArgument) *badArgument = static_cast<UINT>(-1);
+    DISPPARAMS none{};
+    return Boundary([&]() -> HRESULT {
+        return body(ComCall{flags, arguments ? *arguments : none, result, exception, badArgument});
+    });
+}
 
 /// Gives an out argument a copy of the text.
 inline HRESULT ReturnText(std::wstring_view text, BSTR* out)
@@ -109,6 +121,13 @@ inline HRESULT ReturnText(std::wstring_view text, BSTR* out)
     if (!out) return E_POINTER;
     *out = Bstr(text).Detach();
     return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+inline HRESULT ReturnVariant(Variant value, VARIANT* out)
+{
+    if (!out) return E_POINTER;
+    *out = value.Detach();
+    return S_OK;
 }
 
 template <class T>

@@ -40,8 +40,9 @@ public:
 
 private:
     IUnknown* FindInterface(REFIID iid) override;
+    HRESULT Deliver(KV_Handler& handler, const ComCall& call);
     void OfferEditing(KV_CodeImp& code, DISPID event) const;
-    void Trace(TraceVerb verb, bool withHandlers) const;
+    void Trace(TraceVerb verb, const KV_Handlers* handlers = nullptr) const;
 
     EngineUse use_;
     CodeUnitLink code_;

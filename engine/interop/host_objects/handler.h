@@ -7,6 +7,7 @@
 #include <korvane/interfaces.h>
 
 #include <memory>
+#include <vector>
 
 namespace kvb {
 
@@ -37,9 +38,9 @@ public:
 
     bool IsModuleLoaded(KV_CodeImp& code) const;
     /// Delivers an event of `source`, unless events are held back.
-    HRESULT RaiseEvent(KV_Macroobject* instance, const DispatchCall& call, IUnknown* source);
-    /// Adds the procedure, in that instance, to the event of a .NET object that it is named after, or removes it.
-    void RegisterNetEvent(KV_Macroobject* instance, _Box* source, bool add);
+    HRESULT RaiseEvent(KV_Macroobject* instance, const ComCall& call, IUnknown* source);
+    /// Adds the procedure, in that instance, to an event of a .NET object, or removes it.
+    void RegisterNetEvent(KV_Macroobject* instance, _Box* source, std::wstring_view eventName, bool add);
 
     void Dump(DumpWriter& parent) const;
 
@@ -48,11 +49,15 @@ public:
                         EXCEPINFO* exception, UINT* badArgument) override;
 
 private:
-    enum class Member : DISPID;
+    struct NetHandler {
+        KV_Macroobject* instance;
+        ComPtr<IDispatch> delegate;
+    };
 
-    HRESULT ReadProperty(KV_CodeImp& code, Member member, const DispatchCall& call) const;
-    HRESULT WriteStepInto(const DispatchCall& call);
-    HRESULT Run(KV_CodeImp& code, Member member, DispatchCall call);
+    HRESULT ReadProperty(KV_CodeImp& code, DISPID member, const ComCall& call) const;
+    HRESULT WriteStepInto(const ComCall& call);
+    HRESULT Run(KV_Code& unit, DISPID member, ComCall call);
+    HRESULT RunWithArray(KV_Code& unit, DISPID member, const ComCall& call);
     OwnedWString QualifiedName() const;
 
     CodeUnitLink code_;
@@ -61,11 +66,29 @@ private:
     KV_UserBlock* procedure_ = nullptr;
     bool stepInto_ = false;
 
-    // While it is registered with a .NET event.
-    KV_Macroobject* netInstance_ = nullptr;
-    ComPtr<IDispatch> netDelegate_;
-    OwnedWString netEvent_;
+    /// One for each instance whose procedure has been added to a .NET event.
+    std::vector<NetHandler> netHandlers_;
 };
+
+/// Where a handler is to be made.
+struct HandlerPlace {
+    KV_CodeImp& code;
+    /// Null for the selected project.
+    KV_Macrosite* site;
+    /// The one for which the host's NewMacroInstance is running, if any.
+    KV_Macroobject* instance = nullptr;
+
+    /// The language in which prototypes are read here.
+    Dialect Language() const;
+    /// Whether handlers made now belong to a macro, and not to the host.
+    bool IsUserGroup() const;
+    bool IsForeignToNewInstance() const;
+    /// Whether the module has been compiled, so that nothing would bind a new handler.
+    bool IsTooLate() const;
+};
+
+/// Null when the text is no prototype. With `forEvent` a reserved word may be the name.
+ComPtr<KV_Handler> NewHandler(const HandlerPlace& place, std::wstring_view prototype, DISPID event, bool forEvent);
 
 /// `_CodeUnit.CreateHandler`. Null when the text is no prototype, or the handler is not allowed now.
 ComPtr<KV_Handler> CreateHandler(KV_CodeImp& code, WideText prototype);

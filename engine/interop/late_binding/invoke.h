@@ -1,7 +1,7 @@
 // Calls through IDispatch::Invoke with arguments from the operand stack. Every failure is raised.
 #pragma once
 
-#include "base/com_ptr.h"
+#include "base/variant.h"
 #include "engine/core/operators.h"
 #include "engine/interop/late_binding/member_ids.h"
 
@@ -10,6 +10,7 @@
 namespace kvb {
 
 class KV_CodeImp;
+class KV_Value;
 
 /// The arguments lie on the stack in source order, above the value when one is assigned; all are popped, whatever
 /// happens. `namedIds` belong to the last arguments, last first. A read replaces `result`, which may be null.
@@ -19,6 +20,9 @@ bool LateBoundInvoke(KV_CodeImp& code, IDispatch* object, DISPID member, int arg
 /// The stack holds the result's slot or the assigned value, if there is either, then the object and the arguments. It
 /// is left as it is. `argumentCount` does not count the value.
 bool InvokeByDispId(KV_CodeImp& code, DISPID member, int argumentCount, AssignKind use);
+
+/// Puts what a call answered into its slot on the stack; an object stays an object.
+void StoreCallResult(Variant result, KV_Value& slot);
 
 /// Replaces `result`. In the .NET dialect the object must be a box, and stands for itself.
 void GetDefaultMemberValue(KV_CodeImp& code, IDispatch* object, VARIANT& result);

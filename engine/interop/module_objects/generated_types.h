@@ -5,6 +5,8 @@
 
 namespace kvb {
 
+class KV_CodeImp;
+class KV_Macro;
 class KV_Type;
 class KV_TypeInfo;
 class KV_TypeLib;
@@ -39,6 +41,9 @@ ComPtr<ITypeInfo> TypeInfoFor(KV_Type& type, TypeInfoKind kind);
 
 /// The events of a module's type or of an imported class; null when there are none.
 ComPtr<ITypeInfo> TypeInfoOfType(KV_Type& type);
+
+/// The module whose events `type` describes, when that is generated information of this code unit.
+KV_Macro* MacroOfEventTypeInfo(KV_CodeImp& code, ITypeInfo* type);
 
 /// The description of a declared record or enumeration, or the interface of an object type.
 ComPtr<ITypeInfo> RecordTypeInfo(KV_Type& type);

@@ -3,6 +3,7 @@
 
 #include "engine/codeunit/code.h"
 #include "engine/interop/host_objects/dispatch_object.h"
+#include "engine/interop/module_objects/instance_releases.h"
 #include "engine/interop/module_objects/module_object.h"
 
 #include <memory>
@@ -14,9 +15,6 @@ class KV_ConnectionPointContainer;
 /// The instance knows its objects without counting them.
 class KV_Macrodisp final : public ComObject<IDispatch> {
 public:
-    /// What the object has to give back when it ends.
-    enum class Hold { Nothing, Instance, NewInstance };
-
     /// With a `target`, a delegate.
     KV_Macrodisp(KV_Macroobject& instance, KV_UserBlock* target);
     ~KV_Macrodisp() override;
@@ -24,7 +22,7 @@ public:
     /// Null once disconnected.
     KV_Macroobject* Instance() const { return instance_; }
     KV_UserBlock* DelegateTarget() const { return target_; }
-    void SetHold(Hold hold) { hold_ = hold; }
+    void SetHold(InstanceHold hold) { hold_ = hold; }
 
     /// Where the bridge keeps the .NET delegates that it has made of this one.
     _Box*& BridgeBox() { return bridgeBox_; }
@@ -40,14 +38,17 @@ public:
 
 private:
     IUnknown* FindInterface(REFIID iid) override;
-    bool HasOwnInterface(REFIID iid) const;
+    bool FitsDelegateType(REFIID iid) const;
 
     EngineUse use_;
     KV_SupportErrorInfo errorInfo_{*this, IID_IDispatch};
     CodeUnitLink code_;
     KV_Macroobject* instance_;
     KV_UserBlock* target_;
-    Hold hold_ = Hold::Nothing;
+    /// By which its code unit recognises it, and the interface that it is known to have.
+    GUID identity_;
+    GUID interface_;
+    InstanceHold hold_ = InstanceHold::Nothing;
     std::unique_ptr<KV_ConnectionPointContainer> connectionPoints_;
     _Box* bridgeBox_ = nullptr;
 };

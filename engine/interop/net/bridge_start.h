@@ -22,7 +22,7 @@ public:
     _NetUtil* EnsureNetReference();
     bool IsNetAvailable();
     /// Null unless it runs.
-    _NetUtil* Peek() const { return started_ ? services_.Get() : nullptr; }
+    _NetUtil* Peek() const { return tried_ ? services_.Get() : nullptr; }
 
     /// From then on the bridge cannot call back.
     void Detach();
@@ -34,7 +34,7 @@ private:
     bool IsSwitchedOff() const;
 
     KV_CodeImp& code_;
-    bool started_ = false;
+    bool tried_ = false;
     ComPtr<_NetUtil> services_;
     ComPtr<KV_ComCallback> callback_;
 };

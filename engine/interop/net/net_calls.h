@@ -16,7 +16,7 @@ namespace kvb {
 
 class KV_CodeImp;
 
-/// The arguments lie on the stack in source order and are popped. An assigned value lies above them, on top.
+/// The arguments lie on the stack in source order, above the value when one is assigned; all are popped.
 struct NetMemberUse {
     /// Empty for the default member or, through the type, for the constructor.
     WideText name;

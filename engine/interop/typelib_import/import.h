@@ -24,7 +24,7 @@ bool ImportObjectTypes(const ImportTarget& target, IDispatch* object, ITypeInfo*
 
 /// The constants and enumerations of a library.
 ComPtr<KV_DefConst> InstallConstants(const ImportTarget& target, ITypeLib* library);
-/// Gives the constants object its types, once.
+/// Makes data types of the enumerations and modules that have constants.
 void ImportEnumTypes(const ImportTarget& target, KV_DefConst& constants);
 
 /// All of a library, which code then knows by `name`, or by its own when that is empty.

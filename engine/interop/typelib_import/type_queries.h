@@ -1,6 +1,7 @@
 // What the engine asks of imported types: names, constants, aliases and new objects.
 #pragma once
 
+#include "base/function_ref.h"
 #include "base/variant.h"
 #include "engine/core/type_mask.h"
 
@@ -21,7 +22,8 @@ ComPtr<ITypeInfo> ResolveAliasTypeInfo(ITypeInfo* type, TypeMask* builtIn = null
 /// The interface that lists the members of a type, past aliases and coclasses.
 ComPtr<ITypeInfo> GetDefaultDispatchOfType(ITypeInfo* type);
 
-/// A visible constant of an enumeration or a module.
+/// Shows `visit` the name and the value of each visible constant of an enumeration or a module.
+void ForEachConstant(ITypeInfo* type, FunctionRef<void(std::wstring_view, const VARIANT&)> visit);
 std::optional<Variant> FindConstInTypeInfo(ITypeInfo* type, std::wstring_view name);
 
 bool IsCoclassCreatable(ITypeInfo* type);
