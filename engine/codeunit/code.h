@@ -9,6 +9,7 @@
 namespace kvb {
 
 class HandlerInvokeState;
+class NetBridge;
 class QueuedEvent;
 
 /// The types of the engine's library whose objects a code unit hands out.
@@ -27,7 +28,6 @@ enum class DriveMode {
     NewRun,   ///< The code unit was idle.
     InRun,    ///< It was running.
     StepInto, ///< Pauses at the procedure's first statement.
-    OverPause ///< Runs the call, and leaves the run paused as it was.
 };
 
 class KV_Code final : public _CodeUnit, Pinned {
@@ -37,6 +37,7 @@ public:
 
     KV_CodeImp& Imp() const { return *imp_; }
     int Id() const { return m_id; }
+    DWORD ThreadId() const { return threadId_; }
     bool IsOwnerThread() const { return GetCurrentThreadId() == threadId_; }
     const PrivateIdentities& Identities() const { return identities_; }
     void Dump(DumpWriter& writer) const;
@@ -47,9 +48,9 @@ public:
     IDispatch* ErrObject() const { return errObject_.Get(); }
     IDispatch* DefaultCallback() const { return defaultCallback_.Get(); }
     /// Null while no bridge runs. Unlike `KV_CodeImp::GetNetUtil` it starts none.
-    _NetUtil* NetUtil() const { return netUtil_.Get(); }
+    _NetUtil* NetUtil() const;
 
-    bool StartNetBridge();
+    NetBridge& Bridge() const { return *bridge_; }
     /// Has the bridge release what it no longer needs. True also without a bridge.
     bool CleanupBridge();
 
@@ -219,24 +220,29 @@ private:
     KV_Code();
     ~KV_Code();
     bool Initialize(IUnknown* netUtil);
+    void TearDown();
     /// Fails once the last reference has gone, except for the thread that is destroying the code unit.
     ComPtr<KV_Code> TryAddRef();
 
-    template <class Body>
-    HRESULT Guarded(const wchar_t* method, Body body);
-    template <class Result, class Body>
-    HRESULT Answer(const wchar_t* method, Result* result, Body body);
     HRESULT command(RunCommand command, int argument, RunStatus wanted, VARIANT_BOOL* result);
     HRESULT callbyname(BSTR subName, std::initializer_list<VARIANT*> arguments, VARIANT_BOOL* result);
-    bool LoadAndRun(const wchar_t* operation, std::wstring_view nameAndArguments);
+    bool StartMacro(const wchar_t* operation, std::wstring_view nameAndArguments, bool run);
+    bool LoadModule(const wchar_t* operation, MacroCommand command, std::wstring_view name);
+    bool RemoveModule(const wchar_t* operation, std::wstring_view name);
+    bool ServesEvents(std::wstring_view name) const;
     TargetStart StartTarget(std::wstring_view name, bool stepInto);
-    void RunTarget();
+    void StepAndPause(int depth);
+    void RunTarget(std::wstring_view name);
     void EndTarget(std::wstring_view name);
     void RequestPause();
+    bool IsPausedOrStarting() const;
     void ChangeDesignMode(bool on);
     void ChangeDesignModeVisible(bool on);
     void ChangeEventMode(bool on);
+    void DispatchDebugCommand(std::wstring_view text, int32_t id);
+    void PostToOwner(UINT message) const;
     void QueueAction(std::wstring_view text, int32_t id);
+    void DriveInRun(DriveMode mode, HandlerInvokeState& call);
     void AwaitHostCall(HandlerInvokeState& call);
 
     /// First, so that the library may be unloaded only when all the rest is gone.
@@ -256,8 +262,7 @@ private:
     ComPtr<IDispatch> basicObject_;
     ComPtr<IDispatch> errObject_;
     ComPtr<ITypeInfo> engineTypes_[static_cast<int>(EngineType::Result) + 1];
-    ComPtr<_NetUtil> netUtil_;
-    ComPtr<IDispatch> bridgeCallback_;
+    std::unique_ptr<NetBridge> bridge_;
     PrivateIdentities identities_;
 
     OwnedWString m_remainder;
@@ -277,6 +282,8 @@ private:
 
 /// Null when it is gone.
 ComPtr<KV_Code> FindCodeUnitById(int id);
+/// Null for an object that is no code unit of this engine.
+ComPtr<KV_Code> FindCodeUnit(const _CodeUnit* object);
 
 // For the timer window: each runs one piece of the code unit's queued work.
 void RunQueuedActions(int codeUnitId);
@@ -284,5 +291,6 @@ void RunQueuedEvents(int codeUnitId);
 
 /// The engine's own DoEvents: dispatches the thread's messages while the code unit is running.
 void PumpMessages(_CodeUnit& unit);
+void PumpMessagesWhile(_CodeUnit& unit, FunctionRef<bool()> goOn);
 
 } // namespace kvb

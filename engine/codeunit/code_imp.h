@@ -25,6 +25,7 @@
 
 namespace kvb {
 
+class CrashGuard;
 class EvalScope;
 class KV_Code;
 class KV_DefConst;
@@ -39,11 +40,14 @@ class KV_Stmt;
 class KV_Type;
 class KV_UserBlock;
 class KV_UserBlockHelp;
+class SynchronousCall;
 class ThreadInfo;
+
+enum class BreakRequest;
+enum class BreakState;
 
 enum class SyntaxCheck : int8_t { Instructions = -1, Off, On };
 enum class StepVerdict { Skip = -1, Run, Stop };
-enum class BridgeState { NotTried = -1, Unavailable, Running };
 
 /// What the host sets through `Special`.
 struct HostSettings {
@@ -81,7 +85,11 @@ public:
     IDispatch* GetDispatch() const;
     int Id() const;
     ThreadInfo& Thread() const { return *thread_; }
+    bool BelongsTo(const ThreadInfo& thread) const { return thread_ == &thread; }
+    /// The owner's thread is ending; the code unit can then only be released.
+    void ForgetThread();
     void Dump(DumpWriter& writer) const;
+    void DumpMacroobjectStack(DumpWriter& writer) const;
 
     // Settings
 
@@ -99,6 +107,8 @@ public:
     /// Looked up when none has been set.
     const OwnedWString& GetHelpFile();
     void SetHelpFile(std::wstring_view file);
+    /// After the dialect has changed, which has a help file of its own.
+    void RefreshHelpFile();
 
     // Compiling
 
@@ -143,7 +153,7 @@ public:
 
     // Projects and modules
 
-    KV_Project& DefaultProject() const { return *defaultProject_; }
+    KV_Project& DefaultProject() const { return *defaultProject_.Get(); }
     /// The thread's; null when a name has selected none.
     KV_Project* SelectedProject() const;
     /// The named projects. Each adds and removes itself.
@@ -206,6 +216,7 @@ public:
 
     /// The location and the source of a frame's current statement; empty without a frame.
     OwnedWString CallersLine(int depth);
+    void WriteFrameLocation(TextBuffer& out, const KV_UserBlockHelp& frame, bool withCaption);
     int GetCurrentLineNum() const;
     /// Only while the run loop is not active.
     void SetNextLine(int line);
@@ -239,6 +250,8 @@ public:
     void AdjustBlockedCount(int delta) { execblockedcount_ += delta; }
     /// Whether a step should end so that the loop can let the host in.
     bool PollDue() { return pollpending_.load(std::memory_order_relaxed) != PollFlag::Clear && CheckPollDue(); }
+    /// The code unit that is executing on this thread, unless that is this one or none.
+    KV_CodeImp* OtherActiveUnit() const;
     /// From the polling timer's thread.
     void FlagPoll() { pollpending_.store(PollFlag::Flagged, std::memory_order_relaxed); }
     /// For a process without the polling timer.
@@ -247,6 +260,8 @@ public:
     // Calls from native code. The arguments are on the value stack, the first one deepest, above a Function's result
     // slot. All answer false after raising an error. A null instance stands for the module's own.
 
+    /// As the current frame's module sees the name, else as the selected project does. Raises nothing.
+    KV_UserBlock* FindProcedure(std::wstring_view name) const;
     bool CallByNameWithArgs(std::wstring_view name, int argumentCount, CallMode mode,
                             const CallerFrameMaker* maker = nullptr);
     /// Checks the number and the types of the arguments, and pops them when they are wrong.
@@ -268,6 +283,8 @@ public:
     StepVerdict StepCheck(const KV_Stmt* statement);
     /// True to run the statement now; otherwise the run pauses.
     bool OnBreakpoint();
+    /// In the selected project. Without a name, line 0 clears all of its breakpoints.
+    BreakState ToggleBreak(std::wstring_view macroName, int line, BreakRequest request);
     void ClearAllBreaks();
     /// A breakpoint that lasts until the next run begins or ends.
     void SetStepTo(std::wstring_view macroName, int line);
@@ -275,10 +292,14 @@ public:
     /// For a module that has just been compiled.
     void ApplyStepTo(KV_Macro& macro);
 
+    /// Before a text that is evaluated quietly, for a tip.
+    static constexpr std::wstring_view kHoverPrefix = L"{simple}";
     /// The innermost evaluation, or null.
     EvalScope* Evaluation() const { return evaluation_; }
+    bool IsQuietEvaluation() const;
     /// The display text of a value; nothing after an error. With a target, assigns the value to it instead.
-    std::optional<OwnedWString> Evaluate(std::wstring_view text, int depth, std::wstring_view target = {},
+    std::optional<OwnedWString> Evaluate(std::wstring_view text, int depth,
+                                         std::optional<std::wstring_view> target = std::nullopt,
                                          std::optional<Dialect> dialect = std::nullopt);
     ComPtr<IDispatch> EvaluateObject(std::wstring_view text, int depth);
     /// For the running macro, whose error a failure is. With `AssignKind::Read` the value stays on the value stack.
@@ -297,6 +318,11 @@ public:
     void EnsureErrorException();
     /// Unless the evaluation is a quiet one.
     void ResetErrorReport();
+    /// Forgets an error that a method of the host has raised while nothing runs that could meet it.
+    void DropStrayError()
+    {
+        if (!exec_.IsLoopActive() && !IsInNestedCall() && !erroroutputopen_) ClearPending(Pending::RunError);
+    }
     /// Reports an error of the host's own.
     void SetErrorDesc(std::wstring_view text);
     /// While the channel is open, every error is a syntax error.
@@ -358,10 +384,11 @@ private:
     friend class CrashGuard;
     friend class ErrorScope;
     friend class EvalScope;
+    friend class EvaluationEntry;
     friend class KV_Code;
     friend class MacroCommands;
-    friend class ReportWriter;
     friend class SynchronousCall;
+    friend void WriteDump(KV_CodeImp&, EXCEPTION_POINTERS*, std::wstring_view, std::span<const std::wstring_view>);
     friend void HandleUserDumpRequest(KV_CodeImp&, std::wstring_view);
 
     enum class PollFlag : uint8_t { Clear, Flagged, ByClock = 255 };
@@ -369,11 +396,12 @@ private:
     /// How a turn of the run loop has ended.
     enum class Turn { Interrupted = -1, Stopped, Continue };
 
+    void MoveToCallingThread();
+    void ReleaseProject(KV_Project& project);
     void ChangeLanguage(Dialect dialect);
     bool IsInHiddenCode() const;
-    /// Whether an evaluation, an initializer or a terminator is running, whose frames must not be unwound.
-    bool IsInNestedCall() const { return evaluation_ || initializeorterminatedepth_ != 0; }
-    bool IsQuietEvaluation() const;
+    /// Whether native code is waiting for the running procedure, so that the frames below it must not be unwound.
+    bool IsInNestedCall() const { return evaluation_ || synchronousCall_ || initializeorterminatedepth_ != 0; }
     Polling WantedPolling() const { return doEvents_ ? Polling::On : Polling::Off; }
 
     // The run loop
@@ -391,7 +419,10 @@ private:
 
     // Coroutines
     void ScheduleExecution();
-    void RunTurnOf(KV_CodeImp& member);
+    bool MayUseCoroutines() const;
+    /// False when no member could run.
+    bool RunRound();
+    void RetireFromRing();
     bool IsInRing() const { return nextcodeimp_ != this; }
     void JoinRingOf(KV_CodeImp& leader);
     void LeaveRing();
@@ -403,20 +434,25 @@ private:
     RunStatus DoRun(int argument);
     void DoUnwindTo(int depth);
     void DoEnd(RunCommand command);
-    void DoStop(RunCommand cause);
+    void DoStop();
     void DoResume();
     void DeferRunCommand(RunCommand command, int argument);
     void AnnounceEnd();
+    bool PushUserBlockCall(KV_Macroobject& instance, KV_UserBlock& procedure, const CallerFrameMaker* maker, bool echo);
 
     // Errors
     void CarryOutRequests();
-    bool DispatchError(bool force);
+    void DispatchError(bool force);
+    void HandErrorToCaller(KV_Help& caller);
     void HaltOnError();
     void ReportEvaluationError();
     bool BeginErrorReport();
+    void LogErrorAt(std::wstring_view macroName, int lineNumber);
     void FillErrorReport(std::wstring_view macroName, std::wstring_view lineText, int lineNumber);
 
+    bool IsOwnModuleName(std::wstring_view name) const;
     void NotifyHost(Notification code);
+    OwnedWString NotificationText(Notification code);
     Notification ReleaseHeldNotification(Notification code);
     bool PrepareNotification(Notification code);
 
@@ -443,6 +479,11 @@ private:
     EvalScope* evaluation_ = nullptr;
     int initializeorterminatedepth_ = 0;
     int executedepth_ = 0;
+    const SynchronousCall* synchronousCall_ = nullptr;
+    /// From `BeginRun` to `EndRun`.
+    bool runActive_ = false;
+    /// The synchronous calls inside that run, which must not end it when they leave the run stack empty.
+    int runHolds_ = 0;
     int execblockedcount_ = 0;
     KV_CodeImp* prevcodeimp_ = this;
     KV_CodeImp* nextcodeimp_ = this;
@@ -472,6 +513,7 @@ private:
     HostSettings settings_;
     TrayIcon tray_;
     OwnedWString helpfile_;
+    bool hostNamedHelpFile_ = false;
     OwnedWString hiddenCode_;
     int macrorunthisnumber_ = 0;
     OwnedWString macrorunthiscode_;
@@ -479,7 +521,6 @@ private:
     int steptoline_ = 0;
     std::bitset<kTokenCount + 1> blocked_;
     std::bitset<kTokenCount + 1> unreserved_;
-    BridgeState bridgeState_ = BridgeState::NotTried;
 
     TraceState trace_;
     /// Open while the user traces for a report.
@@ -487,6 +528,7 @@ private:
     bool writingReport_ = false;
     /// The fault that an inner guard has reported, so that the outer ones do not.
     const EXCEPTION_RECORD* reportedFault_ = nullptr;
+    const CrashGuard* reportingGuard_ = nullptr;
 
     TypeTable types_;
     std::vector<KV_DefConst*> constLibraries_;
@@ -495,7 +537,7 @@ private:
     StreamTable streams_;
     std::vector<KV_Macro*> eventModules_;
     std::vector<KV_Project*> projects_;
-    KV_Project* defaultProject_ = nullptr;
+    ComPtr<KV_Project> defaultProject_;
 
     std::unique_ptr<KV_Parse> ownParser_;
     KV_Parse* parser_ = nullptr;

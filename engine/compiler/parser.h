@@ -70,6 +70,8 @@ public:
     /// a line is recorded as a syntax error, up to the limit; otherwise it becomes a run-time error.
     void ReportSyntaxError(Error number, std::wstring_view message, const wchar_t* insert, _Box* exception);
     int ErrorCount() const { return errorCount_; }
+    int ErrorLimit() const { return errorLimit_; }
+    void SetErrorLimit(int limit) { errorLimit_ = limit; }
     bool ErrorLimitReached() const { return errorCount_ >= errorLimit_; }
     /// Forgets the errors counted so far, and that the line is bad.
     void ResetErrors();

@@ -161,7 +161,7 @@ KVB_API(int) CU_StartA(_CodeUnit* unit, LPCSTR macroName);
 KVB_API(int) CU_Step(_CodeUnit* unit);
 /* Pauses. False when that has to wait for the running statement. */
 KVB_API(int) CU_Stop(_CodeUnit* unit);
-/* Answers whether the line has a breakpoint now. An empty name clears all breakpoints. */
+/* False when the line has no statement to stop at. An empty name clears all breakpoints. */
 KVB_API(int) CU_ToggleBreakW(_CodeUnit* unit, LPCWSTR macroName, long lineNum);
 KVB_API(int) CU_ToggleBreakA(_CodeUnit* unit, LPCSTR macroName, long lineNum);
 /* Removes a module that is not running. */

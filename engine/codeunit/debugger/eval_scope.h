@@ -6,6 +6,7 @@
 #include "engine/core/dialect.h"
 #include "engine/core/operators.h"
 
+#include <climits>
 #include <optional>
 
 namespace kvb {
@@ -27,6 +28,8 @@ enum class EvalErrors {
 };
 
 struct EvalOptions {
+    static constexpr int kNoFrame = INT_MIN / 2;
+
     /// 0 is the current frame and n the one n calls further out; -n is the frame at call depth n.
     int depth = 0;
     /// For when no frame is chosen. By default the application's.
@@ -34,6 +37,8 @@ struct EvalOptions {
     EvalErrors errors = EvalErrors::Trapped;
     /// Runs no macro code and leaves the error report alone.
     bool quiet = false;
+    /// Does not empty the error report to begin with.
+    bool keepsReport = false;
 };
 
 class [[nodiscard]] EvalScope : Pinned {
@@ -65,6 +70,10 @@ public:
     /// takes the value that is on top and stores it in what the text names. False after an error.
     bool EvaluateText(std::wstring_view text, AssignKind use = AssignKind::Read);
 
+    /// Whether the last text was a call statement.
+    bool WasCall() const { return wasCall_; }
+    bool Failed() const;
+
     // These read from the parser's position. After an error, what they have pushed is for the caller to pop.
 
     /// Pushes one value.
@@ -89,6 +98,9 @@ private:
     KV_UserBlockHelp* initialFrame_;
     std::optional<ErrorScope> ownError_;
     EvalScope* previous_ = nullptr;
+    /// An error was pending when the scope began, and has to be so afterwards.
+    bool hidesError_ = false;
+    bool wasCall_ = false;
 };
 
 /// The constant expression at the parser's position; empty after an error.

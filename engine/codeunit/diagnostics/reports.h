@@ -27,6 +27,8 @@ private:
     FaultGuard guard_;
 };
 
+constexpr std::wstring_view kUserDumpTitle = L"User Generated Dump ";
+
 /// Writes the newest report file. Does nothing while the code unit is writing one already.
 void WriteDump(KV_CodeImp& code, EXCEPTION_POINTERS* fault, std::wstring_view title,
                std::span<const std::wstring_view> callers);

@@ -4,13 +4,10 @@
 #include "base/platform.h"
 #include "engine/core/text.h"
 
-#include <concepts>
-
 namespace kvb {
 
 class KV_;
 class KV_CodeImp;
-class KV_Ext;
 class KV_Type;
 class TraceScope;
 
@@ -45,8 +42,8 @@ public:
     bool IsActive() const { return code_ != nullptr; }
 
     /// Whether the notes that follow are inputs, as at first, or results.
-    void ToInputs() { noteKind_ = TraceKind::Input; }
-    void ToResults() { noteKind_ = TraceKind::Result; }
+    void ToInputs() { SetNoteKind(TraceKind::Input); }
+    void ToResults() { SetNoteKind(TraceKind::Result); }
 
     // The key includes its "=".
     void Note(std::wstring_view key, std::wstring_view text = {});
@@ -69,6 +66,11 @@ protected:
 
 private:
     friend TraceScope& CurrentTrace(KV_CodeImp& code);
+
+    void SetNoteKind(TraceKind kind)
+    {
+        if (code_) noteKind_ = kind;
+    }
 
     KV_CodeImp* code_ = nullptr;
     TraceScope* previous_ = nullptr;

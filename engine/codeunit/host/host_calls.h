@@ -96,6 +96,8 @@ HRESULT BuiltinInvoke(KV_CodeImp& code, Token builtin, const ComCall& call);
 /// Null for no module.
 Bstr GetModuleHelpFile(KV_CodeImp& code, KV_Macro* macro);
 
+/// A note "name=value".
+void TraceVariantArg(KV_CodeImp& code, std::wstring_view name, const VARIANT& argument);
 /// A note for each argument; after the call, only for those passed by reference. `procedure` may be null.
 void TraceVariantArgs(KV_CodeImp& code, const DISPPARAMS& arguments, const KV_UserBlock* procedure, bool afterCall,
                       bool isPut);

@@ -32,6 +32,7 @@ public:
     WideText GetName() const override { return name_; }
     /// "name>", or empty.
     OwnedWString GetNamePrefix() const;
+    void Rename(std::wstring_view name) { name_ = name; }
     bool IsDefault() const { return name_.empty(); }
     bool IsHidden() const { return hidden_; }
     void Dump(DumpWriter& parent) const override;

@@ -38,6 +38,9 @@ public:
     /// Writes the current error with those that it hides.
     static void Dump(DumpWriter& parent, const Errorstate& current, const ErrorScope* innermost);
 
+    /// Writes the error of this scope, which an inner one may be hiding.
+    void DumpOwn(DumpWriter& parent) const;
+
 private:
     KV_CodeImp& code_;
     Errorstate hidden_;
@@ -58,10 +61,11 @@ struct Errorreport {
     OwnedWString errorsource;
 
     bool HasError() const { return !errordesc.empty(); }
-    /// The line with "<here>" at the offset.
-    OwnedWString MarkedLine() const;
     void Dump(DumpWriter& parent) const;
 };
+
+/// The line with "<here>" at the offset, if there is one.
+OwnedWString MarkErrorLine(std::wstring_view line, int offset);
 
 // Errors for COM callers. Each answers DISP_E_EXCEPTION; without an EXCEPINFO it sets the thread's error information.
 

@@ -128,6 +128,12 @@ enum class Error : int32_t;
 /// `Error::None` for a success.
 Error ErrorOfMacroResult(MacroResult result);
 
+/// Whether a status says that the module has an active procedure.
+constexpr bool IsActiveStatus(MacroResult status)
+{
+    return status == MacroResult::Running || status == MacroResult::RunningAtTop;
+}
+
 /// Who gives a macro command, which decides how a failure is reported.
 enum class MacroCaller { Evaluation = -1, Macro, Host };
 

@@ -1,0 +1,36 @@
+// The run stack, and unwinding it.
+#include "engine/codeunit/run/run_stack.h"
+
+#include "engine/codeunit/code_imp.h"
+#include "engine/runtime/desktop/key_playback.h"
+
+#include <algorithm>
+
+namespace kvb {
+
+bool RunStack::Contains(const KV_& object) const
+{
+    return std::any_of(entries_.rbegin(), entries_.rend(), [&](RunEntry entry) { return entry.object == &object; });
+}
+
+void RunStack::FreeMemory()
+{
+    // What a deep recursion has needed is given back; the little that every run needs is kept for the next.
+    constexpr size_t kKeptEntries = 256;
+    if (entries_.capacity() > kKeptEntries) entries_.shrink_to_fit();
+}
+
+void KV_CodeImp::UnwindRunStackTo(const KV_* object)
+{
+    MovePendingPushes();
+    while (!runStack_.IsEmpty() && runStack_.Top().object != object) runStack_.Pop();
+    if (runStack_.IsEmpty()) EndSendKeysPlayback();
+}
+
+void KV_CodeImp::UnwindThrough(const KV_& object, size_t extra)
+{
+    UnwindRunStackTo(&object);
+    for (; extra > 0 && !runStack_.IsEmpty(); --extra) runStack_.Pop();
+}
+
+} // namespace kvb
