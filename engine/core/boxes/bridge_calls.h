@@ -73,7 +73,7 @@ AssemblyAddition NetContextAddAssembly(_NetContext* context, bool system, bool u
 bool NetContextAddImport(_NetContext* context, std::wstring_view prefix);
 void NetContextDetach(_NetContext* context);
 
-/// Whether the bridge holds no more objects; true for a null one.
+/// False only when the bridge says that it still holds objects.
 bool CleanupNetBridge(_NetUtil* bridge);
 
 } // namespace kvb

@@ -5,6 +5,7 @@
 #include "base/com_object.h"
 #include "engine/core/arrays/array_ref.h"
 #include "engine/core/boxes/box_calls.h"
+#include "engine/core/errors.h"
 
 #include <korvane/automation.h>
 
@@ -85,7 +86,10 @@ ComPtr<IEnumVARIANT> CreateBoxEnumVariant(_Box* collection)
 
 ComPtr<IEnumVARIANT> ArrayForEachEnumerator(const ArrayRef& array, bool copy)
 {
-    return Adopt(OA_CreateEnum2(TypeMaskToVarType(array.ElementMask()), array.GetRecordInfo(), array.Get(), copy));
+    // The enumerator would take the characters of a fixed string for a BSTR.
+    const TypeMask element = array.ElementMask();
+    if (element != KV_CHAR && !element.CanBeInVariant()) return Failure<ComPtr<IEnumVARIANT>>(Error::TypeMismatch);
+    return Adopt(OA_CreateEnum2(TypeMaskToVarType(element), array.GetRecordInfo(), array.Get(), copy));
 }
 
 bool EnumNextVariant(IEnumVARIANT* enumerator, VARIANT& element)

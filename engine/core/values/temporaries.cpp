@@ -99,7 +99,7 @@ KV_Value& UnitState::NewTempVariant(Variant contents)
 {
     return valuestack_.Emplace<KV_VariantValue>(std::move(contents));
 }
-KV_Value& UnitState::NewTempVariantCopy(const VARIANT& source) { return NewTempVariant(VariantCopyDeref(source)); }
+KV_Value& UnitState::NewTempVariantCopy(const VARIANT& source) { return NewTempVariant(VariantCopyByValue(source)); }
 KV_Value& UnitState::NewTempEmpty() { return NewTempVariant({}); }
 KV_Value& UnitState::NewTempMissing() { return NewTempError(DISP_E_PARAMNOTFOUND); }
 

@@ -28,7 +28,8 @@ void SetFromValue(VARIANT& target, KV_Value& source)
 
 void LetFromValue(VARIANT& target, KV_Value& source)
 {
-    if (source.NumberType() == VT_EMPTY && source.IsObject()) return VariantAssign(target, Variant(source.GetDispatchQI()));
+    if (source.NumberType() == VT_EMPTY && source.IsObject())
+        return VariantAssign(target, Variant(source.GetDispatchQI()));
     VariantAssignValue(target, source);
 }
 
@@ -52,7 +53,8 @@ void VariantAssignOp(VARIANT& target, UnitState& unit, KV_Value& source, AssignK
     if (IsLet(kind) && !unit.IsNetDialect()) return LetFromValue(target, source);
     if (IsLet(kind) || kind == AssignKind::Set) return SetFromValue(target, source);
     if (IsCompound(kind)) return VariantDyadicAssign(target, unit, CompoundOperator(kind), source);
-    if (kind == AssignKind::Get || kind == AssignKind::Put) return TransferVariant(target, source.GetStream(unit), kind);
+    if (kind == AssignKind::Get || kind == AssignKind::Put)
+        return TransferVariant(target, source.GetStream(unit), kind);
     if (kind == AssignKind::LSet || kind == AssignKind::RSet) AlignVariant(target, unit, ValueToVariant(source), kind);
 }
 
@@ -62,7 +64,7 @@ void VariantAssignOpFromVariant(VARIANT& target, UnitState& unit, const VARIANT&
         if (!unit.IsNetDialect()) return VariantAssign(target, source);
         ReplaceContents(target, VariantCopyByValue(source).Detach());
     } else if (IsCompound(kind)) {
-        Variant right = VariantCopyDeref(source);
+        Variant right = VariantCopyByValue(source);
         VariantDyadicOpWriteBack(target, unit, CompoundOperator(kind), right);
     } else if (kind == AssignKind::Set) {
         if (!VariantIsObject(source) && !VariantIsUnknown(source)) return RaiseError(Error::Automation);
@@ -91,7 +93,8 @@ void VariantRedim(VARIANT& target, UnitState& unit, int dims, bool preserve, Typ
     VARIANT& holder = LastInChain(target);
     const bool hasType = !elementType.IsNone();
     const VARTYPE wanted = VT_ARRAY | (hasType ? TypeMaskToVarType(elementType.Element()) : VARTYPE{VT_VARIANT});
-    const bool fits = !IsByRef(holder) || (VariantIsArray(holder) && (!hasType || VariantContentType(holder) == wanted));
+    const bool fits =
+        !IsByRef(holder) || (VariantIsArray(holder) && (!hasType || VariantContentType(holder) == wanted));
     if (!fits || !elementType.Element().CanBeInVariant()) {
         unit.PopValues(2 * dims + 1);
         return RaiseError(Error::TypeMismatch);

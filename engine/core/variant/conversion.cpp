@@ -17,7 +17,8 @@ LCID LocaleId(TextLocale locale) { return locale == TextLocale::Invariant ? kEng
 std::optional<int64_t> PlainInteger(const VARIANT& variant)
 {
     int64_t number;
-    if (!IsIntegerVarType(variant.vt) || !ConvertNumber(variant.vt, &variant.llVal, VT_I8, &number)) return std::nullopt;
+    if (!IsIntegerVarType(variant.vt) || !ConvertNumber(variant.vt, &variant.llVal, VT_I8, &number))
+        return std::nullopt;
     return number;
 }
 
@@ -27,7 +28,9 @@ Error ChangeTypeByPlatform(const VARIANT& source, VARTYPE type, TextLocale local
     const USHORT flags = locale == TextLocale::Thread ? 0 : VARIANT_NOUSEROVERRIDE;
     const HRESULT result = VariantChangeTypeEx(&out, const_cast<VARIANT*>(&source), LocaleId(locale), flags, type);
     if (SUCCEEDED(result)) return Error::None;
-    return result == DISP_E_OVERFLOW ? Error::Overflow : result == E_OUTOFMEMORY ? Error::OutOfMemory : Error::TypeMismatch;
+    return result == DISP_E_OVERFLOW ? Error::Overflow
+           : result == E_OUTOFMEMORY ? Error::OutOfMemory
+                                     : Error::TypeMismatch;
 }
 
 /// `out` is Empty, and owns nothing after a failure.
@@ -111,7 +114,7 @@ Error VariantConvertInPlace(VARIANT& variant, VARTYPE type)
     if (error != Error::None) {
         RaiseError(error);
         ClearVariant(variant);
-        variant.vt = type;
+        if (type != VT_RECORD) variant.vt = type;
     }
     return error;
 }
@@ -209,7 +212,8 @@ bool StringToNumberInPlace(VARIANT& variant, UnitState& unit, VARTYPE type, bool
         const std::wstring_view text = BstrView(variant.bstrVal);
         const bool radixLiteral = text.starts_with(L'&');
         const VARTYPE target = type != VT_EMPTY ? type : NaturalTypeOfText(text, unit.IsNetDialect() && !invariant);
-        error = VariantChangeTypeLocale(variant, target, invariant ? TextLocale::Invariant : TextLocale::ThreadDefaults);
+        error =
+            VariantChangeTypeLocale(variant, target, invariant ? TextLocale::Invariant : TextLocale::ThreadDefaults);
         if (error == Error::None && type == VT_EMPTY) NarrowIntegerResult(variant, radixLiteral, unit.GetDialect());
     }
     if (error != Error::None && onFailure == OnFailure::Raise) RaiseError(error);

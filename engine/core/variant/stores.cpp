@@ -92,19 +92,13 @@ void StoreThrough(VARIANT& reference, const VARIANT& source)
 
 } // namespace
 
-Variant VariantCopyDeref(const VARIANT& source)
-{
-    const VARIANT* last = &source;
-    while (last->vt == kVariantReference && IsByRef(*last->pvarVal)) last = last->pvarVal;
-    return IsByRef(*last) ? Variant::Adopt(*last) : VariantCopyByValue(*last);
-}
-
 Variant VariantCopyByValue(const VARIANT& source)
 {
     const VARIANT& holder = LastInChain(source);
     const VARTYPE type = holder.vt & ~VT_BYREF;
     if (type == VT_BSTR) return Variant(DupBstr(VariantData<BSTR>(holder)));
-    if (type == VT_BOOL) return Variant::Adopt(NumberAsVariant<VT_BOOL>(FixBooleanValue(VariantData<VARIANT_BOOL>(holder))));
+    if (type == VT_BOOL)
+        return Variant::Adopt(NumberAsVariant<VT_BOOL>(FixBooleanValue(VariantData<VARIANT_BOOL>(holder))));
     if (type == VT_DISPATCH) return Variant(VariantData<IDispatch*>(holder));
     if (OwnsResource(type)) return CopyByPlatform(holder);
     if (!IsByRef(holder)) return Variant::Adopt(holder);

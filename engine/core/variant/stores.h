@@ -26,8 +26,6 @@ inline void ClearVariant(VARIANT& variant) { ReplaceContents(variant, VARIANT{})
 
 // Copies. A failure raises and gives Empty.
 
-/// A reference stays one, but for those in the middle of a chain.
-Variant VariantCopyDeref(const VARIANT& source);
 /// Never a reference.
 Variant VariantCopyByValue(const VARIANT& source);
 /// The same, and an object gives the value of its default member.

@@ -52,7 +52,7 @@ Variant CopyOfValue(KV_Value& value)
     Variant copy;
     const VARTYPE type = value.GetDeclaredVarType();
     if (_Box** box = value.GetBoxPtr()) return BoxGetValue(*box);
-    if (const VARIANT* held = value.GetVariantPtr()) return VariantCopyDeref(*held);
+    if (const VARIANT* held = value.GetVariantPtr()) return VariantCopyByValue(*held);
     switch (type) {
     case VT_EMPTY: break;
     case VT_NULL: VariantSetNull(copy); break;
