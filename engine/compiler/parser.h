@@ -60,6 +60,9 @@ public:
     /// The identifier of the next item of the user dialog being defined.
     int32_t& NextDialogItemId() { return nextDialogItemId_; }
 
+    /// Whether what is being parsed will run with the instance of another module current, as its members do.
+    bool& InMemberScope() { return inMemberScope_; }
+
     /// Keeps a type alive until the compile ends. A type is held once, however often it is given.
     void HoldType(KV_Type& type);
     void ReleaseHeldTypes();
@@ -129,6 +132,7 @@ private:
     int32_t errorSkip_ = 0;
     int32_t nextDialogItemId_ = 0;
     int nesting_ = 0;
+    bool inMemberScope_ = false;
     BodyState body_;
     std::vector<KV_Type*> heldTypes_;
     std::unique_ptr<NodePool> ownPool_;

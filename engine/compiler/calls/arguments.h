@@ -14,6 +14,12 @@ struct ArgumentListState {
     bool named = false;
 };
 
+/// Whether the "(" at the current token encloses the arguments of a call statement, as in `F (a, b)` and `F (a)`,
+/// and not just the start of the first one, as in `F (a + 1) * 2, b`.
+bool OpensArgumentList(KV_Parse& parser);
+/// Settles an undecided state, and consumes the "(" of the list if it stands here.
+void DecideParentheses(KV_Parse& parser, ParenState& parens);
+
 /// One argument, positional or named; null when it is omitted, and after an error. `block` may be null.
 KV_Expr* ParseCallArgument(KV_Parse& parser, const KV_Block* block, int position, ArgumentListState& state,
                            AssignKind use);
@@ -21,8 +27,8 @@ KV_Expr* ParseCallArgument(KV_Parse& parser, const KV_Block* block, int position
 /// The argument of an array parameter. `name` is that of a named argument, or null.
 KV_Expr* ParseArrayArgument(KV_Parse& parser, KV_Text* name, TypeMask parameterType);
 
-/// All remaining arguments, as one array. Sets `inParentheses` when a "(" that was `ParenState::Open` proves to be
-/// the list's own; the closing ")" is left to the caller.
+/// All remaining arguments, as one array. Sets `inParentheses` when the list proves to have its own; the closing ")"
+/// is left to the caller.
 KV_Op* ParseParamArrayArgs(KV_Parse& parser, bool& inParentheses, ParenState parens, TypeMask type);
 
 /// Checks the argument's type, and wraps it when it must be copied or converted. False after raising.
@@ -30,7 +36,6 @@ bool CoerceArgument(KV_Parse& parser, KV_Expr*& argument, TypeMask type, bool by
 
 /// Presents the value in `type`: as a reference where that is possible and wanted, otherwise as a copy.
 KV_Expr* MakeByArgExpr(KV_Parse& parser, KV_Expr& argument, TypeMask type, bool byReference);
-KV_Expr* MakePosArgExpr(KV_Parse& parser, KV_Expr& argument, int position);
 KV_Expr* MakeNamedArgExpr(KV_Parse& parser, KV_Expr& argument, KV_Text& name);
 /// Pushes the default value or, without one, the marker of a missing argument.
 KV_Expr* MakeOmittedArgExpr(KV_Parse& parser, KV_* defaultValue);

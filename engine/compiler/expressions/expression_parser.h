@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/variant.h"
-#include "engine/compiler/nodes/op.h"
+#include "engine/compiler/nodes/operator_nodes.h"
 #include "engine/compiler/parser.h"
 
 #include <optional>
@@ -11,13 +11,11 @@
 
 namespace kvb {
 
-class KV_Macroobject;
-
 /// A call statement needs no parentheses, so a "(" before its first argument may be the list's or the argument's.
 enum class ParenState {
     Settled = -1, ///< Every "(" from here on groups an expression.
     Undecided,    ///< A "(" that comes now may open the argument list.
-    Open,         ///< A "(" has been consumed whose role is not known yet.
+    Open,         ///< The list's own "(" has been consumed; its ")" is for the caller to expect.
 };
 
 struct ExprOptions {
@@ -31,8 +29,9 @@ struct ExprOptions {
 // Expressions
 
 /// Null when there is none and none is required.
-KV_Expr* ParseExpr(KV_Parse& parser, const ExprOptions& options, ParenState& parens);
 KV_Expr* ParseExpr(KV_Parse& parser, const ExprOptions& options);
+/// The same for an argument of a statement whose parentheses are optional.
+KV_Expr* ParseExpr(KV_Parse& parser, const ExprOptions& options, ParenState& parens);
 inline KV_Expr* ParseRequiredExpr(KV_Parse& parser) { return ParseExpr(parser, {}); }
 inline KV_Expr* ParseOptionalExpr(KV_Parse& parser) { return ParseExpr(parser, {.required = false}); }
 /// Reports a value that cannot be assigned to `type`, unless that is none.
@@ -63,14 +62,6 @@ KV_Op* ParseQualifiedTarget(KV_Parse& parser, AssignKind use, ExprList* bounds =
 void MakeBoundPairs(KV_Parse& parser, ExprList& upperBounds, ExprList& bounds, bool useOptionBase);
 
 // Tokens
-
-/// How an operator that is written like a function and yields text was spelled.
-enum class MonadicForm { Dollar = -1, Plain, Variant };
-
-struct PrefixOperator {
-    const MonadicDescriptor* descriptor;
-    MonadicForm form;
-};
 
 /// The monadic operator at the current token, or null. A declared name hides it: that is for the caller to test.
 const MonadicDescriptor* PeekPrefixOperator(const KV_Parse& parser);

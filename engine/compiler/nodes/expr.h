@@ -33,8 +33,6 @@ public:
     /// Whether this is a reference in parentheses, which a callee must not change.
     virtual bool IsShieldedReference() const { return false; }
 
-    /// The position that the call site gave an argument, or -1.
-    virtual int GetArgIndex() const { return -1; }
     /// For `name:=value`; `GetName` is then the name.
     virtual bool IsNamedArg() const { return false; }
 

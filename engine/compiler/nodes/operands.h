@@ -8,20 +8,22 @@ namespace kvb {
 class KV_Elem;
 class KV_Parse;
 
-// Storage
+// Storage. Each reads, until `SetUseContext` says otherwise.
 
-KV_Op* MakeVarOperand(KV_Parse& parser, KV_Var& variable, AssignKind use);
+KV_Op* MakeVarOperand(KV_Parse& parser, KV_Var& variable, AssignKind use = AssignKind::Read);
 /// A whole array, written with "()".
-KV_Op* MakePtrVarOperand(KV_Parse& parser, KV_Var& variable, AssignKind use);
-KV_Op* MakeIndexOperand(KV_Parse& parser, KV_Var& array, const ExprList& indexes, AssignKind use);
+KV_Op* MakePtrVarOperand(KV_Parse& parser, KV_Var& variable);
+KV_Op* MakeIndexOperand(KV_Parse& parser, KV_Var& array, const ExprList& indexes);
 /// An element of the array that `array` gives.
-KV_Op* MakeIndexOperand(KV_Parse& parser, KV_Op& array, const ExprList& indexes, AssignKind use);
+KV_Op* MakeIndexOperand(KV_Parse& parser, KV_Op& array, const ExprList& indexes);
 /// Replaces the record on top of the stack by its field.
 KV_Op* MakeFieldOp(KV_Parse& parser, KV_Elem& field);
 /// Runs the nodes in order, each on the value of the one before. The last one is given the use.
 KV_Op* MakeChainOperand(KV_Parse& parser, const std::vector<KV_Op*>& chain);
-/// A chain that gives a reference to a record's field, as the target of a store.
-KV_Op* MakeFieldTargetOperand(KV_Parse& parser, const std::vector<KV_Op*>& chain, AssignKind use);
+/// A chain that ends with a reference into a record, through which it stores when it is given such a use.
+KV_Op* MakeFieldChainOperand(KV_Parse& parser, const std::vector<KV_Op*>& chain);
+/// Runs `member`, the call of a known procedure, on the object that `object` pushes.
+KV_Op* MakeEarlyBoundOperand(KV_Parse& parser, KV_& object, KV_Op& member);
 /// The object of the innermost With block.
 KV_Op* MakeWithOperand(KV_Parse& parser, TypeMask type);
 
@@ -36,14 +38,13 @@ KV_Op* MakeGettypeOperand(KV_Parse& parser, TypeMask type);
 KV_Op* MakeTypeofOperand(KV_Parse& parser, KV_Expr& operand, TypeMask type);
 /// `keyword` is CType, DirectCast or TryCast.
 KV_Op* MakeCastOperand(KV_Parse& parser, Token keyword, KV_Expr& operand, TypeMask type);
+/// `use` is `Read` or `Call`.
 KV_Op* MakeDialogOperand(KV_Parse& parser, KV_Var& dialog, KV_Expr* defaultButton, AssignKind use);
 
 // These leave no value.
 
 /// Evaluates the source, then the target, whose use must be a store.
 KV_Op* MakeAssignOp(KV_Parse& parser, KV_Op& target, KV_Expr& source);
-/// Assigns to the default member of the object.
-KV_Op* MakeDefaultpropertyputOp(KV_Parse& parser, KV_Expr& object, KV_Expr& value);
 KV_Op* MakeDropOperand(KV_Parse& parser, KV_Expr& expression);
 /// `bounds` has the lower and the upper bound of each dimension; `elementType` may be none.
 KV_Op* MakeRedimOperand(KV_Parse& parser, KV_Expr& array, const ExprList& bounds, bool preserve, TypeMask elementType);

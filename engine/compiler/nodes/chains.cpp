@@ -1,0 +1,125 @@
+// The operands that reach into a value, one member at a time.
+#include "engine/compiler/nodes/member_operand.h"
+#include "engine/compiler/nodes/operands.h"
+#include "engine/compiler/nodes/running.h"
+#include "engine/compiler/parser.h"
+#include "engine/declarations/frames/user_block_help.h"
+#include "engine/declarations/types/def_type.h"
+
+namespace kvb {
+namespace {
+
+class KV_ElemOp final : public KV_Op {
+public:
+    explicit KV_ElemOp(KV_Elem& field) : field_(field) {}
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        field_.PushValue(code);
+        return Done(code);
+    }
+    TypeMask GetTypeMask() const override { return field_.GetTypeMask(); }
+    RefKind GetRefKind() const override { return RefKind::Variable; }
+    void WriteSource(TextBuffer& out) const override { field_.WriteNameWithSuffix(out.Append(L".")); }
+
+private:
+    KV_Elem& field_;
+};
+
+class KV_DotFactorOp : public MemberOperand {
+public:
+    explicit KV_DotFactorOp(KV_IdxsImp<KV_Op> chain) : MemberOperand(*chain.Last()), chain_(chain) {}
+
+    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
+    bool Step(KV_CodeImp& code, RunEntry& entry) override { return RunEach(chain_.Items(), code, entry); }
+    void WriteSource(TextBuffer& out) const final { chain_.WriteChildren(out); }
+
+protected:
+    KV_IdxsImp<KV_Op> chain_;
+};
+
+class KV_ElemDotFactorOp final : public KV_DotFactorOp {
+public:
+    using KV_DotFactorOp::KV_DotFactorOp;
+
+    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        if (!RunEach(chain_.Items(), code, entry)) return false;
+        return !IsStore(use_) || FinishWith(code, entry, [&] {
+            code.TopValue().CompoundAssign(code, code.Values().FromTop(1), use_);
+            code.PopValues(2);
+        });
+    }
+
+    AssignKind GetUseContext() const override { return use_; }
+    void SetUseContext(AssignKind use) override { use_ = use; }
+
+private:
+    AssignKind use_ = AssignKind::Read;
+};
+
+class KV_ExtdispFactorOp final : public MemberOperand {
+public:
+    KV_ExtdispFactorOp(KV_& object, KV_Op& member) : MemberOperand(member), object_(object) {}
+
+    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        KV_* const parts[] = {&object_, &member_};
+        return RunEach(parts, code, entry);
+    }
+
+    void WriteSource(TextBuffer& out) const override
+    {
+        // An extension writes its own dot, if it has one.
+        object_.WriteSource(out);
+        if (object_.GetSymbolKind() != SymbolKind::Extension) out.Append(L".");
+        member_.WriteSource(out);
+    }
+
+private:
+    KV_& object_;
+};
+
+class KV_WithFactorOp final : public KV_FactorOp {
+public:
+    explicit KV_WithFactorOp(TypeMask type) : type_(type) {}
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        KV_Value* object = code.CurrentFrame()->GetWithObject(type_);
+        if (!object) return false;
+        object->MakeTempRef(code);
+        return Done(code);
+    }
+    TypeMask GetTypeMask() const override { return type_; }
+    void WriteSource(TextBuffer&) const override {}
+
+private:
+    TypeMask type_;
+};
+
+} // namespace
+
+KV_Op* MakeFieldOp(KV_Parse& parser, KV_Elem& field) { return MakeNode<KV_ElemOp>(parser, field); }
+
+KV_Op* MakeChainOperand(KV_Parse& parser, const std::vector<KV_Op*>& chain)
+{
+    if (chain.size() == 1) return chain.front();
+    return MakeNode<KV_DotFactorOp>(parser, ChildListCreate<KV_Op>(parser, chain));
+}
+
+KV_Op* MakeFieldChainOperand(KV_Parse& parser, const std::vector<KV_Op*>& chain)
+{
+    return MakeNode<KV_ElemDotFactorOp>(parser, ChildListCreate<KV_Op>(parser, chain));
+}
+
+KV_Op* MakeEarlyBoundOperand(KV_Parse& parser, KV_& object, KV_Op& member)
+{
+    return MakeNode<KV_ExtdispFactorOp>(parser, object, member);
+}
+
+KV_Op* MakeWithOperand(KV_Parse& parser, TypeMask type) { return MakeNode<KV_WithFactorOp>(parser, type); }
+
+} // namespace kvb

@@ -1,0 +1,139 @@
+// The nodes that leave no value: assignments, dropped values, and the items of ReDim and Erase.
+#include "engine/compiler/instructions/quick_assign.h"
+#include "engine/compiler/nodes/operands.h"
+#include "engine/compiler/nodes/running.h"
+#include "engine/compiler/parser.h"
+
+namespace kvb {
+namespace {
+
+std::optional<QuickOperand> AsQuickOperand(KV_Value* constant, KV_Var* variable)
+{
+    if (constant) return QuickOperand(*constant);
+    if (variable) return QuickOperand(*variable);
+    return std::nullopt;
+}
+
+class KV_AssignOp final : public KV_Op {
+public:
+    KV_AssignOp(KV_Op& target, KV_Expr& source) : target_(target), source_(source) {}
+
+    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        if (IsFinished(entry)) return true;
+        if (!RunFirst(source_, code, entry)) return false;
+        entry.stage = RunEntry::kFinished;
+        return target_.Execute(code);
+    }
+
+    TypeMask GetValueTypeMask(bool lateBoundOnly) const override { return target_.GetValueTypeMask(lateBoundOnly); }
+
+    KV_Instr* MakeQuickAssign(Parsing& parsing, KV_Instr& original) override
+    {
+        const AssignKind kind = target_.GetUseContext();
+        if (KV_Var* variable = target_.GetVar(true)) return source_.MakeAssignInstr({parsing, original, *variable, kind});
+
+        const SingleIndex element = target_.GetSingleIndex();
+        const auto index = AsQuickOperand(element.constant, element.variable);
+        const auto source = AsQuickOperand(source_.GetConstValue(), source_.GetVar(true));
+        if (!index || !source) return &original;
+        return MakeQuickElementAssign({parsing, original, *element.array, kind}, *index, *source);
+    }
+
+    void WriteSource(TextBuffer& out) const override
+    {
+        target_.WriteSource(out);
+        out.Append(L" ");
+        if (const AssignKind kind = target_.GetUseContext(); IsCompound(kind))
+            out.Append(GetTokenText(GetDyadicOperator(CompoundOperator(kind)).token));
+        source_.WriteSource(out.Append(L"= "));
+    }
+
+private:
+    KV_Op& target_;
+    KV_Expr& source_;
+};
+
+class KV_DropFactorOp final : public KV_FactorOp {
+public:
+    explicit KV_DropFactorOp(KV_Expr& expression) : expression_(expression) {}
+
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        return RunFirst(expression_, code, entry) && FinishWith(code, entry, [&] { code.PopValue(); });
+    }
+    void WriteSource(TextBuffer& out) const override { expression_.WriteSource(out); }
+
+private:
+    KV_Expr& expression_;
+};
+
+class KV_RedimFactorOp final : public KV_FactorOp {
+public:
+    KV_RedimFactorOp(KV_Expr& array, ExprChildren bounds, bool preserve, TypeMask elementType)
+        : array_(array), bounds_(bounds), preserve_(preserve), elementType_(elementType)
+    {
+    }
+
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        if (!RunFirst(array_, code, entry) || !RunEach(bounds_.Items(), code, entry, 1)) return false;
+        return FinishWith(code, entry, [&] {
+            code.Values().FromTop(bounds_.Count()).Redim(code, bounds_.Count() / 2, preserve_, elementType_);
+        });
+    }
+
+    void WriteSource(TextBuffer& out) const override
+    {
+        array_.WriteSource(out);
+        out.Append(L"(");
+        for (int i = 0; i < bounds_.Count(); ++i) {
+            if (i > 0) out.Append(i % 2 ? L" To " : L", ");
+            bounds_[i]->WriteSource(out);
+        }
+        out.Append(L")");
+        if (!elementType_.IsNone()) elementType_.AppendTypeName(out.Append(L" As "));
+    }
+
+private:
+    KV_Expr& array_;
+    ExprChildren bounds_;
+    bool preserve_;
+    TypeMask elementType_;
+};
+
+class KV_EraseFactorOp final : public KV_FactorOp {
+public:
+    explicit KV_EraseFactorOp(KV_Expr& array) : array_(array) {}
+
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        return RunFirst(array_, code, entry) && FinishWith(code, entry, [&] {
+            code.TopValue().EraseArray();
+            code.PopValue();
+        });
+    }
+    void WriteSource(TextBuffer& out) const override { array_.WriteSource(out); }
+
+private:
+    KV_Expr& array_;
+};
+
+} // namespace
+
+KV_Op* MakeAssignOp(KV_Parse& parser, KV_Op& target, KV_Expr& source)
+{
+    return MakeNode<KV_AssignOp>(parser, target, source);
+}
+
+KV_Op* MakeDropOperand(KV_Parse& parser, KV_Expr& expression) { return MakeNode<KV_DropFactorOp>(parser, expression); }
+
+KV_Op* MakeRedimOperand(KV_Parse& parser, KV_Expr& array, const ExprList& bounds, bool preserve, TypeMask elementType)
+{
+    return MakeNode<KV_RedimFactorOp>(parser, array, MakeChildren(parser.Pool(), bounds), preserve, elementType);
+}
+
+KV_Op* MakeEraseOperand(KV_Parse& parser, KV_Expr& array) { return MakeNode<KV_EraseFactorOp>(parser, array); }
+
+} // namespace kvb

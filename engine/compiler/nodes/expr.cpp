@@ -1,0 +1,32 @@
+// The defaults of expressions and operator nodes.
+#include "engine/compiler/instructions/quick_assign.h"
+#include "engine/compiler/nodes/op.h"
+#include "engine/compiler/nodes/running.h"
+
+namespace kvb {
+
+KV_Instr* KV_Expr::MakeAssignInstr(const QuickAssignment& assignment) { return MakeQuickExprAssign(assignment, *this); }
+
+KV_Instr* KV_Op::MakeAssignInstr(const QuickAssignment& assignment)
+{
+    if (KV_Value* constant = GetConstValue()) return MakeQuickOperandAssign(assignment, *constant);
+    if (KV_Var* variable = GetVar(true)) return MakeQuickOperandAssign(assignment, *variable);
+    return KV_Expr::MakeAssignInstr(assignment);
+}
+
+bool KV_VtExpr::Execute(KV_CodeImp& code)
+{
+    if (type_.IsNone())
+        code.NewTempMissing();
+    else
+        code.NewTempDefault(type_);
+    return true;
+}
+
+void KV_VtExpr::WriteSource(TextBuffer& out) const
+{
+    if (type_.IsNumber()) out.Append(L"0");
+    if (type_.IsString()) out.Append(L"\"\"");
+}
+
+} // namespace kvb

@@ -1,0 +1,236 @@
+// The operator nodes and the postfix list that runs them.
+#include "engine/compiler/nodes/operator_nodes.h"
+
+#include "engine/compiler/instructions/quick_assign.h"
+#include "engine/compiler/nodes/running.h"
+#include "engine/compiler/parsing.h"
+#include "engine/declarations/variables/var.h"
+
+namespace kvb {
+namespace {
+
+class KV_MonAdicOp final : public KV_Op {
+public:
+    explicit KV_MonAdicOp(PrefixOperator op) : op_(op) {}
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        code.TopValue().UnaryOp(code, op_.descriptor->number, nullptr);
+        // Trim and its like pass Null on; their "$" forms must refuse it.
+        if (op_.form == MonadicForm::Dollar && !code.StopRequested() && !code.TopValue().GetTypeMask().IsString())
+            code.ConvertTop(KV_STR, true);
+        return Done(code);
+    }
+    Token GetToken() const override { return op_.descriptor->token; }
+    TypeMask GetTypeMask() const override { return op_.ResultType(); }
+    void WriteSource(TextBuffer& out) const override { op_.Write(out); }
+
+private:
+    PrefixOperator op_;
+};
+
+class KV_DyAdicOp : public KV_Op {
+public:
+    explicit KV_DyAdicOp(const DyadicDescriptor& op) : token_(op.token), number_(op.number) {}
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        code.Values().FromTop(1).BinaryOp(code, number_, nullptr, false);
+        return Done(code);
+    }
+    Token GetToken() const final { return token_; }
+    void WriteSource(TextBuffer& out) const override { out.Append(L" ").Append(GetName()).Append(L" "); }
+
+private:
+    Token token_;
+
+protected:
+    DyadicOp number_;
+};
+
+class KV_ShortcircuitOp final : public KV_DyAdicOp {
+public:
+    KV_ShortcircuitOp(const DyadicDescriptor& op, KV_Expr& right) : KV_DyAdicOp(op), right_(right) {}
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        const bool left = code.TopValue().GetBool() != VARIANT_FALSE;
+        if (code.StopRequested()) return false;
+        if (left == (number_ == KV_OPNUM_ANDALSO)) return RunSteps(*this, code);
+        // The left operand has decided, and stands in for the right one.
+        code.NewTempBool(left);
+        return KV_DyAdicOp::Execute(code);
+    }
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        return RunFirst(right_, code, entry) && FinishWith(code, entry, [&] { KV_DyAdicOp::Execute(code); });
+    }
+    void WriteSource(TextBuffer& out) const override
+    {
+        KV_DyAdicOp::WriteSource(out);
+        right_.WriteSource(out);
+    }
+
+private:
+    KV_Expr& right_;
+};
+
+/// By how many values the node changes the depth of the stack.
+int DepthChange(StackEffect effect)
+{
+    if (effect == StackEffect::Push) return 1;
+    return effect == StackEffect::Combine || effect == StackEffect::Join ? -1 : 0;
+}
+
+bool IsOneOperand(std::span<const PostfixNode> list)
+{
+    int depth = 0;
+    for (const PostfixNode& item : list)
+        if ((depth += DepthChange(item.effect)) < 1) return false;
+    return depth == 1;
+}
+
+/// Whether appending to `target` cannot change the value of `part`.
+bool IsIndependentOf(KV_Expr& part, const KV_Var& target)
+{
+    if (part.GetConstValue()) return true;
+    const KV_Var* variable = part.GetVar(true);
+    if (!variable || variable == &target) return false;
+    const auto mayBeAlias = [](const KV_Var& one, const KV_Var& other) {
+        return one.GetStorageKind() == StorageKind::ByRef &&
+               (other.GetStorageKind() == StorageKind::ByRef || !LivesInFrame(other.Scope()));
+    };
+    return !variable->GetTypeMask().CanHoldText() || !(mayBeAlias(*variable, target) || mayBeAlias(target, *variable));
+}
+
+class KV_OpsVtExpr final : public KV_VtExpr {
+public:
+    KV_OpsVtExpr(std::span<const PostfixNode> list, TypeMask type) : KV_VtExpr(type), list_(list) {}
+
+    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        for (size_t next = entry.stage; next < list_.size();) {
+            if (list_[next++].node->Execute(code)) continue;
+            entry.stage = next < list_.size() ? next : RunEntry::kFinished;
+            return false;
+        }
+        return true;
+    }
+
+    KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
+    {
+        const ExprList parts = PartsToAppend(assignment);
+        return parts.empty() ? KV_Expr::MakeAssignInstr(assignment) : MakeQuickAppend(assignment, parts);
+    }
+
+    void WriteSource(TextBuffer& out) const override;
+
+private:
+    ExprList PartsToAppend(const QuickAssignment& assignment) const;
+    ExprList JoinedOperands() const;
+
+    std::span<const PostfixNode> list_;
+};
+
+/// The operands of `a & b & c`; none for any other list.
+ExprList KV_OpsVtExpr::JoinedOperands() const
+{
+    ExprList operands{list_.front().node};
+    for (size_t i = 1; i < list_.size(); i += 2) {
+        if (list_[i].effect != StackEffect::Push || list_[i + 1].effect != StackEffect::Join) return {};
+        operands.push_back(list_[i].node);
+    }
+    return operands;
+}
+
+/// What the assignment appends to its target, when that is all it does; otherwise nothing.
+ExprList KV_OpsVtExpr::PartsToAppend(const QuickAssignment& assignment) const
+{
+    const KV_Var& target = assignment.target;
+    if (target.GetTypeMask() != KV_STR || list_.back().effect != StackEffect::Join) return {};
+
+    ExprList parts = JoinedOperands();
+    if (IsLet(assignment.kind)) {
+        if (list_.front().node->GetVar(true) != &target) return {};
+        // One part is evaluated before the target changes, so it may be anything.
+        if (const auto tail = list_.subspan(1, list_.size() - 2); IsOneOperand(tail))
+            return {MakePostfixExpr(assignment.parsing.Parser(), tail, KV_VARIANT)};
+        if (!parts.empty()) parts.erase(parts.begin());
+    } else if (assignment.kind != AssignKind::Concat && assignment.kind != AssignKind::Add) {
+        return {};
+    }
+    for (KV_Expr* part : parts)
+        if (!IsIndependentOf(*part, target)) return {};
+    return parts;
+}
+
+void KV_OpsVtExpr::WriteSource(TextBuffer& out) const
+{
+    // Each value on the simulated stack is a run of nodes in source order, linked through `next`.
+    struct Run {
+        size_t first;
+        size_t last;
+    };
+    std::vector<size_t> next(list_.size());
+    std::vector<Run> runs;
+    const auto append = [&](Run& run, Run tail) {
+        next[run.last] = tail.first;
+        run.last = tail.last;
+    };
+    for (size_t i = 0; i < list_.size(); ++i) {
+        Run run{i, i};
+        if (list_[i].effect == StackEffect::Push) {
+            runs.push_back(run);
+        } else if (list_[i].effect == StackEffect::Extend) {
+            append(runs.back(), run);
+        } else {
+            append(run, runs.back());
+            runs.pop_back();
+            if (list_[i].effect == StackEffect::Rewrite)
+                runs.push_back(run);
+            else
+                append(runs.back(), run);
+        }
+    }
+    for (size_t at = runs.back().first, left = list_.size(); left > 0; at = next[at], --left)
+        list_[at].node->WriteSource(out);
+}
+
+} // namespace
+
+TypeMask PrefixOperator::ResultType() const
+{
+    if (form == MonadicForm::Plain) return NormalizeTypeMask(descriptor->resultType);
+    return form == MonadicForm::Dollar ? KV_STR : KV_VARIANT;
+}
+
+void PrefixOperator::Write(TextBuffer& out) const
+{
+    out.Append(GetTokenText(descriptor->token));
+    if (form == MonadicForm::Dollar) out.Append(L"$");
+    if (descriptor->number == KV_OPNUM_NOT) out.Append(L" ");
+}
+
+PostfixNode MakeMonadicOp(KV_Parse& parser, PrefixOperator op)
+{
+    return {MakeNode<KV_MonAdicOp>(parser, op), StackEffect::Rewrite};
+}
+
+PostfixNode MakeDyadicOp(KV_Parse& parser, const DyadicDescriptor& op)
+{
+    return {MakeNode<KV_DyAdicOp>(parser, op), op.number == KV_OPNUM_CAT ? StackEffect::Join : StackEffect::Combine};
+}
+
+PostfixNode MakeShortcircuitOp(KV_Parse& parser, const DyadicDescriptor& op, KV_Expr& right)
+{
+    return {MakeNode<KV_ShortcircuitOp>(parser, op, right), StackEffect::Extend};
+}
+
+KV_Expr* MakePostfixExpr(KV_Parse& parser, std::span<const PostfixNode> list, TypeMask type)
+{
+    if (list.size() == 1) return list.front().node;
+    return MakeNode<KV_OpsVtExpr>(parser, parser.Pool().CopyArray(list), type);
+}
+
+} // namespace kvb

@@ -1,0 +1,73 @@
+// How nodes run their children. A child that answers false is never started again: by the time its parent is
+// resumed, it has done its work. So a stage is always advanced before the child is started.
+#pragma once
+
+#include "engine/codeunit/code_imp.h"
+#include "engine/compiler/nodes/expr.h"
+
+namespace kvb {
+
+/// What a node answers when its own work is done.
+inline bool Done(const KV_CodeImp& code) { return !code.HasPending(); }
+
+/// Raises, and answers as a node that has failed.
+inline bool Fail(Error error) { return Failure(error); }
+
+inline bool IsFinished(const RunEntry& entry) { return entry.stage == RunEntry::kFinished; }
+
+/// `Execute` without the indirect call. A node that has nothing left to do stays off the run stack.
+template <class Node>
+bool RunSteps(Node& node, KV_CodeImp& code)
+{
+    RunEntry entry{&node};
+    if (node.Node::Step(code, entry)) return true;
+    if (!IsFinished(entry)) code.PushPending(node, entry.stage);
+    return false;
+}
+
+/// Runs the child, unless the entry has started it before. False when it suspends.
+inline bool RunFirst(KV_& child, KV_CodeImp& code, RunEntry& entry)
+{
+    if (entry.stage != RunEntry::kStart) return true;
+    ++entry.stage;
+    return child.Execute(code);
+}
+
+/// Runs the children that have not been started yet; the first has the stage `firstStage`. False when one suspends.
+inline bool RunEach(std::span<KV_* const> children, KV_CodeImp& code, RunEntry& entry, int32_t firstStage = 0)
+{
+    for (uint32_t next = entry.stage - firstStage; next < children.size(); ++next) {
+        ++entry.stage;
+        if (!children[next]->Execute(code)) return false;
+    }
+    return true;
+}
+
+/// Ends the entry with `work`, which is done only once however often the entry is stepped.
+template <class Work>
+bool FinishWith(KV_CodeImp& code, RunEntry& entry, Work work)
+{
+    if (IsFinished(entry)) return true;
+    entry.stage = RunEntry::kFinished;
+    work();
+    return Done(code);
+}
+
+/// Runs a frame that was just made.
+template <class Frame, class... Args>
+bool RunFrame(KV_CodeImp& code, Args&&... args)
+{
+    return ExecuteNewFrame(MakeFrame<Frame>(code, std::forward<Args>(args)...), code) && Done(code);
+}
+
+inline ExprChildren MakeChildren(NodePool& pool, const ExprList& expressions) { return {pool, expressions}; }
+
+/// Writes "(", the children and ")".
+inline void WriteParenthesized(const ExprChildren& children, TextBuffer& out, WideText separator)
+{
+    out.Append(L"(");
+    children.WriteChildren(out, separator);
+    out.Append(L")");
+}
+
+} // namespace kvb

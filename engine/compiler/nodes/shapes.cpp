@@ -1,0 +1,168 @@
+// The commonest expressions: one operator over variables and constants. They push nothing but their result.
+#include "engine/compiler/instructions/quick_assign.h"
+#include "engine/compiler/nodes/operator_nodes.h"
+#include "engine/compiler/nodes/running.h"
+#include "engine/compiler/parser.h"
+#include "engine/declarations/variables/var.h"
+
+namespace kvb {
+namespace {
+
+/// Pushes the temporary that receives a result of one type. A number needs no look at the mask.
+class ResultSlot {
+public:
+    explicit ResultSlot(TypeMask type)
+        : type_(type), number_(type.IsNumber() && type != KV_ANYNUM ? TypeMaskToVarType(type) : VARTYPE{VT_EMPTY})
+    {
+    }
+
+    KV_Value& Push(KV_CodeImp& code) const
+    {
+        switch (number_) {
+        case VT_BOOL: return code.NewTemp<VT_BOOL>(0);
+        case VT_I2: return code.NewTemp<VT_I2>(0);
+        case VT_I4: return code.NewTemp<VT_I4>(0);
+        case VT_R8: return code.NewTemp<VT_R8>(0);
+        default: return code.NewTempDefault(type_);
+        }
+    }
+
+private:
+    TypeMask type_;
+    VARTYPE number_;
+};
+
+/// A function over a variable.
+class KV_QuickMonAdicOp : public KV_VtExpr {
+public:
+    KV_QuickMonAdicOp(TypeMask type, PrefixOperator op, KV_Var& operand)
+        : KV_VtExpr(type), op_(op), operand_(operand), result_(type)
+    {
+    }
+
+    bool Execute(KV_CodeImp& code) final
+    {
+        KV_Value& operand = operand_.GetValue(code);
+        operand.UnaryOp(code, op_.descriptor->number, &result_.Push(code));
+        return Done(code);
+    }
+    void WriteSource(TextBuffer& out) const override
+    {
+        op_.Write(out);
+        operand_.WriteSource(out.Append(L"("));
+        out.Append(L")");
+    }
+
+protected:
+    PrefixOperator op_;
+    KV_Var& operand_;
+
+private:
+    ResultSlot result_;
+};
+
+/// A sign or Not before a variable.
+class KV_MonAdicVtExpr final : public KV_QuickMonAdicOp {
+public:
+    using KV_QuickMonAdicOp::KV_QuickMonAdicOp;
+
+    /// Not of any other type works bit by bit: Not 5 is true.
+    bool IsQuick() const override { return op_.descriptor->number == KV_OPNUM_NOT && operand_.GetTypeMask() == KV_BOOL; }
+    bool EvalBool(KV_CodeImp& code) override { return !operand_.GetConditionValue(code); }
+    KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
+    {
+        return MakeQuickMonadicAssign(assignment, op_.descriptor->number, operand_);
+    }
+    void WriteSource(TextBuffer& out) const override
+    {
+        op_.Write(out);
+        operand_.WriteSource(out);
+    }
+};
+
+KV_Value& ValueOfOperand(KV_Value& constant, KV_CodeImp&) { return constant; }
+KV_Value& ValueOfOperand(KV_Var& variable, KV_CodeImp& code) { return variable.GetValue(code); }
+
+void WriteShapeOperand(KV_Var& variable, TextBuffer& out, bool) { variable.WriteSource(out); }
+void WriteShapeOperand(KV_Value& constant, TextBuffer& out, bool isBase)
+{
+    // "^" binds tighter than a sign.
+    const bool parenthesized = isBase && constant.IsNegative();
+    if (parenthesized) out.Append(L"(");
+    constant.GetDisplayText(out);
+    if (parenthesized) out.Append(L")");
+}
+
+/// `Left` and `Right` are `KV_Value` for a constant, or `KV_Var`.
+template <class Left, class Right>
+class KV_DyAdicVtExpr final : public KV_VtExpr {
+public:
+    KV_DyAdicVtExpr(TypeMask type, DyadicOp op, Left& left, Right& right)
+        : KV_VtExpr(type), op_(op), left_(left), right_(right), result_(type)
+    {
+    }
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        KV_Value& left = ValueOfOperand(left_, code);
+        KV_Value& right = ValueOfOperand(right_, code);
+        result_.Push(code).DyadicStore(code, op_, left, right);
+        return Done(code);
+    }
+
+    bool IsQuick() const override { return IsComparison(op_) && left_.GetTypeMask() == right_.GetTypeMask(); }
+    bool EvalBool(KV_CodeImp& code) override
+    {
+        return ValueOfOperand(left_, code).Compare(code, op_, ValueOfOperand(right_, code), true);
+    }
+    KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
+    {
+        return MakeQuickDyadicAssign(assignment, op_, type_, left_, right_);
+    }
+
+    void WriteSource(TextBuffer& out) const override
+    {
+        WriteShapeOperand(left_, out, op_ == KV_OPNUM_POW);
+        out.Append(L" ").Append(GetTokenText(GetDyadicOperator(op_).token)).Append(L" ");
+        WriteShapeOperand(right_, out, false);
+    }
+
+private:
+    DyadicOp op_;
+    Left& left_;
+    Right& right_;
+    ResultSlot result_;
+};
+
+using KV_ADyAdicVtExpr = KV_DyAdicVtExpr<KV_Value, KV_Var>;
+using KV_BDyAdicVtExpr = KV_DyAdicVtExpr<KV_Var, KV_Value>;
+using KV_CDyAdicVtExpr = KV_DyAdicVtExpr<KV_Var, KV_Var>;
+
+} // namespace
+
+KV_Expr* MakeMonadicShape(KV_Parse& parser, PrefixOperator op, KV_Var& operand)
+{
+    TypeMask type = op.ResultType();
+    if (type == KV_ANYNUM) type = operand.GetTypeMask().GetMonadicResultType(parser.Code(), op.descriptor->number);
+    if (op.IsFunction()) return MakeNode<KV_QuickMonAdicOp>(parser, type, op, operand);
+    return MakeNode<KV_MonAdicVtExpr>(parser, type, op, operand);
+}
+
+KV_Expr* MakeDyadicShape(KV_Parse& parser, const DyadicDescriptor& op, KV_Expr& left, KV_Expr& right)
+{
+    KV_Value* leftConstant = left.GetConstValue();
+    KV_Value* rightConstant = right.GetConstValue();
+    KV_Var* leftVariable = leftConstant ? nullptr : left.GetVar(true);
+    KV_Var* rightVariable = rightConstant ? nullptr : right.GetVar(true);
+    const auto type = [&] { return left.GetTypeMask().GetDyadicResultType(parser.Code(), op.number, right.GetTypeMask()); };
+
+    if (leftConstant && rightVariable)
+        return MakeNode<KV_ADyAdicVtExpr>(parser, type(), op.number, *leftConstant, *rightVariable);
+    if (leftVariable && rightConstant)
+        return MakeNode<KV_BDyAdicVtExpr>(parser, type(), op.number, *leftVariable, *rightConstant);
+    if (leftVariable && rightVariable)
+        return MakeNode<KV_CDyAdicVtExpr>(parser, type(), op.number, *leftVariable, *rightVariable);
+    return nullptr;
+}
+
+} // namespace kvb

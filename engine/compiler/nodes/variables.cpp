@@ -1,0 +1,214 @@
+// The operands that read and store variables and the elements of arrays.
+#include "engine/compiler/nodes/instances.h"
+#include "engine/compiler/nodes/operands.h"
+#include "engine/compiler/nodes/running.h"
+#include "engine/compiler/parser.h"
+#include "engine/core/arrays/elements.h"
+#include "engine/declarations/variables/var.h"
+
+namespace kvb {
+namespace {
+
+/// An operand that can be read or stored into.
+class StorageOperand : public KV_FactorOp {
+public:
+    AssignKind GetUseContext() const final { return use_; }
+    void SetUseContext(AssignKind use) final { use_ = use; }
+
+protected:
+    AssignKind use_ = AssignKind::Read;
+};
+
+class KV_VarFactorOp : public StorageOperand {
+public:
+    explicit KV_VarFactorOp(KV_Var& variable) : variable_(variable) {}
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        if (IsStore(use_)) {
+            variable_.GetValue(code, true).CompoundAssign(code, code.TopValue(), use_);
+            code.PopValue();
+        } else {
+            variable_.PushValue(code);
+        }
+        return Done(code);
+    }
+
+    TypeMask GetTypeMask() const override { return variable_.GetTypeMask(); }
+    KV_Value* GetConstValue() final { return variable_.GetConstValue(); }
+    KV_Var* GetVar(bool) const override { return &variable_; }
+    RefKind GetRefKind() const final
+    {
+        return variable_.GetStorageKind() == StorageKind::Constant ? RefKind::Constant : RefKind::Variable;
+    }
+    bool IsQuick() const override { return true; }
+    bool EvalBool(KV_CodeImp& code) final { return variable_.GetConditionValue(code); }
+    void WriteSource(TextBuffer& out) const override { variable_.WriteNameWithSuffix(out); }
+
+protected:
+    KV_Var& variable_;
+};
+
+class KV_PtrVarFactorOp final : public KV_VarFactorOp {
+public:
+    using KV_VarFactorOp::KV_VarFactorOp;
+
+    TypeMask GetTypeMask() const override { return variable_.GetTypeMask().WithDims(KV_UNKDIM); }
+    void WriteSource(TextBuffer& out) const override { out.Append(variable_.GetName()).Append(L"()"); }
+};
+
+/// A variable declared As New with a class module. Its first use runs the class's initialisers, so no Quick form may
+/// read it.
+class KV_NewmacroVarFactorOp final : public KV_VarFactorOp {
+public:
+    using KV_VarFactorOp::KV_VarFactorOp;
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        if (use_ == AssignKind::Set || !variable_.GetValue(code, true).IsNothing())
+            return KV_VarFactorOp::Execute(code);
+        return RunSteps(*this, code);
+    }
+
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        if (entry.stage == RunEntry::kStart) {
+            ++entry.stage;
+            if (!PushNewInstance(code, variable_.GetTypeMask())) return false;
+        }
+        return FinishWith(code, entry, [&] {
+            const ComPtr<IDispatch> object = code.PopAsDispatch();
+            variable_.GetValue(code, true).SetDispatch(object.Get());
+            if (!code.StopRequested()) KV_VarFactorOp::Execute(code);
+        });
+    }
+
+    KV_Var* GetVar(bool follow) const override { return follow ? nullptr : &variable_; }
+    bool IsQuick() const override { return false; }
+};
+
+class KV_VarIndex1FactorOp : public StorageOperand {
+public:
+    KV_VarIndex1FactorOp(KV_Var& array, KV_Expr& index) : array_(array), index_(index) {}
+
+    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
+    bool Step(KV_CodeImp& code, RunEntry& entry) final
+    {
+        return RunFirst(index_, code, entry) && FinishWith(code, entry, [&] { Access(code, code.PopAsInt32()); });
+    }
+
+    TypeMask GetTypeMask() const final { return array_.GetTypeMask().Element(); }
+    RefKind GetRefKind() const final { return RefKind::Variable; }
+    void WriteSource(TextBuffer& out) const final
+    {
+        array_.WriteSource(out);
+        out.Append(L"(");
+        index_.WriteSource(out);
+        out.Append(L")");
+    }
+
+protected:
+    void Access(KV_CodeImp& code, int32_t index) const
+    {
+        // An index that could not be converted must not reach element 0.
+        if (!code.StopRequested()) ArrayElementPtr1(array_.GetValue(code).GetArray(), code, index, nullptr, use_);
+    }
+
+    KV_Var& array_;
+
+private:
+    KV_Expr& index_;
+};
+
+class KV_ValueVarIndex1FactorOp final : public KV_VarIndex1FactorOp {
+public:
+    KV_ValueVarIndex1FactorOp(KV_Var& array, KV_Expr& index, KV_Value& constant)
+        : KV_VarIndex1FactorOp(array, index), constant_(constant)
+    {
+    }
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        Access(code, constant_.GetInt32());
+        return Done(code);
+    }
+    SingleIndex GetSingleIndex() const override { return {.array = &array_, .constant = &constant_}; }
+
+private:
+    KV_Value& constant_;
+};
+
+class KV_VarVarIndex1FactorOp final : public KV_VarIndex1FactorOp {
+public:
+    KV_VarVarIndex1FactorOp(KV_Var& array, KV_Expr& index, KV_Var& variable)
+        : KV_VarIndex1FactorOp(array, index), variable_(variable)
+    {
+    }
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        Access(code, variable_.GetValue(code).GetInt32());
+        return Done(code);
+    }
+    SingleIndex GetSingleIndex() const override { return {.array = &array_, .variable = &variable_}; }
+
+private:
+    KV_Var& variable_;
+};
+
+class KV_IndexFactorOp final : public StorageOperand {
+public:
+    KV_IndexFactorOp(KV_Op& array, ExprChildren indexes) : array_(array), indexes_(indexes) {}
+
+    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        if (!RunFirst(array_, code, entry) || !RunEach(indexes_.Items(), code, entry, 1)) return false;
+        const int count = indexes_.Count();
+        return FinishWith(code, entry, [&] { code.Values().FromTop(count).GetItem(code, count, use_); });
+    }
+
+    TypeMask GetTypeMask() const override { return array_.GetTypeMask().Element(); }
+    RefKind GetRefKind() const override { return array_.GetRefKind(); }
+    void WriteSource(TextBuffer& out) const override
+    {
+        array_.WriteSource(out);
+        WriteParenthesized(indexes_, out, L",");
+    }
+
+private:
+    KV_Op& array_;
+    ExprChildren indexes_;
+};
+
+} // namespace
+
+KV_Op* MakeVarOperand(KV_Parse& parser, KV_Var& variable, AssignKind use)
+{
+    KV_Op* operand = nullptr;
+    if (variable.AutoCreate())
+        operand = MakeNode<KV_NewmacroVarFactorOp>(parser, variable);
+    else
+        operand = MakeNode<KV_VarFactorOp>(parser, variable);
+    operand->SetUseContext(use);
+    return operand;
+}
+
+KV_Op* MakePtrVarOperand(KV_Parse& parser, KV_Var& variable) { return MakeNode<KV_PtrVarFactorOp>(parser, variable); }
+
+KV_Op* MakeIndexOperand(KV_Parse& parser, KV_Var& array, const ExprList& indexes)
+{
+    if (indexes.size() != 1) return MakeIndexOperand(parser, *MakeVarOperand(parser, array), indexes);
+    KV_Expr& index = *indexes.front();
+    if (KV_Value* constant = index.GetConstValue())
+        return MakeNode<KV_ValueVarIndex1FactorOp>(parser, array, index, *constant);
+    if (KV_Var* variable = index.GetVar(true)) return MakeNode<KV_VarVarIndex1FactorOp>(parser, array, index, *variable);
+    return MakeNode<KV_VarIndex1FactorOp>(parser, array, index);
+}
+
+KV_Op* MakeIndexOperand(KV_Parse& parser, KV_Op& array, const ExprList& indexes)
+{
+    return MakeNode<KV_IndexFactorOp>(parser, array, MakeChildren(parser.Pool(), indexes));
+}
+
+} // namespace kvb
