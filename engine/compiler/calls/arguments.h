@@ -20,7 +20,19 @@ bool OpensArgumentList(KV_Parse& parser);
 /// Settles an undecided state, and consumes the "(" of the list if it stands here.
 void DecideParentheses(KV_Parse& parser, ParenState& parens);
 
-/// One argument, positional or named; null when it is omitted, and after an error. `block` may be null.
+struct CallArgument {
+    /// Null when it is omitted, and after an error.
+    KV_Expr* value = nullptr;
+    /// Null for a positional one.
+    KV_Text* name = nullptr;
+    /// Of the parameter that it is for.
+    int position = 0;
+};
+
+bool IsNamedArgumentAhead(const KV_Parse& parser);
+/// One argument, positional or named. `block` is null when the parameters are not known.
+CallArgument ParseArgument(KV_Parse& parser, const KV_Block* block, int position, ArgumentListState& state);
+/// The same as one expression, or null.
 KV_Expr* ParseCallArgument(KV_Parse& parser, const KV_Block* block, int position, ArgumentListState& state,
                            AssignKind use);
 
@@ -37,6 +49,8 @@ bool CoerceArgument(KV_Parse& parser, KV_Expr*& argument, TypeMask type, bool by
 /// Presents the value in `type`: as a reference where that is possible and wanted, otherwise as a copy.
 KV_Expr* MakeByArgExpr(KV_Parse& parser, KV_Expr& argument, TypeMask type, bool byReference);
 KV_Expr* MakeNamedArgExpr(KV_Parse& parser, KV_Expr& argument, KV_Text& name);
+/// Evaluates the expression with the instance of the running procedure current.
+KV_Expr* MakeCallersExpr(KV_Parse& parser, KV_Expr& expression);
 /// Pushes the default value or, without one, the marker of a missing argument.
 KV_Expr* MakeOmittedArgExpr(KV_Parse& parser, KV_* defaultValue);
 

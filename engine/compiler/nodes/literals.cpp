@@ -3,6 +3,7 @@
 
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parsing.h"
+#include "engine/core/boxes/box_calls.h"
 #include "engine/core/boxes/boxed_values.h"
 #include "engine/core/values/constant_node.h"
 #include "engine/core/values/object_values.h"

@@ -49,6 +49,17 @@ public:
     }
 };
 
+class NewArrayOperand final : public KV_ExprFactorOp {
+public:
+    using KV_ExprFactorOp::KV_ExprFactorOp;
+
+    void WriteSource(TextBuffer& out) const override
+    {
+        WriteFullTypeName(GetTypeMask(), out.Append(L"New "));
+        expression_.WriteSource(out.Append(L" "));
+    }
+};
+
 /// Pushes an empty array and, above it, its elements; then has them moved in.
 class ArrayBuilder : public KV_FactorOp {
 public:
@@ -98,11 +109,7 @@ public:
 private:
     void Fill(const ArrayRef& array, KV_CodeImp& code, int count) const override
     {
-        ArrayBounds bounds;
-        bounds.dims = 1;
-        bounds.lower[0] = 0;
-        bounds.upper[0] = count - 1;
-        if (!RedimArray(array, bounds)) return code.PopValues(count + 1);
+        if (!RedimArray(array, ArrayBounds(0, count - 1))) return code.PopValues(count + 1);
         for (int index = count; index-- > 0;) ArrayElementPtr1(array, code, index, nullptr, AssignKind::Let);
     }
 };
@@ -227,6 +234,8 @@ KV_Expr* MakeArrayExpr(KV_Parse& parser, const ExprList& elements, TypeMask type
 {
     return MakeNode<KV_ArrayExpr>(parser, MakeChildren(parser.Pool(), elements), type);
 }
+
+KV_Op* MakeNewArrayOperand(KV_Parse& parser, KV_Expr& array) { return MakeNode<NewArrayOperand>(parser, array); }
 
 KV_Op* MakeGettypeOperand(KV_Parse& parser, TypeMask type) { return MakeNode<KV_GettypeFactorOp>(parser, type); }
 

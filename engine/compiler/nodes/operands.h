@@ -34,6 +34,8 @@ KV_Op* MakeExprOperand(KV_Parse& parser, KV_Expr& expression, bool parenthesized
 KV_Op* MakeArrayOperand(KV_Parse& parser, const ExprList& elements, TypeMask type);
 /// The array of a list in braces.
 KV_Expr* MakeArrayExpr(KV_Parse& parser, const ExprList& elements, TypeMask type);
+/// Such an array behind "New" and its type.
+KV_Op* MakeNewArrayOperand(KV_Parse& parser, KV_Expr& array);
 KV_Op* MakeGettypeOperand(KV_Parse& parser, TypeMask type);
 KV_Op* MakeTypeofOperand(KV_Parse& parser, KV_Expr& operand, TypeMask type);
 /// `keyword` is CType, DirectCast or TryCast.

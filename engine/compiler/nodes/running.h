@@ -4,6 +4,7 @@
 
 #include "engine/codeunit/code_imp.h"
 #include "engine/compiler/nodes/expr.h"
+#include "engine/core/errors.h"
 
 namespace kvb {
 

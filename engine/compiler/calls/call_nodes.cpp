@@ -1,0 +1,278 @@
+// Calls of procedures, delegates and the members of type libraries. A call pushes the slot for its result, then the
+// arguments; an assigned value lies where the slot would.
+#include "engine/compiler/calls/call_nodes.h"
+
+#include "engine/codeunit/modules/macro.h"
+#include "engine/compiler/calls/call_steps.h"
+#include "engine/compiler/calls/function_operand.h"
+#include "engine/compiler/nodes/instances.h"
+#include "engine/compiler/parsing.h"
+#include "engine/core/com/com_utilities.h"
+#include "engine/core/variant/stores.h"
+#include "engine/core/variant/value_bridge.h"
+#include "engine/declarations/procedures/user_block.h"
+#include "engine/interop/late_binding/invoke.h"
+#include "engine/interop/module_objects/module_object.h"
+
+namespace kvb {
+namespace {
+
+void CheckAccess(KV_Block& block, const KV_Macro* user)
+{
+    const KV_UserBlock* procedure = block.AsUserBlock();
+    if (!procedure || !user || &procedure->Macro() == user) return;
+    const bool foreign = &procedure->Macro().Project() != &user->Project();
+    if (!block.IsPublic() || (foreign && block.GetAccess() == Access::Friend)) RaiseError(Error::PropertyNotAccessible);
+}
+
+/// What lets a typed number pass as an argument without asking the procedure.
+struct NumberParameter {
+    static constexpr VARTYPE kNoNumber = VT_ILLEGAL;
+
+    VARTYPE type;
+    bool byValue;
+};
+
+std::span<const NumberParameter> DescribeParameters(NodePool& pool, const KV_Block& block, int count)
+{
+    std::vector<NumberParameter> parameters;
+    for (int position = 0; position < count; ++position) {
+        const TypeMask type = NormalizeTypeMask(block.GetArgType(position));
+        const bool isNumber = type.IsNumber() && type != KV_ANYNUM;
+        parameters.push_back(
+            {isNumber ? TypeMaskToVarType(type) : NumberParameter::kNoNumber, !block.IsArgByRef(position)});
+    }
+    return pool.CopyArray<NumberParameter>(parameters);
+}
+
+class KV_NFunctionFactorOp : public KV_FunctionFactorOp {
+public:
+    KV_NFunctionFactorOp(KV_Parse& parser, KV_Block& block, const ExprList& arguments, AssignKind use)
+        : KV_FunctionFactorOp(block, MakeChildren(parser.Pool(), arguments), use, block.GetTypeMask()),
+          user_(parser.GetParsing() ? &parser.GetParsing()->Macro() : nullptr), hasResult_(block.HasResult()),
+          parameters_(DescribeParameters(parser.Pool(), block, arguments.size()))
+    {
+        CheckAccess(block, user_);
+    }
+
+    void SetUseContext(AssignKind use) final
+    {
+        use_ = use;
+        if (use == AssignKind::Call && block_->IsPropertySetter()) RaiseError(Error::InvalidInstruction);
+        if (!IsStore(use) || use == AssignKind::CallOrLet) return;
+
+        if (KV_Block* setter = FindSetter(*block_, use)) {
+            CheckAccess(*setter, user_);
+            getter_ = block_->FindVariant(ProcKind::Get);
+            block_ = setter;
+            hasResult_ = false;
+        } else if (!resultType_.IsObject()) {
+            RaiseError(Error::TypeMismatch);
+        }
+    }
+
+protected:
+    /// Whether the value goes to a Let or Set procedure, and not to the default member of a result.
+    bool CallsSetter() const { return IsStore(use_) && !hasResult_; }
+    bool ReadsFirst() const { return IsCompound(use_) && !hasResult_; }
+
+    /// Pushes the slot for the result, or prepares the value to be assigned. False after raising.
+    bool BeginCall(KV_CodeImp& code) const
+    {
+        if (hasResult_) {
+            code.NewTempDefault(resultType_);
+        } else if (ReadsFirst()) {
+            if (!getter_) return Fail(Error::TypeMismatch);
+            PrepareCompoundSource(code, getter_->GetTypeMask(), use_);
+        } else if (CallsSetter()) {
+            FitToParameter(code, *block_, block_->GetArgCount() - 1);
+        }
+        return !code.StopRequested();
+    }
+
+    void FitArgument(KV_CodeImp& code, int position) const
+    {
+        KV_Value& value = code.TopValue();
+        const NumberParameter parameter = parameters_[position];
+        if (value.NumberType() != parameter.type || !(parameter.byValue || !value.IsConstantValue()))
+            FitToParameter(code, *block_, position);
+    }
+
+    /// What follows the arguments. The procedure takes `count` operands besides its slot or its value.
+    bool StepCall(KV_CodeImp& code, RunEntry& entry, int count) const
+    {
+        if (entry.stage >= RunEntry::kStart) {
+            entry.stage = kReading;
+            if (ReadsFirst()) {
+                PushGetterOperands(code, *getter_, count);
+                if (!getter_->Execute(code)) return false;
+            }
+        }
+        if (entry.stage == kReading) {
+            if (ReadsFirst()) CombineIntoSource(code, count, use_);
+            entry.stage = hasResult_ && use_ != AssignKind::Read ? kCalling : RunEntry::kFinished;
+            if (code.StopRequested() || !block_->Execute(code) || code.HasPending()) return false;
+        }
+        return FinishWith(code, entry, [&] { UseResult(code); });
+    }
+
+    static constexpr int32_t kCalling = -2;
+    static constexpr int32_t kReading = -3;
+
+    const KV_Macro* user_;
+    bool hasResult_;
+
+private:
+    void UseResult(KV_CodeImp& code) const
+    {
+        if (use_ == AssignKind::Call) return code.PopValue();
+        if (code.IsNetDialect()) return RaiseError(Error::InvalidInstruction);
+        const ComPtr<IDispatch> object = code.PopAsDispatch();
+        LateBoundInvoke(code, object.Get(), DISPID_VALUE, 0, {}, use_, nullptr);
+    }
+
+    KV_Block* getter_ = nullptr;
+    std::span<const NumberParameter> parameters_;
+};
+
+/// A procedure of a module, or one that a Declare statement names.
+class KV_OtherNFunctionFactorOp final : public KV_NFunctionFactorOp {
+public:
+    using KV_NFunctionFactorOp::KV_NFunctionFactorOp;
+
+    bool Execute(KV_CodeImp& code) override { return BeginCall(code) && RunSteps(*this, code); }
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        return RunArguments(arguments_.Items(), code, entry, [&](int position) { FitArgument(code, position); }) &&
+               StepCall(code, entry, arguments_.Count());
+    }
+};
+
+/// A member of the object on top of the stack, which moves up to lie between the slot and the arguments.
+class KV_ExtNFunctionFactorOp final : public KV_NFunctionFactorOp {
+public:
+    using KV_NFunctionFactorOp::KV_NFunctionFactorOp;
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        KV_Value& holder = code.TopValue();
+        const bool isVariable = holder.IsObjectVar();
+        const TypeMask type = holder.GetTypeMask();
+        ComPtr<IDispatch> object = code.PopAsDispatchQI();
+        if (code.StopRequested()) return false;
+        if (!object) return Fail(Error::ObjectIsNothing);
+        if (!BeginCall(code)) return false;
+
+        // A variable remembers whether its object may be called directly.
+        if (isVariable && type.IsObject())
+            code.PushValue(holder);
+        else
+            code.NewTempObject(std::move(object), type.IsObject() ? type : KV_OBJECT);
+        return RunSteps(*this, code);
+    }
+
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        const auto fit = [&](int position) {
+            FitArgument(code, position);
+            if (code.TopValue().GetTypeMask().IsFixedString()) code.ConvertTop(KV_STR, true);
+        };
+        return RunArguments(arguments_.Items(), code, entry, fit) && StepCall(code, entry, arguments_.Count() + 1);
+    }
+};
+
+/// The delegate lies below the slot for the result.
+class KV_DelegateNFunctionFactorOp final : public KV_NFunctionFactorOp {
+public:
+    using KV_NFunctionFactorOp::KV_NFunctionFactorOp;
+
+    bool Execute(KV_CodeImp& code) override { return BeginCall(code) && RunSteps(*this, code); }
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        if (!RunArguments(arguments_.Items(), code, entry, [&](int position) { FitArgument(code, position); }))
+            return false;
+        if (entry.stage >= RunEntry::kStart) {
+            entry.stage = kCalling;
+            if (!Invoke(code)) return false;
+        }
+        return FinishWith(code, entry, [&] { RemoveDelegate(code); });
+    }
+
+private:
+    bool Invoke(KV_CodeImp& code) const
+    {
+        const int count = arguments_.Count();
+        const ComPtr<IDispatch> delegate = code.Values().FromTop(count + hasResult_).GetDispatchQI();
+        if (!delegate) return Fail(Error::ObjectIsNothing);
+
+        KV_Macroobject* instance = nullptr;
+        KV_UserBlock* target = DelegateTargetFromDispatch(code, delegate.Get(), instance);
+        if (target) {
+            // The procedure would take other values off the stack than were pushed.
+            if (target->GetArgCount() != count || target->HasResult() != hasResult_) return Fail(Error::TypeMismatch);
+            return RunInInstance(code, instance, *target, delegate);
+        }
+
+        const DISPID member = FindDispatchId(delegate.Get(), L"Invoke");
+        if (member == DISPID_UNKNOWN) return Fail(Error::AutomationNoSuchMember);
+        Variant result;
+        const AssignKind use = hasResult_ ? AssignKind::Read : AssignKind::Call;
+        if (LateBoundInvoke(code, delegate.Get(), member, count, {}, use, &result) && hasResult_)
+            VariantToValue(result, code.TopValue());
+        return Done(code);
+    }
+
+    void RemoveDelegate(KV_CodeImp& code) const
+    {
+        if (!hasResult_ || use_ == AssignKind::Call) return code.PopValues(1 + hasResult_);
+        Variant result = VariantCopyByValue(code.PopAsVariant());
+        code.PopValue();
+        code.NewTempUntyped(std::move(result));
+    }
+};
+
+} // namespace
+
+WideText KV_FunctionFactorOp::GetName() const { return block_->GetName(); }
+
+TypeMask KV_FunctionFactorOp::GetValueTypeMask(bool lateBoundOnly) const
+{
+    if (lateBoundOnly) {
+        const KV_Block* set = block_->FindVariant(ProcKind::Set);
+        return set ? set->GetPropertyTypeMask() : block_->GetPropertyTypeMask().GetValueType(true);
+    }
+    if (const KV_Block* let = block_->FindVariant(ProcKind::Let)) return let->GetPropertyTypeMask();
+    if (SelectedDialect() == Dialect::Net) return {};
+    return block_->GetProcKind() == ProcKind::Set ? block_->GetPropertyTypeMask() : resultType_.GetValueType();
+}
+
+void KV_FunctionFactorOp::WriteSource(TextBuffer& out) const
+{
+    // A built-in without its "$" yields a Variant, and must be written so again.
+    if (resultType_ == KV_VARIANT)
+        out.Append(GetName());
+    else
+        block_->WriteNameWithSuffix(out);
+
+    const bool parenthesized = use_ != AssignKind::Call;
+    if (block_->GetCallForm() == CallForm::OneArgumentBuiltin) {
+        if (!arguments_.IsEmpty()) block_->WriteCallArgs(out, arguments_.First(), parenthesized);
+    } else {
+        block_->WriteArgList(out, arguments_.Items(), parenthesized);
+    }
+}
+
+KV_FactorOp* CreateCallFactorOp(KV_Parse& parser, KV_Block& block, int, const ExprList& arguments, AssignKind use)
+{
+    if (block.GetCallForm() != CallForm::NotBuiltin) return MakeBuiltinCall(parser, block, arguments, use, false);
+    if (block.IsExternal()) return MakeNode<KV_ExtNFunctionFactorOp>(parser, parser, block, arguments, use);
+    if (block.IsDelegate()) return MakeNode<KV_DelegateNFunctionFactorOp>(parser, parser, block, arguments, use);
+    return MakeNode<KV_OtherNFunctionFactorOp>(parser, parser, block, arguments, use);
+}
+
+KV_FactorOp* CreateVariantBuiltinCallFactorOp(KV_Parse& parser, KV_Block& block, int, const ExprList& arguments)
+{
+    return MakeBuiltinCall(parser, block, arguments, AssignKind::Read, true);
+}
+
+} // namespace kvb
