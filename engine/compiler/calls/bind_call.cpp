@@ -134,7 +134,7 @@ int KV_Block::BindCall(KV_Parse& parser, ArgVector& arguments, AssignKind use)
     return CallBinder(*this, parser, use).Bind(arguments);
 }
 
-KV_FactorOp* KV_Block::CompileCall(KV_Parse& parser, int callWord, ArgVector& arguments, bool, AssignKind use)
+KV_Op* KV_Block::CompileCall(KV_Parse& parser, int callWord, ArgVector& arguments, bool, AssignKind use)
 {
     return CreateCallFactorOp(parser, *this, callWord, arguments, use);
 }

@@ -1,4 +1,5 @@
 // The nodes that look at a value when they run, and choose how to reach its member.
+#include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/calls/member_calls.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parser.h"
@@ -48,7 +49,8 @@ public:
         if (value.IsRecord()) return UseField(code, value);
 
         ComPtr<IDispatch> object = code.PopAsDispatchQI();
-        if (KV_Macroobject* instance = object ? MacroObjectFromDispatch(code, object.Get()) : nullptr)
+        KV_Macroobject* instance = object ? MacroObjectFromDispatch(code, object.Get()) : nullptr;
+        if (instance && !instance->ForcesInvoke())
             return CallInstanceMember(code, *this, call_, std::move(object), *instance);
         return CallComMember(code, *this, call_, std::move(object));
     }

@@ -254,7 +254,7 @@ AssignKind OperandParser::UseOfMember() const
 TypeMask OperandParser::ParseMemberTypeCharacter()
 {
     const wchar_t next = parser_.FollowingChar();
-    if (parser_.At(Token::Bang) && (IsNameStart(next) || next == L'[')) return {};
+    if (parser_.At(Token::Bang) && (IsIdentifierStart(next) || next == L'[')) return {};
     return ParseTypeCharacter(parser_);
 }
 
