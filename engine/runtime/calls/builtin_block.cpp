@@ -12,7 +12,8 @@ namespace kvb {
 
 WideText KV_BuiltinBlock::GetArgName(int position) const
 {
-    static constexpr const wchar_t* kNames[] = {L"Arg1", L"Arg2", L"Arg3", L"Arg4", L"Arg5", L"Arg6", L"Arg7", L"Arg8", L"Arg9", L"ArgN"};
+    static constexpr const wchar_t* kNames[] = {L"Arg1", L"Arg2", L"Arg3", L"Arg4", L"Arg5",
+                                                L"Arg6", L"Arg7", L"Arg8", L"Arg9", L"ArgN"};
     return kNames[std::min<size_t>(position, std::size(kNames) - 1)];
 }
 
@@ -82,16 +83,11 @@ std::span<const InstrKeyword> LibraryInstructions()
 {
     using enum OperatorDialects;
     static constexpr InstrKeyword kInstructions[] = {
-        {Token::Close, Classic, ParseCloseInstr},
-        {Token::Get, Classic, ParseGetInstr},
-        {Token::Lock, Classic, ParseLockInstr},
-        {Token::Name, Classic, ParseNameInstr},
-        {Token::Open, Classic, ParseOpenInstr},
-        {Token::Print, Classic, ParsePrintInstr},
-        {Token::Put, Classic, ParsePutInstr},
-        {Token::Seek, Classic, ParseSeekInstr},
-        {Token::SendKeys, All, ParseSendKeysInstr},
-        {Token::Unlock, Classic, ParseUnlockInstr},
+        {Token::Close, Classic, ParseCloseInstr},   {Token::Get, All, ParseGetInstr},
+        {Token::Lock, Classic, ParseLockInstr},     {Token::Name, Classic, ParseNameInstr},
+        {Token::Open, Classic, ParseOpenInstr},     {Token::Print, Classic, ParsePrintInstr},
+        {Token::Put, All, ParsePutInstr},           {Token::Seek, Classic, ParseSeekInstr},
+        {Token::SendKeys, All, ParseSendKeysInstr}, {Token::Unlock, Classic, ParseUnlockInstr},
         {Token::Write, Classic, ParseWriteInstr},
     };
     return kInstructions;
