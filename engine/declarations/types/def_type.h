@@ -69,8 +69,8 @@ protected:
         PrepareElems();
         return elems_;
     }
-    const NamedObjectList<KV_Elem>& PreparedElems() const { return elems_; }
     void AddElem(std::unique_ptr<KV_Elem> elem);
+    void SetTrailingComment(OwnedWString comment) { heading_.trailingComment = std::move(comment); }
     /// For a type that learns its members on first use.
     virtual void PrepareElems() const {}
 

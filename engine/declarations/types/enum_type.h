@@ -31,7 +31,11 @@ private:
 
 class KV_EnumDefType final : public KV_DefType {
 public:
-    KV_EnumDefType(Parsing& parsing, TypeHeading heading, std::vector<std::unique_ptr<KV_EnumElem>> members);
+    KV_EnumDefType(Parsing& parsing, TypeHeading heading);
+
+    // While the declaration is being read.
+    using KV_DefType::AddElem;
+    using KV_DefType::SetTrailingComment;
 
     Token GetToken() const override;
     TypeMask GetTypeMask() const override { return TypeMask(TypeKind::Enum, Id()); }

@@ -21,6 +21,9 @@ enum class ImportedKind { Record = -1, Object, Enumeration, Alias };
 ComPtr<KV_Type> NewExtType(KV_CodeImp& code, std::wstring_view name, KV_Macrosite* site, ITypeInfo* description,
                            Flags<ImportFlag> flags, ImportedKind kind);
 
+/// The name and a blank, then a dot, the name and a blank for each visible member.
+void AppendImportedNames(TextBuffer& out, WideText typeName, ITypeInfo* members);
+
 class KV_ExtObjectType final : public KV_ObjectType {
 public:
     KV_ExtObjectType(KV_CodeImp& code, std::wstring_view name, KV_Macrosite* site, ITypeInfo* description,
@@ -29,8 +32,6 @@ public:
     KV_Macrosite* Site() const { return site_.Get(); }
     /// For an interface, the imported class whose default interface it is.
     KV_ExtObjectType* CoclassType() const { return coclass_; }
-    /// Where the blocks and constants of its members are to be made.
-    NodePool& MemberPool() { return memberPool_; }
 
     KV_ExtObjectType* AsExtObjectType() override { return this; }
     WideText GetName() const override { return name_; }
@@ -45,13 +46,12 @@ public:
     ITypeInfo* GetTypeInfo() const override { return description_.Get(); }
     ITypeInfo* GetDispTypeInfo() const override { return dispatchType_.Get(); }
     ITypeInfo* GetVtblTypeInfo() const override { return vtableType_.Get(); }
-    ITypeComp* GetDispTypeComp() const override { return dispatchComp_.Get(); }
-    ITypeComp* GetVtblTypeComp() const override { return vtableComp_.Get(); }
+    ITypeComp* GetDispTypeComp() const override;
+    ITypeComp* GetVtblTypeComp() const override;
     void AttachTypeInfo(bool attach) override;
 
     /// A member for early binding; null when it has to be bound late.
     KV_* FindMember(WideText name) override;
-    /// The member lives in `MemberPool`.
     void AddMember(KV_& member) override;
     void LoadMembers() override;
     KV_* FindMemberConst(WideText name) override;
@@ -67,7 +67,7 @@ public:
     bool IsAssignableFrom(KV_CodeImp& code, TypeMask source) const override;
 
     bool IsCreatable() const override;
-    ComPtr<IUnknown> NewObject(KV_CodeImp& code, SAFEARRAY** arguments) override;
+    ComPtr<IUnknown> NewObject(KV_CodeImp& code) override;
     bool SetClassFactory(IDispatch* initializer, DISPID member) override;
 
     void AppendNames(TextBuffer& out) const override;
@@ -78,7 +78,7 @@ private:
 
     void Describe();
     void LinkToNamesake();
-    void LoadPendingMembers();
+    void LoadDefaultMember();
     bool RunInitializer(IDispatch* object) const;
 
     KV_CodeImp& code_;
@@ -93,8 +93,8 @@ private:
     ComPtr<ITypeInfo> description_;
     ComPtr<ITypeInfo> dispatchType_;
     ComPtr<ITypeInfo> vtableType_;
-    ComPtr<ITypeComp> dispatchComp_;
-    ComPtr<ITypeComp> vtableComp_;
+    mutable ComPtr<ITypeComp> dispatchComp_;
+    mutable ComPtr<ITypeComp> vtableComp_;
 
     KV_ExtObjectType* coclass_ = nullptr;
     KV_ExtObjectType* defaultInterface_ = nullptr;

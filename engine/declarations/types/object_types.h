@@ -22,13 +22,14 @@ class KV_MacroObjectType final : public KV_ObjectType {
 public:
     explicit KV_MacroObjectType(KV_Macro& macro);
 
-    WideText GetName() const override;
+    WideText GetName() const override { return name_; }
     bool IsCreatable() const override;
-    ComPtr<IUnknown> NewObject(KV_CodeImp& code, SAFEARRAY** arguments) override;
+    ComPtr<IUnknown> NewObject(KV_CodeImp& code) override;
     TypeMask GetDefaultMemberTypeMask() const override;
     GUID GetClassId() const override { return classId_; }
 
 private:
+    OwnedWString name_;
     GUID classId_;
 };
 
@@ -65,7 +66,7 @@ public:
     TypeMask GetTypeMask() const override { return mask_; }
     TypeMask GetDefaultMemberTypeMask() const override { return {}; }
     bool IsCreatable() const override;
-    ComPtr<IUnknown> NewObject(KV_CodeImp& code, SAFEARRAY** arguments) override;
+    ComPtr<IUnknown> NewObject(KV_CodeImp& code) override;
     bool IsAssignableFrom(KV_CodeImp& code, TypeMask source) const override;
     TypeMask ResolveMemberType(KV_CodeImp& code, const MemberUse& member) override;
     void AppendNames(TextBuffer& out) const override;

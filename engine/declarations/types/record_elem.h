@@ -7,6 +7,7 @@
 namespace kvb {
 
 class KV_Stream;
+struct StoragePlace;
 
 /// No record, and no field, is larger.
 constexpr uint32_t kMaxRecordSize = 0x1000000;
@@ -23,7 +24,9 @@ public:
     uint32_t GetOffset() const final { return offset_; }
     uint32_t GetAnsiOffset() const { return ansiOffset_; }
     void SetOffsets(uint32_t offset, uint32_t ansiOffset);
+    /// Null, after raising, when the value has no data.
     void* GetFieldPtr(KV_Value& record) const;
+    StoragePlace PlaceAt(void* slot) const;
     /// Whether reading the field may create an object.
     virtual bool IsAutoNew() const { return false; }
 
@@ -81,7 +84,6 @@ public:
 
     std::span<const int32_t> GetLowerBounds() const override { return std::span(bounds_.lower, bounds_.dims); }
     std::span<const int32_t> GetUpperBounds() const override { return std::span(bounds_.upper, bounds_.dims); }
-    void PushValue(KV_CodeImp& code) override;
 
     uint32_t GetSize() const override { return count_ * ElementSize(); }
     uint32_t GetAnsiSize() const override { return count_ * ElementAnsiSize(); }
@@ -121,6 +123,9 @@ public:
 
 private:
     void WriteTypeClause(TextBuffer& out) const override;
+    ArrayRef ArrayAt(const std::byte* slot) const;
+    /// If not, the array has to be left to the system.
+    bool IsMaskUsable() const;
 };
 
 /// Whether an array of these bounds, with elements of that type, is small enough to lie in a record.

@@ -129,7 +129,7 @@ private:
 
     void PrepareElems() const override;
     bool LoadFields();
-    bool LoadField(const VARDESC& variable, RecordLayout& layout) const;
+    bool LoadField(const VARDESC& variable, uint32_t recordSize, RecordLayout& layout) const;
 
     KV_CodeImp& code_;
     ComPtr<KV_Macrosite> site_;

@@ -25,14 +25,18 @@ struct MemberUse;
 /// keep its type for longer than the module, or even the code unit, exists.
 class KV_Type : public KV_, Pinned {
 public:
-    void AddRef() { InterlockedIncrement(&references_); }
-    void Release()
+    ULONG AddRef() { return InterlockedIncrement(&references_); }
+    ULONG Release()
     {
-        if (InterlockedDecrement(&references_) == 0) delete this;
+        const ULONG left = InterlockedDecrement(&references_);
+        if (left == 0) delete this;
+        return left;
     }
 
     /// The position in the code unit's type table; -1 for a .NET type.
     int Id() const { return id_; }
+    /// Whether its mask means this type on this thread now.
+    bool IsOfSelectedUnit() const;
     /// For a COM class, that of its default interface.
     const GUID& TypeGuid() const { return typeGuid_; }
     const GUID& ActualGuid() const { return actualGuid_; }
@@ -52,9 +56,8 @@ public:
 
     // Objects
     virtual bool IsCreatable() const { return false; }
-    /// Null when it cannot be made; that is not raised. For a .NET type the answer is a box, and `arguments` holds the
-    /// boxed arguments of its constructor.
-    virtual ComPtr<IUnknown> NewObject(KV_CodeImp&, SAFEARRAY** /*arguments*/ = nullptr) { return nullptr; }
+    /// Null when it cannot be made; that is not raised. The object is a box for a .NET type, else an IDispatch.
+    virtual ComPtr<IUnknown> NewObject(KV_CodeImp&) { return nullptr; }
     virtual bool IsAssignableFrom(KV_CodeImp&, TypeMask) const { return false; }
     virtual TypeMask GetDefaultMemberTypeMask() const { return GetTypeMask(); }
     virtual TypeMask ResolveMemberType(KV_CodeImp& code, const MemberUse& member);
@@ -62,6 +65,7 @@ public:
     virtual KV_* FindMemberConst(WideText) { return nullptr; }
 
     // Imported types
+    /// The binders are fetched on demand; false lets go of them.
     virtual void AttachTypeInfo(bool /*attach*/) {}
     virtual void LoadMembers() {}
     /// Adds the interface of an object type to those that this type implements.
@@ -108,6 +112,9 @@ private:
     KV_Macro* macro_ = nullptr;
     GeneratedTypes generated_;
 };
+
+/// Puts a new object of `type` into `target`, or raises that there is none.
+void StoreNewObject(KV_CodeImp& code, KV_Type& type, KV_Value& target);
 
 /// Hands a type that a module's source declares to that module, and makes its name known there.
 void DefineType(Parsing& parsing, ComPtr<KV_Type> type);

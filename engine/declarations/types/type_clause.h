@@ -49,6 +49,9 @@ TypeMask ParseAsType(KV_Parse& parser, wchar_t defLetter, TypeClause mode = Type
 TypeMask ParseAsTypeWithArray(KV_Parse& parser);
 TypeMask ParseAsTypeWithArrayIn(KV_Parse& parser, KV_Macrosite* scope);
 
+/// The type after "As New". No type, after raising, unless New can make one.
+TypeMask ParseCreatableType(KV_Parse& parser);
+
 /// "()" or, in .NET, "(,)" and so on, as a dimension count; 0 when there is none. A ParamArray must have "()".
 int ParseArraySuffix(KV_Parse& parser, bool paramArray = false);
 /// The same, but a malformed array part gives nothing instead of an error.
