@@ -61,6 +61,12 @@ public:
     // Variables
     /// Null while there are none.
     std::byte* Storage() const { return storage_.get(); }
+    /// Code may name the variables of an instance that has not been initialised, or whose run is over.
+    std::byte* RequireStorage()
+    {
+        if (!storage_) [[unlikely]] ReviveVars();
+        return storage_.get();
+    }
     bool HasVars() const { return varsAllocated_; }
     void AllocVars();
     void FreeVars();
@@ -121,6 +127,7 @@ private:
     bool LockOwned();
     InitResult RunInitializers(KV_UserBlock* init, KV_UserBlock* initialize, bool now);
     void ConstructVars();
+    void ReviveVars();
     void Terminate();
     void ConnectExtensions(bool connect);
     void ReleaseDelegates();

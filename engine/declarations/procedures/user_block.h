@@ -32,6 +32,9 @@ struct ProcHeader {
     bool isDefaultMember = false;
 };
 
+/// The keyword after the End that closes the body.
+Token EndKeywordOf(ProcKind kind, ProcForm form);
+
 class KV_UserBlock : public KV_Block {
 public:
     KV_UserBlock(Parsing& parsing, const ProcHeader& header);
@@ -41,7 +44,6 @@ public:
     ProcKind Kind() const { return kind_; }
     int HeaderLine() const { return headerLine_; }
     int LastIndex() const { return lastIndex_; }
-    /// The keyword after the End that closes the body.
     Token GetAccessorToken() const;
 
     /// Null until the body has been compiled.
@@ -108,7 +110,7 @@ public:
 
 private:
     void WriteKeywords(TextBuffer& out) const;
-    void WriteNetSetterParameters(TextBuffer& out) const;
+    void WriteParameters(TextBuffer& out) const;
 
     KV_Macro& macro_;
     KV_Userbody* body_ = nullptr;

@@ -11,6 +11,7 @@
 namespace kvb {
 
 class KV_Handler;
+class KV_Macroobject;
 class KV_Text;
 class Parsing;
 
@@ -80,7 +81,7 @@ public:
     virtual void ConstructStorage(KV_CodeImp&, std::byte* /*slot*/) {}
     virtual void BindArgument(KV_CodeImp&, std::byte* /*slot*/, KV_Value& /*source*/) {}
     /// Whether `InitStorage` does anything.
-    virtual bool NeedsInit() const { return false; }
+    bool NeedsInit() const { return needsInit_; }
     /// Gives an array with bounds its elements, and a .NET structure its instance.
     virtual void InitStorage(KV_CodeImp&, KV_Value& /*value*/) {}
     /// Frees what the value holds, which may run code that still uses the variable.
@@ -111,6 +112,7 @@ protected:
     KV_Var(Parsing& parsing, const KV_Text* name, VarScope scope);
 
     SlotAccess slotAccess_ = SlotAccess::Computed;
+    bool needsInit_ = false;
     bool needsTeardown_ = false;
 
 private:
@@ -150,7 +152,6 @@ public:
     uint32_t GetStorageSize() const override { return slotClass_.size; }
     void ConstructStorage(KV_CodeImp&, std::byte* slot) override { slotClass_.construct(slot, slotClass_.type); }
     void BindArgument(KV_CodeImp& code, std::byte* slot, KV_Value& source) override;
-    bool NeedsInit() const override { return type_.Is(TypeKind::NetRecord); }
     void InitStorage(KV_CodeImp& code, KV_Value& value) override;
     void ReleaseStorage(std::byte* slot) override;
     void DestroyStorage(std::byte* slot) override;
@@ -167,6 +168,8 @@ protected:
     std::byte* GetEvaluationSlot(KV_CodeImp& code) const;
 
 private:
+    std::byte* SlotIn(KV_Macroobject* instance) const;
+
     TypeMask type_;
     SlotClass slotClass_;
     int32_t helpContext_ = 0;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "engine/core/arrays/array_ref.h"
-#include "engine/core/values/numeric_values.h"
 #include "engine/declarations/variables/var.h"
 
 namespace kvb {
@@ -18,18 +17,6 @@ KV_Var* NewAutonewMacroVar(Parsing& parsing, const KV_Text* name, TypeMask type,
 /// `source` is the event interface; a .NET type has none.
 KV_Var* CreateWitheventsMacroVar(Parsing& parsing, const KV_Text* name, TypeMask type, ITypeInfo* source,
                                  VarScope scope);
-
-/// The state of a For loop over an integer: the value is the limit.
-template <VARTYPE Type>
-class IterNumValue final : public VarNumValue<Type> {
-public:
-    /// The loop variable's own number.
-    NumberOf<Type>* counter = nullptr;
-};
-
-/// A hidden local whose slot holds the `IterNumValue` of the loop variable's type, which must be an integer type.
-/// The loop sets both of its fields when it starts.
-KV_MacroVar* NewIterMacroVar(Parsing& parsing, const KV_Var& loopVariable);
 
 /// Null for a type that no constant can have.
 KV_Var* ConstVarFromVariant(Parsing& parsing, const KV_Text* name, TypeMask type, const VARIANT& value, VarScope scope);
