@@ -154,6 +154,8 @@ public:
     /// Tells the host that the module, and those that it owns, have begun.
     void NotifyBegin();
     void NotifyEnd() { SetBegun(false); }
+    /// Tells the host, unless it knows.
+    void SetBegun(bool begun);
     /// Whether the host is being told that the module has begun.
     bool IsNotifyingBegin() const { return beginNotifications_ > 0; }
 
@@ -165,19 +167,20 @@ public:
     /// For the root of a load: every module that it reaches through directives.
     const NamedObjectList<KV_Macro>& OwnedMacros() const { return ownedMacros_; }
     void AddUses(KV_Macro& used);
-    /// Takes over a reference to `used`. False when it is not owned anew.
+    /// Owns `used` and, in turn, what that uses. False when it is not owned anew.
     bool AddOwned(KV_Macro& used);
     void AddUsesRefs(KV_Macro& root);
     /// This module's code names something of `used`.
     void AddLoadedDependency(KV_Macro& used);
-    bool LockOwnedInstances();
-    void UnlockOwnedInstances();
+    /// Initialises the default instances of the owned modules, and appends each with an outside reference.
+    bool LockOwnedInstances(std::vector<KV_Macroobject*>& locked);
     /// Frees the variables of its default instance and of those of the modules that it owns.
     void ReleaseModuleVars();
 
     // Lookups. A miss is null.
     KV_* FindDeclaration(std::wstring_view name) const;
     KV_* FindPublicMember(std::wstring_view name) const;
+    KV_* FindPublicEnumMember(std::wstring_view name) const;
     KV_Type* FindPublicType(std::wstring_view name) const;
     /// A name that the modules it uses supply.
     KV_* FindUsed(std::wstring_view name);
@@ -216,10 +219,8 @@ private:
     void DestroyIfUnused();
     void DestroyCode();
     void ForgetUses();
-    void AddUsesObject(KV_Macroobject& instance);
     void ReleaseOwned();
-    void UnlockInstances(int count);
-    void SetBegun(bool begun);
+    void ReleaseOwnedModules();
     KV_* FindInUses(std::wstring_view name) const;
     KV_Macroobject* FindObjectModule(std::wstring_view name) const;
     std::span<KV_* const> Members() const;
@@ -260,6 +261,9 @@ private:
     bool begun_ = false;
     bool dying_ = false;
 };
+
+/// A section with a line for each item.
+void DumpNames(DumpWriter& parent, std::wstring_view title, std::span<KV_* const> items);
 
 struct ParsedModule {
     LoadResult result;

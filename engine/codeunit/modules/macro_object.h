@@ -27,7 +27,7 @@ public:
     ~KV_Macroobject() override;
 
     KV_Macro& Macro() const { return macro_; }
-    bool IsDefaultInstance() const;
+    bool IsDefaultInstance() const { return isDefault_; }
     InitState GetInitState() const { return initState_; }
     bool IsDisconnected() const { return disconnected_; }
 
@@ -125,6 +125,13 @@ private:
     bool InitializeInstance();
     bool InitializeStarted();
     bool LockOwned();
+    void UnlockOwned();
+    /// Gives back the last execution reference.
+    void TerminateInstance();
+    void Trace(const wchar_t* operation) const;
+    /// Null unless this instance has its own copy of the extension at that position.
+    KV_Ext* OriginalExtension(int position) const;
+    int MemberIndexOfExtension(int position) const;
     InitResult RunInitializers(KV_UserBlock* init, KV_UserBlock* initialize, bool now);
     void ConstructVars();
     void ReviveVars();
@@ -140,7 +147,9 @@ private:
     bool disconnected_ = false;
     bool varsAllocated_ = false;
     bool forcesInvoke_ = false;
+    bool isDefault_;
     bool ownedMacrosLocked_ = false;
+    std::vector<KV_Macroobject*> lockedInstances_;
 
     /// The project's chain of the instances that were made by New or by the host.
     bool chained_ = false;

@@ -31,8 +31,8 @@ public:
 
     KV_Prototype* FindHandlerPrototype(std::wstring_view name) const { return handlers_.Find(name); }
     bool BindHandlerPrototype(KV_UserBlock& procedure);
-    /// The instance is being destroyed; with the default instance, so is the module.
-    void UnbindHandlers(KV_Macroobject& instance);
+    /// The module is being destroyed.
+    void UnbindHandlers(KV_Macro& macro);
 
     // The breakpoints that outlast the module.
     BreakState SetBreakpoint(int line, BreakRequest request);

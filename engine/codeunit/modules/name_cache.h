@@ -27,12 +27,8 @@ public:
     std::optional<KV_*> Lookup(std::wstring_view name) const;
     /// A null result is kept only while misses are remembered. Replaces what the cache holds for the name.
     void Add(std::wstring_view name, KV_* result);
-    void AddFound(KV_& item) { Add(item.GetName(), &item); }
-    /// Adds those of `items` whose names are not in the cache yet.
-    void AddMissing(std::span<KV_* const> items);
     void Clear();
 
-    bool RemembersMisses() const { return rememberMisses_; }
     void RememberMisses(bool on) { rememberMisses_ = on; }
 
     /// The cached answer, else that of `search()`.

@@ -45,6 +45,9 @@ public:
     /// The module whose end ends the load.
     KV_Macro* startMacro = nullptr;
 
+    /// Loads the projects that it refers to and the modules that its text names. With `start`, the first of those is
+    /// left in `startMacro`, with its creator's reference.
+    bool Load(bool start);
     /// `ended` is being destroyed, or null. Unloads everything if it is the start module.
     void EndLoad(KV_Macro* ended);
 
@@ -68,12 +71,14 @@ public:
     // Instances
     /// A further instance of a class or object module, without a reference; null after raising.
     KV_Macroobject* CreateMacroobject(KV_Macro& macro, std::wstring_view text);
-    /// Enters the instance in the chain and answers its COM object.
-    ComPtr<IDispatch> AddNewMacroobject(KV_Macroobject& instance);
+    /// Enters an instance that has got its COM object in the chain.
+    void AddNewMacroobject(KV_Macroobject& instance);
     /// Takes it out of the chain and gives back its outside reference.
     void RemoveNewMacroobject(KV_Macroobject& instance);
     /// The instance in the chain that belongs to that object of the host.
     KV_Macroobject* FindNewMacroobject(IDispatch* hostObject) const;
+    /// Terminates and destroys a further instance whose last reference has gone.
+    void EndInstance(KV_Macroobject& instance);
     /// Disconnects the instances of a module, or of all, and unloads it.
     void TerminateInstances(KV_Macro* macro);
 
@@ -115,6 +120,12 @@ private:
     KV_Project(KV_CodeImp& code, ProjectName name);
     ~KV_Project() override;
 
+    /// Those whose public names all the project's code sees.
+    std::vector<KV_Macro*> GlobalModules() const;
+    KV_Type* FindModuleType(std::wstring_view name, bool withPrivateModules) const;
+    void ForgetNames();
+    bool LoadReferencedProjects();
+    bool LoadOwnModules(bool start);
     void UnloadModules();
     void EndReferencedLoads();
     void CleanUpChain(const KV_Macro* macro);
@@ -134,6 +145,11 @@ private:
     KV_Macroobject* lastNew_ = nullptr;
     /// Where a walk of the chain goes on; it moves when that instance leaves.
     KV_Macroobject* nextNew_ = nullptr;
+
+    int nestedEnds_ = 0;
+    std::vector<KV_Macroobject*> waitingToEnd_;
+    /// Those that this project's load has loaded.
+    std::vector<ComPtr<KV_Project>> loadedProjects_;
 
     NameCache globalNames_;
     std::unique_ptr<ExtensionScope> extensions_;

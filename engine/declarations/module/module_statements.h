@@ -16,8 +16,8 @@ struct DeclarationHead {
     bool isDefault;
 };
 
-/// Called on the keyword. Answers null, with nothing consumed, to refuse the head; otherwise reads the statement up to
-/// its line's end or beyond.
+/// Called on the keyword. Answers null, with nothing consumed, to refuse the head; otherwise stops at the end of
+/// the statement's last line.
 using DeclarationParser = KV_Block* (*)(KV_Parse& parser, const DeclarationHead& head);
 
 // The statements that describe foreign procedures and events.

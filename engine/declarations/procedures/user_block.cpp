@@ -165,7 +165,7 @@ void KV_UserBlock::WriteLocation(TextBuffer& out, int index, bool withCaption) c
     out.AppendChar(L'[').Append(module).AppendChar(L'|');
     if (withCaption) out.Append(macro_.Code().GetMacroCaption(module)).AppendChar(L'|');
     if (macro_.HasInstanceKind()) out.Append(macro_.ObjectName()).AppendChar(L'.');
-    out.Append(name_).AppendChar(L'#').AppendNumber(GetLineOf(index) - macro_.LineOffset(), 10, kLineColumns);
+    out.Append(name_).AppendChar(L'#').AppendNumber(GetLineOf(index), 10, kLineColumns);
     WriteNodeIfAny(GetStatement(index), out.Append(L"] "));
 }
 

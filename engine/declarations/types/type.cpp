@@ -64,11 +64,12 @@ void KV_Type::WriteInfo(DumpWriter& writer) const
     writer.Field(L"typeguidactual").AppendGuid(actualGuid_);
 }
 
+void KeepType(Parsing& parsing, ComPtr<KV_Type> type) { MakeNode<DefinedType>(parsing, std::move(type)); }
+
 void DefineType(Parsing& parsing, ComPtr<KV_Type> type)
 {
-    KV_Type& defined = *type;
-    MakeNode<DefinedType>(parsing, std::move(type));
-    parsing.AddDefType(defined);
+    KeepType(parsing, type);
+    parsing.AddDefType(*type);
 }
 
 TypeTable::~TypeTable()
