@@ -6,6 +6,12 @@ namespace kvb {
 /// Hosts see these numbers. The first two are called classic.
 enum class Dialect { Legacy, Com, Net };
 
+/// As traces and reports show it.
+constexpr const wchar_t* DialectName(Dialect dialect)
+{
+    return dialect == Dialect::Net ? L"KVB.NET" : dialect == Dialect::Com ? L"KVB-COM" : L"KVBv90";
+}
+
 /// That of the thread's selected code unit; `Legacy` when there is none.
 Dialect SelectedDialect();
 

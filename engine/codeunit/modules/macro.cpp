@@ -53,7 +53,7 @@ void KV_Macro::DestroyCode()
 {
     defaultInstance_.reset();
     if (objectType_) objectType_->DetachFromModule();
-    if (!parsing_) code_.Thread().dde.CloseChannelsOf(*this);
+    if (!parsing_) code_.Thread().dde.CloseChannelsOf(this);
     site_->UnbindHandlers(*this);
     breakpoints_.clear();
     parsing_.reset();

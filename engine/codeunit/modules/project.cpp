@@ -47,7 +47,8 @@ KV_Project* ProjectCreate(KV_CodeImp& code, std::wstring_view prefix)
 ComPtr<KV_Project> KV_Project::CreateDefault(KV_CodeImp& code) { return Adopt(new KV_Project(code, {{}, false})); }
 
 KV_Project::KV_Project(KV_CodeImp& code, ProjectName name)
-    : code_(code), name_(name.name), hidden_(name.hidden), extensions_(std::make_unique<ExtensionScope>(code, *this, nullptr))
+    : code_(code), name_(name.name), hidden_(name.hidden),
+      extensions_(std::make_unique<ExtensionScope>(code, *this, nullptr))
 {
 }
 
@@ -111,12 +112,15 @@ KV_Macroobject* KV_Project::CreateMacroobject(KV_Macro& macro, std::wstring_view
     return instance.release();
 }
 
-void KV_Project::AddNewMacroobject(KV_Macroobject& instance)
+ComPtr<IDispatch> KV_Project::AddNewMacroobject(KV_Macroobject& instance)
 {
+    ComPtr<IDispatch> object = GetNewInstanceObject(instance);
+    if (!object) return nullptr;
     instance.chained_ = true;
     instance.next_ = firstNew_;
     (firstNew_ ? firstNew_->previous_ : lastNew_) = &instance;
     firstNew_ = &instance;
+    return object;
 }
 
 void KV_Project::RemoveNewMacroobject(KV_Macroobject& instance)
@@ -181,7 +185,8 @@ void KV_Project::TerminateInstances(KV_Macro* only)
 
 bool KV_Project::BindHandlerPrototype(KV_UserBlock& procedure)
 {
-    return procedure.Macro().Site().BindHandlerPrototype(procedure) || (procedure.IsPublic() && handlers_.Bind(procedure));
+    return procedure.Macro().Site().BindHandlerPrototype(procedure) ||
+           (procedure.IsPublic() && handlers_.Bind(procedure));
 }
 
 void KV_Project::HandlerNamesText(TextBuffer& out, std::wstring_view moduleName, std::wstring_view prefix) const
@@ -260,7 +265,10 @@ void KV_Project::Dump(DumpWriter& parent) const
     extensions_->Dump(section);
 }
 
-ProjectSelection::ProjectSelection(KV_Project* project) : saved_(GetThreadInfo().m_pprojectselected) { Select(project); }
+ProjectSelection::ProjectSelection(KV_Project* project) : saved_(GetThreadInfo().m_pprojectselected)
+{
+    Select(project);
+}
 
 ProjectSelection::~ProjectSelection() { GetThreadInfo().m_pprojectselected = saved_; }
 

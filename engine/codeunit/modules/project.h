@@ -71,8 +71,8 @@ public:
     // Instances
     /// A further instance of a class or object module, without a reference; null after raising.
     KV_Macroobject* CreateMacroobject(KV_Macro& macro, std::wstring_view text);
-    /// Enters an instance that has got its COM object in the chain.
-    void AddNewMacroobject(KV_Macroobject& instance);
+    /// Initialises the instance, enters it in the chain and answers its COM object. A failure destroys it.
+    ComPtr<IDispatch> AddNewMacroobject(KV_Macroobject& instance);
     /// Takes it out of the chain and gives back its outside reference.
     void RemoveNewMacroobject(KV_Macroobject& instance);
     /// The instance in the chain that belongs to that object of the host.

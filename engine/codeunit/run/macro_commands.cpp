@@ -184,7 +184,7 @@ private:
     {
         {
             const ScopedValue checking(code_.settings_.syntaxcheck_, SyntaxCheckOf(command_));
-            if (!LoadProject(project_, command_ == KV_LOADSTART)) return MacroResult::SyntaxErrors;
+            if (!project_.Load(command_ == KV_LOADSTART)) return MacroResult::SyntaxErrors;
             if (code_.IsSyntaxCheck()) code_.macrocommandtry(KV_REMOVE, {});
         }
         if (command_ != KV_LOADSTART) return MacroResult::Done;

@@ -150,7 +150,7 @@ KV_UserBlockHelp::KV_UserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bo
 void KV_UserBlockHelp::Begin(KV_Macroobject* instance)
 {
     KV_Macro& module = procedure_.Macro();
-    instance_ = instance && module.IsClassModule() ? instance : code_.GetMacroobjectFor(module);
+    instance_ = instance && &instance->Macro() == &module ? instance : code_.GetMacroobjectFor(module);
     holdsInstance_ = instance_->AcquireExec();
 
     if (const size_t size = procedure_.FrameSize()) {

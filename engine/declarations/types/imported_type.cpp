@@ -21,7 +21,10 @@ namespace kvb {
 
 namespace {
 
-bool ContainsGuid(std::span<const GUID> guids, const GUID& wanted) { return std::ranges::find(guids, wanted) != guids.end(); }
+bool ContainsGuid(std::span<const GUID> guids, const GUID& wanted)
+{
+    return std::ranges::find(guids, wanted) != guids.end();
+}
 
 void WriteGuids(DumpWriter& parent, std::wstring_view title, std::span<const GUID> guids)
 {
@@ -106,7 +109,8 @@ void KV_ExtObjectType::Describe()
         aliasMask_ = builtIn;
     }
     dispatchType_ = GetDefaultDispatchOfType(resolved.Get());
-    if (code_.HasFeature(Feature::EarlyBindingOptimized)) vtableType_ = GetDualVtblTypeInfo(dispatchType_.Get());
+    if (code_.GetFeatures().earlybindingoptimized_ != EarlyBinding::Off)
+        vtableType_ = GetDualVtblTypeInfo(dispatchType_.Get());
     membersPending_ = static_cast<bool>(vtableType_);
     typeGuid_ = dispatchType_ ? GetTypeInfoGuid(dispatchType_.Get()) : actualGuid_;
     LinkToNamesake();

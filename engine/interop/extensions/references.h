@@ -14,10 +14,6 @@ constexpr std::wstring_view kReferencePrefix = L"'#Reference ";
 /// Replaces the references of the site, or of the project, by those with which `text` begins. False after raising.
 bool SetMacroReferences(KV_Project& project, KV_Macrosite* site, std::wstring_view text);
 
-/// Loads a named project with its references and modules. With `start`, its start module is left for the caller to
-/// start.
-bool LoadProject(KV_Project& project, bool start);
-
 struct ReferencedLibrary {
     ComPtr<ITypeLib> library;
     /// The name that code is to use instead of the library's own, if any.
