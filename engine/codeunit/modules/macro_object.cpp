@@ -51,7 +51,8 @@ void CallTerminateSub(KV_Macroobject& instance, KV_UserBlock& procedure)
     const Flags<Pending> interrupted = code.GetPending() & errors;
     const ErrorScope ownError(code);
     code.ClearPending(errors);
-    if (code.InitializeOrTerminateDepth() <= kMaxNestedInitializers) CallSynchronously(instance, &procedure, L"Terminate");
+    if (code.InitializeOrTerminateDepth() <= kMaxNestedInitializers)
+        CallSynchronously(instance, &procedure, L"Terminate");
     code.ClearPending(errors);
     code.SetPending(interrupted);
 }
@@ -107,16 +108,10 @@ bool KV_Macroobject::AcquireFirst()
     return initialized;
 }
 
-void KV_Macroobject::ReleaseLast()
-{
-    execRefCount_ = 1;
-    if (isDefault_) return TerminateInstance();
-    macro_.Project().EndInstance(*this);
-}
-
 void KV_Macroobject::TerminateInstance()
 {
     const ComPtr<KV_Macro> macro = Adopt(&macro_);
+    execRefCount_ = 1;
     TraceScope trace(Code(), L"TerminateInstance", &macro_);
     trace.NotePointer(L"Macroobject=", this);
     ReleaseInstance(true);
@@ -203,7 +198,8 @@ InitResult KV_Macroobject::RunInitializers(KV_UserBlock* init, KV_UserBlock* ini
     KV_CodeImp& code = Code();
     initState_ = InitState::Pushed;
     if (!now && code.InitializeOrTerminateDepth() == 0) {
-        EnterUserBlock(code, initialize ? *initialize : *init, this, FrameMode::Initialize, initialize ? init : nullptr);
+        EnterUserBlock(code, initialize ? *initialize : *init, this, FrameMode::Initialize,
+                       initialize ? init : nullptr);
         return InitResult::Pushed;
     }
     if (code.InitializeOrTerminateDepth() > kMaxNestedInitializers) {
@@ -211,7 +207,8 @@ InitResult KV_Macroobject::RunInitializers(KV_UserBlock* init, KV_UserBlock* ini
         return InitResult::Failed;
     }
     initState_ = InitState::Running;
-    const bool succeeded = CallSynchronously(*this, init, L"Initialize") && CallSynchronously(*this, initialize, L"Initialize");
+    const bool succeeded =
+        CallSynchronously(*this, init, L"Initialize") && CallSynchronously(*this, initialize, L"Initialize");
     initState_ = succeeded ? InitState::Initialized : InitState::Failed;
     return succeeded ? InitResult::Done : InitResult::Failed;
 }
@@ -260,7 +257,8 @@ void KV_Macroobject::FinalCleanup()
     if (initState_ != InitState::NotInitialized) ConnectExtensions(false);
     if (varsAllocated_) {
         for (KV_Var* variable : macro_.GetMacroImp()->variables)
-            if (variable->IsWithEvents() && storage_) variable->ReleaseEvents(storage_.get() + variable->StorageOffset());
+            if (variable->IsWithEvents() && storage_)
+                variable->ReleaseEvents(storage_.get() + variable->StorageOffset());
     }
     ReleaseDelegates();
     ReleaseModuleObject();
@@ -338,7 +336,8 @@ void KV_Macroobject::Dump(DumpWriter& parent) const
     section.AddressField(L"macrodisp", macrodisp_);
     {
         DumpWriter delegates(section, L"Delegates");
-        for (const KV_Macrodisp* delegate : delegates_) delegates.Field(L"id").AppendObjectName(delegate->DelegateTarget());
+        for (const KV_Macrodisp* delegate : delegates_)
+            delegates.Field(L"id").AppendObjectName(delegate->DelegateTarget());
     }
     {
         DumpWriter extensions(section, L"Exts");

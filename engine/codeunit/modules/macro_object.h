@@ -42,7 +42,7 @@ public:
     bool AcquireExec() { return ++execRefCount_ > 1 || AcquireFirst(); }
     void ReleaseExec()
     {
-        if (--execRefCount_ == 0) ReleaseLast();
+        if (--execRefCount_ == 0) TerminateInstance();
     }
     /// The references of those who hold the instance from outside.
     bool AddDispatchRef();
@@ -64,7 +64,8 @@ public:
     /// Code may name the variables of an instance that has not been initialised, or whose run is over.
     std::byte* RequireStorage()
     {
-        if (!storage_) [[unlikely]] ReviveVars();
+        if (!storage_) [[unlikely]]
+            ReviveVars();
         return storage_.get();
     }
     bool HasVars() const { return varsAllocated_; }
@@ -121,12 +122,11 @@ private:
     KV_CodeImp& Code() const;
     bool IsClassTemplate() const;
     bool AcquireFirst();
-    void ReleaseLast();
     bool InitializeInstance();
     bool InitializeStarted();
     bool LockOwned();
     void UnlockOwned();
-    /// Gives back the last execution reference.
+    /// The last execution reference has gone.
     void TerminateInstance();
     void Trace(const wchar_t* operation) const;
     /// Null unless this instance has its own copy of the extension at that position.

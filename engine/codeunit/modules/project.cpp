@@ -141,23 +141,6 @@ KV_Macroobject* KV_Project::FindNewMacroobject(IDispatch* hostObject) const
     return instance;
 }
 
-void KV_Project::EndInstance(KV_Macroobject& instance)
-{
-    // Freeing an instance frees the objects in its variables. So that a long list does not exhaust the machine stack,
-    // those beyond this depth wait for the outermost.
-    constexpr int kMaxNestedEnds = 32;
-    if (nestedEnds_ == kMaxNestedEnds) return waitingToEnd_.push_back(&instance);
-
-    const ComPtr<KV_Project> keep(this);
-    const ScopedValue nested(nestedEnds_, nestedEnds_ + 1);
-    instance.TerminateInstance();
-    while (nestedEnds_ == 1 && !waitingToEnd_.empty()) {
-        KV_Macroobject* waiting = waitingToEnd_.back();
-        waitingToEnd_.pop_back();
-        waiting->TerminateInstance();
-    }
-}
-
 void KV_Project::CleanUpChain(const KV_Macro* macro)
 {
     // A walk within a walk ends the outer one early, which then has to begin again.

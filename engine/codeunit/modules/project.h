@@ -77,8 +77,6 @@ public:
     void RemoveNewMacroobject(KV_Macroobject& instance);
     /// The instance in the chain that belongs to that object of the host.
     KV_Macroobject* FindNewMacroobject(IDispatch* hostObject) const;
-    /// Terminates and destroys a further instance whose last reference has gone.
-    void EndInstance(KV_Macroobject& instance);
     /// Disconnects the instances of a module, or of all, and unloads it.
     void TerminateInstances(KV_Macro* macro);
 
@@ -146,8 +144,6 @@ private:
     /// Where a walk of the chain goes on; it moves when that instance leaves.
     KV_Macroobject* nextNew_ = nullptr;
 
-    int nestedEnds_ = 0;
-    std::vector<KV_Macroobject*> waitingToEnd_;
     /// Those that this project's load has loaded.
     std::vector<ComPtr<KV_Project>> loadedProjects_;
 

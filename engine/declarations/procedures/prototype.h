@@ -14,7 +14,6 @@ class KV_Handler;
 class KV_Macrosite;
 class KV_Parse;
 class KV_Project;
-class KV_Type;
 class KV_UserBlock;
 
 /// The shape of a procedure. It does not change once it has been parsed.
@@ -35,9 +34,6 @@ struct KV_Entrypoint {
         bool byRef = false;
         bool optional = false;
     };
-
-    KV_Entrypoint();
-    ~KV_Entrypoint();
 
     OwnedWString name;
     /// No type for a Sub.

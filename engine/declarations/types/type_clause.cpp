@@ -24,16 +24,16 @@ struct TypeWord {
 };
 
 constexpr TypeWord kTypeWords[] = {
-    {Token::Object, KV_OBJECT, KV_BOX},   {Token::Variant, KV_VARIANT, KV_VARIANT},
-    {Token::Boolean, KV_BOOL, KV_BOOL},   {Token::Byte, KV_UINT8, KV_UINT8},
-    {Token::SByte, KV_INT8, KV_INT8},     {Token::Short, KV_INT16, KV_INT16},
-    {Token::UShort, KV_UINT16, KV_UINT16}, {Token::Integer, KV_INT16, KV_INT32},
+    {Token::Object, KV_OBJECT, KV_BOX},      {Token::Variant, KV_VARIANT, KV_VARIANT},
+    {Token::Boolean, KV_BOOL, KV_BOOL},      {Token::Byte, KV_UINT8, KV_UINT8},
+    {Token::SByte, KV_INT8, KV_INT8},        {Token::Short, KV_INT16, KV_INT16},
+    {Token::UShort, KV_UINT16, KV_UINT16},   {Token::Integer, KV_INT16, KV_INT32},
     {Token::UInteger, KV_UINT16, KV_UINT32}, {Token::Long, KV_INT32, KV_INT64},
-    {Token::ULong, KV_UINT32, KV_UINT64}, {Token::PortInt, KV_INT32, KV_INT32},
-    {Token::Huge_, KV_INT64, KV_INT64},   {Token::UHuge_, KV_UINT64, KV_UINT64},
-    {Token::Single, KV_SNG, KV_SNG},      {Token::Double, KV_DBL, KV_DBL},
-    {Token::Currency, KV_CUR, KV_CUR},    {Token::Decimal, KV_DEC, KV_DEC},
-    {Token::Date, KV_DAT, KV_DAT},        {Token::Char, KV_CHAR, KV_CHAR},
+    {Token::ULong, KV_UINT32, KV_UINT64},    {Token::PortInt, KV_INT32, KV_INT32},
+    {Token::Huge_, KV_INT64, KV_INT64},      {Token::UHuge_, KV_UINT64, KV_UINT64},
+    {Token::Single, KV_SNG, KV_SNG},         {Token::Double, KV_DBL, KV_DBL},
+    {Token::Currency, KV_CUR, KV_CUR},       {Token::Decimal, KV_DEC, KV_DEC},
+    {Token::Date, KV_DAT, KV_DAT},           {Token::Char, KV_CHAR, KV_CHAR},
     {Token::String, KV_STR, KV_STR},
 };
 
@@ -74,7 +74,8 @@ KV_Type* FindUnqualifiedType(KV_Parse& parser, KV_Macrosite* site)
     KV_Type* type = site ? site->Extensions().FindDataType(name) : nullptr;
     KV_Project* project = parser.GetProject();
     if (!type && project) type = project->ResolveGlobal(name);
-    if (!type && project && !project->IsDefault()) type = parser.Code().DefaultProject().Extensions().FindDataType(name);
+    if (!type && project && !project->IsDefault())
+        type = parser.Code().DefaultProject().Extensions().FindDataType(name);
     return type;
 }
 
@@ -87,7 +88,8 @@ KV_Type* FindNamedType(KV_Parse& parser, KV_Macrosite* scope, bool lenient, KV_D
     if (parser.PeekChar() != L'.') return FindUnqualifiedType(parser, scope);
 
     KV_Project* project = parser.Code().FindProject(parser.TokenText());
-    if (!project && parser.GetProject()) library = FindReferencedLibrary(*parser.GetProject(), scope, parser.TokenText());
+    if (!project && parser.GetProject())
+        library = FindReferencedLibrary(*parser.GetProject(), scope, parser.TokenText());
     if (!project && !library && (!lenient || parser.IsNet())) return FindUnqualifiedType(parser, scope);
     if (lenient && parser.FollowingChar() != L'.') return nullptr;
     parser.NextToken();
@@ -134,9 +136,10 @@ TypeRef ParseTypeRef(KV_Parse& parser, KV_Macrosite* scope, wchar_t defLetter, T
     if (!found.mask.IsNone() || mode == TypeClause::BuiltinName) return found;
 
     const bool lenient = mode == TypeClause::Prototype || mode == TypeClause::PrototypeName;
-    if (KV_Type* type = FindNamedType(parser, scope, lenient, found.library)) {
+    found.type = FindNamedType(parser, scope, lenient, found.library);
+    if (found.type) {
         parser.NextToken();
-        found.mask = type->GetTypeMask();
+        found.mask = found.type->GetTypeMask();
     } else if (parser.IsNet()) {
         found.mask = ParseNetTypeName(parser, scope, member);
     }
@@ -174,7 +177,8 @@ TypeMask ParseAsTypeWithArrayIn(KV_Parse& parser, KV_Macrosite* scope)
 TypeMask ParseCreatableType(KV_Parse& parser)
 {
     const TypeMask type = ParseAsType(parser, 0, TypeClause::Name);
-    if (type.IsNone()) RaiseError(Error::ExpectingDataType);
+    if (type.IsNone())
+        RaiseError(Error::ExpectingDataType);
     else if (!type.IsCreatable(parser.Code()))
         RaiseError(Error::AutomationCannotCreate);
     else

@@ -11,6 +11,7 @@ namespace kvb {
 class KV_DefLib;
 class KV_Macrosite;
 class KV_Parse;
+class KV_Type;
 
 /// The first four begin at "As", which may be missing; the others begin at the name of the type. From `Prototype` on,
 /// an unknown name is no error and gives no type.
@@ -33,6 +34,8 @@ struct TypeRef {
     TypeMask mask;
     /// The library that qualified the name.
     KV_DefLib* library = nullptr;
+    /// What the name was found to be, which for an alias is not the type of the mask. Null for built-in and .NET types.
+    KV_Type* type = nullptr;
 };
 
 /// `scope` is the site whose names are searched, and `defLetter` the first letter of the declared name; both may be
