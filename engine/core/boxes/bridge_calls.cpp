@@ -219,6 +219,6 @@ void NetContextDetach(_NetContext* context)
     if (context) context->Detach();
 }
 
-bool CleanupNetBridge(_NetUtil* bridge) { return !bridge || bridge->Cleanup() <= S_OK; }
+bool CleanupNetBridge(_NetUtil* bridge) { return !bridge || bridge->Cleanup() == S_OK; }
 
 } // namespace kvb

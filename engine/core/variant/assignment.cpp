@@ -100,14 +100,19 @@ void VariantRedim(VARIANT& target, UnitState& unit, int dims, bool preserve, Typ
         return RaiseError(Error::TypeMismatch);
     }
 
-    ArrayRef array;
     if (VariantIsArray(holder)) {
-        array = VariantGetArray(holder);
-    } else {
-        VariantInitTyped(holder, wanted, nullptr);
-        array = ArrayRef(&holder.parray, hasType ? elementType : KV_VARIANT);
+        ArrayRef array = VariantGetArray(holder);
+        return ArrayRedimStatement(array, unit, dims, preserve, elementType, &holder.vt);
     }
-    ArrayRedimStatement(array, unit, dims, preserve, elementType, &holder.vt);
+    // The old value stays until the array is there: a bound may be this very variable, or be refused.
+    VARIANT fresh{};
+    fresh.vt = wanted;
+    ArrayRef array(&fresh.parray, hasType ? elementType : KV_VARIANT);
+    // The statement pops copies, because the operand may be what keeps `holder` alive.
+    for (int operand = 0; operand <= 2 * dims; ++operand) unit.PushValue(unit.Values().FromTop(2 * dims));
+    ArrayRedimStatement(array, unit, dims, preserve, elementType);
+    if (fresh.parray) ReplaceContents(holder, fresh);
+    unit.PopValues(2 * dims + 1);
 }
 
 void VariantEraseArray(VARIANT& target) { EraseArray(VariantGetArray(target)); }

@@ -148,7 +148,8 @@ private:
 
     void CompareValues()
     {
-        if (left_.vt == VT_ERROR && right_.vt == VT_ERROR) return Answer(Variant(Compare(op_, left_.scode, right_.scode)));
+        if (left_.vt == VT_ERROR && right_.vt == VT_ERROR)
+            return Answer(Variant(Compare(op_, left_.scode, right_.scode)));
         if (left_.vt != VT_BSTR && right_.vt != VT_BSTR) return Compute();
 
         const bool textIsLeft = left_.vt == VT_BSTR;
@@ -211,7 +212,7 @@ void VariantDyadicOp(VARIANT& left, UnitState& unit, DyadicOp op, VARIANT& right
 {
     const VARIANT& leftValue = LastInChain(left);
     const VARIANT& rightValue = LastInChain(right);
-    if (op < KV_OPNUM_ANDALSO && IsNumberVarType(leftValue.vt) && IsNumberVarType(rightValue.vt)) {
+    if ((op < KV_OPNUM_AND || IsLogical(op)) && IsNumberVarType(leftValue.vt) && IsNumberVarType(rightValue.vt)) {
         left = leftValue;
         return ComputeNumbers(left, unit.GetDialect(), op, rightValue);
     }
