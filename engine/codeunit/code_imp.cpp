@@ -9,6 +9,7 @@
 #include "engine/codeunit/name_selection.h"
 #include "engine/compiler/lexer/keywords.h"
 #include "engine/compiler/parsing.h"
+#include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/system_helpers.h"
 #include "engine/core/thread_info.h"
@@ -165,7 +166,12 @@ void KV_CodeImp::SetBlockedKeywords(std::wstring_view words)
     }
 }
 
-KV_Type* KV_CodeImp::GetTypeByCode(TypeMask mask) { return mask.GetType(*this); }
+KV_Type* KV_CodeImp::GetTypeByCode(TypeMask mask)
+{
+    if (!mask.IsNet()) return types_.Get(mask.Id());
+    // The bridge keeps the address of a .NET type's object as its cookie.
+    return mask.Element() == KV_BOX ? nullptr : reinterpret_cast<KV_Type*>(NetCookieFromTypeMask(mask));
+}
 
 KV_Type* KV_CodeImp::FindExtTypeForTypeInfo(KV_Macrosite* site, ITypeInfo* info) const
 {

@@ -29,8 +29,8 @@ bool Loads(void (*damage)(OnePixelFile&))
     damage(contents);
     const std::filesystem::path path = std::filesystem::temp_directory_path() / std::to_string(GetCurrentProcessId());
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(&contents), sizeof(contents));
-    const WindowHandle window(CreateWindowExW(0, kPictureWindowClass, path.c_str(), WS_POPUP | kPictureReportsFailure, 0,
-                                              0, 10, 10, nullptr, nullptr, ThisModule(), nullptr));
+    const WindowHandle window(CreateWindowExW(0, kPictureWindowClass, path.c_str(), WS_POPUP | kPictureReportsFailure,
+                                              0, 0, 10, 10, nullptr, nullptr, ThisModule(), nullptr));
     const bool loaded = window && !SendMessageW(window.Get(), kReloadPictureMessage, 0, 0);
     std::filesystem::remove(path);
     return loaded;
@@ -66,15 +66,24 @@ TEST_CASE("floating-point errors are numbered errors in a host that traps them")
         Dim zero As Double, big As Double, s As Single, r
         big = 1E308
         On Error Resume Next
-        r = 1 / zero: Debug.Print Err.Number
-        r = zero / zero: Debug.Print Err.Number
-        r = big * 10: Debug.Print Err.Number
-        r = Exp(big): Debug.Print Err.Number
-        s = big: Debug.Print Err.Number
-        r = Sqr(-big): Debug.Print Err.Number
-        r = CLng(big): Debug.Print Err.Number
-        r = zero ^ -1: Debug.Print Err.Number
-        r = CDbl("1E999"): Debug.Print Err.Number
+        r = 1 / zero
+        Debug.Print Err.Number
+        r = zero / zero
+        Debug.Print Err.Number
+        r = big * 10
+        Debug.Print Err.Number
+        r = Exp(big)
+        Debug.Print Err.Number
+        s = big
+        Debug.Print Err.Number
+        r = Sqr(-big)
+        Debug.Print Err.Number
+        r = CLng(big)
+        Debug.Print Err.Number
+        r = zero ^ -1
+        Debug.Print Err.Number
+        r = CDbl("1E999")
+        Debug.Print Err.Number
     End Sub)");
     const unsigned afterwards = _mm_getcsr();
     _controlfp(x87, _MCW_EM);

@@ -16,7 +16,7 @@ inline void ReportOverflow(bool* overflow)
     *overflow = true;
 }
 
-/// Zero after a failure. Shift counts wrap. `/` and `^`, which only a compound assignment asks for, round their result.
+/// Zero after a failure. Shift counts wrap; a quotient by `/` and a power are rounded.
 template <std::integral T>
 [[gnu::always_inline]] inline T IntegerOpKernel(DyadicOp op, T left, T right, bool* overflow = nullptr)
 {
