@@ -46,7 +46,7 @@ TEST_CASE("late-bound uses reach the object as the calls that they stand for")
         {"v = o(1)", "get 0 1; "},
     };
     for (const auto& [line, calls] : cases) {
-        CAPTURE(std::string(line));
+        INFO(std::string(line));
         test::Host host;
         const auto object = kvb::Adopt(new Recorder);
         REQUIRE(CU_AddExtensionW(host, L"Target.", object.Get()));

@@ -91,7 +91,7 @@ TEST_CASE("a faulty expression or call gets its own error")
         {"Whole n", 10542},
     };
     for (const auto& [line, error] : cases) {
-        CAPTURE(std::string(line));
+        INFO(std::string(line));
         CHECK(FirstErrorOf(line) == error);
     }
 }
@@ -101,7 +101,7 @@ TEST_CASE("nesting is bounded")
     CHECK(FirstErrorOf("n = " + Repeat("(", 200) + "1" + Repeat(")", 200)) == 0);
     CHECK(FirstErrorOf("n = " + Repeat("a(", 200) + "0" + Repeat(")", 200)) == 0);
     for (const char* opening : {"(", "a(", "Len ", "o.m(", "Mid(", "TypeOf v("}) {
-        CAPTURE(std::string(opening));
+        INFO(std::string(opening));
         CHECK(FirstErrorOf("n = " + Repeat(opening, 100'000) + "1") == 10603);
     }
 }

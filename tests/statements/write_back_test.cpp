@@ -92,3 +92,18 @@ TEST_CASE("classic statements are written back in their normal form")
                            {"Debug.Clear"},
                        });
 }
+
+TEST_CASE("expressions and calls are written back as they were meant")
+{
+    const std::string heading = "'#Language \"KVB-COM\"\nDim v, w, a(2)\nSub S(x, Optional y, Optional z)\nEnd Sub\n";
+    CheckWriteBack(heading, {
+                                {"v = -v ^ w + (v - w) * -a(v) & v"},
+                                {"v = Not v = w AndAlso Not a(w) OrElse v < w And w"},
+                                {"v = Trim$ v & w", "v = Trim$(v & w)"},
+                                {"v = v & \"a\" & \"b\"", "v = v & \"ab\""},
+                                {"v = Left(v, w) & Left$(v, w)"},
+                                {"v.M w, , b:=v.N(w)!x", "v.M w, , b:=v.N(w)![x]"},
+                                {"v(w).P <<= TypeOf v Is Object"},
+                                {"S z:=w, x:=a()", "S a(), , w"},
+                            });
+}
