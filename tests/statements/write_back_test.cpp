@@ -105,5 +105,9 @@ TEST_CASE("expressions and calls are written back as they were meant")
                                 {"v.M w, , b:=v.N(w)!x", "v.M w, , b:=v.N(w)![x]"},
                                 {"v(w).P <<= TypeOf v Is Object"},
                                 {"S z:=w, x:=a()", "S a(), , w"},
+                                {"v = Array(1, 1.5, -2%, Empty, Null, Nothing, #1/2/2003#)",
+                                 "v = Array(1&, 1.5#, -2%, Empty, Null, Nothing, #1/2/2003#)"},
+                                {R"(v = "a""b" & vbCrLf)", R"(v = ("a""b" & ChrW$(13&) & ChrW$(10&)))"},
+                                {"v = (-2%) ^ w"},
                             });
 }

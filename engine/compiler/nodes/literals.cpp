@@ -29,7 +29,7 @@ public:
     RefKind GetRefKind() const override { return RefKind::Constant; }
     bool IsQuick() const override { return true; }
     bool EvalBool(KV_CodeImp& code) override { return this->GetCondition(code, true); }
-    void WriteSource(TextBuffer& out) const override { const_cast<LiteralOperand*>(this)->GetDisplayText(out); }
+    void WriteSource(TextBuffer& out) const override { WriteConstant(*const_cast<LiteralOperand*>(this), out); }
 };
 
 template <VARTYPE Type>
@@ -78,6 +78,31 @@ public:
     void WriteSource(TextBuffer&) const override {}
 };
 
+void WriteQuoted(std::wstring_view text, TextBuffer& out)
+{
+    out.AppendChar(L'"');
+    for (const wchar_t unit : text) out.AppendChar(unit, unit == L'"' ? 2 : 1);
+    out.AppendChar(L'"');
+}
+
+/// A literal cannot hold what ends a line, so such a text becomes an expression.
+void WriteText(std::wstring_view text, TextBuffer& out)
+{
+    static constexpr std::wstring_view kLineEnds(L"\r\n\0", 3);
+    if (text.find_first_of(kLineEnds) == text.npos) return WriteQuoted(text, out);
+
+    for (const wchar_t* separator = L"("; !text.empty(); separator = L" & ") {
+        out.Append(separator);
+        const std::wstring_view plain = text.substr(0, text.find_first_of(kLineEnds));
+        if (plain.empty())
+            out.Append(L"ChrW$(").AppendDecimal(text.front()).Append(SelectedDialect() == Dialect::Net ? L"%)" : L"&)");
+        else
+            WriteQuoted(plain, out);
+        text.remove_prefix(plain.empty() ? 1 : plain.size());
+    }
+    out.Append(L")");
+}
+
 KV_FactorOp* MakeBoxedOperand(KV_Parse& parser, const VARIANT& value)
 {
     _Box* box = nullptr;
@@ -86,6 +111,16 @@ KV_FactorOp* MakeBoxedOperand(KV_Parse& parser, const VARIANT& value)
 }
 
 } // namespace
+
+void WriteConstant(KV_Value& value, TextBuffer& out)
+{
+    if (value.IsNothing())
+        out.Append(GetTokenText(Token::Nothing));
+    else if (value.PeekString())
+        WriteText(value.ToOwnedWString(TextMode::Locale), out);
+    else
+        value.GetDisplayText(out);
+}
 
 KV_FactorOp* MakeLiteralOperand(KV_Parse& parser, const VARIANT& value)
 {

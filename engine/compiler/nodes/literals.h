@@ -10,6 +10,9 @@ namespace kvb {
 class KV_Elem;
 class KV_Parse;
 
+/// Writes a constant as source.
+void WriteConstant(KV_Value& value, TextBuffer& out);
+
 /// The literal of the value's own type; null for a type that has none.
 KV_FactorOp* MakeLiteralOperand(KV_Parse& parser, const VARIANT& value);
 /// An untyped literal: a Variant, or a box in the .NET dialect.

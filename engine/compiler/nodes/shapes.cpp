@@ -1,5 +1,6 @@
 // The commonest expressions: one operator over variables and constants. They push nothing but their result.
 #include "engine/compiler/instructions/quick_assign.h"
+#include "engine/compiler/nodes/literals.h"
 #include "engine/compiler/nodes/operator_nodes.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parser.h"
@@ -67,7 +68,10 @@ public:
     using KV_QuickMonAdicOp::KV_QuickMonAdicOp;
 
     /// Not of any other type works bit by bit: Not 5 is true.
-    bool IsQuick() const override { return op_.descriptor->number == KV_OPNUM_NOT && operand_.GetTypeMask() == KV_BOOL; }
+    bool IsQuick() const override
+    {
+        return op_.descriptor->number == KV_OPNUM_NOT && operand_.GetTypeMask() == KV_BOOL;
+    }
     bool EvalBool(KV_CodeImp& code) override { return !operand_.GetConditionValue(code); }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {
@@ -89,7 +93,7 @@ void WriteShapeOperand(KV_Value& constant, TextBuffer& out, bool isBase)
     // "^" binds tighter than a sign.
     const bool parenthesized = isBase && constant.IsNegative();
     if (parenthesized) out.Append(L"(");
-    constant.GetDisplayText(out);
+    WriteConstant(constant, out);
     if (parenthesized) out.Append(L")");
 }
 
@@ -154,7 +158,9 @@ KV_Expr* MakeDyadicShape(KV_Parse& parser, const DyadicDescriptor& op, KV_Expr& 
     KV_Value* rightConstant = right.GetConstValue();
     KV_Var* leftVariable = leftConstant ? nullptr : left.GetVar(true);
     KV_Var* rightVariable = rightConstant ? nullptr : right.GetVar(true);
-    const auto type = [&] { return left.GetTypeMask().GetDyadicResultType(parser.Code(), op.number, right.GetTypeMask()); };
+    const auto type = [&] {
+        return left.GetTypeMask().GetDyadicResultType(parser.Code(), op.number, right.GetTypeMask());
+    };
 
     if (leftConstant && rightVariable)
         return MakeNode<KV_ADyAdicVtExpr>(parser, type(), op.number, *leftConstant, *rightVariable);
