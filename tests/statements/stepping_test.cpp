@@ -18,6 +18,7 @@ public:
 
     long RunToPause()
     {
+        CU_Continue(*this);
         CU_Run(*this, 0);
         return PausedLine();
     }
@@ -27,6 +28,7 @@ public:
     {
         Lines lines;
         while (lines.size() < 100) {
+            CU_Continue(*this);
             singleSteps ? CU_Step(*this) : CU_Run(*this, 0);
             if (!PausedLine()) break;
             lines.push_back(PausedLine());

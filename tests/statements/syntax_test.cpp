@@ -90,7 +90,7 @@ TEST_CASE("each mistake in a statement has its number")
                      {"RaiseEvent Missing", 10643},
                      {"Attribute Main.VB_HelpID = x", 10564},
                  });
-    CheckRefused("'#Language \"KVB-COM\"\n", {{"Return 1", 10564}, {"AndAlso = 1", 10551}});
+    CheckRefused("'#Language \"KVB-COM\"\n", {{"Return 1", 10564}, {"Dim AndAlso", 10504}});
 }
 
 TEST_CASE("the host can block a keyword, or free its word")
