@@ -24,19 +24,29 @@ public:
     }
 
     /// The lines at which the run pauses until it ends.
-    Lines Pauses(bool singleSteps = false)
+    Lines Pauses()
     {
         Lines lines;
-        while (lines.size() < 100) {
+        while (lines.size() < kMostLines && RunToPause()) lines.push_back(PausedLine());
+        return lines;
+    }
+
+    /// The line that is next after each single step until the run ends.
+    Lines Steps()
+    {
+        Lines lines;
+        while (lines.size() < kMostLines) {
             CU_Continue(*this);
-            singleSteps ? CU_Step(*this) : CU_Run(*this, 0);
-            if (!PausedLine()) break;
+            if (!CU_Step(*this)) break;
+            CU_Stop(*this);
             lines.push_back(PausedLine());
         }
         return lines;
     }
 
 private:
+    static constexpr size_t kMostLines = 100;
+
     long PausedLine() { return CU_Paused(*this) ? CU_LineNum(*this) : 0; }
 };
 
@@ -87,7 +97,7 @@ TEST_CASE("single steps visit the clauses that are tested")
     Debuggee macro(kBlocks, {2});
     REQUIRE(macro.RunToPause() == 2);
     CU_ToggleBreakW(macro, L"main", 2);
-    CHECK(macro.Pauses(true) == Lines{3, 4, 5, 9, 10, 11, 13, 2, 3, 5, 6, 7, 9, 10, 11, 12, 13, 2, 14});
+    CHECK(macro.Steps() == Lines{3, 4, 5, 9, 10, 11, 13, 2, 3, 5, 6, 7, 9, 10, 11, 12, 13, 2, 14});
     CHECK(macro.TakeOutput() == "abc\n");
 }
 
