@@ -42,12 +42,6 @@ KV_CodeImp::~KV_CodeImp()
     defaultProject_.Reset();
 }
 
-void KV_CodeImp::ForgetThread()
-{
-    const Lock lock(ActionQueueLock());
-    thread_ = nullptr;
-}
-
 /// The last reference may go on any thread, even after the owner's has ended.
 void KV_CodeImp::MoveToCallingThread()
 {

@@ -86,8 +86,8 @@ public:
     int Id() const;
     ThreadInfo& Thread() const { return *thread_; }
     bool BelongsTo(const ThreadInfo& thread) const { return thread_ == &thread; }
-    /// The owner's thread is ending; the code unit can then only be released.
-    void ForgetThread();
+    /// The owner's thread is ending; the code unit can then only be released. Under `ActionQueueLock`.
+    void ForgetThread() { thread_ = nullptr; }
     void Dump(DumpWriter& writer) const;
     void DumpMacroobjectStack(DumpWriter& writer) const;
 

@@ -3,7 +3,6 @@
 
 #include "base/handles.h"
 #include "engine/codeunit/code_imp.h"
-#include "engine/codeunit/diagnostics/reports.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/thread_info.h"
 
@@ -34,7 +33,8 @@ OwnedWString SystemMessage(HRESULT result)
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                    result, OA_NlsGetLangID(), reinterpret_cast<wchar_t*>(buffer.Put()), 0, nullptr);
     OwnedWString text{WideText(buffer.Get())};
-    std::ranges::replace_if(text, [](wchar_t unit) { return unit < L' '; }, L' ');
+    std::ranges::replace_if(
+        text, [](wchar_t unit) { return unit < L' '; }, L' ');
     text.resize(text.find_last_not_of(L' ') + 1);
     return text;
 }
@@ -65,14 +65,14 @@ void RaiseErrorEx(Error error, const wchar_t* insert, _Box* exception)
 {
     KV_CodeImp* code = GetSelectedCodeImp();
     if (!code || code->IsWritingReport() || code->Parser().IgnoreError()) return;
-    CheckCrashOnError(*code);
     wchar_t buffer[kResourceTextCapacity];
     code->Parser().ReportSyntaxError(error, LoadErrorText(error, buffer), insert, exception);
 }
 
 void RaiseHResultError(Error error, HRESULT result, _Box* exception)
 {
-    if (const Error own = ErrorOfDispatchFailure(result); own != Error::None) return RaiseErrorEx(own, nullptr, exception);
+    if (const Error own = ErrorOfDispatchFailure(result); own != Error::None)
+        return RaiseErrorEx(own, nullptr, exception);
     RaiseErrorEx(error, SystemMessage(result), exception);
 }
 

@@ -19,6 +19,11 @@ void DestroyThreadInfo()
     ThreadInfo* thread = PeekThreadInfo();
     if (!thread) return;
     TlsSetValue(g_threadInfoSlot, nullptr);
+    {
+        // Another thread may be releasing one of them.
+        const Lock lock(ActionQueueLock());
+        for (KV_CodeImp* code : thread->codeUnits) code->ForgetThread();
+    }
     delete thread;
 }
 

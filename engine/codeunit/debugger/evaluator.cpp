@@ -97,8 +97,11 @@ void Evaluator::ApplyMonadic(const PrefixOperator& op)
         code_.ConvertTop(KV_STR, true);
 }
 
+bool Evaluator::AtBlockedKeyword() const { return code_.IsTokenBlocked(parser_.CurrentToken()); }
+
 void Evaluator::Operand()
 {
+    if (AtBlockedKeyword() && !parser_.AtName()) return Fail(Error::FeatureDisabled);
     const Token keyword = parser_.IsOneOf({Token::ParenOpen, Token::AddressOf, Token::New, Token::TypeOf, Token::CType,
                                            Token::DirectCast, Token::TryCast, Token::GetType});
     switch (keyword) {

@@ -74,6 +74,7 @@ private:
     Arguments ArgumentList(AssignKind use);
     void StoreIntoTop();
     OwnedWString ExpectMemberName();
+    bool AtBlockedKeyword() const;
     bool AtBang() const;
     bool AtLink() const;
     /// the chain's use if no further link follows the argument list at the parser's position, else a read.

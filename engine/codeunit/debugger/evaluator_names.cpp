@@ -80,7 +80,9 @@ bool Evaluator::Head()
         Module(*scope_.GetMacroobject());
     } else if (!IsWordToken(parser_.CurrentToken())) {
         Fail(Error::ExpectingFactor);
-    } else if (KV_* symbol = scope_.LookupIdentifier()) {
+    } else if (KV_* symbol = scope_.LookupIdentifier(); AtBlockedKeyword() && !(symbol && symbol->GetMacro())) {
+        Fail(Error::FeatureDisabled);
+    } else if (symbol) {
         Symbol(*symbol);
     } else if (!EnumMember()) {
         External(ResolveIdentifier(parser_, Site()));

@@ -36,24 +36,25 @@ HostMethod::HostMethod(KV_CodeImp& code, const wchar_t* name)
 {
 }
 
-Variant HostMethod::Invoke(std::span<Variant> arguments) const
+void HostMethod::Dispatch(std::span<Variant> arguments, Variant* result) const
 {
     std::reverse(arguments.begin(), arguments.end());
     DISPPARAMS parameters{arguments.data(), nullptr, static_cast<UINT>(arguments.size()), 0};
-    Variant result;
     ExcepInfo exception;
     const HRESULT outcome =
-        callback_->Invoke(id_, IID_NULL, kEnglishLocale, DISPATCH_METHOD, &parameters, &result, &exception, nullptr);
-    return SUCCEEDED(outcome) ? std::move(result) : Variant();
+        callback_->Invoke(id_, IID_NULL, kEnglishLocale, DISPATCH_METHOD, &parameters, result, &exception, nullptr);
+    if (FAILED(outcome) && result) result->Reset();
 }
 
 Variant HostMethod::Coerce(Variant value, VARTYPE type)
 {
-    if (value.vt != type && FAILED(VariantChangeTypeEx(&value, &value, kEnglishLocale, 0, type))) value.Reset();
+    if (value.vt != type && value.vt != VT_EMPTY &&
+        FAILED(VariantChangeTypeEx(&value, &value, kEnglishLocale, 0, type)))
+        value.Reset();
     return value;
 }
 
-void KV_CodeImp::HostDoEvents() { callback_ ? void(HostMethod(*this, L"DoEvents").Call()) : PumpMessages(owner_); }
+void KV_CodeImp::HostDoEvents() { callback_ ? HostMethod(*this, L"DoEvents").Call() : PumpMessages(owner_); }
 
 void KV_CodeImp::HostNotifyAction(std::wstring_view text, int32_t id)
 {
@@ -73,7 +74,7 @@ bool KV_CodeImp::HostNewMacroInstance(KV_Macroobject& instance, std::wstring_vie
     macrosMakingInstances_.push_back(macro);
     const ScopeExit done([&] { macrosMakingInstances_.pop_back(); });
     const ScopedValue making(newmacroobject_, &instance);
-    const Variant answer = HostMethod::Coerce(method.Call(macro->GetQualifiedName(), parameter), VT_DISPATCH);
+    const Variant answer = method.CallFor(VT_DISPATCH, macro->GetQualifiedName(), parameter);
     instance.SetCloneDispatch(ComPtr(answer.vt == VT_DISPATCH ? answer.pdispVal : nullptr));
     return instance.CloneDispatch() != nullptr;
 }

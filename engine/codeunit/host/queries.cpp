@@ -128,10 +128,7 @@ STDMETHODIMP KV_Code::Query(BSTR command, SAFEARRAY** arguments, _Result** resul
         const bool isList = !array || SafeArrayGetDim(array) == 1;
         const ComPtr<KV_Result> answer = MakeCom<KV_Result>(text.empty() ? L"?" : text, isList ? array : nullptr);
         if (isList) QueryDispatch(*imp_, *answer);
-
-        short count = 0;
-        answer->get_Count(&count);
-        return count > 0 || answersAlways ? answer : nullptr;
+        return answer->HasItems() || answersAlways ? answer : nullptr;
     });
 }
 

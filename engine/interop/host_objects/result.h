@@ -18,6 +18,7 @@ public:
 
     WideText Command() const { return command_; }
     std::span<const Variant> Arguments() const { return arguments_; }
+    bool HasItems() const { return !items_.empty(); }
     /// Replaces the value of the key, or adds it at the end.
     HRESULT Put(WideText key, Variant value);
     /// The item at that position, which may be the text; false past the end. `item` may be null.

@@ -1,0 +1,167 @@
+// Calls from the host into macro procedures.
+#include "driving.h"
+
+using namespace test;
+
+namespace {
+
+struct Library : Host {
+    Library()
+    {
+        modules["lib"] = R"(Public Total As Long
+Public Sub Swap(a, b As Long)
+    t = a: a = b: b = t
+End Sub
+Public Function Join2(a As String, Optional b As String = "-", Optional c)
+    Join2 = a & b & IsMissing(c)
+End Function
+Public Function Count(first, ParamArray rest())
+    Count = UBound(rest) + 1
+End Function
+Public Sub Fail
+    Err.Raise 1234, "lib", "no good"
+End Sub
+Public Sub Pause
+    Stop
+    Debug.Print "resumed"
+End Sub)";
+        REQUIRE(CU_LoadW(*this, L"lib"));
+        module = Adopt(CU_MacroW(*this, L"lib", VARIANT_FALSE));
+        REQUIRE(module);
+    }
+
+    /// `arguments` are given last first, as are the `names` of the last ones.
+    HRESULT Call(const wchar_t* member, std::vector<VARIANT> arguments = {}, std::vector<DISPID> names = {},
+                 WORD flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET)
+    {
+        DISPPARAMS parameters{arguments.data(), names.data(), arguments.size(), names.size()};
+        exception.Reset();
+        return module->Invoke(OA_GetDispatchIDW(module.Get(), member), IID_NULL, 0, flags, &parameters,
+                              flags == DISPATCH_PROPERTYPUT ? nullptr : result.Put(), &exception, nullptr);
+    }
+
+    ComPtr<IDispatch> module;
+    Variant result;
+    kvb::ExcepInfo exception;
+};
+
+const Variant kOne(1);
+
+} // namespace
+
+TEST_CASE("Call2 writes its arguments back, and reports what does not fit")
+{
+    Library host;
+    Variant a(1), b(2);
+    VARIANT_BOOL called;
+    host.unit->Call2(Bstr(L"Swap").Get(), &a, &b, &called);
+    CHECK(called);
+    CHECK(TextOf(a) + TextOf(b) == "21");
+
+    const auto errorOfCall = [&](const wchar_t* name) {
+        OA_ArgBlock block;
+        OA_ArgStart(1, &block);
+        OA_ArgAddStringW(&block, name);
+        return CU_Call(host, &block) ? 0 : CU_ErrorNumber(host);
+    };
+    CHECK(errorOfCall(L"Nope") == 10018);
+    CHECK(errorOfCall(L"Swap") == 10019);
+    CHECK(errorOfCall(L"Fail") == 1234);
+    CHECK(CU_IsIdle(host));
+}
+
+TEST_CASE("a module object matches arguments to parameters")
+{
+    Library host;
+    CHECK(host.Call(L"Join2", {kOne}) == S_OK);
+    CHECK(TextOf(host.result) == "1-True");
+    CHECK(host.Call(L"Join2", {kOne, Variant(5)}, {2}) == S_OK);
+    CHECK(TextOf(host.result) == "5-False");
+    CHECK(host.Call(L"Count", {kOne, kOne, kOne, kOne, kOne}) == S_OK);
+    CHECK(TextOf(host.result) == "4");
+    CHECK(host.Call(L"Total", {Variant(8)}, {DISPID_PROPERTYPUT}, DISPATCH_PROPERTYPUT) == S_OK);
+    CHECK(host.Call(L"Total") == S_OK);
+    CHECK(TextOf(host.result) == "8");
+
+    CHECK(host.Call(L"Join2") == DISP_E_PARAMNOTOPTIONAL);
+    CHECK(host.Call(L"Join2", {kOne, kOne, kOne, kOne}) == DISP_E_BADPARAMCOUNT);
+    CHECK(host.Call(L"Join2", {kOne, kOne}, {1, 1}) == E_INVALIDARG);
+    CHECK(host.Call(L"Count") == DISP_E_BADPARAMCOUNT);
+    CHECK(host.Call(L"Total", {kOne, kOne}, {DISPID_PROPERTYPUT}, DISPATCH_PROPERTYPUT) == DISP_E_BADPARAMCOUNT);
+    CHECK(host.Call(L"Swap", {Variant(L"text"), kOne}) == DISP_E_EXCEPTION);
+    CHECK(CU_IsIdle(host));
+}
+
+TEST_CASE("an error goes to the caller with its place, and a halted code unit refuses calls")
+{
+    Library host;
+    CHECK(host.Call(L"Fail") == DISP_E_EXCEPTION);
+    CHECK(host.exception.scode == static_cast<SCODE>(0x800A0000 + 1234));
+    CHECK(Narrow(host.exception.bstrSource) == "lib");
+    CHECK(Narrow(host.exception.bstrDescription).starts_with("no good\r\n[lib|Fail#"));
+    CHECK(host.errors.empty());
+    CHECK(CU_IsIdle(host));
+
+    host.Run("Sub Main\nError 5\nEnd Sub");
+    CHECK(host.Call(L"Join2", {kOne}) == DISP_E_EXCEPTION);
+    CHECK(host.exception.wCode == 10200);
+}
+
+TEST_CASE("short calls are not announced")
+{
+    Library host;
+    TakeCourse(host);
+    for (int i = 0; i < 3; ++i) host.Call(L"Join2", {kOne});
+    CHECK(CU_IsIdle(host));
+    CHECK(TakeCourse(host) == "");
+}
+
+TEST_CASE("a call from inside a run leaves that run and its error alone")
+{
+    Library host;
+    host.callback->Define(L"DebugPrint", [&](ScriptedObject::Call& call) {
+        host.output += call.Text(1);
+        CHECK(host.Call(L"Fail") == DISP_E_EXCEPTION);
+        CHECK(host.Call(L"Join2", {kOne}) == S_OK);
+    });
+    CHECK(host.Run(
+              "Sub Main\nOn Error Resume Next\nError 77\nDebug.Print \"a\"\nDebug.Print \"e\" & Err.Number\nEnd Sub") ==
+          "a\ne77\n");
+}
+
+TEST_CASE("a call that pauses returns when the host lets it run on, or ends it")
+{
+    Library host;
+    SUBCASE("run on")
+    {
+        host.callback->Define(L"DoEvents", [&](ScriptedObject::Call&) { CU_PausedPut(host, VARIANT_FALSE); });
+        CHECK(host.Call(L"Pause") == S_OK);
+        CHECK(host.TakeOutput() == "resumed\n");
+    }
+    SUBCASE("ended")
+    {
+        host.callback->Define(L"DoEvents", [&](ScriptedObject::Call&) {
+            CU_Halt(host);
+            CHECK(host.Call(L"Join2", {kOne}) == E_ABORT);
+        });
+        CHECK(host.Call(L"Pause") == DISP_E_EXCEPTION);
+        CHECK(host.exception.wCode == 10202);
+        CHECK(host.TakeOutput() == "");
+    }
+    CHECK(CU_IsIdle(host));
+}
+
+TEST_CASE("a step while nothing runs steps into the next call")
+{
+    Library host;
+    long line = 0;
+    host.callback->Define(L"DoEvents", [&](ScriptedObject::Call&) {
+        if (!CU_IsStopped(host)) return;
+        line = CU_LineNum(host);
+        CU_PausedPut(host, VARIANT_FALSE);
+    });
+    CHECK_FALSE(CU_Step(host));
+    CHECK(host.Call(L"Join2", {kOne}) == S_OK);
+    CHECK(line == 5);
+    CHECK(TextOf(host.result) == "1-True");
+}

@@ -1,0 +1,107 @@
+// The commands that load, check, rename and remove modules.
+#include "driving.h"
+
+using namespace test;
+
+TEST_CASE("a loaded module keeps its variables until it is unloaded")
+{
+    Host host;
+    host.modules["lib"] = "Dim n As Long\nPublic Sub Count\nn = n + 1\nDebug.Print \"n\" & n\nEnd Sub";
+    const auto count = [&] {
+        CU_RunThisW(host, L"Count");
+        return host.TakeOutput();
+    };
+    REQUIRE(CU_LoadW(host, L"lib"));
+    CHECK(count() == "n1\n");
+    CHECK(CU_LoadW(host, L"lib"));
+    CHECK(count() == "n2\n");
+
+    CHECK(CU_RenameW(host, L"lib", L"renamed"));
+    CHECK_FALSE(CU_IsMacroW(host, L"lib"));
+    CHECK(CU_LoadW(host, L"lib"));
+    CHECK_FALSE(CU_RenameW(host, L"lib", L"renamed"));
+    for (const wchar_t* name : {L"lib", L"renamed", L"never loaded"}) CHECK(CU_UnloadW(host, name));
+    CHECK(Take(CU_LoadedMacroNameW(host, 0)) == "");
+
+    CU_LoadW(host, L"lib");
+    CHECK(count() == "n1\n");
+}
+
+TEST_CASE("failed commands are reported, and leave the code unit usable")
+{
+    Host host;
+    CHECK_FALSE(CU_RunFileW(host, L"missing"));
+    CHECK(host.LastError() == 10013);
+    CHECK(TakeCourse(host) == "ErrorLog Errors");
+
+    host.modules["bad"] = "Sub Main\nx = (\ny = )\nEnd Sub";
+    host.errors.clear();
+    CU_ErrorLimitPut(host, 5);
+    CHECK_FALSE(CU_SyntaxCheckW(host, L"bad"));
+    REQUIRE(host.errors.size() == 2);
+    CHECK(host.errors[1].line == 3);
+    CHECK(host.errors[1].offset == 4);
+
+    host.modules["good"] = "Private Sub Main\nDebug.Print 1\nEnd Sub";
+    CHECK(CU_SyntaxCheckW(host, L"good"));
+    CHECK_FALSE(CU_IsMacroW(host, L"good"));
+
+    CHECK(host.Run("Sub Main\nStop\nDebug.Print \"on\"\nEnd Sub") == "");
+    CHECK(CU_IsMacroActiveW(host, L"main"));
+    CHECK_FALSE(CU_LoadW(host, L"main"));
+    CHECK(host.LastError() == 10010);
+    CHECK_FALSE(CU_UnloadW(host, L"main"));
+    CU_PausedPut(host, VARIANT_FALSE);
+    CHECK(host.TakeOutput() == "on\n");
+}
+
+TEST_CASE("hidden code is loaded before the first macro, and again when it has changed")
+{
+    Host host;
+    for (const std::string word : {"one", "two"}) {
+        CU_HiddenCodePutW(host, Wide("Public Const Word = \"" + word + "\"\r\n").c_str());
+        CHECK(host.Run("Sub Main\nDebug.Print Word\nEnd Sub") == word + "\n");
+    }
+    CU_HiddenCodePutW(host, L"Sub (\r\n");
+    CHECK_FALSE(CU_RunThisW(host, L"Debug.Print 1"));
+    CHECK_FALSE(CU_LoadHiddenCode(host));
+}
+
+TEST_CASE("in event mode the target stays loaded, and the host sees one long run")
+{
+    Host host;
+    host.modules["events"] = "Public Sub Ping\nDebug.Print \"ping\"\nEnd Sub";
+    host.callback->Define(L"GetTarget", [](ScriptedObject::Call& call) { call.result = Variant(L"events"); });
+    CU_EventModePut(host, VARIANT_TRUE);
+    CU_RunningPut(host, VARIANT_TRUE);
+    CHECK(CU_Running(host));
+    CHECK(CU_EventModeLoaded(host));
+    CU_RunThisW(host, L"Ping");
+    CHECK(host.TakeOutput() == "ping\n");
+    CU_RunningPut(host, VARIANT_FALSE);
+    CHECK_FALSE(CU_Running(host));
+    CHECK(TakeCourse(host) == "Begin End");
+}
+
+TEST_CASE("without a callback, modules are files in any of four encodings")
+{
+    const std::wstring source = L"Public Const Word = \"\u00E9\"\r\n\x1AThis is no code";
+    const std::string little(reinterpret_cast<const char*>(source.data()), 2 * source.size());
+    std::string big = little;
+    for (size_t at = 0; at < big.size(); at += 2) std::swap(big[at], big[at + 1]);
+
+    wchar_t folder[MAX_PATH], path[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    GetTempFileNameW(folder, L"kvb", 0, path);
+    for (const std::string& bytes : {"\xFF\xFE" + little, "\xFE\xFF" + big, "\xEF\xBB\xBF" + Narrow(source),
+                                     TakeBytes(OA_AsciiFromStringW(source.c_str()))}) {
+        FILE* file = _wfopen(path, L"wb");
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+        Host host;
+        CU_SetCallBack(host, nullptr);
+        CHECK(CU_LoadW(host, path));
+        CHECK(Evaluate(host, "AscW(Word) = &HE9") == "True");
+    }
+    DeleteFileW(path);
+}

@@ -1,0 +1,172 @@
+// Starting, pausing, stepping and ending runs.
+#include "driving.h"
+
+using namespace test;
+
+namespace {
+
+constexpr const char* kEndlessLoop = "Sub Main\nOn Error Resume Next\nDo\nLoop\nEnd Sub\n";
+
+void OnDoEvents(Host& host, std::function<void()> action)
+{
+    host.callback->Define(L"DoEvents", [action](ScriptedObject::Call&) { action(); });
+}
+
+} // namespace
+
+TEST_CASE("a run is announced, and leaves nothing behind")
+{
+    Host host;
+    CHECK(CU_RunThisW(host, L"Debug.Print \"a\" & vbCrLf & \"b\"") == VARIANT_TRUE);
+    CHECK(host.TakeOutput() == "a\nb\n");
+    CHECK(TakeCourse(host) == "Begin End");
+    CHECK(CU_IsIdle(host));
+    CHECK(Take(CU_LoadedMacroNameW(host, 0)) == "");
+}
+
+TEST_CASE("an endless loop yields about ten times a second, and HaltAll ends it")
+{
+    Host host;
+    int polls = 0;
+    OnDoEvents(host, [&] {
+        if (++polls == 6) CHECK_FALSE(CU_HaltAll(host));
+    });
+    const DWORD start = GetTickCount();
+    host.Run(kEndlessLoop);
+    CHECK(polls == 6);
+    CHECK(GetTickCount() - start >= 400);
+    CHECK(CU_IsIdle(host));
+    CHECK(host.errors.empty());
+}
+
+TEST_CASE("a pause that is asked for after an end does not cancel it")
+{
+    Host host;
+    OnDoEvents(host, [&] {
+        CU_HaltAll(host);
+        CU_Stop(host);
+    });
+    host.Run(kEndlessLoop);
+    CHECK(CU_IsIdle(host));
+}
+
+TEST_CASE("with DoEvents off the host is never polled")
+{
+    Host host;
+    OnDoEvents(host, [] { FAIL_CHECK("polled"); });
+    CU_DoEventsPut(host, VARIANT_FALSE);
+    CHECK(host.Run("Sub Main\nt = Timer\nDo While Abs(Timer - t) < 0.3\nLoop\nDebug.Print \"done\"\nEnd Sub") ==
+          "done\n");
+}
+
+TEST_CASE("an untrapped error pauses the run with its locals, until it is ended or moved on")
+{
+    Host host;
+    host.modules["m"] = "Sub Main\nDim n As Integer\nn = 41\nn = CVar(\"x\")\nDebug.Print \"after\"\nEnd Sub";
+    CHECK(CU_RunFileW(host, L"m"));
+    CHECK(TakeCourse(host) == "Begin ErrorLog Errors Pause");
+    REQUIRE(host.errors.size() == 1);
+    CHECK(host.errors[0].description == "(10080) Type mismatch.");
+    CHECK(host.errors[0].module == "m");
+    CHECK(host.errors[0].line == 4);
+    CHECK(host.errors[0].lineText == "n% = CVar(\"x\")");
+    CHECK(host.errors[0].offset == -1);
+    CHECK(CU_IsStopped(host));
+    CHECK(Evaluate(host, "n") == "41%");
+
+    CHECK_FALSE(CU_Continue(host));
+    CHECK(host.errors.size() == 2);
+    CHECK_FALSE(CU_RunThisW(host, L"Debug.Print 1"));
+
+    SUBCASE("ended") { CHECK(CU_HaltAll(host)); }
+    SUBCASE("moved on")
+    {
+        CU_LineNumPut(host, 5);
+        CU_PausedPut(host, VARIANT_FALSE);
+        CHECK(host.TakeOutput() == "after\n");
+    }
+    CHECK(CU_IsIdle(host));
+}
+
+TEST_CASE("Step runs one statement and passes over lines that do nothing")
+{
+    Host host;
+    host.modules["m"] = "Sub Main\nDebug.Print \"a\"\n' note\n\nDebug.Print \"b\"\nEnd Sub";
+    REQUIRE(CU_StartW(host, L"m"));
+    CHECK_FALSE(CU_Run(host, -2));
+    for (const long line : {1, 2}) {
+        CHECK(CU_Step(host));
+        CHECK(CU_LineNum(host) == line);
+    }
+    CHECK(host.TakeOutput() == "");
+    CHECK(CU_Step(host));
+    CHECK(CU_LineNum(host) == 5);
+    CHECK(host.TakeOutput() == "a\n");
+    CU_Run(host, -1);
+    CHECK(host.TakeOutput().starts_with("b\n"));
+    CHECK(CU_IsIdle(host));
+}
+
+TEST_CASE("a macro that is run over a paused one leaves that one paused, and Halt ends only the inner one")
+{
+    Host host;
+    CHECK(host.Run("Sub Main\nStop\nDebug.Print \"outer\"\nEnd Sub") == "");
+    host.modules["inner"] = "Dim n As Long\nSub Main\nDebug.Print Command\nIf Command = \"wait\" Then Stop\nEnd Sub";
+    CHECK(CU_RunFileW(host, L"inner  go on"));
+    CHECK(host.TakeOutput() == "go on\n");
+    CHECK(CU_IsStopped(host));
+    CHECK(CU_StackDepth(host) == 1);
+
+    CU_RunFileW(host, L"\"inner\" wait");
+    CHECK(CU_StackDepth(host) == 2);
+    CHECK(CU_Halt(host));
+    CHECK(CU_StackDepth(host) == 1);
+    CU_PausedPut(host, VARIANT_FALSE);
+    CHECK(host.TakeOutput() == "wait\nouter\n");
+}
+
+TEST_CASE("the host can end a run while it is told of its beginning")
+{
+    Host host;
+    host.onNotify = [&](int code) {
+        if (code == KV_NOTIFY_BEGIN) CU_HaltAll(host);
+    };
+    CHECK(host.Run("Sub Main\nDebug.Print 1\nEnd Sub") == "");
+    CHECK(CU_IsIdle(host));
+    host.onNotify = nullptr;
+    CHECK(host.Run("Sub Main\nDebug.Print \"again\"\nEnd Sub") == "again\n");
+}
+
+TEST_CASE("two code units of one thread take turns, and the one that is left runs on")
+{
+    Host first, second;
+    int firstPolls = 0, secondPolls = 0;
+    second.modules["m"] = kEndlessLoop;
+    OnDoEvents(first, [&] {
+        if (++firstPolls == 1) CHECK(CU_RunFileW(second, L"m"));
+        if (secondPolls > 0) CU_HaltAll(first);
+    });
+    OnDoEvents(second, [&] {
+        ++secondPolls;
+        if (CU_IsIdle(first)) CU_HaltAll(second);
+    });
+    first.Run(kEndlessLoop);
+    CHECK(firstPolls >= 2);
+    CHECK(secondPolls >= 2);
+    CHECK(CU_IsIdle(first));
+    CHECK(CU_IsIdle(second));
+}
+
+TEST_CASE("the host may release a code unit from inside its run")
+{
+    _CodeUnit* unit = CU_CreateCodeUnitW(L"");
+    const auto callback = kvb::MakeCom<ScriptedObject>();
+    int prints = 0;
+    callback->Define(L"DebugPrint", [&](ScriptedObject::Call&) {
+        if (++prints == 1) unit->Release();
+    });
+    CU_SetCallBack(unit, callback.Get());
+    CHECK(CU_RunThisW(unit, L"Debug.Print 1: Debug.Print 2"));
+    CHECK(prints >= 2);
+    CHECK(ReferenceCountOf(callback.Get()) == 1);
+}
