@@ -112,10 +112,6 @@ template <class T = KV_>
 class NamedObjectList : public ItemList<T, std::vector<KV_*>> {
 public:
     void Append(T* item) { this->items_.push_back(item); }
-    void AppendAll(const NamedObjectList& other)
-    {
-        this->items_.insert(this->items_.end(), other.items_.begin(), other.items_.end());
-    }
 
     /// Takes the place of the item of the same name, if there is one.
     void AddOrReplace(T* item)

@@ -101,7 +101,8 @@ LRESULT ThreadInfo::HandleCbtHook(int code, WPARAM wParam, LPARAM lParam)
     if (cbtTarget_ && cbtTarget_->GetWindow()) {
         if (code == HCBT_SYSCOMMAND && cbtTarget_->HandleDialogSysCommand(wParam)) return TRUE;
     } else if (cbtTarget_ && code == HCBT_ACTIVATE) {
-        if (const auto window = reinterpret_cast<HWND>(wParam); IsStandardDialog(window)) cbtTarget_->InitDialog(window);
+        if (const auto window = reinterpret_cast<HWND>(wParam); IsStandardDialog(window))
+            cbtTarget_->InitDialog(window);
     }
     return CallNextHookEx(cbtHook_.Get(), code, wParam, lParam);
 }

@@ -67,7 +67,10 @@ TextBuffer& TextBuffer::AppendDispatchRef(IDispatch* object)
 
 TextBuffer& TextBuffer::AppendNetObjectRef(_Box* box) { return AppendReference(*this, BoxTypeName(box, false), box); }
 
-TextBuffer& TextBuffer::AppendTypeInfoRef(ITypeInfo* type) { return AppendReference(*this, TypeDisplayName(type), type); }
+TextBuffer& TextBuffer::AppendTypeInfoRef(ITypeInfo* type)
+{
+    return AppendReference(*this, TypeDisplayName(type), type);
+}
 
 TextBuffer& TextBuffer::AppendTypeLibRef(ITypeLib* library)
 {

@@ -100,7 +100,8 @@ VARTYPE DyadicResultVarType(Dialect dialect, DyadicOp op, VARTYPE left, VARTYPE 
     case KV_OPNUM_ORELSE: return VT_BOOL;
     case KV_OPNUM_SHL:
     case KV_OPNUM_SHR: return left == VT_BOOL ? VARTYPE{VT_I2} : IntegerTypeFor(left, dialect);
-    case KV_OPNUM_MUL: return type == VT_DATE || (type == VT_CY && (isFloat(left) || isFloat(right))) ? VARTYPE{VT_R8} : type;
+    case KV_OPNUM_MUL:
+        return type == VT_DATE || (type == VT_CY && (isFloat(left) || isFloat(right))) ? VARTYPE{VT_R8} : type;
     case KV_OPNUM_DIV: return type == VT_R4 || type == VT_DECIMAL ? type : VARTYPE{VT_R8};
     case KV_OPNUM_IDV: return IntegerTypeFor(type, dialect);
     case KV_OPNUM_MOD: return dialect == Dialect::Net && type != VT_DATE ? type : IntegerTypeFor(type, dialect);

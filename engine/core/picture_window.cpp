@@ -61,8 +61,9 @@ Bitmap BitmapFromFile(HWND window, const BITMAPFILEHEADER& file, std::span<const
 
 Bitmap LoadBitmapFile(HWND window)
 {
-    const KernelHandle file(ValidOrNull(CreateFileW(GetWindowTextString(window).c_str(), GENERIC_READ,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr)));
+    const KernelHandle file(
+        ValidOrNull(CreateFileW(GetWindowTextString(window).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr)));
     const auto read = [&](void* into, DWORD size) {
         DWORD got = 0;
         return ReadFile(file.Get(), into, size, &got, nullptr) && got == size;

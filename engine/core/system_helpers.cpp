@@ -104,9 +104,8 @@ OwnedWString GetControlItemText(HWND control, UINT lengthMessage, UINT textMessa
 {
     const LRESULT length = lengthMessage ? SendMessageW(control, lengthMessage, index, 0) : INT16_MAX;
     if (length <= 0) return {};
-    return ReadText(length, [&](wchar_t* buffer) {
-        SendMessageW(control, textMessage, index, reinterpret_cast<LPARAM>(buffer));
-    });
+    return ReadText(
+        length, [&](wchar_t* buffer) { SendMessageW(control, textMessage, index, reinterpret_cast<LPARAM>(buffer)); });
 }
 
 } // namespace kvb

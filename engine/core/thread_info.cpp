@@ -105,16 +105,6 @@ float ThreadInfo::NextRandom(bool repeat)
     return static_cast<float>(HIWORD(randomSeed) % kSteps) / kSteps;
 }
 
-void ThreadInfo::PostToTimerWindow(int codeUnitId) const
-{
-    PostMessageW(TimerWindow(), kRunActionsMessage, codeUnitId, 0);
-}
-
-void ThreadInfo::PostTimerWindowMessage(int codeUnitId) const
-{
-    PostMessageW(TimerWindow(), kRunDeferredCallMessage, codeUnitId, 0);
-}
-
 void ThreadInfo::RequestPrototypeChange()
 {
     if (!m_bNotifyPrototypeChangePending)

@@ -31,12 +31,6 @@ public:
     /// In [0, 1). With `repeat`, the last number again.
     float NextRandom(bool repeat);
 
-    // Work for the timer window. The first two may be called from any thread.
-
-    /// Has the code unit's queued `Action` commands run.
-    void PostToTimerWindow(int codeUnitId) const;
-    /// Has the code unit's queued events delivered.
-    void PostTimerWindowMessage(int codeUnitId) const;
     /// Requests are merged until they are delivered.
     void RequestPrototypeChange();
     void DeliverPrototypeChange();

@@ -50,8 +50,8 @@ void ShowTrayMenu(HWND window, KV_CodeImp& code)
     POINT cursor{};
     GetCursorPos(&cursor);
     SetForegroundWindow(window);
-    const auto command = static_cast<CloseCode>(TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
-                                                               cursor.x, cursor.y, 0, window, nullptr));
+    const auto command = static_cast<CloseCode>(TrackPopupMenu(
+        menu.Get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window, nullptr));
     if (command == CloseCode::Pause) CU_Stop(&code.Owner());
     if (command == CloseCode::End) CU_HaltAll(&code.Owner());
     PostMessageW(window, WM_NULL, 0, 0);

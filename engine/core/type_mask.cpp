@@ -2,10 +2,10 @@
 #include "engine/core/type_mask.h"
 
 #include "engine/codeunit/code_imp.h"
+#include "engine/core/com/com_utilities.h"
 #include "engine/core/dialect.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
-#include "engine/core/com/com_utilities.h"
 #include "engine/core/thread_info.h"
 #include "engine/core/variant/access.h"
 #include "engine/declarations/types/record_type.h"
@@ -67,7 +67,9 @@ constexpr std::pair<wchar_t, TypeMask> kTypeSuffixes[] = {
 /// Like `NormalizeTypeMask` for a scalar, but an enumeration stays one.
 TypeMask ResolveDialectType(TypeMask mask)
 {
-    const auto choose = [](TypeMask classic, TypeMask net) { return SelectedDialect() == Dialect::Net ? net : classic; };
+    const auto choose = [](TypeMask classic, TypeMask net) {
+        return SelectedDialect() == Dialect::Net ? net : classic;
+    };
     switch (mask.Bits()) {
     case KV_INTEGER.Bits(): return choose(KV_INT16, KV_INT32);
     case KV_UINTEGER.Bits(): return choose(KV_UINT16, KV_UINT32);
@@ -178,7 +180,8 @@ TypeMask TypeMask::GetValueType(bool lateBoundOnly) const
 VARTYPE TypeMaskToVarType(TypeMask mask)
 {
     if (mask.IsArray()) return VT_ARRAY | TypeMaskToVarType(mask.Element());
-    if (const BuiltinType* builtin = FindBuiltinType(&BuiltinType::mask, NormalizeTypeMask(mask))) return builtin->varType;
+    if (const BuiltinType* builtin = FindBuiltinType(&BuiltinType::mask, NormalizeTypeMask(mask)))
+        return builtin->varType;
     if (mask.IsFixedString()) return VT_BSTR;
     if (mask.IsObject() || mask.IsNet()) return VT_DISPATCH;
     if (mask.IsRecord()) return VT_RECORD;

@@ -48,8 +48,7 @@ bool IsAssignableToScalar(TypeMask source, TypeMask target)
         return !value.IsObject() && value.IsAssignableTo(target);
     }
     if (target.IsNet() && source == KV_VARIANT) return true;
-    if (source.IsArray())
-        return target.IsString() && source.GetDims() <= 1 && source.WithDims(1).IsByteOrCharArray();
+    if (source.IsArray()) return target.IsString() && source.GetDims() <= 1 && source.WithDims(1).IsByteOrCharArray();
     return (source.CanHoldNumber() && target.CanHoldNumber()) || (source.CanHoldText() && target.CanHoldText());
 }
 

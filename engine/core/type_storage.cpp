@@ -140,7 +140,9 @@ void TypeMask::CopyToAnsi(void* ansiDestination, const void* source) const
     if (kind == SlotKind::Record) return OnRecord(*this, &KV_RecDefType::CopyToAnsi, ansiDestination, source);
     std::memset(ansiDestination, 0, IsArray() ? sizeof(void*) : GetAnsiSize());
     switch (kind) {
-    case SlotKind::FixedString: FixedStringToAnsi({&SlotAs<char>(ansiDestination), Id()}, TextInSlot(*this, source)); break;
+    case SlotKind::FixedString:
+        FixedStringToAnsi({&SlotAs<char>(ansiDestination), Id()}, TextInSlot(*this, source));
+        break;
     case SlotKind::String: SlotAs<BSTR>(ansiDestination) = AnsiBstrFromBstr(SlotAs<BSTR>(source)).Detach(); break;
     case SlotKind::Array: ArrayCopyToAnsi(ArrayInSlot(*this, source), ArrayInSlot(*this, ansiDestination)); break;
     default: CopyData(ansiDestination, source);

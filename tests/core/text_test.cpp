@@ -68,7 +68,8 @@ TEST_CASE("a dump nests its sections and survives a damaged object")
         DumpWriter child(root, L"Child");
         Damaged().DumpGuarded(child);
     }
-    CHECK(Text(out).starts_with("Root: first\r\n  name=2\r\n  Empty: (none)\r\n  Child:\r\n    EXCEPTION=failed to dump 0x"));
+    CHECK(Text(out).starts_with(
+        "Root: first\r\n  name=2\r\n  Empty: (none)\r\n  Child:\r\n    EXCEPTION=failed to dump 0x"));
 }
 
 TEST_CASE("a string is shown as an expression")

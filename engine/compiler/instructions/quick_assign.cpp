@@ -158,8 +158,14 @@ public:
     {
         KV_Value& left = OperandValue(shape_.left, code);
         KV_Value& right = OperandValue(shape_.right, code);
-        code.NewTempDefault(type_).DyadicStore(code, shape_.op, left, right);
-        AssignTop(code);
+        const bool extendsTarget = shape_.op == KV_OPNUM_CAT && IsLet(kind_) && shape_.left.variable == &target_;
+        if (extendsTarget && left.PeekString() && right.PeekString()) {
+            // A Variant that is building up a string need not copy it.
+            left.DyadicAssign(code, shape_.op, right);
+        } else {
+            code.NewTempDefault(type_).DyadicStore(code, shape_.op, left, right);
+            AssignTop(code);
+        }
         return Done(code);
     }
 

@@ -81,7 +81,8 @@ CY CurrencyRound(CY amount, int digits)
 {
     constexpr int64_t kSteps[kCurrencyPlaces] = {10000, 1000, 100, 10};
     if (digits < 0 || digits >= kCurrencyPlaces) return amount;
-    return CurrencyFromUnits(IntegerOpKernel(KV_OPNUM_MUL, DivideRounded(amount.int64, kSteps[digits]), kSteps[digits]));
+    return CurrencyFromUnits(
+        IntegerOpKernel(KV_OPNUM_MUL, DivideRounded(amount.int64, kSteps[digits]), kSteps[digits]));
 }
 
 } // namespace kvb

@@ -134,25 +134,6 @@ ArrayBounds ArrayRef::GetBounds() const
     return bounds;
 }
 
-void* ArrayRef::AccessData() const
-{
-    if (IsNet()) return Failure<void*>(Error::BuiltinNotImplemented);
-    void* data = nullptr;
-    return Get() && SUCCEEDED(SafeArrayAccessData(Get(), &data)) ? data : nullptr;
-}
-
-void ArrayRef::UnaccessData() const { Unlock(); }
-
-void ArrayRef::Lock() const
-{
-    if (Get()) SafeArrayLock(Get());
-}
-
-void ArrayRef::Unlock() const
-{
-    if (Get()) SafeArrayUnlock(Get());
-}
-
 void ArrayRef::ClearFrom(uint32_t first) const
 {
     if (IsNet()) return RaiseError(Error::BuiltinNotImplemented);
@@ -199,17 +180,8 @@ void ArrayRef::Destroy(bool ansiLayout) const
     } else if (ownsElements && (!ownsData || (elementMask_.IsRecord() && elementMask_ != KV_RECDEFTYPE))) {
         dying.ClearFrom(0);
     }
-    if (FAILED(ownsData ? SafeArrayDestroy(array) : SafeArrayDestroyDescriptor(array))) RaiseError(Error::ArrayTooLarge);
-}
-
-void ArrayRefMove(ArrayRef& source, ArrayRef& destination, SAFEARRAY** location)
-{
-    if (source.IsNet() || (location && destination.IsNet())) return RaiseError(Error::BuiltinNotImplemented);
-    if (location) destination.location_ = location;
-    *destination.location_ = source.Get();
-    destination.elementMask_ = source.elementMask_;
-    destination.recordInfo_ = std::move(source.recordInfo_);
-    source.location_ = nullptr;
+    if (FAILED(ownsData ? SafeArrayDestroy(array) : SafeArrayDestroyDescriptor(array)))
+        RaiseError(Error::ArrayTooLarge);
 }
 
 void* RecordRef::CreateCopy() const

@@ -64,12 +64,6 @@ public:
     int32_t UBound(int dimension) const;
     ArrayBounds GetBounds() const;
 
-    /// Locks the array and answers its elements; null when it cannot.
-    void* AccessData() const;
-    void UnaccessData() const;
-    void Lock() const;
-    void Unlock() const;
-
     /// Releases and empties the elements from that one on, in storage order.
     void ClearFrom(uint32_t first) const;
     /// Frees the array and leaves the place empty.
@@ -78,8 +72,6 @@ public:
     void DestroyAnsiArray() const;
 
 private:
-    friend void ArrayRefMove(ArrayRef& source, ArrayRef& destination, SAFEARRAY** location);
-
     void Destroy(bool ansiLayout) const;
 
     SAFEARRAY** location_ = nullptr;
@@ -87,10 +79,6 @@ private:
     mutable ComPtr<IRecordInfo> recordInfo_;
     _Box** box_ = nullptr;
 };
-
-/// Hands the array over to `destination`, which first moves to `location` if there is one. The source forgets its
-/// place, whose pointer is stale from then on.
-void ArrayRefMove(ArrayRef& source, ArrayRef& destination, SAFEARRAY** location = nullptr);
 
 /// Keeps an array locked for a scope.
 class ArrayAccess : Pinned {
@@ -118,11 +106,9 @@ private:
 struct RecordRef {
     void* data = nullptr;
     ComPtr<IRecordInfo> info;
-    /// The record is not the own allocation of a VARIANT.
-    bool byRef = false;
 
     RecordRef() = default;
-    RecordRef(IRecordInfo* lent, void* record, bool inPlace = true) : data(record), info(lent), byRef(inPlace) {}
+    RecordRef(IRecordInfo* lent, void* record) : data(record), info(lent) {}
 
     /// A new record, or null.
     [[nodiscard]] void* CreateCopy() const;

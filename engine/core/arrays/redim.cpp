@@ -75,8 +75,7 @@ ArrayDescriptor NewArrayDescriptor(const ArrayRef& array, int rank, bool ansiLay
 {
     ArrayDescriptor descriptor;
     const TypeMask element = array.ElementMask();
-    const bool isOpaque =
-        !element.CanBeInVariant() || (element.IsRecord() && (ansiLayout || !array.GetRecordInfo()));
+    const bool isOpaque = !element.CanBeInVariant() || (element.IsRecord() && (ansiLayout || !array.GetRecordInfo()));
     if (isOpaque) {
         SafeArrayAllocDescriptor(rank, descriptor.Put());
         return descriptor;
@@ -159,7 +158,8 @@ void RedimOperand(ArrayRef& array, const ArrayBounds& bounds, bool preserve, Typ
     if (!array.IsNet() && !array.HasArray()) return RaiseError(Error::WrongIndexCount);
     if (!array.IsResizable()) return RaiseError(Error::ExpectingDynamicArray);
     const bool hasType = !elementType.IsNone();
-    if (preserve && hasType && elementType.Element().Differs(array.ElementMask())) return RaiseError(Error::TypeMismatch);
+    if (preserve && hasType && elementType.Element().Differs(array.ElementMask()))
+        return RaiseError(Error::TypeMismatch);
     if (!CheckBounds(bounds, SelectedDialect() == Dialect::Net)) return;
 
     if (!preserve) {

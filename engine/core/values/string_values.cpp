@@ -37,21 +37,6 @@ TextMode OperandMode(DyadicOp op) { return op == KV_OPNUM_CAT ? TextMode::NullAs
 
 char* BytesOf(BSTR text) { return reinterpret_cast<char*>(text); }
 
-/// A long string is reallocated, which the heap can often do without moving it.
-void AppendToBstr(BSTR& text, std::string_view tail)
-{
-    constexpr size_t kLongString = 1024;
-    const std::string_view head = BstrBytes(text);
-    const bool overlaps = tail.data() >= head.data() && tail.data() <= head.data() + head.size();
-    const size_t size = head.size() + tail.size();
-    if (head.size() < kLongString || overlaps || size % sizeof(wchar_t) != 0 || size > INT32_MAX) {
-        if (Bstr joined = JoinBytes(head, tail)) ReplaceBstr(text, std::move(joined));
-        return;
-    }
-    if (!SysReAllocStringLen(&text, text, size / sizeof(wchar_t))) return RaiseError(Error::OutOfMemory);
-    std::ranges::copy(tail, BytesOf(text) + head.size());
-}
-
 /// Those who get the address of a BSTR can count on one being there.
 BSTR* AllocatedSlot(BSTR& text)
 {

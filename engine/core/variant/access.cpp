@@ -146,14 +146,10 @@ uint32_t VarTypeSize(VARTYPE type)
     return size;
 }
 
-uint32_t VariantDataSize(const VARIANT& variant)
-{
-    return variant.vt == VT_RECORD ? VariantGetRecord(variant).GetSize() : VarTypeSize(variant.vt);
-}
-
 IDispatch* VariantGetDispatch(const VARIANT& variant)
 {
-    return VariantIsObject(variant) ? VariantData<IDispatch*>(variant) : Failure<IDispatch*>(Error::NotAnObjectReference);
+    return VariantIsObject(variant) ? VariantData<IDispatch*>(variant)
+                                    : Failure<IDispatch*>(Error::NotAnObjectReference);
 }
 
 IUnknown* VariantGetUnknown(const VARIANT& variant)
@@ -172,7 +168,7 @@ RecordRef VariantGetRecord(const VARIANT& variant)
 {
     if (!VariantIsRecord(variant)) return Failure<RecordRef>(Error::TypeMismatch);
     const VARIANT& holder = LastInChain(variant);
-    return {holder.pRecInfo, holder.pvRecord, IsByRef(holder)};
+    return {holder.pRecInfo, holder.pvRecord};
 }
 
 ArrayRef VariantGetArray(const VARIANT& variant)

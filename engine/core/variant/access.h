@@ -78,7 +78,6 @@ TypeMask VariantTypeMask(const VARIANT& variant);
 OwnedWString VariantTypeNameText(const VARIANT& variant);
 /// Zero for a record and for types without data.
 uint32_t VarTypeSize(VARTYPE type);
-uint32_t VariantDataSize(const VARIANT& variant);
 
 // These raise, and answer nothing, for contents of another kind.
 IDispatch* VariantGetDispatch(const VARIANT& variant);

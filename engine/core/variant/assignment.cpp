@@ -58,24 +58,6 @@ void VariantAssignOp(VARIANT& target, UnitState& unit, KV_Value& source, AssignK
     if (kind == AssignKind::LSet || kind == AssignKind::RSet) AlignVariant(target, unit, ValueToVariant(source), kind);
 }
 
-void VariantAssignOpFromVariant(VARIANT& target, UnitState& unit, const VARIANT& source, AssignKind kind)
-{
-    if (IsLet(kind)) {
-        if (!unit.IsNetDialect()) return VariantAssign(target, source);
-        ReplaceContents(target, VariantCopyByValue(source).Detach());
-    } else if (IsCompound(kind)) {
-        Variant right = VariantCopyByValue(source);
-        VariantDyadicOpWriteBack(target, unit, CompoundOperator(kind), right);
-    } else if (kind == AssignKind::Set) {
-        if (!VariantIsObject(source) && !VariantIsUnknown(source)) return RaiseError(Error::Automation);
-        VariantSetTyped(target, source);
-    } else if (kind == AssignKind::Get || kind == AssignKind::Put) {
-        TransferVariant(target, VariantToFileChannel(source, unit), kind);
-    } else if (kind == AssignKind::LSet || kind == AssignKind::RSet) {
-        AlignVariant(target, unit, source, kind);
-    }
-}
-
 void VariantMidAssign(VARIANT& target, std::wstring_view source, uint32_t start)
 {
     VARIANT& holder = LastInChain(target);

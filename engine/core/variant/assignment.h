@@ -9,7 +9,6 @@ namespace kvb {
 class KV_Value;
 
 void VariantAssignOp(VARIANT& target, UnitState& unit, KV_Value& source, AssignKind kind);
-void VariantAssignOpFromVariant(VARIANT& target, UnitState& unit, const VARIANT& source, AssignKind kind);
 
 /// The Mid statement; `start` counts from 0.
 void VariantMidAssign(VARIANT& target, std::wstring_view source, uint32_t start);

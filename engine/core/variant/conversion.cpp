@@ -6,7 +6,6 @@
 #include "engine/core/unit_state.h"
 #include "engine/core/variant/number_text.h"
 #include "engine/core/variant/stores.h"
-#include "engine/runtime/files/stream_table.h"
 
 namespace kvb {
 namespace {
@@ -154,12 +153,6 @@ bool VariantToBoolNullFalse(const VARIANT& source, UnitState& unit, bool nullIsF
     return VariantToBool(value);
 }
 
-KV_Stream* VariantToFileChannel(const VARIANT& source, UnitState& unit)
-{
-    const int32_t number = VariantToInt32(source);
-    return unit.StopRequested() ? nullptr : GetOpenStream(unit.Imp(), number);
-}
-
 VARIANT_BOOL FixBooleanValue(VARIANT_BOOL value)
 {
     if (value == VARIANT_FALSE || value == VARIANT_TRUE) return value;
@@ -192,17 +185,6 @@ bool VariantToDateInPlace(VARIANT& variant)
     ResolveDefaultMember(variant);
     if (variant.vt > VT_UI8 || (variant.vt == VT_BSTR && !IsFilledString(variant))) return false;
     return VariantChangeTypeLocale(variant, VT_DATE) == Error::None;
-}
-
-void VariantSignedView(VARIANT& variant)
-{
-    ResolveDefaultMember(variant);
-    switch (variant.vt) {
-    case VT_UI1: variant.vt = VT_I1; break;
-    case VT_UI2: variant.vt = VT_I2; break;
-    case VT_UI4: variant.vt = VT_I4; break;
-    case VT_UI8: variant.vt = VT_I8; break;
-    }
 }
 
 bool StringToNumberInPlace(VARIANT& variant, UnitState& unit, VARTYPE type, bool invariant, OnFailure onFailure)

@@ -7,8 +7,6 @@
 
 namespace kvb {
 
-class KV_Stream;
-
 enum class TextLocale { Thread, ThreadDefaults, Invariant };
 
 /// The one way to the platform's change of type, which it relieves of all that results in a number. Works in place on
@@ -48,9 +46,6 @@ SCODE VariantToErrorCode(const VARIANT& source);
 /// With `nullIsFalse`, Null reads as False outside the .NET dialect.
 bool VariantToBoolNullFalse(const VARIANT& source, UnitState& unit, bool nullIsFalse);
 
-/// Null, without a look-up, when a stop is requested.
-KV_Stream* VariantToFileChannel(const VARIANT& source, UnitState& unit);
-
 /// With the feature FixBoolean, anything but zero is True.
 VARIANT_BOOL FixBooleanValue(VARIANT_BOOL value);
 
@@ -59,8 +54,6 @@ void VariantMakeNumeric(VARIANT& variant, UnitState& unit, Error error);
 /// Converts the text of a number in place. True for numbers, Empty and Null.
 bool VariantTryNumeric(VARIANT& variant, UnitState& unit);
 bool VariantToDateInPlace(VARIANT& variant);
-/// Relabels an unsigned integer as the signed one of the same bits.
-void VariantSignedView(VARIANT& variant);
 
 enum class OnFailure { Ignore, Raise };
 

@@ -236,6 +236,9 @@ bool VariantCompare(const VARIANT& left, UnitState& unit, DyadicOp op, KV_Value&
 
 void VariantDyadicAssign(VARIANT& target, UnitState& unit, DyadicOp op, KV_Value& source)
 {
+    if ((op == KV_OPNUM_CAT || op == KV_OPNUM_ADD) && VariantIsString(target)) {
+        if (const auto tail = source.PeekString()) return AppendToBstr(VariantData<BSTR>(target), *tail);
+    }
     Variant right = ValueToVariant(source);
     VariantDyadicOpWriteBack(target, unit, op, right);
 }

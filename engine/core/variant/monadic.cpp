@@ -241,7 +241,8 @@ void Arithmetic(VARIANT& operand, UnitState& unit, MonadicOp op, OperandKind kin
     case KV_OPNUM_INT: return DropFraction(operand, op == KV_OPNUM_FIX);
     case KV_OPNUM_NOT:
         if (operand.vt == VT_BOOL) operand.boolVal = FixBooleanValue(operand.boolVal);
-        if (operand.vt != VT_BOOL && !IsIntegerVarType(operand.vt)) VariantConvertInPlace(operand, DefaultIntegerType(unit.GetDialect()));
+        if (operand.vt != VT_BOOL && !IsIntegerVarType(operand.vt))
+            VariantConvertInPlace(operand, DefaultIntegerType(unit.GetDialect()));
         operand.ullVal = ~operand.ullVal;
         return;
     default:
@@ -263,8 +264,9 @@ void ConvertToErrorValue(VARIANT& operand, UnitState& unit)
 void UnwrapErrorValue(VARIANT& operand, TypeMask resultType)
 {
     const int32_t number = ErrorNumberOf(VariantData<SCODE>(operand));
-    Variant unwrapped = resultType.CanHoldNumber() ? Variant(number)
-                                                   : Variant(TextBuffer().Append(L"Error ").AppendDecimal(number).ToBstr());
+    Variant unwrapped = resultType.CanHoldNumber()
+                            ? Variant(number)
+                            : Variant(TextBuffer().Append(L"Error ").AppendDecimal(number).ToBstr());
     ReplaceContents(operand, unwrapped.Detach());
 }
 

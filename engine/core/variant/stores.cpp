@@ -171,16 +171,6 @@ void VariantInitTyped(VARIANT& variant, VARTYPE type, IRecordInfo* record)
     if (type != VT_VARIANT) variant.vt = type;
 }
 
-void VariantReset(VARIANT& variant)
-{
-    if (IsByRef(variant) && VariantIsArray(variant)) return VariantGetArray(variant).DestroyArray();
-    VARIANT& holder = LastInChain(variant);
-    if (!IsByRef(holder)) return ClearVariant(holder);
-    if (VariantIsRecord(holder)) return VariantGetRecord(holder).Clear();
-    if (VariantIsString(holder)) return ReplaceBstr(*holder.pbstrVal, DupBstr(nullptr));
-    VariantTypeMask(holder).ClearData(holder.byref);
-}
-
 void VariantStore(VARIANT& target, Variant value)
 {
     VARIANT& holder = LastInChain(target);

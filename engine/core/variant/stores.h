@@ -39,8 +39,6 @@ void VariantUnbox(VARIANT& variant);
 VARIANT VariantMakeByRef(VARTYPE type, void* data, IRecordInfo* record = nullptr);
 /// The empty value of a type, for an argument that a callee fills in.
 void VariantInitTyped(VARIANT& variant, VARTYPE type, IRecordInfo* record);
-/// What a reference refers to becomes the zero of its type; anything else Empty.
-void VariantReset(VARIANT& variant);
 
 // Stores.
 
@@ -56,8 +54,6 @@ void VariantSet(VARIANT& target, NumberOf<Type> number)
 
 inline void VariantSetBool(VARIANT& target, bool value) { VariantSet<VT_BOOL>(target, ToVariantBool(value)); }
 inline void VariantSetInt16(VARIANT& target, int16_t number) { VariantSet<VT_I2>(target, number); }
-inline void VariantSetInt32(VARIANT& target, int32_t number) { VariantSet<VT_I4>(target, number); }
-inline void VariantSetDouble(VARIANT& target, double number) { VariantSet<VT_R8>(target, number); }
 void VariantSetEmpty(VARIANT& target);
 void VariantSetNull(VARIANT& target);
 void VariantSetError(VARIANT& target, SCODE code);

@@ -108,6 +108,21 @@ Bstr BstrConcat(Bstr left, Bstr right)
     return JoinBytes(left.Bytes(), right.Bytes());
 }
 
+// A long string is reallocated, which the heap can often do without moving it.
+void AppendToBstr(BSTR& text, std::string_view tail)
+{
+    constexpr size_t kLongString = 1024;
+    const std::string_view head = BstrBytes(text);
+    const bool overlaps = tail.data() >= head.data() && tail.data() <= head.data() + head.size();
+    const size_t size = head.size() + tail.size();
+    if (head.size() < kLongString || overlaps || size % sizeof(wchar_t) != 0 || size > INT32_MAX) {
+        if (Bstr joined = JoinBytes(head, tail)) ReplaceBstr(text, std::move(joined));
+        return;
+    }
+    if (!SysReAllocStringLen(&text, text, size / sizeof(wchar_t))) return RaiseError(Error::OutOfMemory);
+    std::ranges::copy(tail, reinterpret_cast<char*>(text) + head.size());
+}
+
 void BstrOverwrite(BSTR text, size_t start, std::wstring_view source)
 {
     const size_t length = SysStringLen(text);

@@ -30,6 +30,8 @@ inline void ReplaceBstr(BSTR& slot, Bstr text) { SysFreeString(std::exchange(slo
 Bstr JoinBytes(std::string_view left, std::string_view right, size_t spare = 0);
 /// Joins bytes, not units.
 Bstr BstrConcat(Bstr left, Bstr right);
+/// `tail` may be part of the text.
+void AppendToBstr(BSTR& text, std::string_view tail);
 /// The Mid statement: writes over the text from `start`, counted from 0, and never changes its length.
 void BstrOverwrite(BSTR text, size_t start, std::wstring_view source);
 

@@ -109,7 +109,8 @@ void VariantPrintText(const VARIANT& source, TextBuffer& out, int mode)
     if (type == VT_BSTR) return RenderStringLiteral(out, BstrView(VariantData<BSTR>(source)), mode);
     if (type == VT_DISPATCH) {
         if (mode < 0) return VariantDisplayText(source, out);
-        if (const Variant value = VariantCopyResolved(source); value.vt != VT_DISPATCH) VariantPrintText(value, out, mode);
+        if (const Variant value = VariantCopyResolved(source); value.vt != VT_DISPATCH)
+            VariantPrintText(value, out, mode);
         return;
     }
     if (type != VT_NULL && type != VT_ERROR && !IsNumberVarType(type)) return RaiseError(Error::TypeMismatch);

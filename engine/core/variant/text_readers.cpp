@@ -109,7 +109,8 @@ std::optional<InputField> ReadInputField(KV_Stream& stream, bool forText)
     InputField field;
     if (next == L'"' || next == L'#') {
         field.kind = next == L'"' ? FieldKind::Quoted : FieldKind::Hashed;
-        if (!ReadDelimited(stream, *next, field.text)) return Failure<std::optional<InputField>>(Error::InputTypeMismatch);
+        if (!ReadDelimited(stream, *next, field.text))
+            return Failure<std::optional<InputField>>(Error::InputTypeMismatch);
         next = stream.ReadChar();
     } else {
         for (; next && next != L',' && next != L'\r' && (forText || !IsFieldBlank(next)); next = stream.ReadChar())
