@@ -1,10 +1,12 @@
 // The engine among the host's windows, clocks and floating-point settings.
+#include "engine/codeunit/code.h"
 #include "engine/core/engine_windows.h"
 #include "engine/core/waiting.h"
 #include "tests/support/host.h"
 
 #include <doctest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <filesystem>
 #include <fstream>
@@ -90,4 +92,31 @@ TEST_CASE("floating-point errors are numbered errors in a host that traps them")
     _mm_setcsr(sse);
     CHECK(output == " 10061\n 10060\n 10062\n 10060\n 10062\n 10060\n 10062\n 10060\n 10062\n");
     CHECK((afterwards & _MM_MASK_MASK) == (trapping & _MM_MASK_MASK));
+}
+
+TEST_CASE("requests for a prototype change are merged until the timer window delivers them")
+{
+    test::Host host;
+    const auto delivered = [&] {
+        return std::ranges::count(host.notifications, ToNumber(Notification::PrototypeChange));
+    };
+    KV_CodeImp& code = static_cast<KV_Code*>(host.unit.Get())->Imp();
+    for (int round = 1; round <= 2; ++round) {
+        code.RequestPrototypeChange();
+        code.RequestPrototypeChange();
+        CHECK(test::PumpUntil([&] { return delivered() >= round; }));
+        CHECK(delivered() == round);
+    }
+}
+
+TEST_CASE("a wait lasts its time, although a message wakes it halfway")
+{
+    test::Host host;
+    KV_CodeImp& code = static_cast<KV_Code*>(host.unit.Get())->Imp();
+    const CodeUnitScope scope(code);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, nullptr);
+    const int32_t start = TickClock();
+    WaitPumping(code, 100);
+    KillTimer(nullptr, timer);
+    CHECK(ElapsedTicks(start) >= 100);
 }
