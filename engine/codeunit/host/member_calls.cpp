@@ -99,17 +99,6 @@ HRESULT FindParameterIds(KV_& member, std::span<LPOLESTR> names, DISPID* ids)
     return S_OK;
 }
 
-/// How many arguments come before those that the built-in takes as one array; nothing when it takes no such array.
-std::optional<int> ArgumentsBeforeList(Token builtin)
-{
-    switch (builtin) {
-    case Token::Array: return 0;
-    case Token::Choose: return 1;
-    case Token::CallByName: return 3;
-    default: return std::nullopt;
-    }
-}
-
 } // namespace
 
 HRESULT MacroGetIdsOfNames(KV_Code& unit, KV_Macroobject& instance, KV_* delegateMember, std::span<LPOLESTR> names,
@@ -181,9 +170,10 @@ HRESULT BuiltinInvoke(KV_CodeImp& code, Token builtin, const ComCall& call)
 
     const std::span<VARIANT> arguments(call.arguments.rgvarg, call.arguments.cArgs);
     const int given = arguments.size();
-    const std::optional<int> beforeList = ArgumentsBeforeList(builtin);
-    const int fixed = beforeList.value_or(block->GetArgCount());
-    if (!beforeList && given > fixed) return DISP_E_BADPARAMCOUNT;
+    // Array alone takes its arguments as one array; Choose and CallByName take theirs one by one.
+    const bool takesList = builtin == Token::Array;
+    const int fixed = takesList ? 0 : block->GetArgCount();
+    if (!takesList && given > fixed) return DISP_E_BADPARAMCOUNT;
 
     const EvalScope scope(code, {.dialect = code.GetDialect(), .keepsReport = true});
     const ScopeExit tidy([&, base = code.Values().Count()] { code.PopValuesTo(base); });
@@ -198,8 +188,8 @@ HRESULT BuiltinInvoke(KV_CodeImp& code, Token builtin, const ComCall& call)
         }
     }
     if (count < fixed && block->GetArgKind(count) == ArgKind::Required) RaiseError(Error::WrongParameterCount);
-    if (beforeList && !code.StopRequested()) {
-        PushArgumentArray(code, arguments.first(given - count), builtin == Token::CallByName);
+    if (takesList && !code.StopRequested()) {
+        PushArgumentArray(code, arguments, false);
         ++count;
     }
 

@@ -48,15 +48,9 @@ public:
         code_.EndRun();
     }
 
-    bool Execute(KV_CodeImp& code) override
-    {
-        code.PushPending(*this, RunEntry::kStart);
-        return false;
-    }
-
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
-        entry.stage = RunEntry::kFinished;
+        if (entry.stage++ == RunEntry::kStart) return false;
         outcome_->succeeded = true;
         if (keepResult_) outcome_->result = VariantCopyByValue(ValueToVariant(code.Values().At(depth_)));
         return true;

@@ -18,6 +18,12 @@ class ImportedDefault final : public ConstantNode<KV_, KV_VariantValue> {
 public:
     explicit ImportedDefault(const VARIANT& value) : ConstantNode(VariantCopyByValue(value)) {}
 
+    bool Execute(KV_CodeImp& code) override
+    {
+        CloneTemp(code);
+        return true;
+    }
+
     void WriteSource(TextBuffer& out) const override { VariantPrintText(variant_, out, kWriteForm); }
 };
 
