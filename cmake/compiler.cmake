@@ -21,6 +21,8 @@ add_compile_options(
 
 # Nothing that we build may need a DLL of the compiler's.
 add_link_options(-static)
+# Our programs get the 1 MB of stack that a typical host has.
+add_link_options(LINKER:--stack,0x100000)
 
 find_program(CCACHE ccache)
 if(CCACHE)
