@@ -103,7 +103,7 @@ public:
     constexpr bool IsOptional(int position) const { return position >= required_; }
     constexpr char Letter(int position) const
     {
-        return position < length_ ? letters_[position] : openEnded_ ? letters_[length_ - 1] : '*';
+        return position < length_ ? letters_[position] : openEnded_ && length_ > 0 ? letters_[length_ - 1] : '*';
     }
 
 private:
