@@ -12,7 +12,8 @@ namespace {
 
 bool AtEndOfArgument(const KV_Parse& parser)
 {
-    return parser.AtEndOfStatement() || parser.At(Token::Comma) || parser.At(Token::ParenClose) || parser.At(Token::Rem);
+    return parser.AtEndOfStatement() || parser.At(Token::Comma) || parser.At(Token::ParenClose) ||
+           parser.At(Token::Rem);
 }
 
 /// How an argument must be handed over.
@@ -50,7 +51,8 @@ bool OpensArgumentList(KV_Parse& parser)
         const Token token = parser.CurrentToken();
         if (token == Token::ParenOpen || token == Token::BraceOpen) ++depth;
         if (token == Token::ParenClose || token == Token::BraceClose) --depth;
-        if (parser.AtEndOfStatement() || (depth == 1 && (token == Token::Comma || token == Token::ColonEq))) return true;
+        if (parser.AtEndOfStatement() || (depth == 1 && (token == Token::Comma || token == Token::ColonEq)))
+            return true;
         parser.NextToken();
     } while (depth > 0);
 
@@ -157,6 +159,7 @@ bool CoerceArgument(KV_Parse& parser, KV_Expr*& argument, TypeMask type, bool by
     if (type.IsNone()) return true;
     if (!argument->GetTypeMask().IsAssignableTo(type)) return Failure(Error::TypeMismatch);
 
+    if (!byReference) argument->UseValueOnly();
     if (const Passing passing = ChoosePassing(*argument, type, byReference); passing != Passing::AsItIs)
         argument = MakeByArgExpr(parser, *argument, type, passing == Passing::FittedReference);
     return true;

@@ -2,7 +2,7 @@
 #include "engine/compiler/calls/function_operand.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parser.h"
-#include "engine/declarations/variables/var.h"
+#include "engine/declarations/frames/value_of.h"
 #include "engine/runtime/calls/builtin_block.h"
 
 namespace kvb {
@@ -51,7 +51,7 @@ class KV_QuickBuiltin1FunctionFactorOp final : public BuiltinOperand {
 public:
     using BuiltinOperand::BuiltinOperand;
 
-    bool Execute(KV_CodeImp& code) override { return CallDirectly(code, &variable_.GetValue(code)); }
+    bool Execute(KV_CodeImp& code) override { return CallDirectly(code, &ValueOf(variable_, code)); }
 
 private:
     KV_Var& variable_ = *arguments_.First()->GetVar(true);
@@ -69,9 +69,9 @@ public:
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
         return RunFirst(*arguments_.First(), code, entry) && FinishWith(code, entry, [&] {
-            Builtin().Descriptor().oneArgument(code, &code.TopValue(), code.Values().FromTop(1));
-            code.PopValues(IsValueUsed() ? 1 : 2);
-        });
+                   Builtin().Descriptor().oneArgument(code, &code.TopValue(), code.Values().FromTop(1));
+                   code.PopValues(IsValueUsed() ? 1 : 2);
+               });
     }
 };
 

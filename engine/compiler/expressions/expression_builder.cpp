@@ -14,6 +14,7 @@ public:
 
     void AddOperand(KV_Expr& operand)
     {
+        operand.UseValueOnly();
         starts_.push_back(list_.size());
         list_.push_back({&operand, StackEffect::Push});
     }

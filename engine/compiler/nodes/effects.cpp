@@ -32,7 +32,8 @@ public:
     KV_Instr* MakeQuickAssign(Parsing& parsing, KV_Instr& original) override
     {
         const AssignKind kind = target_.GetUseContext();
-        if (KV_Var* variable = target_.GetVar(true)) return source_.MakeAssignInstr({parsing, original, *variable, kind});
+        if (KV_Var* variable = target_.GetVar(true))
+            return source_.MakeAssignInstr({parsing, original, *variable, kind});
 
         const SingleIndex element = target_.GetSingleIndex();
         const auto index = AsQuickOperand(element.constant, element.variable);
@@ -110,9 +111,9 @@ public:
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
         return RunFirst(array_, code, entry) && FinishWith(code, entry, [&] {
-            code.TopValue().EraseArray();
-            code.PopValue();
-        });
+                   code.TopValue().EraseArray();
+                   code.PopValue();
+               });
     }
     void WriteSource(TextBuffer& out) const override { array_.WriteSource(out); }
 
@@ -124,6 +125,7 @@ private:
 
 KV_Op* MakeAssignOp(KV_Parse& parser, KV_Op& target, KV_Expr& source)
 {
+    source.UseValueOnly();
     return MakeNode<KV_AssignOp>(parser, target, source);
 }
 

@@ -33,6 +33,9 @@ public:
     /// Whether this is a reference in parentheses, which a callee must not change.
     virtual bool IsShieldedReference() const { return false; }
 
+    /// Says that whoever takes the value only reads it, so that a copy may stand in for a reference.
+    virtual void UseValueOnly() {}
+
     /// For `name:=value`; `GetName` is then the name.
     virtual bool IsNamedArg() const { return false; }
 

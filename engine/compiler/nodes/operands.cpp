@@ -30,6 +30,7 @@ public:
     {
         return expression_.GetRefKind() == RefKind::Variable || expression_.IsShieldedReference();
     }
+    void UseValueOnly() final { expression_.UseValueOnly(); }
     bool IsQuick() const final { return expression_.IsQuick(); }
     bool EvalBool(KV_CodeImp& code) final { return expression_.EvalBool(code); }
     void WriteSource(TextBuffer& out) const override { expression_.WriteSource(out); }
@@ -141,10 +142,10 @@ public:
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
         return RunFirst(operand_, code, entry) && FinishWith(code, entry, [&] {
-            const bool isInstance = code.TopValue().IsInstanceOf(type_);
-            code.PopValue();
-            code.NewTempBool(isInstance);
-        });
+                   const bool isInstance = code.TopValue().IsInstanceOf(type_);
+                   code.PopValue();
+                   code.NewTempBool(isInstance);
+               });
     }
     TypeMask GetTypeMask() const override { return KV_BOOL; }
     void WriteSource(TextBuffer& out) const override

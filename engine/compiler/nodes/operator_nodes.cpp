@@ -3,6 +3,7 @@
 
 #include "engine/compiler/instructions/quick_assign.h"
 #include "engine/compiler/nodes/running.h"
+#include "engine/compiler/nodes/same_type.h"
 #include "engine/compiler/parsing.h"
 #include "engine/declarations/variables/var.h"
 
@@ -35,7 +36,13 @@ public:
 
     bool Execute(KV_CodeImp& code) override
     {
-        code.Values().FromTop(1).BinaryOp(code, number_, nullptr, false);
+        KV_Value& left = code.Values().FromTop(1);
+        const auto replaceOperands = [&]<VARTYPE Type>(NumberOf<Type> result) {
+            code.PopValues(2);
+            code.NewTemp<Type>(result);
+        };
+        if (!ApplyToSameType(number_, left, code.TopValue(), replaceOperands))
+            left.BinaryOp(code, number_, nullptr, false);
         return Done(code);
     }
     Token GetToken() const final { return token_; }

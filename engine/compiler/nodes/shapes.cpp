@@ -3,48 +3,24 @@
 #include "engine/compiler/nodes/literals.h"
 #include "engine/compiler/nodes/operator_nodes.h"
 #include "engine/compiler/nodes/running.h"
+#include "engine/compiler/nodes/same_type.h"
 #include "engine/compiler/parser.h"
-#include "engine/declarations/variables/var.h"
+#include "engine/declarations/frames/value_of.h"
 
 namespace kvb {
 namespace {
 
-/// Pushes the temporary that receives a result of one type. A number needs no look at the mask.
-class ResultSlot {
-public:
-    explicit ResultSlot(TypeMask type)
-        : type_(type), number_(type.IsNumber() && type != KV_ANYNUM ? TypeMaskToVarType(type) : VARTYPE{VT_EMPTY})
-    {
-    }
-
-    KV_Value& Push(KV_CodeImp& code) const
-    {
-        switch (number_) {
-        case VT_BOOL: return code.NewTemp<VT_BOOL>(0);
-        case VT_I2: return code.NewTemp<VT_I2>(0);
-        case VT_I4: return code.NewTemp<VT_I4>(0);
-        case VT_R8: return code.NewTemp<VT_R8>(0);
-        default: return code.NewTempDefault(type_);
-        }
-    }
-
-private:
-    TypeMask type_;
-    VARTYPE number_;
-};
-
 /// A function over a variable.
 class KV_QuickMonAdicOp : public KV_VtExpr {
 public:
-    KV_QuickMonAdicOp(TypeMask type, PrefixOperator op, KV_Var& operand)
-        : KV_VtExpr(type), op_(op), operand_(operand), result_(type)
+    KV_QuickMonAdicOp(TypeMask type, PrefixOperator op, KV_Var& operand) : KV_VtExpr(type), op_(op), operand_(operand)
     {
     }
 
     bool Execute(KV_CodeImp& code) final
     {
-        KV_Value& operand = operand_.GetValue(code);
-        operand.UnaryOp(code, op_.descriptor->number, &result_.Push(code));
+        KV_Value& operand = ValueOf(operand_, code);
+        operand.UnaryOp(code, op_.descriptor->number, &code.NewTempDefault(type_));
         return Done(code);
     }
     void WriteSource(TextBuffer& out) const override
@@ -57,9 +33,6 @@ public:
 protected:
     PrefixOperator op_;
     KV_Var& operand_;
-
-private:
-    ResultSlot result_;
 };
 
 /// A sign or Not before a variable.
@@ -85,7 +58,7 @@ public:
 };
 
 KV_Value& ValueOfOperand(KV_Value& constant, KV_CodeImp&) { return constant; }
-KV_Value& ValueOfOperand(KV_Var& variable, KV_CodeImp& code) { return variable.GetValue(code); }
+KV_Value& ValueOfOperand(KV_Var& variable, KV_CodeImp& code) { return ValueOf(variable, code); }
 
 void WriteShapeOperand(KV_Var& variable, TextBuffer& out, bool) { variable.WriteSource(out); }
 void WriteShapeOperand(KV_Value& constant, TextBuffer& out, bool isBase)
@@ -102,7 +75,7 @@ template <class Left, class Right>
 class KV_DyAdicVtExpr final : public KV_VtExpr {
 public:
     KV_DyAdicVtExpr(TypeMask type, DyadicOp op, Left& left, Right& right)
-        : KV_VtExpr(type), op_(op), left_(left), right_(right), result_(type)
+        : KV_VtExpr(type), op_(op), left_(left), right_(right), typed_(type.IsNumber())
     {
     }
 
@@ -110,7 +83,9 @@ public:
     {
         KV_Value& left = ValueOfOperand(left_, code);
         KV_Value& right = ValueOfOperand(right_, code);
-        result_.Push(code).DyadicStore(code, op_, left, right);
+        const auto push = [&]<VARTYPE Type>(NumberOf<Type> result) { code.NewTemp<Type>(result); };
+        if (!typed_ || !ApplyToSameType(op_, left, right, push))
+            code.NewTempDefault(type_).DyadicStore(code, op_, left, right);
         return Done(code);
     }
 
@@ -135,7 +110,8 @@ private:
     DyadicOp op_;
     Left& left_;
     Right& right_;
-    ResultSlot result_;
+    /// Otherwise the result is a Variant, which widens instead of overflowing.
+    bool typed_;
 };
 
 using KV_ADyAdicVtExpr = KV_DyAdicVtExpr<KV_Value, KV_Var>;

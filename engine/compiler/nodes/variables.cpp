@@ -4,7 +4,7 @@
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/arrays/elements.h"
-#include "engine/declarations/variables/var.h"
+#include "engine/declarations/frames/value_of.h"
 
 namespace kvb {
 namespace {
@@ -26,10 +26,12 @@ public:
     bool Execute(KV_CodeImp& code) override
     {
         if (IsStore(use_)) {
-            variable_.GetValue(code, true).CompoundAssign(code, code.TopValue(), use_);
+            ValueToReplace(variable_, code).CompoundAssign(code, code.TopValue(), use_);
             code.PopValue();
-        } else {
+        } else if (variable_.GetSlotAccess() == SlotAccess::Computed) {
             variable_.PushValue(code);
+        } else {
+            code.PushValue(ValueOf(variable_, code));
         }
         return Done(code);
     }
@@ -42,7 +44,7 @@ public:
         return variable_.GetStorageKind() == StorageKind::Constant ? RefKind::Constant : RefKind::Variable;
     }
     bool IsQuick() const override { return true; }
-    bool EvalBool(KV_CodeImp& code) final { return variable_.GetConditionValue(code); }
+    bool EvalBool(KV_CodeImp& code) final { return ValueOf(variable_, code).GetCondition(code, true); }
     void WriteSource(TextBuffer& out) const override { variable_.WriteNameWithSuffix(out); }
 
 protected:
@@ -87,6 +89,15 @@ public:
     bool IsQuick() const override { return false; }
 };
 
+/// Pushes a copy of the element if that is a number, which spares locking the array. False when it does not.
+bool PushNumberElement(KV_CodeImp& code, const ArrayRef& array, int32_t index)
+{
+    const void* element = array.Get() ? FindElement(*array.Get(), {&index, 1}) : nullptr;
+    return element && VisitNumberType(NumberTypeOf(array.ElementMask()), [&]<VARTYPE Type>() {
+               code.NewTemp<Type>(*static_cast<const NumberOf<Type>*>(element));
+           });
+}
+
 class KV_VarIndex1FactorOp : public StorageOperand {
 public:
     KV_VarIndex1FactorOp(KV_Var& array, KV_Expr& index) : array_(array), index_(index) {}
@@ -99,6 +110,7 @@ public:
 
     TypeMask GetTypeMask() const final { return array_.GetTypeMask().Element(); }
     RefKind GetRefKind() const final { return RefKind::Variable; }
+    void UseValueOnly() final { valueOnly_ = true; }
     void WriteSource(TextBuffer& out) const final
     {
         array_.WriteSource(out);
@@ -111,13 +123,16 @@ protected:
     void Access(KV_CodeImp& code, int32_t index) const
     {
         // An index that could not be converted must not reach element 0.
-        if (!code.StopRequested()) ArrayElementPtr1(array_.GetValue(code).GetArray(), code, index, nullptr, use_);
+        if (code.StopRequested()) return;
+        const ArrayRef array = ValueOf(array_, code).GetArray();
+        if (!valueOnly_ || !PushNumberElement(code, array, index)) ArrayElementPtr1(array, code, index, nullptr, use_);
     }
 
     KV_Var& array_;
 
 private:
     KV_Expr& index_;
+    bool valueOnly_ = false;
 };
 
 class KV_ValueVarIndex1FactorOp final : public KV_VarIndex1FactorOp {
@@ -147,7 +162,7 @@ public:
 
     bool Execute(KV_CodeImp& code) override
     {
-        Access(code, variable_.GetValue(code).GetInt32());
+        Access(code, ValueOf(variable_, code).GetInt32());
         return Done(code);
     }
     SingleIndex GetSingleIndex() const override { return {.array = &array_, .variable = &variable_}; }
@@ -200,9 +215,11 @@ KV_Op* MakeIndexOperand(KV_Parse& parser, KV_Var& array, const ExprList& indexes
 {
     if (indexes.size() != 1) return MakeIndexOperand(parser, *MakeVarOperand(parser, array), indexes);
     KV_Expr& index = *indexes.front();
+    index.UseValueOnly();
     if (KV_Value* constant = index.GetConstValue())
         return MakeNode<KV_ValueVarIndex1FactorOp>(parser, array, index, *constant);
-    if (KV_Var* variable = index.GetVar(true)) return MakeNode<KV_VarVarIndex1FactorOp>(parser, array, index, *variable);
+    if (KV_Var* variable = index.GetVar(true))
+        return MakeNode<KV_VarVarIndex1FactorOp>(parser, array, index, *variable);
     return MakeNode<KV_VarIndex1FactorOp>(parser, array, index);
 }
 
