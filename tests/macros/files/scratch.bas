@@ -1,10 +1,5 @@
 Public Const Scratch = "scratch"
 
-Sub Caught
-    Debug.Print Err.Number
-    Err.Clear
-End Sub
-
 ' The bytes of the scratch file in hexadecimal; the file is deleted.
 Function Contents() As String
     Dim b As Byte
