@@ -1,4 +1,4 @@
-// What only a host can see of waiting and of file channels.
+// What only a host can see of waiting, of file channels and of checking a module.
 #include "tests/support/host.h"
 
 #include <doctest.h>
@@ -29,4 +29,14 @@ TEST_CASE("shared channels outlive a run and close with their code unit")
         CHECK(!DeleteFileA(name.c_str()));
     }
     CHECK(DeleteFileA(name.c_str()));
+}
+
+TEST_CASE("MacroCheckThis names the faulty line, and the macro goes on")
+{
+    const std::string report = Host().Run(R"(Sub Main
+        Set fault = MacroCheckThis("Sub Main" & vbCrLf & "x = Left(y)" & vbCrLf & "End Sub")
+        Debug.Print fault.Number; fault.Description
+    End Sub)");
+    CHECK(report.starts_with(" 10019Wrong number of parameters.\n["));
+    CHECK(report.ends_with("*#2] x = Left(y)\n"));
 }
