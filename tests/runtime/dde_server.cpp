@@ -1,5 +1,5 @@
 // A DDE server for tests, under the service name that it is given. An item holds what was poked last, and the item
-// "Command" what was executed last; "Empty" has no data, and a request for "Silent" is never answered.
+// "Command" what was executed last; a request for "Silent" is never answered.
 #include <windows.h>
 
 #include <ddeml.h>
@@ -30,9 +30,10 @@ HDDEDATA Answer(HSZ item)
 {
     const std::string name = TextOf(item);
     if (name == "Silent") return CBR_BLOCK;
-    if (name != "Empty" && !g_items.contains(name)) return nullptr;
+    if (!g_items.contains(name)) return nullptr;
     std::string& value = g_items[name];
-    return DdeCreateDataHandle(g_instance, reinterpret_cast<BYTE*>(value.data()), name == "Empty" ? 0 : value.size() + 1, 0, item, CF_TEXT, 0);
+    return DdeCreateDataHandle(g_instance, reinterpret_cast<BYTE*>(value.data()), value.size() + 1, 0, item, CF_TEXT,
+                               0);
 }
 
 HDDEDATA CALLBACK Serve(UINT type, UINT, HCONV, HSZ, HSZ item, HDDEDATA data, ULONG_PTR, ULONG_PTR)

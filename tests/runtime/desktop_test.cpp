@@ -10,13 +10,16 @@ using namespace test;
 TEST_CASE("SendKeys types into the window that AppActivate has brought up")
 {
     WindowedHost host;
-    const HWND edit = CreateWindowW(L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, host.window.Get(), nullptr, nullptr, nullptr);
+    const HWND edit =
+        CreateWindowW(L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, host.window.Get(), nullptr, nullptr, nullptr);
     host.Run("Sub Main\nAppActivate \"korvane TEST\"\nEnd Sub");
     SetFocus(edit);
     CHECK(host.Run(R"(Sub Main
         On Error Resume Next
-        SendKeys "lost{Nonsense}" : Debug.Print Err.Number
-        AppActivate "No such window" : Debug.Print Err.Number
+        SendKeys "lost{Nonsense}"
+        Debug.Print Err.Number
+        AppActivate "No such window"
+        Debug.Print Err.Number
         SendKeys "+(ab){Left 2}x{End}" & ChrW(&H4E2D), True
     End Sub)") == " 10111\n 10120\n");
     CHECK(PumpUntil([&] { return TextOfWindow(edit) == "xAB\u4E2D"; }));
@@ -46,7 +49,8 @@ TEST_CASE("the clipboard")
         Beep
         DoEvents
         On Error Resume Next
-        x = Clipboard("x") : Debug.Print Err.Number
+        x = Clipboard("x")
+        Debug.Print Err.Number
     End Sub)") == "caf\u4E2D\n 0\n 10581\n");
 }
 
@@ -60,28 +64,38 @@ TEST_CASE("DDE with a server that Shell has started")
     CHECK(Host().Run("Const Server = \"" + server + "\", Service = \"" + service + R"("
     Sub Main
         On Error Resume Next
-        Shell "no such program" : Debug.Print Err.Number;
-        Shell Server, 10 : Debug.Print Err.Number;
+        Shell "no such program"
+        Debug.Print Err.Number;
+        Shell Server, 10
+        Debug.Print Err.Number;
         Shell """" & Server & """ " & Service, 0
         For attempt = 1 To 200
-            first = 0
-            first = DDEInitiate(Service, "Topic")
-            If first Then Exit For
+            one = 0
+            one = DDEInitiate(Service, "Topic")
+            If one Then Exit For
             Wait 0.05
         Next
         On Error GoTo 0
-        second = DDEInitiate(Service, "Topic")
-        DDEPoke first, "Colour", "red"
-        DDEExecute second, "[Open]"
-        Debug.Print first; second; DDERequest(second, "Colour"); DDERequest(first, "Command"); Len(DDERequest(first, "Empty"))
+        two = DDEInitiate(Service, "Topic")
+        DDEPoke one, "Colour", "red"
+        DDEPoke one, "Empty", ""
+        DDEExecute two, "[Open]"
+        Debug.Print one; two; DDERequest(two, "Colour"); DDERequest(one, "Command"); Len(DDERequest(one, "Empty"))
 
         On Error Resume Next
-        x = DDERequest(first, "Unknown") : Debug.Print Err.Number;
-        x = DDERequest(second, "Silent", 0.2) : Debug.Print Err.Number;
-        DDETerminate second
-        DDEExecute second, "closed" : Debug.Print Err.Number;
-        DDETerminate 11 : Debug.Print Err.Number;
-        For i = 1 To 10 : x = DDEInitiate(Service, "Topic") : Next : Debug.Print Err.Number;
+        x = DDERequest(one, "Unknown")
+        Debug.Print Err.Number;
+        x = DDERequest(two, "Silent", 0.2)
+        Debug.Print Err.Number;
+        DDETerminate two
+        DDEExecute two, "closed"
+        Debug.Print Err.Number;
+        DDETerminate 11
+        Debug.Print Err.Number;
+        For i = 1 To 10
+            x = DDEInitiate(Service, "Topic")
+        Next
+        Debug.Print Err.Number;
         DDETerminateAll
         Debug.Print DDEInitiate(Service, "Topic")
         DDEExecute 1, "quit"

@@ -35,12 +35,14 @@ Sub Main
     Dim form As UserDialog
     form.Name = "old" : form.Check = 2 : form.Sorted = 1 : form.Many = Array(4) : form.Drop = 3
     On Error Resume Next
-    )" + call + R"(
+    )" + call +
+           R"(
     Debug.Print Err.Number & " " & form.Name & form.Check & form.Group & form.Sorted & Join(form.Many, "") & form.Combo & form.Drop
 End Sub
 
 Function OnAction(item$, action%, supplement&) As Boolean
-    )" + dialogFunction + R"(
+    )" + dialogFunction +
+           R"(
 End Function)";
 }
 
@@ -119,7 +121,9 @@ TEST_CASE("the Dlg built-ins work on the live dialog")
         DlgEnable -1, False : Debug.Print DlgEnable(-1); DlgEnable("OK"); : DlgEnable -1, True : Debug.Print DlgFocus()
 
         Dim many$(1199), all(1199)
-        For i = 0 To 1199 : many(i) = "x" : all(i) = i : Next
+        For i = 0 To 1199
+            many(i) = "x" : all(i) = i
+        Next
         DlgListBoxArray "Many", many() : DlgValue "Many", all
         Debug.Print DlgListBoxArray("Many"); UBound(DlgValue("Many"))
         DlgValue "Many", Array(7)
@@ -127,11 +131,16 @@ TEST_CASE("the Dlg built-ins work on the live dialog")
         x = Format(0, "$Feature DlgValueIsListIndex Off")
 
         On Error Resume Next
-        x = DlgValue("Name") : Debug.Print Err.Number;
-        DlgValue "Group", 2 : Debug.Print Err.Number;
-        DlgVisible -1 : Debug.Print Err.Number;
-        DlgText "Nobody", "" : Debug.Print Err.Number;
-        DlgSetPicture "Image", "missing.bmp", 16 : Debug.Print Err.Number
+        x = DlgValue("Name")
+        Debug.Print Err.Number;
+        DlgValue "Group", 2
+        Debug.Print Err.Number;
+        DlgVisible -1
+        Debug.Print Err.Number;
+        DlgText "Nobody", ""
+        Debug.Print Err.Number;
+        DlgSetPicture "Image", "missing.bmp", 16
+        Debug.Print Err.Number
         Err.Clear
         DlgEnd 7)"));
     CHECK(log == " 13One 9DropListBox 1pear\n"
@@ -147,7 +156,8 @@ TEST_CASE("Escape means OK where there is no Cancel button")
 {
     WindowedHost host;
     User user{[](HWND dialog) { PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0); }};
-    CHECK(host.Run("Sub Main\nBegin Dialog D 99, 99\nOKButton 0, 0, 50, 20\nEnd Dialog\nDim d As D\nDebug.Print Dialog(d)\nEnd Sub") == "-1\n");
+    CHECK(host.Run("Sub Main\nBegin Dialog D 99, 99\nOKButton 0, 0, 50, 20\nEnd Dialog\nDim d As D\nDebug.Print "
+                   "Dialog(d)\nEnd Sub") == "-1\n");
 }
 
 TEST_CASE("a pause hides the dialog and keeps what it holds")
@@ -159,6 +169,7 @@ TEST_CASE("a pause hides the dialog and keeps what it holds")
     CHECK(!ActiveDialog());
     CHECK(IsWindowEnabled(host.window.Get()));
 
+    CU_Continue(host);
     CU_Run(host, 0);
     CHECK(host.TakeOutput() == "0 new01314quince-1\n");
 }
@@ -175,7 +186,8 @@ TEST_CASE("End, or an error in its function, closes the dialog")
     CHECK(shown);
     CHECK(!IsWindow(shown));
 
-    CHECK(host.Run(FormMacro("Dialog form", "If action = 5 Then DlgText \"Name\", \"lost\" : Error 5")) == "5 old20143\n");
+    CHECK(host.Run(FormMacro("Dialog form", "If action = 5 Then DlgText \"Name\", \"lost\" : Error 5")) ==
+          "5 old20143\n");
     CHECK(!ActiveDialog());
     CHECK(IsWindowEnabled(host.window.Get()));
 }
@@ -211,6 +223,7 @@ TEST_CASE("a message box that a pause has closed comes back")
     User user{Pause, Press(IDNO)};
     CHECK(host.Run("Sub Main\nDebug.Print MsgBox(\"Sure?\", vbYesNo)\nEnd Sub") == "");
     REQUIRE(CU_IsStopped(host));
+    CU_Continue(host);
     CU_Run(host, 0);
     CHECK(host.TakeOutput() == " 7\n");
 }

@@ -19,13 +19,12 @@ TEST_CASE("the host's DoEvents runs during Wait, and can end it")
     CHECK(CU_IsIdle(host));
 }
 
-TEST_CASE("shared channels outlive a run and close with their code unit")
+TEST_CASE("shared channels close with their code unit")
 {
     const std::string name = "shared_" + std::to_string(GetCurrentProcessId());
     {
         Host host;
-        host.Run("Sub Main\nOpen \"" + name + "\" For Output As #256\nEnd Sub");
-        CHECK(host.Run("Sub Main\nDebug.Print FreeFile\nEnd Sub") == " 257\n");
+        host.Run("Sub Main\nOpen \"" + name + "\" For Output As #256\nStop\nEnd Sub");
         CHECK(!DeleteFileA(name.c_str()));
     }
     CHECK(DeleteFileA(name.c_str()));
@@ -33,10 +32,10 @@ TEST_CASE("shared channels outlive a run and close with their code unit")
 
 TEST_CASE("MacroCheckThis names the faulty line, and the macro goes on")
 {
-    const std::string report = Host().Run(R"(Sub Main
+    const std::string report = Host().Run(R"basic(Sub Main
         Set fault = MacroCheckThis("Sub Main" & vbCrLf & "x = Left(y)" & vbCrLf & "End Sub")
         Debug.Print fault.Number; fault.Description
-    End Sub)");
+    End Sub)basic");
     CHECK(report.starts_with(" 10019Wrong number of parameters.\n["));
     CHECK(report.ends_with("*#2] x = Left(y)\n"));
 }

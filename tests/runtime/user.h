@@ -17,7 +17,8 @@ inline HWND ActiveDialog()
     const auto look = [](HWND window, LPARAM result) CALLBACK -> BOOL {
         if (!IsWindowVisible(window) || !IsWindowEnabled(window)) return TRUE;
         const bool isDialog = GetClassLongW(window, GCW_ATOM) == reinterpret_cast<ULONG_PTR>(WC_DIALOG);
-        return !(*reinterpret_cast<HWND*>(result) = isDialog ? window : FindWindowExW(window, nullptr, WC_DIALOG, nullptr));
+        return !(*reinterpret_cast<HWND*>(result) =
+                     isDialog ? window : FindWindowExW(window, nullptr, WC_DIALOG, nullptr));
     };
     EnumThreadWindows(GetCurrentThreadId(), look, reinterpret_cast<LPARAM>(&found));
     return found;
@@ -41,7 +42,10 @@ class User : kvb::Pinned {
 public:
     using Step = std::function<void(HWND dialog)>;
 
-    User(std::initializer_list<Step> steps) : steps_(steps), timer_(SetTimer(nullptr, 0, 150, Tick)) { current_ = this; }
+    User(std::initializer_list<Step> steps) : steps_(steps), timer_(SetTimer(nullptr, 0, 150, Tick))
+    {
+        current_ = this;
+    }
     ~User()
     {
         KillTimer(nullptr, timer_);
@@ -72,10 +76,15 @@ inline User::Step Press(int id)
 struct WindowedHost : Host {
     WindowedHost()
     {
-        callback->Define(L"Window", [this](ScriptedObject::Call& call) { call.result = Variant(HandleToLong(window.Get())); });
+        OA_IgnoreDialogsSet(FALSE);
+        callback->Define(L"Window",
+                         [this](ScriptedObject::Call& call) { call.result = Variant(HandleToLong(window.Get())); });
     }
 
-    kvb::WindowHandle window{CreateWindowW(L"STATIC", L"Korvane test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr)};
+    ~WindowedHost() { OA_IgnoreDialogsSet(TRUE); }
+
+    kvb::WindowHandle window{CreateWindowW(L"STATIC", L"Korvane test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
+                                           200, nullptr, nullptr, nullptr, nullptr)};
 };
 
 } // namespace test

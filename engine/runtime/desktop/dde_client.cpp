@@ -56,7 +56,8 @@ std::wstring TextOfDdeData(HDDEDATA data, UINT format)
     const BYTE* bytes = DdeAccessData(data, &size);
     if (!bytes) return {};
     ScopeExit release([&] { DdeUnaccessData(data); });
-    if (format == CF_UNICODETEXT) return {reinterpret_cast<const wchar_t*>(bytes), std::max<size_t>(size / sizeof(wchar_t), 1) - 1};
+    if (format == CF_UNICODETEXT)
+        return {reinterpret_cast<const wchar_t*>(bytes), std::max<size_t>(size / sizeof(wchar_t), 1) - 1};
     return FromAnsi({reinterpret_cast<const char*>(bytes), std::max<size_t>(size, 1) - 1});
 }
 
@@ -71,11 +72,17 @@ DdeTransaction::DdeTransaction(DdeClient& client, const DdeChannel& channel, DWO
 DdeTransaction::~DdeTransaction()
 {
     std::erase(client_.transactions_, this);
-    if (conversation_ && !outcome_) DdeAbandonTransaction(channel_.instance, conversation_, id_);
+    if (!conversation_) return;
+    // Wine keeps even a completed transaction in the way of the next, and only lets go of all at once.
+    constexpr DWORD kAllTransactions = 0;
+    const bool isLast = std::ranges::count(client_.transactions_, conversation_, &DdeTransaction::conversation_) == 0;
+    DdeAbandonTransaction(channel_.instance, conversation_, isLast ? kAllTransactions : id_);
 }
 
 void DdeTransaction::Complete(HDDEDATA data, UINT format)
 {
+    // A server may follow its data with an acknowledgement, which would read as a refusal.
+    if (outcome_) return;
     const bool isMereAcknowledgement = data == reinterpret_cast<HDDEDATA>(TRUE);
     outcome_ = Error::DdeFailed;
     if (!data) return;
@@ -93,7 +100,8 @@ int DdeClient::Connect(const std::wstring& application, const std::wstring& topi
     if (DdeInitializeA(&channel->instance, KV_DdeCallBack, APPCMD_CLIENTONLY | MF_CALLBACKS, 0) != DMLERR_NO_ERROR)
         return Failure<int>(Error::DdeNotAvailable);
     const DWORD instance = channel->instance;
-    channel->conversation = DdeConnect(instance, DdeString(instance, application).Get(), DdeString(instance, topic).Get(), nullptr);
+    channel->conversation =
+        DdeConnect(instance, DdeString(instance, application).Get(), DdeString(instance, topic).Get(), nullptr);
     if (!channel->conversation) {
         RaiseDdeFailure(instance);
         return 0;
@@ -114,8 +122,9 @@ std::unique_ptr<DdeTransaction> DdeClient::Start(const DdeChannel& channel, UINT
     const bool sendsData = type != XTYP_REQUEST;
 
     DWORD id = 0;
-    if (!DdeClientTransaction(sendsData ? reinterpret_cast<BYTE*>(data.data()) : nullptr, sendsData ? data.size() + 1 : 0,
-                              channel.conversation, itemName ? itemName->Get() : nullptr, CF_TEXT, type, TIMEOUT_ASYNC, &id)) {
+    if (!DdeClientTransaction(sendsData ? reinterpret_cast<BYTE*>(data.data()) : nullptr,
+                              sendsData ? data.size() + 1 : 0, channel.conversation,
+                              itemName ? itemName->Get() : nullptr, CF_TEXT, type, TIMEOUT_ASYNC, &id)) {
         RaiseDdeFailure(channel.instance);
         return nullptr;
     }
