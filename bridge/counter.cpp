@@ -140,6 +140,7 @@ std::span<const Member> CounterMembers()
 std::span<const Member> DelegateMembers()
 {
     static constexpr Member kMembers[] = {
+        {L"", MemberKind::Constructor, {}, 1, 1, [](const Invocation& call) { return call[0]; }},
         {L"Invoke",
          MemberKind::Method,
          {},

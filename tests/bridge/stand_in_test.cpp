@@ -108,7 +108,7 @@ TEST_CASE("no box outlives its code unit")
             Imports Korvane.StandIn
             Dim WithEvents watched As Counter
             Dim kept(2) As Object
-            Const Label As Object = "constant"
+            Const Label = "constant"
 
             Sub Main
                 watched = New Counter

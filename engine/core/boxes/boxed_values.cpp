@@ -16,17 +16,6 @@ namespace kvb {
 
 namespace {
 
-/// Stores the result of an operator, or puts it in the place of the top value.
-void DeliverBox(UnitState& unit, ComPtr<_Box> result, KV_Value* destination)
-{
-    if (!destination) {
-        unit.PopValue();
-        unit.NewTempBoxed(std::move(result));
-    } else if (!unit.StopRequested()) {
-        destination->SetBoxedObject(std::move(result));
-    }
-}
-
 /// A box variable for the length of a scope.
 class LocalBox : Pinned {
 public:
@@ -41,6 +30,16 @@ private:
 };
 
 } // namespace
+
+void DeliverBox(UnitState& unit, ComPtr<_Box> result, KV_Value* destination)
+{
+    if (!destination) {
+        unit.PopValue();
+        unit.NewTempBoxed(std::move(result));
+    } else if (!unit.StopRequested()) {
+        destination->SetBoxedObject(std::move(result));
+    }
+}
 
 // All boxed values.
 

@@ -10,6 +10,9 @@
 
 namespace kvb {
 
+/// Stores the result of an operator, or puts it in the place of the top value.
+void DeliverBox(UnitState& unit, ComPtr<_Box> result, KV_Value* destination);
+
 /// What all boxed values do alike, in terms of `GetBoxedObject` and `SetBoxedObject`.
 class BoxValue : public KV_Value {
 public:

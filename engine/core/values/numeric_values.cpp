@@ -1,5 +1,7 @@
 // Operators on typed numbers: which kernel runs, in which type, and where its result goes.
 #include "engine/core/values/numeric_values.h"
+#include "engine/core/boxes/box_calls.h"
+#include "engine/core/boxes/boxed_values.h"
 
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/boxes/box_calls.h"
@@ -25,6 +27,13 @@ template <VARTYPE Type>
         unit.NewTempDecimal(result);
     else
         unit.NewTemp<Type>(result);
+}
+
+/// Only the bridge can add a time span to a date.
+void CombineInBridge(UnitState& unit, KV_Value& left, DyadicOp op, KV_Value* destination)
+{
+    const ComPtr<_Box> right = unit.PopAsBox();
+    DeliverBox(unit, BoxDyadicOp(left.GetBoxedObject().Get(), op, right.Get()), destination);
 }
 
 template <VARTYPE Type>
@@ -98,6 +107,7 @@ Bstr KV_NumValue::GetBSTR(TextMode mode)
 void KV_NumValue::BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding)
 {
     if (op == KV_OPNUM_CAT) return ConcatenateWithTop(unit, *this, destination);
+    if (NumberType() == VT_DATE && unit.TopValue().IsBoxed()) return CombineInBridge(unit, *this, op, destination);
     const VARTYPE rightType = unit.TopValue().NumberType();
     const bool worksOnNumbers = op <= KV_OPNUM_XOR;
     if (rightType == VT_EMPTY || !worksOnNumbers) return KV_Value::BinaryOp(unit, op, destination, folding);
@@ -183,11 +193,8 @@ void TypedNumValue<Type>::StoreWithoutKernel(UnitState& unit, DyadicOp op, KV_Va
         unit.PushValue(right);
         left.BinaryOp(unit, op, this, false);
     } else if (Type == VT_DATE && (left.IsBoxed() || right.IsBoxed())) {
-        // Only the bridge can add a time span to a date.
-        KV_Value& result = unit.NewTempBoxed(nullptr);
-        result.DyadicStore(unit, op, left, right);
-        if (!unit.StopRequested()) AssignFrom(result);
-        unit.PopValue();
+        unit.PushValue(right);
+        CombineInBridge(unit, left, op, this);
     } else {
         KV_Value::DyadicStore(unit, op, left, right);
     }

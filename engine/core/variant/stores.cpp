@@ -130,6 +130,7 @@ void ResolveDefaultMember(VARIANT& variant)
     UnitState& unit = SelectedUnit();
     Variant value;
     GetDefaultMemberValue(unit.Imp(), ComPtr<IDispatch>(variant.pdispVal).Get(), value);
+    if (unit.IsNetDialect()) VariantUnbox(value);
     VariantDerefInPlace(value);
     if (value.vt == VT_DISPATCH) {
         if (unit.IsNetDialect() && !value.pdispVal) {
