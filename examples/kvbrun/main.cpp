@@ -113,6 +113,8 @@ private:
     {
         const std::wstring folder = path_.substr(0, path_.rfind(L'\\') + 1);
         std::wstring file = module.empty() ? path_ : module;
+        if (typedPath_.find(L'\\') == typedPath_.npos && file.starts_with(folder))
+            std::replace(file.begin() + folder.size(), file.end(), L'\\', L'/');
         if (file.starts_with(folder))
             file.replace(0, folder.size(), typedPath_, 0, typedPath_.find_last_of(L"\\/") + 1);
         return file + L':' + std::to_wstring(std::max(line, 1L));
