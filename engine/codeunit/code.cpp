@@ -85,10 +85,6 @@ bool KV_Code::Initialize(IUnknown* netUtil)
     imp_->SetCallback(defaultCallback_);
     basicObject_ = CreateBasicObject(*imp_);
     errObject_ = CreateErrObject(*imp_);
-
-    const GUID* const typeIds[] = {&IID__Box, &DIID__Delegate, &__uuidof(_Handler), &__uuidof(_Handlers),
-                                   &__uuidof(_Result)};
-    for (size_t i = 0; i < std::size(typeIds); ++i) engineTypes_[i] = thread.LoadEngineType(*typeIds[i]);
     InstallStandardExtensions(*imp_, netUtil != nullptr);
     UnitList::Link(*this);
     return true;

@@ -12,9 +12,6 @@ class HandlerInvokeState;
 class NetBridge;
 class QueuedEvent;
 
-/// The types of the engine's library whose objects a code unit hands out.
-enum class EngineType { Box, Delegate, Handler, Handlers, Result };
-
 /// Interface ids that are made for each code unit, by which it recognises its own objects.
 struct PrivateIdentities {
     GUID delegate{};
@@ -43,7 +40,6 @@ public:
     void Dump(DumpWriter& writer) const;
 
     // All lent.
-    ITypeInfo* TypeInfoOf(EngineType type) const { return engineTypes_[static_cast<int>(type)].Get(); }
     IDispatch* BasicObject() const { return basicObject_.Get(); }
     IDispatch* ErrObject() const { return errObject_.Get(); }
     IDispatch* DefaultCallback() const { return defaultCallback_.Get(); }
@@ -67,8 +63,6 @@ public:
     bool EnterHostCall();
     /// Carries out a command that has waited; answers false when there was one.
     bool LeaveHostCall();
-    /// The same from outside the code unit's scope.
-    bool EndHostCall();
     bool HasActiveHostCalls() const { return m_activehandlers != 0; }
     int HostCallCount() const { return m_activehandlers; }
     /// The innermost one, or null.
@@ -261,7 +255,6 @@ private:
     ComPtr<IDispatch> defaultCallback_;
     ComPtr<IDispatch> basicObject_;
     ComPtr<IDispatch> errObject_;
-    ComPtr<ITypeInfo> engineTypes_[static_cast<int>(EngineType::Result) + 1];
     std::unique_ptr<NetBridge> bridge_;
     PrivateIdentities identities_;
 

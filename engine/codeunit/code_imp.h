@@ -545,9 +545,4 @@ private:
     int parsedepth_ = 0;
 };
 
-inline RunStatus CodeImpCommand(KV_CodeImp& code, RunCommand command, int argument = 0)
-{
-    return code.CodeImpCommand(command, argument);
-}
-
 } // namespace kvb

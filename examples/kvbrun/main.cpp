@@ -57,7 +57,8 @@ public:
         IDispatch* messagePump = CU_DefaultCallBack(unit_);
         CB_DoEvents(messagePump, unit_);
         OA_Release(messagePump);
-        if (interrupted) CU_HaltAll(unit_);
+        // A call from COM that has paused waits here, and nobody will let it run on.
+        if (interrupted || ReportStop()) CU_HaltAll(unit_);
     }
 
     virtual void __stdcall Notify(IDispatch*, short code)
@@ -92,11 +93,7 @@ public:
         OA_Release(type);
 
         const bool started = CU_RunFileW(unit_, (L'"' + path_ + L"\" " + arguments).c_str());
-        if (started && !failed_ && CU_IsStopped(unit_)) {
-            // There is no debugger to take over from a Stop statement.
-            Write(stderr, Place(Take(CU_MacroNameW(unit_)), CU_LineNum(unit_)) + L": stopped\n");
-            failed_ = true;
-        }
+        ReportStop();
         CU_HaltAll(unit_);
         return interrupted ? kInterrupted : started && !failed_ ? kSucceeded : kMacroFailed;
     }
@@ -118,6 +115,14 @@ private:
         if (file.starts_with(folder))
             file.replace(0, folder.size(), typedPath_, 0, typedPath_.find_last_of(L"\\/") + 1);
         return file + L':' + std::to_wstring(std::max(line, 1L));
+    }
+
+    /// Answers whether the macro has paused. There is no debugger to take over from a Stop statement.
+    bool ReportStop()
+    {
+        if (!CU_IsStopped(unit_)) return false;
+        if (!failed_) Write(stderr, Place(Take(CU_MacroNameW(unit_)), CU_LineNum(unit_)) + L": stopped\n");
+        return failed_ = true;
     }
 
     void ReportError()

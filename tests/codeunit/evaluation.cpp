@@ -1,5 +1,6 @@
 // Evaluating texts in the frames of a paused macro.
 #include "driving.h"
+#include "examples/common/stand_in_bridge.h"
 
 using namespace test;
 
@@ -12,7 +13,8 @@ struct Paused : Host {
                              "Public Items\nPrivate size_ As Long\n"
                              "Public Property Get Size() As Long\nDebug.Print \"get\"\nSize = size_\nEnd Property\n"
                              "Public Property Let Size(n As Long)\nsize_ = n\nEnd Property\n";
-        Run(R"('#Uses "Box.cls"
+        Run(R"('#Language "KVB-COM"
+'#Uses "Box.cls"
 Enum Color
     Red = 5
 End Enum
@@ -69,26 +71,26 @@ End Sub)");
 TEST_CASE("expressions see what the frame sees")
 {
     Paused host;
-    const std::pair<const char*, const char*> cases[] = {
-        {"1 + 2 * 3", "7"},
+    const std::pair<std::string, std::string> cases[] = {
+        {"1 + 2 * 3", "7&"},
         {"2 ^ 3 ^ 2 = 64", "True"},
         {"-2 ^ 2 = -4 And Not 1 = 2", "True"},
         {"Len(\"abc\") & UCase$(\"d\") ' comment", "\"3D\""},
         {"Inner", "\"result\""},
-        {"CInt(Limit + Red + Color.Red + vbYes + UBound(list))", "29"},
-        {"p.x + .x", "6"},
-        {"b.Items(1)", "8"},
-        {"d(\"k\") + d!k + d.Item(Key:=\"k\")", "27"},
+        {"CInt(Limit + Red + Color.Red + vbYes + UBound(list))", "29%"},
+        {"p.x + .x", "6%"},
+        {"b.Items(1)", "8&"},
+        {"d(\"k\") + d!k + d.Item(Key:=\"k\")", "27&"},
         {"TypeOf b Is Box", "True"},
         {"TypeName(New Box)", "\"Box\""},
-        {"Twice(Twice(n:=5))", "20"},
+        {"Twice(Twice(n:=5))", "20&"},
         {"False AndAlso Twice(1) > 0 OrElse True OrElse Twice(1) > 0", "True"},
-        {"CInt(calls)", "2"},
+        {"calls", "2&"},
         {"Call Twice(1)", ""},
     };
     for (const auto& [text, value] : cases) {
         const std::string result = Evaluate(host, text);
-        CHECK_MESSAGE(result == value, std::string(text), ": ", Take(CU_ErrorDescW(host)));
+        CHECK_MESSAGE(result == value, text, ": ", Take(CU_ErrorDescW(host)));
     }
     CHECK(Evaluate(host, "outer", 1) == "\"caller\"");
     CHECK(Evaluate(host, "outer", -1) == "\"caller\"");
@@ -116,11 +118,11 @@ TEST_CASE("an error ends only the evaluation, whatever handlers the macro has")
 TEST_CASE("assignments reach variables, elements, fields and properties")
 {
     Paused host;
-    CHECK(host.After(L"list(2)", L"p.x + 1", "list(2)") == "4");
+    CHECK(host.After(L"list(2)", L"p.x + 1", "list(2)") == "4%");
     CHECK(host.After(L"Let p.tags(1)", L"\"t\"", "p.tags(1)") == "\"t\"");
     CHECK(host.After(L"b.Size", L"12", "b.Size = 12") == "True");
-    CHECK(host.After(L"b.Items(0)", L"1", "b.Items(0)") == "1");
-    CHECK(host.After(L"d(\"new\")", L"5", "d!new") == "5");
+    CHECK(host.After(L"b.Items(0)", L"1", "b.Items(0)") == "1&");
+    CHECK(host.After(L"d(\"new\")", L"5", "d!new") == "5&");
     CHECK(host.After(L"Set d", L"Nothing", "d Is Nothing") == "True");
     CHECK(host.After(L"1 + 1", L"2", "").starts_with("(10549)"));
     CHECK(host.After(L"Limit", L"2", "").starts_with("(10613)"));
@@ -136,4 +138,29 @@ TEST_CASE("pointing at a name never runs code")
         CHECK(Ask(host, std::string("?geth ") + text).ends_with("\nValue=\n"));
     CHECK(host.TakeOutput() == "");
     CHECK(Evaluate(host, "calls = 0 And d.Count = 1") == "True");
+}
+
+TEST_CASE("a halted macro's objects can be looked at")
+{
+    Paused host;
+    CU_HaltAll(host);
+    host.Run("'#Uses \"Box.cls\"\nSub Main\nDim b As New Box\nb.Size = 3\nError 5\nEnd Sub");
+    CHECK(Evaluate(host, "b.Size") == "3&");
+    CHECK_FALSE(CU_Continue(host));
+}
+
+TEST_CASE("in the .NET dialect, RunFile goes on past the initialisers, and texts reach the bridge")
+{
+    const sample::StandInBridge bridge;
+    Host host;
+    CHECK(host.Run("'#Language \"KVB.NET\"\nDim word As String = \"abc\"\nSub Main\nDim o As Object = 2\n"
+                   "Debug.Print(word)\nStop\nEnd Sub") == "abc\n");
+    for (const std::string text :
+         {"word.Length + o = 5", "CType(o, String) = \"2\"", "New System.Exception(\"m\") IsNot Nothing",
+          "UBound(New Integer() {1, 2, 3}) = 2"}) {
+        const std::string result = Evaluate(host, text);
+        CHECK_MESSAGE(result == "True", text, ": ", Take(CU_ErrorDescW(host)));
+    }
+    CU_EvaluatePutW(host, L"o", 0, L"word");
+    CHECK(Evaluate(host, "o = \"abc\"") == "True");
 }

@@ -165,3 +165,30 @@ TEST_CASE("a step while nothing runs steps into the next call")
     CHECK(line == 5);
     CHECK(TextOf(host.result) == "1-True");
 }
+
+TEST_CASE("once the host has heard of a call, its end is told a little later")
+{
+    Library host;
+    host.callback->Define(L"DebugPrint", [&](ScriptedObject::Call&) { CHECK(CU_IsActive(host)); });
+    host.callback->Define(L"DoEvents", [&](ScriptedObject::Call&) { CU_PausedPut(host, VARIANT_FALSE); });
+    TakeCourse(host);
+    host.Call(L"Pause");
+    host.Call(L"Join2", {kOne});
+    CHECK(TakeCourse(host) == "Begin Pause Resume");
+    CHECK(PumpUntil([&] { return !host.notifications.empty(); }));
+    CHECK(TakeCourse(host) == "End");
+}
+
+TEST_CASE("an error in an event halts the code unit, and goes to the event's source when the host continues")
+{
+    Host host;
+    host.callback->Define(L"DoEvents", [&](ScriptedObject::Call&) {
+        if (CU_IsStopped(host)) CU_Continue(host);
+    });
+    host.Run("'#Language \"KVB-COM\"\nSub Main\nDim d As Object\nSet d = AddressOf Broken\nOn Error Resume Next\n"
+             "CallByName d, \"Invoke\", vbMethod\nDebug.Print \"e\" & Err.Number\nStop\nEnd Sub\n"
+             "Sub Broken\nErr.Raise 99\nEnd Sub");
+    CHECK(host.LastError() == 99);
+    CHECK(CU_LineNum(host) == 8);
+    CHECK(Evaluate(host, "Err.Number") == "99&");
+}

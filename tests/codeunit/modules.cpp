@@ -105,3 +105,36 @@ TEST_CASE("without a callback, modules are files in any of four encodings")
     }
     DeleteFileW(path);
 }
+
+TEST_CASE("a named project is loaded, run and removed as a whole")
+{
+    Host host;
+    host.modules["p>"] = "start\nlib\n";
+    host.modules["p>lib"] = "Public Const Word = \"project\"";
+    host.modules["p>start"] = "Sub Main\nDebug.Print Word & Command\nEnd Sub";
+    CHECK(CU_RunFileW(host, L"p> !"));
+    CHECK(host.TakeOutput() == "project!\n");
+    CHECK_FALSE(CU_IsMacroW(host, L"p>"));
+
+    CHECK(CU_LoadW(host, L"p>"));
+    CHECK(CU_LoadW(host, L"p>"));
+    CHECK(CU_IsMacroW(host, L"p>lib"));
+    CHECK(CU_RenameW(host, L"p>", L"q>"));
+    CHECK_FALSE(CU_UnloadW(host, L"q>"));
+    CHECK(CU_UnloadW(host, L"q>"));
+    CHECK_FALSE(CU_IsProjectW(host, L"q"));
+}
+
+TEST_CASE("a diamond of uses reads each module once")
+{
+    Host host;
+    std::string read;
+    host.callback->Define(L"ReadMacro", [&](ScriptedObject::Call& call) {
+        const std::string name = call.Text(1);
+        read += name;
+        const wchar_t* top = L"'#Uses \"L\"\r\n'#Uses \"R\"\r\nSub Main\r\nEnd Sub";
+        call.result = Variant(name == "T" ? top : name == "B" ? L"' bottom" : L"'#Uses \"B\"\r\n");
+    });
+    CHECK(CU_RunFileW(host, L"T"));
+    CHECK(read == "TLBR");
+}

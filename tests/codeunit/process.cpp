@@ -1,5 +1,6 @@
 // What the code units of a process share: threads, defaults and the library's life.
 #include "driving.h"
+#include "tests/support/memory.h"
 
 #include <list>
 
@@ -66,4 +67,23 @@ TEST_CASE("the host program's KVC file gives the defaults of the features")
     DeleteFileW(path.c_str());
     CHECK(QueryValue(host, L"Features", L"StoreUTF-8") == "True");
     CHECK(QueryValue(host, L"Features", L"BrowseModules") == "True");
+}
+
+TEST_CASE("a code unit that is released in the middle of things leaves no memory behind")
+{
+    const auto session = [] {
+        Host host;
+        host.modules["lib"] = "Public Function F(s)\nF = s & s\nEnd Function";
+        CU_LoadW(host, L"lib");
+        CU_ToggleBreakW(host, L"never loaded", 3);
+        CU_ProjectCreateW(host, L"p");
+        host.Run("Sub Main\nDim a(9) As String\na(1) = F(\"x\")\nError 5\nEnd Sub");
+        Ask(host, "?get F(a(1)) + nope");
+        CU_SetCallBack(host, kvb::MakeCom<ScriptedObject>().Get());
+        const ComPtr<_CodeUnit> paused = std::move(host.unit);
+    };
+    session();
+    const size_t before = HeapBytesInUse();
+    for (int round = 0; round < 20; ++round) session();
+    CHECK(HeapBytesInUse() < before + 1000);
 }

@@ -83,3 +83,12 @@ TEST_CASE("a crash inside a DLL call is reported once, and then goes on to the h
                   "End-Mini-Dump"});
     CHECK(ReadReport(reader, 1).starts_with("User Generated Dump ( before the crash)"));
 }
+
+TEST_CASE("CrashOnError reports an error and lets it go on")
+{
+    Host host;
+    QueryValue(host, L"Feature CrashOnError On", L"Value");
+    CHECK(host.Run("Sub Main\nOn Error Resume Next\nErr.Raise 5, , \"wanted\"\nDebug.Print Err.Description\nEnd Sub") ==
+          "wanted\n");
+    CheckInOrder(ReadReport(host), {"CrashOnError(wanted)", "Processor State:"});
+}

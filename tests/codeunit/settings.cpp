@@ -113,5 +113,5 @@ TEST_CASE("the trace tells the host of operations and lines")
     trace.clear();
     CU_Special(host, kSetTrace, kLines);
     host.Run("Sub Main\nx = 1\nEnd Sub");
-    CHECK(trace == "0*Execute\n4[main|Main#  1] Sub Main()\n4[main|Main#  2] x = 1\n");
+    CHECK(trace == "0*Execute\n4[main|Main#  1] Sub Main()\n4[main|Main#  2] x = 1&\n4[main|Main#  3] End Sub\n1\n");
 }

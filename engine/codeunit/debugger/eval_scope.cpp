@@ -204,15 +204,6 @@ void EvalScope::EvaluateOrEmpty()
     code_.NewTempEmpty();
 }
 
-void EvalScope::EvaluateArguments(int count)
-{
-    Parser().Expect(Token::ParenOpen);
-    for (int index = 0; index < count && !Failed(); ++index) {
-        if (index == 0 || Parser().Expect(Token::Comma)) EvaluateExpression();
-    }
-    if (!Failed()) Parser().Expect(Token::ParenClose);
-}
-
 SafeArray EvalScope::EvaluateList()
 {
     KV_Parse& parser = Parser();

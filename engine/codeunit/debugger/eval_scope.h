@@ -80,8 +80,6 @@ public:
     void EvaluateExpression();
     /// Pushes one value, which is empty after an error.
     void EvaluateOrEmpty();
-    /// "(", `count` expressions between commas, ")".
-    void EvaluateArguments(int count);
     /// The expressions up to ")" or the end of the statement, as a Variant array from 0. Null after an error.
     SafeArray EvaluateList();
 

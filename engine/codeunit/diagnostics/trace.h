@@ -41,9 +41,11 @@ public:
 
     bool IsActive() const { return code_ != nullptr; }
 
-    /// Whether the notes that follow are inputs, as at first, or results.
-    void ToInputs() { SetNoteKind(TraceKind::Input); }
-    void ToResults() { SetNoteKind(TraceKind::Result); }
+    /// The notes that follow are results, no longer inputs.
+    void ToResults()
+    {
+        if (code_) noteKind_ = TraceKind::Result;
+    }
 
     // The key includes its "=".
     void Note(std::wstring_view key, std::wstring_view text = {});
@@ -66,11 +68,6 @@ protected:
 
 private:
     friend TraceScope& CurrentTrace(KV_CodeImp& code);
-
-    void SetNoteKind(TraceKind kind)
-    {
-        if (code_) noteKind_ = kind;
-    }
 
     KV_CodeImp* code_ = nullptr;
     TraceScope* previous_ = nullptr;

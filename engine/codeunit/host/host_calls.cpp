@@ -104,7 +104,8 @@ HRESULT RunCall(KV_Code& unit, KV_Macroobject* instance, KV_UserBlock& procedure
                 HandlerInvokeState& state, bool stepInto)
 {
     KV_CodeImp& code = unit.Imp();
-    if (code.Exec().IsErrorHalted()) return ErrorToExcepInfo(Error::BasicHalted, call.exception);
+    // The debugger may look at objects while the macro is halted.
+    if (code.Exec().IsErrorHalted() && !code.Evaluation()) return ErrorToExcepInfo(Error::BasicHalted, call.exception);
     if (code.IsQuietEvaluation()) return ErrorToExcepInfo(Error::ExpectingSimpleExpression, call.exception);
     const RunStatus status = code.CodeImpCommand(RunCommand::None);
     if (status == RunStatus::Refused) return ErrorToExcepInfo(Error::BasicBusy, call.exception);
@@ -179,12 +180,6 @@ bool KV_Code::LeaveHostCall()
     const std::optional<RunCommand> deferred = std::exchange(imp_->deferredcommand_, std::nullopt);
     if (deferred) imp_->CodeImpCommand(*deferred);
     return !deferred;
-}
-
-bool KV_Code::EndHostCall()
-{
-    const CodeUnitScope scope(*imp_);
-    return LeaveHostCall();
 }
 
 void KV_Code::HostCallDrive(DriveMode mode, HandlerInvokeState* call)

@@ -85,7 +85,6 @@ HRESULT StartHandler(KV_Code& unit, IDispatch* caller, KV_Macroobject* instance,
 /// With `delegateMember`, the only name is "Invoke".
 HRESULT MacroGetIdsOfNames(KV_Code& unit, KV_Macroobject& instance, KV_* delegateMember, std::span<LPOLESTR> names,
                            DISPID* ids);
-HRESULT TypeGetIdsOfNames(KV_Code& unit, KV_Macro* macro, std::span<LPOLESTR> names, DISPID* ids);
 /// `id` is one more than the member's index.
 HRESULT MacroDispInvoke(KV_Code& unit, IDispatch* caller, KV_Macroobject& instance, DISPID id, const ComCall& call,
                         HostCallKind kind = HostCallKind::Call);

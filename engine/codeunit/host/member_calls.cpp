@@ -121,17 +121,6 @@ HRESULT MacroGetIdsOfNames(KV_Code& unit, KV_Macroobject& instance, KV_* delegat
     });
 }
 
-HRESULT TypeGetIdsOfNames(KV_Code& unit, KV_Macro* macro, std::span<LPOLESTR> names, DISPID* ids)
-{
-    if (names.empty() || !ids) return E_INVALIDARG;
-    if (names.size() != 1 || !macro) return E_FAIL;
-    return EnterMethod(unit, L"KV_Code::typegetidsofnames", [&] {
-        const int index = macro->GetMemberIndex(WideText(names[0]));
-        ids[0] = index + 1;
-        return index == KV_Macro::kNoMember ? DISP_E_MEMBERNOTFOUND : S_OK;
-    });
-}
-
 HRESULT MacroDispInvoke(KV_Code& unit, IDispatch* caller, KV_Macroobject& instance, DISPID id, const ComCall& call,
                         HostCallKind kind)
 {

@@ -17,9 +17,6 @@ namespace {
 /// The help topic that explains syntax errors in general.
 constexpr int32_t kSyntaxErrorTopic = 5;
 
-constexpr std::wstring_view kLocationStart = L"\r\n[";
-
-/// An error that has passed through native code names its origin on a second line: "[module|procedure#12] statement".
 struct CarriedLocation {
     std::wstring_view description;
     std::wstring_view macroName;

@@ -129,7 +129,7 @@ HRESULT ErrorStateToExcepInfo(KV_CodeImp& code, EXCEPINFO* exception, bool withL
 {
     Errorstate state = code.CurrentError();
     if (state.code == 0) return ReportBasicCallFailed(exception);
-    if (withLocation) {
+    if (withLocation && state.text.find(kLocationStart) == state.text.npos) {
         const OwnedWString& recorded = code.ErrorReport().errorline;
         const OwnedWString line = recorded.empty() ? code.CallersLine(0) : recorded;
         if (!line.empty()) state.text += L"\r\n" + line;

@@ -12,6 +12,9 @@ namespace kvb {
 class DumpWriter;
 class KV_CodeImp;
 
+/// An error that has passed through native code names its origin on a second line: "[module|procedure#12] statement".
+constexpr std::wstring_view kLocationStart = L"\r\n[";
+
 /// A plain value: copy it to keep an error for later.
 struct Errorstate {
     int32_t code = 0;

@@ -135,7 +135,7 @@ constexpr bool IsActiveStatus(MacroResult status)
 }
 
 /// Who gives a macro command, which decides how a failure is reported.
-enum class MacroCaller { Evaluation = -1, Macro, Host };
+enum class MacroCaller { Macro, Host };
 
 enum class Notification : int16_t {
     FlushHeld = -1, ///< Only delivers a held Begin or End.

@@ -4,14 +4,7 @@
 #include "engine/codeunit/code_imp.h"
 #include "engine/runtime/desktop/key_playback.h"
 
-#include <algorithm>
-
 namespace kvb {
-
-bool RunStack::Contains(const KV_& object) const
-{
-    return std::any_of(entries_.rbegin(), entries_.rend(), [&](RunEntry entry) { return entry.object == &object; });
-}
 
 void RunStack::FreeMemory()
 {

@@ -16,7 +16,6 @@ public:
     /// Counted from the bottom.
     RunEntry& At(size_t index) { return entries_[index]; }
     RunEntry& Top() { return entries_.back(); }
-    bool Contains(const KV_& object) const;
 
     void Push(RunEntry entry) { entries_.push_back(entry); }
     /// Removes the top entry and tells its object.

@@ -90,7 +90,7 @@ STDMETHODIMP KV_Macrodisp::GetTypeInfo(UINT index, LCID, ITypeInfo** type)
         const CodeUnitHold hold(code_);
         if (!hold) return E_NOTIMPL;
         if (hold.IsWrongThread()) return E_FAIL;
-        *type = (target_ ? ComPtr(hold->TypeInfoOf(EngineType::Delegate))
+        *type = (target_ ? GetThreadInfo().LoadEngineType(DIID__Delegate)
                          : TypeInfoFor(*instance_->Macro().ObjectType(), TypeInfoKind::Interface))
                     .Detach();
         return S_OK;

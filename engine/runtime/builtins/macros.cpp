@@ -70,8 +70,7 @@ void OnModuleText(BuiltinCall& call)
 
 bool GiveCommand(KV_CodeImp& code, MacroCommand command, std::wstring_view name, std::wstring_view argument = {})
 {
-    return code.RunMacroCommand(command, name, argument,
-                                code.Evaluation() ? MacroCaller::Evaluation : MacroCaller::Macro);
+    return code.RunMacroCommand(command, name, argument, MacroCaller::Macro);
 }
 
 void RunModule(BuiltinCall& call, const OwnedWString& name)
