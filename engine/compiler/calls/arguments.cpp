@@ -113,11 +113,9 @@ CallArgument ParseArgument(KV_Parse& parser, const KV_Block* block, int position
     return argument;
 }
 
-KV_Expr* ParseCallArgument(KV_Parse& parser, const KV_Block* block, int position, ArgumentListState& state,
-                           AssignKind use)
+KV_Expr* ParseCallArgument(KV_Parse& parser, ArgumentListState& state)
 {
-    if (use != AssignKind::Read && parser.At(Token::CmpEq)) return nullptr;
-    const CallArgument argument = ParseArgument(parser, block, position, state);
+    const CallArgument argument = ParseArgument(parser, nullptr, 0, state);
     return argument.name ? MakeNamedArgExpr(parser, *argument.value, *argument.name) : argument.value;
 }
 

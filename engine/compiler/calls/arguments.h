@@ -32,9 +32,8 @@ struct CallArgument {
 bool IsNamedArgumentAhead(const KV_Parse& parser);
 /// One argument, positional or named. `block` is null when the parameters are not known.
 CallArgument ParseArgument(KV_Parse& parser, const KV_Block* block, int position, ArgumentListState& state);
-/// The same as one expression, or null.
-KV_Expr* ParseCallArgument(KV_Parse& parser, const KV_Block* block, int position, ArgumentListState& state,
-                           AssignKind use);
+/// An argument of a member whose parameters are not known, with its name; null when it is omitted.
+KV_Expr* ParseCallArgument(KV_Parse& parser, ArgumentListState& state);
 
 /// The argument of an array parameter. `name` is that of a named argument, or null.
 KV_Expr* ParseArrayArgument(KV_Parse& parser, KV_Text* name, TypeMask parameterType);

@@ -70,8 +70,6 @@ PrefixOperator TakePrefixOperator(KV_Parse& parser, const MonadicDescriptor& des
 
 /// Consumes a literal; nothing when there is none. With `allowMinus`, a number may have a sign.
 std::optional<Variant> ParseLiteralConstant(KV_Parse& parser, bool allowMinus);
-/// Consumes a number, whose text alone decides its type; nothing when there is none.
-std::optional<Variant> ParseNumberLiteral(KV_Parse& parser);
 /// Evaluates a constant expression; 0 after an error.
 int32_t EvaluateConstantInt16(KV_Parse& parser);
 

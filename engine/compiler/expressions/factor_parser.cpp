@@ -23,7 +23,7 @@ ExprList ParseConstructorArguments(KV_Parse& parser)
     ArgumentListState state{ParenState::Settled};
     do {
         if (state.named && !IsNamedArgumentAhead(parser)) RaiseError(Error::NoSuchNamedParameter);
-        KV_Expr* argument = ParseCallArgument(parser, nullptr, 0, state, AssignKind::Read);
+        KV_Expr* argument = ParseCallArgument(parser, state);
         arguments.push_back(argument ? argument : MakeMissingOperand(parser));
     } while (parser.IsToken(Token::Comma));
     parser.Expect(Token::ParenClose);

@@ -109,14 +109,6 @@ std::optional<Variant> ParseLiteralConstant(KV_Parse& parser, bool allowMinus)
     return value;
 }
 
-std::optional<Variant> ParseNumberLiteral(KV_Parse& parser)
-{
-    if (!parser.At(Token::litNumber)) return std::nullopt;
-    Variant number = ConvertTokenText(parser, VT_EMPTY);
-    if (!VariantTypeMask(number).IsNumber()) return std::nullopt;
-    return number;
-}
-
 int32_t EvaluateConstantInt16(KV_Parse& parser) { return VariantToInt16(EvaluateConstant(parser)); }
 
 } // namespace kvb

@@ -61,7 +61,8 @@ KV_Op* OperandParser::ParseElementChain(KV_Op& record)
     do {
         parser_.NextToken();
         KV_RecDefType* declared = chain.back()->GetTypeMask().GetRecDefType();
-        KV_Elem* field = declared && IsWordToken(parser_.CurrentToken()) ? declared->FindElem(parser_.TokenText()) : nullptr;
+        KV_Elem* field =
+            declared && IsWordToken(parser_.CurrentToken()) ? declared->FindElem(parser_.TokenText()) : nullptr;
         if (!field || field->GetTypeMask().IsNone()) return StandIn(Error::InvalidElementName);
         parser_.NextToken();
 
@@ -206,7 +207,8 @@ MemberCall OperandParser::ParseMemberCall(std::wstring_view name)
         parser_.Expect(Token::ParenClose);
         if (bounds_ && !AtMemberAccess(parser_)) {
             for (KV_Expr* bound : arguments)
-                if (bound->IsNamedArg() || !bound->GetTypeMask().IsAssignableTo(KV_INT32)) RaiseError(Error::TypeMismatch);
+                if (bound->IsNamedArg() || !bound->GetTypeMask().IsAssignableTo(KV_INT32))
+                    RaiseError(Error::TypeMismatch);
             MakeBoundPairs(parser_, arguments, *bounds_, false);
         }
     } else if (mayBeCall && AtStatementArguments(parser_)) {
@@ -222,7 +224,7 @@ void OperandParser::ParseMemberArguments(ExprList& arguments, ParenState parens)
 {
     ArgumentListState state{parens};
     do {
-        KV_Expr* argument = ParseCallArgument(parser_, nullptr, 0, state, AssignKind::Read);
+        KV_Expr* argument = ParseCallArgument(parser_, state);
         if (!argument && !state.named && parser_.At(Token::Comma)) argument = MakeMissingOperand(parser_);
         if (argument) arguments.push_back(argument);
     } while (parser_.IsToken(Token::Comma));
@@ -280,7 +282,8 @@ TypeMask OperandParser::ResolveMemberType(TypeMask objectType, const MemberCall&
 
     std::vector<TypeMask> argumentTypes;
     for (const KV_Expr* argument : call.arguments) argumentTypes.push_back(argument->GetTypeMask());
-    const TypeMask type = NetValidate(objectType, call.name, call.use, throughType, argumentTypes, call.NamedArguments());
+    const TypeMask type =
+        NetValidate(objectType, call.name, call.use, throughType, argumentTypes, call.NamedArguments());
     if (type.IsNone() && call.use != AssignKind::Call) RaiseError(Error::TypeMismatch);
     return type;
 }

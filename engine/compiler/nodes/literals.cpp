@@ -149,11 +149,6 @@ KV_FactorOp* MakeVariantOperand(KV_Parse& parser, const VARIANT& value)
     return MakeNode<KV_VariantFactorOp>(parser, VariantCopyByValue(value));
 }
 
-std::unique_ptr<KV_Op> MakeExtVariantOperand(const VARIANT& value)
-{
-    return std::make_unique<KV_VariantFactorOp>(VariantCopyByValue(value));
-}
-
 KV_FactorOp* MakeBoolOperand(KV_Parse& parser, bool value)
 {
     return MakeNode<KV_NumFactorOp<VT_BOOL>>(parser, ToVariantBool(value));

@@ -3,8 +3,6 @@
 
 #include "engine/compiler/nodes/op.h"
 
-#include <memory>
-
 namespace kvb {
 
 class KV_Elem;
@@ -17,8 +15,6 @@ void WriteConstant(KV_Value& value, TextBuffer& out);
 KV_FactorOp* MakeLiteralOperand(KV_Parse& parser, const VARIANT& value);
 /// An untyped literal: a Variant, or a box in the .NET dialect.
 KV_FactorOp* MakeVariantOperand(KV_Parse& parser, const VARIANT& value);
-/// A Variant literal that belongs to no module.
-std::unique_ptr<KV_Op> MakeExtVariantOperand(const VARIANT& value);
 
 KV_FactorOp* MakeBoolOperand(KV_Parse& parser, bool value);
 KV_FactorOp* MakeInt32Operand(KV_Parse& parser, int32_t value);

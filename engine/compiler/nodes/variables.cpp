@@ -28,10 +28,10 @@ public:
         if (IsStore(use_)) {
             ValueToReplace(variable_, code).CompoundAssign(code, code.TopValue(), use_);
             code.PopValue();
-        } else if (variable_.GetSlotAccess() == SlotAccess::Computed) {
-            variable_.PushValue(code);
-        } else {
+        } else if (variable_.GetSlotAccess() == SlotAccess::FrameValue) {
             code.PushValue(ValueOf(variable_, code));
+        } else {
+            variable_.PushValue(code);
         }
         return Done(code);
     }
