@@ -28,7 +28,6 @@ public:
     SymbolKind GetSymbolKind() const override { return SymbolKind::TypeLibrary; }
     ITypeLib* GetTypeLib() const { return constants_->GetTypeLib(); }
     const GUID& GetGuid() const { return constants_->GetGuid(); }
-    KV_DefConst& Constants() const { return *constants_; }
 
     /// Its application objects and predeclared classes.
     void AddExtension(std::unique_ptr<KV_DefExt> extension);

@@ -51,12 +51,6 @@ KV_Handler* KV_Handlers::FindEventHandler(std::wstring_view eventName) const
     return entry ? entry->handler.Get() : nullptr;
 }
 
-DISPID KV_Handlers::FindEventId(std::wstring_view eventName) const
-{
-    const Entry* entry = FindEntry(eventName);
-    return entry ? entry->event : DISPID_UNKNOWN;
-}
-
 void KV_Handlers::RegisterNetEvents(KV_Macroobject* instance, _Box* source, bool add)
 {
     for (const Entry& entry : entries_) entry.handler->RegisterNetEvent(instance, source, entry.eventName, add);

@@ -26,7 +26,6 @@ public:
     // Null, or DISPID_UNKNOWN, when there is no such event.
     KV_Handler* FindHandler(DISPID event) const;
     KV_Handler* FindEventHandler(std::wstring_view eventName) const;
-    DISPID FindEventId(std::wstring_view eventName) const;
 
     void RegisterNetEvents(KV_Macroobject* instance, _Box* source, bool add);
     void Dump(DumpWriter& parent) const;

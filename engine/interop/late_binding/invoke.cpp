@@ -241,9 +241,4 @@ bool InvokeEventTarget(KV_CodeImp& code, IDispatch* listener, DISPID event, std:
     return false;
 }
 
-bool SameComObject(IUnknown* first, IUnknown* second)
-{
-    return first == second || (first && second && Query<IUnknown>(first) == Query<IUnknown>(second));
-}
-
 } // namespace kvb

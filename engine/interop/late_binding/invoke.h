@@ -32,9 +32,6 @@ void LetDefaultMember(KV_CodeImp& code, IDispatch* object, const VARIANT* value)
 /// Tells one listener; `arguments` run from the last to the first. False when the raising macro must stop.
 bool InvokeEventTarget(KV_CodeImp& code, IDispatch* listener, DISPID event, std::span<VARIANT> arguments);
 
-/// Whether both interfaces belong to one object, or both are null.
-bool SameComObject(IUnknown* first, IUnknown* second);
-
 /// For For Each, over a COM object or a box. Null after raising.
 ComPtr<IEnumVARIANT> GetEnumerator(IDispatch* collection);
 /// The same through the object's _NewEnum member.
