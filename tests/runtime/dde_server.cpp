@@ -1,5 +1,5 @@
 // A DDE server for tests, under the service name that it is given. An item holds what was poked last, and the item
-// "Command" what was executed last; a request for "Silent" is never answered.
+// "Command" what was executed last; a request for "Silent" takes a second.
 #include <windows.h>
 
 #include <ddeml.h>
@@ -29,7 +29,7 @@ std::string TextOf(HDDEDATA data)
 HDDEDATA Answer(HSZ item)
 {
     const std::string name = TextOf(item);
-    if (name == "Silent") return CBR_BLOCK;
+    if (name == "Silent") Sleep(1000);
     if (!g_items.contains(name)) return nullptr;
     std::string& value = g_items[name];
     return DdeCreateDataHandle(g_instance, reinterpret_cast<BYTE*>(value.data()), value.size() + 1, 0, item, CF_TEXT,

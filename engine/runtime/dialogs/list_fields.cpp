@@ -31,6 +31,25 @@ constexpr ListMessages kComboBoxMessages = {CB_RESETCONTENT, CB_ADDSTRING,      
 
 bool ValuesArePositions(KV_CodeImp& code) { return code.GetFeatures().DlgValueIsListIndex(); }
 
+/// Has a control paint once for many changes.
+class RedrawPause : Pinned {
+public:
+    // Ending the pause would show a hidden control.
+    explicit RedrawPause(HWND control) : control_(IsWindowVisible(control) ? control : nullptr)
+    {
+        if (control_) SendMessageW(control_, WM_SETREDRAW, FALSE, 0);
+    }
+    ~RedrawPause()
+    {
+        if (!control_) return;
+        SendMessageW(control_, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(control_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+
+private:
+    HWND control_;
+};
+
 } // namespace
 
 ListField::ListField(const FieldSite& site, TypeMask type, KV_Var& list, const ListMessages& messages)
@@ -85,6 +104,7 @@ int ListField::SetListArray(KV_CodeImp& code, HWND dialog, KV_Value* array) cons
 {
     if (array) {
         if (array->GetArrayDims() > 1) return Failure<int>(Error::TypeMismatch);
+        const RedrawPause pause(Control(dialog));
         Send(dialog, messages_.reset);
         ForEachElement(code, array->GetArray(), [&](int32_t index, KV_Value& element) {
             const Bstr text = element.GetBSTR(TextMode::NullAsEmpty);
@@ -193,11 +213,15 @@ void KV_MultiListboxFieldUserRecElem::SetControlValue(KV_CodeImp& code, HWND dia
     const bool selectsNone = VariantIsEmpty(value) || (GetTypeMask() == KV_BOX && VariantIsNothing(value));
     if (!selectsNone && (!VariantIsArray(value) || VariantArrayDims(value) > 1)) return RaiseError(Error::TypeMismatch);
 
+    const RedrawPause pause(Control(dialog));
     Send(dialog, LB_SETSEL, FALSE, kAllEntries);
     if (selectsNone) return;
+    std::vector<int16_t> entryValues(Send(dialog, LB_GETCOUNT));
+    for (size_t position = 0; position < entryValues.size(); ++position)
+        entryValues[position] = ItemPositionToValue(code, dialog, position);
     ForEachElement(code, VariantGetArray(value), [&](int32_t, KV_Value& element) {
-        const int position = ItemValueToPosition(code, dialog, element.GetInt16());
-        if (position >= 0) Send(dialog, LB_SETSEL, TRUE, position);
+        const auto entry = std::ranges::find(entryValues, element.GetInt16());
+        if (entry != entryValues.end()) Send(dialog, LB_SETSEL, TRUE, entry - entryValues.begin());
     });
 }
 
