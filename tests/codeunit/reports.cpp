@@ -7,6 +7,14 @@ using namespace test;
 
 namespace {
 
+/// All of a user's programs share the report files, so test runs in several build folders take turns.
+struct OwnReports {
+    OwnReports() { WaitForSingleObject(turn.Get(), INFINITE); }
+    ~OwnReports() { ReleaseMutex(turn.Get()); }
+
+    kvb::KernelHandle turn{CreateMutexW(nullptr, FALSE, L"KorvaneReportTests")};
+};
+
 std::wstring ReportPath(Host& host, int number)
 {
     return Wide(QueryValue(host, L"GetSystemInfo", L"DataFolder") + "\\KVB9-00" + std::to_string(number) + ".TXT");
@@ -35,7 +43,7 @@ void CheckInOrder(const std::string& report, std::initializer_list<std::string> 
 
 } // namespace
 
-TEST_CASE("a requested report holds the trace and the state, and moves the older ones up")
+TEST_CASE_FIXTURE(OwnReports, "a requested report holds the trace and the state, and moves the older ones up")
 {
     Host host;
     Evaluate(host, "call ***");
@@ -53,7 +61,7 @@ TEST_CASE("a requested report holds the trace and the state, and moves the older
     CHECK(ReadReport(host, 1).starts_with("User Generated Dump ( first)"));
 }
 
-TEST_CASE("a crash inside a DLL call is reported once, and then goes on to the host")
+TEST_CASE_FIXTURE(OwnReports, "a crash inside a DLL call is reported once, and then goes on to the host")
 {
     constexpr DWORD kSeenByHost = 77;
     Host reader;
@@ -84,7 +92,7 @@ TEST_CASE("a crash inside a DLL call is reported once, and then goes on to the h
     CHECK(ReadReport(reader, 1).starts_with("User Generated Dump ( before the crash)"));
 }
 
-TEST_CASE("CrashOnError reports an error and lets it go on")
+TEST_CASE_FIXTURE(OwnReports, "CrashOnError reports an error and lets it go on")
 {
     Host host;
     QueryValue(host, L"Feature CrashOnError On", L"Value");
