@@ -258,8 +258,9 @@ void Parsing::Dump(DumpWriter& writer) const
     nameField(L"defaultproperty_", defaultProperty_);
     writer.Field(L"trydepth_", tryDepth);
     writer.Field(L"withdepth_", withDepth);
-    writer.Field(L"nonamelinecount_", mainLines.size());
-    writer.Field(L"nonamelinemax_", mainLines.capacity());
+    // A module has no statements outside its procedures.
+    writer.Field(L"nonamelinecount_", 0);
+    writer.Field(L"nonamelinemax_", 0);
 }
 
 } // namespace kvb

@@ -89,8 +89,6 @@ public:
     std::vector<KV_Block*> dimBlocks; ///< Those whose declarations have work to do at run time.
     NamedObjectList<KV_Type> definedTypes;
     std::vector<KV_Var*> variables; ///< Of module or Static scope, in declaration order.
-    std::vector<int> mainLines;     ///< The lines of the module-level statements that make up an implicit Main.
-
     KV_Block* versionBlock = nullptr;
     KV_UserBlock* initializeBlock = nullptr;
     KV_UserBlock* terminateBlock = nullptr;

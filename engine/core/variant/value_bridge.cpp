@@ -186,7 +186,8 @@ void ArgumentValueFromVariant(VARIANT* argument, UnitState& unit, TypeMask param
 bool RecordFieldByName(const RecordRef& record, UnitState& unit, WideText name)
 {
     if (!record.info) return FailField(unit, Error::TypeMismatch);
-    VARIANT field{};
+    // A reference, or the copy of an array that lies in the record.
+    Variant field;
     void* embedded = nullptr;
     const HRESULT result = record.info->GetFieldNoCopy(record.data, name.c_str(), &field, &embedded);
     if (FAILED(result))

@@ -22,8 +22,7 @@ public:
         body_.procedure = &procedure;
     }
 
-    void CompileNamed();
-    void CompileImplicitMain();
+    void Compile();
     void Assemble(std::span<KV_Stmt* const> statements);
 
 private:
@@ -75,23 +74,13 @@ void BodyCompiler::CloseOpenBlocks()
     parser_.GetParsing()->withDepth = 0;
 }
 
-void BodyCompiler::CompileImplicitMain()
-{
-    parser_.Rewind();
-    CompileLines();
-    Finish(MakeLine(KV_UserBlockStmt::Line::End));
-}
-
-void BodyCompiler::CompileNamed()
+void BodyCompiler::Compile()
 {
     DeclareParametersAndResult();
     body_.statements.push_back(&MakeLine(KV_UserBlockStmt::Line::Header));
 
     if (parser_.LineNumber() > procedure_.HeaderLine()) parser_.Rewind();
     parser_.SkipToLine(procedure_.HeaderLine());
-    if (EqualsNoCase(procedure_.GetName(), L"Main") && !parser_.GetParsing()->mainLines.empty()) {
-        RaiseError(Error::IdentifierInUse);
-    }
     parser_.GetProject()->BindHandlerPrototype(procedure_);
 
     parser_.SkipToLine(procedure_.HeaderLine() + 1);
@@ -146,8 +135,7 @@ void KV_Userbody::WriteSource(TextBuffer& out) const { statements_.WriteChildren
 
 void CompileProcBody(KV_Parse& parser, KV_UserBlock& procedure)
 {
-    BodyCompiler compiler(parser, procedure);
-    procedure.GetName().empty() ? compiler.CompileImplicitMain() : compiler.CompileNamed();
+    BodyCompiler(parser, procedure).Compile();
 }
 
 void AssembleProcBody(KV_Parse& parser, KV_UserBlock& procedure, std::span<KV_Stmt* const> statements)

@@ -37,8 +37,7 @@ private:
     int32_t helpContext_;
 };
 
-/// Compiles the procedure's body from the parser's text, lays out its frame and attaches both to it. A procedure
-/// without a name is an implicit Main: statement i is on line `procedure.GetLineOf(i)`.
+/// Compiles the procedure's body from the parser's text, lays out its frame and attaches both to it.
 void CompileProcBody(KV_Parse& parser, KV_UserBlock& procedure);
 
 /// The same for a procedure whose statements have been parsed already: a module's initialisers.

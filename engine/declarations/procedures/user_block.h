@@ -131,7 +131,7 @@ private:
     KV_UserBlock* nextAccessor_ = this;
 };
 
-/// A procedure without a header: an implicit Main, which has no name, or the initialisers of a module's variables.
+/// A procedure without a header: the initialisers of a module's variables.
 class KV_NonameSubUserBlock final : public KV_UserBlock {
 public:
     /// `lines` has the source line of each statement.
