@@ -168,9 +168,8 @@ KV_Expr* ParseBraceList(KV_Parse& parser, TypeMask arrayType)
 {
     if (arrayType.GetDims() != -1 && arrayType.GetDims() != KV_UNKDIM) RaiseError(Error::ExpectingDynamicArray);
     ExprList elements;
-    do {
+    for (bool more = !parser.At(Token::BraceClose); more; more = parser.IsToken(Token::Comma))
         elements.push_back(ParseTypedExpr(parser, arrayType.Element()));
-    } while (parser.IsToken(Token::Comma));
     parser.Expect(Token::BraceClose);
     return MakeArrayExpr(parser, elements, arrayType);
 }

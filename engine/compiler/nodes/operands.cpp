@@ -110,7 +110,7 @@ public:
 private:
     void Fill(const ArrayRef& array, KV_CodeImp& code, int count) const override
     {
-        if (!RedimArray(array, ArrayBounds(0, count - 1))) return code.PopValues(count + 1);
+        if (!RedimArray(array, ArrayBounds::OfCount(count))) return code.PopValues(count + 1);
         for (int index = count; index-- > 0;) ArrayElementPtr1(array, code, index, nullptr, AssignKind::Let);
     }
 };

@@ -51,7 +51,6 @@ public:
         if (!parser_.IsNet() || names_.size() > 1 || type.IsFixedArray() || !parser_.IsToken(Token::CmpEq))
             return MakeConstruct(parser_, variable, nullptr);
         if (!parser_.IsToken(Token::BraceOpen)) return MakeConstruct(parser_, variable, ParseTypedExpr(parser_, type));
-        if (!type.IsDynamicArray() || type.GetRank() > 1) RaiseError(Error::ExpectingDynamicArray);
         return MakeConstruct(parser_, variable, ParseBraceList(parser_, type));
     }
 
