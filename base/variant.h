@@ -7,6 +7,15 @@
 
 namespace kvb {
 
+/// `VariantClear`, which in Wine 8 empties a record but leaves its memory allocated.
+inline void FreeVariant(VARIANT& variant)
+{
+    if (variant.vt != VT_RECORD || !variant.pRecInfo) return void(VariantClear(&variant));
+    const ComPtr<IRecordInfo> info = Adopt(variant.pRecInfo);
+    variant.vt = VT_EMPTY;
+    if (variant.pvRecord) info->RecordDestroy(variant.pvRecord);
+}
+
 /// A VARIANT that clears itself. It adds no field, so an array of them serves as an array of VARIANTs.
 class Variant : public VARIANT {
 public:
@@ -45,7 +54,7 @@ public:
 
     void Reset()
     {
-        if (vt != VT_EMPTY) VariantClear(this);
+        if (vt != VT_EMPTY) FreeVariant(*this);
         vt = VT_EMPTY;
     }
 

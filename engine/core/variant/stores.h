@@ -19,7 +19,7 @@ inline void ReplaceContents(VARIANT& target, const VARIANT& contents)
 {
     VARIANT old = target;
     target = contents;
-    if (OwnsResource(old.vt)) VariantClear(&old);
+    if (OwnsResource(old.vt)) FreeVariant(old);
 }
 
 inline void ClearVariant(VARIANT& variant) { ReplaceContents(variant, VARIANT{}); }
