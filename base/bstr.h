@@ -8,13 +8,16 @@
 
 namespace kvb {
 
+/// `SysStringByteLen` without the call: the count stands before the text.
+inline UINT BstrByteCount(BSTR text) { return text ? reinterpret_cast<const UINT*>(text)[-1] : 0; }
+
 /// The units of a BSTR, embedded zeros included; null counts as empty.
-inline std::wstring_view BstrView(BSTR text) { return {text ? text : L"", SysStringLen(text)}; }
+inline std::wstring_view BstrView(BSTR text) { return {text ? text : L"", BstrByteCount(text) / sizeof(wchar_t)}; }
 
 /// The bytes of a BSTR, for those that carry ANSI text or binary data.
 inline std::string_view BstrBytes(BSTR text)
 {
-    return {text ? reinterpret_cast<const char*>(text) : "", SysStringByteLen(text)};
+    return {text ? reinterpret_cast<const char*>(text) : "", BstrByteCount(text)};
 }
 
 /// A failed allocation leaves the string null; nothing here throws or raises.
@@ -47,8 +50,8 @@ public:
     const wchar_t* Text() const { return text_ ? text_ : L""; }
     std::wstring_view View() const { return BstrView(text_); }
     std::string_view Bytes() const { return BstrBytes(text_); }
-    UINT Length() const { return SysStringLen(text_); }
-    bool IsEmpty() const { return SysStringByteLen(text_) == 0; }
+    UINT Length() const { return View().size(); }
+    bool IsEmpty() const { return BstrByteCount(text_) == 0; }
     explicit operator bool() const { return text_ != nullptr; }
 
     void Reset()

@@ -3,6 +3,7 @@
 
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/instructions/instructions.h"
+#include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/registry.h"
 #include "engine/compiler/statements/stepping.h"
@@ -52,9 +53,15 @@ private:
 
 class KV_IfInstr : public KV_Instr {
 public:
-    KV_IfInstr(KV_Expr& condition, KV_Instr* thenPart, KV_Instr* elsePart)
-        : condition_(condition), then_(thenPart), else_(elsePart)
+    KV_IfInstr(KV_Parse& parser, KV_Expr& condition, KV_Instr* thenPart, KV_Instr* elsePart)
+        : condition_(condition), formula_(condition.GetFormula(parser)), then_(thenPart), else_(elsePart)
     {
+    }
+
+    bool Execute(KV_CodeImp& code) final
+    {
+        const std::optional<bool> truth = formula_.Test(code);
+        return truth ? ExecutePart(code, *truth) : ExecuteByNodes(code);
     }
 
     bool Step(KV_CodeImp& code, RunEntry& entry) final
@@ -83,6 +90,8 @@ public:
     }
 
 protected:
+    virtual bool ExecuteByNodes(KV_CodeImp& code) { return ExecuteFrom(code, RunEntry::kStart); }
+
     bool ExecutePart(KV_CodeImp& code, bool truth) const
     {
         KV_Instr* part = truth ? then_ : else_;
@@ -92,6 +101,7 @@ protected:
     KV_Expr& condition_;
 
 private:
+    Formula formula_;
     KV_Instr* then_;
     KV_Instr* else_;
 };
@@ -101,7 +111,8 @@ class KV_QuickIfInstr final : public KV_IfInstr {
 public:
     using KV_IfInstr::KV_IfInstr;
 
-    bool Execute(KV_CodeImp& code) override
+private:
+    bool ExecuteByNodes(KV_CodeImp& code) override
     {
         const bool truth = condition_.EvalBool(code);
         return !code.StopRequested() && ExecutePart(code, truth);
@@ -177,8 +188,8 @@ KV_Instr* ParseSingleLineIf(KV_Parse& parser, KV_Expr& condition)
 {
     KV_Instr* thenPart = ParseInstructionList(parser);
     KV_Instr* elsePart = parser.IsToken(Token::Else) ? ParseInstructionList(parser) : nullptr;
-    if (condition.IsQuick()) return MakeNode<KV_QuickIfInstr>(parser, condition, thenPart, elsePart);
-    return MakeNode<KV_IfInstr>(parser, condition, thenPart, elsePart);
+    if (condition.IsQuick()) return MakeNode<KV_QuickIfInstr>(parser, parser, condition, thenPart, elsePart);
+    return MakeNode<KV_IfInstr>(parser, parser, condition, thenPart, elsePart);
 }
 
 } // namespace kvb

@@ -1,6 +1,7 @@
 // The Quick forms of an assignment.
 #include "engine/compiler/instructions/quick_assign.h"
 
+#include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/statements/stepping.h"
 #include "engine/core/arrays/elements.h"
@@ -218,6 +219,28 @@ private:
     QuickOperand source_;
 };
 
+class FormulaAssignInstr final : public KV_Instr {
+public:
+    FormulaAssignInstr(KV_Instr& general, const Formula& target, const Formula& result)
+        : general_(general), target_(target), result_(result)
+    {
+    }
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        return target_.Store(code, result_.Compute(code)) ? Done(code) : general_.Execute(code);
+    }
+
+    Token GetToken() const override { return general_.GetToken(); }
+    void WriteKeyword(TextBuffer& out) const override { general_.WriteKeyword(out); }
+    void WriteOperands(TextBuffer& out) const override { general_.WriteOperands(out); }
+
+private:
+    KV_Instr& general_;
+    Formula target_;
+    Formula result_;
+};
+
 } // namespace
 
 KV_Instr* MakeQuickOperandAssign(const QuickAssignment& assignment, QuickOperand source)
@@ -254,6 +277,11 @@ KV_Instr* MakeQuickAppend(const QuickAssignment& assignment, std::span<KV_Expr* 
 KV_Instr* MakeQuickElementAssign(const QuickAssignment& assignment, QuickOperand index, QuickOperand source)
 {
     return MakeNode<KV_VarIndex1AssignQuickInstr>(assignment.parsing, assignment, index, source);
+}
+
+KV_Instr* MakeFormulaAssign(Parsing& parsing, KV_Instr& general, const Formula& target, const Formula& result)
+{
+    return MakeNode<FormulaAssignInstr>(parsing, general, target, result);
 }
 
 } // namespace kvb

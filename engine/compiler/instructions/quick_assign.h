@@ -9,6 +9,7 @@
 
 namespace kvb {
 
+class Formula;
 class KV_Expr;
 class KV_Var;
 
@@ -40,5 +41,7 @@ KV_Instr* MakeQuickDyadicAssign(const QuickAssignment& assignment, DyadicOp op, 
 KV_Instr* MakeQuickAppend(const QuickAssignment& assignment, std::span<KV_Expr* const> parts);
 /// target(index) = source
 KV_Instr* MakeQuickElementAssign(const QuickAssignment& assignment, QuickOperand index, QuickOperand source);
+/// Stores `result` into `target`, and runs `general` only when one of them gives up.
+KV_Instr* MakeFormulaAssign(Parsing& parsing, KV_Instr& general, const Formula& target, const Formula& result);
 
 } // namespace kvb

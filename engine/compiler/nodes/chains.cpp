@@ -1,4 +1,5 @@
 // The operands that reach into a value, one member at a time.
+#include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/nodes/member_operand.h"
 #include "engine/compiler/nodes/operands.h"
 #include "engine/compiler/nodes/running.h"
@@ -20,6 +21,7 @@ public:
     }
     TypeMask GetTypeMask() const override { return field_.GetTypeMask(); }
     RefKind GetRefKind() const override { return RefKind::Variable; }
+    KV_Elem* GetField() const override { return &field_; }
     void WriteSource(TextBuffer& out) const override { field_.WriteNameWithSuffix(out.Append(L".")); }
 
 private:
@@ -50,6 +52,17 @@ public:
             code.TopValue().CompoundAssign(code, code.Values().FromTop(1), use_);
             code.PopValues(2);
         });
+    }
+
+    Formula GetFormula(KV_Parse& parser) override
+    {
+        Formula formula = chain_.First()->GetFormula(parser);
+        for (int i = 1; i < chain_.Count(); ++i) {
+            const KV_Elem* field = chain_[i]->GetField();
+            if (!field) return {};
+            formula = Formula::OfField(parser, formula, field->GetOffset(), field->GetTypeMask());
+        }
+        return formula;
     }
 
     AssignKind GetUseContext() const override { return use_; }

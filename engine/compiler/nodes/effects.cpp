@@ -1,8 +1,9 @@
 // The nodes that leave no value: assignments, dropped values, and the items of ReDim and Erase.
 #include "engine/compiler/instructions/quick_assign.h"
+#include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/nodes/operands.h"
 #include "engine/compiler/nodes/running.h"
-#include "engine/compiler/parser.h"
+#include "engine/compiler/parsing.h"
 
 namespace kvb {
 namespace {
@@ -31,15 +32,11 @@ public:
 
     KV_Instr* MakeQuickAssign(Parsing& parsing, KV_Instr& original) override
     {
-        const AssignKind kind = target_.GetUseContext();
-        if (KV_Var* variable = target_.GetVar(true))
-            return source_.MakeAssignInstr({parsing, original, *variable, kind});
-
-        const SingleIndex element = target_.GetSingleIndex();
-        const auto index = AsQuickOperand(element.constant, element.variable);
-        const auto source = AsQuickOperand(source_.GetConstValue(), source_.GetVar(true));
-        if (!index || !source) return &original;
-        return MakeQuickElementAssign({parsing, original, *element.array, kind}, *index, *source);
+        KV_Parse& parser = parsing.Parser();
+        KV_Instr* general = MakeQuickForm(parsing, original);
+        const Formula target = target_.GetFormula(parser);
+        const Formula result = target ? FormulaOfResult(parser, target) : Formula();
+        return result ? MakeFormulaAssign(parsing, *general, target, result) : general;
     }
 
     void WriteSource(TextBuffer& out) const override
@@ -52,6 +49,30 @@ public:
     }
 
 private:
+    KV_Instr* MakeQuickForm(Parsing& parsing, KV_Instr& original)
+    {
+        const AssignKind kind = target_.GetUseContext();
+        if (KV_Var* variable = target_.GetVar(true))
+            return source_.MakeAssignInstr({parsing, original, *variable, kind});
+
+        const SingleIndex element = target_.GetSingleIndex();
+        const auto index = AsQuickOperand(element.constant, element.variable);
+        const auto source = AsQuickOperand(source_.GetConstValue(), source_.GetVar(true));
+        if (!index || !source) return &original;
+        return MakeQuickElementAssign({parsing, original, *element.array, kind}, *index, *source);
+    }
+
+    /// Of the value that the target gets.
+    Formula FormulaOfResult(KV_Parse& parser, const Formula& target)
+    {
+        const AssignKind kind = target_.GetUseContext();
+        if (IsLet(kind)) return source_.GetFormula(parser);
+        if (!IsCompound(kind)) return {};
+        // A compound assignment computes in the type of its target, which the plain operator may not.
+        const Formula result = Formula::OfDyadic(parser, CompoundOperator(kind), target, source_.GetFormula(parser));
+        return result.Type() == target.Type() ? result : Formula();
+    }
+
     KV_Op& target_;
     KV_Expr& source_;
 };

@@ -1,9 +1,17 @@
 // The defaults of expressions and operator nodes.
 #include "engine/compiler/instructions/quick_assign.h"
+#include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/nodes/op.h"
 #include "engine/compiler/nodes/running.h"
 
 namespace kvb {
+
+Formula KV_Expr::GetFormula(KV_Parse& parser)
+{
+    if (KV_Value* constant = GetConstValue()) return Formula::OfConstant(parser, *constant, GetTypeMask());
+    KV_Var* variable = GetVar(true);
+    return variable ? Formula::OfVariable(parser, *variable) : Formula();
+}
 
 KV_Instr* KV_Expr::MakeAssignInstr(const QuickAssignment& assignment) { return MakeQuickExprAssign(assignment, *this); }
 

@@ -9,8 +9,10 @@
 
 namespace kvb {
 
+class Formula;
 class KV_Expr;
 class KV_Instr;
+class KV_Parse;
 class KV_Var;
 struct QuickAssignment;
 
@@ -43,6 +45,9 @@ public:
     virtual bool IsQuick() const { return false; }
     /// The value as a condition, without the operand stack. Null counts as False.
     virtual bool EvalBool(KV_CodeImp&) { return false; }
+
+    /// Empty unless the expression is mere arithmetic.
+    virtual Formula GetFormula(KV_Parse& parser);
 
     /// The Quick instruction that stores this expression into a plain variable.
     virtual KV_Instr* MakeAssignInstr(const QuickAssignment& assignment);

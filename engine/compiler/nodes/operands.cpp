@@ -1,6 +1,7 @@
 // The operands that wrap an expression, build an array, or test and convert types.
 #include "engine/compiler/nodes/operands.h"
 
+#include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/arrays/array_ops.h"
@@ -31,6 +32,7 @@ public:
         return expression_.GetRefKind() == RefKind::Variable || expression_.IsShieldedReference();
     }
     void UseValueOnly() final { expression_.UseValueOnly(); }
+    Formula GetFormula(KV_Parse& parser) final { return expression_.GetFormula(parser); }
     bool IsQuick() const final { return expression_.IsQuick(); }
     bool EvalBool(KV_CodeImp& code) final { return expression_.EvalBool(code); }
     void WriteSource(TextBuffer& out) const override { expression_.WriteSource(out); }

@@ -2,6 +2,7 @@
 #include "engine/compiler/nodes/operator_nodes.h"
 
 #include "engine/compiler/instructions/quick_assign.h"
+#include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/nodes/same_type.h"
 #include "engine/compiler/parsing.h"
@@ -10,7 +11,14 @@
 namespace kvb {
 namespace {
 
-class KV_MonAdicOp final : public KV_Op {
+/// A node of a postfix list that works on the values which those before it have pushed.
+class KV_AdicOp : public KV_Op {
+public:
+    /// Does to a stack of formulas what `Execute` does to the values.
+    virtual void ApplyToFormulas(KV_Parse& parser, std::vector<Formula>& stack) = 0;
+};
+
+class KV_MonAdicOp final : public KV_AdicOp {
 public:
     explicit KV_MonAdicOp(PrefixOperator op) : op_(op) {}
 
@@ -22,6 +30,10 @@ public:
             code.ConvertTop(KV_STR, true);
         return Done(code);
     }
+    void ApplyToFormulas(KV_Parse& parser, std::vector<Formula>& stack) override
+    {
+        stack.back() = Formula::OfMonadic(parser, op_.descriptor->number, stack.back(), KV_VARIANT);
+    }
     Token GetToken() const override { return op_.descriptor->token; }
     TypeMask GetTypeMask() const override { return op_.ResultType(); }
     void WriteSource(TextBuffer& out) const override { op_.Write(out); }
@@ -30,7 +42,7 @@ private:
     PrefixOperator op_;
 };
 
-class KV_DyAdicOp : public KV_Op {
+class KV_DyAdicOp : public KV_AdicOp {
 public:
     explicit KV_DyAdicOp(const DyadicDescriptor& op) : token_(op.token), number_(op.number) {}
 
@@ -44,6 +56,12 @@ public:
         if (!ApplyToSameType(number_, left, code.TopValue(), replaceOperands))
             left.BinaryOp(code, number_, nullptr, false);
         return Done(code);
+    }
+    void ApplyToFormulas(KV_Parse& parser, std::vector<Formula>& stack) override
+    {
+        const Formula right = stack.back();
+        stack.pop_back();
+        stack.back() = Formula::OfDyadic(parser, number_, stack.back(), right);
     }
     Token GetToken() const final { return token_; }
     void WriteSource(TextBuffer& out) const override { out.Append(L" ").Append(GetName()).Append(L" "); }
@@ -72,6 +90,10 @@ public:
     {
         return RunFirst(right_, code, entry) && FinishWith(code, entry, [&] { KV_DyAdicOp::Execute(code); });
     }
+    void ApplyToFormulas(KV_Parse& parser, std::vector<Formula>& stack) override
+    {
+        stack.back() = Formula::OfDyadic(parser, number_, stack.back(), right_.GetFormula(parser));
+    }
     void WriteSource(TextBuffer& out) const override
     {
         KV_DyAdicOp::WriteSource(out);
@@ -97,6 +119,19 @@ bool IsOneOperand(std::span<const PostfixNode> list)
     return depth == 1;
 }
 
+Formula FormulaOfList(KV_Parse& parser, std::span<const PostfixNode> list)
+{
+    std::vector<Formula> stack;
+    for (const PostfixNode& item : list) {
+        if (item.effect == StackEffect::Push)
+            stack.push_back(item.node->GetFormula(parser));
+        else
+            static_cast<KV_AdicOp*>(item.node)->ApplyToFormulas(parser, stack);
+        if (!stack.back()) return {};
+    }
+    return stack.back();
+}
+
 /// Whether appending to `target` cannot change the value of `part`.
 bool IsIndependentOf(KV_Expr& part, const KV_Var& target)
 {
@@ -112,9 +147,15 @@ bool IsIndependentOf(KV_Expr& part, const KV_Var& target)
 
 class KV_OpsVtExpr final : public KV_VtExpr {
 public:
-    KV_OpsVtExpr(std::span<const PostfixNode> list, TypeMask type) : KV_VtExpr(type), list_(list) {}
+    KV_OpsVtExpr(std::span<const PostfixNode> list, TypeMask type, const Formula& formula)
+        : KV_VtExpr(type), list_(list), formula_(formula)
+    {
+    }
 
-    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
+    bool Execute(KV_CodeImp& code) override
+    {
+        return formula_ && formula_.Push(code) ? Done(code) : RunSteps(*this, code);
+    }
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
         for (size_t next = entry.stage; next < list_.size();) {
@@ -125,6 +166,7 @@ public:
         return true;
     }
 
+    Formula GetFormula(KV_Parse&) override { return formula_; }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {
         const ExprList parts = PartsToAppend(assignment);
@@ -138,6 +180,7 @@ private:
     ExprList JoinedOperands() const;
 
     std::span<const PostfixNode> list_;
+    Formula formula_;
 };
 
 /// The operands of `a & b & c`; none for any other list.
@@ -237,7 +280,7 @@ PostfixNode MakeShortcircuitOp(KV_Parse& parser, const DyadicDescriptor& op, KV_
 KV_Expr* MakePostfixExpr(KV_Parse& parser, std::span<const PostfixNode> list, TypeMask type)
 {
     if (list.size() == 1) return list.front().node;
-    return MakeNode<KV_OpsVtExpr>(parser, parser.Pool().CopyArray(list), type);
+    return MakeNode<KV_OpsVtExpr>(parser, parser.Pool().CopyArray(list), type, FormulaOfList(parser, list));
 }
 
 } // namespace kvb

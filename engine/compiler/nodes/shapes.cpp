@@ -1,9 +1,9 @@
 // The commonest expressions: one operator over variables and constants. They push nothing but their result.
 #include "engine/compiler/instructions/quick_assign.h"
+#include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/nodes/literals.h"
 #include "engine/compiler/nodes/operator_nodes.h"
 #include "engine/compiler/nodes/running.h"
-#include "engine/compiler/nodes/same_type.h"
 #include "engine/compiler/parser.h"
 #include "engine/declarations/frames/value_of.h"
 
@@ -13,16 +13,19 @@ namespace {
 /// A function over a variable.
 class KV_QuickMonAdicOp : public KV_VtExpr {
 public:
-    KV_QuickMonAdicOp(TypeMask type, PrefixOperator op, KV_Var& operand) : KV_VtExpr(type), op_(op), operand_(operand)
+    KV_QuickMonAdicOp(TypeMask type, PrefixOperator op, KV_Var& operand, const Formula& formula)
+        : KV_VtExpr(type), op_(op), operand_(operand), formula_(formula)
     {
     }
 
     bool Execute(KV_CodeImp& code) final
     {
+        if (formula_ && formula_.Push(code)) return Done(code);
         KV_Value& operand = ValueOf(operand_, code);
         operand.UnaryOp(code, op_.descriptor->number, &code.NewTempDefault(type_));
         return Done(code);
     }
+    Formula GetFormula(KV_Parse&) final { return formula_; }
     void WriteSource(TextBuffer& out) const override
     {
         op_.Write(out);
@@ -33,6 +36,9 @@ public:
 protected:
     PrefixOperator op_;
     KV_Var& operand_;
+
+private:
+    Formula formula_;
 };
 
 /// A sign or Not before a variable.
@@ -74,21 +80,21 @@ void WriteShapeOperand(KV_Value& constant, TextBuffer& out, bool isBase)
 template <class Left, class Right>
 class KV_DyAdicVtExpr final : public KV_VtExpr {
 public:
-    KV_DyAdicVtExpr(TypeMask type, DyadicOp op, Left& left, Right& right)
-        : KV_VtExpr(type), op_(op), left_(left), right_(right), typed_(type.IsNumber())
+    KV_DyAdicVtExpr(TypeMask type, DyadicOp op, Left& left, Right& right, const Formula& formula)
+        : KV_VtExpr(type), op_(op), left_(left), right_(right), formula_(formula)
     {
     }
 
     bool Execute(KV_CodeImp& code) override
     {
+        if (formula_ && formula_.Push(code)) return Done(code);
         KV_Value& left = ValueOfOperand(left_, code);
         KV_Value& right = ValueOfOperand(right_, code);
-        const auto push = [&]<VARTYPE Type>(NumberOf<Type> result) { code.NewTemp<Type>(result); };
-        if (!typed_ || !ApplyToSameType(op_, left, right, push))
-            code.NewTempDefault(type_).DyadicStore(code, op_, left, right);
+        code.NewTempDefault(type_).DyadicStore(code, op_, left, right);
         return Done(code);
     }
 
+    Formula GetFormula(KV_Parse&) override { return formula_; }
     bool IsQuick() const override { return IsComparison(op_) && left_.GetTypeMask() == right_.GetTypeMask(); }
     bool EvalBool(KV_CodeImp& code) override
     {
@@ -111,7 +117,7 @@ private:
     Left& left_;
     Right& right_;
     /// Otherwise the result is a Variant, which widens instead of overflowing.
-    bool typed_;
+    Formula formula_;
 };
 
 using KV_ADyAdicVtExpr = KV_DyAdicVtExpr<KV_Value, KV_Var>;
@@ -124,8 +130,10 @@ KV_Expr* MakeMonadicShape(KV_Parse& parser, PrefixOperator op, KV_Var& operand)
 {
     TypeMask type = op.ResultType();
     if (type == KV_ANYNUM) type = operand.GetTypeMask().GetMonadicResultType(parser.Code(), op.descriptor->number);
-    if (op.IsFunction()) return MakeNode<KV_QuickMonAdicOp>(parser, type, op, operand);
-    return MakeNode<KV_MonAdicVtExpr>(parser, type, op, operand);
+    const Formula formula =
+        Formula::OfMonadic(parser, op.descriptor->number, Formula::OfVariable(parser, operand), type);
+    if (op.IsFunction()) return MakeNode<KV_QuickMonAdicOp>(parser, type, op, operand, formula);
+    return MakeNode<KV_MonAdicVtExpr>(parser, type, op, operand, formula);
 }
 
 KV_Expr* MakeDyadicShape(KV_Parse& parser, const DyadicDescriptor& op, KV_Expr& left, KV_Expr& right)
@@ -137,13 +145,16 @@ KV_Expr* MakeDyadicShape(KV_Parse& parser, const DyadicDescriptor& op, KV_Expr& 
     const auto type = [&] {
         return left.GetTypeMask().GetDyadicResultType(parser.Code(), op.number, right.GetTypeMask());
     };
+    const auto formula = [&] {
+        return Formula::OfDyadic(parser, op.number, left.GetFormula(parser), right.GetFormula(parser));
+    };
 
     if (leftConstant && rightVariable)
-        return MakeNode<KV_ADyAdicVtExpr>(parser, type(), op.number, *leftConstant, *rightVariable);
+        return MakeNode<KV_ADyAdicVtExpr>(parser, type(), op.number, *leftConstant, *rightVariable, formula());
     if (leftVariable && rightConstant)
-        return MakeNode<KV_BDyAdicVtExpr>(parser, type(), op.number, *leftVariable, *rightConstant);
+        return MakeNode<KV_BDyAdicVtExpr>(parser, type(), op.number, *leftVariable, *rightConstant, formula());
     if (leftVariable && rightVariable)
-        return MakeNode<KV_CDyAdicVtExpr>(parser, type(), op.number, *leftVariable, *rightVariable);
+        return MakeNode<KV_CDyAdicVtExpr>(parser, type(), op.number, *leftVariable, *rightVariable, formula());
     return nullptr;
 }
 

@@ -1,4 +1,5 @@
 // The operands that read and store variables and the elements of arrays.
+#include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/nodes/instances.h"
 #include "engine/compiler/nodes/operands.h"
 #include "engine/compiler/nodes/running.h"
@@ -111,6 +112,11 @@ public:
     TypeMask GetTypeMask() const final { return array_.GetTypeMask().Element(); }
     RefKind GetRefKind() const final { return RefKind::Variable; }
     void UseValueOnly() final { valueOnly_ = true; }
+    Formula GetFormula(KV_Parse& parser) final
+    {
+        const Formula index = index_.GetFormula(parser);
+        return Formula::OfElement(parser, array_, {&index, 1});
+    }
     void WriteSource(TextBuffer& out) const final
     {
         array_.WriteSource(out);
@@ -185,6 +191,14 @@ public:
 
     TypeMask GetTypeMask() const override { return array_.GetTypeMask().Element(); }
     RefKind GetRefKind() const override { return array_.GetRefKind(); }
+    Formula GetFormula(KV_Parse& parser) override
+    {
+        KV_Var* variable = array_.GetVar(true);
+        if (!variable) return {};
+        std::vector<Formula> indexes;
+        for (KV_Expr* index : indexes_) indexes.push_back(index->GetFormula(parser));
+        return Formula::OfElement(parser, *variable, indexes);
+    }
     void WriteSource(TextBuffer& out) const override
     {
         array_.WriteSource(out);

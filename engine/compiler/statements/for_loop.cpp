@@ -1,5 +1,6 @@
 // For ... Next.
 #include "engine/compiler/expressions/expression_parser.h"
+#include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/statements/blocks.h"
 #include "engine/compiler/statements/for_head.h"
@@ -99,11 +100,17 @@ private:
 
 class KV_ForJumpStmt final : public CountingLoop<KV_ForJumpStmt> {
 public:
-    using CountingLoop::CountingLoop;
+    KV_ForJumpStmt(Parsing& parsing, const LineVariable& variable, const ForRange& range)
+        : CountingLoop(parsing, variable, range), counterFormula_(Formula::OfVariable(parsing.Parser(), variable.var)),
+          limitFormula_(Formula::OfVariable(parsing.Parser(), limit_)),
+          stepFormula_(step_ ? Formula::OfVariable(parsing.Parser(), *step_) : Formula())
+    {
+    }
 
     /// A counter that cannot advance ends the loop, so that Resume Next does not repeat it for ever.
     void Repeat(KV_CodeImp& code)
     {
+        if (TryRepeat(code)) return;
         KV_Value& counter = ValueOf(variable_.var, code);
         step_ ? counter.DyadicAssign(code, KV_OPNUM_ADD, ValueOf(*step_, code)) : counter.Increment(code);
         if (code.StopRequested() || IsPastLimit(code) || code.StopRequested()) Leave(code);
@@ -114,6 +121,25 @@ public:
         const DyadicOp past = step_ && ValueOf(*step_, code).IsNegative() ? KV_OPNUM_LT : KV_OPNUM_GT;
         return ValueOf(variable_.var, code).Compare(code, past, ValueOf(limit_, code), false);
     }
+
+private:
+    /// Does nothing, and answers false, unless all the numbers are plain and the counter keeps its type.
+    bool TryRepeat(KV_CodeImp& code)
+    {
+        const PlainNumber counter = counterFormula_.Compute(code);
+        const PlainNumber step = step_ ? stepFormula_.Compute(code) : ConvertPlain({VT_I4, 1}, counter.type);
+        const PlainNumber next = CombinePlain<KV_OPNUM_ADD>(counter, step);
+        const PlainNumber limit = limitFormula_.Compute(code);
+        if (next.type != counter.type || !limit || !counterFormula_.Store(code, next)) return false;
+        if ((step.IsNegative() ? CombinePlain<KV_OPNUM_LT>(next, limit) : CombinePlain<KV_OPNUM_GT>(next, limit))
+                .IsTrue())
+            Leave(code);
+        return true;
+    }
+
+    Formula counterFormula_;
+    Formula limitFormula_;
+    Formula stepFormula_;
 };
 
 /// An integer counter without a Step clause.

@@ -1,6 +1,7 @@
 // If ... Then, ElseIf ... Then, Else and End If.
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/instructions/instructions.h"
+#include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/statements/blocks.h"
 #include "engine/compiler/statements/clause.h"
@@ -29,7 +30,10 @@ private:
 
 class KV_ElseIfJumpStmt : public ClauseStmt {
 public:
-    explicit KV_ElseIfJumpStmt(KV_Expr& condition) : condition_(condition), isQuick_(condition.IsQuick()) {}
+    KV_ElseIfJumpStmt(KV_Parse& parser, KV_Expr& condition)
+        : condition_(condition), formula_(condition.GetFormula(parser)), isQuick_(condition.IsQuick())
+    {
+    }
 
     Token GetToken() const override { return Token::ElseIf; }
 
@@ -42,18 +46,22 @@ public:
     KV_Stmt* ParseContinuation(KV_Parse& parser, bool afterEnd) final
     {
         if (afterEnd) return ParseEndIf(parser);
-        if (parser.IsToken(Token::ElseIf)) return MakeNode<KV_ElseIfJumpStmt>(parser, ParseIfCondition(parser));
-        return parser.IsToken(Token::Else) ? MakeNode<KV_ElseJumpStmt>(parser) : nullptr;
+        if (parser.IsToken(Token::ElseIf)) return MakeNode<KV_ElseIfJumpStmt>(parser, parser, ParseIfCondition(parser));
+        return plainElse_ = parser.IsToken(Token::Else) ? MakeNode<KV_ElseJumpStmt>(parser) : nullptr;
     }
 
 protected:
     KV_Expr& condition_;
+    Formula formula_;
+    /// The next clause, when that is an Else.
+    KV_Stmt* plainElse_ = nullptr;
 
 private:
     Verdict Decide(KV_CodeImp& code, RunEntry& entry) final
     {
         if (stage::IsHandedOver(entry.stage)) entry.stage = RunEntry::kStart;
-        const std::optional<bool> truth = isQuick_ ? condition_.EvalBool(code) : StepCondition(condition_, code, entry);
+        std::optional<bool> truth = entry.stage == RunEntry::kStart ? formula_.Test(code) : std::nullopt;
+        if (!truth) truth = isQuick_ ? condition_.EvalBool(code) : StepCondition(condition_, code, entry);
         if (!truth) return Verdict::Waiting;
         return *truth || code.StopRequested() ? Verdict::Accepted : Verdict::Declined;
     }
@@ -67,7 +75,27 @@ public:
     using KV_ElseIfJumpStmt::KV_ElseIfJumpStmt;
 
     Token GetToken() const final { return Token::If; }
-    bool Execute(KV_CodeImp& code) override { return ExecuteFrom(code, RunEntry::kStart); }
+
+    bool Execute(KV_CodeImp& code) final
+    {
+        if (code.ChecksStatements()) return ExecuteFrom(code, RunEntry::kStart);
+        const std::optional<bool> truth = formula_.Test(code);
+        return truth ? Branch(code, *truth) : ExecuteByNodes(code);
+    }
+
+protected:
+    virtual bool ExecuteByNodes(KV_CodeImp& code) { return ExecuteFrom(code, RunEntry::kStart); }
+
+    bool Branch(KV_CodeImp& code, bool truth)
+    {
+        if (truth) return Done(code);
+        KV_UserBlockHelp& frame = FrameOf(code);
+        // Unless a breakpoint has replaced it, a plain Else has nothing to do but be passed.
+        if (JumpIndex() != EndIndex() && &frame.StatementAt(JumpIndex()) != plainElse_)
+            return ExecuteFrom(code, kDeclined);
+        frame.ContinueAfter(JumpIndex());
+        return Done(code);
+    }
 };
 
 /// For a condition that cannot suspend.
@@ -75,13 +103,10 @@ class KV_QuickIfJumpStmt final : public KV_IfJumpStmt {
 public:
     using KV_IfJumpStmt::KV_IfJumpStmt;
 
-    bool Execute(KV_CodeImp& code) override
+private:
+    bool ExecuteByNodes(KV_CodeImp& code) override
     {
-        if (code.ChecksStatements()) return KV_IfJumpStmt::Execute(code);
-        if (condition_.EvalBool(code) || code.StopRequested()) return Done(code);
-        if (JumpIndex() != EndIndex()) return ExecuteFrom(code, kDeclined);
-        FrameOf(code).ContinueAfter(EndIndex());
-        return Done(code);
+        return Branch(code, condition_.EvalBool(code) || code.StopRequested());
     }
 };
 
@@ -92,8 +117,8 @@ KV_Stmt* ParseIfStmt(KV_Parse& parser)
 {
     KV_Expr& condition = ParseIfCondition(parser);
     if (!parser.At(Token::no) && !parser.At(Token::Comment)) return ParseSingleLineIf(parser, condition);
-    if (condition.IsQuick()) return MakeNode<KV_QuickIfJumpStmt>(parser, condition);
-    return MakeNode<KV_IfJumpStmt>(parser, condition);
+    if (condition.IsQuick()) return MakeNode<KV_QuickIfJumpStmt>(parser, parser, condition);
+    return MakeNode<KV_IfJumpStmt>(parser, parser, condition);
 }
 
 } // namespace kvb

@@ -1,5 +1,6 @@
 // While ... Wend and Do ... Loop.
 #include "engine/compiler/expressions/expression_parser.h"
+#include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/statements/blocks.h"
 #include "engine/compiler/statements/stepping.h"
@@ -10,13 +11,21 @@ namespace {
 /// "While" or "Until" with its condition.
 struct LoopTest {
     KV_Expr& condition;
+    Formula formula;
     bool isWhile;
+
+    /// Parses the condition.
+    LoopTest(KV_Parse& parser, Token word)
+        : condition(*ParseTypedExpr(parser, KV_BOOL)), formula(condition.GetFormula(parser)),
+          isWhile(word == Token::While)
+    {
+    }
 
     static std::optional<LoopTest> Parse(KV_Parse& parser)
     {
         const Token word = parser.IsOneOf({Token::While, Token::Until});
         if (word == Token::no) return std::nullopt;
-        return LoopTest{*ParseTypedExpr(parser, KV_BOOL), word == Token::While};
+        return LoopTest(parser, word);
     }
 
     void Write(TextBuffer& out) const { condition.WriteSource(out.Append(isWhile ? L"While " : L"Until ")); }
@@ -31,7 +40,13 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override { return this->ExecuteFrom(code, RunEntry::kStart); }
+    bool Execute(KV_CodeImp& code) final
+    {
+        const std::optional<bool> truth = test_.formula.Test(code);
+        if (!truth) return ExecuteByNodes(code);
+        this->OnTested(FrameOf(code), *truth == test_.isWhile);
+        return Done(code);
+    }
 
     bool Step(KV_CodeImp& code, RunEntry& entry) final
     {
@@ -48,6 +63,8 @@ public:
     }
 
 protected:
+    virtual bool ExecuteByNodes(KV_CodeImp& code) { return this->ExecuteFrom(code, RunEntry::kStart); }
+
     LoopTest test_;
 };
 
@@ -57,7 +74,8 @@ class QuickTestingStmt final : public TestingStmt<Base> {
 public:
     using TestingStmt<Base>::TestingStmt;
 
-    bool Execute(KV_CodeImp& code) override
+private:
+    bool ExecuteByNodes(KV_CodeImp& code) override
     {
         const bool truth = this->test_.condition.EvalBool(code);
         if (!code.StopRequested()) this->OnTested(FrameOf(code), truth == this->test_.isWhile);
@@ -163,7 +181,7 @@ public:
 // while = "While" condition
 KV_Stmt* ParseWhileStmt(KV_Parse& parser)
 {
-    return MakeTestingStmt<KV_WhileJumpStmt>(parser, {*ParseTypedExpr(parser, KV_BOOL), true});
+    return MakeTestingStmt<KV_WhileJumpStmt>(parser, LoopTest(parser, Token::While));
 }
 
 // do = "Do" [("While" | "Until") condition]

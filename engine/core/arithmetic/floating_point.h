@@ -58,19 +58,31 @@ double RoundDouble(double number, int digits);
 /// `DoubleOpKernel` for every operand and operator.
 double GuardedDoubleOp(DyadicOp op, double left, double right);
 
+/// False unless the operation is a sum, difference, product or quotient of numbers with which it cannot trap.
+[[gnu::always_inline]] inline bool TryDoubleOp(DyadicOp op, double left, double right, double& result)
+{
+    constexpr double kLarge = 0x1p500;
+    constexpr double kSmall = 0x1p-500;
+    if (!IsBelow(__builtin_fabs(left), kLarge) || !IsBelow(__builtin_fabs(right), kLarge)) [[unlikely]]
+        return false;
+    if (op == KV_OPNUM_ADD)
+        result = left + right;
+    else if (op == KV_OPNUM_SUB)
+        result = left - right;
+    else if (op == KV_OPNUM_MUL)
+        result = left * right;
+    else if (op == KV_OPNUM_DIV && __builtin_fabs(right) > kSmall)
+        result = left / right;
+    else
+        return false;
+    return true;
+}
+
 /// Zero after raising.
 [[gnu::always_inline]] inline double DoubleOpKernel(DyadicOp op, double left, double right)
 {
-    // No sum, product or quotient of numbers of this size can trap.
-    constexpr double kLarge = 0x1p500;
-    constexpr double kSmall = 0x1p-500;
-    if (IsBelow(__builtin_fabs(left), kLarge) && IsBelow(__builtin_fabs(right), kLarge)) [[likely]] {
-        if (op == KV_OPNUM_ADD) return left + right;
-        if (op == KV_OPNUM_SUB) return left - right;
-        if (op == KV_OPNUM_MUL) return left * right;
-        if (op == KV_OPNUM_DIV && __builtin_fabs(right) > kSmall) return left / right;
-    }
-    return GuardedDoubleOp(op, left, right);
+    double result;
+    return TryDoubleOp(op, left, right, result) ? result : GuardedDoubleOp(op, left, right);
 }
 
 /// With `overflow`, a result beyond the range of a Single sets it instead of raising.

@@ -26,6 +26,10 @@ public:
     void SetBSTRMove(Bstr text) final;
 
     ArrayRef GetArray() final;
+    const SAFEARRAY* PeekArray(TypeMask element) final
+    {
+        return element == array_.ElementMask() ? array_.Get() : nullptr;
+    }
     void SetArray(const ArrayRef& array) final;
     int GetArrayDims() final { return array_.GetDims(); }
     int32_t GetLBound(int dimension) final { return array_.LBound(dimension); }

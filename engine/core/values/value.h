@@ -101,6 +101,7 @@ public:
     // Numbers. A typed number is read and written in its own type without any call.
     /// The type of a typed number, VT_EMPTY for every other value (also for a Variant that holds a number).
     VARTYPE NumberType() const { return numberType_; }
+    void* NumberAddress() const { return number_; }
     /// The storage of a typed number; `Type` must be `NumberType()`.
     template <VARTYPE Type>
     NumberOf<Type>& Number() const
@@ -211,6 +212,8 @@ public:
 
     // Arrays and records.
     virtual ArrayRef GetArray();
+    /// The native array of a value that is declared as an array of `element`; otherwise null. Raises nothing.
+    virtual const SAFEARRAY* PeekArray(TypeMask /*element*/) { return nullptr; }
     virtual void SetArray(const ArrayRef& array);
     virtual int GetArrayDims() { return 0; }
     /// Dimensions count from 0.
@@ -289,7 +292,6 @@ protected:
     virtual bool ReadNumber(VARTYPE type, VARIANT& out);
     /// Stores a VARIANT that holds a number by value.
     virtual void WriteNumber(const VARIANT& number) { SetVariant(number); }
-    void* NumberAddress() const { return number_; }
 
 private:
     template <VARTYPE Type>

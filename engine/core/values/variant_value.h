@@ -12,6 +12,8 @@ public:
     /// Refers to data of `type` that lives elsewhere. `recordInfo` is for VT_RECORD, and must outlive the value.
     KV_VariantValue(void* data, VARTYPE type, IRecordInfo* recordInfo);
 
+    VARIANT& Contents() { return variant_; }
+
     TypeMask GetTypeMask() const override { return KV_VARIANT; }
     VARTYPE GetDeclaredVarType() final { return VT_VARIANT; }
     VARTYPE GetContentVarType() final;

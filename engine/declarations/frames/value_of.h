@@ -7,12 +7,17 @@
 
 namespace kvb {
 
+/// Of a variable whose access is `SlotAccess::FrameValue`.
+inline KV_Value& ValueInFrame(const KV_Var& variable, KV_CodeImp& code)
+{
+    return *reinterpret_cast<KV_Value*>(code.CurrentFrame()->Storage() + variable.StorageOffset());
+}
+
 /// An As New variable gets its object unless `noCreate`.
 inline KV_Value& ValueOf(KV_Var& variable, KV_CodeImp& code, bool noCreate = false)
 {
     switch (variable.GetSlotAccess()) {
-    case SlotAccess::FrameValue:
-        return *reinterpret_cast<KV_Value*>(code.CurrentFrame()->Storage() + variable.StorageOffset());
+    case SlotAccess::FrameValue: return ValueInFrame(variable, code);
     case SlotAccess::FramePointer:
         return **reinterpret_cast<KV_Value**>(code.CurrentFrame()->Storage() + variable.StorageOffset());
     default: return variable.GetValue(code, noCreate);

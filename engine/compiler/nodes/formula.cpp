@@ -1,0 +1,300 @@
+// The nodes that formulas are made of.
+#include "engine/compiler/nodes/formula.h"
+
+#include "engine/compiler/parser.h"
+#include "engine/core/arrays/elements.h"
+#include "engine/core/variant/access.h"
+
+#include <algorithm>
+
+namespace kvb {
+namespace {
+
+/// Formulas compute by recursion.
+constexpr int kMaxFormulaDepth = 64;
+
+/// VT_EMPTY for a type that formulas do not know. In the .NET dialect, untyped values are boxes.
+VARTYPE FormulaTypeOf(TypeMask type, const KV_Parse& parser)
+{
+    if (type.IsArray() || type.IsNet()) return VT_EMPTY;
+    if (type == KV_VARIANT) return parser.IsNet() ? VT_EMPTY : VT_VARIANT;
+    if (type.Kind() == TypeKind::Record) return type == KV_RECDEFTYPE ? VT_EMPTY : VT_RECORD;
+    const VARTYPE number = NumberTypeOf(NormalizeTypeMask(type));
+    return IsPlainType(number) ? number : VARTYPE{VT_EMPTY};
+}
+
+/// The number or the VARIANT in a value; null when the value is of another type.
+void* DataOfType(KV_Value& value, VARTYPE type)
+{
+    if (value.NumberType() == type) return value.NumberAddress();
+    VARIANT* variant = type == VT_VARIANT ? value.GetVariantPtr() : nullptr;
+    return variant ? &LastInChain(*variant) : nullptr;
+}
+
+/// Reads what `Derived::Locate` finds.
+template <class Derived>
+class PlaceNode : public FormulaNode {
+public:
+    explicit PlaceNode(VARTYPE type) : type_(type) {}
+
+    [[gnu::flatten]] PlainNumber Compute(KV_CodeImp& code) const final
+    {
+        const void* data = static_cast<const Derived*>(this)->Locate(code);
+        return data ? ReadPlain(data, type_) : PlainNumber{};
+    }
+
+protected:
+    VARTYPE type_;
+};
+
+/// A variable of a module, or a parameter by reference, which may stand for a value of another type than its own.
+class VariableNode final : public PlaceNode<VariableNode> {
+public:
+    VariableNode(VARTYPE type, KV_Var* variable) : PlaceNode(type), variable_(*variable) {}
+
+    void* Locate(KV_CodeImp& code) const override
+    {
+        KV_Value& value = ValueOf(variable_, code);
+        if (type_ != VT_RECORD) return DataOfType(value, type_);
+        return value.GetTypeMask() == variable_.GetTypeMask() ? value.GetDataPtr() : nullptr;
+    }
+
+private:
+    KV_Var& variable_;
+};
+
+template <size_t Count>
+class ElementNode final : public PlaceNode<ElementNode<Count>> {
+public:
+    ElementNode(VARTYPE type, KV_Var* array, std::span<const Formula> indexes)
+        : PlaceNode<ElementNode>(type), array_(*array), elementType_(array->GetTypeMask().Element())
+    {
+        std::ranges::copy(indexes, indexes_);
+    }
+
+    void* Locate(KV_CodeImp& code) const override
+    {
+        int32_t indexes[Count];
+        for (size_t i = 0; i < Count; ++i) {
+            const PlainNumber index = ConvertPlain(indexes_[i].Compute(code), VT_I4);
+            if (!index) return nullptr;
+            indexes[i] = index.whole;
+        }
+        const SAFEARRAY* array = ValueOf(array_, code).PeekArray(elementType_);
+        return array ? FindElement(*array, indexes) : nullptr;
+    }
+
+private:
+    KV_Var& array_;
+    TypeMask elementType_;
+    Formula indexes_[Count];
+};
+
+class FieldNode final : public PlaceNode<FieldNode> {
+public:
+    FieldNode(VARTYPE type, const Formula& record, uint32_t offset) : PlaceNode(type), record_(record), offset_(offset)
+    {
+    }
+
+    void* Locate(KV_CodeImp& code) const override
+    {
+        auto* record = static_cast<std::byte*>(record_.Locate(code));
+        return record ? record + offset_ : nullptr;
+    }
+
+private:
+    Formula record_;
+    uint32_t offset_;
+};
+
+PlainNumber NegatePlain(const PlainNumber& number)
+{
+    if (number.IsReal()) return PlainNumber::Real(-number.real);
+    return CombineWholes<KV_OPNUM_SUB>(number.type, 0, number.whole);
+}
+
+/// A sign, Not, Abs, Fix, Int or Sqr.
+class MonadicNode final : public FormulaNode {
+public:
+    MonadicNode(MonadicOp op, const Formula& operand) : op_(op), operand_(operand) {}
+
+    PlainNumber Compute(KV_CodeImp& code) const override
+    {
+        const PlainNumber number = operand_.Compute(code);
+        if (!number || number.type == VT_UI1) return {};
+        if (op_ == KV_OPNUM_NOT) return number.IsReal() ? PlainNumber{} : PlainNumber{number.type, ~number.whole};
+        if (number.type == VT_BOOL) return {};
+        if (op_ == KV_OPNUM_NEG) return NegatePlain(number);
+        if (op_ == KV_OPNUM_ABS) return number.IsNegative() ? NegatePlain(number) : number;
+        if (op_ == KV_OPNUM_SQR) return SquareRoot(number.ToDouble());
+        if (!number.IsReal()) return number;
+        return PlainNumber::Real(op_ == KV_OPNUM_FIX ? FixDouble(number.real) : FloorDouble(number.real));
+    }
+
+private:
+    static PlainNumber SquareRoot(double number)
+    {
+        if (!IsBelow(0, number) || !IsBelow(number, std::numeric_limits<double>::max())) return {};
+        return PlainNumber::Real(*MathFunction(KV_OPNUM_SQR, number));
+    }
+
+    MonadicOp op_;
+    Formula operand_;
+};
+
+class ConversionNode final : public FormulaNode {
+public:
+    ConversionNode(VARTYPE type, const Formula& operand) : type_(type), operand_(operand) {}
+
+    PlainNumber Compute(KV_CodeImp& code) const override { return ConvertPlain(operand_.Compute(code), type_); }
+
+private:
+    VARTYPE type_;
+    Formula operand_;
+};
+
+template <DyadicOp Op>
+class DyadicNode final : public FormulaNode {
+public:
+    DyadicNode(const Formula& left, const Formula& right) : left_(left), right_(right) {}
+
+    PlainNumber Compute(KV_CodeImp& code) const override
+    {
+        const PlainNumber left = left_.Compute(code);
+        if constexpr (Op == KV_OPNUM_ANDALSO || Op == KV_OPNUM_ORELSE) {
+            const bool decides = !left || left.IsTrue() == (Op == KV_OPNUM_ORELSE);
+            return ConvertPlain(decides ? left : right_.Compute(code), VT_BOOL);
+        } else {
+            return CombinePlain<Op>(left, right_.Compute(code));
+        }
+    }
+
+private:
+    Formula left_;
+    Formula right_;
+};
+
+} // namespace
+
+template <class Node, class... Args>
+Formula Formula::OfNode(KV_Parse& parser, VARTYPE type, int depth, const Args&... args)
+{
+    Formula formula;
+    if (type == VT_EMPTY || depth >= kMaxFormulaDepth) return formula;
+    formula.kind_ = Kind::Node;
+    formula.depth_ = depth + 1;
+    formula.type_ = type;
+    formula.node_ = parser.Pool().Make<Node>(args...);
+    return formula;
+}
+
+Formula Formula::OfConstant(KV_Parse& parser, KV_Value& constant, TypeMask type)
+{
+    Formula formula;
+    formula.type_ = FormulaTypeOf(type, parser);
+    if (const void* data = DataOfType(constant, formula.type_)) formula.constant_ = ReadPlain(data, formula.type_);
+    if (!formula.constant_) return {};
+    formula.kind_ = Kind::Constant;
+    return formula;
+}
+
+Formula Formula::OfVariable(KV_Parse& parser, KV_Var& variable)
+{
+    const VARTYPE type = FormulaTypeOf(variable.GetTypeMask(), parser);
+    if (type == VT_EMPTY || variable.GetSlotAccess() == SlotAccess::Computed) return {};
+    if (type == VT_RECORD || variable.GetSlotAccess() != SlotAccess::FrameValue)
+        return OfNode<VariableNode>(parser, type, 0, type, &variable);
+
+    Formula formula;
+    formula.kind_ = type == VT_VARIANT ? Kind::LocalVariant : Kind::Local;
+    formula.type_ = type;
+    formula.local_ = &variable;
+    return formula;
+}
+
+Formula Formula::OfElement(KV_Parse& parser, KV_Var& array, std::span<const Formula> indexes)
+{
+    if (!array.GetTypeMask().IsArray() || array.GetSlotAccess() == SlotAccess::Computed) return {};
+    int depth = 0;
+    for (const Formula& index : indexes) {
+        if (!index) return {};
+        depth = std::max<int>(depth, index.depth_);
+    }
+    const VARTYPE type = FormulaTypeOf(array.GetTypeMask().Element(), parser);
+    switch (indexes.size()) {
+    case 1: return OfNode<ElementNode<1>>(parser, type, depth, type, &array, indexes);
+    case 2: return OfNode<ElementNode<2>>(parser, type, depth, type, &array, indexes);
+    case 3: return OfNode<ElementNode<3>>(parser, type, depth, type, &array, indexes);
+    default: return {};
+    }
+}
+
+Formula Formula::OfField(KV_Parse& parser, const Formula& record, uint32_t offset, TypeMask type)
+{
+    if (record.type_ != VT_RECORD) return {};
+    const VARTYPE fieldType = FormulaTypeOf(type, parser);
+    return OfNode<FieldNode>(parser, fieldType, record.depth_, fieldType, record, offset);
+}
+
+Formula Formula::OfMonadic(KV_Parse& parser, MonadicOp op, const Formula& operand, TypeMask type)
+{
+    if (!operand) return {};
+    const VARTYPE resultType = FormulaTypeOf(type, parser);
+    switch (op) {
+    case KV_OPNUM_NEG:
+    case KV_OPNUM_NOT:
+    case KV_OPNUM_ABS:
+    case KV_OPNUM_FIX:
+    case KV_OPNUM_INT:
+    case KV_OPNUM_SQR: return OfNode<MonadicNode>(parser, resultType, operand.depth_, op, operand);
+    case KV_OPNUM_CINT:
+    case KV_OPNUM_CLNG:
+    case KV_OPNUM_CDBL: {
+        const VARTYPE target = FormulaTypeOf(GetMonadicOperator(op).resultType, parser);
+        return target == VT_EMPTY ? Formula()
+                                  : OfNode<ConversionNode>(parser, resultType, operand.depth_, target, operand);
+    }
+    default: return {};
+    }
+}
+
+Formula Formula::OfDyadic(KV_Parse& parser, DyadicOp op, const Formula& left, const Formula& right)
+{
+    if (!left || !right) return {};
+    VARTYPE type = DyadicResultVarType(parser.Language(), op, left.type_, right.type_);
+    if (type != VT_VARIANT && IsComparison(op)) type = VT_BOOL;
+    // Whether such a result is typed depends on whether the right operand is evaluated.
+    if ((op == KV_OPNUM_ANDALSO || op == KV_OPNUM_ORELSE) && type == VT_VARIANT && left.type_ != VT_VARIANT) return {};
+
+    const int depth = std::max(left.depth_, right.depth_);
+    Formula formula;
+    const auto makeIfOneOf = [&]<DyadicOp... Ops>()
+    {
+        ((op == Ops ? void(formula = OfNode<DyadicNode<Ops>>(parser, type, depth, left, right)) : void()), ...);
+    };
+    makeIfOneOf.operator()<KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_DIV, KV_OPNUM_IDV, KV_OPNUM_MOD,
+                           KV_OPNUM_LT, KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE, KV_OPNUM_AND,
+                           KV_OPNUM_OR, KV_OPNUM_XOR, KV_OPNUM_ANDALSO, KV_OPNUM_ORELSE>();
+    return formula;
+}
+
+bool Formula::Push(KV_CodeImp& code) const
+{
+    const PlainNumber number = Compute(code);
+    if (!number) return false;
+    if (type_ == VT_VARIANT)
+        WritePlain(&code.Values().Emplace<KV_VariantValue>().Contents(), VT_VARIANT, number);
+    else if (number.type == VT_I4)
+        code.NewTempInt32(number.whole);
+    else if (number.type == VT_R8)
+        code.NewTempDouble(number.real);
+    else if (number.type == VT_BOOL)
+        code.NewTempBool(number.IsTrue());
+    else if (number.type == VT_I2)
+        code.NewTempInt16(number.whole);
+    else
+        code.NewTempUInt8(number.whole);
+    return true;
+}
+
+} // namespace kvb

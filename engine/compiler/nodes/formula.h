@@ -1,0 +1,101 @@
+// The short way to the value of an expression that is nothing but arithmetic on constants, variables, elements and
+// fields. A formula works without the operand stack and changes nothing while it computes. So it need not handle an
+// overflow, a bad index or a Variant that holds a text: it gives up, and its owner runs the expression's nodes instead.
+#pragma once
+
+#include "engine/core/arithmetic/plain_number.h"
+#include "engine/core/values/variant_value.h"
+#include "engine/declarations/frames/value_of.h"
+
+#include <optional>
+#include <span>
+
+namespace kvb {
+
+class KV_Parse;
+
+class FormulaNode {
+public:
+    virtual PlainNumber Compute(KV_CodeImp& code) const = 0;
+    /// The data of a variable, an element or a field; null for anything else, and to give up.
+    virtual void* Locate(KV_CodeImp&) const { return nullptr; }
+
+protected:
+    ~FormulaNode() = default;
+};
+
+/// May be empty, and then always gives up. A factory answers an empty one for what it cannot do, and for empty parts.
+class Formula {
+public:
+    Formula() = default;
+
+    static Formula OfConstant(KV_Parse& parser, KV_Value& constant, TypeMask type);
+    static Formula OfVariable(KV_Parse& parser, KV_Var& variable);
+    static Formula OfElement(KV_Parse& parser, KV_Var& array, std::span<const Formula> indexes);
+    static Formula OfField(KV_Parse& parser, const Formula& record, uint32_t offset, TypeMask type);
+    /// `type` is that of the temporary in which the operator's node leaves its result.
+    static Formula OfMonadic(KV_Parse& parser, MonadicOp op, const Formula& operand, TypeMask type);
+    static Formula OfDyadic(KV_Parse& parser, DyadicOp op, const Formula& left, const Formula& right);
+
+    /// Whether it may give a number. That of a record only serves `OfField`.
+    explicit operator bool() const { return type_ != VT_EMPTY && type_ != VT_RECORD; }
+    /// A plain type, or VT_VARIANT when the expression is untyped.
+    VARTYPE Type() const { return type_; }
+
+    [[gnu::always_inline]] PlainNumber Compute(KV_CodeImp& code) const
+    {
+        // Tests, because a jump table is dear under emulation.
+        if (kind_ == Kind::Node) return node_->Compute(code);
+        if (kind_ == Kind::Local) return ReadPlain(LocalNumber(code), type_);
+        if (kind_ == Kind::Constant) return constant_;
+        return kind_ == Kind::LocalVariant ? ReadPlain(LocalVariant(code), VT_VARIANT) : PlainNumber{};
+    }
+
+    /// As a condition.
+    [[gnu::always_inline]] std::optional<bool> Test(KV_CodeImp& code) const
+    {
+        const PlainNumber number = Compute(code);
+        return number ? std::optional(number.IsTrue()) : std::nullopt;
+    }
+
+    /// Assigns to what the formula names. False when it gives up.
+    [[gnu::always_inline]] bool Store(KV_CodeImp& code, const PlainNumber& number) const
+    {
+        void* data = Locate(code);
+        return data && WritePlain(data, type_, number);
+    }
+
+    /// Pushes the temporary that the expression's nodes would leave. False when it gives up.
+    bool Push(KV_CodeImp& code) const;
+
+    [[gnu::always_inline]] void* Locate(KV_CodeImp& code) const
+    {
+        if (kind_ == Kind::Local) return LocalNumber(code);
+        if (kind_ == Kind::LocalVariant) return LocalVariant(code);
+        return kind_ == Kind::Node ? node_->Locate(code) : nullptr;
+    }
+
+private:
+    enum class Kind : uint8_t { None, Constant, Local, LocalVariant, Node };
+
+    /// `depth` is that of its deepest part.
+    template <class Node, class... Args>
+    static Formula OfNode(KV_Parse& parser, VARTYPE type, int depth, const Args&... args);
+
+    void* LocalNumber(KV_CodeImp& code) const { return ValueInFrame(*local_, code).NumberAddress(); }
+    VARIANT* LocalVariant(KV_CodeImp& code) const
+    {
+        return &static_cast<KV_VariantValue&>(ValueInFrame(*local_, code)).Contents();
+    }
+
+    Kind kind_ = Kind::None;
+    uint8_t depth_ = 0;
+    VARTYPE type_ = VT_EMPTY;
+    union {
+        const FormulaNode* node_ = nullptr;
+        const KV_Var* local_;
+    };
+    PlainNumber constant_;
+};
+
+} // namespace kvb
