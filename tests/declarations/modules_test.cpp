@@ -83,6 +83,37 @@ TEST_CASE("a loaded module is global, and outlasts the macros that use it")
     CHECK(host.errors.empty());
 }
 
+TEST_CASE("modules that use each other go when the loaded one is unloaded")
+{
+    test::Host host;
+    host.modules["root"] = "'#Uses \"helper\"\n'#Uses \"c\"\nDim kept As C\nFunction F\nSet kept = New C\nF = H\n"
+                           "End Function\nFunction Back\nBack = \"back\"\nEnd Function\n";
+    host.modules["helper"] = "Function H\nH = Back\nEnd Function\n";
+    host.modules["c"] = ClassModule("C", "'#Uses \"helper\"\nPrivate Sub Class_Terminate\nDebug.Print H\nEnd Sub\n");
+    REQUIRE(CU_LoadW(host, L"root"));
+    CHECK(Evaluate(host, L"F") == "\"back\"");
+    CHECK(CU_UnloadW(host, L"root"));
+    CHECK(host.TakeOutput() == "back\n");
+    for (const wchar_t* name : {L"root", L"helper", L"c"}) CHECK_FALSE(CU_IsMacroW(host, name));
+}
+
+TEST_CASE("deep recursion needs no more than a small machine stack")
+{
+    const auto recurse = [](void*) WINAPI -> DWORD {
+        CoInitialize(nullptr);
+        const std::string output = test::Host().Run("Function D(n)\nIf n Then D = D(n - 1) + 1\nEnd Function\n"
+                                                    "Sub Main\nDebug.Print D(30000)\nEnd Sub\n");
+        CoUninitialize();
+        return output == " 30000\n";
+    };
+    const HANDLE thread = CreateThread(nullptr, 1 << 20, recurse, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    DWORD returned = 0;
+    WaitForSingleObject(thread, INFINITE);
+    GetExitCodeThread(thread, &returned);
+    CloseHandle(thread);
+    CHECK(returned == 1);
+}
+
 TEST_CASE("evaluated text calls procedures as compiled code does")
 {
     test::Host host;

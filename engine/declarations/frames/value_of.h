@@ -2,6 +2,8 @@
 #pragma once
 
 #include "engine/codeunit/code_imp.h"
+#include "engine/codeunit/modules/macro.h"
+#include "engine/codeunit/modules/macro_object.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/variables/var.h"
 
@@ -20,6 +22,8 @@ inline KV_Value& ValueOf(KV_Var& variable, KV_CodeImp& code, bool noCreate = fal
     case SlotAccess::FrameValue: return ValueInFrame(variable, code);
     case SlotAccess::FramePointer:
         return **reinterpret_cast<KV_Value**>(code.CurrentFrame()->Storage() + variable.StorageOffset());
+    case SlotAccess::ModuleValue:
+        return *reinterpret_cast<KV_Value*>(variable.Macro().DefaultInstance()->RequireStorage() + variable.StorageOffset());
     default: return variable.GetValue(code, noCreate);
     }
 }

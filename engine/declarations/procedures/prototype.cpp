@@ -50,12 +50,6 @@ KV_Prototype::KV_Prototype(KV_Project& project, KV_Macrosite* site, EntrypointRe
 
 KV_Prototype::~KV_Prototype() { KV_Prototype::SetOwner(nullptr); }
 
-std::wstring_view KV_Prototype::GetObjectPrefix() const
-{
-    const size_t underscore = name_.rfind(L'_');
-    return std::wstring_view(name_).substr(0, underscore == name_.npos ? 0 : underscore);
-}
-
 void KV_Prototype::SetOwner(KV_Handler* owner)
 {
     HandlerRegistry& registry = site_ ? site_->Handlers() : project_->Handlers();

@@ -69,8 +69,6 @@ public:
     KV_Project& GetProject() const { return *project_; }
     KV_Macrosite* GetSite() const { return site_.Get(); }
     KV_Handler* Owner() const { return owner_; }
-    /// The name up to its last underscore.
-    std::wstring_view GetObjectPrefix() const;
 
     /// Null gives up the registration.
     virtual void SetOwner(KV_Handler* owner);

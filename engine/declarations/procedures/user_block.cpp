@@ -119,12 +119,13 @@ void KV_UserBlock::WriteKeywords(TextBuffer& out) const
 /// Unlike an argument list, a header names the value of a setter.
 void KV_UserBlock::WriteParameters(TextBuffer& out) const
 {
-    const int listed = form_ == ProcForm::Classic ? GetArgCount() : GetListedArgCount();
-    out.AppendChar(L'(');
-    for (int i = 0; i < listed; ++i) WriteArgDecl(out.Append(i ? L", " : L""), i);
-    out.AppendChar(L')');
-    if (listed < 0 || listed == GetArgCount()) return;
-    WriteArgDecl(out.Append(L" : Set("), listed);
+    if (!IsPropertySetter() || parameters_.IsEmpty()) return WriteArgDecls(out);
+    if (form_ == ProcForm::Classic) {
+        for (int i = 0; i < GetArgCount(); ++i) WriteArgDecl(out.Append(i ? L", " : L"("), i);
+    } else {
+        WriteArgDecls(out);
+        WriteArgDecl(out.Append(L" : Set("), GetListedArgCount());
+    }
     out.AppendChar(L')');
 }
 

@@ -23,8 +23,6 @@ KV_ExtRecDefType::~KV_ExtRecDefType() = default;
 
 void KV_ExtRecDefType::AppendNames(TextBuffer& out) const { AppendImportedNames(out, GetName(), resolved_.Get()); }
 
-MEMBERID KV_ExtRecDefType::GetElemNumber(WideText name) const { return FindTypeMemberId(resolved_.Get(), name); }
-
 void KV_ExtRecDefType::PrepareElems() const
 {
     if (state_ == LoadState::Failed) return RaiseError(Error::TypeMismatch);

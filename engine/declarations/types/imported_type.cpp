@@ -150,13 +150,6 @@ bool KV_ExtObjectType::IsNamed() const
     return !name_.empty() && name_.back() != L'.' && name_.back() != L'!' && name_.back() != L' ';
 }
 
-void KV_ExtObjectType::AttachTypeInfo(bool attach)
-{
-    if (attach) return;
-    dispatchComp_.Reset();
-    vtableComp_.Reset();
-}
-
 ITypeComp* KV_ExtObjectType::GetDispTypeComp() const
 {
     if (!dispatchComp_) dispatchComp_ = GetTypeCompOf(dispatchType_.Get());

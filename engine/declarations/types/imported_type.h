@@ -30,8 +30,6 @@ public:
                      Flags<ImportFlag> flags, ImportedKind kind);
 
     KV_Macrosite* Site() const { return site_.Get(); }
-    /// For an interface, the imported class whose default interface it is.
-    KV_ExtObjectType* CoclassType() const { return coclass_; }
 
     KV_ExtObjectType* AsExtObjectType() override { return this; }
     WideText GetName() const override { return name_; }
@@ -48,7 +46,6 @@ public:
     ITypeInfo* GetVtblTypeInfo() const override { return vtableType_.Get(); }
     ITypeComp* GetDispTypeComp() const override;
     ITypeComp* GetVtblTypeComp() const override;
-    void AttachTypeInfo(bool attach) override;
 
     /// A member for early binding; null when it has to be bound late.
     KV_* FindMember(WideText name) override;
@@ -96,6 +93,7 @@ private:
     mutable ComPtr<ITypeComp> dispatchComp_;
     mutable ComPtr<ITypeComp> vtableComp_;
 
+    /// An interface and the class whose default interface it is know each other.
     KV_ExtObjectType* coclass_ = nullptr;
     KV_ExtObjectType* defaultInterface_ = nullptr;
     std::vector<GUID> interfaces_;

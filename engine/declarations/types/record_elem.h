@@ -27,8 +27,6 @@ public:
     /// Null, after raising, when the value has no data.
     void* GetFieldPtr(KV_Value& record) const;
     StoragePlace PlaceAt(void* slot) const;
-    /// Whether reading the field may create an object.
-    virtual bool IsAutoNew() const { return false; }
 
     virtual uint32_t GetSize() const { return ElementSize(); }
     virtual uint32_t GetAnsiSize() const { return ElementAnsiSize(); }
@@ -73,7 +71,6 @@ public:
     using KV_RecElem::KV_RecElem;
 
     void PushValue(KV_CodeImp& code) override;
-    bool IsAutoNew() const override { return true; }
 };
 
 /// An array whose elements lie in the record.

@@ -107,21 +107,12 @@ HRESULT WithField(KV_RecDefType& type, void* record, LPCOLESTR name, const VARIA
     });
 }
 
-/// No other object answers this.
-constexpr IID kOwnRecordInfo = {0x6d1f0a52, 0x93c7, 0x4be1, {0xa4, 0x0e, 0x5b, 0x27, 0xc8, 0x61, 0xf3, 0x9d}};
-
 } // namespace
-
-KV_RecDefType* RecordInfo::TypeOf(IRecordInfo* info)
-{
-    const auto own = Query<IRecordInfo>(info, kOwnRecordInfo);
-    return own ? &static_cast<RecordInfo*>(own.Get())->type_ : nullptr;
-}
 
 STDMETHODIMP RecordInfo::QueryInterface(REFIID iid, void** object)
 {
     if (!object) return E_POINTER;
-    *object = iid == IID_IUnknown || iid == IID_IRecordInfo || iid == kOwnRecordInfo ? this : nullptr;
+    *object = iid == IID_IUnknown || iid == IID_IRecordInfo ? this : nullptr;
     if (!*object) return E_NOINTERFACE;
     AddRef();
     return S_OK;

@@ -13,9 +13,6 @@ class RecordInfo final : public IRecordInfo, Pinned {
 public:
     explicit RecordInfo(KV_RecDefType& type) : type_(type) {}
 
-    /// The type behind one of these; null for any other record info.
-    static KV_RecDefType* TypeOf(IRecordInfo* info);
-
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
     STDMETHODIMP_(ULONG) AddRef() override;
     STDMETHODIMP_(ULONG) Release() override;

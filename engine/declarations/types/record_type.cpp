@@ -79,17 +79,6 @@ void KV_RecDefType::AdoptLayout(RecordLayout layout, std::optional<Extent> exten
     if (shape_.plain && !shape_.holdsText) shape_.ansiSize = shape_.size;
 }
 
-KV_RecElem* KV_RecDefType::GetElemAt(int index) const
-{
-    return index >= 0 && index < GetElemCount() ? static_cast<KV_RecElem*>(&GetElem(index)) : nullptr;
-}
-
-MEMBERID KV_RecDefType::GetElemNumber(WideText name) const
-{
-    const int position = Elems().IndexOfName(name);
-    return position < 0 ? MEMBERID_NIL : position + 1;
-}
-
 void KV_RecDefType::CopyData(void* destination, const void* source) const
 {
     if (IsPlainCopy()) return void(std::memmove(destination, source, shape_.size));
@@ -147,6 +136,6 @@ KV_UserRecDefType::KV_UserRecDefType(Parsing& parsing, TypeHeading heading, Reco
     AdoptLayout(std::move(layout));
 }
 
-ComPtr<ITypeInfo> KV_UserRecDefType::GetRecordTypeInfo() { return GetMacro() ? RecordTypeInfo(*this) : nullptr; }
+ComPtr<ITypeInfo> KV_UserRecDefType::GetResolvedTypeInfo() { return GetMacro() ? RecordTypeInfo(*this) : nullptr; }
 
 } // namespace kvb

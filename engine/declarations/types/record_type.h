@@ -37,10 +37,6 @@ public:
     TypeMask GetTypeMask() const final { return TypeMask(TypeKind::Record, Id()); }
 
     KV_RecElem* FindField(std::wstring_view name) const { return static_cast<KV_RecElem*>(FindElem(name)); }
-    /// Null when there is none. Blank lines and comments count.
-    KV_RecElem* GetElemAt(int index) const;
-    /// The member id of a field in the record's type information; -1 when there is none.
-    virtual MEMBERID GetElemNumber(WideText name) const;
 
     uint32_t GetSize() const { return Shape().size; }
     uint32_t GetAlignment() const { return Shape().alignment; }
@@ -62,9 +58,8 @@ public:
 
     /// Lent, and a reference to it is one to the type. Null when the record cannot travel in a Variant.
     IRecordInfo* GetRecordInfo();
-    virtual ComPtr<ITypeInfo> GetRecordTypeInfo() = 0;
-    /// The same, past any aliases.
-    virtual ComPtr<ITypeInfo> GetResolvedTypeInfo() { return GetRecordTypeInfo(); }
+    /// The description of the record, past any aliases.
+    virtual ComPtr<ITypeInfo> GetResolvedTypeInfo() = 0;
 
 protected:
     /// The size and alignment that a type library prescribes.
@@ -107,7 +102,7 @@ class KV_UserRecDefType : public KV_RecDefType {
 public:
     KV_UserRecDefType(Parsing& parsing, TypeHeading heading, RecordLayout layout);
 
-    ComPtr<ITypeInfo> GetRecordTypeInfo() final;
+    ComPtr<ITypeInfo> GetResolvedTypeInfo() final;
 };
 
 /// A record of a type library. Its fields are read on first use; if they cannot be, later uses raise an error.
@@ -118,8 +113,6 @@ public:
     SymbolKind GetSymbolKind() const override { return SymbolKind::ExternalType; }
     ITypeInfo* GetTypeInfo() const override { return description_.Get(); }
     void AppendNames(TextBuffer& out) const override;
-    MEMBERID GetElemNumber(WideText name) const override;
-    ComPtr<ITypeInfo> GetRecordTypeInfo() override { return description_; }
     ComPtr<ITypeInfo> GetResolvedTypeInfo() override { return resolved_; }
 
 private:

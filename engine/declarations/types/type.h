@@ -13,7 +13,6 @@ namespace kvb {
 
 class KV_DefType;
 class KV_DelegateObjectType;
-class KV_Dlg;
 class KV_Elem;
 class KV_ExtObjectType;
 class KV_RecDefType;
@@ -65,8 +64,7 @@ public:
     virtual KV_* FindMemberConst(WideText) { return nullptr; }
 
     // Imported types
-    /// The binders are fetched on demand; false lets go of them.
-    virtual void AttachTypeInfo(bool /*attach*/) {}
+    /// Members are otherwise read when they are first named.
     virtual void LoadMembers() {}
     /// Adds the interface of an object type to those that this type implements.
     virtual bool AcceptsTypeMask(TypeMask) { return false; }
@@ -87,7 +85,6 @@ public:
     /// Of a class or object module.
     virtual GUID GetClassId() const { return {}; }
 
-    virtual KV_Dlg* GetDialogInfo() const { return nullptr; }
     virtual void WriteInfo(DumpWriter& writer) const;
 
 protected:

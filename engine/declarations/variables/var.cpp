@@ -108,7 +108,8 @@ bool KV_Var::GetConditionValue(KV_CodeImp& code) { return GetValue(code).GetCond
 KV_MacroVar::KV_MacroVar(Parsing& parsing, const KV_Text* name, TypeMask type, VarScope scope)
     : KV_Var(parsing, name, scope), type_(type), slotClass_(ChooseSlotClass(type, parsing.Language()))
 {
-    slotAccess_ = LivesInFrame(scope) ? SlotAccess::FrameValue : SlotAccess::InstanceValue;
+    if (LivesInFrame(scope)) slotAccess_ = SlotAccess::FrameValue;
+    else if (!parsing.HasInstanceKind()) slotAccess_ = SlotAccess::ModuleValue;
     needsTeardown_ = slotClass_.needsTeardown;
     needsInit_ = type.Is(TypeKind::NetRecord);
 }

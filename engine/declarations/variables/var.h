@@ -40,7 +40,8 @@ enum class SlotAccess : uint8_t {
     FrameValue,
     /// The slot begins with a pointer to the value.
     FramePointer,
-    InstanceValue,
+    /// The slot is the value, in the one instance of a code module.
+    ModuleValue,
 };
 
 class KV_Var : public KV_ {

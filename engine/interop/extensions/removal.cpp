@@ -1,6 +1,7 @@
 // Removing extensions, and disconnecting and destroying projects.
 #include "engine/codeunit/code.h"
 #include "engine/codeunit/diagnostics/reports.h"
+#include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/interop/extensions/extension_scope.h"
@@ -117,6 +118,8 @@ void RemoveSiteExtensions(KV_Macrosite& site, ExtensionGroup group)
         site.SetBreakpoint(0, BreakRequest::Clear);
     }
     site.Extensions().Remove(group);
+    KV_Macroobject* instance = site.GetMacro() ? site.GetMacro()->DefaultInstance() : nullptr;
+    if (instance) instance->AdoptSiteExtensions();
 }
 
 void RemoveProjectExtensions(KV_Project& project, ExtensionGroup group, bool all)
