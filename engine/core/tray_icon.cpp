@@ -17,6 +17,7 @@ namespace kvb {
 namespace {
 
 constexpr Flags<TrayFlag> kTrayOffers = TrayFlag::OffersPause | TrayFlag::OffersEnd;
+constexpr Flags<TrayFlag> kTraySettings = kTrayOffers | TrayFlag::OnDialogs | TrayFlag::OffersNoDefaults;
 
 bool TellShell(HWND window, KV_CodeImp& code, DWORD operation)
 {
@@ -69,7 +70,7 @@ void UpdateTrayIcon(KV_CodeImp& code, Flags<TrayFlag> wanted)
         if (!TellShell(window, code, !show ? NIM_DELETE : tray.isShown ? NIM_MODIFY : NIM_ADD)) return;
         tray.isShown = show;
     }
-    tray.state = tray.state.Without(kTrayOffers) | (wanted & kTrayOffers);
+    tray.state = tray.state.Without(kTraySettings) | (wanted & kTraySettings);
 }
 
 void ReAddTrayIcons()
