@@ -65,9 +65,9 @@ public:
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
         return RunFirst(inner_, code, entry) && FinishWith(code, entry, [&] {
-            code.TopValue().CopyTo(code.Values().FromTop(1));
-            code.PopValue();
-        });
+                   code.TopValue().CopyTo(code.Values().FromTop(1));
+                   code.PopValue();
+               });
     }
     TypeMask GetTypeMask() const override { return type_; }
 
@@ -83,7 +83,8 @@ public:
     bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
-        return RunFirst(inner_, code, entry) && FinishWith(code, entry, [&] { FitTopValue(code); });
+        return RunFirst(inner_, code, entry) &&
+               FinishWith(code, entry, [&] { code.Values().ReplaceKeepingAnchors(1, [&] { FitTopValue(code); }); });
     }
     TypeMask GetTypeMask() const override { return type_; }
 

@@ -38,7 +38,7 @@ Passing ChoosePassing(const KV_Expr& argument, TypeMask type, bool byReference)
 
 } // namespace
 
-bool OpensArgumentList(KV_Parse& parser)
+bool OpensArgumentList(KV_Parse& parser, bool mayBeTarget)
 {
     if (!parser.At(Token::ParenOpen)) return false;
     const KV_ParseBase::Position start = parser.GetPosition();
@@ -56,6 +56,7 @@ bool OpensArgumentList(KV_Parse& parser)
         parser.NextToken();
     } while (depth > 0);
 
+    if (parser.At(Token::CmpEq)) return mayBeTarget;
     return parser.AtEndOfStatement() || parser.GetAssignOpKind() || parser.At(Token::Rem) || parser.At(Token::Dot) ||
            parser.At(Token::Bang) || parser.At(Token::ParenOpen);
 }
@@ -63,7 +64,7 @@ bool OpensArgumentList(KV_Parse& parser)
 void DecideParentheses(KV_Parse& parser, ParenState& parens)
 {
     if (parens != ParenState::Undecided) return;
-    parens = OpensArgumentList(parser) ? ParenState::Open : ParenState::Settled;
+    parens = OpensArgumentList(parser, false) ? ParenState::Open : ParenState::Settled;
     if (parens == ParenState::Open) parser.NextToken();
 }
 

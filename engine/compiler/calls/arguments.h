@@ -15,8 +15,9 @@ struct ArgumentListState {
 };
 
 /// Whether the "(" at the current token encloses the arguments of a call statement, as in `F (a, b)` and `F (a)`,
-/// and not just the start of the first one, as in `F (a + 1) * 2, b`.
-bool OpensArgumentList(KV_Parse& parser);
+/// and not just the start of the first one, as in `F (a + 1) * 2, b`. Unless the callee `mayBeTarget`, the "=" of
+/// `F (a) = b` is a comparison.
+bool OpensArgumentList(KV_Parse& parser, bool mayBeTarget = true);
 /// Settles an undecided state, and consumes the "(" of the list if it stands here.
 void DecideParentheses(KV_Parse& parser, ParenState& parens);
 

@@ -19,23 +19,17 @@ public:
     }
 
     // call-arguments := "(" list ")" | list
-    int Bind(ExprList& arguments)
+    void Bind(ExprList& arguments)
     {
         const bool startedWithParen = parser_.At(Token::ParenOpen);
         parenthesized_ = startedWithParen && OwnsParenthesis();
         if (parenthesized_) parser_.NextToken();
 
-        int count = 0;
-        if (block_.GetListedArgCount() == 0) {
-            // Nothing to read.
-        } else if (TakesOnePlainArgument(startedWithParen)) {
+        if (TakesOnePlainArgument(startedWithParen))
             arguments.push_back(ParseOnlyArgument());
-        } else {
+        else if (block_.GetListedArgCount() > 0)
             BindList(arguments);
-            count = fixedCount_;
-        }
         if (parenthesized_) parser_.Expect(Token::ParenClose);
-        return count;
     }
 
 private:
@@ -43,13 +37,13 @@ private:
     {
         // After a procedure without parameters, it indexes the result.
         if (block_.GetListedArgCount() == 0) return parser_.PeekChar() == L')';
-        return use_ != AssignKind::CallOrLet || block_.IsProperty() || OpensArgumentList(parser_);
+        return use_ != AssignKind::CallOrLet || block_.IsProperty() || OpensArgumentList(parser_, block_.HasResult());
     }
 
     bool TakesOnePlainArgument(bool startedWithParen) const
     {
-        if (block_.GetArgCount() != 1 || block_.GetArgKind(0) != ArgKind::Required || IsNamedArgumentAhead(parser_))
-            return false;
+        if (block_.GetArgCount() != 1 || fixedCount_ != 1 || IsNamedArgumentAhead(parser_)) return false;
+        if (block_.GetArgKind(0) != ArgKind::Required) return false;
         return block_.HasResult() ? parenthesized_ && use_ != AssignKind::CallOrLet : !startedWithParen;
     }
 
@@ -71,7 +65,8 @@ private:
     bool HasList() const
     {
         if (parenthesized_) return true;
-        return IsLet(use_) ? AtStatementArguments(parser_) : !block_.AllArgsOptional() && NeedsFixedArgument();
+        if (IsLet(use_) || (use_ == AssignKind::Call && fixedCount_ == 0)) return AtStatementArguments(parser_);
+        return NeedsFixedArgument();
     }
 
     bool NeedsFixedArgument() const
@@ -94,8 +89,9 @@ private:
         }
         if (!hasParamArray_) return;
         const TypeMask type = block_.GetArgType(fixedCount_);
-        arguments.push_back(restFollows ? ParseParamArrayArgs(parser_, parenthesized_, ParenState::Settled, type)
-                                        : MakeArrayOperand(parser_, {}, type.GetDims() == -1 ? type.WithDims(1) : type));
+        arguments.push_back(restFollows
+                                ? ParseParamArrayArgs(parser_, parenthesized_, ParenState::Settled, type)
+                                : MakeArrayOperand(parser_, {}, type.GetDims() == -1 ? type.WithDims(1) : type));
     }
 
     /// True when arguments for the ParamArray follow.
@@ -115,7 +111,8 @@ private:
             }
 
             if (!parser_.IsToken(Token::Comma)) return false;
-            if (!state.named && position + 1 == fixedCount_) return hasParamArray_ || Failure(Error::WrongParameterCount);
+            if (!state.named && position + 1 == fixedCount_)
+                return hasParamArray_ || Failure(Error::WrongParameterCount);
         }
     }
 
@@ -129,14 +126,14 @@ private:
 
 } // namespace
 
-int KV_Block::BindCall(KV_Parse& parser, ArgVector& arguments, AssignKind use)
+void KV_Block::BindCall(KV_Parse& parser, ArgVector& arguments, AssignKind use)
 {
-    return CallBinder(*this, parser, use).Bind(arguments);
+    CallBinder(*this, parser, use).Bind(arguments);
 }
 
-KV_Op* KV_Block::CompileCall(KV_Parse& parser, int callWord, ArgVector& arguments, bool, AssignKind use)
+KV_Op* KV_Block::CompileCall(KV_Parse& parser, ArgVector& arguments, bool, AssignKind use)
 {
-    return CreateCallFactorOp(parser, *this, callWord, arguments, use);
+    return CreateCallFactorOp(parser, *this, arguments, use);
 }
 
 } // namespace kvb

@@ -262,7 +262,7 @@ void KV_FunctionFactorOp::WriteSource(TextBuffer& out) const
     }
 }
 
-KV_FactorOp* CreateCallFactorOp(KV_Parse& parser, KV_Block& block, int, const ExprList& arguments, AssignKind use)
+KV_FactorOp* CreateCallFactorOp(KV_Parse& parser, KV_Block& block, const ExprList& arguments, AssignKind use)
 {
     if (block.GetCallForm() != CallForm::NotBuiltin) return MakeBuiltinCall(parser, block, arguments, use, false);
     if (block.IsExternal()) return MakeNode<KV_ExtNFunctionFactorOp>(parser, parser, block, arguments, use);
@@ -270,7 +270,7 @@ KV_FactorOp* CreateCallFactorOp(KV_Parse& parser, KV_Block& block, int, const Ex
     return MakeNode<KV_OtherNFunctionFactorOp>(parser, parser, block, arguments, use);
 }
 
-KV_FactorOp* CreateVariantBuiltinCallFactorOp(KV_Parse& parser, KV_Block& block, int, const ExprList& arguments)
+KV_FactorOp* CreateVariantBuiltinCallFactorOp(KV_Parse& parser, KV_Block& block, const ExprList& arguments)
 {
     return MakeBuiltinCall(parser, block, arguments, AssignKind::Read, true);
 }

@@ -8,10 +8,9 @@ namespace kvb {
 class KV_Block;
 class KV_Parse;
 
-/// `boundCount` is what the block's `BindCall` answered for the arguments.
-KV_FactorOp* CreateCallFactorOp(KV_Parse& parser, KV_Block& block, int boundCount, const ExprList& arguments, AssignKind use);
+KV_FactorOp* CreateCallFactorOp(KV_Parse& parser, KV_Block& block, const ExprList& arguments, AssignKind use);
 
 /// The value of a built-in as a Variant, for a name that was written without its "$".
-KV_FactorOp* CreateVariantBuiltinCallFactorOp(KV_Parse& parser, KV_Block& block, int boundCount, const ExprList& arguments);
+KV_FactorOp* CreateVariantBuiltinCallFactorOp(KV_Parse& parser, KV_Block& block, const ExprList& arguments);
 
 } // namespace kvb

@@ -119,7 +119,8 @@ private:
         }
         for (int position = 0; position < fixedCount_; ++position) {
             if (slots_[position]) continue;
-            if (procedure_.GetArgKind(position) == ArgKind::Required) return Fail(Error::AutomationNoSuchNamedParameter);
+            if (procedure_.GetArgKind(position) == ArgKind::Required)
+                return Fail(Error::AutomationNoSuchNamedParameter);
             KV_* fallback = procedure_.GetArgDefault(position);
             slots_[position] = fallback ? fallback : &missing_;
         }
@@ -143,7 +144,9 @@ private:
     bool GatherParamArray(KV_CodeImp& code, RunEntry& entry) const
     {
         if (!RunEach(further_, code, entry)) return false;
-        FillArrayFromStack(code.Values().FromTop(further_.size()).GetArray(), code, further_.size());
+        const size_t count = further_.size();
+        const ArrayRef array = code.Values().FromTop(count).GetArray();
+        code.Values().ReplaceKeepingAnchors(count + 1, [&] { FillArrayFromStack(array, code, count); });
         return !code.StopRequested();
     }
 
@@ -153,10 +156,10 @@ private:
         if (call_.use != AssignKind::Read) return FinishWith(code, entry, [&] { code.PopValue(); });
         if (hasParamArray_ || further_.empty()) return true;
         return RunEach(further_, code, entry) && FinishWith(code, entry, [&] {
-            KV_Value& result = code.Values().FromTop(further_.size());
-            if (!result.IsArray()) return RaiseError(Error::TypeMismatch);
-            result.GetItem(code, further_.size(), AssignKind::Read);
-        });
+                   KV_Value& result = code.Values().FromTop(further_.size());
+                   if (!result.IsArray()) return RaiseError(Error::TypeMismatch);
+                   result.GetItem(code, further_.size(), AssignKind::Read);
+               });
     }
 
     ComPtr<IDispatch> object_;

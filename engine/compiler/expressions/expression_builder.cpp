@@ -22,10 +22,10 @@ public:
     void AddMonadic(PrefixOperator op)
     {
         if (KV_Expr* operand = LoneOperand(0)) {
+            // A named constant counts as a variable here: a conversion that it fails is an error of the run.
+            if (KV_Var* variable = operand->GetVar(true)) return Replace(1, *MakeMonadicShape(parser_, op, *variable));
             KV_Value* constant = operand->GetConstValue();
-            KV_Var* variable = operand->GetVar(true);
             if (KV_Expr* folded = constant ? FoldMonadic(op, *constant) : nullptr) return Replace(1, *folded);
-            if (variable) return Replace(1, *MakeMonadicShape(parser_, op, *variable));
         }
         list_.push_back(MakeMonadicOp(parser_, op));
     }

@@ -95,7 +95,7 @@ private:
         const bool parenthesized = parser_.IsToken(Token::ParenOpen);
         KV_Expr* operand = ParseRequiredExpr(parser_);
         if (parenthesized) parser_.Expect(Token::ParenClose);
-        return MakeExprOperand(parser_, *operand, true);
+        return MakeParenthesizedOperand(parser_, *operand);
     }
 
     const DyadicDescriptor* TakeDyadicOperator()

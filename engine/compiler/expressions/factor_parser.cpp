@@ -56,7 +56,7 @@ KV_Op* OperandParser::ParseFactor()
         parser_.NextToken();
         KV_Expr* inner = ParseRequiredExpr(parser_);
         parser_.Expect(Token::ParenClose);
-        return MakeExprOperand(parser_, *inner, true);
+        return MakeParenthesizedOperand(parser_, *inner);
     }
     case Token::litDate:
     case Token::litNumber:

@@ -87,7 +87,8 @@ KV_Op* OperandParser::ParseNameOperand(KV_* item)
     const bool hasArguments = parser_.IsTextAhead(L"(") || parser_.IsTextAhead(L"$(");
     if (parser_.AtName() && PeekPrefixOperator(parser_) && (isCall || (use_ == AssignKind::CallOrLet && hasArguments)))
         return MakeDropOperand(parser_, *ParseRequiredExpr(parser_));
-    if (parser_.At(Token::Dialog) && (isCall || use_ == AssignKind::Read) && !parser_.Code().IsTokenBlocked(Token::Dialog))
+    if (parser_.At(Token::Dialog) && (isCall || use_ == AssignKind::Read) &&
+        !parser_.Code().IsTokenBlocked(Token::Dialog))
         return ParseDialogFunction();
     return CompleteUse(*ParseUndeclaredName());
 }
@@ -98,7 +99,8 @@ KV_Op* OperandParser::ParseUndeclaredName()
     if (parser_.At(Token::Dot)) return ParseWithMember();
     if (IsWordToken(parser_.CurrentToken()) && !parser_.Code().IsTokenBlocked(parser_.CurrentToken())) {
         if (KV_Op* operand = ParseExtensionName()) return operand;
-        if (parser_.FollowingChar() == L'.' || (parser_.IsNet() && parser_.IsQualifierAhead())) return ParseTypeMember();
+        if (parser_.FollowingChar() == L'.' || (parser_.IsNet() && parser_.IsQualifierAhead()))
+            return ParseTypeMember();
     }
     KV_Var* variable = ParseVarReference(parser_);
     return variable ? ParseVariableOperand(*variable) : StandIn(Error::ExpectingVarName);
@@ -188,16 +190,13 @@ KV_Op* OperandParser::ParseProcedureUse(KV_Block& named, bool hasName)
         RaiseError(Error::FunctionTypeDiffers);
 
     ExprList arguments;
-    int boundCount = 0;
     if (block.GetListedArgCount() > 0) {
-        boundCount = block.BindCall(parser_, arguments, use_);
+        block.BindCall(parser_, arguments, use_);
     } else if (parser_.At(Token::ParenOpen) && parser_.PeekChar() == L')') {
         parser_.NextToken();
         parser_.NextToken();
     }
-    const auto compile = [&](AssignKind use) {
-        return block.CompileCall(parser_, boundCount, arguments, suffix.IsNone(), use);
-    };
+    const auto compile = [&](AssignKind use) { return block.CompileCall(parser_, arguments, suffix.IsNone(), use); };
 
     if (!block.HasResult() || !AtMemberAccess(parser_)) {
         if (use_ == AssignKind::Call && block.IsProperty()) RaiseError(Error::CannotCallProperty);

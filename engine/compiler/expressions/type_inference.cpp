@@ -42,8 +42,22 @@ MaybeType Combine(DyadicOp op, TypeMask left, TypeMask right, Dialect dialect)
     if (op == KV_OPNUM_CAT) return KV_STR;
     if (left.IsLateBound()) return IsIdentityOrLike(op) ? KV_ANYNUM : left;
     if (left.IsString()) return CombineText(op, right);
-    if (op == KV_OPNUM_SUB && left == KV_DAT && right == KV_DAT) return dialect == Dialect::Net ? KV_NETTIMESPAN : KV_DBL;
+    if (op == KV_OPNUM_SUB && left == KV_DAT && right == KV_DAT)
+        return dialect == Dialect::Net ? KV_NETTIMESPAN : KV_DBL;
     return CombineNumber(op, right);
+}
+
+/// In .NET, a date literal is no number: it is compared, joined, or moved by what may be a time span.
+bool NetDateLiteralAccepts(DyadicOp op, TypeMask right)
+{
+    if (op == KV_OPNUM_ADD || op == KV_OPNUM_SUB) return right.IsLateBound() || (op == KV_OPNUM_SUB && right == KV_DAT);
+    return IsComparison(op) || op == KV_OPNUM_CAT;
+}
+
+bool IsDateLiteral(const Term& term)
+{
+    KV_Expr* operand = term.operand;
+    return operand && operand->GetTypeMask() == KV_DAT && operand->GetConstValue() && !operand->GetVar(true);
 }
 
 MaybeType Apply(PrefixOperator op, TypeMask operand, Dialect dialect)
@@ -58,9 +72,13 @@ MaybeType Apply(PrefixOperator op, TypeMask operand, Dialect dialect)
 
 std::optional<TypeMask> InferType(std::span<const Term> terms, Dialect dialect)
 {
-    std::vector<TypeMask> stack;
+    struct Entry {
+        TypeMask type;
+        const Term* source;
+    };
+    std::vector<Entry> stack;
     const auto pop = [&] {
-        const TypeMask top = stack.back();
+        const TypeMask top = stack.back().type;
         stack.pop_back();
         return top == KV_NETTIMESPAN ? KV_VARIANT : top;
     };
@@ -70,14 +88,17 @@ std::optional<TypeMask> InferType(std::span<const Term> terms, Dialect dialect)
             type = ClassOfType(term.operand->GetTypeMask());
         } else if (term.dyadic) {
             const TypeMask right = pop();
+            if (dialect == Dialect::Net && IsDateLiteral(*stack.back().source) &&
+                !NetDateLiteralAccepts(term.dyadic->number, right))
+                return std::nullopt;
             type = Combine(term.dyadic->number, pop(), right, dialect);
         } else {
             type = Apply(term.monadic, pop(), dialect);
         }
         if (!type) return std::nullopt;
-        stack.push_back(*type);
+        stack.push_back({*type, &term});
     }
-    return stack.back();
+    return stack.back().type;
 }
 
 bool OperatorAccepts(DyadicOp op, TypeMask left, TypeMask right, Dialect dialect)

@@ -35,8 +35,11 @@ public:
     {
         if (!RunFirst(node_, code, entry)) return false;
         // A reference to a variable of the instance must not outlive it.
-        if (keeper_ && code.Values().Count() > depth_ && code.TopValue().IsRef() && IsLastReference(*keeper_))
+        if (!keeper_ || code.Values().Count() <= depth_ || !code.TopValue().IsRef()) return true;
+        if (IsLastReference(*keeper_))
             code.CopyTopByValue();
+        else
+            code.Values().AnchorTop(std::move(keeper_));
         return true;
     }
     void WriteSource(TextBuffer& out) const override { node_.WriteSource(out.Append(L"exec: ")); }
@@ -141,8 +144,8 @@ public:
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
         return module_.Prepare(code, entry) && FinishWith(code, entry, [&] {
-            code.NewTempTypedObject(GetInstanceObject(*module_.Instance(code)), GetTypeMask());
-        });
+                   code.NewTempTypedObject(GetInstanceObject(*module_.Instance(code)), GetTypeMask());
+               });
     }
     TypeMask GetTypeMask() const override { return module_.object.GetTypeMask(); }
     void WriteSource(TextBuffer& out) const override { out.Append(module_.Name()); }

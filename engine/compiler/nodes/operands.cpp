@@ -95,7 +95,7 @@ public:
 private:
     void Fill(const ArrayRef& array, KV_CodeImp& code, int count) const override
     {
-        FillArrayFromStack(array, code, count);
+        code.Values().ReplaceKeepingAnchors(count + 1, [&] { FillArrayFromStack(array, code, count); });
     }
 };
 
@@ -222,10 +222,9 @@ private:
 
 } // namespace
 
-KV_Op* MakeExprOperand(KV_Parse& parser, KV_Expr& expression, bool parenthesized)
+KV_Op* MakeParenthesizedOperand(KV_Parse& parser, KV_Expr& expression)
 {
-    if (parenthesized) return MakeNode<KV_ParenExprFactorOp>(parser, expression);
-    return MakeNode<KV_ExprFactorOp>(parser, expression);
+    return MakeNode<KV_ParenExprFactorOp>(parser, expression);
 }
 
 KV_Op* MakeArrayOperand(KV_Parse& parser, const ExprList& elements, TypeMask type)

@@ -29,7 +29,7 @@ KV_Op* MakeWithOperand(KV_Parse& parser, TypeMask type);
 
 // Values
 
-KV_Op* MakeExprOperand(KV_Parse& parser, KV_Expr& expression, bool parenthesized);
+KV_Op* MakeParenthesizedOperand(KV_Parse& parser, KV_Expr& expression);
 /// The array of a ParamArray, in which references stay references.
 KV_Op* MakeArrayOperand(KV_Parse& parser, const ExprList& elements, TypeMask type);
 /// The array of a list in braces.

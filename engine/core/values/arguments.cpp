@@ -239,7 +239,7 @@ void KV_Value::CoerceOnStack(UnitState& unit, TypeMask type, bool byValue, ArgKi
     if (type.IsNone()) return;
     const bool isFittingNumber = numberType_ != VT_EMPTY && numberType_ == NumberTypeOf(type);
     if (isFittingNumber && (byValue || !IsConstantValue())) return;
-    ArgumentCoercion(unit, type, byValue, kind, defaultValue).Run();
+    unit.Values().ReplaceKeepingAnchors(1, [&] { ArgumentCoercion(unit, type, byValue, kind, defaultValue).Run(); });
 }
 
 bool KV_Value::CanBindByRef(TypeMask parameterType, bool acceptTemporaries)

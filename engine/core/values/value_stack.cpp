@@ -33,7 +33,10 @@ void ValueArena::RetireChunk()
 ValueStack::ValueStack() = default;
 
 // What is left is dropped, not popped: it may refer to variables and types that are gone by now.
-ValueStack::~ValueStack() = default;
+ValueStack::~ValueStack()
+{
+    for (Anchor& anchor : anchors_) static_cast<void>(anchor.owner.Detach());
+}
 
 void ValueStack::Grow()
 {
@@ -43,6 +46,32 @@ void ValueStack::Grow()
     std::copy_n(entries_.get(), count_, entries.get());
     entries_ = std::move(entries);
     capacity_ = capacity;
+}
+
+void ValueStack::AnchorTop(ComPtr<IDispatch> owner)
+{
+    anchors_.push_back({count_ - 1, std::move(owner)});
+    entries_[count_ - 1].isAnchored = true;
+}
+
+void ValueStack::ReleaseAnchors()
+{
+    while (!anchors_.empty() && anchors_.back().entry >= count_) {
+        // Off the list first: a dying object may run macro code.
+        const ComPtr<IDispatch> owner = std::move(anchors_.back().owner);
+        anchors_.pop_back();
+    }
+}
+
+void ValueStack::HandOverAnchors(size_t count, FunctionRef<void()> replace)
+{
+    const size_t first = count_ - count;
+    std::vector<ComPtr<IDispatch>> owners;
+    for (; !anchors_.empty() && anchors_.back().entry >= first; anchors_.pop_back())
+        owners.push_back(std::move(anchors_.back().owner));
+    replace();
+    if (count_ <= first) return;
+    for (ComPtr<IDispatch>& owner : owners) AnchorTop(std::move(owner));
 }
 
 KV_Value& ValueStack::Underflow()

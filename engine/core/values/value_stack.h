@@ -1,12 +1,15 @@
 // The operand stack of a code unit, and the arena in which its temporaries live.
 #pragma once
 
+#include "base/com_ptr.h"
+#include "base/function_ref.h"
 #include "base/scope.h"
 #include "engine/core/values/numeric_values.h"
 
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace kvb {
 
@@ -106,6 +109,8 @@ public:
         const Entry entry = entries_[--count_];
         if (entry.needsDestruction) entry.value->~KV_Value();
         if (entry.memory) arena_.Release(entry.memory);
+        if (entry.isAnchored) [[unlikely]]
+            ReleaseAnchors();
     }
     void PopN(size_t count)
     {
@@ -117,6 +122,18 @@ public:
     void PopTo(size_t depth)
     {
         if (count_ > depth) PopN(count_ - depth);
+    }
+
+    /// Keeps `owner` alive until the top value, which refers into it, is popped.
+    void AnchorTop(ComPtr<IDispatch> owner);
+    /// Runs `replace`, which puts one value in the place of the top `count`. That value inherits their anchors.
+    template <class Replace>
+    void ReplaceKeepingAnchors(size_t count, Replace replace)
+    {
+        if (anchors_.empty()) [[likely]]
+            replace();
+        else
+            HandOverAnchors(count, replace);
     }
 
     /// The floor, normally 0.
@@ -131,6 +148,12 @@ private:
         KV_Value* value;
         std::byte* memory; ///< Null for a value that is not a temporary.
         bool needsDestruction;
+        bool isAnchored = false;
+    };
+
+    struct Anchor {
+        size_t entry;
+        ComPtr<IDispatch> owner;
     };
 
     void MakeRoom()
@@ -139,6 +162,9 @@ private:
             Grow();
     }
     void Grow();
+    /// Those of the entries that have been popped.
+    void ReleaseAnchors();
+    void HandOverAnchors(size_t count, FunctionRef<void()> replace);
     /// Reports the fault and answers a harmless stand-in.
     KV_Value& Underflow();
 
@@ -147,6 +173,7 @@ private:
     size_t capacity_ = 0;
     size_t crashlimit_ = 0;
     ValueArena arena_;
+    std::vector<Anchor> anchors_; ///< In the order of their entries.
     std::unique_ptr<KV_Value> standIn_;
 };
 

@@ -74,10 +74,10 @@ public:
     KV_Block* FindVariantForUse(AssignKind use);
 
     // Calls
-    /// Reads the argument list at the parser's position. Answers the count that `CompileCall` takes as `callWord`.
-    virtual int BindCall(KV_Parse& parser, ArgVector& arguments, AssignKind use);
+    /// Reads the argument list at the parser's position.
+    virtual void BindCall(KV_Parse& parser, ArgVector& arguments, AssignKind use);
     /// `untyped` says that the name was written without a type character.
-    virtual KV_Op* CompileCall(KV_Parse& parser, int callWord, ArgVector& arguments, bool untyped, AssignKind use);
+    virtual KV_Op* CompileCall(KV_Parse& parser, ArgVector& arguments, bool untyped, AssignKind use);
     /// Calls the block at once, with the arguments at the evaluator's position. A result is left on the value stack.
     virtual void EvaluateCall(EvalScope& evaluator, AssignKind use);
 

@@ -26,8 +26,8 @@ public:
     /// Gives the value on top of the stack the type of the argument at `position`.
     void CoerceArgument(KV_CodeImp& code, int position) const;
 
-    int BindCall(KV_Parse& parser, ArgVector& arguments, AssignKind use) override;
-    KV_Op* CompileCall(KV_Parse& parser, int callWord, ArgVector& arguments, bool untyped, AssignKind use) override;
+    void BindCall(KV_Parse& parser, ArgVector& arguments, AssignKind use) override;
+    KV_Op* CompileCall(KV_Parse& parser, ArgVector& arguments, bool untyped, AssignKind use) override;
     void EvaluateCall(EvalScope& evaluator, AssignKind use) override;
 
     bool Execute(KV_CodeImp&) override { return true; }

@@ -22,12 +22,14 @@ bool ParenthesisEnclosesList(KV_Parse& parser, const KV_Block& block)
     parser.NextToken();
     parser.SkipParenthesized();
     if (!parser.IsToken(Token::ParenClose) || parser.AtEndOfStatement()) return true;
-    return block.GetTypeMask().IsLateBound() && (parser.At(Token::Dot) || parser.At(Token::Bang) || parser.At(Token::ParenOpen));
+    return block.GetTypeMask().IsLateBound() &&
+           (parser.At(Token::Dot) || parser.At(Token::Bang) || parser.At(Token::ParenOpen));
 }
 
 KV_Expr* ParseBuiltinArgument(KV_Parse& parser, TypeMask type)
 {
-    return type.IsArray() && type != KV_ANYARRAY ? ParseArrayArgument(parser, nullptr, type) : ParseRequiredExpr(parser);
+    return type.IsArray() && type != KV_ANYARRAY ? ParseArrayArgument(parser, nullptr, type)
+                                                 : ParseRequiredExpr(parser);
 }
 
 /// An argument that does not suit an optional position is tried at the next one. False after raising.
@@ -70,8 +72,10 @@ bool IsPlainConstant(KV_Expr* argument)
 KV_Op* FoldCall(KV_Parse& parser, const KV_BuiltinBlock& block, const ArgVector& arguments, bool asVariant)
 {
     KV_CodeImp& code = parser.Code();
-    if (asVariant) code.NewTempUntyped();
-    else code.NewTempDefault(block.GetTypeMask());
+    if (asVariant)
+        code.NewTempUntyped();
+    else
+        code.NewTempDefault(block.GetTypeMask());
     for (size_t position = 0; position < arguments.size(); ++position) {
         if (!arguments[position]) {
             code.NewTempMissing();
@@ -98,11 +102,12 @@ ListOpening OpenArgumentList(KV_Parse& parser, const KV_Block& block, AssignKind
     if (!beginsStatement) return {.hasArguments = !block.AllArgsOptional()};
 
     // A dot after a blank begins a member of the With object.
-    const bool continuesName = parser.At(Token::Bang) || (parser.At(Token::Dot) && parser.PreviousFollowingChar() == L'.');
+    const bool continuesName =
+        parser.At(Token::Bang) || (parser.At(Token::Dot) && parser.PreviousFollowingChar() == L'.');
     return {.hasArguments = !continuesName && !parser.At(Token::CmpEq)};
 }
 
-int KV_BuiltinBlock::BindCall(KV_Parse& parser, ArgVector& arguments, AssignKind use)
+void KV_BuiltinBlock::BindCall(KV_Parse& parser, ArgVector& arguments, AssignKind use)
 {
     ListOpening list = OpenArgumentList(parser, *this, use);
     if (GetArgKind(0) == ArgKind::ParamArray) {
@@ -110,15 +115,15 @@ int KV_BuiltinBlock::BindCall(KV_Parse& parser, ArgVector& arguments, AssignKind
     } else {
         const bool bound = !list.hasArguments || GetArgCount() == 0 || BindPositions(parser, *this, arguments);
         const int next = arguments.size();
-        if (bound && next < GetArgCount() && GetArgKind(next) == ArgKind::Required) RaiseError(Error::WrongParameterCount);
+        if (bound && next < GetArgCount() && GetArgKind(next) == ArgKind::Required)
+            RaiseError(Error::WrongParameterCount);
     }
     if (list.parenthesised) parser.Expect(Token::ParenClose);
-    return arguments.size();
 }
 
-KV_Op* KV_BuiltinBlock::CompileCall(KV_Parse& parser, int callWord, ArgVector& arguments, bool untyped, AssignKind use)
+KV_Op* KV_BuiltinBlock::CompileCall(KV_Parse& parser, ArgVector& arguments, bool untyped, AssignKind use)
 {
-    if (use != AssignKind::Read) return CreateCallFactorOp(parser, *this, callWord, arguments, use);
+    if (use != AssignKind::Read) return CreateCallFactorOp(parser, *this, arguments, use);
 
     const bool asVariant = untyped && (GetTypeMask() == KV_STR || GetTypeMask() == KV_VARIANT);
     // After an error the arguments may be incomplete.
@@ -126,8 +131,8 @@ KV_Op* KV_BuiltinBlock::CompileCall(KV_Parse& parser, int callWord, ArgVector& a
     if (IsConstantFoldable() && isSound && std::ranges::all_of(arguments, IsPlainConstant)) {
         if (KV_Op* literal = FoldCall(parser, *this, arguments, asVariant)) return literal;
     }
-    if (asVariant) return CreateVariantBuiltinCallFactorOp(parser, *this, callWord, arguments);
-    return CreateCallFactorOp(parser, *this, callWord, arguments, use);
+    if (asVariant) return CreateVariantBuiltinCallFactorOp(parser, *this, arguments);
+    return CreateCallFactorOp(parser, *this, arguments, use);
 }
 
 } // namespace kvb
