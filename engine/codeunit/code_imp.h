@@ -402,6 +402,8 @@ private:
     bool IsInHiddenCode() const;
     /// Whether native code is waiting for the running procedure, so that the frames below it must not be unwound.
     bool IsInNestedCall() const { return evaluation_ || synchronousCall_ || initializeorterminatedepth_ != 0; }
+    /// Whether a host call has finished but not returned yet, so that the step which has let it in is on top again.
+    bool IsInterruptedStepOnTop() const;
     Polling WantedPolling() const { return doEvents_ ? Polling::On : Polling::Off; }
 
     // The run loop
@@ -437,11 +439,13 @@ private:
     void DoStop();
     void DoResume();
     void DeferRunCommand(RunCommand command, int argument);
+    void CancelPendingStart();
     void AnnounceEnd();
     bool PushUserBlockCall(KV_Macroobject& instance, KV_UserBlock& procedure, const CallerFrameMaker* maker, bool echo);
 
     // Errors
     void CarryOutRequests();
+    void StopBetweenSteps();
     void DispatchError(bool force);
     void HandErrorToCaller(KV_Help& caller);
     void HaltOnError();
@@ -490,6 +494,8 @@ private:
 
     /// Waits for the host's calls to return.
     std::optional<RunCommand> deferredcommand_;
+    /// End has only been able to stop a nested call, and goes on to the run that has made it.
+    bool endsAfterNestedCall_ = false;
     /// These wait for the end of the step.
     RunCommand pendingcommand_ = RunCommand::None;
     int pendingcommandarg_ = 0;

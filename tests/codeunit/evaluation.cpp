@@ -24,6 +24,12 @@ Type Point
 End Type
 Dim calls As Long
 Const Limit = 10
+Property Get Tally() As Long
+    Tally = calls
+End Property
+Property Let Tally(n As Long)
+    calls = n
+End Property
 Function Twice(n)
     calls = calls + 1
     Twice = 2 * n
@@ -121,6 +127,7 @@ TEST_CASE("assignments reach variables, elements, fields and properties")
     CHECK(host.After(L"list(2)", L"p.x + 1", "list(2)") == "4%");
     CHECK(host.After(L"Let p.tags(1)", L"\"t\"", "p.tags(1)") == "\"t\"");
     CHECK(host.After(L"b.Size", L"12", "b.Size = 12") == "True");
+    CHECK(host.After(L"Tally", L"Tally + 7", "calls") == "7&");
     CHECK(host.After(L"b.Items(0)", L"1", "b.Items(0)") == "1&");
     CHECK(host.After(L"d(\"new\")", L"5", "d!new") == "5&");
     CHECK(host.After(L"Set d", L"Nothing", "d Is Nothing") == "True");

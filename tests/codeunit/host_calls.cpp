@@ -192,3 +192,22 @@ TEST_CASE("an error in an event halts the code unit, and goes to the event's sou
     CHECK(CU_LineNum(host) == 8);
     CHECK(Evaluate(host, "Err.Number") == "99&");
 }
+
+TEST_CASE("the debugger cannot touch the statement that a paused call has interrupted")
+{
+    Library host;
+    host.callback->Define(L"DebugPrint", [&](ScriptedObject::Call& call) {
+        host.output += call.Text(1);
+        if (call.Text(1).starts_with("first")) CHECK(host.Call(L"Pause") == S_OK);
+    });
+    host.callback->Define(L"DoEvents", [&](ScriptedObject::Call&) {
+        if (!CU_IsStopped(host)) return;
+        Ask(host, "jump \"main\" 0 0");
+        CHECK(CU_StackDepth(host) == 2);
+        CU_PausedPut(host, VARIANT_FALSE);
+        CHECK_FALSE(CU_Step(host));
+        Ask(host, "jump \"main\" 0 0");
+        CHECK(CU_StackDepth(host) == 1);
+    });
+    CHECK(host.Run("Sub Main\nDebug.Print \"first\";\nDebug.Print \"second\"\nEnd Sub") == "firstresumed\nsecond\n");
+}

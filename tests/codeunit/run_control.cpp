@@ -170,3 +170,64 @@ TEST_CASE("the host may release a code unit from inside its run")
     CHECK(prints >= 2);
     CHECK(ReferenceCountOf(callback.Get()) == 1);
 }
+
+TEST_CASE("HaltAll inside a procedure that the engine has called ends the macro around it too")
+{
+    for (const std::string statement :
+         {"x = Eval(\"Spin()\")", "x = Eval(\"Eval(\"\"Spin()\"\")\")", "Set x = New Slow: Set x = Nothing"}) {
+        Host host;
+        host.modules["Slow.cls"] = "VERSION 1.0 CLASS\nBEGIN\nEND\nAttribute VB_Name = \"Slow\"\n"
+                                   "Private Sub Class_Terminate\nDebug.Print \"in\"\nDo\nLoop\nEnd Sub";
+        OnDoEvents(host, [&] {
+            if (!host.output.empty()) CU_HaltAll(host);
+        });
+        const std::string output =
+            host.Run("'#Uses \"Slow.cls\"\nFunction Spin\nDebug.Print \"in\"\nDo\nLoop\nEnd Function\n"
+                     "Sub Main\nOn Error Resume Next\n" +
+                     statement + "\nDebug.Print \"went on\"\nEnd Sub");
+        CHECK_MESSAGE(output == "in\n", statement);
+        CHECK(CU_IsIdle(host));
+    }
+}
+
+TEST_CASE("what the host does from inside a notification does not derail the run")
+{
+    Host host;
+    const auto once = [&](int wanted, std::function<void()> action) {
+        host.onNotify = [wanted, action, done = false](int code) mutable {
+            if (code == wanted && !std::exchange(done, true)) action();
+        };
+    };
+    SUBCASE("a jump that is put off does not cancel the halt on an error")
+    {
+        once(KV_NOTIFY_ERRORS, [&] { CU_StackDepthPut(host, 1); });
+        CHECK(host.Run("Sub Main\nError 5\nDebug.Print \"went on\"\nEnd Sub") == "");
+        CHECK(CU_IsStopped(host));
+    }
+    SUBCASE("a procedure that is called while an error is logged can end")
+    {
+        once(KV_NOTIFY_ERROR_LOG, [&] { Evaluate(host, "Call Quit"); });
+        host.Run("Sub Quit\nEnd\nEnd Sub\nSub Main\nError 5\nEnd Sub");
+        CHECK(CU_IsStopped(host));
+    }
+    SUBCASE("running on inside an evaluation does not run the macro below it")
+    {
+        host.Run("Sub Inner\nStop\nDebug.Print \"inner\"\nEnd Sub\nSub Main\nStop\nDebug.Print \"outer\"\nEnd Sub");
+        once(KV_NOTIFY_PAUSE, [&] { CU_PausedPut(host, VARIANT_FALSE); });
+        Evaluate(host, "Call Inner");
+        CHECK(host.TakeOutput() == "inner\n");
+        CHECK(CU_StackDepth(host) == 1);
+    }
+    SUBCASE("a start that waits for a run goes with that run")
+    {
+        host.modules["late"] = "Sub Main\nDebug.Print \"late\"\nEnd Sub";
+        once(KV_NOTIFY_BEGIN, [&] {
+            CU_StartW(host, L"late");
+            CU_HaltAll(host);
+        });
+        CHECK(host.Run("Sub Main\nEnd Sub") == "");
+        CHECK(host.Run("Sub Main\nEnd Sub") == "");
+        CHECK_FALSE(CU_IsMacroW(host, L"late"));
+    }
+    host.onNotify = nullptr;
+}

@@ -77,7 +77,7 @@ private:
     bool AtBlockedKeyword() const;
     bool AtBang() const;
     bool AtLink() const;
-    /// the chain's use if no further link follows the argument list at the parser's position, else a read.
+    /// The chain's use if no further link follows the argument list at the parser's position, else a read.
     AssignKind UseOfLink() const;
 
     EvalScope& scope_;

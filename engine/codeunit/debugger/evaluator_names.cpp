@@ -4,6 +4,7 @@
 #include "engine/codeunit/debugger/evaluator.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/project.h"
+#include "engine/compiler/calls/call_steps.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/registry.h"
 #include "engine/core/com/com_utilities.h"
@@ -140,9 +141,12 @@ void Evaluator::Procedure(KV_Block& block)
     if (scope_.IsQuiet() && !block.IsConstantFoldable()) return Fail(Error::ExpectingSimpleExpression);
     // What a Function answers may be an object whose default member is assigned.
     AssignKind use = UseOfLink();
-    if (IsStore(use) && !block.IsProperty()) use = AssignKind::Read;
-    KV_Block* variant = block.IsProperty() ? block.FindVariantForUse(use) : &block;
-    if (!variant) return Fail(IsStore(use) ? Error::CannotAssignToExpression : Error::MemberNotFound);
+    KV_Block* variant = IsStore(use) && block.IsProperty() ? FindSetter(block, use) : nullptr;
+    if (!variant) {
+        if (IsStore(use)) use = AssignKind::Read;
+        variant = block.IsProperty() ? block.FindVariantForUse(use) : &block;
+    }
+    if (!variant) return Fail(IsStore(chain_.use) ? Error::CannotAssignToExpression : Error::MemberNotFound);
     if (use == AssignKind::Read && !variant->HasResult()) return Fail(Error::SubInExpression);
 
     const bool traced = !scope_.IsForParse() && code_.Trace().TracesLines();

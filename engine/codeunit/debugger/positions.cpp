@@ -37,7 +37,7 @@ int KV_CodeImp::GetCurrentLineNum() const { return frame_ ? frame_->GetCurrentLi
 
 void KV_CodeImp::SetNextLine(int line)
 {
-    if (frame_ && !exec_.IsLoopActive() && !IsInNestedCall()) frame_->JumpToLine(line);
+    if (frame_ && !exec_.IsLoopActive() && !IsInNestedCall() && !IsInterruptedStepOnTop()) frame_->JumpToLine(line);
 }
 
 BreakState KV_CodeImp::ToggleBreak(std::wstring_view macroName, int line, BreakRequest request)

@@ -142,7 +142,8 @@ HRESULT TakeResult(KV_CodeImp& code, HandlerInvokeState& state, const ComCall& c
 
 HandlerInvokeState::HandlerInvokeState(KV_Code& unit, IDispatch* caller, HostCallKind kind, EXCEPINFO* exception)
     : pmainuserblockhelp(unit.Imp().MainFrame()), pdisp(caller), fEventSink(kind == HostCallKind::Event),
-      pexcepinfo(exception), unit_(unit), previous_(std::exchange(unit.activeHostCall_, this))
+      interruptsStep(unit.Imp().Exec().IsInStep()), pexcepinfo(exception), unit_(unit),
+      previous_(std::exchange(unit.activeHostCall_, this))
 {
     if (exception) *exception = {};
 }

@@ -56,6 +56,8 @@ public:
     Stepping stepping = Stepping::Stopped;
     const ComPtr<IDispatch> pdisp;
     const bool fEventSink;
+    /// The call has come from inside a step of the run, which is waiting for it.
+    const bool interruptsStep;
     /// A Function's result waits on the value stack.
     bool fPop = false;
     bool fBusy = false;

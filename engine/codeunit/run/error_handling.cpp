@@ -179,10 +179,13 @@ void KV_CodeImp::ProcessPending(bool force)
     const bool raised = requests.Has(Pending::RunError | Pending::EvalError);
     if (!exec_.IsIdle() && (raised || force)) DispatchError(force);
 
-    if (pending_.Has(Pending::OutOfMemory | Pending::EvalError)) {
-        const ScopedValue between(exec_.execactive, Activity::None);
-        CodeImpCommand(RunCommand::Stop);
-    }
+    if (pending_.Has(Pending::OutOfMemory | Pending::EvalError)) StopBetweenSteps();
+}
+
+void KV_CodeImp::StopBetweenSteps()
+{
+    const ScopedValue between(exec_.execactive, Activity::None);
+    CodeImpCommand(RunCommand::Stop);
 }
 
 void KV_CodeImp::CarryOutRequests()
@@ -194,6 +197,7 @@ void KV_CodeImp::CarryOutRequests()
         if (failed && error_.code != 0)
             RaiseRunError(error_.code, error_.source, error_.text, error_.helpfile, error_.context, error_.ex.Get());
     }
+    if (endsAfterNestedCall_) pendingcommand_ = RunCommand::End;
     const RunCommand command = std::exchange(pendingcommand_, RunCommand::None);
     if (command != RunCommand::None) CodeImpCommand(command, pendingcommandarg_);
 }
@@ -250,6 +254,8 @@ void KV_CodeImp::HaltOnError()
     CloseErrorOutput();
     Notify(Notification::Errors);
     ProcessPending();
+    // A command that the host has given meanwhile may have taken the place of the pause.
+    if (exec_.IsErrorHalted() && exec_.IsRunning()) StopBetweenSteps();
 }
 
 } // namespace kvb

@@ -96,6 +96,13 @@ struct Execstate {
     bool IsBeginning() const { return execactive < Activity::SliceStep; }
     bool IsLoopActive() const { return execactive != Activity::None; }
     bool IsErrorHalted() const { return errorhalt != 0; }
+    /// The state below all synchronous calls.
+    const Execstate& Outermost() const
+    {
+        const Execstate* state = this;
+        while (state->stack_) state = state->stack_;
+        return *state;
+    }
 
     void Dump(DumpWriter& parent) const;
 };

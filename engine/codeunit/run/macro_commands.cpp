@@ -131,8 +131,7 @@ private:
             if (const MacroResult state = StateOf(macro); state != MacroResult::Done) return state;
         }
         if (code_.pendingmacro_ == &macro) {
-            code_.ForgetPendingMacro(macro);
-            macro.Release();
+            code_.CancelPendingStart();
         } else if (StateOf(macro) == MacroResult::Done) {
             project_.TerminateInstances(&macro);
         } else {

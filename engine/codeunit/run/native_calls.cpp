@@ -65,7 +65,8 @@ SynchronousCall::~SynchronousCall()
     code_.synchronousCall_ = outerCall_;
 
     // What the interrupted step has asked for is its own affair again.
-    if (outerCommand_ != RunCommand::None || outerPendingMacro_) code_.SetPending(Pending::Command);
+    if (outerCommand_ != RunCommand::None || outerPendingMacro_ || code_.endsAfterNestedCall_)
+        code_.SetPending(Pending::Command);
     if (outerPendingMacro_) code_.pendingmacro_ = outerPendingMacro_;
     if (outerCommand_ != RunCommand::None) {
         code_.pendingcommand_ = outerCommand_;

@@ -1,6 +1,7 @@
 // The one place that begins, pauses, resumes and ends a run.
 #include "engine/codeunit/code.h"
 #include "engine/codeunit/host/host_calls.h"
+#include "engine/codeunit/modules/macro.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
 #include "engine/declarations/frames/user_block_help.h"
@@ -67,10 +68,19 @@ void KV_CodeImp::EndRun()
     // An error that is still pending belongs to the native code that has made the call.
     if (!StopRequested()) error_.Clear();
     pendingcommand_ = RunCommand::None;
+    endsAfterNestedCall_ = false;
+    // Without a loop to carry it out, a start that is still waiting would surprise the next run.
+    if (pendingmacro_ && (exec_.IsBeginning() || !exec_.IsLoopActive())) CancelPendingStart();
     runStack_.FreeMemory();
     streams_.CloseAll();
     EndRing();
     AnnounceEnd();
+}
+
+void KV_CodeImp::CancelPendingStart()
+{
+    const ComPtr<KV_Macro> macro = Adopt(pendingmacro_);
+    ForgetPendingMacro(*macro);
 }
 
 void KV_CodeImp::AnnounceEnd()
@@ -107,7 +117,10 @@ RunStatus KV_CodeImp::RunControl(RunCommand command, int argument)
         Notify(Notification::FlushHeld);
         return exec_.Status();
     }
-    if (erroroutputopen_ || (command == RunCommand::Run && argument < kRunEchoingLines)) return RunStatus::Refused;
+    // A procedure that the host calls while an error is being reported must still be able to stop.
+    const bool stopsCall = synchronousCall_ && (command == RunCommand::Stop || IsEnding(command));
+    if (erroroutputopen_ && !stopsCall) return RunStatus::Refused;
+    if (command == RunCommand::Run && argument < kRunEchoingLines) return RunStatus::Refused;
 
     const bool throwsToHostCall = owner_.HasActiveHostCalls() && command == RunCommand::Resume && exec_.errorhalt > 0;
     if (owner_.HasActiveHostCalls()) command = DeferForHostCall(command);
@@ -149,6 +162,12 @@ RunCommand KV_CodeImp::DeferForHostCall(RunCommand command)
     return RunCommand::Stop;
 }
 
+bool KV_CodeImp::IsInterruptedStepOnTop() const
+{
+    const HandlerInvokeState* call = owner_.ActiveHostCall();
+    return call && call->interruptsStep && !call->fBusy;
+}
+
 RunStatus KV_CodeImp::DoRun(int argument)
 {
     const bool singleStep = argument == kRunOneStatement;
@@ -157,7 +176,7 @@ RunStatus KV_CodeImp::DoRun(int argument)
         exec_.stepping = Stepping::IntoNextHostCall;
         return RunStatus::Refused;
     }
-    if (exec_.IsLoopActive()) return RunStatus::Refused;
+    if (exec_.IsLoopActive() || IsInterruptedStepOnTop()) return RunStatus::Refused;
 
     KV_CodeImp* leader = MayUseCoroutines() ? OtherActiveUnit() : nullptr;
     if (leader && IsInRing()) return RunStatus::Refused;
@@ -185,11 +204,15 @@ void KV_CodeImp::DoUnwindTo(int depth)
     if (IsInNestedCall()) return DoStop();
     if (exec_.IsBeginning()) return;
     if (exec_.IsLoopActive()) return DeferRunCommand(RunCommand::UnwindTo, depth);
-    while (frame_ && stackdepth_ > std::max(depth, 0)) UnwindTwo(*frame_);
+    if (IsInterruptedStepOnTop()) return;
+    // The host is waiting for the procedure that it has called, and so may the step below that.
+    const auto isAwaited = [&] { return owner_.HasActiveHostCalls() && frame_->CallerLink(); };
+    while (frame_ && stackdepth_ > std::max(depth, 0) && !isAwaited()) UnwindTwo(*frame_);
 }
 
 void KV_CodeImp::DoEnd(RunCommand command)
 {
+    if (command == RunCommand::End) endsAfterNestedCall_ = IsInNestedCall() && exec_.Outermost().IsLoopActive();
     if (IsInNestedCall()) return DoStop();
     if (exec_.IsBeginning()) {
         if (command == RunCommand::Halt) return;

@@ -1,6 +1,7 @@
 // The loop that steps the run stack, the entries that drive it, and the checks between statements.
 #include "engine/codeunit/code.h"
 #include "engine/codeunit/diagnostics/reports.h"
+#include "engine/codeunit/run/synchronous_call.h"
 #include "engine/core/debug_print.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
@@ -99,7 +100,9 @@ void KV_CodeImp::execute()
     const ScopeExit leave([&] { exec_.execactive = Activity::None; });
     if (traced) TraceLine(*this, TraceKind::Begin, L"*Execute");
 
-    if (exec_.polling != Polling::Off && MayUseCoroutines() && !OtherActiveUnit()) {
+    if (synchronousCall_) {
+        executedepth(synchronousCall_->OuterCount());
+    } else if (exec_.polling != Polling::Off && MayUseCoroutines() && !OtherActiveUnit()) {
         ScheduleExecution();
     } else {
         StepWhile(Activity::Step, [](Turn) { return true; });

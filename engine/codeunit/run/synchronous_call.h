@@ -18,6 +18,8 @@ public:
     bool Run();
     /// The frame that was current when the call began. It and its callers are in the middle of a step.
     KV_UserBlockHelp* OuterFrame() const { return outerFrame_; }
+    /// How many entries of the run stack belong to them.
+    size_t OuterCount() const { return outerCount_; }
 
 private:
     KV_CodeImp& code_;
