@@ -54,7 +54,8 @@ public:
 
     void Reset()
     {
-        if (vt != VT_EMPTY) FreeVariant(*this);
+        const bool ownsNothing = vt <= VT_DATE || vt == VT_BOOL || (vt & VT_BYREF);
+        if (!ownsNothing) FreeVariant(*this);
         vt = VT_EMPTY;
     }
 

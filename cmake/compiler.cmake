@@ -3,9 +3,13 @@ set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_C_STANDARD 99)
 
+# Left to itself the compiler aligns the stack to 16 bytes in every function that calls another, which Windows does not
+# ask for, and pairs neighbouring stores in vector registers, which only delays the loads that follow.
+set(kvb_tuning "-mpreferred-stack-boundary=2 -fno-tree-slp-vectorize")
+
 # -g1 keeps the line tables that backtraces need; Wine's debugger reads them up to DWARF 4.
 foreach(language C CXX)
-    set(CMAKE_${language}_FLAGS_RELEASE "-O2 -g1 -gdwarf-4")
+    set(CMAKE_${language}_FLAGS_RELEASE "-O2 ${kvb_tuning} -g1 -gdwarf-4")
     set(CMAKE_${language}_FLAGS_DEBUG "-O0 -g1 -gdwarf-4")
 endforeach()
 

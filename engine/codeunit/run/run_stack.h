@@ -32,7 +32,7 @@ public:
 
     void PushPending(RunEntry entry) { pending_.push_back(entry); }
     bool HasPendingPushes() const { return pending_.size() > pendingFloor_; }
-    void MovePendingPushes()
+    [[gnu::always_inline]] void MovePendingPushes()
     {
         for (; HasPendingPushes(); pending_.pop_back()) entries_.push_back(pending_.back());
     }

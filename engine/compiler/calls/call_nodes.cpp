@@ -246,6 +246,20 @@ TypeMask KV_FunctionFactorOp::GetValueTypeMask(bool lateBoundOnly) const
     return block_->GetProcKind() == ProcKind::Set ? block_->GetPropertyTypeMask() : resultType_.GetValueType();
 }
 
+bool KV_FunctionFactorOp::MayChange(const KV_Var& variable)
+{
+    // Other code reaches a local only as an argument. Eval runs in the frame itself.
+    const Token builtin = block_->GetCallForm() == CallForm::NotBuiltin ? Token::no : block_->GetToken();
+    const bool isLocal = variable.GetSlotAccess() == SlotAccess::FrameValue;
+    if (builtin == Token::Eval || (!isLocal && !block_->IsConstantFoldable())) return true;
+    const bool readsOnly = builtin != Token::no && builtin != Token::CallByName;
+    for (KV_Expr* argument : arguments_) {
+        if (!argument) continue;
+        if (argument->MayChange(variable) || (!readsOnly && argument->GetVar(true) == &variable)) return true;
+    }
+    return false;
+}
+
 void KV_FunctionFactorOp::WriteSource(TextBuffer& out) const
 {
     // A built-in without its "$" yields a Variant, and must be written so again.

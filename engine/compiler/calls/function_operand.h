@@ -14,6 +14,7 @@ public:
     TypeMask GetTypeMask() const final { return use_ == AssignKind::Call ? TypeMask() : resultType_; }
     TypeMask GetValueTypeMask(bool lateBoundOnly) const final;
     AssignKind GetUseContext() const final { return use_; }
+    bool MayChange(const KV_Var& variable) final;
     void WriteSource(TextBuffer& out) const final;
 
 protected:

@@ -29,7 +29,8 @@ public:
 protected:
     void Assign(KV_CodeImp& code, KV_Value& source) const
     {
-        ValueToReplace(target_, code).CompoundAssign(code, source, kind_);
+        KV_Value& target = ValueToReplace(target_, code);
+        if (!IsLet(kind_) || !source.TryCopyNumberTo(target)) target.CompoundAssign(code, source, kind_);
     }
 
     /// Pops the top value, and assigns it unless its computation has failed.

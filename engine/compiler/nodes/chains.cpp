@@ -21,6 +21,7 @@ public:
     }
     TypeMask GetTypeMask() const override { return field_.GetTypeMask(); }
     RefKind GetRefKind() const override { return RefKind::Variable; }
+    bool MayChange(const KV_Var&) override { return field_.GetTypeMask().IsObject(); }
     KV_Elem* GetField() const override { return &field_; }
     void WriteSource(TextBuffer& out) const override { field_.WriteNameWithSuffix(out.Append(L".")); }
 
@@ -54,6 +55,7 @@ public:
         });
     }
 
+    bool MayChange(const KV_Var& variable) override { return AnyMayChange(chain_, variable); }
     Formula GetFormula(KV_Parse& parser) override
     {
         Formula formula = chain_.First()->GetFormula(parser);

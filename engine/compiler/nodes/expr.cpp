@@ -6,6 +6,8 @@
 
 namespace kvb {
 
+bool KV_Expr::MayChange(const KV_Var&) { return !GetConstValue() && !GetVar(true); }
+
 Formula KV_Expr::GetFormula(KV_Parse& parser)
 {
     if (KV_Value* constant = GetConstValue()) return Formula::OfConstant(parser, *constant, GetTypeMask());

@@ -46,6 +46,8 @@ public:
     /// The value as a condition, without the operand stack. Null counts as False.
     virtual bool EvalBool(KV_CodeImp&) { return false; }
 
+    /// False only when it is certain that running the expression does not assign to the variable.
+    virtual bool MayChange(const KV_Var& variable);
     /// Empty unless the expression is mere arithmetic.
     virtual Formula GetFormula(KV_Parse& parser);
 

@@ -3,6 +3,7 @@
 
 #include "engine/compiler/parser.h"
 #include "engine/core/arrays/elements.h"
+#include "engine/core/values/array_values.h"
 #include "engine/core/variant/access.h"
 
 #include <algorithm>
@@ -80,7 +81,10 @@ public:
             if (!index) return nullptr;
             indexes[i] = index.whole;
         }
-        const SAFEARRAY* array = ValueOf(array_, code).PeekArray(elementType_);
+        KV_Value& value = ValueOf(array_, code);
+        const bool isByRef = array_.GetSlotAccess() == SlotAccess::FramePointer;
+        const SAFEARRAY* array =
+            isByRef ? value.PeekArray(elementType_) : static_cast<KV_ArrayValue&>(value).Array().Get();
         return array ? FindElement(*array, indexes) : nullptr;
     }
 
@@ -214,13 +218,14 @@ Formula Formula::OfVariable(KV_Parse& parser, KV_Var& variable)
 
 Formula Formula::OfElement(KV_Parse& parser, KV_Var& array, std::span<const Formula> indexes)
 {
-    if (!array.GetTypeMask().IsArray() || array.GetSlotAccess() == SlotAccess::Computed) return {};
+    const TypeMask arrayType = array.GetTypeMask();
+    if (!arrayType.IsArray() || arrayType.IsNet() || array.GetSlotAccess() == SlotAccess::Computed) return {};
     int depth = 0;
     for (const Formula& index : indexes) {
         if (!index) return {};
         depth = std::max<int>(depth, index.depth_);
     }
-    const VARTYPE type = FormulaTypeOf(array.GetTypeMask().Element(), parser);
+    const VARTYPE type = FormulaTypeOf(arrayType.Element(), parser);
     switch (indexes.size()) {
     case 1: return OfNode<ElementNode<1>>(parser, type, depth, type, &array, indexes);
     case 2: return OfNode<ElementNode<2>>(parser, type, depth, type, &array, indexes);

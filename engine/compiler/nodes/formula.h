@@ -44,11 +44,19 @@ public:
 
     [[gnu::always_inline]] PlainNumber Compute(KV_CodeImp& code) const
     {
-        // Tests, because a jump table is dear under emulation.
-        if (kind_ == Kind::Node) return node_->Compute(code);
-        if (kind_ == Kind::Local) return ReadPlain(LocalNumber(code), type_);
-        if (kind_ == Kind::Constant) return constant_;
-        return kind_ == Kind::LocalVariant ? ReadPlain(LocalVariant(code), VT_VARIANT) : PlainNumber{};
+        // Tests, because a jump table is dear under emulation; copies by field, so that the result stays in registers.
+        PlainNumber number;
+        if (kind_ == Kind::Local) {
+            number = ReadPlain(LocalNumber(code), type_);
+        } else if (kind_ == Kind::Node) {
+            const PlainNumber computed = node_->Compute(code);
+            number = {computed.type, computed.whole, computed.real};
+        } else if (kind_ == Kind::Constant) {
+            number = {constant_.type, constant_.whole, constant_.real};
+        } else if (kind_ == Kind::LocalVariant) {
+            number = ReadPlain(LocalVariant(code), VT_VARIANT);
+        }
+        return number;
     }
 
     /// As a condition.

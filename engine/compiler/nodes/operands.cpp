@@ -32,6 +32,7 @@ public:
         return expression_.GetRefKind() == RefKind::Variable || expression_.IsShieldedReference();
     }
     void UseValueOnly() final { expression_.UseValueOnly(); }
+    bool MayChange(const KV_Var& variable) final { return expression_.MayChange(variable); }
     Formula GetFormula(KV_Parse& parser) final { return expression_.GetFormula(parser); }
     bool IsQuick() const final { return expression_.IsQuick(); }
     bool EvalBool(KV_CodeImp& code) final { return expression_.EvalBool(code); }

@@ -3,10 +3,13 @@
 
 #include "engine/compiler/instructions/quick_assign.h"
 #include "engine/compiler/nodes/formula.h"
+#include "engine/compiler/nodes/literals.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/nodes/same_type.h"
 #include "engine/compiler/parsing.h"
 #include "engine/declarations/variables/var.h"
+
+#include <algorithm>
 
 namespace kvb {
 namespace {
@@ -14,6 +17,7 @@ namespace {
 /// A node of a postfix list that works on the values which those before it have pushed.
 class KV_AdicOp : public KV_Op {
 public:
+    bool MayChange(const KV_Var&) override { return false; }
     /// Does to a stack of formulas what `Execute` does to the values.
     virtual void ApplyToFormulas(KV_Parse& parser, std::vector<Formula>& stack) = 0;
 };
@@ -90,6 +94,7 @@ public:
     {
         return RunFirst(right_, code, entry) && FinishWith(code, entry, [&] { KV_DyAdicOp::Execute(code); });
     }
+    bool MayChange(const KV_Var& variable) override { return right_.MayChange(variable); }
     void ApplyToFormulas(KV_Parse& parser, std::vector<Formula>& stack) override
     {
         stack.back() = Formula::OfDyadic(parser, number_, stack.back(), right_.GetFormula(parser));
@@ -166,10 +171,15 @@ public:
         return true;
     }
 
+    bool MayChange(const KV_Var& variable) override
+    {
+        return std::ranges::any_of(list_, [&](const PostfixNode& item) { return item.node->MayChange(variable); });
+    }
     Formula GetFormula(KV_Parse&) override { return formula_; }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {
-        const ExprList parts = PartsToAppend(assignment);
+        ExprList parts = PartsToAppend(assignment);
+        if (KV_Expr* tail = parts.empty() ? TailToAppend(assignment) : nullptr) parts = {tail};
         return parts.empty() ? KV_Expr::MakeAssignInstr(assignment) : MakeQuickAppend(assignment, parts);
     }
 
@@ -177,6 +187,7 @@ public:
 
 private:
     ExprList PartsToAppend(const QuickAssignment& assignment) const;
+    KV_Expr* TailToAppend(const QuickAssignment& assignment);
     ExprList JoinedOperands() const;
 
     std::span<const PostfixNode> list_;
@@ -213,6 +224,31 @@ ExprList KV_OpsVtExpr::PartsToAppend(const QuickAssignment& assignment) const
     for (KV_Expr* part : parts)
         if (!IsIndependentOf(*part, target)) return {};
     return parts;
+}
+
+/// For `s = s & a & b`, the expression `"" & a & b`, so that only the new text is copied. Null for other assignments.
+KV_Expr* KV_OpsVtExpr::TailToAppend(const QuickAssignment& assignment)
+{
+    KV_Parse& parser = assignment.parsing.Parser();
+    const KV_Var& target = assignment.target;
+    const bool isVariant = target.GetTypeMask() == KV_VARIANT && !parser.IsNet();
+    if (!isVariant && target.GetTypeMask() != KV_STR) return nullptr;
+    if (!IsLet(assignment.kind) || list_.front().node->GetVar(true) != &target || MayChange(target)) return nullptr;
+
+    // Nulls alone give Null, which only a Variant would keep.
+    bool yieldsText = !isVariant;
+    int depth = 1;
+    for (size_t i = 1; i < list_.size(); ++i) {
+        if ((depth += DepthChange(list_[i].effect)) > 1) continue;
+        if (list_[i].effect != StackEffect::Join) return nullptr;
+        yieldsText =
+            yieldsText || (list_[i - 1].effect == StackEffect::Push && list_[i - 1].node->GetTypeMask() == KV_STR);
+    }
+    if (!yieldsText) return nullptr;
+
+    std::vector<PostfixNode> tail(list_.begin(), list_.end());
+    tail.front().node = MakeStringOperand(parser, {});
+    return MakePostfixExpr(parser, tail, KV_STR);
 }
 
 void KV_OpsVtExpr::WriteSource(TextBuffer& out) const

@@ -63,6 +63,14 @@ bool RunFrame(KV_CodeImp& code, Args&&... args)
 
 inline ExprChildren MakeChildren(NodePool& pool, const ExprList& expressions) { return {pool, expressions}; }
 
+template <class Child>
+bool AnyMayChange(const KV_IdxsImp<Child>& children, const KV_Var& variable)
+{
+    for (Child* child : children)
+        if (child->MayChange(variable)) return true;
+    return false;
+}
+
 /// Writes "(", the children and ")".
 inline void WriteParenthesized(const ExprChildren& children, TextBuffer& out, WideText separator)
 {

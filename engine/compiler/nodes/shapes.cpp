@@ -25,6 +25,7 @@ public:
         operand.UnaryOp(code, op_.descriptor->number, &code.NewTempDefault(type_));
         return Done(code);
     }
+    bool MayChange(const KV_Var&) final { return false; }
     Formula GetFormula(KV_Parse&) final { return formula_; }
     void WriteSource(TextBuffer& out) const override
     {
@@ -94,6 +95,7 @@ public:
         return Done(code);
     }
 
+    bool MayChange(const KV_Var&) override { return false; }
     Formula GetFormula(KV_Parse&) override { return formula_; }
     bool IsQuick() const override { return IsComparison(op_) && left_.GetTypeMask() == right_.GetTypeMask(); }
     bool EvalBool(KV_CodeImp& code) override

@@ -112,6 +112,7 @@ public:
     TypeMask GetTypeMask() const final { return array_.GetTypeMask().Element(); }
     RefKind GetRefKind() const final { return RefKind::Variable; }
     void UseValueOnly() final { valueOnly_ = true; }
+    bool MayChange(const KV_Var& variable) final { return index_.MayChange(variable); }
     Formula GetFormula(KV_Parse& parser) final
     {
         const Formula index = index_.GetFormula(parser);
@@ -191,6 +192,10 @@ public:
 
     TypeMask GetTypeMask() const override { return array_.GetTypeMask().Element(); }
     RefKind GetRefKind() const override { return array_.GetRefKind(); }
+    bool MayChange(const KV_Var& variable) override
+    {
+        return array_.MayChange(variable) || AnyMayChange(indexes_, variable);
+    }
     Formula GetFormula(KV_Parse& parser) override
     {
         KV_Var* variable = array_.GetVar(true);

@@ -166,6 +166,33 @@ private:
     NumberOf<Type> Limit(KV_CodeImp& code) const { return ValueOf(this->limit_, code).template Get<Type>(); }
 };
 
+/// A Long counter, which is not a parameter by reference, with a Step clause.
+class LongStepLoop final : public CountingLoop<LongStepLoop> {
+public:
+    using CountingLoop::CountingLoop;
+
+    void Repeat(KV_CodeImp& code)
+    {
+        int32_t next;
+        if (__builtin_add_overflow(NumberIn(variable_.var, code), NumberIn(*step_, code), &next)) [[unlikely]] {
+            RaiseError(Error::Overflow);
+            return Leave(code);
+        }
+        NumberIn(variable_.var, code) = next;
+        if (IsPastLimit(code)) Leave(code);
+    }
+
+    bool IsPastLimit(KV_CodeImp& code)
+    {
+        const int32_t counter = NumberIn(variable_.var, code);
+        const int32_t limit = NumberIn(limit_, code);
+        return NumberIn(*step_, code) < 0 ? counter < limit : counter > limit;
+    }
+
+private:
+    static int32_t& NumberIn(KV_Var& variable, KV_CodeImp& code) { return ValueOf(variable, code).Number<VT_I4>(); }
+};
+
 template <class Loop>
 KV_Stmt* MakeLoop(Parsing& parsing, const LineVariable& variable, const ForRange& range)
 {
@@ -174,6 +201,7 @@ KV_Stmt* MakeLoop(Parsing& parsing, const LineVariable& variable, const ForRange
 
 KV_Stmt* MakeCountingLoop(Parsing& parsing, const LineVariable& variable, const ForRange& range)
 {
+    if (range.step && variable.var.SlotNumberType() == VT_I4) return MakeLoop<LongStepLoop>(parsing, variable, range);
     switch (range.step ? KV_EMPTY.Bits() : variable.var.GetTypeMask().Bits()) {
     case KV_INT8.Bits(): return MakeLoop<KV_For1JumpStmt<VT_I1>>(parsing, variable, range);
     case KV_UINT8.Bits(): return MakeLoop<KV_For1JumpStmt<VT_UI1>>(parsing, variable, range);

@@ -128,6 +128,15 @@ public:
         WriteNumber(NumberAsVariant<Type>(number));
     }
 
+    /// Assigns without a call when both values are Longs or both Doubles; otherwise false.
+    bool TryCopyNumberTo(KV_Value& destination) const
+    {
+        if (numberType_ != destination.numberType_) return false;
+        if (numberType_ == VT_I4) destination.Number<VT_I4>() = Number<VT_I4>();
+        if (numberType_ == VT_R8) destination.Number<VT_R8>() = Number<VT_R8>();
+        return numberType_ == VT_I4 || numberType_ == VT_R8;
+    }
+
     VARIANT_BOOL GetBool() { return Get<VT_BOOL>(); }
     int8_t GetInt8() { return Get<VT_I1>(); }
     int16_t GetInt16() { return Get<VT_I2>(); }

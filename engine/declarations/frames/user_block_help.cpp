@@ -31,11 +31,7 @@ class KV_EndUserBlock final : public KV_Help {
 public:
     explicit KV_EndUserBlock(KV_CodeImp& code) : code_(code) {}
 
-    bool Step(KV_CodeImp&, RunEntry& entry) override
-    {
-        entry.stage = RunEntry::kFinished;
-        return true;
-    }
+    bool Step(KV_CodeImp&, RunEntry&) override { return true; }
 
     void OnPopped() override
     {
@@ -121,8 +117,8 @@ KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, Frame
 
 } // namespace
 
-KV_UserBlockHelp& EnterUserBlock(KV_CodeImp& code, KV_UserBlock& procedure, KV_Macroobject* instance, FrameMode mode,
-                                 KV_UserBlock* enterFirst)
+[[gnu::flatten]] KV_UserBlockHelp& EnterUserBlock(KV_CodeImp& code, KV_UserBlock& procedure, KV_Macroobject* instance,
+                                                  FrameMode mode, KV_UserBlock* enterFirst)
 {
     // Owned here until the run stack has them, in case memory runs out.
     std::unique_ptr<KV_Help> endMarker(&MakeFrame<KV_EndUserBlock>(code, code));
@@ -131,7 +127,7 @@ KV_UserBlockHelp& EnterUserBlock(KV_CodeImp& code, KV_UserBlock& procedure, KV_M
 
     code.PushPending(*frame, kReady);
     KV_UserBlockHelp& entered = *frame.release();
-    code.PushPending(*endMarker, kReady);
+    code.PushPending(*endMarker, RunEntry::kFinished);
     endMarker.release();
     if (code.AdjustStackDepth(1) > kMaxCallDepth) RaiseError(Error::Overflow);
     return entered;
@@ -174,10 +170,11 @@ void KV_UserBlockHelp::BindArguments()
     const bool isSetter = procedure_.Kind() == ProcKind::Let || procedure_.Kind() == ProcKind::Set;
     for (int pushed = 0; pushed < count; ++pushed) {
         KV_Var& parameter = *parameters[isSetter ? (pushed + count - 1) % count : pushed];
-        parameter.BindArgument(code_, storage_ + parameter.StorageOffset(),
-                               code_.Values().At(stackBase_ - count + pushed));
+        KV_Value& argument = code_.Values().At(stackBase_ - count + pushed);
+        if (parameter.SlotNumberType() == VT_EMPTY || !argument.TryCopyNumberTo(ValueInFrame(parameter, code_)))
+            parameter.BindArgument(code_, storage_ + parameter.StorageOffset(), argument);
     }
-    ConstructVars(code_, locals, storage_);
+    if (procedure_.Body()->NeedsInit()) ConstructVars(code_, locals, storage_);
 }
 
 void KV_UserBlockHelp::DestroyLocals()
@@ -190,8 +187,11 @@ void KV_UserBlockHelp::DestroyLocals()
 
     if (KV_Var* result = procedure_.GetResultVar()) {
         const size_t resultSlot = stackBase_ - procedure_.Parameters().Count() - 1;
-        ValueToReplace(*result, code_).CopyTo(code_.Values().At(resultSlot));
+        KV_Value& value = ValueToReplace(*result, code_);
+        KV_Value& slot = code_.Values().At(resultSlot);
+        if (!value.TryCopyNumberTo(slot)) value.CopyTo(slot);
     }
+    if (!procedure_.Body()->NeedsTeardown()) return;
     DestroyVars(procedure_.Body()->Locals(), storage_);
     DestroyVars(procedure_.Parameters(), storage_);
 }
@@ -210,15 +210,7 @@ KV_UserBlockHelp::~KV_UserBlockHelp()
     code_.SetLanguage(savedDialect_);
 }
 
-bool KV_UserBlockHelp::Step(KV_CodeImp& code, RunEntry& entry)
-{
-    if (!(code.UpdateStatementChecks() ? RunStatementsChecked() : RunStatements())) return false;
-    finished_ = true;
-    entry.stage = RunEntry::kFinished;
-    return !code.HasPending();
-}
-
-bool KV_UserBlockHelp::RunStatements()
+[[gnu::always_inline]] inline bool KV_UserBlockHelp::RunStatements()
 {
     KV_CodeImp& code = code_;
     while (next_ <= LastIndex()) {
@@ -246,6 +238,14 @@ bool KV_UserBlockHelp::RunStatementsChecked()
         if (code_.PollDue()) return false;
     }
     return true;
+}
+
+bool KV_UserBlockHelp::Step(KV_CodeImp& code, RunEntry& entry)
+{
+    if (!(code.UpdateStatementChecks() ? RunStatementsChecked() : RunStatements())) return false;
+    finished_ = true;
+    entry.stage = RunEntry::kFinished;
+    return !code.HasPending();
 }
 
 int KV_UserBlockHelp::GetCurrentLine() const { return procedure_.GetLineOf(current_); }

@@ -117,6 +117,14 @@ KV_Userbody::KV_Userbody(NodePool& pool, const BodyState& compiled)
     : statements_(pool, compiled.statements), locals_(pool, compiled.locals), statics_(pool, compiled.statics),
       description_(pool.CopyText(compiled.helpDescription)), helpContext_(compiled.helpContext)
 {
+    const auto any = [](const VarList& variables, bool (KV_Var::*needs)() const) {
+        for (const KV_Var* variable : variables)
+            if ((variable->*needs)()) return true;
+        return false;
+    };
+    needsInit_ = any(locals_, &KV_Var::NeedsInit);
+    needsTeardown_ =
+        any(locals_, &KV_Var::NeedsTeardown) || any(compiled.procedure->Parameters(), &KV_Var::NeedsTeardown);
 }
 
 KV_Var* KV_Userbody::FindLocal(std::wstring_view name) const
@@ -133,10 +141,7 @@ int KV_Userbody::ReplaceStatement(KV_Stmt& old, KV_Stmt& replacement)
 
 void KV_Userbody::WriteSource(TextBuffer& out) const { statements_.WriteChildren(out, L"\n"); }
 
-void CompileProcBody(KV_Parse& parser, KV_UserBlock& procedure)
-{
-    BodyCompiler(parser, procedure).Compile();
-}
+void CompileProcBody(KV_Parse& parser, KV_UserBlock& procedure) { BodyCompiler(parser, procedure).Compile(); }
 
 void AssembleProcBody(KV_Parse& parser, KV_UserBlock& procedure, std::span<KV_Stmt* const> statements)
 {

@@ -18,6 +18,9 @@ public:
     const KV_IdxsImp<KV_Stmt>& Statements() const { return statements_; }
     /// With the hidden temporaries. The result variable of a Function or Property Get is the first.
     const KV_IdxsImp<KV_Var>& Locals() const { return locals_; }
+    /// Whether a local needs `ConstructVars`, and whether a local or a parameter needs `DestroyVars`.
+    bool NeedsInit() const { return needsInit_; }
+    bool NeedsTeardown() const { return needsTeardown_; }
     /// A local, else a Static local.
     KV_Var* FindLocal(std::wstring_view name) const;
     /// Answers the index.
@@ -35,6 +38,8 @@ private:
     KV_IdxsImp<KV_Var> statics_;
     WideText description_;
     int32_t helpContext_;
+    bool needsInit_;
+    bool needsTeardown_;
 };
 
 /// Compiles the procedure's body from the parser's text, lays out its frame and attaches both to it.

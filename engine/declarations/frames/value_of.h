@@ -16,14 +16,15 @@ inline KV_Value& ValueInFrame(const KV_Var& variable, KV_CodeImp& code)
 }
 
 /// An As New variable gets its object unless `noCreate`.
-inline KV_Value& ValueOf(KV_Var& variable, KV_CodeImp& code, bool noCreate = false)
+[[gnu::always_inline]] inline KV_Value& ValueOf(KV_Var& variable, KV_CodeImp& code, bool noCreate = false)
 {
     switch (variable.GetSlotAccess()) {
     case SlotAccess::FrameValue: return ValueInFrame(variable, code);
     case SlotAccess::FramePointer:
         return **reinterpret_cast<KV_Value**>(code.CurrentFrame()->Storage() + variable.StorageOffset());
     case SlotAccess::ModuleValue:
-        return *reinterpret_cast<KV_Value*>(variable.Macro().DefaultInstance()->RequireStorage() + variable.StorageOffset());
+        return *reinterpret_cast<KV_Value*>(variable.Macro().DefaultInstance()->RequireStorage() +
+                                            variable.StorageOffset());
     default: return variable.GetValue(code, noCreate);
     }
 }

@@ -41,6 +41,7 @@ public:
         : KV_ArgMacroVar(parsing, name, type, kind, defaultValue)
     {
         slotAccess_ = SlotAccess::FramePointer;
+        slotNumberType_ = VT_EMPTY;
     }
 
     StorageKind GetStorageKind() const override { return StorageKind::ByRef; }
@@ -49,7 +50,10 @@ public:
     void PushValue(KV_CodeImp& code) override { PushFrom(code, GetSlot(code)); }
     void PushRef(KV_CodeImp& code, bool) override { PushFrom(code, GetEvaluationSlot(code)); }
 
-    uint32_t GetStorageSize() const override { return kCopyOffset + (MayBeCopied() ? KV_MacroVar::GetStorageSize() : 0); }
+    uint32_t GetStorageSize() const override
+    {
+        return kCopyOffset + (MayBeCopied() ? KV_MacroVar::GetStorageSize() : 0);
+    }
     void ConstructStorage(KV_CodeImp&, std::byte*) override {}
 
     void BindArgument(KV_CodeImp& code, std::byte* slot, KV_Value& source) override
@@ -95,8 +99,8 @@ private:
     void PushFrom(KV_CodeImp& code, std::byte* slot) const
     {
         KV_Value& target = *TargetIn(slot);
-        if (target.NumberType() != VT_EMPTY || (target.IsRef() && !target.IsTempArray() && !target.IsTempRecord() &&
-                                                !target.GetStorage()))
+        if (target.NumberType() != VT_EMPTY ||
+            (target.IsRef() && !target.IsTempArray() && !target.IsTempRecord() && !target.GetStorage()))
             return code.PushValue(target);
         target.MakeTempRef(code);
     }

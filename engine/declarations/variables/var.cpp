@@ -60,12 +60,14 @@ SlotClass ChooseSlotClass(TypeMask declared, Dialect dialect)
     if (type.IsNumber()) {
         SlotClass number{};
         VisitNumberType(TypeMaskToVarType(type), [&]<VARTYPE Type>() { number = PlainSlot<VarNumValue<Type>>(false); });
+        number.numberType = TypeMaskToVarType(type);
         return number;
     }
     if (type.IsString()) return PlainSlot<KV_VarStrValue>(true);
     if (type.IsFixedString()) return SlotWithData<KV_VarFixedstrValue>(type);
     if (type.IsRecord()) return SlotWithData<KV_VarTypeValue>(type);
-    if (dialect == Dialect::Net && (type == KV_VARIANT || type == KV_OBJECT)) return TypedSlot<KV_VarBoxedValue>(KV_BOX);
+    if (dialect == Dialect::Net && (type == KV_VARIANT || type == KV_OBJECT))
+        return TypedSlot<KV_VarBoxedValue>(KV_BOX);
     if (type.IsObject()) return TypedSlot<KV_VarDispValue>(type);
     return PlainSlot<KV_VarVariantValue>(true);
 }
@@ -108,8 +110,11 @@ bool KV_Var::GetConditionValue(KV_CodeImp& code) { return GetValue(code).GetCond
 KV_MacroVar::KV_MacroVar(Parsing& parsing, const KV_Text* name, TypeMask type, VarScope scope)
     : KV_Var(parsing, name, scope), type_(type), slotClass_(ChooseSlotClass(type, parsing.Language()))
 {
-    if (LivesInFrame(scope)) slotAccess_ = SlotAccess::FrameValue;
-    else if (!parsing.HasInstanceKind()) slotAccess_ = SlotAccess::ModuleValue;
+    if (LivesInFrame(scope))
+        slotAccess_ = SlotAccess::FrameValue;
+    else if (!parsing.HasInstanceKind())
+        slotAccess_ = SlotAccess::ModuleValue;
+    slotNumberType_ = slotClass_.numberType;
     needsTeardown_ = slotClass_.needsTeardown;
     needsInit_ = type.Is(TypeKind::NetRecord);
 }
@@ -177,7 +182,15 @@ uint32_t LayoutVars(const VarList& variables, uint32_t start)
 
 void InitVars(KV_CodeImp& code, const VarList& variables, std::byte* storage)
 {
-    for (KV_Var* variable : variables) variable->ConstructStorage(code, storage + variable->StorageOffset());
+    for (KV_Var* variable : variables) {
+        std::byte* slot = storage + variable->StorageOffset();
+        if (variable->SlotNumberType() == VT_I4)
+            new (slot) VarNumValue<VT_I4>;
+        else if (variable->SlotNumberType() == VT_R8)
+            new (slot) VarNumValue<VT_R8>;
+        else
+            variable->ConstructStorage(code, slot);
+    }
 }
 
 void ConstructVars(KV_CodeImp& code, const VarList& variables, std::byte* storage)

@@ -79,6 +79,8 @@ public:
 
     // The slot, in the order of its life. It starts out zeroed.
     virtual uint32_t GetStorageSize() const { return 0; }
+    /// The type of the number that is all the slot holds; otherwise VT_EMPTY.
+    VARTYPE SlotNumberType() const { return slotNumberType_; }
     virtual void ConstructStorage(KV_CodeImp&, std::byte* /*slot*/) {}
     virtual void BindArgument(KV_CodeImp&, std::byte* /*slot*/, KV_Value& /*source*/) {}
     /// Whether `InitStorage` does anything.
@@ -113,6 +115,7 @@ protected:
     KV_Var(Parsing& parsing, const KV_Text* name, VarScope scope);
 
     SlotAccess slotAccess_ = SlotAccess::Computed;
+    VARTYPE slotNumberType_ = VT_EMPTY;
     bool needsInit_ = false;
     bool needsTeardown_ = false;
 
@@ -136,6 +139,7 @@ struct SlotClass {
     /// The type that `construct` takes.
     TypeMask type;
     bool needsTeardown;
+    VARTYPE numberType = VT_EMPTY;
 };
 
 /// The ordinary variable. A subclass whose slot holds something other than a `KV_Value` overrides the slot operations.
