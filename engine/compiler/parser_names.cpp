@@ -56,7 +56,8 @@ KV_Text* KV_Parse::ParseNewTypeName(bool thisModule, Error notAName)
     const bool isBuiltin = !ParseAsType(*this, 0, TypeClause::BuiltinName).IsNone();
     SetPosition(atName);
     const bool isDefined = GetParsing()->FindDefType(TokenText());
-    if (isBuiltin || (isDefined && thisModule)) RaiseError(Error::TypeIdentifierInUse);
+    const bool isDialog = Body().dialogTypes.FindByName(TokenText());
+    if (isBuiltin || isDialog || (isDefined && thisModule)) RaiseError(Error::TypeIdentifierInUse);
     if (isDefined) RaiseError(Error::IdentifierInUse);
     return ParseNewName(LookupScope::Declaration, notAName);
 }

@@ -85,8 +85,11 @@ TEST_CASE("DDE with a server that Shell has started")
         On Error Resume Next
         x = DDERequest(one, "Unknown")
         Debug.Print Err.Number;
+        DDEPoke one, "Silent", "late"
         x = DDERequest(two, "Silent", 0.2)
         Debug.Print Err.Number;
+        ' The answer that comes too late is not taken for that of another request.
+        Debug.Print DDERequest(one, "Colour"); DDERequest(two, "Command");
         DDETerminate two
         DDEExecute two, "closed"
         Debug.Print Err.Number;
@@ -99,5 +102,5 @@ TEST_CASE("DDE with a server that Shell has started")
         DDETerminateAll
         Debug.Print DDEInitiate(Service, "Topic")
         DDEExecute 1, "quit"
-    End Sub)") == " 10120 10150 1 2red[Open] 0\n 10135 10133 10135 10132 10131 1\n");
+    End Sub)") == " 10120 10150 1 2red[Open] 0\n 10135 10133red[Open] 10135 10132 10131 1\n");
 }

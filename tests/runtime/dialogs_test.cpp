@@ -227,3 +227,16 @@ TEST_CASE("a message box that a pause has closed comes back")
     CU_Run(host, 0);
     CHECK(host.TakeOutput() == " 7\n");
 }
+
+TEST_CASE("a dialog that gets no window is an error, and an input box that gets none is cancelled")
+{
+    WindowedHost host;
+    const auto refuseDialogs = [](int event, WPARAM window, LPARAM) CALLBACK -> LRESULT {
+        return event == HCBT_CREATEWND && IsDialogWindow(reinterpret_cast<HWND>(window));
+    };
+    const HHOOK hook = SetWindowsHookExW(WH_CBT, refuseDialogs, nullptr, GetCurrentThreadId());
+    CHECK(host.Run(FormMacro("Dialog form", "Debug.Print action")) == "10034 old20143\n");
+    CHECK(host.Run("Sub Main\nDebug.Print Len(InputBox(\"Name?\", , \"default\"))\nEnd Sub") == " 0\n");
+    UnhookWindowsHookEx(hook);
+    CHECK(IsWindowEnabled(host.window.Get()));
+}

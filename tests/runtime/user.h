@@ -10,15 +10,19 @@
 
 namespace test {
 
+inline bool IsDialogWindow(HWND window)
+{
+    return GetClassLongW(window, GCW_ATOM) == reinterpret_cast<ULONG_PTR>(WC_DIALOG);
+}
+
 /// The visible dialog of this thread that takes input: a top-level one, or the one inside a user dialog's frame.
 inline HWND ActiveDialog()
 {
     HWND found = nullptr;
     const auto look = [](HWND window, LPARAM result) CALLBACK -> BOOL {
         if (!IsWindowVisible(window) || !IsWindowEnabled(window)) return TRUE;
-        const bool isDialog = GetClassLongW(window, GCW_ATOM) == reinterpret_cast<ULONG_PTR>(WC_DIALOG);
         return !(*reinterpret_cast<HWND*>(result) =
-                     isDialog ? window : FindWindowExW(window, nullptr, WC_DIALOG, nullptr));
+                     IsDialogWindow(window) ? window : FindWindowExW(window, nullptr, WC_DIALOG, nullptr));
     };
     EnumThreadWindows(GetCurrentThreadId(), look, reinterpret_cast<LPARAM>(&found));
     return found;

@@ -140,6 +140,9 @@ KV_Expr* MakeMonadicShape(KV_Parse& parser, PrefixOperator op, KV_Var& operand)
 
 KV_Expr* MakeDyadicShape(KV_Parse& parser, const DyadicDescriptor& op, KV_Expr& left, KV_Expr& right)
 {
+    // Only on the stack does a Byte or Char array compare as its text.
+    if (IsComparison(op.number) && (left.GetTypeMask().IsArray() || right.GetTypeMask().IsArray())) return nullptr;
+
     KV_Value* leftConstant = left.GetConstValue();
     KV_Value* rightConstant = right.GetConstValue();
     KV_Var* leftVariable = leftConstant ? nullptr : left.GetVar(true);
