@@ -174,7 +174,7 @@ TypeMask Evaluator::ExpectType()
 void Evaluator::New()
 {
     if (scope_.IsQuiet()) return Fail(Error::ExpectingSimpleExpression);
-    const TypeMask type = ExpectType();
+    const TypeMask type = TypeToCreate(parser_, ExpectType());
     if (Failed()) return;
     if (type.IsArray()) return NewArray(type);
     if (!type.IsCreatable(code_)) return Fail(Error::AutomationCannotCreate);

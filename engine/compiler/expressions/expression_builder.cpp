@@ -41,7 +41,8 @@ public:
         if (op.number == KV_OPNUM_ANDALSO || op.number == KV_OPNUM_ORELSE) return AddShortcircuit(op);
 
         // Within a chain, texts stay operands of their own, so that an assignment can append them one by one.
-        if (left && right && (isLast || (op.number != KV_OPNUM_CAT && IsNumeric(*left) && IsNumeric(*right)))) {
+        if (left && right && !IsArray(*left) && !IsArray(*right) &&
+            (isLast || (op.number != KV_OPNUM_CAT && IsNumeric(*left) && IsNumeric(*right)))) {
             if (KV_Expr* shape = MakeDyadicShape(parser_, op, *left, *right)) return Replace(2, *shape);
         }
         if (op.number == KV_OPNUM_CAT && right && JoinWithPreviousText(*right)) return;
@@ -54,6 +55,9 @@ public:
 private:
     /// Every joined text stays in the pool, so a long chain of them must not be joined piece by piece.
     static constexpr size_t kMaxFoldedTextBytes = 512;
+
+    /// One of bytes is a text only on the stack.
+    static bool IsArray(const KV_Expr& operand) { return operand.GetTypeMask().IsArray(); }
 
     static bool IsNumeric(const KV_Expr& operand)
     {

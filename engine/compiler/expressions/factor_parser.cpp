@@ -61,7 +61,9 @@ KV_Op* OperandParser::ParseFactor()
     case Token::litDate:
     case Token::litNumber:
     case Token::litString: return ParseLiteralOperand();
-    case Token::New: parser_.NextToken(); return ParseNewOperand(parser_, nullptr, ParseAsTypeWithArray(parser_));
+    case Token::New:
+        parser_.NextToken();
+        return ParseNewOperand(parser_, nullptr, TypeToCreate(parser_, ParseAsTypeWithArray(parser_)));
     case Token::AddressOf: return ParseAddressOf();
     case Token::TypeOf: return ParseTypeOf();
     case Token::CType:

@@ -107,8 +107,11 @@ Bstr KV_NumValue::GetBSTR(TextMode mode)
 void KV_NumValue::BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding)
 {
     if (op == KV_OPNUM_CAT) return ConcatenateWithTop(unit, *this, destination);
-    if (NumberType() == VT_DATE && unit.TopValue().IsBoxed()) return CombineInBridge(unit, *this, op, destination);
     const VARTYPE rightType = unit.TopValue().NumberType();
+    if (NumberType() == VT_DATE) {
+        const bool makesTimeSpan = op == KV_OPNUM_SUB && rightType == VT_DATE && unit.IsNetDialect();
+        if (makesTimeSpan || unit.TopValue().IsBoxed()) return CombineInBridge(unit, *this, op, destination);
+    }
     const bool worksOnNumbers = op <= KV_OPNUM_XOR;
     if (rightType == VT_EMPTY || !worksOnNumbers) return KV_Value::BinaryOp(unit, op, destination, folding);
 

@@ -174,6 +174,11 @@ TypeMask ParseAsTypeWithArrayIn(KV_Parse& parser, KV_Macrosite* scope)
     return element.IsNone() ? element : element.WithDims(ParseArraySuffix(parser));
 }
 
+TypeMask TypeToCreate(const KV_Parse& parser, TypeMask written)
+{
+    return parser.IsNet() && written.GetDims() == -1 && !parser.At(Token::BraceOpen) ? written.Element() : written;
+}
+
 TypeMask ParseCreatableType(KV_Parse& parser)
 {
     const TypeMask type = ParseAsType(parser, 0, TypeClause::Name);

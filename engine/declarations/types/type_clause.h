@@ -52,6 +52,9 @@ TypeMask ParseAsType(KV_Parse& parser, wchar_t defLetter, TypeClause mode = Type
 TypeMask ParseAsTypeWithArray(KV_Parse& parser);
 TypeMask ParseAsTypeWithArrayIn(KV_Parse& parser, KV_Macrosite* scope);
 
+/// What "New" makes of the type that was just read. In .NET, a "()" that no "{" follows was the constructor's.
+TypeMask TypeToCreate(const KV_Parse& parser, TypeMask written);
+
 /// The type after "As New". No type, after raising, unless New can make one.
 TypeMask ParseCreatableType(KV_Parse& parser);
 
