@@ -250,6 +250,9 @@ public:
     void AdjustBlockedCount(int delta) { execblockedcount_ += delta; }
     /// Whether a step should end so that the loop can let the host in.
     bool PollDue() { return pollpending_.load(std::memory_order_relaxed) != PollFlag::Clear && CheckPollDue(); }
+    /// While the host is told that a synchronous call is over, the code that has made it is still waiting, perhaps in
+    /// the middle of destroying a frame: nothing may be run or left on the run stack.
+    bool IsLeavingCall() const { return leavingCall_; }
     /// The code unit that is executing on this thread, unless that is this one or none.
     KV_CodeImp* OtherActiveUnit() const;
     /// From the polling timer's thread.
@@ -484,6 +487,7 @@ private:
     int initializeorterminatedepth_ = 0;
     int executedepth_ = 0;
     const SynchronousCall* synchronousCall_ = nullptr;
+    bool leavingCall_ = false;
     /// From `BeginRun` to `EndRun`.
     bool runActive_ = false;
     /// The synchronous calls inside that run, which must not end it when they leave the run stack empty.

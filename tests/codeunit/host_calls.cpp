@@ -151,6 +151,24 @@ TEST_CASE("a call that pauses returns when the host lets it run on, or ends it")
     CHECK(CU_IsIdle(host));
 }
 
+TEST_CASE("a procedure that runs without a Main keeps its root loaded, and any ending takes it")
+{
+    for (const auto end : {CU_Halt, CU_HaltAll, CU_Shutdown}) {
+        Host host;
+        host.modules["root"] = "'#Uses \"used\"";
+        host.modules["used"] = "Public Sub Pause\nStop\nEnd Sub";
+        const ComPtr<_Handler> handler = Adopt(CU_CreateHandlerW(host, L"Sub Pause()"));
+        REQUIRE(CU_LoadW(host, L"root"));
+        CU_HandlerStart(handler.Get(), nullptr, nullptr);
+        REQUIRE(CU_IsStopped(host));
+        CHECK_FALSE(CU_UnloadW(host, L"root"));
+        end(host);
+        CHECK(CU_IsIdle(host));
+        CHECK(CU_StackDepth(host) == 0);
+        CHECK(CU_UnloadW(host, L"root"));
+    }
+}
+
 TEST_CASE("a step while nothing runs steps into the next call")
 {
     Library host;

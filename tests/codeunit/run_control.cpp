@@ -218,6 +218,21 @@ TEST_CASE("what the host does from inside a notification does not derail the run
         CHECK(host.TakeOutput() == "inner\n");
         CHECK(CU_StackDepth(host) == 1);
     }
+    SUBCASE("nor does running on when the evaluation's call is over")
+    {
+        host.Run("Function F\nF = 1\nEnd Function\nSub Main\nStop\nDebug.Print \"outer\"\nEnd Sub");
+        once(KV_NOTIFY_PAUSE, [&] { CU_PausedPut(host, VARIANT_FALSE); });
+        CHECK(Evaluate(host, "F() + 1") == "2&");
+        CHECK(host.TakeOutput() == "");
+    }
+    SUBCASE("a module that is unloaded as its call begins lasts until the call ends")
+    {
+        host.modules["lib"] = "Public Function F\nF = 1\nEnd Function";
+        CU_LoadW(host, L"lib");
+        once(KV_NOTIFY_BEGIN, [&] { CU_UnloadW(host, L"lib"); });
+        CHECK(Evaluate(host, "F()") == "1&");
+        CHECK_FALSE(CU_IsMacroW(host, L"lib"));
+    }
     SUBCASE("a start that waits for a run goes with that run")
     {
         host.modules["late"] = "Sub Main\nDebug.Print \"late\"\nEnd Sub";

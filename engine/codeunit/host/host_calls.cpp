@@ -111,7 +111,8 @@ HRESULT RunCall(KV_Code& unit, KV_Macroobject* instance, KV_UserBlock& procedure
     if (status == RunStatus::Refused) return ErrorToExcepInfo(Error::BasicBusy, call.exception);
 
     // Where the run cannot be paused, the call gets a loop of its own.
-    const bool synchronous = code.OtherActiveUnit() || code.Exec().IsBusy() || code.Evaluation();
+    const bool synchronous =
+        code.OtherActiveUnit() || code.Exec().IsBusy() || code.Evaluation() || code.IsLeavingCall();
     stepInto = stepInto || code.Exec().stepping == Stepping::IntoNextHostCall;
     state.macroobject = instance ? instance : procedure.Macro().DefaultInstance();
     state.userblock = &procedure;
@@ -277,7 +278,7 @@ HRESULT StartHandler(KV_Code& unit, IDispatch* caller, KV_Macroobject* instance,
         if (procedure.HasResult() || code.Evaluation()) return E_INVALIDARG;
         if (code.Exec().IsErrorHalted()) return ErrorToExcepInfo(Error::BasicHalted, call.exception);
         const RunStatus status = code.CodeImpCommand(RunCommand::None);
-        if (code.Exec().IsInStep() || status == RunStatus::Refused)
+        if (code.Exec().IsInStep() || code.IsLeavingCall() || status == RunStatus::Refused)
             return ErrorToExcepInfo(Error::BasicBusy, call.exception);
         if (!unit.EnterHostCall()) return E_ABORT;
         ScopeExit leaveOnThrow([&] { unit.LeaveHostCall(); });

@@ -40,6 +40,7 @@ public:
     // Life
     /// The first reference initialises the instance. On failure there is no reference to give back.
     bool AcquireExec() { return ++execRefCount_ > 1 || AcquireFirst(); }
+    bool IsAcquired() const { return execRefCount_ > 0; }
     void ReleaseExec()
     {
         if (--execRefCount_ == 0) TerminateInstance();

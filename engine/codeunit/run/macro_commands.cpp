@@ -102,6 +102,16 @@ private:
         return atTop ? MacroResult::RunningAtTop : MacroResult::Done;
     }
 
+    /// The host can call straight into a used module, whose code would then lose what the root keeps for it.
+    bool IsUsedModuleActive(const KV_Macro& root) const
+    {
+        for (const KV_UserBlockHelp* frame = code_.CurrentFrame(); frame; frame = frame->Previous()) {
+            KV_Macro& active = frame->Procedure().Macro();
+            if (active.Kind() == MacroKind::Used && root.OwnedMacros().Contains(&active)) return true;
+        }
+        return false;
+    }
+
     MacroResult CommandProject()
     {
         if (command_ == KV_MACROSTATUS) return project_.loadCount > 0 ? MacroResult::Running : MacroResult::NotFound;
@@ -130,6 +140,7 @@ private:
         if (macro.Kind() == MacroKind::AutoUnload) {
             if (const MacroResult state = StateOf(macro); state != MacroResult::Done) return state;
         }
+        if (IsUsedModuleActive(macro)) return MacroResult::Running;
         if (code_.pendingmacro_ == &macro) {
             code_.CancelPendingStart();
         } else if (StateOf(macro) == MacroResult::Done) {

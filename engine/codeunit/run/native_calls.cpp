@@ -75,6 +75,7 @@ SynchronousCall::~SynchronousCall()
 
     const Execstate inner = std::exchange(code_.exec_, outer_);
     code_.UpdateStatementChecks();
+    const ScopedValue leaving(code_.leavingCall_, true);
     Boundary([&] {
         if (!outer_.IsIdle() && !inner.IsIdle() && inner.paused != outer_.paused) {
             code_.exec_.paused = inner.paused;
@@ -146,6 +147,12 @@ bool KV_CodeImp::CallUserBlockGuarded(KV_Macroobject* instance, KV_UserBlock& pr
     if (instance->IsDisconnected() && instance->GetInitState() != InitState::Terminating)
         return refuse(Error::NotAnObjectReference);
     if (NativeStackLeft() < kStackNeededForCall) return refuse(Error::Overflow);
+
+    // The host may unload the module when it hears that the run begins, before a frame holds it.
+    const bool holdsInstance = instance->IsAcquired() && instance->AcquireExec();
+    const ScopeExit release([&] {
+        if (holdsInstance) instance->ReleaseExec();
+    });
 
     if (mode == CallMode::Synchronous) {
         SynchronousCall call(*this);

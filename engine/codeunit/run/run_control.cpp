@@ -176,7 +176,7 @@ RunStatus KV_CodeImp::DoRun(int argument)
         exec_.stepping = Stepping::IntoNextHostCall;
         return RunStatus::Refused;
     }
-    if (exec_.IsLoopActive() || IsInterruptedStepOnTop()) return RunStatus::Refused;
+    if (exec_.IsLoopActive() || leavingCall_ || IsInterruptedStepOnTop()) return RunStatus::Refused;
 
     KV_CodeImp* leader = MayUseCoroutines() ? OtherActiveUnit() : nullptr;
     if (leader && IsInRing()) return RunStatus::Refused;

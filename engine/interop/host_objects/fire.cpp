@@ -135,7 +135,8 @@ private:
         const CodeUnitScope scope(code);
         if (code.Exec().IsErrorHalted()) return ErrorToExcepInfo(Error::BasicHalted, call.exception);
 
-        const bool inUse = (active && active != &code) || code.Exec().IsLoopActive() || code.Evaluation();
+        const bool inUse =
+            (active && active != &code) || code.Exec().IsLoopActive() || code.Evaluation() || code.IsLeavingCall();
         const CallMode mode = debugging_ && !inUse ? CallMode::Join : CallMode::Synchronous;
         {
             const EvalScope evaluation(code);
