@@ -1,6 +1,7 @@
 // The nodes that look at a value when they run, and choose how to reach its member.
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/calls/member_calls.h"
+#include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/boxes/box_calls.h"
@@ -61,6 +62,12 @@ public:
         const int count = call_.arguments.Count();
         return RunEach(call_.arguments.Items(), code, entry) &&
                FinishWith(code, entry, [&] { code.Values().FromTop(count).GetItem(code, count, call_.use); });
+    }
+
+    Formula GetMemberFormula(KV_Parse& parser, const Formula& holder) final
+    {
+        if (!call_.name.empty() || !call_.NamedArguments().empty()) return {};
+        return Formula::OfElement(parser, holder, call_.arguments.Items());
     }
 
     void WriteSource(TextBuffer& out) const final
@@ -217,7 +224,10 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override { return CallNetMember(code, *this, call_, {nullptr, type_, true, owner_}); }
+    bool Execute(KV_CodeImp& code) override
+    {
+        return CallNetMember(code, *this, call_, {nullptr, type_, true, owner_});
+    }
     TypeMask GetTypeMask() const override { return type_; }
     void WriteSource(TextBuffer& out) const override
     {

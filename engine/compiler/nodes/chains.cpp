@@ -22,7 +22,10 @@ public:
     TypeMask GetTypeMask() const override { return field_.GetTypeMask(); }
     RefKind GetRefKind() const override { return RefKind::Variable; }
     bool MayChange(const KV_Var&) override { return field_.GetTypeMask().IsObject(); }
-    KV_Elem* GetField() const override { return &field_; }
+    Formula GetMemberFormula(KV_Parse& parser, const Formula& record) override
+    {
+        return Formula::OfField(parser, record, field_.GetOffset(), field_.GetTypeMask());
+    }
     void WriteSource(TextBuffer& out) const override { field_.WriteNameWithSuffix(out.Append(L".")); }
 
 private:
@@ -35,6 +38,12 @@ public:
 
     bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
     bool Step(KV_CodeImp& code, RunEntry& entry) override { return RunEach(chain_.Items(), code, entry); }
+    Formula GetFormula(KV_Parse& parser) final
+    {
+        Formula formula = chain_.First()->GetFormula(parser);
+        for (int i = 1; i < chain_.Count(); ++i) formula = chain_[i]->GetMemberFormula(parser, formula);
+        return formula;
+    }
     void WriteSource(TextBuffer& out) const final { chain_.WriteChildren(out); }
 
 protected:
@@ -56,17 +65,6 @@ public:
     }
 
     bool MayChange(const KV_Var& variable) override { return AnyMayChange(chain_, variable); }
-    Formula GetFormula(KV_Parse& parser) override
-    {
-        Formula formula = chain_.First()->GetFormula(parser);
-        for (int i = 1; i < chain_.Count(); ++i) {
-            const KV_Elem* field = chain_[i]->GetField();
-            if (!field) return {};
-            formula = Formula::OfField(parser, formula, field->GetOffset(), field->GetTypeMask());
-        }
-        return formula;
-    }
-
     AssignKind GetUseContext() const override { return use_; }
     void SetUseContext(AssignKind use) override { use_ = use; }
 
@@ -109,6 +107,7 @@ public:
         return Done(code);
     }
     TypeMask GetTypeMask() const override { return type_; }
+    Formula GetFormula(KV_Parse& parser) override { return Formula::OfWithRecord(parser, type_); }
     void WriteSource(TextBuffer&) const override {}
 
 private:

@@ -15,6 +15,8 @@ Formula KV_Expr::GetFormula(KV_Parse& parser)
     return variable ? Formula::OfVariable(parser, *variable) : Formula();
 }
 
+Formula KV_Op::GetMemberFormula(KV_Parse&, const Formula&) { return {}; }
+
 KV_Instr* KV_Expr::MakeAssignInstr(const QuickAssignment& assignment) { return MakeQuickExprAssign(assignment, *this); }
 
 KV_Instr* KV_Op::MakeAssignInstr(const QuickAssignment& assignment)

@@ -1,6 +1,7 @@
 // The nodes that formulas are made of.
 #include "engine/compiler/nodes/formula.h"
 
+#include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/values/array_values.h"
@@ -32,6 +33,11 @@ void* DataOfType(KV_Value& value, VARTYPE type)
     return variant ? &LastInChain(*variant) : nullptr;
 }
 
+void* DataOfRecord(KV_Value& value, TypeMask type)
+{
+    return value.GetTypeMask() == type ? value.GetDataPtr() : nullptr;
+}
+
 /// Reads what `Derived::Locate` finds.
 template <class Derived>
 class PlaceNode : public FormulaNode {
@@ -56,24 +62,60 @@ public:
     void* Locate(KV_CodeImp& code) const override
     {
         KV_Value& value = ValueOf(variable_, code);
-        if (type_ != VT_RECORD) return DataOfType(value, type_);
-        return value.GetTypeMask() == variable_.GetTypeMask() ? value.GetDataPtr() : nullptr;
+        return type_ == VT_RECORD ? DataOfRecord(value, variable_.GetTypeMask()) : DataOfType(value, type_);
     }
 
 private:
     KV_Var& variable_;
 };
 
-template <size_t Count>
-class ElementNode final : public PlaceNode<ElementNode<Count>> {
+class WithRecordNode final : public PlaceNode<WithRecordNode> {
 public:
-    ElementNode(VARTYPE type, KV_Var* array, std::span<const Formula> indexes)
-        : PlaceNode<ElementNode>(type), array_(*array), elementType_(array->GetTypeMask().Element())
-    {
-        std::ranges::copy(indexes, indexes_);
-    }
+    explicit WithRecordNode(TypeMask record) : PlaceNode(VT_RECORD), record_(record) {}
 
     void* Locate(KV_CodeImp& code) const override
+    {
+        const KV_UserBlockHelp& frame = *code.CurrentFrame();
+        return frame.WithDepth() > 0 ? DataOfRecord(*frame.GetWithObject({}), record_) : nullptr;
+    }
+
+private:
+    TypeMask record_;
+};
+
+struct DeclaredArray {
+    KV_Var& variable;
+    TypeMask element;
+
+    const SAFEARRAY* Find(KV_CodeImp& code) const
+    {
+        KV_Value& value = ValueOf(variable, code);
+        if (variable.GetSlotAccess() == SlotAccess::FramePointer) return value.PeekArray(element);
+        return static_cast<KV_ArrayValue&>(value).Array().Get();
+    }
+};
+
+struct ArrayInVariant {
+    Formula holder;
+
+    const SAFEARRAY* Find(KV_CodeImp& code) const
+    {
+        const auto* variant = static_cast<const VARIANT*>(holder.Locate(code));
+        if (!variant || VariantContentType(*variant) != (VT_ARRAY | VT_VARIANT)) return nullptr;
+        return VariantData<SAFEARRAY*>(*variant);
+    }
+};
+
+/// `Array` is one of the two above.
+template <class Array, size_t Count>
+class ElementNode final : public PlaceNode<ElementNode<Array, Count>> {
+public:
+    ElementNode(VARTYPE type, const Array& array, const Formula* indexes) : PlaceNode<ElementNode>(type), array_(array)
+    {
+        std::copy_n(indexes, Count, indexes_);
+    }
+
+    [[gnu::flatten]] void* Locate(KV_CodeImp& code) const override
     {
         int32_t indexes[Count];
         for (size_t i = 0; i < Count; ++i) {
@@ -81,16 +123,12 @@ public:
             if (!index) return nullptr;
             indexes[i] = index.whole;
         }
-        KV_Value& value = ValueOf(array_, code);
-        const bool isByRef = array_.GetSlotAccess() == SlotAccess::FramePointer;
-        const SAFEARRAY* array =
-            isByRef ? value.PeekArray(elementType_) : static_cast<KV_ArrayValue&>(value).Array().Get();
+        const SAFEARRAY* array = array_.Find(code);
         return array ? FindElement(*array, indexes) : nullptr;
     }
 
 private:
-    KV_Var& array_;
-    TypeMask elementType_;
+    Array array_;
     Formula indexes_[Count];
 };
 
@@ -216,22 +254,38 @@ Formula Formula::OfVariable(KV_Parse& parser, KV_Var& variable)
     return formula;
 }
 
-Formula Formula::OfElement(KV_Parse& parser, KV_Var& array, std::span<const Formula> indexes)
+template <class Array>
+Formula Formula::OfElementIn(KV_Parse& parser, VARTYPE type, int depth, const Array& array,
+                             std::span<KV_* const> indexes)
 {
-    const TypeMask arrayType = array.GetTypeMask();
-    if (!arrayType.IsArray() || arrayType.IsNet() || array.GetSlotAccess() == SlotAccess::Computed) return {};
-    int depth = 0;
-    for (const Formula& index : indexes) {
-        if (!index) return {};
-        depth = std::max<int>(depth, index.depth_);
+    Formula parts[3];
+    if (type == VT_EMPTY || indexes.empty() || indexes.size() > std::size(parts)) return {};
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        if (indexes[i]) parts[i] = static_cast<KV_Expr*>(indexes[i])->GetFormula(parser);
+        if (!parts[i]) return {};
+        depth = std::max<int>(depth, parts[i].depth_);
     }
-    const VARTYPE type = FormulaTypeOf(arrayType.Element(), parser);
-    switch (indexes.size()) {
-    case 1: return OfNode<ElementNode<1>>(parser, type, depth, type, &array, indexes);
-    case 2: return OfNode<ElementNode<2>>(parser, type, depth, type, &array, indexes);
-    case 3: return OfNode<ElementNode<3>>(parser, type, depth, type, &array, indexes);
-    default: return {};
-    }
+    if (indexes.size() == 1) return OfNode<ElementNode<Array, 1>>(parser, type, depth, type, array, parts);
+    if (indexes.size() == 2) return OfNode<ElementNode<Array, 2>>(parser, type, depth, type, array, parts);
+    return OfNode<ElementNode<Array, 3>>(parser, type, depth, type, array, parts);
+}
+
+Formula Formula::OfElement(KV_Parse& parser, KV_Var& array, std::span<KV_* const> indexes)
+{
+    const TypeMask type = array.GetTypeMask();
+    if (!type.IsArray() || type.IsNet() || array.GetSlotAccess() == SlotAccess::Computed) return {};
+    return OfElementIn(parser, FormulaTypeOf(type.Element(), parser), 0, DeclaredArray{array, type.Element()}, indexes);
+}
+
+Formula Formula::OfElement(KV_Parse& parser, const Formula& holder, std::span<KV_* const> indexes)
+{
+    if (holder.type_ != VT_VARIANT) return {};
+    return OfElementIn(parser, VT_VARIANT, holder.depth_, ArrayInVariant{holder}, indexes);
+}
+
+Formula Formula::OfWithRecord(KV_Parse& parser, TypeMask type)
+{
+    return FormulaTypeOf(type, parser) == VT_RECORD ? OfNode<WithRecordNode>(parser, VT_RECORD, 0, type) : Formula();
 }
 
 Formula Formula::OfField(KV_Parse& parser, const Formula& record, uint32_t offset, TypeMask type)

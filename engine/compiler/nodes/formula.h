@@ -31,7 +31,11 @@ public:
 
     static Formula OfConstant(KV_Parse& parser, KV_Value& constant, TypeMask type);
     static Formula OfVariable(KV_Parse& parser, KV_Var& variable);
-    static Formula OfElement(KV_Parse& parser, KV_Var& array, std::span<const Formula> indexes);
+    /// The indexes are expressions.
+    static Formula OfElement(KV_Parse& parser, KV_Var& array, std::span<KV_* const> indexes);
+    /// In an array of Variants that a Variant holds.
+    static Formula OfElement(KV_Parse& parser, const Formula& holder, std::span<KV_* const> indexes);
+    static Formula OfWithRecord(KV_Parse& parser, TypeMask type);
     static Formula OfField(KV_Parse& parser, const Formula& record, uint32_t offset, TypeMask type);
     /// `type` is that of the temporary in which the operator's node leaves its result.
     static Formula OfMonadic(KV_Parse& parser, MonadicOp op, const Formula& operand, TypeMask type);
@@ -89,6 +93,10 @@ private:
     /// `depth` is that of its deepest part.
     template <class Node, class... Args>
     static Formula OfNode(KV_Parse& parser, VARTYPE type, int depth, const Args&... args);
+
+    template <class Array>
+    static Formula OfElementIn(KV_Parse& parser, VARTYPE type, int depth, const Array& array,
+                               std::span<KV_* const> indexes);
 
     void* LocalNumber(KV_CodeImp& code) const { return ValueInFrame(*local_, code).NumberAddress(); }
     VARIANT* LocalVariant(KV_CodeImp& code) const

@@ -5,7 +5,6 @@
 
 namespace kvb {
 
-class KV_Elem;
 class Parsing;
 
 /// An access `array(index)` whose index is a constant or a plain variable; `array` is null for anything else.
@@ -23,8 +22,8 @@ public:
     /// What the node accepts as the target of an assignment, or of `Set` with `lateBoundOnly`; no type for nothing.
     virtual TypeMask GetValueTypeMask(bool lateBoundOnly) const { return GetTypeMask().GetValueType(lateBoundOnly); }
     virtual SingleIndex GetSingleIndex() const { return {}; }
-    /// The record field that the node merely selects.
-    virtual KV_Elem* GetField() const { return nullptr; }
+    /// For a link of a chain: the formula of the field or element that it selects in `holder`.
+    virtual Formula GetMemberFormula(KV_Parse& parser, const Formula& holder);
 
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override;
     /// The instruction to run in place of `original`, which does nothing but run this node.

@@ -115,8 +115,8 @@ public:
     bool MayChange(const KV_Var& variable) final { return index_.MayChange(variable); }
     Formula GetFormula(KV_Parse& parser) final
     {
-        const Formula index = index_.GetFormula(parser);
-        return Formula::OfElement(parser, array_, {&index, 1});
+        KV_* const indexes[] = {&index_};
+        return Formula::OfElement(parser, array_, indexes);
     }
     void WriteSource(TextBuffer& out) const final
     {
@@ -199,10 +199,7 @@ public:
     Formula GetFormula(KV_Parse& parser) override
     {
         KV_Var* variable = array_.GetVar(true);
-        if (!variable) return {};
-        std::vector<Formula> indexes;
-        for (KV_Expr* index : indexes_) indexes.push_back(index->GetFormula(parser));
-        return Formula::OfElement(parser, *variable, indexes);
+        return variable ? Formula::OfElement(parser, *variable, indexes_.Items()) : Formula();
     }
     void WriteSource(TextBuffer& out) const override
     {

@@ -34,7 +34,7 @@ public:
     Token GetToken() const override { return Token::Next; }
     void WriteSource(TextBuffer& out) const override { head_.Variable().WriteSource(out.Append(L"Next ")); }
 
-    bool Execute(KV_CodeImp& code) override
+    [[gnu::flatten]] bool Execute(KV_CodeImp& code) override
     {
         KV_UserBlockHelp& frame = FrameOf(code);
         const bool mayStop = code.ChecksStatements() || &frame.StatementAt(head_.Index()) != &head_;

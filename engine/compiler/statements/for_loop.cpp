@@ -173,24 +173,26 @@ public:
 
     void Repeat(KV_CodeImp& code)
     {
+        int32_t& counter = Counter(code);
         int32_t next;
-        if (__builtin_add_overflow(NumberIn(variable_.var, code), NumberIn(*step_, code), &next)) [[unlikely]] {
+        if (__builtin_add_overflow(counter, Hidden(*step_, code), &next)) [[unlikely]] {
             RaiseError(Error::Overflow);
             return Leave(code);
         }
-        NumberIn(variable_.var, code) = next;
-        if (IsPastLimit(code)) Leave(code);
+        counter = next;
+        if (IsPast(next, code)) Leave(code);
     }
 
-    bool IsPastLimit(KV_CodeImp& code)
-    {
-        const int32_t counter = NumberIn(variable_.var, code);
-        const int32_t limit = NumberIn(limit_, code);
-        return NumberIn(*step_, code) < 0 ? counter < limit : counter > limit;
-    }
+    bool IsPastLimit(KV_CodeImp& code) { return IsPast(Counter(code), code); }
 
 private:
-    static int32_t& NumberIn(KV_Var& variable, KV_CodeImp& code) { return ValueOf(variable, code).Number<VT_I4>(); }
+    int32_t& Counter(KV_CodeImp& code) const { return ValueOf(variable_.var, code).Number<VT_I4>(); }
+    static int32_t Hidden(KV_Var& variable, KV_CodeImp& code) { return ValueInFrame(variable, code).Number<VT_I4>(); }
+
+    bool IsPast(int32_t counter, KV_CodeImp& code) const
+    {
+        return Hidden(*step_, code) < 0 ? counter < Hidden(limit_, code) : counter > Hidden(limit_, code);
+    }
 };
 
 template <class Loop>

@@ -221,7 +221,7 @@ void KV_VarStrValue::Append(std::string_view tail)
     if (exposed_) return KV_StrValue::Append(tail);
     const std::string_view head = Bytes();
     if (tail.size() <= spare_) {
-        std::ranges::copy(tail, BytesOf(text_.Get()) + head.size());
+        tail.copy(BytesOf(text_.Get()) + head.size(), tail.size());
         spare_ -= tail.size();
         return;
     }

@@ -97,7 +97,8 @@ Bstr JoinBytes(std::string_view left, std::string_view right, size_t spare)
 {
     const uint64_t size = uint64_t{left.size()} + right.size() + spare;
     Bstr joined = AllocAnsiBstrLen(std::min<uint64_t>(size, SIZE_MAX));
-    if (joined) std::ranges::copy(right, std::ranges::copy(left, reinterpret_cast<char*>(joined.Get())).out);
+    if (auto* bytes = reinterpret_cast<char*>(joined.Get()))
+        right.copy(bytes + left.copy(bytes, left.npos), right.npos);
     return joined;
 }
 
@@ -120,7 +121,7 @@ void AppendToBstr(BSTR& text, std::string_view tail)
         return;
     }
     if (!SysReAllocStringLen(&text, text, size / sizeof(wchar_t))) return RaiseError(Error::OutOfMemory);
-    std::ranges::copy(tail, reinterpret_cast<char*>(text) + head.size());
+    tail.copy(reinterpret_cast<char*>(text) + head.size(), tail.size());
 }
 
 void BstrOverwrite(BSTR text, size_t start, std::wstring_view source)
