@@ -3,7 +3,7 @@
 
 #include "engine/core/arrays/array_ops.h"
 #include "engine/declarations/types/type.h"
-#include "engine/interop/extensions/ext.h"
+#include "engine/interop/extensions/def_lib.h"
 
 namespace kvb {
 namespace {
@@ -12,11 +12,15 @@ void AppendTypeEntry(TextBuffer& names, const ExtensionTypeList::Entry& entry)
 {
     if (entry.type->IsSystem()) names.AppendChar(L'$');
     if (!entry.type->IsInstanceBound()) names.AppendChar(L'~');
-    if (entry.extension) names.Append(entry.extension->GetName()).AppendChar(L'.');
-    names.Append(entry.type->GetName()).AppendChar(L'\0');
+    names.Append(entry.Qualifier()).Append(entry.type->GetName()).AppendChar(L'\0');
 }
 
 } // namespace
+
+OwnedWString ExtensionTypeList::Entry::Qualifier() const
+{
+    return library ? Concat(library->GetName(), L'.') : OwnedWString();
+}
 
 Variant WriteExtensionTypes(const ExtensionTypeList& list, TextBuffer& names)
 {
@@ -32,7 +36,7 @@ Variant WriteExtensionTypes(const ExtensionTypeList& list, TextBuffer& names)
         if (!entry.type->IsHidden()) {
             AppendTypeEntry(names, entry);
             column[0] = ComPtr<IUnknown>(entry.type->GetTypeInfo()).Detach();
-            if (entry.extension) column[1] = ComPtr<IUnknown>(entry.extension->GetDispatch()).Detach();
+            if (entry.library) column[1] = ComPtr<IUnknown>(entry.library->GetTypeLib()).Detach();
         }
         column += 2;
     }

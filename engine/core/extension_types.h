@@ -9,7 +9,7 @@
 
 namespace kvb {
 
-class KV_Ext;
+class KV_DefLib;
 class KV_Type;
 
 /// Its owner fills it on the first request.
@@ -17,15 +17,18 @@ class ExtensionTypeList {
 public:
     struct Entry {
         KV_Type* type;
-        /// Null for a type that no extension supplies.
-        KV_Ext* extension;
+        /// Null unless the type came with a referenced library.
+        const KV_DefLib* library;
+
+        /// The library's name and a dot; empty without one.
+        OwnedWString Qualifier() const;
     };
 
     bool IsCollected() const { return collected_; }
     void MarkCollected() { collected_ = true; }
     void Reset() { *this = {}; }
 
-    void Add(KV_Type& type, KV_Ext* extension) { entries_.push_back({&type, extension}); }
+    void Add(KV_Type& type, const KV_DefLib* library) { entries_.push_back({&type, library}); }
     std::span<const Entry> Entries() const { return entries_; }
 
 private:
@@ -34,7 +37,7 @@ private:
 };
 
 /// Appends the names, each ended by a zero, and answers an array with a column for each type: its ITypeInfo and its
-/// extension's object.
+/// library's ITypeLib.
 Variant WriteExtensionTypes(const ExtensionTypeList& list, TextBuffer& names);
 
 } // namespace kvb

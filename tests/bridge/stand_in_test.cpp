@@ -139,3 +139,30 @@ TEST_CASE("no box outlives its code unit")
     }
     CHECK_FALSE(HasLiveObjects());
 }
+
+TEST_CASE("a box serves as an extension, with its members and its events")
+{
+    const sample::StandInBridge bridge;
+    {
+        test::Host host;
+        host.modules["maker"] = R"('#Language "KVB.NET"
+            Function Make() As Object
+                Return New Korvane.StandIn.Counter(3)
+            End Function)";
+        const Variant box = CallByName(Adopt(CU_MacroW(host, L"maker", VARIANT_FALSE)).Get(), L"Make");
+        REQUIRE(CU_AddExtensionW(host, L"{WithEvents}Laps", box.pdispVal));
+        REQUIRE(CU_AddExtensionW(host, L"My", box.pdispVal));
+        CHECK(test::Take(CU_MacroNetNamesW(host, L"", 0x81, L"Laps", L"")) == "Korvane.StandIn.Counter M");
+
+        CHECK(host.Run(R"('#Language "KVB.NET"
+            Sub Main
+                Laps.Value += 2
+                Debug.Print "read " & MyValue
+            End Sub
+
+            Sub Handled(ByVal sender As Object, ByVal value As Integer) Handles Laps.Changed
+                Debug.Print "changed " & value
+            End Sub)") == "changed 5\nread 5\n");
+    }
+    CHECK_FALSE(HasLiveObjects());
+}

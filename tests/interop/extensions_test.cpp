@@ -183,6 +183,108 @@ TEST_CASE("one project sees another, but never itself")
     CHECK_FALSE(CU_AddExtensionW(host, L"Tools>>", nullptr));
 }
 
+TEST_CASE("the list of extension types pairs each with its library")
+{
+    Host host;
+    REQUIRE(CU_AddExtensionW(host, L"lib|{420B2830-E718-11CF-893D-00A0C9054228}#1.0#0###Scr", nullptr));
+    REQUIRE(CU_AddExtensionW(host, L"lib|.G.", kvb::MakeCom<TestGadget>().Get()));
+
+    Variant table;
+    const Bstr answer = Bstr::Adopt(CU_ExtensionTypesW(host, L"lib", &table));
+    REQUIRE(table.vt == (VT_ARRAY | VT_UNKNOWN));
+    std::map<std::wstring, bool> hasLibrary;
+    auto* pair = static_cast<IUnknown**>(table.parray->pvData);
+    for (const wchar_t* name = answer.Get(); *name; name += wcslen(name) + 1, pair += 2) {
+        CHECK(kvb::Query<ITypeInfo>(pair[0]));
+        hasLibrary[name] = static_cast<bool>(kvb::Query<ITypeLib>(pair[1]));
+    }
+    CHECK(hasLibrary.at(L"Scr.Dictionary"));
+    CHECK(hasLibrary.at(L"Scr.IOMode"));
+    CHECK_FALSE(hasLibrary.at(L"~Gadget"));
+    CHECK_FALSE(hasLibrary.at(L"~G."));
+
+    CHECK(Take(CU_ExtensionTypeNameExW(host, L"lib", 1)) == "Gadget");
+    CHECK(Take(CU_ExtensionTypeNameExW(host, L"lib", 2)).starts_with("Scr."));
+    CHECK_FALSE(CU_ExtensionTypeExW(host, L"lib", hasLibrary.size()));
+}
+
+TEST_CASE("each instance of a designed module may have an object of its own behind an extension")
+{
+    const ComPtr<TestGadget> gadgets[] = {kvb::MakeCom<TestGadget>(), kvb::MakeCom<TestGadget>()};
+    Host host;
+    host.modules["form"] = R"(VERSION 5.00
+        Begin Form
+        End
+        Attribute VB_Name = "Panel"
+        Attribute VB_PredeclaredId = True
+        Public Factor As Long
+        Sub Store()
+            G.Value = Factor
+        End Sub
+        Private Sub G_Pinged(ByVal Number As Long, Reply As Long)
+            Reply = Number * Factor
+        End Sub)";
+    REQUIRE(CU_AddExtensionW(host, L"{WithEvents}form|G", kvb::MakeCom<TestGadget>().Get()));
+    size_t made = 0;
+    host.callback->Define(L"NewMacroInstance", [&](ScriptedObject::Call& call) {
+        call.result = Variant(static_cast<IDispatch*>(kvb::MakeCom<ScriptedObject>().Get()));
+        CHECK_FALSE(CU_AddExtensionW(host, L"Other.", gadgets[made].Get()));
+        CHECK_FALSE(CU_RemoveExtensionsW(host, L"form"));
+        CHECK(CU_AddExtensionW(host, L"{WithEvents}form|G", gadgets[made++].Get()));
+    });
+
+    ComPtr<IDispatch> forms[2];
+    for (const long index : {0, 1}) {
+        forms[index] = Adopt(CU_MacroW(host, L"form", VARIANT_TRUE));
+        REQUIRE(forms[index]);
+        Call(forms[index].Get(), L"Factor", {Variant(index + 2)}, DISPATCH_PROPERTYPUT);
+    }
+    for (const long index : {0, 1}) {
+        Call(forms[index].Get(), L"Store", {}, DISPATCH_METHOD, false);
+        CHECK(gadgets[index]->value == index + 2);
+        CHECK(Call(gadgets[index].Get(), L"Ping", {Variant(10)}).value.lVal == 10 * (index + 2));
+        forms[index].Reset();
+        CHECK(gadgets[index]->ListenerCount() == 0);
+        CHECK(ReferenceCountOf(gadgets[index]->AsDispatch()) == 1);
+    }
+}
+
+TEST_CASE("a host may prepare the new objects of a class, and say what else a type implements")
+{
+    Host host;
+    const auto preparer = kvb::MakeCom<ScriptedObject>();
+    preparer->Define(L"Prepare", [](auto& call) { Call(call[0].pdispVal, L"Add", {Variant(1), Variant(2)}); });
+    REQUIRE(CU_AddExtensionW(host, L"{420B2830-E718-11CF-893D-00A0C9054228}#1.0#0", nullptr));
+    REQUIRE(CU_AddExtensionW(host, L"^Scripting.Dictionary.1", preparer.Get()));
+    CHECK(RunMain(host, "Dim d As New Dictionary\nDebug.Print d.Count") == " 1\n");
+
+    const std::string assignment = "Dim d As Dictionary, f As Folder\nSet f = d";
+    RunMain(host, assignment);
+    CHECK(host.LastError() == 10080);
+    REQUIRE(CU_AddExtensionW(host, L"!Dictionary Implements Folder", nullptr));
+    RunMain(host, assignment);
+    CHECK(host.LastError() == 0);
+}
+
+TEST_CASE("the engine keeps its own copies of icons")
+{
+    constexpr long kSetTrayFlags = 6, kGetTrayFlags = 5, kSetTrayIcon = 4;
+    Host host;
+    const auto icon = reinterpret_cast<long>(LoadIconW(nullptr, IDI_APPLICATION));
+    CU_Special(host, kSetTrayIcon, icon);
+    CU_Special(host, kSetTrayFlags, 3);
+    CHECK((CU_Special(host, kGetTrayFlags, 0) & 0xF) == 3);
+
+    for (const long setting : {kSetTrayIcon, 8L, 10L}) {
+        CU_Special(host, setting, icon);
+        const long copy = CU_Special(host, setting - 1, 0);
+        CHECK((copy != 0 && copy != icon));
+        CU_Special(host, setting, 0);
+        CHECK(CU_Special(host, setting - 1, 0) == 0);
+        CHECK_FALSE(CopyIcon(reinterpret_cast<HICON>(copy)));
+    }
+}
+
 TEST_CASE("features and special settings")
 {
     Host host;

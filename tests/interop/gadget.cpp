@@ -6,21 +6,19 @@
 
 namespace test {
 
-namespace {
-
-std::wstring ProgramPath()
+std::string ProgramPath()
 {
     wchar_t path[MAX_PATH];
-    return {path, GetModuleFileNameW(nullptr, path, MAX_PATH)};
+    return Narrow({path, GetModuleFileNameW(nullptr, path, MAX_PATH)});
 }
 
-} // namespace
-
-TestGadget::TestGadget()
+ComPtr<ITypeInfo> GadgetType(const IID& iid)
 {
     ComPtr<ITypeLib> library;
-    LoadTypeLibEx(ProgramPath().c_str(), REGKIND_NONE, library.Put());
-    library->GetTypeInfoOfGuid(__uuidof(IGadget), type_.Put());
+    ComPtr<ITypeInfo> type;
+    LoadTypeLibEx(Wide(ProgramPath()).c_str(), REGKIND_NONE, library.Put());
+    library->GetTypeInfoOfGuid(iid, type.Put());
+    return type;
 }
 
 STDMETHODIMP TestGadget::Twice(LONG* number, BSTR* text)
@@ -101,7 +99,7 @@ size_t TestGadget::ListenerCount() const
     return std::ranges::count_if(listeners_, [](const auto& listener) { return static_cast<bool>(listener); });
 }
 
-std::string GadgetReference() { return "'#Reference {}" + Narrow(ProgramPath()) + "\n"; }
+std::string GadgetReference() { return "'#Reference {}" + ProgramPath() + "\n"; }
 
 Answer Call(IDispatch* object, const wchar_t* member, std::vector<VARIANT> arguments, WORD flags, bool wantResult)
 {

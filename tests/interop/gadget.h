@@ -10,11 +10,15 @@
 
 namespace test {
 
+/// The file that holds the server's library.
+std::string ProgramPath();
+
+/// A type of the server's library.
+ComPtr<ITypeInfo> GadgetType(const IID& iid);
+
 class TestGadget final
     : public kvb::ComObject<IGadget, ISupportErrorInfo, IConnectionPointContainer, IConnectionPoint> {
 public:
-    TestGadget();
-
     size_t ListenerCount() const;
     IDispatch* AsDispatch() { return this; }
 
@@ -53,7 +57,7 @@ public:
     int refusedArgument = -1;
 
 private:
-    ComPtr<ITypeInfo> type_;
+    ComPtr<ITypeInfo> type_ = GadgetType(__uuidof(IGadget));
     ComPtr<IGadget> partner_;
     std::vector<ComPtr<IDispatch>> listeners_;
 };

@@ -40,7 +40,7 @@ OwnedWString DisplayTextOfTop(KV_CodeImp& code)
 {
     TextBuffer text;
     KV_Value& value = code.TopValue();
-    if (IDispatch* object = value.IsObject() && !value.IsBoxed() ? value.GetDispatch() : nullptr) {
+    if (const ComPtr<IDispatch> object = value.IsObject() && !value.IsBoxed() ? value.GetDispatchQI() : nullptr) {
         const EvalScope attempt(code, {.errors = EvalErrors::Forgotten, .quiet = code.IsQuietEvaluation()});
         const Variant shown = ReadProperty(*object, DISPID_VALUE);
         if (!code.StopRequested() && !VariantIsObject(shown) && !VariantIsUnknown(shown)) {

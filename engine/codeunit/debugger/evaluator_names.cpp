@@ -218,7 +218,7 @@ void Evaluator::Member(const OwnedWString& name)
     if (owner.IsRecord() && !owner.IsBoxed()) return Field(name);
 
     // A variable of one of our own instances is reached directly, so that it can be indexed and assigned in place.
-    ComPtr<IDispatch> object(owner.IsObject() && !owner.IsBoxed() ? owner.GetDispatch() : nullptr);
+    ComPtr<IDispatch> object = owner.IsObject() && !owner.IsBoxed() ? owner.GetDispatchQI() : nullptr;
     if (KV_Macroobject* instance = object ? MacroObjectFromDispatch(code_, object.Get()) : nullptr) {
         KV_* member = instance->FindPublicMember(name);
         if (KV_Var* variable = AsVariable(member)) {
@@ -274,7 +274,7 @@ void Evaluator::LateBound(const OwnedWString& name, DISPID id, const OwnedWStrin
         const ComPtr<_Box> box = code_.PopAsBox();
         return NetMember(box.Get(), type.IsNet() ? type : KV_BOX, name, key);
     }
-    const ComPtr<IDispatch> object = code_.PopAsDispatch();
+    const ComPtr<IDispatch> object = code_.PopAsDispatchQI();
     if (!object) return Fail(Error::ObjectIsNothing);
 
     const AssignKind use = key ? (AtLink() ? AssignKind::Read : chain_.use) : UseOfLink();

@@ -59,8 +59,7 @@ OwnedWString FindExtensionTypeName(KV_CodeImp& code, std::wstring_view name, int
     }
     const ExtensionTypeList::Entry* entry = ExtensionTypeAt(selection, index);
     if (!entry) return {};
-    return Concat(entry->extension ? entry->extension->GetName() : WideText(), L".",
-                  entry->type->IsHidden() ? WideText() : entry->type->GetName());
+    return Concat(entry->Qualifier(), entry->type->IsHidden() ? WideText() : entry->type->GetName());
 }
 
 OwnedWString KeywordsText(KV_CodeImp& code)

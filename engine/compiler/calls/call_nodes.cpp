@@ -127,7 +127,7 @@ private:
     {
         if (use_ == AssignKind::Call) return code.PopValue();
         if (code.IsNetDialect()) return RaiseError(Error::InvalidInstruction);
-        const ComPtr<IDispatch> object = code.PopAsDispatch();
+        const ComPtr<IDispatch> object = code.PopAsDispatchQI();
         LateBoundInvoke(code, object.Get(), DISPID_VALUE, 0, {}, use_, nullptr);
     }
 

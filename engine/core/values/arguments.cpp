@@ -5,6 +5,7 @@
 #include "engine/core/root.h"
 #include "engine/core/unit_state.h"
 #include "engine/core/values/array_values.h"
+#include "engine/core/values/object_values.h"
 #include "engine/core/values/variant_value.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/stores.h"
@@ -51,7 +52,9 @@ void ConvertTopToBox(UnitState& unit, TypeMask type, bool copy)
 void ConvertTopToObject(UnitState& unit, TypeMask type)
 {
     if (type != KV_OBJECT || !unit.IsNetDialect()) {
-        unit.NewTempTypedObject(unit.PopAsDispatch(), type);
+        ComPtr<IDispatch> object = ObjectForPlace(unit.TopValue(), type);
+        unit.PopValue();
+        unit.NewTempTypedObject(std::move(object), type);
         return;
     }
     Variant contents = unit.PopAsVariant();
@@ -80,7 +83,7 @@ public:
         if (type_ == KV_ANYARRAY)
             return Require(argument_.IsBoxed() || argumentType_.IsLateBound() || argument_.GetArrayDims() != 0);
         if (FitsAsItIs()) return;
-        if (argumentType_.IsObject() && !type_.IsLateBound()) return ToDefaultMember();
+        if (argumentType_.IsObject() && !type_.IsLateBound() && type_ != KV_UNKNOWN) return ToDefaultMember();
         if (type_.IsObject() && (argumentType_.IsObject() || argumentType_ == KV_BOX)) return ToObject();
         if (type_.IsArray()) return ToArray();
         if (type_.IsRecord()) return Require(argumentType_.IsRecord() && IsSameRecordType(argumentType_, type_));

@@ -31,7 +31,33 @@ KV_& DefaultMemberSource(TypeMask type, KV_CodeImp& code)
     return declared ? *declared : lateBound;
 }
 
+ComPtr<IDispatch> DispatchOf(IDispatch* held, TypeMask type)
+{
+    const KV_Type* declared = held && type != KV_OBJECT ? type.GetType(SelectedUnit().Imp()) : nullptr;
+    return declared && declared->IsBareInterface() ? Query<IDispatch>(held) : ComPtr(held);
+}
+
+ComPtr<IDispatch> RequireDispatchOf(IDispatch* held, TypeMask type)
+{
+    ComPtr<IDispatch> dispatch = DispatchOf(held, type);
+    if (held && !dispatch) RaiseError(Error::TypeMismatch);
+    return dispatch;
+}
+
 } // namespace
+
+ComPtr<IDispatch> ObjectForPlace(KV_Value& source, TypeMask target)
+{
+    IDispatch* held = source.GetDispatch();
+    return target.IsSpecificObjectType() ? ComPtr(held) : RequireDispatchOf(held, source.GetTypeMask());
+}
+
+ComPtr<IDispatch> DispatchValue::GetDispatchQI() { return DispatchOf(object_, type_); }
+
+void DispatchValue::CopyTo(KV_Value& destination)
+{
+    destination.SetDispatch(ObjectForPlace(*this, destination.GetTypeMask()).Get());
+}
 
 bool DispatchValue::IsInstanceOf(TypeMask type) { return object_ && Query<IUnknown>(object_, InterfaceOf(type)); }
 
@@ -62,7 +88,7 @@ Variant DispatchValue::GetVariant()
 {
     UnitState& unit = SelectedUnit();
     // Held, since the member may store another object into this variable.
-    ComPtr<IDispatch> object(object_);
+    ComPtr<IDispatch> object = RequireDispatchOf(object_, type_);
     if (unit.IsNetDialect()) return Variant(std::move(object));
     Variant result;
     DefaultMemberSource(type_, unit.Imp()).GetPropertyValue(unit.Imp(), object.Get(), NeedsMarshal(), result);
@@ -73,7 +99,7 @@ void DispatchValue::SetVariant(const VARIANT& source)
 {
     UnitState& unit = SelectedUnit();
     if (unit.IsNetDialect()) return SetObjectRef(source);
-    const ComPtr<IDispatch> object(object_);
+    const ComPtr<IDispatch> object = RequireDispatchOf(object_, type_);
     DefaultMemberSource(type_, unit.Imp()).LetPropertyValue(unit.Imp(), object.Get(), NeedsMarshal(), source);
 }
 
@@ -125,7 +151,7 @@ void KV_WitheventsVarDispValue::Dump(DumpWriter& writer)
 KV_ByrefDispValue::KV_ByrefDispValue(IDispatch** slot, TypeMask parameterType, TypeMask slotType)
     : KV_DispValue(nullptr, parameterType), slot_(*slot), slotInterface_(InterfaceOf(slotType))
 {
-    SetDispatch(slot_);
+    SetDispatch(parameterType == KV_OBJECT ? RequireDispatchOf(slot_, slotType).Get() : slot_);
     accepted_ = object_ || !slot_;
 }
 

@@ -20,8 +20,10 @@ public:
     bool NeedsMarshal() final;
     void GetDisplayText(TextBuffer& out) final;
 
+    /// The declared interface, which need not derive from IDispatch: only its IUnknown methods are safe to call.
     IDispatch* GetDispatch() final { return object_; }
-    ComPtr<IDispatch> GetDispatchQI() final { return ComPtr(object_); }
+    /// Always a real IDispatch; null when the object has none.
+    ComPtr<IDispatch> GetDispatchQI() final;
     IUnknown* GetUnknown() final { return object_; }
     /// Refuses an object that lacks the declared interface.
     void SetDispatch(IDispatch* object) override;
@@ -30,7 +32,7 @@ public:
     Variant GetVariant() final;
     void SetVariant(const VARIANT& source) final;
     void* GetDataPtr() final;
-    void CopyTo(KV_Value& destination) final { destination.SetDispatch(object_); }
+    void CopyTo(KV_Value& destination) final;
     void AssignFrom(KV_Value& source) final;
     void AssignFromVariant(const VARIANT& source) final { SetVariant(source); }
     std::unique_ptr<KV_Ansivalue> MakeAnsi(TypeMask parameterType) final;
@@ -46,6 +48,9 @@ private:
     /// Asking costs calls into the object, so it is done once for each object stored.
     std::optional<bool> marshalCache_;
 };
+
+/// The object in `source`, in a form that a place of type `target` may be given.
+ComPtr<IDispatch> ObjectForPlace(KV_Value& source, TypeMask target);
 
 class KV_DispValue : public DispatchValue {
 public:

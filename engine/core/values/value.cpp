@@ -6,6 +6,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/unit_state.h"
 #include "engine/core/values/ansi_value.h"
+#include "engine/core/values/object_values.h"
 #include "engine/core/values/storage.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/stores.h"
@@ -31,7 +32,8 @@ void SetThroughVariant(KV_Value& target, Fill fill)
 void SetReference(UnitState& unit, KV_Value& target, KV_Value& source)
 {
     if (target.IsObject()) {
-        const ComPtr<IDispatch> object = source.IsBoxed() ? source.GetDispatchQI() : ComPtr(source.GetDispatch());
+        const ComPtr<IDispatch> object =
+            source.IsBoxed() ? source.GetDispatchQI() : ObjectForPlace(source, target.GetTypeMask());
         if (!unit.StopRequested()) target.SetDispatch(object.Get());
     } else {
         IUnknown* object = source.GetUnknown();

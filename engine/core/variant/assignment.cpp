@@ -21,8 +21,9 @@ namespace {
 void SetFromValue(VARIANT& target, KV_Value& source)
 {
     if (source.IsBoxed()) return VariantSetBoxed(target, source.GetBoxedObject().Get());
-    if (source.IsObject()) return VariantSetDispatch(target, source.GetDispatch());
-    if (source.IsUnknown()) return VariantSetUnknown(target, source.GetUnknown());
+    const ComPtr<IDispatch> object = source.IsObject() ? source.GetDispatchQI() : nullptr;
+    if (object || (source.IsObject() && source.IsNothing())) return VariantSetDispatch(target, object.Get());
+    if (source.IsObject() || source.IsUnknown()) return VariantSetUnknown(target, source.GetUnknown());
     VariantAssignValue(target, source);
 }
 

@@ -26,6 +26,16 @@ Variant ReferenceToVariant(VARIANT& variable)
     return Variant::Adopt(VariantMakeByRef(VT_VARIANT, &holder));
 }
 
+/// An object variable may hold an object that has no IDispatch.
+Variant ObjectToVariant(KV_Value& value)
+{
+    ComPtr<IDispatch> dispatch = value.GetDispatchQI();
+    if (dispatch || value.IsNothing()) return Variant(std::move(dispatch));
+    Variant bare;
+    VariantSetUnknown(bare, value.GetUnknown());
+    return bare;
+}
+
 Variant ReferenceToValue(KV_Value& value)
 {
     if (VARIANT* variable = value.GetVariantPtr()) return ReferenceToVariant(*variable);
@@ -36,8 +46,7 @@ Variant ReferenceToValue(KV_Value& value)
     IRecordInfo* record = nullptr;
     if (type == VT_DISPATCH) {
         // The variable may hold an interface that is not its object's IDispatch.
-        ComPtr<IDispatch> dispatch = value.GetDispatchQI();
-        if (dispatch.Get() != value.GetDispatch()) return Variant(std::move(dispatch));
+        if (value.GetDispatchQI().Get() != value.GetDispatch()) return ObjectToVariant(value);
     } else if (type == VT_RECORD) {
         record = value.GetRecordInfo();
         if (!record) return Failure<Variant>(Error::TypeMismatch);
@@ -58,7 +67,7 @@ Variant CopyOfValue(KV_Value& value)
     case VT_NULL: VariantSetNull(copy); break;
     case VT_ERROR: VariantSetError(copy, value.GetErrorCode()); break;
     case VT_BSTR: return Variant(value.GetBSTR(TextMode::Locale));
-    case VT_DISPATCH: return Variant(value.GetDispatch());
+    case VT_DISPATCH: return ObjectToVariant(value);
     case VT_UNKNOWN: VariantSetUnknown(copy, value.GetUnknown()); break;
     case VT_VARIANT: return value.GetVariant();
     case VT_RECORD: VariantSetRecord(copy, value.GetRecord()); break;

@@ -109,6 +109,8 @@ void KV_ExtObjectType::Describe()
         aliasMask_ = builtIn;
     }
     dispatchType_ = GetDefaultDispatchOfType(resolved.Get());
+    const TypeAttr held(dispatchType_.Get());
+    bareInterface_ = !held || (held->typekind != TKIND_DISPATCH && !(held->wTypeFlags & TYPEFLAG_FDISPATCHABLE));
     if (code_.GetFeatures().earlybindingoptimized_ != EarlyBinding::Off)
         vtableType_ = GetDualVtblTypeInfo(dispatchType_.Get());
     membersPending_ = static_cast<bool>(vtableType_);

@@ -40,6 +40,7 @@ public:
     bool IsSystem() const override { return flags_.Has(ImportFlag::System); }
     bool IsInstanceBound() const override { return flags_.Has(ImportFlag::InstanceBound); }
     bool IsNamed() const override;
+    bool IsBareInterface() const override { return bareInterface_; }
 
     ITypeInfo* GetTypeInfo() const override { return description_.Get(); }
     ITypeInfo* GetDispTypeInfo() const override { return dispatchType_.Get(); }
@@ -83,6 +84,7 @@ private:
     ComPtr<KV_Macrosite> site_;
     Flags<ImportFlag> flags_;
     ImportedKind kind_;
+    bool bareInterface_ = false;
     TypeMask aliasMask_ = KV_INT32;
     /// Found on first use, because it may name a type that is imported later.
     mutable std::optional<TypeMask> defaultMemberType_;

@@ -67,6 +67,8 @@ public:
     /// Members are otherwise read when they are first named.
     virtual void LoadMembers() {}
     /// Adds the interface of an object type to those that this type implements.
+    /// Whether its variables hold an interface that does not derive from IDispatch.
+    virtual bool IsBareInterface() const { return false; }
     virtual bool AcceptsTypeMask(TypeMask) { return false; }
     virtual bool HasAncestor(const GUID&) const { return false; }
     virtual bool Implements(const GUID&) const { return false; }

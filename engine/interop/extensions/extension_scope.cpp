@@ -33,12 +33,6 @@ void MakeNewest(std::vector<ComPtr<T>>& list, T& item)
     list.push_back(std::move(held));
 }
 
-/// The type of an extension object is named after the extension.
-bool IsTypeOfExtension(const KV_Type& type, const KV_Ext& extension)
-{
-    return type.GetName() == Concat(extension.GetName(), extension.IsObject() ? L'.' : L'!');
-}
-
 } // namespace
 
 ExtensionScope::Group::~Group()
@@ -191,9 +185,9 @@ const ExtensionTypeList& ExtensionScope::ExtensionTypes()
         for (KV_Type* type : builtIn->Types().Items()) extensionTypes_.Add(*type, nullptr);
     for (const Group& group : groups_) {
         for (KV_Type* type : group.types.Items()) {
-            KV_Ext* supplier = nullptr;
-            for (const auto& extension : group.extensions)
-                if (!type->IsNamed() && IsTypeOfExtension(*type, *extension)) supplier = extension.get();
+            const KV_DefLib* supplier = nullptr;
+            for (const auto& library : group.libraries)
+                if (library->FindType(type->GetName()) == type) supplier = library.Get();
             extensionTypes_.Add(*type, supplier);
         }
     }

@@ -292,6 +292,7 @@ void KV_Handler::Dump(DumpWriter& parent) const
 
 Dialect HandlerPlace::Language() const
 {
+    if (netSource) return Dialect::Net;
     const KV_Macro* macro = site ? site->GetMacro() : nullptr;
     return macro ? macro->Language() : code.GetFeatures().applanguage_;
 }

@@ -77,6 +77,8 @@ struct HandlerPlace {
     KV_Macrosite* site;
     /// The one for which the host's NewMacroInstance is running, if any.
     KV_Macroobject* instance = nullptr;
+    /// The prototypes come from the bridge.
+    bool netSource = false;
 
     /// The language in which prototypes are read here.
     Dialect Language() const;

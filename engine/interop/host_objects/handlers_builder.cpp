@@ -245,7 +245,7 @@ ComPtr<KV_Handlers> CreateHandlersForNetSource(KV_CodeImp& code, KV_Macrosite* s
 {
     _NetContext* context = ScopeOf(*code.SelectedProject(), site).NetContext();
     const OwnedWString lines = NetContextNames(context, kNetEventSignatures, Concat(typeName, L'|', prefix), {});
-    const HandlerPlace place{code, site};
+    const HandlerPlace place{.code = code, .site = site, .netSource = true};
     return HandlersBuilder(place, prefix).FromLines(lines);
 }
 

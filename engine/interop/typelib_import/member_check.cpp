@@ -2,6 +2,7 @@
 
 #include "engine/codeunit/code_imp.h"
 #include "engine/compiler/nodes/expr.h"
+#include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/errors.h"
 #include "engine/declarations/types/type.h"
@@ -123,7 +124,9 @@ TypeMask ResolveComMemberUse(KV_CodeImp& code, KV_Macrosite* site, ITypeInfo* ty
 
     if (!use.name.empty()) {
         if (const BoundMember bound = BindByName(binder, use.name, use.kind)) return checker.Check(bound);
-        return IsNonextensible(type) ? Failure<TypeMask>(Error::MemberNotFound) : checker.LateBoundType();
+        // A binder may fail on a member that its type does have.
+        const bool missing = IsNonextensible(type) && FindTypeMemberId(type, use.name) == DISPID_UNKNOWN;
+        return missing ? Failure<TypeMask>(Error::MemberNotFound) : checker.LateBoundType();
     }
 
     const Bstr name = NameOf(type, DISPID_VALUE);
