@@ -49,8 +49,6 @@ protected:
         return found;
     }
 
-    LONG ReferenceCount() const { return references_; }
-
 private:
     /// Keeps references that are taken and dropped during destruction from deleting the object again.
     static constexpr LONG kDying = MAXLONG / 2;

@@ -42,7 +42,6 @@ public:
     // All lent.
     IDispatch* BasicObject() const { return basicObject_.Get(); }
     IDispatch* ErrObject() const { return errObject_.Get(); }
-    IDispatch* DefaultCallback() const { return defaultCallback_.Get(); }
     /// Null while no bridge runs. Unlike `KV_CodeImp::GetNetUtil` it starts none.
     _NetUtil* NetUtil() const;
 

@@ -347,7 +347,6 @@ public:
     void RequestPrototypeChange();
     /// Selects the code unit, and sends the notification if it has been requested.
     void SendPrototypeChange();
-    void HostDoEvents();
     void HostNotifyAction(std::wstring_view text, int32_t id = kUnsolicited);
     OwnedWString HostGetTarget();
     /// Stores the host's object in the instance; false when the host refuses.

@@ -67,8 +67,6 @@ void KV_Parse::ReleaseHeldTypes()
 
 void KV_Parse::ReportSyntaxError(Error number, std::wstring_view message, const wchar_t* insert, _Box* exception)
 {
-    if (errorTrap_ == ToNumber(number) && errorSkip_ > 0) --errorSkip_;
-
     const OwnedWString text = ComposeErrorText(message, insert);
     if (!Code().IsErrorOutputOpen()) {
         return Code().RaiseRunError(ToNumber(number), {}, text, Code().GetHelpFile(), kErrorHelpContext, exception);
@@ -102,15 +100,6 @@ bool KV_Parse::IgnoreError()
     return IsIgnoringErrors();
 }
 
-int32_t* KV_Parse::ParseDebugVariable()
-{
-    int32_t* field = EqualsNoCase(TokenText(), L"errortrap")   ? &errorTrap_
-                     : EqualsNoCase(TokenText(), L"errorskip") ? &errorSkip_
-                                                               : nullptr;
-    field ? NextToken() : RaiseError(Error::BuiltinHasNoResult);
-    return field;
-}
-
 KV_Text* KV_Parse::TakeTokenText()
 {
     KV_Text* text = KV_Text::Create(Pool(), TokenText());
@@ -134,8 +123,9 @@ void KV_Parse::Dump(DumpWriter& writer) const
     writer.Field(L"errorignored_", errorIgnored_);
     writer.Field(L"macroerrorlimit_", errorLimit_);
     writer.Field(L"macroerrorcount_", errorCount_);
-    writer.Field(L"errortrap_", errorTrap_);
-    writer.Field(L"errorskip_", errorSkip_);
+    // Part of the format, although nothing sets them.
+    writer.Field(L"errortrap_", 0);
+    writer.Field(L"errorskip_", 0);
     writer.Field(L"nextdlgitemid_", nextDialogItemId_);
     writer.Field(L"macrohelpdesc_", body_.helpDescription);
     writer.Field(L"macrohelpcontext_", body_.helpContext);

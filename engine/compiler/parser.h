@@ -86,9 +86,6 @@ public:
     bool IgnoreError();
     bool WasErrorIgnored() const { return errorIgnored_; }
 
-    /// After "$": the diagnostic field that the current word names, which is consumed. Reports any other word.
-    int32_t* ParseDebugVariable();
-
     // Names. The lookups consume nothing and raise nothing; a miss is null.
 
     KV_* LookupIdentifier(LookupScope scope = LookupScope::Any);
@@ -128,8 +125,6 @@ private:
     bool errorIgnored_ = false;
     int errorLimit_ = 1;
     int errorCount_ = 0;
-    int32_t errorTrap_ = 0;
-    int32_t errorSkip_ = 0;
     int32_t nextDialogItemId_ = 0;
     int nesting_ = 0;
     bool inMemberScope_ = false;

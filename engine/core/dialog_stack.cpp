@@ -76,13 +76,6 @@ KV_Info* ThreadInfo::FindInfoOfCodeUnit(const KV_CodeImp& code) const
     return info;
 }
 
-void ThreadInfo::StopOtherCodeUnit(const KV_CodeImp& code)
-{
-    KV_Info* info = m_pinfo;
-    while (info && &info->GetCodeImp() == &code) info = info->GetNext();
-    if (info) CU_Stop(&info->GetCodeImp().Owner());
-}
-
 KV_Info* ThreadInfo::SetCbtTarget(KV_Info* info)
 {
     if (!cbtHook_) cbtHook_ = HookThisThread(WH_CBT, KV_CbtHookProc);

@@ -50,12 +50,6 @@ void KV_::PushPause(KV_CodeImp& code) { code.GetRunStack().Push({&g_pause, KV_Pa
 
 WideText KV_::GetName() const { return GetTokenText(GetToken()); }
 
-bool KV_::IsGloballyVisible() const
-{
-    const KV_Macro* macro = GetMacro();
-    return macro && IsPublic() && (!macro->HasInstanceKind() || GetSymbolKind() == SymbolKind::EnumMember);
-}
-
 void KV_::GetPropertyValue(KV_CodeImp& code, IDispatch* object, bool, VARIANT& result)
 {
     GetDefaultMemberValue(code, object, result);

@@ -79,9 +79,6 @@ public:
     virtual KV_* FindMember(WideText) { return nullptr; }
     virtual void AddMember(KV_&) {}
 
-    /// Whether other modules may use the name without qualifying it.
-    bool IsGloballyVisible() const;
-
     // Type and value.
 
     virtual TypeMask GetTypeMask() const { return {}; }

@@ -128,10 +128,6 @@ public:
     void Prepend(std::wstring_view text) { text_.insert(0, text); }
     /// Removes the first `count` units.
     void Consume(size_t count) { text_.erase(0, count); }
-    void Truncate(size_t length)
-    {
-        if (length < text_.size()) text_.resize(length);
-    }
     void Clear() { text_.clear(); }
 
     size_t Length() const { return text_.size(); }

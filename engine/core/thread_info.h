@@ -41,8 +41,6 @@ public:
     void PopInfo(KV_Info& info);
     void AdjustBlockedCounts(const KV_CodeImp& code, int delta);
     KV_Info* FindInfoOfCodeUnit(const KV_CodeImp& code) const;
-    /// Stops the topmost other code unit that has a dialog open.
-    void StopOtherCodeUnit(const KV_CodeImp& code);
 
     /// Makes `info` adopt the next standard dialog and answers the previous target, to be restored afterwards.
     KV_Info* SetCbtTarget(KV_Info* info);

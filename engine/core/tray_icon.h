@@ -29,7 +29,7 @@ struct TrayIcon {
     bool isShown = false;
 };
 
-/// Adds, changes or removes the icon. Only the offers of `wanted` count, and they are kept only if the shell agrees.
+/// Adds, changes or removes the icon. `wanted` is kept only if the shell agrees, and never changes what is enabled.
 void UpdateTrayIcon(KV_CodeImp& code, Flags<TrayFlag> wanted);
 /// For a task bar that has been restarted.
 void ReAddTrayIcons();

@@ -39,7 +39,6 @@ public:
 
     Dialect GetDialect() const { return language_; }
     bool IsNetDialect() const { return language_ == Dialect::Net; }
-    void SetDialect(Dialect dialect) { language_ = dialect; }
     bool FixBoolean() const { return fixboolean_; }
     bool StrLocalized() const { return strlocalized_; }
     ObjectThreading GetObjectThreading() const { return objectThreading_; }
@@ -63,19 +62,9 @@ public:
         return number;
     }
     VARIANT_BOOL PopAsBool() { return PopAs<VT_BOOL>(); }
-    int8_t PopAsInt8() { return PopAs<VT_I1>(); }
     int16_t PopAsInt16() { return PopAs<VT_I2>(); }
     int32_t PopAsInt32() { return PopAs<VT_I4>(); }
     int64_t PopAsInt64() { return PopAs<VT_I8>(); }
-    uint8_t PopAsUInt8() { return PopAs<VT_UI1>(); }
-    uint16_t PopAsUInt16() { return PopAs<VT_UI2>(); }
-    uint32_t PopAsUInt32() { return PopAs<VT_UI4>(); }
-    uint64_t PopAsUInt64() { return PopAs<VT_UI8>(); }
-    float PopAsSingle() { return PopAs<VT_R4>(); }
-    double PopAsDouble() { return PopAs<VT_R8>(); }
-    CY PopAsCurrency() { return PopAs<VT_CY>(); }
-    DATE PopAsDate() { return PopAs<VT_DATE>(); }
-    DECIMAL PopAsDecimal() { return PopAs<VT_DECIMAL>(); }
     bool PopAsCondition(bool nullIsFalse)
     {
         const bool condition = TopValue().GetCondition(*this, nullIsFalse);
@@ -104,18 +93,12 @@ public:
     }
     KV_Value& NewTempBool(bool value) { return NewTemp<VT_BOOL>(ToVariantBool(value)); }
     KV_Value& NewTempBool(VARIANT_BOOL value) { return NewTemp<VT_BOOL>(value); }
-    KV_Value& NewTempInt8(int8_t number) { return NewTemp<VT_I1>(number); }
     KV_Value& NewTempInt16(int16_t number) { return NewTemp<VT_I2>(number); }
     KV_Value& NewTempInt32(int32_t number) { return NewTemp<VT_I4>(number); }
     KV_Value& NewTempInt64(int64_t number) { return NewTemp<VT_I8>(number); }
     KV_Value& NewTempUInt8(uint8_t number) { return NewTemp<VT_UI1>(number); }
-    KV_Value& NewTempUInt16(uint16_t number) { return NewTemp<VT_UI2>(number); }
     KV_Value& NewTempUInt32(uint32_t number) { return NewTemp<VT_UI4>(number); }
-    KV_Value& NewTempUInt64(uint64_t number) { return NewTemp<VT_UI8>(number); }
-    KV_Value& NewTempSingle(float number) { return NewTemp<VT_R4>(number); }
     KV_Value& NewTempDouble(double number) { return NewTemp<VT_R8>(number); }
-    KV_Value& NewTempCurrency(CY number) { return NewTemp<VT_CY>(number); }
-    KV_Value& NewTempDate(DATE date) { return NewTemp<VT_DATE>(date); }
     /// An untyped value that holds the Decimal.
     KV_Value& NewTempDecimal(const DECIMAL& number);
     KV_Value& NewTempString(Bstr text);

@@ -28,6 +28,32 @@ TEST_CASE("the constants of the language bind")
     }
 }
 
+TEST_CASE("the interfaces have their places, identifiers and flags")
+{
+    constexpr WORD kClosed = TYPEFLAG_FDISPATCHABLE | TYPEFLAG_FNONEXTENSIBLE, kDual = kClosed | TYPEFLAG_FDUAL;
+    constexpr WORD kHiddenDual = kDual | TYPEFLAG_FHIDDEN;
+    constexpr UINT kAnywhere = UINT_MAX;
+    const std::tuple<UINT, IID, WORD> types[] = {
+        {18, IID_ErrObject, kDual},
+        {20, DIID_KVB, kClosed},
+        {21, IID__Box, kHiddenDual},
+        {22, DIID__Delegate, kClosed},
+        {29, IID__NetUtil, kHiddenDual},
+        {33, IID_IReDispatch, TYPEFLAG_FHIDDEN},
+        {kAnywhere, IID__CallBack, kHiddenDual},
+        {kAnywhere, IID__CodeUnit, kHiddenDual},
+    };
+    const auto library = Adopt(OA_LoadLib(nullptr));
+    for (const auto& [place, id, flags] : types) {
+        const auto type = Adopt(OA_LoadType(library.Get(), &id));
+        INFO(Narrow(kvb::NameOf(type.Get()).View()));
+        UINT index = 0;
+        OA_Release(OA_GetTypeLib(type.Get(), &index));
+        CHECK((place == kAnywhere || index == place));
+        CHECK((kvb::TypeAttr(type.Get())->wTypeFlags & ~TYPEFLAG_FOLEAUTOMATION) == flags);
+    }
+}
+
 TEST_CASE("_CodeUnit lists its methods in slot order")
 {
     const auto dispatchHalf = Adopt(OA_LoadType(Adopt(OA_LoadLib(nullptr)).Get(), &IID__CodeUnit));

@@ -54,8 +54,6 @@ Variant HostMethod::Coerce(Variant value, VARTYPE type)
     return value;
 }
 
-void KV_CodeImp::HostDoEvents() { callback_ ? HostMethod(*this, L"DoEvents").Call() : PumpMessages(owner_); }
-
 void KV_CodeImp::HostNotifyAction(std::wstring_view text, int32_t id)
 {
     CurrentTrace(*this).Event(TraceVerb::None, text);

@@ -74,7 +74,6 @@ public:
     void FreeVars();
 
     // Module-specific extensions
-    const NamedObjectList<KV_Ext>& Exts() const { return exts_; }
     /// For the default instance: the site's own extensions.
     void AdoptSiteExtensions();
     /// Gives a further instance copies of the default instance's. False when there are none.
@@ -87,10 +86,8 @@ public:
     void SetCloneDispatch(ComPtr<IDispatch> object) { cloneDispatch_ = std::move(object); }
 
     // Members by number: those of the module, then the extensions that carry an object.
-    int GetMemberCount() const;
     KV_* GetMemberByIndex(int index) const;
     int GetMemberIndex(std::wstring_view name) const;
-    int GetMemberIndexOf(const KV_& member) const;
     KV_* FindPublicMember(std::wstring_view name) const;
 
     // The COM objects that stand for the instance and for its procedures. They add and remove themselves.

@@ -66,13 +66,6 @@ int KV_Macroobject::MemberIndexOfExtension(int position) const
     return original && original->IsObject() ? macro_.GetMemberCount() + position : KV_Macro::kNoMember;
 }
 
-int KV_Macroobject::GetMemberCount() const
-{
-    int count = macro_.GetMemberCount();
-    for (int i = 0; i < exts_.Count(); ++i) count += MemberIndexOfExtension(i) != KV_Macro::kNoMember;
-    return count;
-}
-
 KV_* KV_Macroobject::GetMemberByIndex(int index) const
 {
     const int position = index - macro_.GetMemberCount();
@@ -84,13 +77,6 @@ int KV_Macroobject::GetMemberIndex(std::wstring_view name) const
 {
     const int index = macro_.GetMemberIndex(name);
     return index != KV_Macro::kNoMember ? index : MemberIndexOfExtension(macro_.DefaultInstance()->exts_.IndexOfName(name));
-}
-
-int KV_Macroobject::GetMemberIndexOf(const KV_& member) const
-{
-    const int index = macro_.GetMemberIndexOf(member);
-    if (index != KV_Macro::kNoMember) return index;
-    return MemberIndexOfExtension(std::max(exts_.IndexOf(&member), macro_.DefaultInstance()->exts_.IndexOf(&member)));
 }
 
 KV_* KV_Macroobject::FindPublicMember(std::wstring_view name) const { return macro_.FindPublicMember(name); }

@@ -55,9 +55,6 @@ public:
     /// In the order of their creation.
     const NamedObjectList<KV_Macro>& Macros() const { return macros_; }
     const NamedObjectList<KV_Macrosite>& Macrosites() const { return macrosites_; }
-    /// The loaded code modules, and the default instances of the loaded class and object modules.
-    const NamedObjectList<KV_Macro>& GlobalMacros() const { return globalMacros_; }
-    const NamedObjectList<KV_Macroobject>& GlobalMacroobjects() const { return globalMacroobjects_; }
     KV_Macro* FindMacro(std::wstring_view name) const;
     KV_Macrosite* FindMacrosite(std::wstring_view name) const;
     /// Makes the site if there is none.

@@ -50,7 +50,6 @@ void KV_ParseBase::SkipBlanks()
 void KV_ParseBase::BeginLine()
 {
     lineIsBad_ = false;
-    at_.pushedBack = false;
     SkipBlanks();
     NextToken();
 }
@@ -76,7 +75,6 @@ void KV_ParseBase::SkipToEndOfLine()
     at_.scanLine = at_.line;
     at_.scanLineStart = at_.tokenLineStart;
     at_.scan = LineEndFrom(at_.tokenEnd);
-    at_.pushedBack = false;
     at_.followingChar = 0;
     NextToken();
 }
@@ -103,7 +101,6 @@ void KV_ParseBase::SkipToComment()
         }
         ++at_.scan;
     }
-    at_.pushedBack = false;
     at_.followingChar = 0;
     NextToken();
 }

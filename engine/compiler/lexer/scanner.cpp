@@ -99,7 +99,6 @@ void KV_ParseBase::TakeWhile(bool (*wanted)(wchar_t))
 
 void KV_ParseBase::NextToken()
 {
-    if (std::exchange(at_.pushedBack, false)) return;
 
     at_.tokenLineStart = at_.scanLineStart;
     at_.line = at_.scanLine;
@@ -268,13 +267,6 @@ bool KV_ParseBase::ScanDate()
     at_.scan += length + 1;
     FinishToken();
     return true;
-}
-
-void KV_ParseBase::SetTokenText(std::wstring_view text)
-{
-    text = text.substr(0, kMaxTokenLength);
-    at_.text = IsIdentifierText(text) ? std::wstring(text) : std::wstring();
-    at_.token = at_.text.empty() ? Token::no : LookupWord();
 }
 
 } // namespace kvb

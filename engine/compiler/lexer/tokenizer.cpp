@@ -163,7 +163,7 @@ bool KV_ParseBase::IsSimpleName() const { return AtName() && PeekChar() != L'(' 
 
 std::wstring_view KV_ParseBase::TextAhead() const
 {
-    return std::wstring_view(text_).substr(at_.pushedBack ? at_.tokenStart : at_.scan);
+    return std::wstring_view(text_).substr(at_.scan);
 }
 
 bool KV_ParseBase::IsTextAhead(std::wstring_view text) const { return TextAhead().starts_with(text); }
@@ -176,7 +176,6 @@ bool KV_ParseBase::IsAsOrNewAhead() const
 
 bool KV_ParseBase::IsQualifierAhead() const
 {
-    if (at_.pushedBack) return false;
     if (Peek() != L'(') return Peek() == L'.';
     size_t word = 1;
     while (IsBlankChar(Peek(word))) ++word;
@@ -195,7 +194,7 @@ void KV_ParseBase::Dump(DumpWriter& writer) const
     writer.Field(L"tokentype_", at_.token);
     writer.Field(L"tokenvartype_", at_.varType);
     writer.Field(L"lineisbad_", lineIsBad_);
-    writer.Field(L"ignorenextfetch_", at_.pushedBack);
+    writer.Field(L"ignorenextfetch_", false); // part of the format; no token is ever pushed back
     if (parsing_) {
         DumpWriter section(writer, L"Parsing");
         parsing_->Dump(section);

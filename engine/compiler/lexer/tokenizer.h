@@ -41,7 +41,6 @@ public:
         VARTYPE varType = VT_EMPTY;
         wchar_t previousFollowingChar = 0;
         wchar_t followingChar = 0;
-        bool pushedBack = false;
     };
 
     KV_ParseBase(KV_CodeImp& code, Dialect dialect);
@@ -87,10 +86,6 @@ public:
     // Moving on
 
     void NextToken();
-    /// Makes the next NextToken deliver the current token again.
-    void PushBackToken() { at_.pushedBack = true; }
-    /// Makes a word the current token; a text that is no word gives Token::no.
-    void SetTokenText(std::wstring_view text);
     const Position& GetPosition() const { return at_; }
     void SetPosition(const Position& position) { at_ = position; }
 
@@ -116,7 +111,7 @@ public:
 
     // Looking ahead. The scan position lies after the blanks that follow the current token.
 
-    wchar_t PeekChar() const { return at_.pushedBack ? at_.text[0] : text_[at_.scan]; }
+    wchar_t PeekChar() const { return text_[at_.scan]; }
     bool AtEndOfStatement() const;
     /// A name that neither "(" nor "." follows.
     bool IsSimpleName() const;

@@ -96,12 +96,6 @@ int32_t NetCookieFromTypeMask(TypeMask type)
     return AskBridge<LONG>(&_NetUtil::CookieFromVT, AsCode(type.Element()));
 }
 
-TypeMask NetTypeVT(_NetType* netType)
-{
-    LONG code = 0;
-    return netType && SUCCEEDED(netType->get_VT(&code)) ? TypeMask(code) : TypeMask();
-}
-
 ResolvedNetType ResolveNetTypeName(_NetContext* context, std::wstring_view name)
 {
     _NetUtil* bridge = Bridge();

@@ -21,7 +21,6 @@ void NetRedimArray(_Box*& variable, TypeMask elementType, std::span<const int32_
 ComPtr<_Box> NetTypeFromTypeMask(TypeMask type);
 Bstr GetNetTypeName(TypeMask type);
 int32_t NetCookieFromTypeMask(TypeMask type);
-TypeMask NetTypeVT(_NetType* netType);
 
 struct ResolvedNetType {
     static constexpr int32_t kUnknown = -1;

@@ -83,12 +83,6 @@ GUID RecordGuid(IRecordInfo* record)
     return record && SUCCEEDED(record->GetGuid(&guid)) ? guid : GUID{};
 }
 
-ComPtr<IRecordInfo> RecordInfoFromTypeInfo(ITypeInfo* type)
-{
-    IRecordInfo* record = nullptr;
-    return type && SUCCEEDED(GetRecordInfoFromTypeInfo(type, &record)) ? Adopt(record) : nullptr;
-}
-
 ComPtr<IRecordInfo> SafeArrayGetRecordInfoOpt(SAFEARRAY* array)
 {
     IRecordInfo* record = nullptr;
@@ -100,12 +94,6 @@ GUID SafeArrayGetIIDOpt(SAFEARRAY* array)
     if (!array || !(array->fFeatures & (FADF_HAVEIID | FADF_DISPATCH))) return {};
     GUID iid;
     return SUCCEEDED(SafeArrayGetIID(array, &iid)) ? iid : IID_IDispatch;
-}
-
-VARTYPE SafeArrayGetVartypeOpt(SAFEARRAY* array)
-{
-    VARTYPE type = VT_EMPTY;
-    return array && SUCCEEDED(SafeArrayGetVartype(array, &type)) ? type : VARTYPE{VT_EMPTY};
 }
 
 OwnedWString GetTypeMemberName(ITypeInfo* type, MEMBERID member) { return NameOf(type, member).Text(); }
@@ -127,26 +115,8 @@ bool GetIdsOfNamesInType(ITypeInfo* type, std::span<const wchar_t* const> names,
     return type && type->GetIDsOfNames(AsOleNames(names), names.size(), ids) == S_OK;
 }
 
-DISPID NamedArgumentId(ITypeInfo* type, WideText member, WideText argument)
-{
-    const wchar_t* const names[] = {member.c_str(), argument.c_str()};
-    MEMBERID ids[2];
-    return GetIdsOfNamesInType(type, names, ids) ? ids[1] : DISPID_UNKNOWN;
-}
-
 DISPID FindDispatchId(IDispatch* object, WideText name) { return OA_GetDispatchIDW(object, name.c_str()); }
 DISPID FindTypeMemberId(ITypeInfo* type, WideText name) { return OA_GetTypeDispatchIDW(type, name.c_str()); }
-
-DISPID FindNamedArgId(IDispatch* object, WideText member, WideText argument)
-{
-    return OA_GetDispatchID2W(object, member.c_str(), argument.c_str());
-}
-
-void AppendDispatchNames(TextBuffer& out, IDispatch* object, WideText prefix)
-{
-    if (const ComPtr<ITypeInfo> type = GetDispatchTypeInfo(object))
-        out.Append(Bstr::Adopt(OA_GetDispatchNamesW(type.Get(), prefix.c_str())).View());
-}
 
 ComPtr<ITypeComp> GetTypeCompOf(ITypeInfo* type) { return type ? Adopt(OA_GetComp(type)) : nullptr; }
 ComPtr<ITypeInfo> GetDispatchTypeInfo(IDispatch* object) { return object ? Adopt(OA_GetType(object)) : nullptr; }
@@ -218,13 +188,6 @@ bool IsAgileObject(IUnknown* object)
     static const std::optional<CLSID> freeThreaded = AskFreeThreadedMarshaler();
     const std::optional<CLSID> unmarshaler = InProcessUnmarshalClass(*marshal);
     return unmarshaler && (*unmarshaler == kManagedMarshaler || (freeThreaded && *unmarshaler == *freeThreaded));
-}
-
-void ReadIniBoolean(WideText file, WideText key, bool& value)
-{
-    wchar_t word[16] = {};
-    GetPrivateProfileStringW(L"Korvane Basic", key.c_str(), L"", word, std::size(word), file.c_str());
-    value = ParseBooleanWord(word).value_or(value);
 }
 
 } // namespace kvb

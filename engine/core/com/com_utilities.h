@@ -24,11 +24,9 @@ GUID RecordGuid(IRecordInfo* record);
 
 // Records and arrays.
 
-ComPtr<IRecordInfo> RecordInfoFromTypeInfo(ITypeInfo* type);
 ComPtr<IRecordInfo> SafeArrayGetRecordInfoOpt(SAFEARRAY* array);
 /// The interface of an array's objects; all zero for an array that names none.
 GUID SafeArrayGetIIDOpt(SAFEARRAY* array);
-VARTYPE SafeArrayGetVartypeOpt(SAFEARRAY* array);
 
 // Names and member ids. An unknown name has the id DISPID_UNKNOWN.
 
@@ -38,11 +36,8 @@ OwnedWString GetTypeLibName(ITypeLib* library);
 /// `ids` has room for as many as there are names.
 bool GetIdsOfNamesEnglish(IDispatch* object, std::span<const wchar_t* const> names, DISPID* ids);
 bool GetIdsOfNamesInType(ITypeInfo* type, std::span<const wchar_t* const> names, MEMBERID* ids);
-DISPID NamedArgumentId(ITypeInfo* type, WideText member, WideText argument);
 DISPID FindDispatchId(IDispatch* object, WideText name);
 DISPID FindTypeMemberId(ITypeInfo* type, WideText name);
-DISPID FindNamedArgId(IDispatch* object, WideText member, WideText argument);
-void AppendDispatchNames(TextBuffer& out, IDispatch* object, WideText prefix);
 
 // Type information.
 
@@ -65,8 +60,5 @@ HRESULT InitNewIfPersistent(IUnknown* object);
 
 /// Whether the object may be used from any thread, by the selected code unit's setting.
 bool IsAgileObject(IUnknown* object);
-
-/// Leaves `value` alone unless the key holds a Boolean word.
-void ReadIniBoolean(WideText file, WideText key, bool& value);
 
 } // namespace kvb

@@ -134,12 +134,6 @@ ComPtr<ITypeInfo> TypeLibTypeInfoAt(ITypeLib* library, UINT index)
     return library && SUCCEEDED(library->GetTypeInfo(index, &type)) ? Adopt(type) : nullptr;
 }
 
-ComPtr<ITypeComp> TypeLibTypeComp(ITypeLib* library)
-{
-    ITypeComp* members = nullptr;
-    return library && SUCCEEDED(library->GetTypeComp(&members)) ? Adopt(members) : nullptr;
-}
-
 ComPtr<ITypeInfo> CoclassDefaultInterface(ITypeInfo* coclass, bool source)
 {
     const INT wanted = IMPLTYPEFLAG_FDEFAULT | (source ? IMPLTYPEFLAG_FSOURCE : 0);

@@ -17,7 +17,6 @@ class KV_Macrosite;
 bool SameTypeGuid(ITypeInfo* first, ITypeInfo* second);
 bool IsHiddenType(ITypeInfo* type);
 ComPtr<ITypeInfo> TypeLibTypeInfoAt(ITypeLib* library, UINT index);
-ComPtr<ITypeComp> TypeLibTypeComp(ITypeLib* library);
 
 /// With `source`, the default event interface.
 ComPtr<ITypeInfo> CoclassDefaultInterface(ITypeInfo* coclass, bool source);

@@ -69,7 +69,6 @@ public:
     ~KV_TempArrayValue() override { ReleaseContents(); }
 
     bool IsTempArray() override { return true; }
-    void ReleaseTemp() override { ownSlot_ = nullptr; }
 };
 
 } // namespace kvb

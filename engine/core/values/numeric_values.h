@@ -10,7 +10,6 @@ class KV_NumValue : public TypedValue {
 public:
     VARTYPE GetDeclaredVarType() final { return NumberType(); }
     VARTYPE GetContentVarType() final { return NumberType(); }
-    VARTYPE GetRuntimeVarType() final { return NumberType(); }
     bool IsDate() final { return NumberType() == VT_DATE; }
     bool IsNumeric() final { return NumberType() != VT_DATE; }
     void* GetDataPtr() final { return NumberAddress(); }
@@ -28,7 +27,6 @@ class TypedNumValue : public KV_NumValue {
 public:
     TypeMask GetTypeMask() const override { return NumberTraits<Type>::kMask; }
     bool IsNegative() final;
-    void SetEmpty() final { Set<Type>({}); }
     Variant GetVariant() final;
     void CopyTo(KV_Value& destination) final { destination.Set<Type>(Number<Type>()); }
     void AssignFrom(KV_Value& source) final;

@@ -13,7 +13,6 @@ public:
 
     TypeMask GetTypeMask() const final { return type_; }
     VARTYPE GetDeclaredVarType() final { return VT_RECORD; }
-    VARTYPE GetRuntimeVarType() final { return VT_RECORD; }
     ValueKind GetValueKind() override { return ValueKind::Reference; }
     bool IsRecord() final { return true; }
 

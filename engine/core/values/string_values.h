@@ -11,7 +11,6 @@ public:
     TypeMask GetTypeMask() const override { return KV_STR; }
     VARTYPE GetDeclaredVarType() final { return VT_BSTR; }
     VARTYPE GetContentVarType() final { return VT_BSTR; }
-    VARTYPE GetRuntimeVarType() final { return VT_BSTR; }
 
     Bstr GetBSTR(TextMode mode) final;
     std::optional<std::string_view> PeekString() final { return Bytes(); }
@@ -19,7 +18,6 @@ public:
     void GetDisplayText(TextBuffer& out) final;
     void GetWriteText(TextBuffer& out, int mode) final;
     void SetBSTRMove(Bstr text) override = 0;
-    void SetEmpty() override { ReleaseContents(); }
     void SetArray(const ArrayRef& array) final;
     void MidAssign(std::wstring_view source, uint32_t start) final;
 
@@ -117,7 +115,6 @@ public:
     /// Cuts the text, or pads it with blanks.
     void SetBSTRMove(Bstr text) final;
     void SetChar(wchar_t character) final;
-    void SetEmpty() final { SetChar(L'\0'); }
     void* GetDataPtr() final { return buffer_; }
 
 private:

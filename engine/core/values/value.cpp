@@ -47,7 +47,6 @@ void SetReference(UnitState& unit, KV_Value& target, KV_Value& source)
 
 VARTYPE KV_Value::GetDeclaredVarType() { return TypeMaskToVarType(GetTypeMask()); }
 VARTYPE KV_Value::GetContentVarType() { return GetDeclaredVarType(); }
-VARTYPE KV_Value::GetRuntimeVarType() { return VariantContentType(GetVariant()); }
 
 OwnedWString KV_Value::GetTypeName()
 {
@@ -129,7 +128,6 @@ void KV_Value::SetErrorCode(SCODE code)
     SetThroughVariant(*this, [&](VARIANT& source) { VariantSetError(source, code); });
 }
 
-void KV_Value::SetEmpty() { SetVariant(Variant()); }
 void KV_Value::SetNull() { SetThroughVariant(*this, VariantSetNull); }
 
 // Text.

@@ -67,8 +67,6 @@ public:
     virtual VARTYPE GetDeclaredVarType();
     /// The type of the contents, without VT_BYREF.
     virtual VARTYPE GetContentVarType();
-    /// What `VarType` tells the program.
-    virtual VARTYPE GetRuntimeVarType();
     virtual OwnedWString GetTypeName();
     virtual ValueKind GetValueKind() { return ValueKind::Owned; }
     bool IsRef() { return GetValueKind() == ValueKind::Reference; }
@@ -138,19 +136,11 @@ public:
     }
 
     VARIANT_BOOL GetBool() { return Get<VT_BOOL>(); }
-    int8_t GetInt8() { return Get<VT_I1>(); }
     int16_t GetInt16() { return Get<VT_I2>(); }
     int32_t GetInt32() { return Get<VT_I4>(); }
     int64_t GetInt64() { return Get<VT_I8>(); }
-    uint8_t GetUInt8() { return Get<VT_UI1>(); }
-    uint16_t GetUInt16() { return Get<VT_UI2>(); }
-    uint32_t GetUInt32() { return Get<VT_UI4>(); }
-    uint64_t GetUInt64() { return Get<VT_UI8>(); }
     float GetSingle() { return Get<VT_R4>(); }
     double GetDouble() { return Get<VT_R8>(); }
-    CY GetCurrency() { return Get<VT_CY>(); }
-    DATE GetDate() { return Get<VT_DATE>(); }
-    DECIMAL GetDecimal() { return Get<VT_DECIMAL>(); }
     SCODE GetErrorCode();
     int64_t GetInt64OrInt32();
     /// The value as a condition; with `nullIsFalse`, Null reads False outside the .NET dialect.
@@ -164,22 +154,15 @@ public:
     void SetBool(bool value) { Set<VT_BOOL>(ToVariantBool(value)); }
     /// Stores the 16 bits as they are.
     void SetBool(VARIANT_BOOL value) { Set<VT_BOOL>(value); }
-    void SetInt8(int8_t number) { Set<VT_I1>(number); }
     void SetInt16(int16_t number) { Set<VT_I2>(number); }
     void SetInt32(int32_t number) { Set<VT_I4>(number); }
     void SetInt64(int64_t number) { Set<VT_I8>(number); }
-    void SetUInt8(uint8_t number) { Set<VT_UI1>(number); }
-    void SetUInt16(uint16_t number) { Set<VT_UI2>(number); }
     void SetUInt32(uint32_t number) { Set<VT_UI4>(number); }
-    void SetUInt64(uint64_t number) { Set<VT_UI8>(number); }
     void SetSingle(float number) { Set<VT_R4>(number); }
     void SetDouble(double number) { Set<VT_R8>(number); }
-    void SetCurrency(CY number) { Set<VT_CY>(number); }
     void SetDate(DATE date) { Set<VT_DATE>(date); }
-    void SetDecimal(const DECIMAL& number) { Set<VT_DECIMAL>(number); }
     void SetInt64OrInt32(int64_t number);
     virtual void SetErrorCode(SCODE code);
-    virtual void SetEmpty();
     virtual void SetNull();
 
     // Text.
@@ -268,8 +251,6 @@ public:
     virtual void ReleaseContents() {}
     /// `ReleaseContents`; a WithEvents variable gives up its sink as well.
     virtual void Reset() { ReleaseContents(); }
-    /// A temporary array forgets its array, which the caller has taken over.
-    virtual void ReleaseTemp() {}
     virtual void Dump(DumpWriter& writer);
 
     // Operators.

@@ -81,14 +81,4 @@ KV_Value& ValueStack::Underflow()
     return *standIn_;
 }
 
-void ValueStack::Dump(DumpWriter& parent)
-{
-    DumpWriter section(parent, L"ValueStack");
-    for (size_t depth = 0; depth < count_; ++depth) {
-        DumpWriter entry(section, L"Depth");
-        entry.Field(L"name", depth);
-        FromTop(depth).Dump(entry);
-    }
-}
-
 } // namespace kvb

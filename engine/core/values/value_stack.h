@@ -140,9 +140,6 @@ public:
     size_t CrashLimit() const { return crashlimit_; }
     void SetCrashLimit(size_t depth) { crashlimit_ = depth; }
 
-    /// Writes the section "ValueStack".
-    void Dump(DumpWriter& parent);
-
 private:
     struct Entry {
         KV_Value* value;

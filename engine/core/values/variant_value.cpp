@@ -20,7 +20,6 @@ KV_VariantValue::KV_VariantValue(void* data, VARTYPE type, IRecordInfo* recordIn
 }
 
 VARTYPE KV_VariantValue::GetContentVarType() { return VariantContentType(variant_); }
-VARTYPE KV_VariantValue::GetRuntimeVarType() { return VariantRuntimeVarType(variant_); }
 
 bool KV_VariantValue::IsArray() { return VariantIsArray(variant_); }
 bool KV_VariantValue::IsDate() { return VariantIsDate(variant_); }
@@ -39,7 +38,6 @@ bool KV_VariantValue::IsUnknown() { return VariantIsUnknown(variant_); }
 bool KV_VariantValue::ReadNumber(VARTYPE type, VARIANT& out) { return VariantReadNumber(variant_, type, out); }
 void KV_VariantValue::WriteNumber(const VARIANT& number) { VariantStore(variant_, Variant::Adopt(number)); }
 void KV_VariantValue::SetErrorCode(SCODE code) { VariantSetError(variant_, code); }
-void KV_VariantValue::SetEmpty() { VariantSetEmpty(variant_); }
 void KV_VariantValue::SetNull() { VariantSetNull(variant_); }
 
 Bstr KV_VariantValue::GetBSTR(TextMode mode) { return VariantToBSTR(variant_, mode); }

@@ -17,7 +17,6 @@ public:
     TypeMask GetTypeMask() const override { return KV_VARIANT; }
     VARTYPE GetDeclaredVarType() final { return VT_VARIANT; }
     VARTYPE GetContentVarType() final;
-    VARTYPE GetRuntimeVarType() final;
     ValueKind GetValueKind() override { return variant_.vt & VT_BYREF ? ValueKind::Reference : ValueKind::Owned; }
     bool IsTempArray() final { return IsOwnedValue() && IsArray(); }
     bool IsTempRecord() final { return IsOwnedValue() && IsRecord(); }
@@ -37,7 +36,6 @@ public:
     bool IsUnknown() final;
 
     void SetErrorCode(SCODE code) final;
-    void SetEmpty() final;
     void SetNull() final;
 
     Bstr GetBSTR(TextMode mode) final;

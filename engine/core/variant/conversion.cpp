@@ -202,24 +202,6 @@ bool StringToNumberInPlace(VARIANT& variant, UnitState& unit, VARTYPE type, bool
     return error == Error::None;
 }
 
-DATE SystemTimeToDate(const SYSTEMTIME& time)
-{
-    constexpr int kFirstDosYear = 1980;
-    constexpr double kSecondsPerDay = 86400;
-    constexpr DATE kFirstOf1900 = 2;
-
-    DATE day = 0;
-    if (time.wYear >= kFirstDosYear) {
-        const auto dosDate = static_cast<USHORT>((time.wYear - kFirstDosYear) << 9 | time.wMonth << 5 | time.wDay);
-        if (!DosDateTimeToVariantTime(dosDate, 0, &day)) {
-            RaiseError(Error::Overflow);
-            return kFirstOf1900;
-        }
-    }
-    const double seconds = (time.wHour * 60 + time.wMinute) * 60 + time.wSecond + time.wMilliseconds / 1000.0;
-    return DoubleToDate(day + seconds / kSecondsPerDay);
-}
-
 void VariantRound(VARIANT& variant, UnitState& unit, int digits)
 {
     VariantDerefInPlace(variant);

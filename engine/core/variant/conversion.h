@@ -60,9 +60,6 @@ enum class OnFailure { Ignore, Raise };
 /// Converts a string that is not empty. For `type` VT_EMPTY, the text decides between an integer and a Double.
 bool StringToNumberInPlace(VARIANT& variant, UnitState& unit, VARTYPE type, bool invariant, OnFailure onFailure);
 
-/// Years before 1980 give the time of day alone.
-DATE SystemTimeToDate(const SYSTEMTIME& time);
-
 /// What `Round` does, in place.
 void VariantRound(VARIANT& variant, UnitState& unit, int digits);
 

@@ -181,8 +181,6 @@ void VariantStore(VARIANT& target, Variant value)
     StoreThrough(holder, value);
 }
 
-void VariantSetEmpty(VARIANT& target) { VariantStore(target, Variant()); }
-
 void VariantSetNull(VARIANT& target) { VariantStore(target, VariantOfType(VT_NULL)); }
 
 void VariantSetError(VARIANT& target, SCODE code)

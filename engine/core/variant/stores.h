@@ -54,7 +54,6 @@ void VariantSet(VARIANT& target, NumberOf<Type> number)
 
 inline void VariantSetBool(VARIANT& target, bool value) { VariantSet<VT_BOOL>(target, ToVariantBool(value)); }
 inline void VariantSetInt16(VARIANT& target, int16_t number) { VariantSet<VT_I2>(target, number); }
-void VariantSetEmpty(VARIANT& target);
 void VariantSetNull(VARIANT& target);
 void VariantSetError(VARIANT& target, SCODE code);
 /// The marker of an omitted argument.

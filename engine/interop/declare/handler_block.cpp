@@ -48,12 +48,6 @@ Token KV_EventHandlerBlock::GetToken() const { return Token::Event; }
 
 void KV_EventHandlerBlock::WriteDeclHead(TextBuffer& out) const { out.Append(L"Event ").Append(signature_.name); }
 
-bool KV_EventHandlerBlock::Raise(KV_CodeImp& code, IDispatch* listener, std::span<VARIANT> arguments) const
-{
-    return arguments.size() != signature_.parameters.size() ||
-           InvokeEventTarget(code, listener, GetMemberId(), arguments);
-}
-
 void KV_EventHandlerBlock::DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const
 {
     writer.Field(L"*dispid", GetMemberId());

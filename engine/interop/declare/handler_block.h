@@ -77,8 +77,6 @@ public:
     Token GetToken() const override;
     /// The event's DISPID.
     MEMBERID GetMemberId() const override { return index_ + 1; }
-    /// Tells one listener; `arguments` run from the last to the first. False when the raising macro must stop.
-    bool Raise(KV_CodeImp& code, IDispatch* listener, std::span<VARIANT> arguments) const;
     void DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const override;
 
 private:
