@@ -136,7 +136,8 @@ STDMETHODIMP OA_TypeInfo::Invoke(void* instance, MEMBERID member, WORD flags, DI
         Variant unwanted;
         status =
             interface_->Invoke(instance, member, flags, &passed, result ? result : &unwanted, error, faultyArgument);
-        if (SUCCEEDED(status) && isAnsi_ && result && result->vt == VT_BSTR)
+        // The text in a Variant is UTF-16 in both forms.
+        if (SUCCEEDED(status) && isAnsi_ && result && method->vtReturn == VT_BSTR && result->vt == VT_BSTR)
             result->bstrVal = OA_2BSTRW(result->bstrVal);
         return status;
     });

@@ -6,8 +6,6 @@
 #include "engine/core/engine_windows.h"
 #include "engine/runtime/dialogs/info.h"
 
-#include <korvane/codeunit.h>
-
 namespace kvb {
 namespace {
 

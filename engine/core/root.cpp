@@ -3,7 +3,6 @@
 
 #include "base/fault_guard.h"
 #include "engine/codeunit/code_imp.h"
-#include "engine/codeunit/modules/macro.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
 #include "engine/interop/late_binding/invoke.h"

@@ -13,7 +13,7 @@ namespace {
 struct Calc {
     explicit Calc(bool ansi)
     {
-        constexpr char kText[] = "=Calc\nAdd&(a&,b&)\n5:Name$=NewName$\nFail\nHalf#(ByRef x!)\nNest";
+        constexpr char kText[] = "=Calc\nAdd&(a&,b&)\n5:Name$=NewName$\nFail\nHalf#(ByRef x!)\nNest\nTag?=";
         const auto type = Adopt(ansi ? OA_CreateTypeA(kText) : OA_CreateTypeW(Wide(kText).c_str()));
         object = Adopt(OA_CreateDispatch(type.Get(), nullptr, this, nullptr));
     }
@@ -31,6 +31,13 @@ struct Calc {
     {
         OA_Invoke(object.Get(), Id("Fail"), nullptr, &inner);
         OA_RaiseError2W(0x800A01C2, L"Outer", L"Also failed.", nullptr, 0);
+    }
+
+    virtual VARIANT* __stdcall Tag(VARIANT* result)
+    {
+        VariantInit(result);
+        OA_VariantFromStringA(result, "tag");
+        return result;
     }
 
     DISPID Id(const char* member) const { return OA_GetDispatchIDA(object.Get(), member); }
@@ -71,6 +78,7 @@ TEST_CASE("an object made from a definition answers calls in the W and the A for
         CHECK(OA_InvokePut(object, 5, &block, nullptr));
         CHECK(calc.name.Bytes().size() == (ansi ? 3 : 6));
         CHECK(Take(OA_InvokeBSTRW(object, 5, nullptr, nullptr)) == "123");
+        CHECK(Take(OA_InvokeBSTRW(object, calc.Id("Tag"), nullptr, nullptr)) == "tag");
 
         float x = 5;
         OA_ArgStart(1, &block);

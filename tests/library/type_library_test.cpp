@@ -6,6 +6,7 @@
 #include <korvane/interfaces.h>
 
 #include <doctest.h>
+#include <tuple>
 
 using namespace test;
 

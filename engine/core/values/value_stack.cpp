@@ -1,7 +1,6 @@
 // The slow paths of the operand stack and its arena.
 #include "engine/core/values/value_stack.h"
 
-#include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
 #include "engine/core/values/variant_value.h"
 
