@@ -52,7 +52,8 @@ void KV_Macroobject::ConnectExtensions(bool connect)
 {
     const bool net = macro_.Language() == Dialect::Net;
     if (net) {
-        for (KV_Ext* extension : macro_.Project().Extensions().Extensions()) extension->ConnectMacroObject(*this, connect);
+        for (KV_Ext* extension : macro_.Project().Extensions().Extensions())
+            extension->ConnectMacroObject(*this, connect);
     }
     for (KV_Ext* extension : exts_) {
         extension->SetSinkConnected(connect ? this : nullptr);
@@ -76,7 +77,8 @@ KV_* KV_Macroobject::GetMemberByIndex(int index) const
 int KV_Macroobject::GetMemberIndex(std::wstring_view name) const
 {
     const int index = macro_.GetMemberIndex(name);
-    return index != KV_Macro::kNoMember ? index : MemberIndexOfExtension(macro_.DefaultInstance()->exts_.IndexOfName(name));
+    return index != KV_Macro::kNoMember ? index
+                                        : MemberIndexOfExtension(macro_.DefaultInstance()->exts_.IndexOfName(name));
 }
 
 KV_* KV_Macroobject::FindPublicMember(std::wstring_view name) const { return macro_.FindPublicMember(name); }
@@ -85,7 +87,8 @@ void KV_Macroobject::RemoveDelegate(KV_Macrodisp& delegate) { std::erase(delegat
 
 KV_Macrodisp* KV_Macroobject::FindDelegate(const KV_& member) const
 {
-    const auto found = std::ranges::find_if(delegates_, [&](const KV_Macrodisp* delegate) { return delegate->DelegateTarget() == &member; });
+    const auto found = std::ranges::find_if(
+        delegates_, [&](const KV_Macrodisp* delegate) { return delegate->DelegateTarget() == &member; });
     return found == delegates_.end() ? nullptr : *found;
 }
 

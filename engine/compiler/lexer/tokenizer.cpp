@@ -161,10 +161,7 @@ bool KV_ParseBase::AtEndOfStatement() const
 
 bool KV_ParseBase::IsSimpleName() const { return AtName() && PeekChar() != L'(' && PeekChar() != L'.'; }
 
-std::wstring_view KV_ParseBase::TextAhead() const
-{
-    return std::wstring_view(text_).substr(at_.scan);
-}
+std::wstring_view KV_ParseBase::TextAhead() const { return std::wstring_view(text_).substr(at_.scan); }
 
 bool KV_ParseBase::IsTextAhead(std::wstring_view text) const { return TextAhead().starts_with(text); }
 
