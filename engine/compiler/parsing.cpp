@@ -57,19 +57,6 @@ void Parsing::EndPass()
     code_.SetLanguage(*std::exchange(savedLanguage_, std::nullopt));
 }
 
-void Parsing::ReleaseDeclarations()
-{
-    nameCache_->Clear();
-    blocks.clear();
-    declarations.Clear();
-    events.Clear();
-    procedures.Clear();
-    dimBlocks.clear();
-    definedTypes.Clear();
-    variables.clear();
-    parser_.ReleaseHeldTypes();
-}
-
 void Parsing::SetLanguage(Dialect dialect)
 {
     if (dialect == language_) return;
@@ -133,14 +120,6 @@ void Parsing::SetDefaultProperty(KV_& member)
     if (!qualifies || !member.IsPublic()) return RaiseError(Error::InvalidDefaultPropertyAttribute);
     if (defaultProperty_) return RaiseError(Error::DefaultPropertyAlreadyDefined);
     defaultProperty_ = &member;
-}
-
-TypeMask Parsing::GetDefaultMemberTypeMask() const
-{
-    if (!defaultProperty_) return macro_.GetTypeMask();
-    const bool isProcedure = defaultProperty_->GetSymbolKind() == SymbolKind::Procedure;
-    const auto* procedure = isProcedure ? static_cast<const KV_Block*>(defaultProperty_) : nullptr;
-    return procedure && procedure->IsProperty() ? procedure->GetPropertyTypeMask() : defaultProperty_->GetTypeMask();
 }
 
 bool Parsing::HasInstanceKind() const { return macro_.HasInstanceKind(); }

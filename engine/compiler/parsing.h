@@ -29,8 +29,6 @@ public:
     /// A pass binds the parser to this module's text, dialect and pool, from the first line.
     void BeginPass();
     void EndPass();
-    /// At the end of the compile: empties the lists and caches and lets go of the types that the parser holds.
-    void ReleaseDeclarations();
 
     // Settings. Each can be given once; a second time is reported.
 
@@ -46,7 +44,6 @@ public:
     bool SetDefaultTypeForLetter(wchar_t letter, TypeMask type);
     KV_* DefaultProperty() const { return defaultProperty_; }
     void SetDefaultProperty(KV_& member);
-    TypeMask GetDefaultMemberTypeMask() const;
     /// Whether this is a class module or an object module.
     bool HasInstanceKind() const;
 

@@ -114,6 +114,55 @@ TEST_CASE("deep recursion needs no more than a small machine stack")
     CHECK(returned == 1);
 }
 
+TEST_CASE("the modules that a loaded one uses stay usable")
+{
+    test::Host host;
+    host.modules["helper"] = "Dim calls\nFunction Tick\ncalls = calls + 1\nTick = calls\nEnd Function\n";
+
+    SUBCASE("between two instances of a class")
+    {
+        host.modules["c"] = ClassModule("C", "'#Uses \"helper\"\nFunction F\nF = Tick & Tick\nEnd Function\n");
+        for (int i = 0; i < 2; ++i) {
+            const auto instance = Adopt(CU_MacroW(host, L"c", VARIANT_TRUE));
+            REQUIRE(instance);
+            CHECK(test::TextOf(CallMember(instance.Get(), L"F")) == "12");
+        }
+        CHECK(host.Run("'#Uses \"helper\"\nSub Main\nDebug.Print Tick\nEnd Sub\n") == " 1\n");
+    }
+    SUBCASE("after a macro has used them too")
+    {
+        host.modules["c"] = ClassModule("C", "Public n\n");
+        host.modules["keeper"] = "'#Uses \"c\"\nDim kept As New C\nFunction F\nkept.n = kept.n + 1\nF = kept.n\n"
+                                 "End Function\n";
+        REQUIRE(CU_LoadW(host, L"keeper"));
+        for (const char* printed : {" 1\n", " 2\n"})
+            CHECK(host.Run("'#Uses \"c\"\nSub Main\nDebug.Print F\nEnd Sub\n") == printed);
+    }
+    SUBCASE("when the module that first brought them in is unloaded")
+    {
+        host.modules["first"] = "'#Uses \"second\"\nFunction Twice\nTwice = 2 * Tick\nEnd Function\n"
+                                "'#Uses \"helper\"\n";
+        host.modules["second"] = "'#Uses \"first\"\nFunction F\nF = Twice\nEnd Function\n";
+        REQUIRE(CU_LoadW(host, L"first"));
+        REQUIRE(CU_LoadW(host, L"second"));
+        CU_UnloadW(host, L"first");
+        CHECK(host.Run("Sub Main\nDebug.Print F\nEnd Sub\n") == " 2\n");
+        CHECK(CU_UnloadW(host, L"second"));
+        for (const wchar_t* name : {L"first", L"helper"}) CHECK_FALSE(CU_IsMacroW(host, name));
+    }
+    CHECK(host.errors.empty());
+}
+
+TEST_CASE("a module that names the running macro's procedures ends with that macro, even when loaded")
+{
+    test::Host host;
+    host.modules["used"] = "Sub U\nFromMain\nEnd Sub\n";
+    host.Run("'#Uses \"used\"\nSub FromMain\nEnd Sub\nSub Main\nStop\nEnd Sub\n");
+    REQUIRE(CU_LoadW(host, L"used"));
+    CU_Halt(host);
+    CHECK_FALSE(CU_IsMacroW(host, L"used"));
+}
+
 TEST_CASE("evaluated text calls procedures as compiled code does")
 {
     test::Host host;
@@ -124,7 +173,7 @@ TEST_CASE("evaluated text calls procedures as compiled code does")
                         "Property Let P(i, v)\nlog = i & \"=\" & v\nEnd Property\n";
     REQUIRE(CU_LoadW(host, L"m"));
     const std::pair<const wchar_t*, const char*> values[] = {
-        {L"F(1)", "\"17True\""},  {L"F(1, , 3)", "\"17False\""},  {L"F(b:=2, a:=1)", "\"12True\""},
+        {L"F(1)", "\"17True\""},  {L"F(1, , 3)", "\"17False\""}, {L"F(b:=2, a:=1)", "\"12True\""},
         {L"Count(5)", "\"5-1\""}, {L"Count(5, 1, 2)", "\"51\""}, {L"Bump(n) & Bump(n) & Bump(8)", "\"129\""},
     };
     for (const auto& [text, value] : values) CHECK(Evaluate(host, text) == value);
@@ -132,7 +181,7 @@ TEST_CASE("evaluated text calls procedures as compiled code does")
     CHECK(Evaluate(host, L"log") == "\"2=7\"");
 
     const std::pair<const wchar_t*, long> errors[] = {
-        {L"F()", 10019},       {L"F(1, 2, 3, 4)", 10019}, {L"F(, 2)", 10539},    {L"F(z:=1)", 10628},
+        {L"F()", 10019},        {L"F(1, 2, 3, 4)", 10019}, {L"F(, 2)", 10539},    {L"F(z:=1)", 10628},
         {L"F(1, a:=1)", 10629}, {L"F(a:=1, 2)", 10512},    {L"Bump(log)", 10080}, {L"F%(1)", 10523},
     };
     for (const auto& [text, error] : errors) {

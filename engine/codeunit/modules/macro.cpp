@@ -15,6 +15,8 @@
 #include "engine/interop/extensions/extension_scope.h"
 #include "engine/interop/extensions/references.h"
 
+#include <algorithm>
+
 namespace kvb {
 
 KV_Macro::KV_Macro(KV_Project& project, std::wstring_view name, std::wstring_view text, MacroKind kind, bool eventCode)
@@ -132,12 +134,14 @@ void KV_Macro::ReleaseInstanceRef()
 bool KV_Macro::MakeLoaded()
 {
     if (loaded_) return true;
+    defaultInstance_->Reconnect();
     if (!IsClassModule() && !defaultInstance_->AcquireExec()) return false;
     if (kind_ == MacroKind::Used) {
         // As a root of its own it keeps the modules that it uses, and not those that use it.
         kind_ = MacroKind::Loaded;
         ReleaseOwnedModules();
         AddUsesRefs(*this);
+        defaultInstance_->RelockOwned();
     }
     if (kind_ == MacroKind::Loaded) project_->AddLoaded(*this);
     loaded_ = true;
@@ -149,8 +153,30 @@ void KV_Macro::Unload()
     if (!loaded_) return;
     const ComPtr<KV_Macro> keep(this);
     loaded_ = false;
+    const bool global = kind_ == MacroKind::Loaded;
+    PassOwnershipOn();
     if (!IsClassModule()) defaultInstance_->ReleaseExec();
-    if (kind_ == MacroKind::Loaded) project_->RemoveLoaded(*this);
+    if (global) project_->RemoveLoaded(*this);
+}
+
+/// Of two loaded modules that lead to each other, only one owns the other. When that one is unloaded, they swap roles.
+void KV_Macro::PassOwnershipOn()
+{
+    std::vector<ComPtr<KV_Macro>> heirs;
+    for (KV_Macro* owned : ownedMacros_) {
+        if (!owned->loaded_) continue;
+        const std::vector<const KV_Macro*> needed = owned->ReachableModules();
+        if (std::ranges::find(needed, this) != needed.end()) heirs.emplace_back(owned);
+    }
+    if (heirs.empty()) return;
+
+    kind_ = MacroKind::Used;
+    for (const auto& heir : heirs) {
+        heir->AddOwned(*this);
+        heir->defaultInstance_->RelockOwned();
+    }
+    defaultInstance_->RelockOwned();
+    if (instanceRefCount_ == 0) ReleaseOwnedModules();
 }
 
 StartResult KV_Macro::StartDefaultInstance(std::wstring_view argument)
@@ -232,6 +258,7 @@ void KV_Macro::AddUsesRefs(KV_Macro& root)
 
 void KV_Macro::AddLoadedDependency(KV_Macro& used)
 {
+    if (project_->IsDefault() && used.kind_ == MacroKind::AutoUnload) usable_ = false;
     if (!project_->IsDefault() || &used == this || used.kind_ != MacroKind::Loaded || !used.loaded_) return;
     usable_ &= used.usable_;
     if (used.ownedMacros_.Contains(this) || loadedDependencies_.Contains(&used)) return;
@@ -239,12 +266,36 @@ void KV_Macro::AddLoadedDependency(KV_Macro& used)
     used.IsClassModule() ? used.AddRef() : void(used.defaultInstance_->AcquireExec());
 }
 
+std::vector<const KV_Macro*> KV_Macro::ReachableModules() const
+{
+    std::vector<const KV_Macro*> reached{this};
+    const auto reach = [&](const KV_Macro& used) {
+        if (used.kind_ != MacroKind::AutoUnload && std::ranges::find(reached, &used) == reached.end())
+            reached.push_back(&used);
+    };
+    for (size_t i = 0; i < reached.size(); ++i) {
+        for (const KV_Macro* used : reached[i]->usesMacros_) reach(*used);
+        for (const KV_Macroobject* used : reached[i]->usesMacroobjects_) reach(used->Macro());
+    }
+    return reached;
+}
+
+bool KV_Macro::IsUsable() const { return std::ranges::all_of(ReachableModules(), &KV_Macro::usable_); }
+
+bool KV_Macro::IsKeptByHost() const
+{
+    if (!IsUsable()) return false;
+    return kind_ != MacroKind::Used || std::ranges::any_of(project_->Macros(), [this](const KV_Macro* root) {
+               const bool hostKeepsRoot = root->loaded_ || root->kind_ == MacroKind::LoadedInstance;
+               return hostKeepsRoot && root->ownedMacros_.Contains(this);
+           });
+}
+
 void KV_Macro::ReleaseOwnedModules()
 {
     while (!ownedMacros_.IsEmpty()) {
         const ComPtr<KV_Macro> owned = Adopt(ownedMacros_.Pop());
-        // A module that the host has loaded does not end with a macro that used it.
-        if (kind_ == MacroKind::AutoUnload && --owned->ownedRefCount_ == 0 && owned->kind_ == MacroKind::Used)
+        if (kind_ == MacroKind::AutoUnload && --owned->ownedRefCount_ == 0 && !owned->IsKeptByHost())
             project_->TerminateInstances(owned.Get());
     }
 }
@@ -264,6 +315,7 @@ bool KV_Macro::LockOwnedInstances(std::vector<KV_Macroobject*>& locked)
     for (int i = 0; i < ownedMacros_.Count(); ++i) {
         KV_Macroobject* instance = ownedMacros_[i]->DefaultInstance();
         if (ownedMacros_[i]->IsClassModule()) continue;
+        instance->Reconnect();
         if (!instance->AddDispatchRef()) return false;
         locked.push_back(instance);
     }

@@ -100,8 +100,8 @@ public:
 
     MacroKind Kind() const { return kind_; }
     bool IsLoaded() const { return loaded_; }
-    /// Whether another module may name it in '#Uses.
-    bool IsUsable() const { return usable_; }
+    /// Whether another module may name it in '#Uses: not when it cannot outlast a started module.
+    bool IsUsable() const;
     bool IsEventCode() const { return eventCode_; }
     /// The command line that the module was started with.
     WideText StartArgument() const { return startArgument_; }
@@ -221,6 +221,11 @@ private:
     void ForgetUses();
     void ReleaseOwned();
     void ReleaseOwnedModules();
+    /// Whether the host has loaded this module, or one that uses it. It does not end with a macro that used it too.
+    bool IsKeptByHost() const;
+    /// This module and all that its code may lead to, except for started ones.
+    std::vector<const KV_Macro*> ReachableModules() const;
+    void PassOwnershipOn();
     KV_* FindInUses(std::wstring_view name) const;
     KV_Macroobject* FindObjectModule(std::wstring_view name) const;
     std::span<KV_* const> Members() const;

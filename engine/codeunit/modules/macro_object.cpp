@@ -13,6 +13,8 @@
 #include "engine/interop/extensions/ext.h"
 #include "engine/interop/module_objects/macro_dispatch.h"
 
+#include <ranges>
+
 namespace kvb {
 
 namespace {
@@ -114,7 +116,7 @@ void KV_Macroobject::TerminateInstance()
     execRefCount_ = 1;
     TraceScope trace(Code(), L"TerminateInstance", &macro_);
     trace.NotePointer(L"Macroobject=", this);
-    ReleaseInstance(true);
+    ReleaseInstance();
     execRefCount_ = 0;
     if (!isDefault_) delete this;
 }
@@ -163,6 +165,15 @@ bool KV_Macroobject::LockOwned()
     if (std::exchange(ownedMacrosLocked_, true) || macro_.LockOwnedInstances(lockedInstances_)) return true;
     UnlockOwned();
     return false;
+}
+
+void KV_Macroobject::RelockOwned()
+{
+    if (!ownedMacrosLocked_) return;
+    // The new locks come first, so that an instance that stays locked is not ended in between.
+    const std::vector<KV_Macroobject*> previous = std::exchange(lockedInstances_, {});
+    macro_.LockOwnedInstances(lockedInstances_);
+    for (KV_Macroobject* locked : previous | std::views::reverse) locked->ReleaseDispatchRef();
 }
 
 void KV_Macroobject::UnlockOwned()
@@ -233,13 +244,11 @@ void KV_Macroobject::Terminate()
     FinalCleanup();
 }
 
-void KV_Macroobject::ReleaseInstance(bool keepDisconnected)
+void KV_Macroobject::ReleaseInstance()
 {
     TraceScope trace(Code(), L"ReleaseInstance", &macro_);
     trace.NotePointer(L"Macroobject=", this);
-    const bool wasDisconnected = disconnected_;
     Terminate();
-    if (!keepDisconnected) disconnected_ = wasDisconnected;
     // The objects in the variables may still use the files, and the modules that this one uses, as they die.
     FreeVars();
     streams_.CloseAll();
@@ -263,6 +272,13 @@ void KV_Macroobject::FinalCleanup()
     ReleaseDelegates();
     ReleaseModuleObject();
     if (referenced) ReleaseExec();
+}
+
+void KV_Macroobject::Reconnect()
+{
+    if (!disconnected_ || macro_.Project().disconnected || initState_ == InitState::Terminating) return;
+    disconnected_ = false;
+    if (initState_ == InitState::Initialized) ConnectExtensions(true);
 }
 
 void KV_Macroobject::EndMain()

@@ -52,10 +52,12 @@ public:
     InitResult CallInitialize(bool now);
     /// The frame of pushed initialisers has ended.
     void FinishInitialize(bool succeeded);
-    /// Runs the Terminate sub and frees what the instance holds. Unless `keepDisconnected`, it may start afresh.
-    void ReleaseInstance(bool keepDisconnected);
-    /// Cuts all connections to the outside, for good.
+    /// Cuts all connections to the outside.
     void FinalCleanup();
+    /// A default instance lives as long as its module, so a new user may find it ended. It then starts afresh.
+    void Reconnect();
+    /// After a change in what its module owns.
+    void RelockOwned();
     /// Main has returned, and the variables of its module go with it.
     void EndMain();
 
@@ -126,6 +128,8 @@ private:
     void UnlockOwned();
     /// The last execution reference has gone.
     void TerminateInstance();
+    /// Runs the Terminate sub and frees what the instance holds.
+    void ReleaseInstance();
     void Trace(const wchar_t* operation) const;
     /// Null unless this instance has its own copy of the extension at that position.
     KV_Ext* OriginalExtension(int position) const;

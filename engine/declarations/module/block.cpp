@@ -105,7 +105,8 @@ void KV_Block::WriteArgDecl(TextBuffer& out, int index) const
     const bool net = SelectedDialect() == Dialect::Net;
     const ArgKind kind = GetArgKind(index);
     if (kind == ArgKind::OptionalDefaulted) out.Append(L"Optional ");
-    if (kind == ArgKind::ParamArray) out.Append(net ? L"ByVal ParamArray " : L"ParamArray ");
+    if (kind == ArgKind::ParamArray)
+        out.Append(net ? L"ByVal ParamArray " : L"ParamArray ");
     else
         out.Append(!IsArgByRef(index) ? L"ByVal " : net ? L"ByRef " : L"");
     const TypeMask type = GetArgType(index);

@@ -86,7 +86,6 @@ public:
     virtual int GetLineCount() const { return 0; }
     virtual int GetLineOf(int /*index*/) const { return 0; }
     virtual int GetIndexOfLine(int /*line*/) const { return 0; }
-    virtual int GetOutlineLineCount() const { return 1; }
     virtual KV_Stmt* GetStatement(int /*index*/) const { return nullptr; }
 
     // Source text

@@ -39,7 +39,9 @@ public:
     }
 
 protected:
-    DeclarationListBlock(ListHead head, const KV_Text* comment) : KV_Block(head.access), head_(head), comment_(comment) {}
+    DeclarationListBlock(ListHead head, const KV_Text* comment) : KV_Block(head.access), head_(head), comment_(comment)
+    {
+    }
 
     virtual void WriteDeclarations(TextBuffer& out) const = 0;
 
@@ -91,10 +93,12 @@ private:
 /// A Type, Structure or Enum block.
 class KV_TypeBlock final : public KV_Block {
 public:
-    KV_TypeBlock(Access access, Token keyword, const KV_DefType& type) : KV_Block(access), keyword_(keyword), type_(type) {}
+    KV_TypeBlock(Access access, Token keyword, const KV_DefType& type)
+        : KV_Block(access), keyword_(keyword), type_(type)
+    {
+    }
 
     Token GetToken() const override { return keyword_; }
-    int GetOutlineLineCount() const override { return 0; }
 
     void WriteSource(TextBuffer& out) const override
     {
@@ -121,7 +125,6 @@ public:
     }
 
     Token GetToken() const override { return Token::Class; }
-    int GetOutlineLineCount() const override { return 0; }
 
     void WriteSource(TextBuffer& out) const override
     {
@@ -141,7 +144,9 @@ bool AllowsData(const DeclarationHead& head) { return head.access != Access::Fri
 
 VarScope ScopeOfAccess(Access access)
 {
-    return access == Access::Private ? VarScope::Private : access == Access::Public ? VarScope::Public : VarScope::Module;
+    return access == Access::Private  ? VarScope::Private
+           : access == Access::Public ? VarScope::Public
+                                      : VarScope::Module;
 }
 
 KV_Block* MakeListBlock(KV_Parse& parser, ListHead head, const std::vector<KV_Var*>& variables)

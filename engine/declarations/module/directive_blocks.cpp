@@ -23,7 +23,6 @@ public:
     explicit KV_CommentBlock(KV_IdxsImp<KV_Text> lines) : lines_(lines) {}
 
     Token GetToken() const override { return Token::Comment; }
-    int GetOutlineLineCount() const override { return lines_.Count(); }
     void WriteSource(TextBuffer& out) const override { lines_.WriteChildren(out, L"\n"); }
 
     /// Only directives matter to an outline.
@@ -162,7 +161,8 @@ OwnedWString ParseAttributeText(KV_Parse& parser)
 void ParseVariableAttribute(KV_Parse& parser, KV_Var& variable)
 {
     if (TakeWord(parser, L"VB_VarUserMemId")) {
-        if (VariantToInt32(ParseAttributeValue(parser)) == DISPID_VALUE) parser.GetParsing()->SetDefaultProperty(variable);
+        if (VariantToInt32(ParseAttributeValue(parser)) == DISPID_VALUE)
+            parser.GetParsing()->SetDefaultProperty(variable);
     } else if (TakeWord(parser, L"VB_VarDescription")) {
         variable.SetAttributeText(parser.Pool().CopyText(ParseAttributeText(parser)));
     } else if (TakeWord(parser, L"VB_VarHelpID")) {
@@ -173,7 +173,8 @@ void ParseVariableAttribute(KV_Parse& parser, KV_Var& variable)
 /// Appends the word to `name`.
 bool TakeImportsWord(KV_Parse& parser, OwnedWString& name)
 {
-    if (name.empty() ? !parser.AtName() : !IsWordToken(parser.CurrentToken())) return Failure(Error::InvalidInstruction);
+    if (name.empty() ? !parser.AtName() : !IsWordToken(parser.CurrentToken()))
+        return Failure(Error::InvalidInstruction);
     name += parser.TokenText();
     parser.NextToken();
     return true;
@@ -248,7 +249,8 @@ KV_Block* ParseDefStatement(KV_Parse& parser, const DeclarationHead& head)
     const TypeMask type = TypeOfDefStatement(parser.CurrentToken());
     if (type.IsNone() || !IsBare(head)) return nullptr;
     KV_Block* block = MakeVerbatimDirective(parser);
-    while (ParseLetterRange(parser, type) && parser.IsToken(Token::Comma)) {}
+    while (ParseLetterRange(parser, type) && parser.IsToken(Token::Comma)) {
+    }
     parser.ParseTrailingComment();
     return block;
 }
@@ -300,7 +302,8 @@ KV_Block* ParseImportsStatement(KV_Parse& parser, const DeclarationHead& head)
     Parsing& parsing = *parser.GetParsing();
     auto* block = MakeNode<KV_ImportsBlock>(parser, parsing.Macro(), alias, target, parser.ParseTrailingComment());
     if (!valid) return block;
-    if (alias.empty()) NetContextAddImport(parsing.Macro().Site().Extensions().NetContext(), target);
+    if (alias.empty())
+        NetContextAddImport(parsing.Macro().Site().Extensions().NetContext(), target);
     else if (parser.LookupNameText(alias, LookupScope::Declaration))
         RaiseErrorEx(Error::IdentifierInUse, alias);
     else

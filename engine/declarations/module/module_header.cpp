@@ -51,16 +51,18 @@ public:
         parser_.IsToken(Token::litNumber);
         OwnedWString word = IsWordToken(parser_.CurrentToken()) ? parser_.TokenText() : OwnedWString();
         kind_ = EqualsNoCase(word, L"CLASS") ? InstanceKind::Class : InstanceKind::Designed;
-        while (SkipHeaderLine(parser_) && EqualsNoCase(parser_.TokenText(), L"Object")) {}
+        while (SkipHeaderLine(parser_) && EqualsNoCase(parser_.TokenText(), L"Object")) {
+        }
         SkipDesignerBlock();
         while (parser_.At(Token::Attribute) && ParseAttribute()) SkipHeaderLine(parser_);
         CheckName();
 
         if (!parser_.ErrorLimitReached()) CollectModuleReferences(parser_);
-        if (kind_ == InstanceKind::Designed) OfferProperties(parser_.Text().substr(start, parser_.TokenOffset() - start));
+        if (kind_ == InstanceKind::Designed)
+            OfferProperties(parser_.Text().substr(start, parser_.TokenOffset() - start));
         macro_.InitInstanceKind(name_, kind_);
         macro_.settings.headerLines = parser_.LineNumber() - 1;
-        return MakeNode<KV_VersionBlock>(parser_, std::move(word), macro_.LineOffset());
+        return MakeNode<KV_VersionBlock>(parser_, std::move(word));
     }
 
 private:
@@ -103,7 +105,8 @@ private:
     /// Empty, with all its bits zero, after raising.
     Variant ParseValue(VARTYPE type)
     {
-        std::optional<Variant> value = parser_.Expect(Token::CmpEq) ? ParseLiteralConstant(parser_, true) : std::nullopt;
+        std::optional<Variant> value =
+            parser_.Expect(Token::CmpEq) ? ParseLiteralConstant(parser_, true) : std::nullopt;
         if (value && (type == VT_VARIANT || value->vt == type)) return std::move(*value);
         return Failure<Variant>(Error::InvalidInstruction);
     }
@@ -128,7 +131,8 @@ private:
     /// The host reads the designer's description, and may add the module's own extensions meanwhile.
     void OfferProperties(const OwnedWString& header)
     {
-        if (parser_.ErrorCount() > 0) kind_ = InstanceKind::Predeclared;
+        if (parser_.ErrorCount() > 0)
+            kind_ = InstanceKind::Predeclared;
         else if (!parser_.Code().HostParseMacroProperties(macro_, header))
             RaiseError(Error::ObjectHeaderErrors);
     }
@@ -148,7 +152,8 @@ KV_VersionBlock* ParseModuleHeader(KV_Parse& parser)
 
     // A code module that was exported begins with its name.
     parser.Rewind();
-    if (parser.IsToken(Token::Attribute) && TakeWord(parser, L"VB_Name")) SkipHeaderLine(parser);
+    if (parser.IsToken(Token::Attribute) && TakeWord(parser, L"VB_Name"))
+        SkipHeaderLine(parser);
     else
         parser.Rewind();
     CollectModuleReferences(parser);

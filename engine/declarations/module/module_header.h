@@ -8,16 +8,14 @@ namespace kvb {
 /// Its name is the word that the Initialize and Terminate subs begin with.
 class KV_VersionBlock final : public KV_Block {
 public:
-    KV_VersionBlock(OwnedWString word, int lineCount) : word_(std::move(word)), lineCount_(lineCount) {}
+    explicit KV_VersionBlock(OwnedWString word) : word_(std::move(word)) {}
 
     WideText GetName() const override { return word_.empty() ? WideText(L"Form") : WideText(word_); }
-    int GetOutlineLineCount() const override { return lineCount_; }
     void WriteSource(TextBuffer&) const override {}
     void WriteOutline(TextBuffer&, WideText, WideText) const override {}
 
 private:
     OwnedWString word_;
-    int lineCount_;
 };
 
 /// Reads from the top of the text to the first line of declarations. Gives the module its kind and its references,

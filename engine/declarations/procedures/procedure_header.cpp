@@ -9,6 +9,7 @@
 #include "engine/compiler/text_node.h"
 #include "engine/core/errors.h"
 #include "engine/core/variant/access.h"
+#include "engine/declarations/module/directive_blocks.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/types/type_clause.h"
 #include "engine/declarations/variables/var_kinds.h"
@@ -38,17 +39,12 @@ bool AreMatchingAccessors(KV_CodeImp& code, const KV_UserBlock& first, const KV_
             !HaveEqualDefaults(code, first.GetArgDefault(i), second.GetArgDefault(i)))
             return false;
     }
-    // A Variant property takes objects through a Property Set of any object type.
-    const bool oneIsSet = first.Kind() == ProcKind::Set || second.Kind() == ProcKind::Set;
-    const TypeMask type = first.GetPropertyTypeMask();
-    const TypeMask otherType = second.GetPropertyTypeMask();
-    return TypeMasksCompatible(type, otherType) || (oneIsSet && (type.IsVariant() || otherType.IsVariant()));
+    return TypeMasksCompatible(first.GetPropertyTypeMask(), second.GetPropertyTypeMask());
 }
 
 class ProcedureParser {
 public:
-    ProcedureParser(KV_Parse& parser, const DeclarationHead& head)
-        : parser_(parser), parsing_(*parser.GetParsing())
+    ProcedureParser(KV_Parse& parser, const DeclarationHead& head) : parser_(parser), parsing_(*parser.GetParsing())
     {
         header_.access = head.access;
         header_.firstLine = head.line;
@@ -82,7 +78,9 @@ private:
             header_.kind = keyword == Token::Sub ? ProcKind::Sub : ProcKind::Function;
         } else if (!parser_.IsNet()) {
             const Token accessor = parser_.ExpectOneOf({Token::Get, Token::Let, Token::Set});
-            header_.kind = accessor == Token::Let ? ProcKind::Let : accessor == Token::Set ? ProcKind::Set : ProcKind::Get;
+            header_.kind = accessor == Token::Let   ? ProcKind::Let
+                           : accessor == Token::Set ? ProcKind::Set
+                                                    : ProcKind::Get;
         } else {
             if (keyword != Token::Property) parser_.Expect(Token::Property);
             header_.kind = keyword == Token::WriteOnly ? ProcKind::Let : ProcKind::Get;
@@ -100,7 +98,8 @@ private:
             header_.name = parser_.ParseNewName(LookupScope::Declaration, Error::ExpectingProcedureName);
             return;
         }
-        if (parser_.IsNet() || !earlier->IsProperty() || header_.kind < ProcKind::Get || earlier->FindVariant(header_.kind))
+        if (parser_.IsNet() || !earlier->IsProperty() || header_.kind < ProcKind::Get ||
+            earlier->FindVariant(header_.kind))
             RaiseError(Error::IdentifierInUse);
         else
             sibling_ = earlier;
@@ -109,7 +108,8 @@ private:
 
     void ParseParameters()
     {
-        while (ParseParameter() && !IsNetProperty() && parser_.IsToken(Token::Comma)) {}
+        while (ParseParameter() && !IsNetProperty() && parser_.IsToken(Token::Comma)) {
+        }
         parser_.Expect(Token::ParenClose);
     }
 
@@ -132,7 +132,9 @@ private:
         KV_Expr* defaultValue = optional ? parser_.ParseDefaultValue(type) : nullptr;
         if (IsClassicSetter() && parser_.At(Token::ParenClose)) byValue = true;
 
-        const ArgKind kind = paramArray ? ArgKind::ParamArray : optional ? ArgKind::OptionalDefaulted : ArgKind::Required;
+        const ArgKind kind = paramArray ? ArgKind::ParamArray
+                             : optional ? ArgKind::OptionalDefaulted
+                                        : ArgKind::Required;
         header_.parameters.push_back(NewArgMacroVar(parsing_, name, type, byValue, kind, defaultValue));
         return !paramArray && !mustBeValue;
     }
@@ -148,7 +150,7 @@ private:
     {
         TypeMask type = ParseTypeCharacter(parser_);
         const int dims = ParseArraySuffix(parser_, paramArray);
-        if (type.IsNone()) type = ParseAsType(parser_, paramArray && !parser_.IsNet() ? L'_' : name.GetName().FirstChar());
+        if (type.IsNone()) type = ParseAsType(parser_, name.GetName().FirstChar());
         if (type.IsNone()) type = KV_VARIANT;
         if (paramArray && !parser_.IsNet() && !type.IsVariant()) RaiseError(Error::ParamArrayNotVariant);
         CheckPassable(type.WithDims(dims));
@@ -158,7 +160,8 @@ private:
     void CheckPassable(TypeMask type) const
     {
         if (type.IsFixedString() && !(parser_.IsNet() && type == KV_CHAR)) RaiseError(Error::ParameterTypeNotSupported);
-        if (parsing_.HasInstanceKind() && header_.access != Access::Private && type.IsRecord() && !type.CanBeInVariant())
+        if (parsing_.HasInstanceKind() && header_.access != Access::Private && type.IsRecord() &&
+            !type.CanBeInVariant())
             RaiseError(Error::RecordParameterNotAllowed);
     }
 
@@ -177,7 +180,8 @@ private:
     {
         const KV_Var* value = header_.parameters.empty() ? nullptr : header_.parameters.back();
         if (!value || value->GetArgKind() != ArgKind::Required) return RaiseError(Error::ExpectingParameterName);
-        if (header_.kind == ProcKind::Set && !value->GetTypeMask().IsLateBound()) RaiseError(Error::NotAnObjectReference);
+        if (header_.kind == ProcKind::Set && !value->GetTypeMask().IsLateBound())
+            RaiseError(Error::NotAnObjectReference);
     }
 
     // event: [source] "." name
@@ -228,7 +232,8 @@ private:
         accessor.kind = setter ? ProcKind::Let : ProcKind::Get;
         if (setter) {
             for (KV_Var*& parameter : accessor.parameters) parameter = NewDupMacroVar(parsing_, *parameter);
-            KV_Var* value = parser_.ParseSetterParameter(header_.name ? header_.name->GetName() : L"", accessor.parameters);
+            KV_Var* value =
+                parser_.ParseSetterParameter(header_.name ? header_.name->GetName() : L"", accessor.parameters);
             if (!value) return nullptr;
             if (header_.form == ProcForm::NetWriteOnly && value->GetTypeMask().Differs(header_.resultType))
                 RaiseError(Error::TypeMismatch);
@@ -288,7 +293,8 @@ private:
 
     bool AtStartOfDeclaration() const
     {
-        for (const Token token : {Token::Declare, Token::Function, Token::Private, Token::Property, Token::Public, Token::Sub})
+        for (const Token token :
+             {Token::Declare, Token::Function, Token::Private, Token::Property, Token::Public, Token::Sub})
             if (parser_.At(token)) return true;
         return false;
     }
@@ -296,13 +302,8 @@ private:
     // name "." "VB_UserMemId" "=" "0"
     bool IsDefaultMemberAttribute()
     {
-        const auto takeWord = [&](std::wstring_view word) {
-            if (!EqualsNoCase(parser_.TokenText(), word)) return false;
-            parser_.NextToken();
-            return true;
-        };
-        if (!header_.name || !takeWord(header_.name->GetName()) || !parser_.IsToken(Token::Dot) ||
-            !takeWord(L"VB_UserMemId") || !parser_.IsToken(Token::CmpEq))
+        if (!header_.name || !TakeWord(parser_, header_.name->GetName()) || !parser_.IsToken(Token::Dot) ||
+            !TakeWord(parser_, L"VB_UserMemId") || !parser_.IsToken(Token::CmpEq))
             return false;
         const std::optional<Variant> id = ParseLiteralConstant(parser_, true);
         return id && VariantIsNumeric(*id, false) && VariantIsZero(*id);

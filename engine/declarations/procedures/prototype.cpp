@@ -54,7 +54,10 @@ void KV_Prototype::SetOwner(KV_Handler* owner)
 {
     HandlerRegistry& registry = site_ ? site_->Handlers() : project_->Handlers();
     if (owner_ && !owner) registry.Remove(*this);
-    if (owner && !owner_) registry.Add(*this);
+    if (owner && !owner_) {
+        registry.Add(*this);
+        if (site_) CurrentTrace(project_->Code()).HandlerEvent(TraceVerb::Add, owner, name_);
+    }
     owner_ = owner;
 }
 

@@ -105,7 +105,6 @@ public:
     int GetLineOf(int index) const override { return index == 0 ? firstLine_ : headerLine_ + index; }
     /// -1 for a line outside the procedure.
     int GetIndexOfLine(int line) const override;
-    int GetOutlineLineCount() const final { return lastIndex_; }
     KV_Stmt* GetStatement(int index) const final;
 
 private:

@@ -183,19 +183,6 @@ void KV_ExtObjectType::AddMember(KV_& member)
     if (block->GetProcKind() == ProcKind::Let && block->GetArgCount() == 1) defaultSetter_ = block;
 }
 
-void KV_ExtObjectType::LoadMembers()
-{
-    if (!IsEnumType()) {
-        if (vtableType_) ImportAllFuncs(*this, memberPool_, site_.Get());
-        return;
-    }
-    const ComPtr<ITypeInfo> resolved = ResolveAliasTypeInfo(description_.Get());
-    const TypeAttr attributes(resolved.Get());
-    for (UINT i = 0; attributes && i < attributes->cVars; ++i)
-        if (const VarDesc constant(resolved.Get(), i); constant)
-            FindMemberConst(GetTypeMemberName(resolved.Get(), constant->memid));
-}
-
 void KV_ExtObjectType::LoadDefaultMember()
 {
     if (std::exchange(membersPending_, false)) ImportMemberByName(*this, memberPool_, site_.Get(), {});

@@ -51,7 +51,6 @@ public:
     /// A member for early binding; null when it has to be bound late.
     KV_* FindMember(WideText name) override;
     void AddMember(KV_& member) override;
-    void LoadMembers() override;
     KV_* FindMemberConst(WideText name) override;
     TypeMask ResolveMemberType(KV_CodeImp& code, const MemberUse& member) override;
     TypeMask GetDefaultMemberTypeMask() const override;

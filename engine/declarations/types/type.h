@@ -64,8 +64,6 @@ public:
     virtual KV_* FindMemberConst(WideText) { return nullptr; }
 
     // Imported types
-    /// Members are otherwise read when they are first named.
-    virtual void LoadMembers() {}
     /// Adds the interface of an object type to those that this type implements.
     /// Whether its variables hold an interface that does not derive from IDispatch.
     virtual bool IsBareInterface() const { return false; }

@@ -47,8 +47,16 @@ public:
     StorageKind GetStorageKind() const override { return StorageKind::ByRef; }
     KV_Value& GetValue(KV_CodeImp& code, bool) override { return *TargetIn(GetSlot(code)); }
     KV_Value& GetValueRef(KV_CodeImp& code, bool) override { return *TargetIn(GetEvaluationSlot(code)); }
-    void PushValue(KV_CodeImp& code) override { PushFrom(code, GetSlot(code)); }
-    void PushRef(KV_CodeImp& code, bool) override { PushFrom(code, GetEvaluationSlot(code)); }
+
+    /// The caller's value may be a temporary, which must not look like one to those who consume the parameter.
+    void PushValue(KV_CodeImp& code) override
+    {
+        KV_Value& target = *TargetIn(GetSlot(code));
+        if (target.NumberType() != VT_EMPTY ||
+            (target.IsRef() && !target.IsTempArray() && !target.IsTempRecord() && !target.GetStorage()))
+            return code.PushValue(target);
+        target.MakeTempRef(code);
+    }
 
     uint32_t GetStorageSize() const override
     {
@@ -93,16 +101,6 @@ private:
     {
         const TypeMask type = GetTypeMask();
         return !type.IsArray() && !type.IsRecord() && (!type.IsFixedString() || type == KV_CHAR);
-    }
-
-    /// The caller's value may be a temporary, which must not look like one to those who consume the parameter.
-    void PushFrom(KV_CodeImp& code, std::byte* slot) const
-    {
-        KV_Value& target = *TargetIn(slot);
-        if (target.NumberType() != VT_EMPTY ||
-            (target.IsRef() && !target.IsTempArray() && !target.IsTempRecord() && !target.GetStorage()))
-            return code.PushValue(target);
-        target.MakeTempRef(code);
     }
 };
 

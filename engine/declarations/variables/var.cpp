@@ -103,8 +103,6 @@ void KV_Var::WriteNameWithSuffix(TextBuffer& out) const { GetTypeMask().AppendTy
 
 void KV_Var::PushValue(KV_CodeImp& code) { code.PushValue(GetValue(code)); }
 
-void KV_Var::PushRef(KV_CodeImp& code, bool noCreate) { code.PushValue(GetValueRef(code, noCreate)); }
-
 bool KV_Var::GetConditionValue(KV_CodeImp& code) { return GetValue(code).GetCondition(code, true); }
 
 KV_MacroVar::KV_MacroVar(Parsing& parsing, const KV_Text* name, TypeMask type, VarScope scope)

@@ -70,7 +70,6 @@ public:
     /// The same in the frame and the instance of the code unit's evaluation scope.
     virtual KV_Value& GetValueRef(KV_CodeImp& code, bool noCreate = false) { return GetValue(code, noCreate); }
     virtual void PushValue(KV_CodeImp& code);
-    virtual void PushRef(KV_CodeImp& code, bool noCreate = false);
     /// Null counts as False.
     bool GetConditionValue(KV_CodeImp& code);
     /// Whether reading the variable may create an instance of a class module, and so run code.

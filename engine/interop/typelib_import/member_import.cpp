@@ -137,18 +137,6 @@ private:
 
 } // namespace
 
-void ImportAllFuncs(KV_& owner, NodePool& pool, KV_Macrosite* site)
-{
-    ITypeInfo* type = owner.GetVtblTypeInfo();
-    const TypeAttr attributes(type);
-    if (!attributes) return;
-
-    MemberImporter importer(owner, pool, site);
-    for (UINT index = 0; index < attributes->cFuncs; ++index)
-        if (const FuncDesc function(type, index); function) importer.Take(type, *function);
-    importer.Deliver();
-}
-
 void ImportMemberByName(KV_& owner, NodePool& pool, KV_Macrosite* site, WideText name)
 {
     ITypeInfo* type = owner.GetVtblTypeInfo();

@@ -11,7 +11,6 @@ class KV_Macrosite;
 // The blocks are made in `pool` from the owner's table type information and given to its `AddMember`. The accessors
 // of one property know each other. A member that cannot be called directly gets none.
 
-void ImportAllFuncs(KV_& owner, NodePool& pool, KV_Macrosite* site);
 /// An empty name stands for the default member.
 void ImportMemberByName(KV_& owner, NodePool& pool, KV_Macrosite* site, WideText name);
 
