@@ -111,3 +111,9 @@ TEST_CASE("expressions and calls are written back as they were meant")
                                 {"v = (-2%) ^ w"},
                             });
 }
+
+TEST_CASE("an assigned property keeps its indexes, and a converted constant its name")
+{
+    CheckWriteBack("Const Big As Long = 100000\nProperty Let Cell(row, column, value)\nEnd Property\n",
+                   {{"Cell(1, 2) = CInt(Big)", "Cell(1&, 2&) = CInt(Big&)"}});
+}

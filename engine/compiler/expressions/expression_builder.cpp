@@ -23,8 +23,10 @@ public:
     {
         if (KV_Expr* operand = LoneOperand(0)) {
             // A named constant counts as a variable here: a conversion that it fails is an error of the run.
-            if (KV_Var* variable = operand->GetVar(true)) return Replace(1, *MakeMonadicShape(parser_, op, *variable));
-            KV_Value* constant = operand->GetConstValue();
+            KV_Var* variable = operand->GetVar(true);
+            if (KV_Expr* shape = variable ? MakeMonadicShape(parser_, op, *variable) : nullptr)
+                return Replace(1, *shape);
+            KV_Value* constant = variable ? nullptr : operand->GetConstValue();
             if (KV_Expr* folded = constant ? FoldMonadic(op, *constant) : nullptr) return Replace(1, *folded);
         }
         list_.push_back(MakeMonadicOp(parser_, op));

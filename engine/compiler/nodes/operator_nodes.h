@@ -49,6 +49,7 @@ KV_Expr* MakePostfixExpr(KV_Parse& parser, std::span<const PostfixNode> list, Ty
 
 // One operator over variables and constants, which are read where they are instead of being pushed.
 
+/// Null when the result's type is only known once it has been computed.
 KV_Expr* MakeMonadicShape(KV_Parse& parser, PrefixOperator op, KV_Var& operand);
 /// Null unless each operand is a constant or a plain variable, and one at least a variable.
 KV_Expr* MakeDyadicShape(KV_Parse& parser, const DyadicDescriptor& op, KV_Expr& left, KV_Expr& right);

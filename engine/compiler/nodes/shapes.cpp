@@ -30,7 +30,7 @@ public:
     void WriteSource(TextBuffer& out) const override
     {
         op_.Write(out);
-        operand_.WriteSource(out.Append(L"("));
+        operand_.WriteNameWithSuffix(out.Append(L"("));
         out.Append(L")");
     }
 
@@ -60,9 +60,16 @@ public:
     void WriteSource(TextBuffer& out) const override
     {
         op_.Write(out);
-        operand_.WriteSource(out);
+        operand_.WriteNameWithSuffix(out);
     }
 };
+
+/// The negative of a Byte or a Boolean, for one, is an Integer.
+bool KeepsTypeUnderSign(TypeMask declared)
+{
+    const TypeMask type = NormalizeTypeMask(declared);
+    return type == KV_INT16 || type == KV_INT32 || type == KV_SNG || type == KV_DBL || type == KV_VARIANT;
+}
 
 KV_Value& ValueOfOperand(KV_Value& constant, KV_CodeImp&) { return constant; }
 KV_Value& ValueOfOperand(KV_Var& variable, KV_CodeImp& code) { return ValueOf(variable, code); }
@@ -131,7 +138,10 @@ using KV_CDyAdicVtExpr = KV_DyAdicVtExpr<KV_Var, KV_Var>;
 KV_Expr* MakeMonadicShape(KV_Parse& parser, PrefixOperator op, KV_Var& operand)
 {
     TypeMask type = op.ResultType();
-    if (type == KV_ANYNUM) type = operand.GetTypeMask().GetMonadicResultType(parser.Code(), op.descriptor->number);
+    if (type == KV_ANYNUM) {
+        if (op.descriptor->number != KV_OPNUM_NOT && !KeepsTypeUnderSign(operand.GetTypeMask())) return nullptr;
+        type = operand.GetTypeMask().GetMonadicResultType(parser.Code(), op.descriptor->number);
+    }
     const Formula formula =
         Formula::OfMonadic(parser, op.descriptor->number, Formula::OfVariable(parser, operand), type);
     if (op.IsFunction()) return MakeNode<KV_QuickMonAdicOp>(parser, type, op, operand, formula);

@@ -93,7 +93,6 @@ void KV_Block::WriteCallArgs(TextBuffer& out, const KV_* argument, bool parenthe
 
 void KV_Block::WriteArgList(TextBuffer& out, std::span<KV_* const> arguments, bool parenthesised) const
 {
-    if (IsPropertySetter() && !arguments.empty()) arguments = arguments.first(arguments.size() - 1);
     parenthesised |= IsProperty() && !arguments.empty();
     out.Append(parenthesised ? L"(" : arguments.empty() ? L"" : L" ");
     for (size_t i = 0; i < arguments.size(); ++i) WriteNodeIfAny(arguments[i], out.Append(i ? L", " : L""));
