@@ -90,7 +90,7 @@ public:
 
     ~OA_EnumVariant2() override
     {
-        if (count_ != 0) SafeArrayUnlock(array_);
+        if (count_ != 0) UnlockArray(array_);
     }
 
 private:

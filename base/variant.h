@@ -4,17 +4,9 @@
 #include "base/bstr.h"
 #include "base/com_ptr.h"
 #include "base/handles.h"
+#include "base/variant_freeing.h"
 
 namespace kvb {
-
-/// `VariantClear`, which in Wine 8 empties a record but leaves its memory allocated.
-inline void FreeVariant(VARIANT& variant)
-{
-    if (variant.vt != VT_RECORD || !variant.pRecInfo) return void(VariantClear(&variant));
-    const ComPtr<IRecordInfo> info = Adopt(variant.pRecInfo);
-    variant.vt = VT_EMPTY;
-    if (variant.pvRecord) info->RecordDestroy(variant.pvRecord);
-}
 
 /// A VARIANT that clears itself. It adds no field, so an array of them serves as an array of VARIANTs.
 class Variant : public VARIANT {
@@ -80,7 +72,9 @@ private:
 };
 static_assert(sizeof(Variant) == sizeof(VARIANT));
 
-using SafeArray = Unique<SAFEARRAY*, SafeArrayDestroy>;
+using SafeArray = Unique<SAFEARRAY*, FreeArray>;
+/// Owns one lock of an array.
+using ArrayLock = Unique<SAFEARRAY*, UnlockArray>;
 
 /// An EXCEPINFO that frees its texts.
 class ExcepInfo : public EXCEPINFO, Pinned {

@@ -4,6 +4,8 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
+#include "engine/core/thread_info.h"
+#include "engine/core/unit_state.h"
 
 #include <korvane/automation.h>
 
@@ -36,9 +38,21 @@ void TellShortageOnce()
                             kProductTitle, MB_ICONERROR | MB_SYSTEMMODAL | MB_SETFOREGROUND);
 }
 
+bool HasMemoryToGoOn()
+{
+    constexpr size_t kComfortableSize = 1024 * 1024;
+    void* volatile block = std::malloc(kComfortableSize);
+    const bool found = block != nullptr;
+    std::free(block);
+    return found;
+}
+
 /// Returning has the allocation tried again.
 void HandleShortage()
 {
+    // A request that is merely too large must not mark the whole process for good.
+    if (HasMemoryToGoOn()) throw std::bad_alloc();
+    if (GetSelectedCodeImp()) SelectedUnit().SetPending(Pending::OutOfMemory);
     if (GiveUp(g_smallReserve)) return;
     TellShortageOnce();
     if (!GiveUp(g_largeReserve)) throw std::bad_alloc();

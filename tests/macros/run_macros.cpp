@@ -1,11 +1,12 @@
-// run_macros [--verbose] FILE_OR_FOLDER...: runs test macros and compares what happens with what they expect.
+// run_macros [--verbose] [--leaks] FILE_OR_FOLDER...: runs test macros and compares what happens with what they expect.
 //
 // Each case gets a new code unit and an empty current folder. Its name is printed first with --verbose, which finds
-// the case behind a crash.
+// the case behind a crash. With --leaks a case is repeated, and fails if the heap grows every time or is damaged.
 #include "common/macro_files.h"
 #include "common/stand_in_bridge.h"
 #include "tests/support/host.h"
 #include "tests/support/macro_cases.h"
+#include "tests/support/memory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -135,6 +136,25 @@ bool PassesInEmptyFolder(const MacroCase& macro)
     return passed;
 }
 
+/// The first runs may fill caches.
+bool PassesWithoutLeak(const MacroCase& macro)
+{
+    constexpr int kMaxRuns = 5;
+    size_t growth = 0;
+    for (int run = 0; run < kMaxRuns; ++run) {
+        const size_t before = HeapBytesInUse();
+        if (!PassesInEmptyFolder(macro)) return false;
+        const size_t after = HeapBytesInUse();
+        growth = after - std::min(before, after);
+        if (growth == 0) break;
+    }
+    const std::string name = macro.file.filename().string() + ':' + macro.name;
+    const bool intact = HeapsAreIntact();
+    if (!intact) std::printf("%s: damages the heap\n", name.c_str());
+    if (growth != 0) std::printf("%s: leaks %u bytes\n", name.c_str(), growth);
+    return intact && growth == 0;
+}
+
 } // namespace
 } // namespace test
 
@@ -145,15 +165,21 @@ int wmain(int count, wchar_t** arguments)
     OA_IgnoreDialogsSet(TRUE);
     const sample::StandInBridge bridge;
     bool verbose = false;
+    auto passes = test::PassesInEmptyFolder;
     int passed = 0, failed = 0;
     for (const std::wstring_view argument : std::vector(arguments + 1, arguments + count)) {
         if (argument == L"--verbose") {
             verbose = true;
             continue;
         }
+        if (argument == L"--leaks") {
+            test::StopCachingStrings();
+            passes = test::PassesWithoutLeak;
+            continue;
+        }
         for (const test::MacroCase& macro : test::ReadMacroCases(sample::ResolvePath(argument))) {
             if (verbose) std::printf("%s%s\n", macro.file.filename().string().c_str(), macro.name.c_str());
-            ++(test::PassesInEmptyFolder(macro) ? passed : failed);
+            ++(passes(macro) ? passed : failed);
         }
     }
     std::printf("cases: %d passed, %d failed\n", passed, failed);

@@ -3,6 +3,7 @@
 #include "engine/compiler/nodes/instances.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/core/boxes/boxed_values.h"
+#include "engine/core/values/storage.h"
 #include "engine/core/values/variant_value.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/declarations/frames/user_block_help.h"
@@ -83,8 +84,11 @@ public:
     bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
-        return RunFirst(inner_, code, entry) &&
-               FinishWith(code, entry, [&] { code.Values().ReplaceKeepingAnchors(1, [&] { FitTopValue(code); }); });
+        return RunFirst(inner_, code, entry) && FinishWith(code, entry, [&] {
+                   ValueAnchor anchor = AnchorOf(code.TopValue());
+                   code.Values().ReplaceKeepingAnchors(1, [&] { FitTopValue(code); });
+                   if (code.TopValue().IsRef()) code.Values().AnchorTop(std::move(anchor));
+               });
     }
     TypeMask GetTypeMask() const override { return type_; }
 
@@ -94,7 +98,9 @@ private:
     {
         KV_Value& value = code.TopValue();
         const TypeMask valueType = value.GetTypeMask();
-        if (value.IsTemp() || value.IsConstantValue()) {
+        if (IsVariantForRecord(value, type_)) {
+            ReplaceTopByItsRecord(code, type_);
+        } else if (value.IsTemp() || value.IsConstantValue()) {
             code.ConvertTop(type_, true);
         } else if (_Box** box = value.GetBoxPtr()) {
             code.PopValue();

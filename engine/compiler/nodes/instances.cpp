@@ -39,7 +39,7 @@ public:
         if (IsLastReference(*keeper_))
             code.CopyTopByValue();
         else
-            code.Values().AnchorTop(std::move(keeper_));
+            code.Values().AnchorTop({std::move(keeper_)});
         return true;
     }
     void WriteSource(TextBuffer& out) const override { node_.WriteSource(out.Append(L"exec: ")); }

@@ -24,7 +24,11 @@ struct Enumeration {
             const ComPtr<_Box> box = source.GetBoxedObject();
             return {box, GetEnumerator(box.Get())};
         }
-        if (source.IsArray()) return {nullptr, ArrayForEachEnumerator(source.GetArray(), source.IsTempArray())};
+        if (source.IsArray()) {
+            // An array that lies in a record has a descriptor only for as long as the value lives.
+            const bool diesWithValue = source.IsTempArray() || source.IsStorageArray();
+            return {nullptr, ArrayForEachEnumerator(source.GetArray(), diesWithValue)};
+        }
         const ComPtr<IDispatch> object = source.GetDispatchQI();
         return {object, GetEnumerator(object.Get())};
     }

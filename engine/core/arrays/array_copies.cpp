@@ -1,6 +1,7 @@
 // Whole arrays into other arrays, strings and texts.
 #include "engine/core/arrays/array_ops.h"
 
+#include "base/native_stack.h"
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/errors.h"
@@ -76,13 +77,19 @@ bool CheckTextArray(const ArrayRef& array)
 
 } // namespace
 
+bool CheckStackToCopy()
+{
+    constexpr size_t kStackNeeded = 96 * 1024;
+    return NativeStackLeft() >= kStackNeeded || Failure(Error::Overflow);
+}
+
 void ArrayCopy(const ArrayRef& source, const ArrayRef& target)
 {
     if (source.IsNet() || target.IsNet()) {
         if (!source.GetBoxedArray() || !target.GetBoxedArray()) return RaiseError(Error::BuiltinNotImplemented);
         return StoreBox(*target.GetBoxedArray(), ComPtr<_Box>(*source.GetBoxedArray()));
     }
-    if (source.Get() == target.Get()) return;
+    if (source.Get() == target.Get() || !CheckStackToCopy()) return;
     if (!target.HasArray()) return RaiseError(Error::TypeMismatch);
     if (!target.IsResizable() && HaveSameBounds(source.Get(), target.Get())) return CopyElements(source, target);
 

@@ -28,6 +28,9 @@ void ArrayRedimStatement(ArrayRef& array, UnitState& unit, int dims, bool preser
 /// Frees a dynamic array, and empties the elements of any other.
 void EraseArray(const ArrayRef& array);
 
+/// Arrays and records are copied by recursion. False after raising, when the stack has no room for another level.
+bool CheckStackToCopy();
+
 /// The target gets the source's bounds and deep copies of its elements.
 void ArrayCopy(const ArrayRef& source, const ArrayRef& target);
 /// `ArrayCopy`, if the assignment is allowed.

@@ -49,13 +49,6 @@ ArrayBounds ArrayBounds::NoElements()
     return bounds;
 }
 
-uint32_t ElementCountOf(const SAFEARRAY& array)
-{
-    uint32_t count = 1;
-    for (const SAFEARRAYBOUND& bound : std::span(&array.rgsabound[0], array.cDims)) count *= bound.cElements;
-    return count;
-}
-
 ArrayRef::ArrayRef(SAFEARRAY** location, TypeMask mask, IRecordInfo* record)
     : location_(location), elementMask_(mask.Element()), recordInfo_(record)
 {
@@ -157,6 +150,12 @@ void ArrayRef::DestroyArray() const
     Destroy(false);
 }
 
+void ArrayRef::AbandonArray() const
+{
+    if (!Get() || Get()->cLocks == 0 || !IsDynamic()) return DestroyArray();
+    FreeArray(std::exchange(*location_, nullptr));
+}
+
 void ArrayRef::DestroyAnsiArray() const
 {
     if (IsNet() || elementMask_ == KV_RECDEFTYPE) return RaiseError(Error::BuiltinNotImplemented);
@@ -170,6 +169,7 @@ void ArrayRef::Destroy(bool ansiLayout) const
 
     // The place is empty before any element dies, because that may run code which uses the variable or ends it.
     SAFEARRAY* array = std::exchange(*location_, nullptr);
+    if (!HasStackToFree()) return;
     const ArrayRef dying(&array, elementMask_, recordInfo_.Get());
     const bool ownsElements = !(array->fFeatures & FADF_EMBEDDED);
     const bool ownsData = dying.IsDynamic();
@@ -180,8 +180,8 @@ void ArrayRef::Destroy(bool ansiLayout) const
     } else if (ownsElements && (!ownsData || (elementMask_.IsRecord() && elementMask_ != KV_RECDEFTYPE))) {
         dying.ClearFrom(0);
     }
-    if (FAILED(ownsData ? SafeArrayDestroy(array) : SafeArrayDestroyDescriptor(array)))
-        RaiseError(Error::ArrayTooLarge);
+    if (ownsData) return FreeArray(array);
+    SafeArrayDestroyDescriptor(array);
 }
 
 void* RecordRef::CreateCopy() const

@@ -1,7 +1,7 @@
 // Handles of arrays and records that are stored elsewhere.
 #pragma once
 
-#include "base/com_ptr.h"
+#include "base/variant.h"
 #include "engine/core/type_mask.h"
 
 #include <span>
@@ -25,8 +25,6 @@ struct ArrayBounds {
     /// One dimension from zero; `count` may be zero.
     static ArrayBounds OfCount(uint32_t count) { return count ? ArrayBounds(0, count - 1) : NoElements(); }
 };
-
-uint32_t ElementCountOf(const SAFEARRAY& array);
 
 /// Names the place where a SAFEARRAY pointer, or the box of a .NET array, is kept. It does not own the array.
 /// What only a native array can do raises "Builtin function/instruction is not implemented." for a boxed one.
@@ -68,7 +66,9 @@ public:
     void ClearFrom(uint32_t first) const;
     /// Frees the array and leaves the place empty.
     void DestroyArray() const;
-    /// The same for an array in the layout of external calls.
+    /// For a place that ceases to be: an array that is locked is no error, and goes with its last lock.
+    void AbandonArray() const;
+    /// `DestroyArray` for an array in the layout of external calls.
     void DestroyAnsiArray() const;
 
 private:
@@ -87,7 +87,7 @@ public:
     explicit ArrayAccess(SAFEARRAY* array) : array_(array && SUCCEEDED(SafeArrayLock(array)) ? array : nullptr) {}
     ~ArrayAccess()
     {
-        if (array_) SafeArrayUnlock(array_);
+        if (array_) UnlockArray(array_);
     }
 
     explicit operator bool() const { return array_ != nullptr; }

@@ -133,12 +133,17 @@ void FillArrayFromStack(const ArrayRef& array, UnitState& unit, int count)
     if (array.Get() || !RedimArray(array, ArrayBounds::OfCount(count))) return unit.PopValues(count);
 
     const bool keepsReferences = array.ElementMask() == KV_VARIANT && !unit.IsNetDialect();
+    std::vector<ValueAnchor> anchors;
     while (count-- > 0) {
-        if (keepsReferences)
-            static_cast<VARIANT*>(array.Get()->pvData)[count] = unit.PopAsVariant().Detach();
-        else
+        if (!keepsReferences) {
             ArrayElementPtr1(array, unit, count, nullptr, AssignKind::Let);
+            continue;
+        }
+        ValueAnchor anchor = AnchorOf(unit.TopValue());
+        const VARIANT& element = static_cast<VARIANT*>(array.Get()->pvData)[count] = unit.PopAsVariant().Detach();
+        if (IsByRef(element) && (anchor.owner || anchor.lock)) anchors.push_back(std::move(anchor));
     }
+    for (ValueAnchor& anchor : anchors) unit.Values().AnchorTop(std::move(anchor));
 }
 
 } // namespace kvb

@@ -43,7 +43,8 @@ void ArrayElementPtr1(const ArrayRef& array, UnitState& unit, int32_t index, KV_
 /// Leaves the stack alone.
 void ArrayElementAssign(const ArrayRef& array, const ElementRequest& request);
 
-/// Makes the array anew from the top `count` values, which are popped. References stay references.
+/// Makes the array anew from the top `count` values, which are popped. References stay references, and what they refer
+/// into is anchored to the value below them, which must hold the array.
 void FillArrayFromStack(const ArrayRef& array, UnitState& unit, int count);
 
 } // namespace kvb

@@ -94,7 +94,7 @@ ComPtr<IEnumVARIANT> ArrayForEachEnumerator(const ArrayRef& array, bool copy)
 
 bool EnumNextVariant(IEnumVARIANT* enumerator, VARIANT& element)
 {
-    VariantClear(&element);
+    FreeVariant(element);
     ULONG fetched = 0;
     return enumerator && enumerator->Next(1, &element, &fetched) == S_OK;
 }

@@ -6,6 +6,7 @@
 #include "engine/core/unit_state.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/object_values.h"
+#include "engine/core/values/storage.h"
 #include "engine/core/values/variant_value.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/stores.h"
@@ -37,8 +38,10 @@ void ConvertTopToVariant(UnitState& unit, bool copy)
 {
     KV_Value& top = unit.TopValue();
     if (!copy && top.GetVariantPtr() && !top.IsConstantValue()) return;
+    ValueAnchor anchor = AnchorOf(top);
     Variant contents = unit.PopAsUnboxedVariant();
     unit.NewTempVariant(copy ? WithoutReference(std::move(contents)) : std::move(contents));
+    if (!copy) unit.Values().AnchorTop(std::move(anchor));
 }
 
 void ConvertTopToBox(UnitState& unit, TypeMask type, bool copy)
@@ -82,6 +85,7 @@ public:
         if (type_ == KV_ANYNUM) return ToAnyNumber();
         if (type_ == KV_ANYARRAY)
             return Require(argument_.IsBoxed() || argumentType_.IsLateBound() || argument_.GetArrayDims() != 0);
+        if (IsVariantForRecord(argument_, type_)) return ReplaceTopByItsRecord(unit_, type_);
         if (FitsAsItIs()) return;
         if (argumentType_.IsObject() && !type_.IsLateBound() && type_ != KV_UNKNOWN) return ToDefaultMember();
         if (type_.IsObject() && (argumentType_.IsObject() || argumentType_ == KV_BOX)) return ToObject();
@@ -157,7 +161,7 @@ private:
     void RecordToVariant()
     {
         if (!type_.IsVariant() || !g_platform.records) return RaiseError(Error::TypeMismatch);
-        unit_.NewTempVariant(unit_.PopAsVariant());
+        ConvertTopToVariant(unit_, false);
     }
 
     void ToDefault()

@@ -45,7 +45,7 @@ public:
     void AssignFromVariant(const VARIANT& source) final;
     KV_Value* CloneTemp(UnitState& unit) final;
     KV_Value& MakeTempRef(UnitState& unit) final;
-    void ReleaseContents() final { array_.DestroyArray(); }
+    void ReleaseContents() final { array_.AbandonArray(); }
     /// Works on the text of a Byte or Char array.
     void BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding) final;
 

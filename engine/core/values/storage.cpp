@@ -2,7 +2,10 @@
 #include "engine/core/values/storage.h"
 
 #include "engine/core/arrays/array_ops.h"
+#include "engine/core/errors.h"
 #include "engine/core/values/reference_classes.h"
+#include "engine/core/variant/access.h"
+#include "engine/declarations/types/record_info.h"
 
 namespace kvb {
 
@@ -50,7 +53,7 @@ KV_Storage::KV_Storage(KV_Storage&& other) noexcept
 KV_Storage::~KV_Storage()
 {
     if (!array_) return;
-    SafeArrayUnlock(array_);
+    UnlockArray(array_);
     if (!owned_) return;
     owned_->SetArrayPtr(&array_);
     owned_->DestroyArray();
@@ -60,6 +63,40 @@ KV_Storage KV_Storage::TakeFrom(KV_Value& value)
 {
     KV_Storage* storage = value.GetStorage();
     return storage ? std::move(*storage) : KV_Storage();
+}
+
+ArrayLock KV_Storage::LockAgain() const
+{
+    if (owned_) return parent_ ? parent_->LockAgain() : ArrayLock();
+    return ArrayLock(array_ && SUCCEEDED(SafeArrayLock(array_)) ? array_ : nullptr);
+}
+
+ValueAnchor AnchorOf(KV_Value& value)
+{
+    ValueAnchor anchor;
+    if (const KV_Storage* storage = value.GetStorage()) anchor.lock = storage->LockAgain();
+    if (VARIANT* variant = value.GetVariantPtr(); variant && value.IsRef() && VariantIsRecord(*variant)) {
+        const VARIANT& holder = LastInChain(*variant);
+        anchor.owner = RecordInfo::Pin(holder.pRecInfo, holder.pvRecord);
+    }
+    return anchor;
+}
+
+bool IsVariantForRecord(KV_Value& value, TypeMask type)
+{
+    return type.IsRecord() && !type.IsArray() && type != KV_RECDEFTYPE && value.GetVariantPtr() && value.IsRecord();
+}
+
+void ReplaceTopByItsRecord(UnitState& unit, TypeMask type)
+{
+    const RecordRef record = unit.TopValue().GetRecord();
+    IRecordInfo* wanted = type.GetRecordInfo();
+    if (!wanted || !record.info || !wanted->IsMatchingType(record.info.Get())) return RaiseError(Error::TypeMismatch);
+    ValueAnchor anchor = {RecordInfo::Pin(record.info.Get(), record.data), AnchorOf(unit.TopValue()).lock};
+    if (!anchor.owner) return;
+    unit.PopValue();
+    unit.ValueFromVariant(record.data, type, wanted);
+    unit.Values().AnchorTop(std::move(anchor));
 }
 
 namespace {
@@ -134,6 +171,15 @@ KV_Value& CreateStorageValue(UnitState& unit, SharedValueRef& keeper, KV_Storage
     return MakeReference(unit, place.data, place.type, place.recordInfo, make);
 }
 
+KV_Value& ReplaceTopByPart(UnitState& unit, SharedValueRef&& keeper, KV_Storage&& storage, const StoragePlace& part)
+{
+    unit.Values().ReplaceKeepingAnchors(1, [&] {
+        unit.PopValue();
+        MakeStorageValue(unit, std::move(keeper), std::move(storage), part);
+    });
+    return unit.TopValue();
+}
+
 } // namespace
 
 KV_Value& MakeStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage storage, const StoragePlace& place)
@@ -158,8 +204,7 @@ KV_Value& ReplaceTopByField(UnitState& unit, const StoragePlace& field)
     KV_Value& record = unit.TopValue();
     SharedValueRef keeper = record.GetStorageRef();
     KV_Storage storage = KV_Storage::TakeFrom(record);
-    unit.PopValue();
-    return MakeStorageValue(unit, std::move(keeper), std::move(storage), field);
+    return ReplaceTopByPart(unit, std::move(keeper), std::move(storage), field);
 }
 
 KV_Value& ReplaceTopByElement(UnitState& unit, const ArrayRef& array, void* element)
@@ -170,8 +215,7 @@ KV_Value& ReplaceTopByElement(UnitState& unit, const ArrayRef& array, void* elem
     KV_Value& holder = unit.TopValue();
     SharedValueRef keeper = holder.GetStorageRef();
     KV_Storage storage(array, holder);
-    unit.PopValue();
-    return MakeStorageValue(unit, std::move(keeper), std::move(storage), {element, type, recordInfo.Get()});
+    return ReplaceTopByPart(unit, std::move(keeper), std::move(storage), {element, type, recordInfo.Get()});
 }
 
 } // namespace kvb

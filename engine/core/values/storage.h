@@ -11,6 +11,7 @@ namespace kvb {
 
 class KV_Value;
 class UnitState;
+struct ValueAnchor;
 
 /// A share in the bytes of a temporary record, which are cleared and freed with the last share. May be null.
 class SharedValueRef {
@@ -46,6 +47,8 @@ public:
     bool IsEmpty() const { return !array_; }
     /// Whether the array, or one that it lies in, came from a temporary.
     bool IsTemporary() const { return temporary_; }
+    /// A further lock on the innermost array that belongs to someone else; may be empty.
+    ArrayLock LockAgain() const;
 
 private:
     SAFEARRAY* array_ = nullptr;
@@ -54,6 +57,15 @@ private:
     bool temporary_ = false;
     std::unique_ptr<KV_Storage> parent_;
 };
+
+/// What a bare reference to the value's data needs, to stay valid when the value itself is popped.
+ValueAnchor AnchorOf(KV_Value& value);
+
+/// Whether the value is a Variant with a record in it, and the type that of a declared record.
+bool IsVariantForRecord(KV_Value& value, TypeMask type);
+/// Replaces the Variant on top of the stack, which holds a record, by a reference of that type. It stays with the
+/// record whatever becomes of the Variant. Raises for a record of another type.
+void ReplaceTopByItsRecord(UnitState& unit, TypeMask type);
 
 /// Where a field or an element lies.
 struct StoragePlace {

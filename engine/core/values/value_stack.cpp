@@ -34,7 +34,10 @@ ValueStack::ValueStack() = default;
 // What is left is dropped, not popped: it may refer to variables and types that are gone by now.
 ValueStack::~ValueStack()
 {
-    for (Anchor& anchor : anchors_) static_cast<void>(anchor.owner.Detach());
+    for (Anchor& anchor : anchors_) {
+        static_cast<void>(anchor.held.owner.Detach());
+        static_cast<void>(anchor.held.lock.Detach());
+    }
 }
 
 void ValueStack::Grow()
@@ -47,9 +50,10 @@ void ValueStack::Grow()
     capacity_ = capacity;
 }
 
-void ValueStack::AnchorTop(ComPtr<IDispatch> owner)
+void ValueStack::AnchorTop(ValueAnchor anchor)
 {
-    anchors_.push_back({count_ - 1, std::move(owner)});
+    if (!anchor.owner && !anchor.lock) return;
+    anchors_.push_back({count_ - 1, std::move(anchor)});
     entries_[count_ - 1].isAnchored = true;
 }
 
@@ -57,7 +61,7 @@ void ValueStack::ReleaseAnchors()
 {
     while (!anchors_.empty() && anchors_.back().entry >= count_) {
         // Off the list first: a dying object may run macro code.
-        const ComPtr<IDispatch> owner = std::move(anchors_.back().owner);
+        const ValueAnchor anchor = std::move(anchors_.back().held);
         anchors_.pop_back();
     }
 }
@@ -65,12 +69,12 @@ void ValueStack::ReleaseAnchors()
 void ValueStack::HandOverAnchors(size_t count, FunctionRef<void()> replace)
 {
     const size_t first = count_ - count;
-    std::vector<ComPtr<IDispatch>> owners;
+    std::vector<ValueAnchor> inherited;
     for (; !anchors_.empty() && anchors_.back().entry >= first; anchors_.pop_back())
-        owners.push_back(std::move(anchors_.back().owner));
+        inherited.push_back(std::move(anchors_.back().held));
     replace();
     if (count_ <= first) return;
-    for (ComPtr<IDispatch>& owner : owners) AnchorTop(std::move(owner));
+    for (ValueAnchor& anchor : inherited) AnchorTop(std::move(anchor));
 }
 
 KV_Value& ValueStack::Underflow()

@@ -57,6 +57,12 @@ private:
     std::unique_ptr<Chunk> spare_; ///< Keeps an evaluation at a chunk's edge off the heap.
 };
 
+/// Keeps in place what a value on the stack refers into.
+struct ValueAnchor {
+    ComPtr<IUnknown> owner;
+    ArrayLock lock = {};
+};
+
 /// The stack owns its temporaries: each is made on it and destroyed when it is popped. Values that were merely pushed
 /// (variables, constants) are left alone. Reaching below the floor raises an error and changes nothing.
 class ValueStack : Pinned {
@@ -124,8 +130,8 @@ public:
         if (count_ > depth) PopN(count_ - depth);
     }
 
-    /// Keeps `owner` alive until the top value, which refers into it, is popped.
-    void AnchorTop(ComPtr<IDispatch> owner);
+    /// Holds the anchor, unless it is empty, until the top value is popped.
+    void AnchorTop(ValueAnchor anchor);
     /// Runs `replace`, which puts one value in the place of the top `count`. That value inherits their anchors.
     template <class Replace>
     void ReplaceKeepingAnchors(size_t count, Replace replace)
@@ -150,7 +156,7 @@ private:
 
     struct Anchor {
         size_t entry;
-        ComPtr<IDispatch> owner;
+        ValueAnchor held;
     };
 
     void MakeRoom()

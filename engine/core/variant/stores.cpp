@@ -21,22 +21,39 @@ Variant VariantOfType(VARTYPE type)
     return variant;
 }
 
-/// The elements of a ParamArray refer to the arguments, which a copy may outlive.
-void DerefVariantElements(SAFEARRAY* array)
+/// Element by element, because those of a ParamArray refer to the arguments, which the copy may outlive.
+Variant CopyArrayOfVariants(SAFEARRAY& source)
 {
-    const ArrayAccess access(array);
-    if (!access) return;
-    for (VARIANT& element : std::span(access.Data<VARIANT>(), ElementCountOf(*array))) VariantDerefInPlace(element);
+    Variant copy;
+    if (FAILED(SafeArrayAllocDescriptorEx(VT_VARIANT, source.cDims, &copy.parray)))
+        return Failure<Variant>(Error::ArrayTooLarge);
+    copy.vt = VT_ARRAY | VT_VARIANT;
+    copy.parray->fFeatures |= FADF_VARIANT;
+    std::memcpy(copy.parray->rgsabound, source.rgsabound, source.cDims * sizeof(SAFEARRAYBOUND));
+    if (FAILED(SafeArrayAllocData(copy.parray))) return Failure<Variant>(Error::ArrayTooLarge);
+
+    const ArrayAccess access(&source);
+    auto* target = static_cast<VARIANT*>(copy.parray->pvData);
+    for (const VARIANT& element : std::span(access.Data<VARIANT>(), ElementCountOf(source))) {
+        *target = VariantCopyByValue(element).Detach();
+        if (target++->vt == VT_EMPTY && !VariantIsEmpty(element)) return {};
+    }
+    return copy;
 }
 
-Variant CopyByPlatform(const VARIANT& source)
+/// For all that is no number, string or object.
+Variant CopyCompound(const VARIANT& source)
 {
+    if (!CheckStackToCopy()) return {};
+    if ((source.vt & ~VT_BYREF) == (VT_ARRAY | VT_VARIANT)) {
+        if (SAFEARRAY* array = VariantData<SAFEARRAY*>(source); array && array->pvData)
+            return CopyArrayOfVariants(*array);
+    }
     Variant copy;
     if (FAILED(copy.CopyValueFrom(source))) {
         copy.vt = VT_EMPTY;
         RaiseError(Error::Automation);
     }
-    if (copy.vt == (VT_ARRAY | VT_VARIANT)) DerefVariantElements(copy.parray);
     return copy;
 }
 
@@ -100,14 +117,14 @@ Variant VariantCopyByValue(const VARIANT& source)
     if (type == VT_BOOL)
         return Variant::Adopt(NumberAsVariant<VT_BOOL>(FixBooleanValue(VariantData<VARIANT_BOOL>(holder))));
     if (type == VT_DISPATCH) return Variant(VariantData<IDispatch*>(holder));
-    if (OwnsResource(type)) return CopyByPlatform(holder);
+    if (OwnsResource(type)) return CopyCompound(holder);
     if (!IsByRef(holder)) return Variant::Adopt(holder);
 
     Variant copy;
     const bool isNumber = VisitNumberType(type, [&]<VARTYPE Type>() {
         static_cast<VARIANT&>(copy) = NumberAsVariant<Type>(VariantData<NumberOf<Type>>(holder));
     });
-    return isNumber ? std::move(copy) : CopyByPlatform(holder);
+    return isNumber ? std::move(copy) : CopyCompound(holder);
 }
 
 Variant VariantCopyResolved(const VARIANT& source)

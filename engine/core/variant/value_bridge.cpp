@@ -217,7 +217,9 @@ bool RecordFieldByName(const RecordRef& record, UnitState& unit, WideText name)
         place.upperBounds = std::span(bounds.upper).first(bounds.dims);
     }
     if (unit.TopValue().IsRef()) {
+        ValueAnchor anchor = AnchorOf(unit.TopValue());
         ReplaceTopByField(unit, place);
+        unit.Values().AnchorTop(std::move(anchor));
         return true;
     }
 

@@ -192,8 +192,8 @@ void KV_DynarrayRecElem::CopyFromAnsi(std::byte* ansiSlot, std::byte* slot) cons
 void KV_DynarrayRecElem::ClearData(std::byte* slot) const
 {
     if (!*ArrayIn(slot)) return;
-    if (IsMaskUsable()) return ArrayAt(slot).DestroyArray();
-    SafeArrayDestroy(std::exchange(*ArrayIn(slot), nullptr));
+    if (IsMaskUsable()) return ArrayAt(slot).AbandonArray();
+    FreeArray(std::exchange(*ArrayIn(slot), nullptr));
 }
 
 void KV_DynarrayRecElem::ClearAnsiData(std::byte* ansiSlot) const { ArrayAt(ansiSlot).DestroyAnsiArray(); }
@@ -219,7 +219,8 @@ bool EmbeddedArrayFits(TypeMask element, const ArrayBounds& bounds)
 std::unique_ptr<KV_RecElem> MakeRecElem(KV_CodeImp& code, KV_Elemdata data, const ArrayBounds& bounds)
 {
     const TypeMask type = data.type;
-    KV_Type* fieldType = type.IsDeclared() && type.Kind() != TypeKind::FixedString ? code.Types().Get(type.Id()) : nullptr;
+    KV_Type* fieldType =
+        type.IsDeclared() && type.Kind() != TypeKind::FixedString ? code.Types().Get(type.Id()) : nullptr;
     if (type.IsDynamicArray()) return std::make_unique<KV_DynarrayRecElem>(std::move(data), fieldType);
     if (type.IsFixedArray()) return std::make_unique<KV_ArrayRecElem>(std::move(data), fieldType, bounds);
     return std::make_unique<KV_RecElem>(std::move(data), fieldType);

@@ -2,10 +2,12 @@
 #include "engine/declarations/types/record_info.h"
 
 #include "base/boundary.h"
+#include "base/com_object.h"
 #include "base/variant.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/declarations/types/record_type.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kvb {
@@ -107,12 +109,46 @@ HRESULT WithField(KV_RecDefType& type, void* record, LPCOLESTR name, const VARIA
     });
 }
 
+/// No other object answers this.
+constexpr IID kOwnRecordInfo = {0x6d1f0a52, 0x93c7, 0x4be1, {0xa4, 0x0e, 0x5b, 0x27, 0xc8, 0x61, 0xf3, 0x9d}};
+
 } // namespace
+
+class RecordInfo::RecordPin final : public ComObject<IUnknown> {
+public:
+    RecordPin(RecordInfo& info, void* pinned) : record(pinned), info_(&info) { info.pins_.push_back(this); }
+    ~RecordPin()
+    {
+        std::erase(info_->pins_, this);
+        if (isAbandoned) info_->RecordDestroy(record);
+    }
+
+    void* const record;
+    bool isAbandoned = false;
+
+private:
+    ComPtr<RecordInfo> info_;
+};
+
+ComPtr<IUnknown> RecordInfo::Pin(IRecordInfo* info, void* record)
+{
+    const auto own = Query<IRecordInfo>(info, kOwnRecordInfo);
+    if (!own) return nullptr;
+    auto& self = static_cast<RecordInfo&>(*own.Get());
+    if (RecordPin* pin = self.FindPin(record)) return ComPtr<IUnknown>(pin);
+    return MakeCom<RecordPin>(self, record);
+}
+
+RecordInfo::RecordPin* RecordInfo::FindPin(const void* record) const
+{
+    const auto found = std::ranges::find(pins_, record, &RecordPin::record);
+    return found == pins_.end() ? nullptr : *found;
+}
 
 STDMETHODIMP RecordInfo::QueryInterface(REFIID iid, void** object)
 {
     if (!object) return E_POINTER;
-    *object = iid == IID_IUnknown || iid == IID_IRecordInfo ? this : nullptr;
+    *object = iid == IID_IUnknown || iid == IID_IRecordInfo || iid == kOwnRecordInfo ? this : nullptr;
     if (!*object) return E_NOINTERFACE;
     AddRef();
     return S_OK;
@@ -235,6 +271,10 @@ STDMETHODIMP RecordInfo::RecordCreateCopy(void* source, void** copy)
 
 STDMETHODIMP RecordInfo::RecordDestroy(void* record)
 {
+    if (RecordPin* pin = FindPin(record)) {
+        pin->isAbandoned = true;
+        return S_OK;
+    }
     const HRESULT result = RecordClear(record);
     if (SUCCEEDED(result)) CoTaskMemFree(record);
     return result;

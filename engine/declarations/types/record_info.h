@@ -1,7 +1,9 @@
 // A record type as OLE sees it in a VARIANT or an array.
 #pragma once
 
-#include "base/platform.h"
+#include "base/com_ptr.h"
+
+#include <vector>
 
 namespace kvb {
 
@@ -34,8 +36,16 @@ public:
     STDMETHODIMP RecordCreateCopy(void* source, void** copy) override;
     STDMETHODIMP RecordDestroy(void* record) override;
 
+    /// Postpones the destruction of a record until the result is released. Null unless the type is one of ours.
+    static ComPtr<IUnknown> Pin(IRecordInfo* info, void* record);
+
 private:
+    class RecordPin;
+
+    RecordPin* FindPin(const void* record) const;
+
     KV_RecDefType& type_;
+    std::vector<RecordPin*> pins_;
 };
 
 } // namespace kvb

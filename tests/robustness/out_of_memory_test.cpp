@@ -1,0 +1,75 @@
+// A real shortage of memory. It marks the process for good, so this is a program of its own.
+#include "tests/support/host.h"
+
+#include <doctest.h>
+
+#include <algorithm>
+#include <malloc.h>
+#include <span>
+
+namespace test {
+namespace {
+
+/// How much more the library may allocate. To use up the real address space would bring Wine down too.
+int64_t g_budget = INT64_MAX / 2;
+
+void* __cdecl RationedMalloc(size_t size)
+{
+    if (size > g_budget) return nullptr;
+    g_budget -= size;
+    return std::malloc(size);
+}
+
+void __cdecl RationedFree(void* block)
+{
+    if (block) g_budget += _msize(block);
+    std::free(block);
+}
+
+/// Has the library call `replacement` instead of a function of the C library.
+void ReplaceImport(const char* name, void* replacement)
+{
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(L"kvb9_32w.dll"));
+    const auto* headers =
+        reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& table = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IAT];
+    const std::span slots(reinterpret_cast<void**>(base + table.VirtualAddress), table.Size / sizeof(void*));
+    const auto slot =
+        std::ranges::find(slots, reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"msvcrt"), name)));
+    REQUIRE((slot != slots.end()));
+    DWORD protection;
+    REQUIRE(VirtualProtect(&*slot, sizeof(void*), PAGE_READWRITE, &protection));
+    *slot = replacement;
+}
+
+TEST_CASE("a macro that uses up all memory is stopped in spite of its handler, and its code unit can only be released")
+{
+    ReplaceImport("malloc", reinterpret_cast<void*>(RationedMalloc));
+    ReplaceImport("free", reinterpret_cast<void*>(RationedFree));
+    const auto application = kvb::MakeCom<ScriptedObject>();
+    {
+        Host host;
+        application->Define(L"Squeeze", [&](ScriptedObject::Call&) { g_budget = 100'000; });
+        CU_AddExtensionW(host, L"-App.", application.Get());
+        host.modules["Link.cls"] = "VERSION 1.0 CLASS\nAttribute VB_Name = \"Link\"\nPublic Following As Link\n";
+        host.Run(R"('#Uses "Link.cls"
+            Sub Main
+                Dim head As Link, item As Link
+                App.Squeeze
+                On Error Resume Next
+                Do
+                    Set item = New Link
+                    Set item.Following = head
+                    Set head = item
+                Loop
+            End Sub)");
+        CHECK(std::ranges::count(host.notifications, KV_NOTIFY_PAUSE) == 1);
+        VARIANT_BOOL idle;
+        CHECK(host.unit->get_IsIdle(&idle) == E_OUTOFMEMORY);
+    }
+    CHECK(ReferenceCountOf(application.Get()) == 1);
+    CHECK(CU_FreeLibraryOkay());
+}
+
+} // namespace
+} // namespace test
