@@ -109,7 +109,9 @@ STDMETHODIMP OA_TypeInfo::GetImplTypeFlags(UINT index, INT* flags)
 
 STDMETHODIMP OA_TypeInfo::GetDocumentation(MEMBERID member, BSTR* name, BSTR* text, DWORD* helpContext, BSTR* helpFile)
 {
-    if (member != MEMBERID_NIL || !name) return coclass_->GetDocumentation(member, name, text, helpContext, helpFile);
+    // Wine's coclass does not answer for the members of its interface.
+    if (member != MEMBERID_NIL) return interface_->GetDocumentation(member, name, text, helpContext, helpFile);
+    if (!name) return coclass_->GetDocumentation(member, name, text, helpContext, helpFile);
     *name = Bstr(definition_.typeName).Detach();
     if (text) *text = nullptr;
     if (helpContext) *helpContext = 0;

@@ -1,5 +1,5 @@
 // Objects over a host's functions: calls, errors, callbacks and enumerators.
-#include "tests/support/scripted_object.h"
+#include "tests/support/host.h"
 
 #include <korvane/automation.h>
 
@@ -93,6 +93,17 @@ TEST_CASE("an object made from a definition answers calls in the W and the A for
         CHECK_FALSE(OA_Invoke(object, calc.Id("Add"), nullptr, nullptr));
         CHECK(OA_InvokeI4(object, 5, nullptr, nullptr) == 123);
     }
+}
+
+TEST_CASE("a macro indexes an object through the default member of its definition")
+{
+    struct Squares {
+        virtual long __stdcall Item(long index) { return index * index; }
+    } squares;
+    const auto type = Adopt(OA_CreateTypeW(L"=Squares|Item&(Index&)="));
+    Host host;
+    CU_AddExtensionW(host, L"Squares.", Adopt(OA_CreateDispatch(type.Get(), nullptr, &squares, nullptr)).Get());
+    CHECK(host.Run("Sub Main\nDebug.Print Squares(4)\nEnd Sub") == " 16\n");
 }
 
 TEST_CASE("nested calls keep their own first error")

@@ -55,9 +55,7 @@ public:
 
     // The members, with the blank lines and comments between them.
     KV_Elem* FindElem(std::wstring_view name) const { return Elems().FindByName(name); }
-    KV_Elem& GetElem(int index) const { return *Elems()[index]; }
     int IndexOfElem(const KV_Elem& elem) const { return Elems().IndexOf(&elem); }
-    int GetElemCount() const { return Elems().Count(); }
     /// Without the blank lines and comments.
     std::vector<KV_Elem*> CollectTypedElems() const;
 
