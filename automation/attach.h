@@ -7,7 +7,7 @@ namespace kvb {
 
 bool OaAttachDetach(HINSTANCE module, DWORD reason, void* reserved);
 
-/// Held while the answer to whether the library may be unloaded is worked out.
+/// Makes callers of `CU_FreeLibraryOkay` take turns.
 CriticalSection& UnloadLock();
 
 } // namespace kvb

@@ -49,7 +49,7 @@ class DefinitionLexer {
 public:
     explicit DefinitionLexer(std::wstring_view text) : rest_(text) {}
 
-    /// Moves to the first token of the next line that has one; false at the end of the text.
+    /// Goes on to the next line that is not blank; false when the text is used up.
     bool NextDefinitionLine()
     {
         if (!token_.empty()) ReportDefinitionError(L"Unexpected text");

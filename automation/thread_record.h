@@ -10,7 +10,7 @@ class ErrorSink;
 struct OaThreadRecord {
     static constexpr LANGID kNoLanguage = 0xFFFF;
 
-    /// The calling thread's record, created on first use.
+    /// Made when a thread first asks for it.
     static OaThreadRecord& Current();
 
     /// Chooses a language and forgets the resources of the last one.

@@ -77,7 +77,7 @@ struct VarDesc : LentDescription<ITypeInfo, VARDESC, &ITypeInfo::ReleaseVarDesc>
     VarDesc(ITypeInfo* type, VARDESC& bound) : LentDescription(type, [&](auto out) { return *out = &bound, S_OK; }) {}
 };
 
-/// The name of a member, or of the type itself; null when there is none.
+/// What a member is called, or by default the type; null when it is nameless.
 inline Bstr NameOf(ITypeInfo* type, MEMBERID member = MEMBERID_NIL)
 {
     Bstr name;

@@ -86,8 +86,8 @@ Value DisposeCounter(const Invocation& call)
 Value Delegate::Invoke(std::span<Value> arguments) const
 {
     // Both are held, since the procedure may end its module.
-    const std::shared_ptr<Session> session = session_.lock();
-    const ComPtr<ComCallback> callback = session ? session->callback : nullptr;
+    const std::shared_ptr<BridgeState> state = state_.lock();
+    const ComPtr<ComCallback> callback = state ? state->callback : nullptr;
     const ComPtr<IDispatch> procedure = procedure_;
     if (!callback || !procedure) return {};
 

@@ -10,7 +10,7 @@
 namespace kvb::standin {
 
 /// What the objects made for one code unit share.
-struct Session {
+struct BridgeState {
     ComPtr<ComCallback> callback;
     /// The engine's own objects for our types.
     std::map<const Type*, LONG> cookies;
@@ -19,7 +19,7 @@ struct Session {
 /// A macro procedure, called through its code unit.
 class Delegate final : public Object {
 public:
-    Delegate(std::weak_ptr<Session> session, IDispatch* procedure) : session_(std::move(session)), procedure_(procedure)
+    Delegate(std::weak_ptr<BridgeState> state, IDispatch* procedure) : state_(std::move(state)), procedure_(procedure)
     {
     }
 
@@ -30,7 +30,7 @@ public:
     void Release() { procedure_.Reset(); }
 
 private:
-    std::weak_ptr<Session> session_;
+    std::weak_ptr<BridgeState> state_;
     ComPtr<IDispatch> procedure_;
 };
 

@@ -42,7 +42,7 @@ std::wstring_view SimpleName(BSTR displayName)
 
 class NetType final : public DualObject<_NetType> {
 public:
-    NetType(std::shared_ptr<Session> session, const Type& type) : session_(std::move(session)), type_(type) {}
+    NetType(std::shared_ptr<BridgeState> state, const Type& type) : state_(std::move(state)), type_(type) {}
 
     STDMETHODIMP get_Name(BSTR* out) override
     {
@@ -63,11 +63,11 @@ public:
 
     STDMETHODIMP Connect(LONG cookie) override
     {
-        return Guard(nullptr, [&] { session_->cookies[&type_] = cookie; });
+        return Guard(nullptr, [&] { state_->cookies[&type_] = cookie; });
     }
     STDMETHODIMP Disconnect() override
     {
-        session_->cookies.erase(&type_);
+        state_->cookies.erase(&type_);
         return S_OK;
     }
 
@@ -85,15 +85,15 @@ public:
     }
 
 private:
-    std::shared_ptr<Session> session_;
+    std::shared_ptr<BridgeState> state_;
     const Type& type_;
 };
 
 class NetUtil final : public DualObject<_NetUtil> {
 public:
-    ~NetUtil() override { session_->callback.Reset(); }
+    ~NetUtil() override { state_->callback.Reset(); }
 
-    // The session.
+    // Starting and ending.
 
     STDMETHODIMP get_Version(BSTR* out) override
     {
@@ -105,7 +105,7 @@ public:
     }
     STDMETHODIMP AttachCallback(ComCallback* callback) override
     {
-        session_->callback = ComPtr(callback);
+        state_->callback = ComPtr(callback);
         return S_OK;
     }
     /// Objects are counted, so there is never any garbage.
@@ -188,7 +188,7 @@ public:
         return Reply(out, [&]() -> LONG {
             const Resolution found = ResolveTypeName(context, BstrView(name));
             if (!found.type) return found.ambiguous ? kAmbiguousName : kUnknownName;
-            *type = MakeCom<NetType>(session_, *found.type).Detach();
+            *type = MakeCom<NetType>(state_, *found.type).Detach();
             return found.type->mask.Bits();
         });
     }
@@ -196,8 +196,8 @@ public:
     STDMETHODIMP CookieFromVT(LONG type, LONG* out) override
     {
         return Reply(out, [&] {
-            const auto found = session_->cookies.find(FindType(TypeMask(type)));
-            return found == session_->cookies.end() ? 0 : found->second;
+            const auto found = state_->cookies.find(FindType(TypeMask(type)));
+            return found == state_->cookies.end() ? 0 : found->second;
         });
     }
     STDMETHODIMP NetTypeFromVT(LONG type, _Box** out) override
@@ -227,7 +227,7 @@ public:
         if (!kept || !procedure) return E_POINTER;
         return Reply(out, [&] {
             if (!Unbox(*kept).As<Delegate>())
-                ReplaceBox(kept, std::make_shared<Delegate>(session_, reinterpret_cast<IDispatch*>(procedure)));
+                ReplaceBox(kept, std::make_shared<Delegate>(state_, reinterpret_cast<IDispatch*>(procedure)));
             return NewBox(Unbox(*kept));
         });
     }
@@ -276,7 +276,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Session> session_ = std::make_shared<Session>();
+    std::shared_ptr<BridgeState> state_ = std::make_shared<BridgeState>();
 };
 
 } // namespace

@@ -94,7 +94,7 @@ public:
 
     /// Consumes the current token and answers its text; null at the end of the line.
     KV_Text* TakeTokenText();
-    /// The source from the current token to the end of the line; null when there is none. Consumes nothing.
+    /// The rest of the line, with the current token; null when that is empty. Consumes nothing.
     KV_Text* RestOfLineText();
     /// Consumes a "'" comment and answers it; null when there is none.
     KV_Text* ParseTrailingComment();

@@ -72,7 +72,7 @@ public:
     KV_* FindModuleMember(KV_Macro& module, std::wstring_view name);
     /// A type of this module or of a module that it uses.
     KV_Type* FindTypeName(std::wstring_view name);
-    /// The same, then the types that the project and its extensions make visible.
+    /// The same, then whatever types the project or an extension offers.
     KV_Type* FindTypeNameAnywhere(std::wstring_view name);
     /// While declarations are still being collected, a name that is missing now may be found later.
     void RememberMisses(bool on);

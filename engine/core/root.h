@@ -115,7 +115,7 @@ protected:
     KV_& operator=(const KV_&) = default;
 };
 
-/// `Execute` for a run frame that was just made: one that finishes at once is destroyed on the spot.
+/// `Execute` for a run frame that was just made: if its first step is also its last, it is destroyed here.
 bool ExecuteNewFrame(KV_& frame, KV_CodeImp& code);
 
 inline void WriteNodeIfAny(const KV_* node, TextBuffer& out)

@@ -80,7 +80,7 @@ public:
     void EvaluateExpression();
     /// Pushes one value, which is empty after an error.
     void EvaluateOrEmpty();
-    /// The expressions up to ")" or the end of the statement, as a Variant array from 0. Null after an error.
+    /// All remaining arguments, gathered into a Variant array that starts at 0. Null after an error.
     SafeArray EvaluateList();
 
     void RestoreDialect();

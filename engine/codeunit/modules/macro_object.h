@@ -54,7 +54,7 @@ public:
     void FinishInitialize(bool succeeded);
     /// Cuts all connections to the outside.
     void FinalCleanup();
-    /// A default instance lives as long as its module, so a new user may find it ended. It then starts afresh.
+    /// A module keeps one default instance for good, so a new user may find it ended. It then starts afresh.
     void Reconnect();
     /// After a change in what its module owns.
     void RelockOwned();

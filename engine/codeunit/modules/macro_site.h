@@ -1,4 +1,4 @@
-// The place in a project where a module of a given name attaches. It exists before and after the module.
+// What a project remembers under a module's name, also while no such module is loaded.
 #pragma once
 
 #include "engine/codeunit/modules/handler_registry.h"

@@ -123,7 +123,7 @@ private:
     }
 };
 
-/// `object!name` is the default member with the name as its argument.
+/// `object!name` means `object("name")`.
 class KV_BangOp final : public LateBoundOp {
 public:
     using LateBoundOp::LateBoundOp;

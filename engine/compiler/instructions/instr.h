@@ -21,7 +21,7 @@ public:
     virtual void WriteKeyword(TextBuffer& out) const;
     virtual void WriteOperands(TextBuffer& out) const = 0;
 
-    /// The instruction to store in place of this one.
+    /// This instruction, or a faster one that does the same.
     virtual KV_Instr* MakeQuick(Parsing&) { return this; }
 };
 

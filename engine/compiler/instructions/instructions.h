@@ -7,7 +7,8 @@ namespace kvb {
 
 class KV_Expr;
 
-/// An assignment without Let or a call without Call. `name` is what the current word has been resolved to, or null.
+/// A line that begins with a name instead of Let or Call. `name` is what the current word has been resolved to, or
+/// null.
 KV_Instr* ParseImplicitInstruction(KV_Parse& parser, KV_* name);
 KV_Instr* ParseLetInstr(KV_Parse& parser);
 KV_Instr* ParseSetInstr(KV_Parse& parser);

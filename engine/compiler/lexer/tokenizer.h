@@ -128,11 +128,11 @@ public:
     void ExpectEndOfLine();
     void SkipToEndOfLine();
     /// Skips the rest of the statement line, with its continuations. A "'" comment becomes the current token;
-    /// otherwise, also for a Rem comment, the current token is the end of the line.
+    /// otherwise, also for a Rem comment, nothing of the line is left to read.
     void SkipToComment();
     /// Skips forwards to the first token of a line.
     void SkipToLine(int line);
-    /// Skips lines that are empty or hold only a "'" comment.
+    /// Passes over blank lines and lines of "'" comment.
     void SkipEmptyLines();
 
     /// The source line on which the current token lies.

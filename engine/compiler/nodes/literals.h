@@ -21,7 +21,7 @@ KV_FactorOp* MakeInt32Operand(KV_Parse& parser, int32_t value);
 KV_FactorOp* MakeStringOperand(KV_Parse& parser, std::wstring_view text);
 /// The marker of an omitted argument.
 KV_FactorOp* MakeMissingOperand(KV_Parse& parser);
-/// An omitted lower bound: the module's Option Base, or 0.
+/// Stands in for a lower bound that is left out, following Option Base.
 KV_FactorOp* NewLowerBoundLiteral(KV_Parse& parser, bool useOptionBase);
 
 /// With `enumeration`, the member is written back behind the name of that type.

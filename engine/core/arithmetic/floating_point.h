@@ -52,7 +52,7 @@ inline double FloorDouble(double number)
     return IsBelow(number, nearest) ? nearest - 1 : nearest;
 }
 
-/// Half to even, at a number of decimal places that may be negative.
+/// Half to even. Negative places round to tens, hundreds and so on.
 double RoundDouble(double number, int digits);
 
 /// `DoubleOpKernel` for every operand and operator.

@@ -49,7 +49,7 @@ ComPtr<ITypeInfo> GetDispatchTypeOf(ITypeInfo* type);
 
 // Errors and creation.
 
-/// Raises the run-time error for a failed call on `object`, with the object's error information if it left any.
+/// Turns the failure of a call on `object` into a macro error, using any error information that it left.
 /// `exception` is the .NET exception that the call gave; it supplies the failure when `result` is a success.
 void HResultToError(IUnknown* object, HRESULT result, _Box* exception = nullptr);
 

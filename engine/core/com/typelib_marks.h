@@ -12,7 +12,7 @@ enum class TypeMark {
     Unclassified,
     /// The default interface of a coclass, handled through that coclass.
     Redirected,
-    /// The coclass whose default interface the import was asked for; it never becomes available.
+    /// Marks a coclass that was imported only for its default interface; it never becomes available.
     RequestedCoclass,
     UnexaminedCoclass,
     /// Imported once it is referenced, or when the import takes everything.

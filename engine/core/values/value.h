@@ -243,7 +243,7 @@ public:
     virtual void CompoundAssign(UnitState& unit, KV_Value& source, AssignKind kind);
     /// Pushes a temporary with the same contents. Null for a record, which pushes nothing.
     virtual KV_Value* CloneTemp(UnitState& unit) = 0;
-    /// Pushes a temporary that refers to this value's data.
+    /// Pushes an alias of this value: the same storage, seen through a temporary.
     virtual KV_Value& MakeTempRef(UnitState& unit);
     /// The ANSI image for a DLL call, written back when it dies; null when the data serves as it is.
     virtual std::unique_ptr<KV_Ansivalue> MakeAnsi(TypeMask parameterType);

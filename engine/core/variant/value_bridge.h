@@ -7,7 +7,7 @@ namespace kvb {
 
 class KV_Value;
 
-/// A reference where the value has storage of its own, so that a callee can write to it; otherwise a copy.
+/// By reference if there is a variable behind the value for a callee to change; otherwise a copy.
 Variant ValueToVariant(KV_Value& value);
 
 /// Stores the source into the value, which converts it.

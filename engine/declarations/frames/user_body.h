@@ -16,7 +16,7 @@ public:
 
     /// One for each line of the procedure, from its header to its End line.
     const KV_IdxsImp<KV_Stmt>& Statements() const { return statements_; }
-    /// With the hidden temporaries. The result variable of a Function or Property Get is the first.
+    /// With the hidden temporaries. Where there is a result, its variable comes first.
     const KV_IdxsImp<KV_Var>& Locals() const { return locals_; }
     /// Whether a local needs `ConstructVars`, and whether a local or a parameter needs `DestroyVars`.
     bool NeedsInit() const { return needsInit_; }

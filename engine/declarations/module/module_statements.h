@@ -28,7 +28,7 @@ KV_Block* ParseEventStatement(KV_Parse& parser, const DeclarationHead& head);
 /// The first pass: reads, up to the first procedure, what decides how the rest is read.
 void ScanModuleSettings(KV_Parse& parser);
 
-/// The second pass: reads one statement and moves to the first token of the next. Null when it yields no block.
+/// The second pass: consumes one statement with its line end. Null when it yields no block.
 KV_Block* ParseDeclaration(KV_Parse& parser);
 
 } // namespace kvb

@@ -79,7 +79,7 @@ public:
     virtual bool SetClassFactory(IDispatch* /*initializer*/, DISPID) { return false; }
     /// Lent.
     virtual ITypeInfo* GetTypeInfo() const { return nullptr; }
-    /// Appends the type's name and its members' names, for lists of keywords.
+    /// Adds every name that the type declares, its own too, to a list of keywords.
     virtual void AppendNames(TextBuffer&) const {}
 
     /// Of a class or object module.

@@ -40,7 +40,7 @@ public:
 
     /// Null for an extension of the whole project.
     KV_Macrosite* Site() const { return site_.Get(); }
-    /// The module that the object belongs to, when it is one of the code unit's own.
+    /// Set if the object is really an instance of a module of ours.
     KV_Macro* GetOwnerMacro() const { return ownerMacro_; }
 
     // The object. Each setter does nothing while the other kind is held, and otherwise drops the sink.

@@ -8,7 +8,7 @@
 namespace kvb {
 
 enum class Scan : uint32_t {
-    /// The types that the object's type refers to, directly or not, in whatever library.
+    /// Every type that can be reached from the object's own, across libraries.
     ReferredTypes = 0x01,
     AllTypes = 0x02,
     NotOwnType = 0x04,

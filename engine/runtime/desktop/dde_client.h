@@ -16,7 +16,7 @@ namespace kvb {
 class DdeClient;
 class KV_Macro;
 
-/// Every conversation has a DDEML instance of its own. A free channel has neither.
+/// Conversations do not share DDEML instances. In a free channel both are zero.
 struct DdeChannel {
     DWORD instance = 0;
     HCONV conversation = nullptr;
@@ -56,7 +56,8 @@ public:
     /// Raises and answers null for a number outside 1 to `kChannels`.
     DdeChannel* GetChannel(int number);
     /// Starts an execute, poke or request transaction; null after raising.
-    std::unique_ptr<DdeTransaction> Start(const DdeChannel& channel, UINT type, std::wstring_view item, std::wstring_view text);
+    std::unique_ptr<DdeTransaction> Start(const DdeChannel& channel, UINT type, std::wstring_view item,
+                                          std::wstring_view text);
     void Close(DdeChannel& channel);
     void CloseChannelsOf(const KV_Macro* owner);
 

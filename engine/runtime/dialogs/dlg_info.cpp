@@ -1,4 +1,4 @@
-// The dialog procedure of user dialogs and of the input box.
+// Handles the messages of user dialogs, the input box among them.
 #include "engine/runtime/dialogs/dlg_info.h"
 
 #include "base/boundary.h"
@@ -11,7 +11,8 @@ namespace {
 bool ShowWaitCursor(short hitTest, UINT mouseMessage)
 {
     if (hitTest != HTCLIENT && hitTest != HTERROR) return false;
-    const bool pressed = mouseMessage == WM_LBUTTONDOWN || mouseMessage == WM_RBUTTONDOWN || mouseMessage == WM_MBUTTONDOWN;
+    const bool pressed =
+        mouseMessage == WM_LBUTTONDOWN || mouseMessage == WM_RBUTTONDOWN || mouseMessage == WM_MBUTTONDOWN;
     if (hitTest == HTERROR && pressed) MessageBeep(UINT_MAX);
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     return true;

@@ -1,6 +1,6 @@
 // The fields of a dialog record. Each is an ordinary record member that also knows how to work its control.
 //
-// A field never changes at run time: the live state is in the controls, which are reached through the dialog window.
+// Fields only describe. What the user has entered is read from the controls of the open window.
 // What a kind of control cannot do raises "Type mismatch.".
 #pragma once
 
@@ -37,7 +37,10 @@ public:
 
     virtual bool IsControlId(int id) const { return id == id_; }
     /// May also do what the control leaves to its owner.
-    virtual ControlEvent ClassifyCommand(HWND /*dialog*/, int /*id*/, int /*notification*/) const { return ControlEvent::None; }
+    virtual ControlEvent ClassifyCommand(HWND /*dialog*/, int /*id*/, int /*notification*/) const
+    {
+        return ControlEvent::None;
+    }
 
     bool IsEnabled(HWND dialog) const { return IsWindowEnabled(Control(dialog)); }
     bool IsVisible(HWND dialog) const { return IsWindowVisible(Control(dialog)); }
