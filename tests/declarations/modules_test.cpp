@@ -163,6 +163,15 @@ TEST_CASE("a module that names the running macro's procedures ends with that mac
     CHECK_FALSE(CU_IsMacroW(host, L"used"));
 }
 
+TEST_CASE("a Terminate sub that calls into a finished macro does not run its Main again")
+{
+    test::Host host;
+    host.modules["c"] = ClassModule("C", "Public Other As C\nPrivate Sub Class_Terminate\nFarewell\nEnd Sub\n");
+    CHECK(host.Run("'#Uses \"c\"\nSub Farewell\nDebug.Print \"gone\"\nEnd Sub\nSub Main\nDebug.Print \"main\"\n"
+                   "For i = 1 To 2\nSet a = New C\nSet a.Other = a\nNext\nEnd Sub\n") == "main\ngone\ngone\n");
+    CHECK(host.errors.empty());
+}
+
 TEST_CASE("evaluated text calls procedures as compiled code does")
 {
     test::Host host;
@@ -231,6 +240,56 @@ TEST_CASE("the modules of a named project know each other, and go with it")
         CHECK(host.LastError() == 10540);
     }
     CHECK_FALSE(CU_IsProjectW(host, L"p"));
+}
+
+TEST_CASE("a project sees the public names of those that it refers to, and loads them")
+{
+    test::Host host;
+    host.modules["lib>"] = "tools\ninner\n";
+    host.modules["lib>tools"] = "Public Type T\nn As Long\nEnd Type\nFunction Open_\nOpen_ = Secret\nEnd Function\n";
+    host.modules["lib>inner"] = "Option Private Module\nFunction Secret\nSecret = 3\nEnd Function\n";
+    host.modules["app>"] = "start\n";
+    REQUIRE(CU_ProjectCreateW(host, L"lib"));
+    REQUIRE(CU_ProjectCreateW(host, L"app"));
+    REQUIRE(CU_AddExtensionW(host, L"app>lib>", nullptr));
+    CHECK_FALSE(CU_AddExtensionW(host, L"lib>app>", nullptr));
+
+    SUBCASE("public")
+    {
+        host.modules["app>start"] = "Sub Main\nDim a As T, b As lib.T\na.n = Open_\nb = a\nDebug.Print b.n\nEnd Sub\n";
+        CHECK(CU_RunFileW(host, L"app>"));
+        CHECK(host.TakeOutput() == " 3\n");
+    }
+    SUBCASE("of a private module")
+    {
+        host.modules["app>start"] = "Option Explicit\nSub Main\nDebug.Print Secret\nEnd Sub\n";
+        CHECK_FALSE(CU_RunFileW(host, L"app>"));
+        CHECK(host.LastError() == 10608);
+    }
+}
+
+TEST_CASE("the host reads the properties of a designed module, and decides on further instances")
+{
+    using Call = test::ScriptedObject::Call;
+    test::Host host;
+    const std::string header = "VERSION 5.00\nBegin Form F\n  Begin Button B\n  End\nEnd\nAttribute VB_Name = \"F\"\n";
+    host.modules["f"] = header + "Private Sub Form_Initialize\nDebug.Print \"shown\"\nEnd Sub\nSub Show\nEnd Sub\n";
+    const auto control = Adopt(new test::ScriptedObject);
+    std::vector<std::string> properties;
+    host.callback->Define(L"ParseMacroProperties", [&](Call& call) {
+        properties.push_back(call.Text(2));
+        if (!properties.back().empty()) CU_AddExtensionW(host, L"f|B", control.Get());
+        call.result = Variant(true);
+    });
+    host.callback->Define(L"NewMacroInstance", [](Call&) {});
+
+    CHECK(host.Run("'#Uses \"f\"\nSub Main\nF.Show\nSet other = New F\nEnd Sub\n") == "shown\n");
+    CHECK(host.LastError() == 10637);
+    CU_Halt(host);
+    REQUIRE(properties.size() == 2);
+    CHECK(properties[0].starts_with("VERSION 5.00"));
+    CHECK(properties[0].ends_with("\"F\"\r\n"));
+    CHECK(properties[1].empty());
 }
 
 TEST_CASE("what a host keeps outlives the module and the code unit")

@@ -38,6 +38,7 @@ KV_Macro::~KV_Macro()
 
     // Ending an instance may run code that names this module's, and its variables may be of the others' types.
     const std::vector<ComPtr<KV_Macro>> owned(ownedMacros_.begin(), ownedMacros_.end());
+    if (defaultInstance_ && kind_ == MacroKind::AutoUnload) defaultInstance_->HoldUntilDestroyed();
     if (defaultInstance_) defaultInstance_->FreeVars();
     ReleaseOwned();
     ForgetUses();

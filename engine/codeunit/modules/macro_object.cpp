@@ -77,8 +77,7 @@ KV_Macroobject::KV_Macroobject(KV_Macro& macro) : macro_(macro), isDefault_(!mac
 KV_Macroobject::~KV_Macroobject()
 {
     Trace(L"DestroyInstance");
-    // Nothing that runs from here on may end the instance a second time.
-    execRefCount_ = 1;
+    HoldUntilDestroyed();
     FinalCleanup();
     FreeVars();
     UnlockOwned();

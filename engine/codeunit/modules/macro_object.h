@@ -60,6 +60,8 @@ public:
     void RelockOwned();
     /// Main has returned, and the variables of its module go with it.
     void EndMain();
+    /// A call that still reaches the instance neither starts it, which would run Main again, nor ends it.
+    void HoldUntilDestroyed() { execRefCount_ = 1; }
 
     // Variables
     /// Null while there are none.

@@ -83,6 +83,8 @@ public:
     /// What the loaded modules offer to the project's own code.
     KV_* FindGlobalMember(std::wstring_view name) const;
     KV_* FindGlobalCached(std::wstring_view name);
+    /// The same for the code of other projects, which does not see private modules.
+    KV_* FindExported(std::wstring_view name);
     /// A name outside the module: of a referenced project, a loaded module or a built-in.
     KV_* ResolveName(std::wstring_view name, Token token);
     /// A type of a referenced project, the module being compiled, a loaded module or the project's extensions.

@@ -25,7 +25,8 @@ std::vector<KV_Macro*> KV_Project::GlobalModules() const
 KV_Type* KV_Project::FindModuleType(std::wstring_view name, bool withPrivateModules) const
 {
     std::vector<KV_Macro*> modules = GlobalModules();
-    if (!withPrivateModules) std::erase_if(modules, [](const KV_Macro* macro) { return macro->settings.projectPrivate; });
+    if (!withPrivateModules)
+        std::erase_if(modules, [](const KV_Macro* macro) { return macro->settings.projectPrivate; });
     for (const KV_Macro* macro : modules)
         if (macro->HasInstanceKind() && EqualsNoCase(macro->ObjectName(), name)) return macro->ObjectType();
     for (const KV_Macro* macro : modules)
@@ -53,11 +54,16 @@ KV_* KV_Project::FindGlobalCached(std::wstring_view name)
     return globalNames_.Find(name, [&] { return FindGlobalMember(name); });
 }
 
+KV_* KV_Project::FindExported(std::wstring_view name)
+{
+    KV_* member = FindGlobalCached(name);
+    return member && !member->GetMacro()->settings.projectPrivate ? member : nullptr;
+}
+
 KV_* KV_Project::ResolveName(std::wstring_view name, Token token)
 {
     for (KV_Project* visible : extensions_->VisibleProjects()) {
-        KV_* member = visible->FindGlobalCached(name);
-        if (member && !member->GetMacro()->settings.projectPrivate) return member;
+        if (KV_* member = visible->FindExported(name)) return member;
     }
     if (KV_* member = FindGlobalCached(name)) return member;
     return GetKeywordRegistry().FindBuiltin(code_.Parser().Language(), token);

@@ -133,7 +133,7 @@ NameMatch ExtensionScope::LookupName(WideText name)
 
     // These come and go with the modules of their project, whose own cache keeps up with that.
     for (KV_Project* project : VisibleProjects())
-        if (KV_* declaration = project->FindGlobalCached(name)) return {declaration};
+        if (KV_* declaration = project->FindExported(name)) return {declaration};
     return {};
 }
 
