@@ -4,6 +4,7 @@
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/module_compiler.h"
 #include "engine/codeunit/modules/project.h"
+#include "engine/core/errors.h"
 #include "engine/interop/extensions/extension_scope.h"
 #include "engine/interop/extensions/references.h"
 

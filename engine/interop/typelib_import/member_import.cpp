@@ -1,5 +1,6 @@
 #include "engine/interop/typelib_import/member_import.h"
 
+#include "engine/codeunit/code_imp.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/values/constant_node.h"
 #include "engine/core/values/variant_value.h"
