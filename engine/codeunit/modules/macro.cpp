@@ -16,6 +16,7 @@
 #include "engine/interop/extensions/references.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kvb {
 
@@ -270,9 +271,9 @@ void KV_Macro::AddLoadedDependency(KV_Macro& used)
 std::vector<const KV_Macro*> KV_Macro::ReachableModules() const
 {
     std::vector<const KV_Macro*> reached{this};
+    std::unordered_set<const KV_Macro*> seen{this};
     const auto reach = [&](const KV_Macro& used) {
-        if (used.kind_ != MacroKind::AutoUnload && std::ranges::find(reached, &used) == reached.end())
-            reached.push_back(&used);
+        if (used.kind_ != MacroKind::AutoUnload && seen.insert(&used).second) reached.push_back(&used);
     };
     for (size_t i = 0; i < reached.size(); ++i) {
         for (const KV_Macro* used : reached[i]->usesMacros_) reach(*used);
@@ -285,11 +286,12 @@ bool KV_Macro::IsUsable() const { return std::ranges::all_of(ReachableModules(),
 
 bool KV_Macro::IsKeptByHost() const
 {
-    if (!IsUsable()) return false;
-    return kind_ != MacroKind::Used || std::ranges::any_of(project_->Macros(), [this](const KV_Macro* root) {
-               const bool hostKeepsRoot = root->loaded_ || root->kind_ == MacroKind::LoadedInstance;
-               return hostKeepsRoot && root->ownedMacros_.Contains(this);
-           });
+    const auto keepsThis = [this](const KV_Macro* root) {
+        const bool hostKeepsRoot = root->loaded_ || root->kind_ == MacroKind::LoadedInstance;
+        return hostKeepsRoot && root->ownedMacros_.Contains(this);
+    };
+    // The dearer question comes last, because this is asked of every module of a long chain.
+    return (kind_ != MacroKind::Used || std::ranges::any_of(project_->Macros(), keepsThis)) && IsUsable();
 }
 
 void KV_Macro::ReleaseOwnedModules()
