@@ -83,18 +83,19 @@ TEST_CASE("the id of a type is free again when its module has gone")
 
 TEST_CASE("a module writes itself back as source that means the same")
 {
-    const std::string normal = "' heading\r\n"
-                               "Option Explicit ' strict\r\n"
-                               "DefInt A-C, X\r\n"
-                               "#Region \"a \"\"b\"\"\"\r\n"
-                               "Private Const K As Long = 2&\r\n"
-                               "Dim a(1 To 3, 0 To 1) As Integer, d() As String, s As String * 4 ' three\r\n"
-                               "#End Region\r\n"
-                               "Private Enum E\r\nFirst = 0\r\n' between\r\nSecond = 1 ' next\r\nEnd Enum\r\n"
-                               "Type T\r\ncells(1 To 3, 1) As String * 2\r\nmore() As E\r\nEnd Type\r\n"
-                               "Public Function F(ByVal n As Long, v() As T, Optional o As String = \"x\") As Long()\r\n"
-                               "End Function\r\n"
-                               "Property Let P(i As Variant, ByVal v As Variant) ' setter\r\nEnd Property\r\n";
+    const std::string normal =
+        "' heading\r\n"
+        "Option Explicit ' strict\r\n"
+        "DefInt A-C, X\r\n"
+        "#Region \"a \"\"b\"\"\"\r\n"
+        "Private Const K As Long = 2&\r\n"
+        "Dim a(1 To 3, 0 To 1) As Integer, d() As String, s As String * 4 ' three\r\n"
+        "#End Region\r\n"
+        "Private Enum E\r\nFirst = 0\r\n' between\r\nSecond = 1 ' next\r\nEnd Enum\r\n"
+        "Type T\r\ncells(1 To 3, 1) As String * 2\r\nmore() As E\r\nEnd Type\r\n"
+        "Public Function F(ByVal n As Long, v() As T, Optional o As String = \"x\") As Long()\r\n"
+        "End Function\r\n"
+        "Property Let P(i As Variant, ByVal v As Variant) ' setter\r\nEnd Property\r\n";
     SelectedHost host;
     TextBuffer source;
     host.Load("m", normal).WriteSource(source);

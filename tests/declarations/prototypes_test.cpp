@@ -18,8 +18,10 @@ TEST_CASE("a prototype writes itself back in a form that can be read again")
 {
     const std::pair<const wchar_t*, const char*> cases[] = {
         {L"Sub Go", "Public Sub Go()"},
-        {L"Public Sub Go(ByVal n As Long, Optional v) ' note", "Public Sub Go(ByVal n As Long, Optional ByRef v As Variant)"},
-        {L"Function Go$(a%(), ParamArray rest())", "Public Function Go(ByRef a() As Integer, ParamArray rest() As Variant) As String"},
+        {L"Public Sub Go(ByVal n As Long, Optional v) ' note",
+         "Public Sub Go(ByVal n As Long, Optional ByRef v As Variant)"},
+        {L"Function Go$(a%(), ParamArray rest())",
+         "Public Function Go(ByRef a() As Integer, ParamArray rest() As Variant) As String"},
         {L"Function Go(Type As Object) As Long()", "Public Function Go(ByRef Type_ As Object) As Long()"},
     };
     test::Host host;

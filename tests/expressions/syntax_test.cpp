@@ -110,10 +110,9 @@ TEST_CASE("long chains are not nesting")
 {
     constexpr int kLength = 50'000;
     test::Host host;
-    const std::string lines = "n = 1\nDebug.Print 0" + Repeat(" + 1", kLength) +
-                              "\nDebug.Print 0" + Repeat(" + n", kLength) +
-                              "\nDebug.Print " + Repeat("Not ", kLength) + "n" +
-                              "\nDebug.Print True" + Repeat(" AndAlso n", kLength) +
-                              "\nDebug.Print Len(s" + Repeat(" & \"ab\"", kLength) + ")";
+    const std::string lines = "n = 1\nDebug.Print 0" + Repeat(" + 1", kLength) + "\nDebug.Print 0" +
+                              Repeat(" + n", kLength) + "\nDebug.Print " + Repeat("Not ", kLength) + "n" +
+                              "\nDebug.Print True" + Repeat(" AndAlso n", kLength) + "\nDebug.Print Len(s" +
+                              Repeat(" & \"ab\"", kLength) + ")";
     CHECK(host.Run(Program(lines)) == " 50000\n 50000\n 1\nTrue\n 100000\n");
 }

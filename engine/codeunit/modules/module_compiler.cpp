@@ -61,7 +61,8 @@ void FindSpecialSubs(Parsing& parsing)
     KV_Parse& parser = parsing.Parser();
     if (parsing.HasInstanceKind()) {
         const auto find = [&](const wchar_t* suffix) {
-            return CheckSpecialSub(parser, parsing.procedures.FindByName(Concat(parsing.versionBlock->GetName(), suffix)), false);
+            return CheckSpecialSub(
+                parser, parsing.procedures.FindByName(Concat(parsing.versionBlock->GetName(), suffix)), false);
         };
         parsing.initializeBlock = find(L"_Initialize");
         parsing.terminateBlock = find(L"_Terminate");

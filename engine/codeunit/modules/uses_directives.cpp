@@ -39,7 +39,8 @@ bool AppliesToThisPlatform(std::wstring_view rest)
 
 /// The module that a line names: nothing when it has no such directive or one for another platform, and an empty
 /// name when the directive is malformed.
-std::optional<std::wstring_view> ReadDirective(std::wstring_view line, std::wstring_view marker, std::wstring_view keyword)
+std::optional<std::wstring_view> ReadDirective(std::wstring_view line, std::wstring_view marker,
+                                               std::wstring_view keyword)
 {
     line = SkipAnyOf(line, L" \t\n");
     if (!SkipPrefix(line, marker)) return std::nullopt;
@@ -56,7 +57,10 @@ std::optional<std::wstring_view> ReadDirective(std::wstring_view line, std::wstr
 }
 
 /// Only a carriage return ends a line here.
-std::wstring_view LineAt(std::wstring_view text, size_t start) { return text.substr(start, text.find(L'\r', start) - start); }
+std::wstring_view LineAt(std::wstring_view text, size_t start)
+{
+    return text.substr(start, text.find(L'\r', start) - start);
+}
 
 } // namespace
 
@@ -68,7 +72,8 @@ void ModuleCompiler::LoadUses(KV_Macro& macro, KV_Macro& root)
     ScanDirectives(macro, root, L"'$", L"Include:");
 }
 
-void ModuleCompiler::ScanDirectives(KV_Macro& macro, KV_Macro& root, std::wstring_view marker, std::wstring_view keyword)
+void ModuleCompiler::ScanDirectives(KV_Macro& macro, KV_Macro& root, std::wstring_view marker,
+                                    std::wstring_view keyword)
 {
     const std::wstring_view text = macro.GetParsing()->SourceText();
     for (size_t start = 0; start < text.size() && MayGoOn();) {

@@ -32,7 +32,8 @@ private:
 /// Null unless the symbol is the alias of an Imports statement.
 inline const KV_ImportsBlock* AsImportsBlock(const KV_* symbol)
 {
-    return symbol && symbol->GetSymbolKind() == SymbolKind::Imports ? static_cast<const KV_ImportsBlock*>(symbol) : nullptr;
+    return symbol && symbol->GetSymbolKind() == SymbolKind::Imports ? static_cast<const KV_ImportsBlock*>(symbol)
+                                                                    : nullptr;
 }
 
 bool AtCommentLine(const KV_Parse& parser);

@@ -48,7 +48,8 @@ void SkipAttributeList(KV_Parse& parser)
     if (!parser.At(Token::CmpLt)) return;
     if (!parser.IsNet()) return RaiseError(Error::UnexpectedText);
     while (!parser.At(Token::no) && !parser.At(Token::Comment) && !parser.At(Token::CmpGt)) {
-        if (parser.IsToken(Token::ParenOpen)) parser.SkipParenthesized();
+        if (parser.IsToken(Token::ParenOpen))
+            parser.SkipParenthesized();
         else
             parser.NextToken();
     }
@@ -106,7 +107,8 @@ void ScanDirective(KV_Parse& parser, bool atTop)
     if (isLanguage && !atTop)
         return RaiseErrorEx(Error::InvalidInstruction, L"Move the '#language line to the top of the file.");
     parser.NextToken();
-    if (!isLanguage && parser.At(Token::litString)) parser.GetParsing()->Macro().settings.helpFile = parser.StringLiteral();
+    if (!isLanguage && parser.At(Token::litString))
+        parser.GetParsing()->Macro().settings.helpFile = parser.StringLiteral();
     else if (isLanguage && AtStringLiteral(parser, L"KVB-COM"))
         ChooseDialect(parser, Dialect::Com);
     else if (isLanguage && AtStringLiteral(parser, L"KVB.NET"))
@@ -122,7 +124,8 @@ void ScanLanguageAttribute(KV_Parse& parser, bool atTop)
     if (!atTop) return RaiseErrorEx(Error::InvalidInstruction, L"Move the Attribute line to the top of the file.");
     if (!parser.GetParsing()->Project().IsDefault())
         return RaiseErrorEx(Error::InvalidInstruction, L"Project defines the module's language.");
-    if (AtStringLiteral(parser, L"KVB-COM") || AtStringLiteral(parser, L"KVB.COM")) ChooseDialect(parser, Dialect::Com);
+    if (AtStringLiteral(parser, L"KVB-COM") || AtStringLiteral(parser, L"KVB.COM"))
+        ChooseDialect(parser, Dialect::Com);
     else if (AtStringLiteral(parser, L"KVB.NET") || AtStringLiteral(parser, L"KVB-NET"))
         ChooseDialect(parser, Dialect::Net);
     else
@@ -142,7 +145,8 @@ void ScanModuleSettings(KV_Parse& parser)
         }
         const DeclarationHead head = ParseHead(parser);
         if (BeginsProcedure(parser.CurrentToken())) return;
-        if (parser.IsToken(Token::Attribute)) ScanLanguageAttribute(parser, atTop);
+        if (parser.IsToken(Token::Attribute))
+            ScanLanguageAttribute(parser, atTop);
         else if (parser.At(Token::Dim) || parser.At(Token::Const) ||
                  (head.access != Access::None && FindDeclarationParser(parser.CurrentToken()) == ParseDimDeclaration))
             atTop = false;

@@ -55,7 +55,10 @@ KV_DelegateObjectType::KV_DelegateObjectType(Parsing& parsing, std::wstring_view
 
 bool KV_DelegateObjectType::IsPublic() const { return Declaration() && Declaration()->IsPublic(); }
 
-KV_* KV_DelegateObjectType::FindMember(WideText name) { return EqualsNoCase(name, L"Invoke") ? Declaration() : nullptr; }
+KV_* KV_DelegateObjectType::FindMember(WideText name)
+{
+    return EqualsNoCase(name, L"Invoke") ? Declaration() : nullptr;
+}
 
 bool KV_DelegateObjectType::IsAssignableFrom(KV_CodeImp& code, TypeMask source) const
 {

@@ -76,8 +76,10 @@ std::unique_ptr<KV_EnumElem> ParseEnumElemDecl(KV_Parse& parser, Access access, 
 {
     KV_Macro& macro = parser.GetParsing()->Macro();
     if (!parser.AtName()) return std::make_unique<KV_EnumElem>(macro, access, ParseNamelessMember(parser), 0);
-    KV_Elemdata data{TextOfNode(parser.ParseNewName(LookupScope::Declaration, Error::ExpectingElementIdentifier)), KV_INT32};
-    if (parser.IsToken(Token::CmpEq)) value = VariantToInt32(EvaluateConstant(parser));
+    KV_Elemdata data{TextOfNode(parser.ParseNewName(LookupScope::Declaration, Error::ExpectingElementIdentifier)),
+                     KV_INT32};
+    if (parser.IsToken(Token::CmpEq))
+        value = VariantToInt32(EvaluateConstant(parser));
     else if (__builtin_add_overflow(value, 1, &value))
         RaiseError(Error::Overflow);
     data.comment = ParseCommentText(parser);

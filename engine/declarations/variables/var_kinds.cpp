@@ -120,7 +120,8 @@ public:
     void ConstructStorage(KV_CodeImp& code, std::byte* slot) override
     {
         KV_Macroobject* instance = code.GetMacroobjectFor(Macro());
-        if (IsNet()) new (slot) KV_WitheventsVarBoxedValue(handlers_.Get(), instance, GetTypeMask());
+        if (IsNet())
+            new (slot) KV_WitheventsVarBoxedValue(handlers_.Get(), instance, GetTypeMask());
         else
             new (slot) KV_WitheventsVarDispValue(handlers_.Get(), source_.Get(), instance, GetTypeMask());
     }

@@ -34,10 +34,14 @@ void ErrorByNumber(BuiltinCall& call)
     const Errorstate& current = call.code.CurrentError();
     const int32_t number = call.Int32(0, current.code);
 
-    if (call.valueUsed && number == current.code) call.result->SetText(current.text);
-    else if (!std::in_range<uint16_t>(number)) RaiseError(Error::Overflow);
-    else if (call.valueUsed) call.result->SetText(LoadErrorText(static_cast<Error>(number)));
-    else RaiseError(static_cast<Error>(number));
+    if (call.valueUsed && number == current.code)
+        call.result->SetText(current.text);
+    else if (!std::in_range<uint16_t>(number))
+        RaiseError(Error::Overflow);
+    else if (call.valueUsed)
+        call.result->SetText(LoadErrorText(static_cast<Error>(number)));
+    else
+        RaiseError(static_cast<Error>(number));
 }
 
 void CallersLine(BuiltinCall& call)
@@ -66,7 +70,8 @@ OwnedWString EnvironmentEntry(int number)
 
 void Environ(KV_CodeImp& code, KV_Value* argument, KV_Value& result)
 {
-    if (argument->GetContentVarType() == VT_BSTR) return result.SetText(EnvironmentValue(argument->ToOwnedWString(TextMode::Locale)));
+    if (argument->GetContentVarType() == VT_BSTR)
+        return result.SetText(EnvironmentValue(argument->ToOwnedWString(TextMode::Locale)));
     const int number = argument->GetInt16();
     if (code.StopRequested()) return;
     if (number < 1) return RaiseError(Error::InvalidArgument);

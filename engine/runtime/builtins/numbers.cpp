@@ -24,16 +24,15 @@ void Round(BuiltinCall& call)
 }
 
 /// The low 32 bits of the whole part.
-uint32_t SeedOf(double number)
-{
-    return std::isfinite(number) ? static_cast<int64_t>(std::fmod(number, 0x1p32)) : 0;
-}
+uint32_t SeedOf(double number) { return std::isfinite(number) ? static_cast<int64_t>(std::fmod(number, 0x1p32)) : 0; }
 
 void Randomize(BuiltinCall& call)
 {
     uint32_t& seed = GetThreadInfo().randomSeed;
-    if (!call.Optional(0)) seed += TickClock();
-    else if (const auto number = call[0].TryGet<VT_R8>()) seed = SeedOf(*number);
+    if (!call.Optional(0))
+        seed += TickClock();
+    else if (const auto number = call[0].TryGet<VT_R8>())
+        seed = SeedOf(*number);
 }
 
 void Rnd(BuiltinCall& call)

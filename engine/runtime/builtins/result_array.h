@@ -33,8 +33,10 @@ public:
     void MoveInto(KV_Value& result)
     {
         VARIANT* slot = result.GetVariantPtr();
-        if (slot && slot->vt == VT_EMPTY) *slot = array_.Detach();
-        else result.AssignFromVariant(array_);
+        if (slot && slot->vt == VT_EMPTY)
+            *slot = array_.Detach();
+        else
+            result.AssignFromVariant(array_);
     }
 
 private:

@@ -41,7 +41,8 @@ std::optional<OwnedWString> ReadSetting(const RegistryKey& key, const wchar_t* n
     if (!key || RegQueryValueExW(key.Get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
         return std::nullopt;
     OwnedWString text(size / sizeof(wchar_t) + 1, L'\0');
-    if (RegQueryValueExW(key.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(text.data()), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(key.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(text.data()), &size) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     return text.c_str();
 }
@@ -92,8 +93,8 @@ void GetAllSettings(BuiltinCall& call)
     if (!key) return;
 
     DWORD count;
-    if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
-                         nullptr) != ERROR_SUCCESS)
+    if (RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
         return RaiseError(Error::InvalidArgument);
     if (count == 0) return;
 
@@ -102,7 +103,8 @@ void GetAllSettings(BuiltinCall& call)
     for (DWORD row = 0; row < count; ++row) {
         wchar_t name[kLongestSettingName + 1];
         DWORD length = std::size(name);
-        const bool named = RegEnumValueW(key.Get(), row, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        const bool named =
+            RegEnumValueW(key.Get(), row, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
         const std::optional<OwnedWString> setting = named ? ReadSetting(key, name) : std::nullopt;
         if (!setting) return RaiseError(Error::InvalidArgument);
         table[row] = ToBstr(name).Detach();

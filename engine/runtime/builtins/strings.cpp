@@ -1,7 +1,7 @@
 // Built-ins that search, cut and compose strings.
+#include "engine/core/variant/strings.h"
 #include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
-#include "engine/core/variant/strings.h"
 #include "engine/runtime/builtins/text_argument.h"
 #include "engine/runtime/calls/builtin.h"
 
@@ -129,7 +129,8 @@ void Replace(BuiltinCall& call)
     text.remove_prefix(std::min<size_t>(start - 1, text.size()));
 
     const size_t count = CountOccurrences(text, sought, limit == kReplaceAll ? SIZE_MAX : limit);
-    Bstr replaced = AllocateText(text.size() - count * sought.size() + static_cast<uint64_t>(count) * replacement.size());
+    Bstr replaced =
+        AllocateText(text.size() - count * sought.size() + static_cast<uint64_t>(count) * replacement.size());
     if (!replaced) return;
     wchar_t* next = replaced.Get();
     for (size_t done = 0; done < count; ++done) {

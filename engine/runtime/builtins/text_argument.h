@@ -42,7 +42,8 @@ inline Bstr AllocateText(uint64_t length)
 inline size_t CountOccurrences(std::wstring_view text, std::wstring_view sought, size_t limit)
 {
     size_t count = 0;
-    for (size_t at = 0; count < limit && !sought.empty() && (at = text.find(sought, at)) != text.npos; at += sought.size())
+    for (size_t at = 0; count < limit && !sought.empty() && (at = text.find(sought, at)) != text.npos;
+         at += sought.size())
         ++count;
     return count;
 }

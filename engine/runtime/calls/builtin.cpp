@@ -45,9 +45,10 @@ void BuiltinCall::WaitFor(std::unique_ptr<PendingCall> pending, size_t secondsPo
 std::vector<const BuiltinDescriptor*> BuiltinsOf(Dialect dialect)
 {
     const BuiltinFamily families[] = {
-        StringBuiltins(), ArrayBuiltins(), NumberBuiltins(), EncodingBuiltins(), DateBuiltins(), EngineBuiltins(),
-        MacroBuiltins(), SettingsBuiltins(), ChannelBuiltins(), FileSystemBuiltins(), FormatBuiltins(), PromptBuiltins(),
-        DialogBuiltins(), DesktopBuiltins(), DdeBuiltins(), KeyBuiltins(), ObjectBuiltins(),
+        StringBuiltins(), ArrayBuiltins(),  NumberBuiltins(),   EncodingBuiltins(), DateBuiltins(),
+        EngineBuiltins(), MacroBuiltins(),  SettingsBuiltins(), ChannelBuiltins(),  FileSystemBuiltins(),
+        FormatBuiltins(), PromptBuiltins(), DialogBuiltins(),   DesktopBuiltins(),  DdeBuiltins(),
+        KeyBuiltins(),    ObjectBuiltins(),
     };
 
     std::vector<const BuiltinDescriptor*> builtins;

@@ -85,7 +85,8 @@ private:
 
 bool KV_BuiltinBlock::StartCall(KV_CodeImp& code, std::span<KV_* const> arguments, bool valueUsed) const
 {
-    if (descriptor_.pattern.Exists()) return ExecuteNewFrame(MakeFrame<KV_BuiltinHelp>(code, code, *this, arguments, valueUsed), code);
+    if (descriptor_.pattern.Exists())
+        return ExecuteNewFrame(MakeFrame<KV_BuiltinHelp>(code, code, *this, arguments, valueUsed), code);
     InvokeBuiltin(code, 0, valueUsed);
     return Done(code);
 }
@@ -117,8 +118,10 @@ BuiltinStatus KV_BuiltinBlock::Invoke(KV_CodeImp& code, int count, bool valueUse
 
     if (!code.StopRequested()) {
         KV_BlockExtcall record(code, *this, count);
-        if (descriptor_.general) descriptor_.general(call);
-        else if (valueUsed) descriptor_.oneArgument(code, call.Optional(0), *call.result);
+        if (descriptor_.general)
+            descriptor_.general(call);
+        else if (valueUsed)
+            descriptor_.oneArgument(code, call.Optional(0), *call.result);
     }
     if (!call.status.repeat) PopCall(code, count, valueUsed);
     return std::move(call.status);

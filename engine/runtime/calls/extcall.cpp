@@ -14,7 +14,8 @@ KV_Extcall::KV_Extcall(KV_CodeImp& code)
 KV_Extcall::~KV_Extcall() { code_.ExtcallChain() = previous_; }
 
 KV_BlockExtcall::KV_BlockExtcall(KV_CodeImp& code, const KV_Block& block, int argumentCount)
-    : KV_Extcall(code), block_(block), argumentCount_(argumentCount), firstArgument_(code.Values().Count() - argumentCount)
+    : KV_Extcall(code), block_(block), argumentCount_(argumentCount),
+      firstArgument_(code.Values().Count() - argumentCount)
 {
 }
 
@@ -23,7 +24,10 @@ void KV_BlockExtcall::Dump(DumpWriter& writer) const
     // Borrows the guard that every engine object has around its dump.
     struct Arguments final : KV_ {
         explicit Arguments(const KV_BlockExtcall& of) : call(of) {}
-        void Dump(DumpWriter& out) const override { call.block_.DumpArguments(out, call.code_, call.argumentCount_, call.firstArgument_); }
+        void Dump(DumpWriter& out) const override
+        {
+            call.block_.DumpArguments(out, call.code_, call.argumentCount_, call.firstArgument_);
+        }
         const KV_BlockExtcall& call;
     };
     Arguments(*this).DumpGuarded(writer);

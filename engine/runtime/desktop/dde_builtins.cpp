@@ -17,8 +17,10 @@ public:
     {
         const std::optional<Error> outcome = transaction_->Outcome();
         if (!outcome) return false;
-        if (outcome != Error::None) RaiseError(*outcome);
-        else if (result) result->SetText(transaction_->Reply());
+        if (outcome != Error::None)
+            RaiseError(*outcome);
+        else if (result)
+            result->SetText(transaction_->Reply());
         return true;
     }
 

@@ -31,8 +31,9 @@ void Shell(BuiltinCall& call)
     startup.wShowWindow = style;
     PROCESS_INFORMATION started;
     const UINT errorMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-    const bool created = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                                        CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &started);
+    const bool created =
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                       CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &started);
     const DWORD failure = GetLastError();
     SetErrorMode(errorMode);
     if (!created) return RaiseHResultError(Error::WindowNotFound, HRESULT_FROM_WIN32(failure));
@@ -123,7 +124,8 @@ void Clipboard(BuiltinCall& call)
 
     if (!call.valueUsed) {
         const OwnedWString text = call.Text(0);
-        if (!EmptyClipboard() || !PutClipboardText(CF_UNICODETEXT, text) || !PutClipboardText(CF_TEXT, ToAnsiString(text)))
+        if (!EmptyClipboard() || !PutClipboardText(CF_UNICODETEXT, text) ||
+            !PutClipboardText(CF_TEXT, ToAnsiString(text)))
             RaiseError(Error::ClipboardUnavailable);
     } else if (const auto wide = GetClipboardText<wchar_t>(CF_UNICODETEXT)) {
         call.result->SetText(*wide);
@@ -138,8 +140,9 @@ void DoEvents(BuiltinCall& call) { PollHostEvents(call.code); }
 
 void QBColor(KV_CodeImp&, KV_Value* argument, KV_Value& result)
 {
-    static constexpr COLORREF kColors[] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC4C4C4,
-                                           0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    static constexpr COLORREF kColors[] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                           0x008080, 0xC4C4C4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                           0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
     const uint16_t number = argument->GetInt16();
     if (number >= std::size(kColors)) return RaiseError(Error::InvalidArgument);
     result.SetInt32(kColors[number]);

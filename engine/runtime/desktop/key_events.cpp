@@ -55,7 +55,8 @@ INPUT KeyEvent::ToInput() const
 }
 
 KeyEventSource::KeyEventSource(std::vector<KeyEntry> entries)
-    : entries_(std::move(entries)), doubleClickTime_(GetProfileIntW(L"windows", L"DoubleClickSpeed", kDefaultDoubleClickTime)),
+    : entries_(std::move(entries)),
+      doubleClickTime_(GetProfileIntW(L"windows", L"DoubleClickSpeed", kDefaultDoubleClickTime)),
       doubleClickSize_{GetSystemMetrics(SM_CXDOUBLECLK), GetSystemMetrics(SM_CYDOUBLECLK)}
 {
 }
@@ -85,7 +86,8 @@ void KeyEventSource::Expand(const KeyEntry& entry)
     if (entry.flags.Has(KeyFlag::Mouse)) {
         ExpandMouseAction(entry);
     } else {
-        for (const bool down : {true, false}) AddKey(entry.key, down, altCounts || isAltKey).character = entry.character;
+        for (const bool down : {true, false})
+            AddKey(entry.key, down, altCounts || isAltKey).character = entry.character;
     }
     if (shift) AddKey(VK_SHIFT, false, isAltKey);
     if (ctrl) AddKey(VK_CONTROL, false, isAltKey);
@@ -95,9 +97,12 @@ void KeyEventSource::Expand(const KeyEntry& entry)
 void KeyEventSource::ExpandMouseAction(const KeyEntry& entry)
 {
     const auto add = [&](UINT message, DWORD delay = 0) {
-        events_.push_back({{message, static_cast<UINT>(entry.point.x), static_cast<UINT>(entry.point.y), 0, nullptr}, delay});
+        events_.push_back(
+            {{message, static_cast<UINT>(entry.point.x), static_cast<UINT>(entry.point.y), 0, nullptr}, delay});
     };
-    const UINT down = entry.key == VK_LBUTTON ? WM_LBUTTONDOWN : entry.key == VK_RBUTTON ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+    const UINT down = entry.key == VK_LBUTTON   ? WM_LBUTTONDOWN
+                      : entry.key == VK_RBUTTON ? WM_RBUTTONDOWN
+                                                : WM_MBUTTONDOWN;
     const UINT up = down + (WM_LBUTTONUP - WM_LBUTTONDOWN);
     const bool twice = entry.flags.Has(KeyFlag::SecondClick);
     const bool once = !twice && entry.flags.HasAll(KeyFlag::ButtonDown | KeyFlag::ButtonUp);

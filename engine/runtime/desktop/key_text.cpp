@@ -29,7 +29,74 @@ struct NamedKey {
 
 /// Of several names for one key, `KeyName` writes the first.
 constexpr NamedKey kNamedKeys[] = {
-    {L"Cancel", VK_CANCEL}, {L"Esc", VK_ESCAPE}, {L"Escape", VK_ESCAPE}, {L"Enter", VK_RETURN}, {L"Help", VK_HELP}, {L"Prtsc", VK_SNAPSHOT}, {L"Print", VK_PRINT}, {L"Execute", VK_EXECUTE}, {L"Tab", VK_TAB}, {L"Pause", VK_PAUSE}, {L"Clear", VK_CLEAR}, {L"BS", VK_BACK}, {L"BkSp", VK_BACK}, {L"BackSpace", VK_BACK}, {L"Del", VK_DELETE}, {L"Delete", VK_DELETE}, {L"Ins", VK_INSERT}, {L"Insert", VK_INSERT}, {L"Left", VK_LEFT}, {L"Right", VK_RIGHT}, {L"Up", VK_UP}, {L"Down", VK_DOWN}, {L"PgUp", VK_PRIOR}, {L"PgDn", VK_NEXT}, {L"Home", VK_HOME}, {L"End", VK_END}, {L"Select", VK_SELECT}, {L"Space", VK_SPACE}, {L"Pad0", VK_NUMPAD0}, {L"Pad1", VK_NUMPAD1}, {L"Pad2", VK_NUMPAD2}, {L"Pad3", VK_NUMPAD3}, {L"Pad4", VK_NUMPAD4}, {L"Pad5", VK_NUMPAD5}, {L"Pad6", VK_NUMPAD6}, {L"Pad7", VK_NUMPAD7}, {L"Pad8", VK_NUMPAD8}, {L"Pad9", VK_NUMPAD9}, {L"Pad*", VK_MULTIPLY}, {L"Pad+", VK_ADD}, {L"PadEnter", VK_SEPARATOR}, {L"Pad-", VK_SUBTRACT}, {L"Pad.", VK_DECIMAL}, {L"Pad/", VK_DIVIDE}, {L"F1", VK_F1}, {L"F2", VK_F2}, {L"F3", VK_F3}, {L"F4", VK_F4}, {L"F5", VK_F5}, {L"F6", VK_F6}, {L"F7", VK_F7}, {L"F8", VK_F8}, {L"F9", VK_F9}, {L"F10", VK_F10}, {L"F11", VK_F11}, {L"F12", VK_F12}, {L"F13", VK_F13}, {L"F14", VK_F14}, {L"F15", VK_F15}, {L"F16", VK_F16}, {L"F17", VK_F17}, {L"F18", VK_F18}, {L"F19", VK_F19}, {L"F20", VK_F20}, {L"F21", VK_F21}, {L"F22", VK_F22}, {L"F23", VK_F23}, {L"F24", VK_F24},
+    {L"Cancel", VK_CANCEL},
+    {L"Esc", VK_ESCAPE},
+    {L"Escape", VK_ESCAPE},
+    {L"Enter", VK_RETURN},
+    {L"Help", VK_HELP},
+    {L"Prtsc", VK_SNAPSHOT},
+    {L"Print", VK_PRINT},
+    {L"Execute", VK_EXECUTE},
+    {L"Tab", VK_TAB},
+    {L"Pause", VK_PAUSE},
+    {L"Clear", VK_CLEAR},
+    {L"BS", VK_BACK},
+    {L"BkSp", VK_BACK},
+    {L"BackSpace", VK_BACK},
+    {L"Del", VK_DELETE},
+    {L"Delete", VK_DELETE},
+    {L"Ins", VK_INSERT},
+    {L"Insert", VK_INSERT},
+    {L"Left", VK_LEFT},
+    {L"Right", VK_RIGHT},
+    {L"Up", VK_UP},
+    {L"Down", VK_DOWN},
+    {L"PgUp", VK_PRIOR},
+    {L"PgDn", VK_NEXT},
+    {L"Home", VK_HOME},
+    {L"End", VK_END},
+    {L"Select", VK_SELECT},
+    {L"Space", VK_SPACE},
+    {L"Pad0", VK_NUMPAD0},
+    {L"Pad1", VK_NUMPAD1},
+    {L"Pad2", VK_NUMPAD2},
+    {L"Pad3", VK_NUMPAD3},
+    {L"Pad4", VK_NUMPAD4},
+    {L"Pad5", VK_NUMPAD5},
+    {L"Pad6", VK_NUMPAD6},
+    {L"Pad7", VK_NUMPAD7},
+    {L"Pad8", VK_NUMPAD8},
+    {L"Pad9", VK_NUMPAD9},
+    {L"Pad*", VK_MULTIPLY},
+    {L"Pad+", VK_ADD},
+    {L"PadEnter", VK_SEPARATOR},
+    {L"Pad-", VK_SUBTRACT},
+    {L"Pad.", VK_DECIMAL},
+    {L"Pad/", VK_DIVIDE},
+    {L"F1", VK_F1},
+    {L"F2", VK_F2},
+    {L"F3", VK_F3},
+    {L"F4", VK_F4},
+    {L"F5", VK_F5},
+    {L"F6", VK_F6},
+    {L"F7", VK_F7},
+    {L"F8", VK_F8},
+    {L"F9", VK_F9},
+    {L"F10", VK_F10},
+    {L"F11", VK_F11},
+    {L"F12", VK_F12},
+    {L"F13", VK_F13},
+    {L"F14", VK_F14},
+    {L"F15", VK_F15},
+    {L"F16", VK_F16},
+    {L"F17", VK_F17},
+    {L"F18", VK_F18},
+    {L"F19", VK_F19},
+    {L"F20", VK_F20},
+    {L"F21", VK_F21},
+    {L"F22", VK_F22},
+    {L"F23", VK_F23},
+    {L"F24", VK_F24},
 };
 
 constexpr NamedKey kNamedMouseActions[] = {
@@ -49,7 +116,8 @@ constexpr NamedKey kNamedMouseActions[] = {
 };
 
 /// `KeyName` writes these, but they cannot be sent by name.
-constexpr NamedKey kUnsendableKeys[] = {{L"none", 0}, {L"Shift", VK_SHIFT}, {L"Control", VK_CONTROL}, {L"Menu", VK_MENU}};
+constexpr NamedKey kUnsendableKeys[] = {
+    {L"none", 0}, {L"Shift", VK_SHIFT}, {L"Control", VK_CONTROL}, {L"Menu", VK_MENU}};
 
 template <class Predicate>
 const NamedKey* FindNamedKey(std::initializer_list<std::span<const NamedKey>> tables, Predicate matches)
@@ -71,7 +139,8 @@ KeyEntry EntryOfCharacter(wchar_t ch, Flags<KeyFlag> modifiers)
     const bool isShortcut = modifiers.Has(KeyFlag::Ctrl | KeyFlag::Alt);
     if (isShortcut) flags.Clear(KeyFlag::Shift);
     flags |= modifiers;
-    if (!isShortcut && IsAsciiLetter(ch) && (GetKeyState(VK_CAPITAL) & 1)) flags.Set(KeyFlag::Shift, !flags.Has(KeyFlag::Shift));
+    if (!isShortcut && IsAsciiLetter(ch) && (GetKeyState(VK_CAPITAL) & 1))
+        flags.Set(KeyFlag::Shift, !flags.Has(KeyFlag::Shift));
     return {LOBYTE(typed), flags};
 }
 
@@ -89,10 +158,14 @@ public:
                 continue;
             }
             const Flags<KeyFlag> modifiers = TakeModifiers() | (groups.empty() ? Flags<KeyFlag>() : groups.back());
-            if (Take(L'(')) groups.push_back(modifiers);
-            else if (Take(L'{')) ParseBraceKey(modifiers);
-            else if (Take(L'~')) Queue({VK_RETURN, modifiers});
-            else if (!rest_.empty()) Queue(EntryOfCharacter(TakeAny(), modifiers));
+            if (Take(L'('))
+                groups.push_back(modifiers);
+            else if (Take(L'{'))
+                ParseBraceKey(modifiers);
+            else if (Take(L'~'))
+                Queue({VK_RETURN, modifiers});
+            else if (!rest_.empty())
+                Queue(EntryOfCharacter(TakeAny(), modifiers));
         }
         if (!groups.empty()) Fail(Error::MissingCloseParen);
         return std::move(keys_);
@@ -106,16 +179,23 @@ private:
 
     wchar_t TakeAny() { return std::exchange(rest_, rest_.substr(1)).front(); }
     bool Take(wchar_t ch) { return rest_.starts_with(ch) && TakeAny(); }
-    bool AtDigit(size_t ahead = 0) const { return ahead < rest_.size() && rest_[ahead] >= L'0' && rest_[ahead] <= L'9'; }
+    bool AtDigit(size_t ahead = 0) const
+    {
+        return ahead < rest_.size() && rest_[ahead] >= L'0' && rest_[ahead] <= L'9';
+    }
     void SkipBlanks() { rest_.remove_prefix(std::min(rest_.find_first_not_of(L' '), rest_.size())); }
 
     Flags<KeyFlag> TakeModifiers()
     {
         for (Flags<KeyFlag> modifiers;;) {
-            if (Take(L'+')) modifiers |= KeyFlag::Shift;
-            else if (Take(L'^')) modifiers |= KeyFlag::Ctrl;
-            else if (Take(L'%')) modifiers |= KeyFlag::Alt;
-            else return modifiers;
+            if (Take(L'+'))
+                modifiers |= KeyFlag::Shift;
+            else if (Take(L'^'))
+                modifiers |= KeyFlag::Ctrl;
+            else if (Take(L'%'))
+                modifiers |= KeyFlag::Alt;
+            else
+                return modifiers;
         }
     }
 
@@ -159,7 +239,8 @@ private:
         const auto hasName = [name](const NamedKey& named) { return EqualsNoCase(named.name, name); };
         if (const NamedKey* named = FindNamedKey({kNamedKeys, kNamedMouseActions}, hasName))
             return KeyEntry{named->key, named->flags | modifiers};
-        if (EqualsNoCase(name, L"Menu") && !modifiers.Has(KeyFlag::Alt)) return KeyEntry{VK_MENU, modifiers | KeyFlag::Alt};
+        if (EqualsNoCase(name, L"Menu") && !modifiers.Has(KeyFlag::Alt))
+            return KeyEntry{VK_MENU, modifiers | KeyFlag::Alt};
         if (name.size() == 1) return EntryOfCharacter(name.front(), modifiers);
         return std::nullopt;
     }
@@ -176,8 +257,10 @@ private:
 
     void Queue(const KeyEntry& entry)
     {
-        if (keys_.entries.size() == kMostKeyEntries) Fail(Error::TooManyKeys);
-        else keys_.entries.push_back(entry);
+        if (keys_.entries.size() == kMostKeyEntries)
+            Fail(Error::TooManyKeys);
+        else
+            keys_.entries.push_back(entry);
     }
 
     std::wstring_view rest_;
@@ -211,7 +294,9 @@ std::wstring KeyName(uint16_t code)
     if (flags.Has(KeyFlag::Shift)) text += L'+';
     if (key == VK_RETURN) return text + L'~';
 
-    const auto hasCode = [&](const NamedKey& named) { return named.key == key && named.flags == flags.Without(kModifiers); };
+    const auto hasCode = [&](const NamedKey& named) {
+        return named.key == key && named.flags == flags.Without(kModifiers);
+    };
     if (const NamedKey* named = FindNamedKey({kNamedKeys, kNamedMouseActions, kUnsendableKeys}, hasCode))
         return Concat(text, L'{', named->name, L'}');
 

@@ -58,7 +58,10 @@ void DlgEnd(BuiltinCall& call, KV_DynDlgInfo& dialog) { dialog.RequestEnd(call.I
 void DlgControlId(BuiltinCall& call, DialogField& field, HWND) { call.result->SetInt16(field.GetControlId()); }
 void DlgName(BuiltinCall& call, DialogField& field, HWND window) { call.result->SetText(field.GetItemName(window)); }
 void DlgType(BuiltinCall& call, DialogField& field, HWND) { call.result->SetText(GetTokenText(field.GetItemToken())); }
-void DlgSetPicture(BuiltinCall& call, DialogField& field, HWND window) { field.SetPicture(window, call.Text(1), call.Int16(2)); }
+void DlgSetPicture(BuiltinCall& call, DialogField& field, HWND window)
+{
+    field.SetPicture(window, call.Text(1), call.Int16(2));
+}
 
 void DlgNumber(BuiltinCall& call, KV_DynDlgInfo& dialog)
 {
@@ -79,46 +82,61 @@ void DlgFocus(BuiltinCall& call, KV_DynDlgInfo& dialog)
 
 void EnableField(BuiltinCall& call, DialogField& field, HWND window)
 {
-    if (call.valueUsed) call.result->SetBool(field.IsEnabled(window));
-    else field.Enable(window, call.Flag(1, !field.IsEnabled(window)));
+    if (call.valueUsed)
+        call.result->SetBool(field.IsEnabled(window));
+    else
+        field.Enable(window, call.Flag(1, !field.IsEnabled(window)));
 }
 
 void DlgEnable(BuiltinCall& call, KV_DynDlgInfo& dialog)
 {
-    if (!MeansWholeDialog(call)) WithField<EnableField>(call, dialog);
-    else if (call.valueUsed) call.result->SetBool(dialog.IsDialogEnabled());
-    else if (HasNewSetting(call)) dialog.EnableDialog(call.Flag(1));
+    if (!MeansWholeDialog(call))
+        WithField<EnableField>(call, dialog);
+    else if (call.valueUsed)
+        call.result->SetBool(dialog.IsDialogEnabled());
+    else if (HasNewSetting(call))
+        dialog.EnableDialog(call.Flag(1));
 }
 
 void DlgVisible(BuiltinCall& call, DialogField& field, HWND window)
 {
-    if (call.valueUsed) call.result->SetBool(field.IsVisible(window));
-    else field.Show(window, call.Flag(1, !field.IsVisible(window)));
+    if (call.valueUsed)
+        call.result->SetBool(field.IsVisible(window));
+    else
+        field.Show(window, call.Flag(1, !field.IsVisible(window)));
 }
 
 void TextOfField(BuiltinCall& call, DialogField& field, HWND window)
 {
-    if (call.valueUsed) call.result->SetText(field.GetControlText(window));
-    else if (HasNewSetting(call)) field.SetControlText(window, call.Text(1));
+    if (call.valueUsed)
+        call.result->SetText(field.GetControlText(window));
+    else if (HasNewSetting(call))
+        field.SetControlText(window, call.Text(1));
 }
 
 void DlgText(BuiltinCall& call, KV_DynDlgInfo& dialog)
 {
     const HWND frame = DialogFrameOf(dialog.GetWindow());
-    if (!MeansWholeDialog(call)) WithField<TextOfField>(call, dialog);
-    else if (call.valueUsed) call.result->SetText(GetWindowTextString(frame));
-    else if (HasNewSetting(call)) SetWindowTextW(frame, call.Text(1).c_str());
+    if (!MeansWholeDialog(call))
+        WithField<TextOfField>(call, dialog);
+    else if (call.valueUsed)
+        call.result->SetText(GetWindowTextString(frame));
+    else if (HasNewSetting(call))
+        SetWindowTextW(frame, call.Text(1).c_str());
 }
 
 void DlgValue(BuiltinCall& call, DialogField& field, HWND window)
 {
-    if (call.valueUsed) call.result->AssignFromVariant(field.GetControlValue(call.code, window));
-    else if (HasNewSetting(call)) field.SetControlValue(call.code, window, call[1].GetVariant());
+    if (call.valueUsed)
+        call.result->AssignFromVariant(field.GetControlValue(call.code, window));
+    else if (HasNewSetting(call))
+        field.SetControlValue(call.code, window, call[1].GetVariant());
 }
 
 void DlgListBoxArray(BuiltinCall& call, DialogField& field, HWND window)
 {
-    if (call.valueUsed || HasNewSetting(call)) call.result->SetInt16(field.SetListArray(call.code, window, call.Optional(1)));
+    if (call.valueUsed || HasNewSetting(call))
+        call.result->SetInt16(field.SetListArray(call.code, window, call.Optional(1)));
 }
 
 } // namespace

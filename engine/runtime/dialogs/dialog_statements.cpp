@@ -37,7 +37,8 @@ bool KV_BeginDlgStmt::Step(KV_CodeImp& code, RunEntry& entry)
 
 void KV_BeginDlgStmt::WriteSource(TextBuffer& out) const
 {
-    operands_.WriteChildren(out.Append(GetName()).Append(L" Dialog ").Append(heading_.typeName).AppendChar(L' '), L", ");
+    operands_.WriteChildren(out.Append(GetName()).Append(L" Dialog ").Append(heading_.typeName).AppendChar(L' '),
+                            L", ");
     if (heading_.function) out.Append(L", .").Append(heading_.function->GetName());
 }
 
@@ -53,9 +54,12 @@ bool KV_DlgStmt::Step(KV_CodeImp& code, RunEntry& entry)
 
     // A GoTo may have led past the Begin Dialog line.
     KV_Dlg* description = FrameOf(code).GetDialogDefinition().get();
-    if (!description) RaiseError(Error::DialogNotDefined);
-    else if (item.windowClass) description->AddItem(std::move(item));
-    else description->StartGroup();
+    if (!description)
+        RaiseError(Error::DialogNotDefined);
+    else if (item.windowClass)
+        description->AddItem(std::move(item));
+    else
+        description->StartGroup();
     return Finish(code, entry);
 }
 

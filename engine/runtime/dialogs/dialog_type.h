@@ -16,9 +16,10 @@ using DialogFields = std::span<KV_FieldUserRecElem* const>;
 class KV_DlgUserRecDefType final : public KV_UserRecDefType {
 public:
     /// `fields` are those that `layout` owns.
-    KV_DlgUserRecDefType(Parsing& parsing, TypeHeading heading, RecordLayout layout, std::vector<KV_FieldUserRecElem*> fields,
-                         KV_UserBlock* function)
-        : KV_UserRecDefType(parsing, std::move(heading), std::move(layout)), controlFields_(std::move(fields)), function_(function)
+    KV_DlgUserRecDefType(Parsing& parsing, TypeHeading heading, RecordLayout layout,
+                         std::vector<KV_FieldUserRecElem*> fields, KV_UserBlock* function)
+        : KV_UserRecDefType(parsing, std::move(heading), std::move(layout)), controlFields_(std::move(fields)),
+          function_(function)
     {
     }
 

@@ -25,8 +25,9 @@ DialogRect ToPixels(HWND dialog, DialogRect units)
 void CreateDialogControl(const KV_DlgItem& item, HWND dialog, HFONT font)
 {
     const DWORD extendedStyle = WS_EX_NOPARENTNOTIFY | (item.style & WS_BORDER ? WS_EX_CLIENTEDGE : 0);
-    const HWND control = CreateWindowExW(extendedStyle, item.windowClass, item.caption.c_str(), item.style | WS_CHILD | WS_VISIBLE,
-                                         0, 0, 0, 0, dialog, reinterpret_cast<HMENU>(item.id), ThisModule(), nullptr);
+    const HWND control =
+        CreateWindowExW(extendedStyle, item.windowClass, item.caption.c_str(), item.style | WS_CHILD | WS_VISIBLE, 0, 0,
+                        0, 0, dialog, reinterpret_cast<HMENU>(item.id), ThisModule(), nullptr);
     if (!control) return;
 
     if (font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

@@ -23,7 +23,10 @@ public:
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:
-    KV_DlgInfo(KV_CodeImp& code, std::shared_ptr<KV_Dlg> description) : KV_Info(code), description_(std::move(description)) {}
+    KV_DlgInfo(KV_CodeImp& code, std::shared_ptr<KV_Dlg> description)
+        : KV_Info(code), description_(std::move(description))
+    {
+    }
 
     virtual bool IsDialogEnabled() const { return true; }
     virtual bool OnCommand(int id, int notification) = 0;

@@ -4,8 +4,8 @@
 // pause can take it off the screen without losing what its controls hold.
 #pragma once
 
-#include "engine/runtime/dialogs/dlg_info.h"
 #include "engine/runtime/dialogs/dialog_type.h"
+#include "engine/runtime/dialogs/dlg_info.h"
 
 #include <deque>
 #include <optional>

@@ -21,8 +21,10 @@ OwnedWString NameFromCaption(std::wstring_view caption)
     OwnedWString name;
     int blanks = 0;
     for (const wchar_t ch : caption) {
-        if (name.empty() ? IsIdentifierStart(ch) : IsIdentifierPart(ch)) name += ch;
-        else if (ch == L' ') ++blanks;
+        if (name.empty() ? IsIdentifierStart(ch) : IsIdentifierPart(ch))
+            name += ch;
+        else if (ch == L' ')
+            ++blanks;
         if (name.size() == kLongestName || blanks == kMostWords) break;
     }
     return name;
@@ -71,16 +73,20 @@ void KV_FieldUserRecElem::LoadControl(KV_CodeImp& code, HWND dialog, std::byte* 
 {
     if (!HasValue()) return;
     PushFieldStorageRef(code, record);
-    if (GetTypeMask() == KV_STR) SetControlText(dialog, code.PopAsBstr(TextMode::Locale));
-    else SetControlValue(code, dialog, code.PopAsUnboxedVariant());
+    if (GetTypeMask() == KV_STR)
+        SetControlText(dialog, code.PopAsBstr(TextMode::Locale));
+    else
+        SetControlValue(code, dialog, code.PopAsUnboxedVariant());
 }
 
 void KV_FieldUserRecElem::SaveControl(KV_CodeImp& code, HWND dialog, std::byte* record) const
 {
     if (!HasValue()) return;
     KV_Value& stored = PushFieldStorageRef(code, record);
-    if (GetTypeMask() == KV_STR) stored.SetText(GetControlText(dialog));
-    else stored.AssignFromVariant(GetControlValue(code, dialog));
+    if (GetTypeMask() == KV_STR)
+        stored.SetText(GetControlText(dialog));
+    else
+        stored.AssignFromVariant(GetControlValue(code, dialog));
     code.PopValue();
 }
 
@@ -117,7 +123,8 @@ Variant KV_CheckboxFieldUserRecElem::GetControlValue(KV_CodeImp&, HWND dialog) c
 
 void KV_CheckboxFieldUserRecElem::SetControlValue(KV_CodeImp&, HWND dialog, const VARIANT& value) const
 {
-    if (const auto state = TryVariantTo<VT_I2>(value)) CheckDlgButton(dialog, GetControlId(), static_cast<uint16_t>(*state));
+    if (const auto state = TryVariantTo<VT_I2>(value))
+        CheckDlgButton(dialog, GetControlId(), static_cast<uint16_t>(*state));
 }
 
 ControlEvent KV_OptiongroupFieldUserRecElem::ClassifyCommand(HWND dialog, int id, int notification) const
@@ -133,15 +140,20 @@ void KV_OptiongroupFieldUserRecElem::Enable(HWND dialog, bool enable) const
 
 void KV_OptiongroupFieldUserRecElem::Show(HWND dialog, bool show) const
 {
-    for (int index = buttonCount_; index-- > 0;) ShowWindow(GetDlgItem(dialog, ButtonId(index)), show ? SW_SHOW : SW_HIDE);
+    for (int index = buttonCount_; index-- > 0;)
+        ShowWindow(GetDlgItem(dialog, ButtonId(index)), show ? SW_SHOW : SW_HIDE);
 }
 
 void KV_OptiongroupFieldUserRecElem::SetFocus(HWND dialog) const
 {
-    if (const int checked = CheckedButton(dialog); checked != kNoButton) ::SetFocus(GetDlgItem(dialog, ButtonId(checked)));
+    if (const int checked = CheckedButton(dialog); checked != kNoButton)
+        ::SetFocus(GetDlgItem(dialog, ButtonId(checked)));
 }
 
-OwnedWString KV_OptiongroupFieldUserRecElem::GetControlText(HWND) const { return Failure<OwnedWString>(Error::TypeMismatch); }
+OwnedWString KV_OptiongroupFieldUserRecElem::GetControlText(HWND) const
+{
+    return Failure<OwnedWString>(Error::TypeMismatch);
+}
 
 void KV_OptiongroupFieldUserRecElem::SetControlText(HWND, WideText) const { RaiseError(Error::TypeMismatch); }
 
@@ -172,7 +184,9 @@ void KV_OptiongroupFieldUserRecElem::CheckButton(HWND dialog, int index) const
 
 ControlEvent KV_TextboxFieldUserRecElem::ClassifyCommand(HWND, int, int notification) const
 {
-    return notification == EN_SETFOCUS ? ControlEvent::Focused : notification == EN_CHANGE ? ControlEvent::Changed : ControlEvent::None;
+    return notification == EN_SETFOCUS ? ControlEvent::Focused
+           : notification == EN_CHANGE ? ControlEvent::Changed
+                                       : ControlEvent::None;
 }
 
 } // namespace kvb

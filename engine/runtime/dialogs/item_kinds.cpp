@@ -50,10 +50,14 @@ DWORD ItemStyle(Token keyword, int16_t option)
 {
     constexpr DWORD kList = kTabStop | WS_BORDER | WS_VSCROLL;
     const DWORD comboBox = kList | (option & kSorted ? CBS_SORT : 0);
-    const DWORD listBox = kList | LBS_NOTIFY | LBS_USETABSTOPS | (option & kSorted ? LBS_SORT : 0) | (option & kScrollsSideways ? WS_HSCROLL : 0);
+    const DWORD listBox = kList | LBS_NOTIFY | LBS_USETABSTOPS | (option & kSorted ? LBS_SORT : 0) |
+                          (option & kScrollsSideways ? WS_HSCROLL : 0);
 
     switch (keyword) {
-    case Token::CheckBox: return kTabStop | (option == kGreyByCode ? BS_3STATE : option == kGreyByClick ? BS_AUTO3STATE : BS_AUTOCHECKBOX);
+    case Token::CheckBox:
+        return kTabStop | (option == kGreyByCode    ? BS_3STATE
+                           : option == kGreyByClick ? BS_AUTO3STATE
+                                                    : BS_AUTOCHECKBOX);
     case Token::ComboBox: return comboBox | CBS_SIMPLE | CBS_AUTOHSCROLL;
     case Token::DropListBox: return comboBox | (option & kEditable ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST);
     case Token::GroupBox: return WS_GROUP | BS_GROUPBOX;
@@ -80,7 +84,8 @@ std::unique_ptr<KV_FieldUserRecElem> CreateField(const FieldSite& site, KV_Var* 
         [[fallthrough]];
     case Token::ComboBox: return make_unique<KV_ComboboxFieldUserRecElem>(site, *list);
     case Token::ListBox: return make_unique<KV_ListboxFieldUserRecElem>(site, *list, option & kScrollsSideways);
-    case Token::MultiListBox: return make_unique<KV_MultiListboxFieldUserRecElem>(site, *list, option & kScrollsSideways, dialect);
+    case Token::MultiListBox:
+        return make_unique<KV_MultiListboxFieldUserRecElem>(site, *list, option & kScrollsSideways, dialect);
     case Token::OptionGroup: return make_unique<KV_OptiongroupFieldUserRecElem>(site);
     case Token::Picture: return make_unique<KV_PictureNotavalueFieldUserRecElem>(site);
     case Token::TextBox: return make_unique<KV_TextboxFieldUserRecElem>(site);

@@ -41,7 +41,10 @@ public:
 
     ControlEvent ClassifyCommand(HWND dialog, int id, int notification) const override;
     OwnedWString GetControlText(HWND dialog) const override { return KV_FieldUserRecElem::GetControlText(dialog); }
-    void SetControlText(HWND dialog, WideText text) const override { KV_FieldUserRecElem::SetControlText(dialog, text); }
+    void SetControlText(HWND dialog, WideText text) const override
+    {
+        KV_FieldUserRecElem::SetControlText(dialog, text);
+    }
 };
 
 class KV_DroplistboxFieldUserRecElem final : public ListField {

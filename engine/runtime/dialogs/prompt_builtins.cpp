@@ -29,20 +29,26 @@ UINT MessageBoxStyleOf(UINT buttons)
 void MsgBox(BuiltinCall& call)
 {
     const OwnedWString title = call.Text(2, call.code.Caption());
-    const int answer = ShowMessageBox(call.code, call.Text(0).c_str(), title.c_str(), MessageBoxStyleOf(call.Int32(1)), call.Text(3).c_str());
-    if (IsCloseCode(answer)) call.Repeat();
-    else call.result->SetInt16(answer);
+    const int answer = ShowMessageBox(call.code, call.Text(0).c_str(), title.c_str(), MessageBoxStyleOf(call.Int32(1)),
+                                      call.Text(3).c_str());
+    if (IsCloseCode(answer))
+        call.Repeat();
+    else
+        call.result->SetInt16(answer);
 }
 
 void AnswerWithText(BuiltinCall& call, DialogOutcome outcome, std::wstring_view text)
 {
-    if (outcome == DialogOutcome::Interrupted) call.Repeat();
-    else call.result->SetText(outcome == DialogOutcome::Accepted ? text : L"");
+    if (outcome == DialogOutcome::Interrupted)
+        call.Repeat();
+    else
+        call.result->SetText(outcome == DialogOutcome::Accepted ? text : L"");
 }
 
 void InputBox(BuiltinCall& call)
 {
-    const InputBoxRequest request{call.Text(0), call.Text(1), call.Int16(3, KV_Dlg::kCentred), call.Int16(4, KV_Dlg::kCentred), call.Text(5)};
+    const InputBoxRequest request{call.Text(0), call.Text(1), call.Int16(3, KV_Dlg::kCentred),
+                                  call.Int16(4, KV_Dlg::kCentred), call.Text(5)};
     OwnedWString text = call.Text(2);
     const DialogOutcome outcome = ShowInputBox(call.code, request, text);
     AnswerWithText(call, outcome, text);
@@ -54,8 +60,10 @@ void GetFilePath(BuiltinCall& call)
     static constexpr struct {
         FileDialogKind kind;
         DWORD flags;
-    } kQuestions[] = {{FileDialogKind::Open, OFN_FILEMUSTEXIST}, {FileDialogKind::Open, OFN_CREATEPROMPT},
-                      {FileDialogKind::Save, 0}, {FileDialogKind::Save, OFN_OVERWRITEPROMPT}};
+    } kQuestions[] = {{FileDialogKind::Open, OFN_FILEMUSTEXIST},
+                      {FileDialogKind::Open, OFN_CREATEPROMPT},
+                      {FileDialogKind::Save, 0},
+                      {FileDialogKind::Save, OFN_OVERWRITEPROMPT}};
     constexpr unsigned kMayChangeDirectory = std::size(kQuestions);
     constexpr size_t kLongestPath = 4096;
 
@@ -78,7 +86,8 @@ void GetFilePath(BuiltinCall& call)
     request.nMaxFile = kLongestPath;
     request.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
     request.lpstrTitle = title.c_str();
-    request.Flags = question.flags | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (option & kMayChangeDirectory ? 0 : OFN_NOCHANGEDIR);
+    request.Flags =
+        question.flags | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (option & kMayChangeDirectory ? 0 : OFN_NOCHANGEDIR);
     request.lpstrDefExt = filter.defaultExtension.c_str();
     const DialogOutcome outcome = ShowFileDialog(call.code, request, question.kind);
     AnswerWithText(call, outcome, path);
@@ -127,7 +136,8 @@ void AboutKorvaneBasic(BuiltinCall& call)
     constexpr double kLongestSeconds = INT32_MAX / 1000;
     const double seconds = call.Optional(0) ? call[0].GetDouble() : 3;
     const DWORD milliseconds = static_cast<DWORD>(std::fmax(0, std::fmin(seconds, kLongestSeconds))) * 1000;
-    if (ShowAboutBox(call.code, OwnedWString(call.code.Caption()).c_str(), milliseconds) == DialogOutcome::Interrupted) call.Repeat();
+    if (ShowAboutBox(call.code, OwnedWString(call.code.Caption()).c_str(), milliseconds) == DialogOutcome::Interrupted)
+        call.Repeat();
 }
 
 } // namespace

@@ -75,7 +75,8 @@ public:
 
     bool Run(HWND owner)
     {
-        return DialogBoxParamW(OA_NlsGetInstance(), L"InputDialog", owner, KV_DynamicDlgProc, CreationParameter()) == IDOK;
+        return DialogBoxParamW(OA_NlsGetInstance(), L"InputDialog", owner, KV_DynamicDlgProc, CreationParameter()) ==
+               IDOK;
     }
 
     void InitDialog(HWND window) override
@@ -92,11 +93,17 @@ private:
     static std::shared_ptr<KV_Dlg> Describe(KV_CodeImp& code, const InputBoxRequest& request)
     {
         const OwnedWString title = request.title.empty() ? OwnedWString(code.Caption()) : request.title;
-        auto box = std::make_shared<KV_Dlg>(TypeMask(), DialogRect{request.x, request.y, 480, 110}, title, request.font);
+        auto box =
+            std::make_shared<KV_Dlg>(TypeMask(), DialogRect{request.x, request.y, 480, 110}, title, request.font);
         box->AddItem({{15, 10, 350, 70}, kPromptId, SS_NOPREFIX, kStaticClass, request.prompt});
         box->AddItem({{15, 85, 450, 13}, kEditId, kTabStop | WS_BORDER | ES_AUTOHSCROLL, kEditClass, {}, 4});
-        box->AddItem({{385, 10, 80, 20}, IDOK, kTabStop | BS_DEFPUSHBUTTON, kButtonClass, LoadStringResource(ToNumber(StringId::Ok))});
-        box->AddItem({{385, 35, 80, 20}, IDCANCEL, kTabStop, kButtonClass, LoadStringResource(ToNumber(StringId::Cancel))});
+        box->AddItem({{385, 10, 80, 20},
+                      IDOK,
+                      kTabStop | BS_DEFPUSHBUTTON,
+                      kButtonClass,
+                      LoadStringResource(ToNumber(StringId::Ok))});
+        box->AddItem(
+            {{385, 35, 80, 20}, IDCANCEL, kTabStop, kButtonClass, LoadStringResource(ToNumber(StringId::Cancel))});
         return box;
     }
 
@@ -140,15 +147,16 @@ DialogOutcome ShowFileDialog(KV_CodeImp& code, OPENFILENAMEW& request, FileDialo
     if (OA_IgnoreDialogsGet()) return DialogOutcome::Cancelled;
     KV_MsgInfo guard(code);
     return OutcomeOf(guard, ShowModally(guard, [&](HWND owner) {
-        request.hwndOwner = owner;
-        return kind == FileDialogKind::Open ? GetOpenFileNameW(&request) : GetSaveFileNameW(&request);
-    }));
+                         request.hwndOwner = owner;
+                         return kind == FileDialogKind::Open ? GetOpenFileNameW(&request) : GetSaveFileNameW(&request);
+                     }));
 }
 
 DialogOutcome ShowAboutBox(KV_CodeImp& code, const wchar_t* caption, DWORD milliseconds)
 {
     KV_MsgInfo guard(code);
-    return OutcomeOf(guard, ShowModally(guard, [&](HWND owner) { return OA_KorvaneAboutBoxW(owner, caption, milliseconds); }));
+    return OutcomeOf(guard,
+                     ShowModally(guard, [&](HWND owner) { return OA_KorvaneAboutBoxW(owner, caption, milliseconds); }));
 }
 
 DialogOutcome ShowInputBox(KV_CodeImp& code, const InputBoxRequest& request, std::wstring& text)

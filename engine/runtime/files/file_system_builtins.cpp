@@ -31,10 +31,22 @@ void ApplyToPath(BuiltinCall& call, Error failure, bool (*apply)(const wchar_t*)
     if (path.empty() || !apply(path.c_str())) RaiseError(failure);
 }
 
-void ChDir(BuiltinCall& call) { ApplyToPath(call, Error::DirectoryNotFound, [](const wchar_t* path) { return _wchdir(path) == 0; }); }
-void Kill(BuiltinCall& call) { ApplyToPath(call, Error::FileNotKilled, [](const wchar_t* path) { return DeleteFileW(path) != 0; }); }
-void MkDir(BuiltinCall& call) { ApplyToPath(call, Error::DirectoryNotCreated, [](const wchar_t* path) { return _wmkdir(path) == 0; }); }
-void RmDir(BuiltinCall& call) { ApplyToPath(call, Error::DirectoryNotRemoved, [](const wchar_t* path) { return _wrmdir(path) == 0; }); }
+void ChDir(BuiltinCall& call)
+{
+    ApplyToPath(call, Error::DirectoryNotFound, [](const wchar_t* path) { return _wchdir(path) == 0; });
+}
+void Kill(BuiltinCall& call)
+{
+    ApplyToPath(call, Error::FileNotKilled, [](const wchar_t* path) { return DeleteFileW(path) != 0; });
+}
+void MkDir(BuiltinCall& call)
+{
+    ApplyToPath(call, Error::DirectoryNotCreated, [](const wchar_t* path) { return _wmkdir(path) == 0; });
+}
+void RmDir(BuiltinCall& call)
+{
+    ApplyToPath(call, Error::DirectoryNotRemoved, [](const wchar_t* path) { return _wrmdir(path) == 0; });
+}
 
 void ChDrive(BuiltinCall& call)
 {
@@ -73,8 +85,10 @@ void FileCopy(BuiltinCall& call)
 
 void FileDateTime(BuiltinCall& call)
 {
-    if (const std::optional<DATE> written = GetFileDateTime(call.Text(0))) call.result->SetDate(*written);
-    else RaiseError(Error::CouldNotOpenFile);
+    if (const std::optional<DATE> written = GetFileDateTime(call.Text(0)))
+        call.result->SetDate(*written);
+    else
+        RaiseError(Error::CouldNotOpenFile);
 }
 
 void FileLen(BuiltinCall& call)

@@ -26,7 +26,10 @@ KV_Stream* StreamTable::Find(int number) const
     return nullptr;
 }
 
-void StreamTable::Add(int number, std::unique_ptr<KV_Stream> stream) { channels_.push_back({number, std::move(stream)}); }
+void StreamTable::Add(int number, std::unique_ptr<KV_Stream> stream)
+{
+    channels_.push_back({number, std::move(stream)});
+}
 
 void StreamTable::Close(int number)
 {

@@ -117,8 +117,10 @@ void FormatValue(BuiltinCall& call, Variant value, const OwnedWString& format)
     KV_Value& result = *call.result;
     if (EqualsNoCase(format, L"Medium Date")) return RaiseError(Error::InvalidArgument);
     if (EqualsNoCase(format, L"General Number")) return result.SetText(GeneralNumberText(call.code, value));
-    if (const auto* words = FindFormatName(kTruthFormats, format)) return result.SetText(TextOfTruth(call.code, value, *words));
-    if (const auto* special = FindFormatName(kEngineFormats, format)) return result.SetText(special->answer(call.code, value));
+    if (const auto* words = FindFormatName(kTruthFormats, format))
+        return result.SetText(TextOfTruth(call.code, value, *words));
+    if (const auto* special = FindFormatName(kEngineFormats, format))
+        return result.SetText(special->answer(call.code, value));
     if (const auto request = MatchLeadingWord(L"$Feature", format)) return GetOrSetFeature(call, *request);
 
     const FormatAlias* alias = FindFormatName(kFormatAliases, format);
@@ -131,9 +133,12 @@ void FormatBuiltin(BuiltinCall& call)
     Variant value = call[0].GetVariant();
     const OwnedWString format = call.Text(1);
     if (call.code.StopRequested()) return;
-    if (!format.empty()) FormatValue(call, std::move(value), format);
-    else if (value.vt == VT_BOOL) call.result->SetText(TruthText(value.boolVal != VARIANT_FALSE));
-    else call.result->SetText(GeneralNumberText(call.code, value));
+    if (!format.empty())
+        FormatValue(call, std::move(value), format);
+    else if (value.vt == VT_BOOL)
+        call.result->SetText(TruthText(value.boolVal != VARIANT_FALSE));
+    else
+        call.result->SetText(GeneralNumberText(call.code, value));
 }
 
 void FormatBuiltinNet(BuiltinCall& call)

@@ -46,7 +46,8 @@ Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules wee
     // Formats are written in English whatever the locale.
     auto* formatText = const_cast<wchar_t*>(format.c_str());
     BYTE tokens[1024] = {};
-    HRESULT status = system.tokenize(formatText, tokens, sizeof tokens, weeks.firstDayOfWeek, weeks.firstWeekOfYear, kEnglishLocale, nullptr);
+    HRESULT status = system.tokenize(formatText, tokens, sizeof tokens, weeks.firstDayOfWeek, weeks.firstWeekOfYear,
+                                     kEnglishLocale, nullptr);
     Bstr text;
     if (SUCCEEDED(status)) status = system.format(&value, formatText, tokens, 0, text.Put(), OA_NlsGetThreadLocale());
     if (FAILED(status)) RaiseError(status == DISP_E_TYPEMISMATCH ? Error::TypeMismatch : Error::InvalidArgument);
