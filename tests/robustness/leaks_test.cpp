@@ -27,13 +27,20 @@ long CountGdiObjects()
     return count;
 }
 
+/// Top-level and message-only ones. The Enum functions take a snapshot, which other programs' windows cannot upset.
 long CountWindows()
 {
     long count = 0;
-    for (const HWND parent : {HWND{}, HWND_MESSAGE}) {
-        for (HWND window = nullptr; (window = FindWindowExW(parent, window, nullptr, nullptr));)
-            count += GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
-    }
+    const WNDENUMPROC countOurs = [](HWND window, LPARAM total) __stdcall->BOOL
+    {
+        *reinterpret_cast<long*>(total) += GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+        return TRUE;
+    };
+    const kvb::WindowHandle probe(
+        CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
+    EnumChildWindows(GetAncestor(probe.Get(), GA_PARENT), countOurs, reinterpret_cast<LPARAM>(&count));
+    REQUIRE(count > 0); // the probe itself
+    EnumWindows(countOurs, reinterpret_cast<LPARAM>(&count));
     return count;
 }
 

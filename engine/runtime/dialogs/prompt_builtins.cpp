@@ -20,10 +20,12 @@ namespace {
 /// Keeps only what every version of Windows can show.
 UINT MessageBoxStyleOf(UINT buttons)
 {
-    constexpr UINT kOldSystemModal = 0x800;
+    constexpr UINT kOldSystemModal = 0x800, kHighWord = 0xFFFF0000;
+    constexpr UINT kDefaultButtonBits = 0x300, kIconBits = 0x70, kButtonBits = 0x7;
     const auto field = [buttons](UINT mask, UINT highest) { return (buttons & mask) <= highest ? buttons & mask : 0; };
-    return (buttons & 0xFFFF0000) | (buttons & (kOldSystemModal | MB_SYSTEMMODAL) ? MB_SYSTEMMODAL : 0) |
-           field(0x300, MB_DEFBUTTON3) | field(0x70, MB_ICONINFORMATION) | field(0x7, MB_RETRYCANCEL);
+    return (buttons & kHighWord) | (buttons & (kOldSystemModal | MB_SYSTEMMODAL) ? MB_SYSTEMMODAL : 0) |
+           field(kDefaultButtonBits, MB_DEFBUTTON3) | field(kIconBits, MB_ICONINFORMATION) |
+           field(kButtonBits, MB_RETRYCANCEL);
 }
 
 void MsgBox(BuiltinCall& call)
