@@ -48,7 +48,7 @@ NewModuleText MakeNewModuleText(const NewModuleSettings& settings)
     NewModuleText result;
     result.caretColumn = settings.tabAsSpaces ? settings.tabWidth : 1;
     std::wstring& text = result.text;
-    int kind = static_cast<int>(settings.kind);
+    int kind = settings.kind;
     if (kind == 2)
         text += L"VERSION 1.0 " + Upper(settings.objectKindName) +
                 L"\r\nBEGIN\r\n  MultiUse = -1 'True\r\nEND\r\nAttribute VB_PredeclaredId = True\r\n";
@@ -77,10 +77,10 @@ NewModuleText MakeNewModuleText(const NewModuleSettings& settings)
     return result;
 }
 
-std::wstring UntitledName(ModuleKind kind, int counter)
+std::wstring UntitledName(int kind, int counter)
 {
     std::wstring name = L"?";
-    name += static_cast<wchar_t>(L'A' + (static_cast<int>(kind) & 3));
+    name += static_cast<wchar_t>(L'A' + (kind & 3));
     name += std::to_wstring(counter);
     return name;
 }

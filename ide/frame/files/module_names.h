@@ -7,12 +7,12 @@
 
 namespace kvb::ide {
 
-/// Module kinds, as sheets and hosts number them.
-enum class ModuleKind : int { Macro = 0, CodeModule = 1, ObjectModule = 2, ClassModule = 3 };
+/// Module kinds are numbered as sheets and hosts number them: 0 macro, 1 code module, 2 object module, 3 class module.
+constexpr int kKindMacro = 0, kKindCodeModule = 1, kKindObjectModule = 2, kKindClassModule = 3;
 
 /// What decides the text of a new module.
 struct NewModuleSettings {
-    ModuleKind kind = ModuleKind::Macro;
+    int kind = kKindMacro;
     std::wstring objectKindName = L"Object"; ///< the VERSION word of an object module
     std::wstring caption;                    ///< the caption of the new name, for the VB_Name line
     int appLanguage = 0;                     ///< the language new modules get (0, 1 or 2)
@@ -32,7 +32,7 @@ struct NewModuleText {
 NewModuleText MakeNewModuleText(const NewModuleSettings& settings);
 
 /// "?A".."?D" + the counter.
-std::wstring UntitledName(ModuleKind kind, int counter);
+std::wstring UntitledName(int kind, int counter);
 
 /// The words an untitled caption is made of.
 struct CaptionWords {

@@ -136,7 +136,7 @@ TEST_CASE("Name forms")
         CHECK(UntitledKind(c.name) == c.kind);
     }
     CaptionWords words;
-    CHECK(UntitledCaption(UntitledName(ModuleKind::ClassModule, 1), words) == L"Class1");
+    CHECK(UntitledCaption(UntitledName(kKindClassModule, 1), words) == L"Class1");
     CHECK(UntitledCaption(L"?Q7x", words) == L"Macro7x");
     CHECK(UntitledCaption(L"C:\\Foo.kvb", words) == L"C:\\Foo.kvb");
 }
@@ -148,7 +148,7 @@ TEST_CASE("New modules")
     CHECK(macro.caretLine == 2);
     CHECK(macro.caretColumn == 1);
 
-    NewModuleSettings classModule{.kind = ModuleKind::ClassModule, .caption = L"Class1", .appLanguage = 1};
+    NewModuleSettings classModule{.kind = kKindClassModule, .caption = L"Class1", .appLanguage = 1};
     NewModuleText text = MakeNewModuleText(classModule);
     CHECK(text.text.find(L"VERSION 1.0 CLASS\r\n") == 0);
     CHECK(text.text.find(L"Attribute VB_Name = \"Class1\"\r\n'#Language \"KVB-COM\"\r\n\r\nOption Explicit\r\n\r\n")
@@ -156,7 +156,7 @@ TEST_CASE("New modules")
     CHECK(text.caretLine == 5);
     CHECK(text.caretColumn == 0);
 
-    NewModuleText object = MakeNewModuleText({.kind = ModuleKind::ObjectModule, .objectKindName = L"Form"});
+    NewModuleText object = MakeNewModuleText({.kind = kKindObjectModule, .objectKindName = L"Form"});
     CHECK(object.text.find(L"VERSION 1.0 FORM\r\n") == 0);
 
     NewModuleText net = MakeNewModuleText({.appLanguage = 2, .tabAsSpaces = true, .tabWidth = 4});
