@@ -44,22 +44,22 @@ KVB_API(void) KV_JM200_DebugLink(void);
 
 /* ---- The editor's settings: the low 16 bits of the window style ---- */
 enum {
-    JM_STYLE_TOOLBAR = 0x0001,       /* the toolbar is shown */
-    JM_STYLE_STATUSBAR = 0x0002,     /* the status bar is shown and takes the status messages */
-    JM_STYLE_FILECOMMANDS = 0x0004,  /* New, Open, Save, Save All and Print, and files dropped on the code */
-    JM_STYLE_EDITBUTTONS = 0x0008,   /* Undo, Redo, Cut, Copy and Paste on the toolbar */
-    JM_STYLE_SPLIT = 0x0010,         /* the debug panes stay visible while no macro is loaded */
-    JM_STYLE_SHEETTABS = 0x0020,     /* several sheets, with tabs to choose them */
+    JM_STYLE_TOOLBAR = 0x0001,         /* the toolbar is shown */
+    JM_STYLE_STATUSBAR = 0x0002,       /* the status bar is shown and takes the status messages */
+    JM_STYLE_FILECOMMANDS = 0x0004,    /* New, Open, Save, Save All and Print, and files dropped on the code */
+    JM_STYLE_EDITBUTTONS = 0x0008,     /* Undo, Redo, Cut, Copy and Paste on the toolbar */
+    JM_STYLE_SPLIT = 0x0010,           /* the debug panes stay visible while no macro is loaded */
+    JM_STYLE_SHEETTABS = 0x0020,       /* several sheets, with tabs to choose them */
     JM_STYLE_SAVEKEEPSFOLDER = 0x0080, /* the Save dialog leaves the current folder alone */
-    JM_STYLE_TITLETEXT = 0x0100,     /* a child editor's window text is its title, not the sheet's text */
+    JM_STYLE_TITLETEXT = 0x0100,       /* a child editor's window text is its title, not the sheet's text */
     JM_STYLE_OPENKEEPSFOLDER = 0x0200, /* the Open dialog leaves the current folder alone */
-    JM_STYLE_DEBUGGER = 0x0400,      /* closing the top-level window ends the thread's message loop */
-    JM_STYLE_READONLY = 0x0800,      /* read-only from the start */
-    JM_STYLE_PROJECT = 0x1000,       /* sheets come from a project; room is kept on the left for its pane */
-    JM_STYLE_HOSTFONT = 0x2000,      /* keep the font the host gives; the code font is not applied */
-    JM_STYLE_LIMITEDKEYS = 0x4000,   /* fewer keys and smaller context menus */
-    JM_STYLE_NOCODEUNIT = 0x8000,    /* no code unit of its own: the host attaches one with JMM_CODEUNITPUT */
-    JM_STYLE_CHANGEABLE = 0x56BF     /* the bits that JMM_STYLEBITSPUT may change */
+    JM_STYLE_DEBUGGER = 0x0400,        /* closing the top-level window ends the thread's message loop */
+    JM_STYLE_READONLY = 0x0800,        /* read-only from the start */
+    JM_STYLE_PROJECT = 0x1000,         /* sheets come from a project; room is kept on the left for its pane */
+    JM_STYLE_HOSTFONT = 0x2000,        /* keep the font the host gives; the code font is not applied */
+    JM_STYLE_LIMITEDKEYS = 0x4000,     /* fewer keys and smaller context menus */
+    JM_STYLE_NOCODEUNIT = 0x8000,      /* no code unit of its own: the host attaches one with JMM_CODEUNITPUT */
+    JM_STYLE_CHANGEABLE = 0x56BF       /* the bits that JMM_STYLEBITSPUT may change */
 };
 
 /* The style of JM_CreateOverlappedWindow: WS_OVERLAPPEDWINDOW with limited keys, status bar and toolbar. */
@@ -284,7 +284,7 @@ enum {
     JM_NOTIFY_FONTCHANGED = 16,  /* the user chose a new font */
     JM_NOTIFY_BRINGFORWARD = 17, /* the editor is about to show something and wants to be seen */
     JM_NOTIFY_HOSTCHANGED = 20,
-    JM_NOTIFY_DECLARATIONS = 22  /* the names the editor knows were rebuilt */
+    JM_NOTIFY_DECLARATIONS = 22 /* the names the editor knows were rebuilt */
 };
 
 /* wParam of JMM_CALLBACK: which of the further callbacks lParam sets. */
@@ -390,14 +390,14 @@ enum {
  * of JM_NAME_BUFFER units holds a zero-terminated text on entry and takes the answer in its place. */
 #define JM_NAME_BUFFER 4096
 
-typedef void(__stdcall* JM_AboutCallback)(HWND editor);                            /* JMM_ABOUTCALLBACK */
-typedef void(__stdcall* JM_DebugPrintCallback)(HWND editor, LPCWSTR text);        /* JMM_DEBUGPRINTCALLBACK */
-typedef void(__stdcall* JM_DoEventsCallback)(HWND editor);                         /* JMM_DOEVENTSCALLBACK */
-typedef BOOL(__stdcall* JM_HelpCallback)(HWND editor, LPCWSTR topic);              /* JMM_HELPCALLBACK */
+typedef void(__stdcall* JM_AboutCallback)(HWND editor);                    /* JMM_ABOUTCALLBACK */
+typedef void(__stdcall* JM_DebugPrintCallback)(HWND editor, LPCWSTR text); /* JMM_DEBUGPRINTCALLBACK */
+typedef void(__stdcall* JM_DoEventsCallback)(HWND editor);                 /* JMM_DOEVENTSCALLBACK */
+typedef BOOL(__stdcall* JM_HelpCallback)(HWND editor, LPCWSTR topic);      /* JMM_HELPCALLBACK */
 /* The notification codes are the code unit's, and the editor's own: 6 and 7 (11 and 12 for a top-level editor)
  * around a modal dialog, 15 when text, title, sheet or focus changed, 17 before the editor comes forward. */
-typedef int(__stdcall* JM_NotifyCallback)(HWND editor, int code);                  /* JMM_NOTIFYCALLBACK */
-typedef HWND(__stdcall* JM_HostWindowCallback)(HWND editor);                       /* JM_CALLBACK_HOSTWINDOW */
+typedef int(__stdcall* JM_NotifyCallback)(HWND editor, int code);                      /* JMM_NOTIFYCALLBACK */
+typedef HWND(__stdcall* JM_HostWindowCallback)(HWND editor);                           /* JM_CALLBACK_HOSTWINDOW */
 typedef BOOL(__stdcall* JM_StatusCallback)(HWND editor, LPCWSTR text, BOOL important); /* JMM_STATUSCALLBACK */
 /* Asked before a modified sheet closes (position > 0; *answer 0 goes on, 1 or -1 refuses; answer nonzero when
  * *answer is set), and told when the current sheet changed (minus its position, 0 when none). */
@@ -406,22 +406,28 @@ typedef void(__stdcall* JM_CaptionCallback)(HWND editor, LPWSTR name);          
 typedef BOOL(__stdcall* JM_FileCallback)(HWND editor, BOOL open, LPWSTR fileName); /* JMM_FILECALLBACK */
 /* Called first with a null buffer for the text's length, then with a buffer of that length plus one. A negative
  * answer means there is no such module. */
-typedef int(__stdcall* JM_ReadMacroCallback)(HWND editor, LPCWSTR name, LPWSTR buffer); /* JMM_READMACROCALLBACK */
+typedef int(__stdcall* JM_ReadMacroCallback)(HWND editor, LPCWSTR name, LPWSTR buffer);  /* JMM_READMACROCALLBACK */
 typedef BOOL(__stdcall* JM_WriteMacroCallback)(HWND editor, LPCWSTR name, LPCWSTR text); /* JMM_WRITEMACROCALLBACK */
-typedef BOOL(__stdcall* JM_CommandCallback)(HWND editor, int command);             /* JMM_COMMANDCALLBACK */
+typedef BOOL(__stdcall* JM_CommandCallback)(HWND editor, int command);                   /* JMM_COMMANDCALLBACK */
 /* Nonzero: the engine reads the module's properties itself. */
-typedef BOOL(__stdcall* JM_PropertiesCallback)(HWND editor, LPCWSTR name, LPCWSTR properties); /* JMM_PROPERTIESCALLBACK */
+typedef BOOL(__stdcall* JM_PropertiesCallback)(HWND editor, LPCWSTR name,
+                                               LPCWSTR properties); /* JMM_PROPERTIESCALLBACK */
 /* A new object for a host module, with one reference for the editor; null when there is none. */
-typedef IDispatch*(__stdcall* JM_NewInstanceCallback)(HWND editor, LPCWSTR name, LPCWSTR parameter); /* JMM_NEWINSTANCECALLBACK */
+typedef IDispatch*(__stdcall* JM_NewInstanceCallback)(HWND editor, LPCWSTR name,
+                                                      LPCWSTR parameter); /* JMM_NEWINSTANCECALLBACK */
 /* *header holds the module's header text; the host may replace it with a new BSTR. */
 typedef void(__stdcall* JM_HeaderCallback)(HWND editor, LPCWSTR name, BSTR* header); /* JMM_HEADERCALLBACK */
-typedef void(__stdcall* JM_TraceCallback)(HWND editor, int type, LPCWSTR text);    /* JMM_TRACECALLBACK */
-typedef void(__stdcall* JM_ModalOwnerCallback)(HWND editor, HWND* owner);          /* JM_CALLBACK_MODALOWNER */
+typedef void(__stdcall* JM_TraceCallback)(HWND editor, int type, LPCWSTR text);      /* JMM_TRACECALLBACK */
+typedef void(__stdcall* JM_ModalOwnerCallback)(HWND editor, HWND* owner);            /* JM_CALLBACK_MODALOWNER */
 /* Nonzero lets design mode change. */
-typedef BOOL(__stdcall* JM_DesignModeChangingCallback)(HWND editor, BOOL designMode); /* JM_CALLBACK_DESIGNMODECHANGING */
-typedef void(__stdcall* JM_MapMacroNameCallback)(HWND editor, LPCWSTR baseName, LPWSTR name, int size); /* JM_CALLBACK_MAPMACRONAME */
-typedef void(__stdcall* JM_MapTypeNameCallback)(HWND editor, LPCWSTR context, LPCWSTR member, LPWSTR typeName); /* JM_CALLBACK_MAPTYPENAME */
-typedef BOOL(__stdcall* JM_TypeLibHelpCallback)(HWND editor, LPCWSTR library, long helpContext); /* JM_CALLBACK_TYPELIBHELP */
+typedef BOOL(__stdcall* JM_DesignModeChangingCallback)(HWND editor,
+                                                       BOOL designMode); /* JM_CALLBACK_DESIGNMODECHANGING */
+typedef void(__stdcall* JM_MapMacroNameCallback)(HWND editor, LPCWSTR baseName, LPWSTR name,
+                                                 int size); /* JM_CALLBACK_MAPMACRONAME */
+typedef void(__stdcall* JM_MapTypeNameCallback)(HWND editor, LPCWSTR context, LPCWSTR member,
+                                                LPWSTR typeName); /* JM_CALLBACK_MAPTYPENAME */
+typedef BOOL(__stdcall* JM_TypeLibHelpCallback)(HWND editor, LPCWSTR library,
+                                                long helpContext);                    /* JM_CALLBACK_TYPELIBHELP */
 typedef void(__stdcall* JM_DebuggerTextCallback)(HWND editor, LPCWSTR text, long id); /* JM_CALLBACK_DEBUGGERTEXT */
 
 #endif

@@ -9,7 +9,7 @@
 namespace kvb::ide {
 
 struct AppInfo {
-    int refCount = 1;  // named calls not yet matched by an unnamed one
+    int refCount = 1; // named calls not yet matched by an unnamed one
     DWORD threadId = 0;
     HICON largeIcon = nullptr; // not owned, except by the default record
     HICON smallIcon = nullptr;

@@ -4,13 +4,13 @@
 #include "ide/attach.h"
 
 #include "base/boundary.h"
-#include "ide/frame/window/app_info.h"
-#include "ide/frame/window/ide_process.h"
 #include "ide/editor/text/char_class.h"
 #include "ide/editor/textarea/text_area_class.h"
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/controls/control_classes.h"
 #include "ide/frame/controls/toolbar_protocol.h"
+#include "ide/frame/window/app_info.h"
+#include "ide/frame/window/ide_process.h"
 #include "ide/frame/window/window_procedures.h"
 #include <korvane/automation.h>
 #include <korvane/editor.h>
@@ -69,11 +69,11 @@ void IdeProcessDetach(bool processExiting)
 bool IsDebuggerProgramPath(const wchar_t* path)
 {
     const int length = lstrlenW(path);
-    constexpr int kExe = 4;     // ".exe"
-    constexpr int kExe32 = 6;   // "32.exe"
+    constexpr int kExe = 4;   // ".exe"
+    constexpr int kExe32 = 6; // "32.exe"
     if (length < 5 || lstrcmpiW(path + length - kExe, L".exe") != 0) return false;
-    const int end = length > kExe32 && lstrcmpiW(path + length - kExe32, L"32.exe") == 0 ? length - kExe32
-                                                                                           : length - kExe;
+    const int end =
+        length > kExe32 && lstrcmpiW(path + length - kExe32, L"32.exe") == 0 ? length - kExe32 : length - kExe;
     int slash = end - 1;
     while (slash >= 0 && path[slash] != L'\\') --slash;
     if (slash < 0) return false;
@@ -88,14 +88,12 @@ namespace kvb {
 bool IdeAttachDetach(HINSTANCE module, DWORD reason, void* reserved)
 {
     switch (reason) {
-    case DLL_PROCESS_ATTACH:
-        return ide::IdeProcessAttach(module);
+    case DLL_PROCESS_ATTACH: return ide::IdeProcessAttach(module);
     case DLL_PROCESS_DETACH:
         // With `reserved` set the process is ending, under the loader's lock.
         ide::IdeProcessDetach(reserved != nullptr);
         return true;
-    default:
-        return true; // the environment keeps nothing per thread that needs freeing
+    default: return true; // the environment keeps nothing per thread that needs freeing
     }
 }
 

@@ -44,13 +44,13 @@ AWAITED void WindowRef::SendCommandToParent(int code) const
 {
     if (HWND parent = ::GetParent(window_))
         ::SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetWindowLongW(window_, GWL_ID), code),
-                     reinterpret_cast<LPARAM>(window_));
+                       reinterpret_cast<LPARAM>(window_));
 }
 AWAITED void WindowRef::PostCommandToParent(int code) const
 {
     if (HWND parent = ::GetParent(window_))
         ::PostMessageW(parent, WM_COMMAND, MAKEWPARAM(GetWindowLongW(window_, GWL_ID), code),
-                     reinterpret_cast<LPARAM>(window_));
+                       reinterpret_cast<LPARAM>(window_));
 }
 AWAITED WindowRef WindowRef::GetActiveOwner() const { return GetAncestor(window_, GA_ROOT); }
 AWAITED int WindowRef::MessageBox(const wchar_t* text, const wchar_t* caption, UINT style) const

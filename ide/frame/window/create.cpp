@@ -3,9 +3,9 @@
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/view_messages.h"
 #include "ide/editor/winutil/ui_colors.h"
+#include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/control_host.h"
 #include "ide/frame/controls/toolbar_protocol.h"
-#include "ide/frame/commands/command_ids.h"
 #include "ide/frame/window/app_info.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/ide_process.h"
@@ -78,10 +78,8 @@ bool EditorFrame::OnCreate(const CREATESTRUCTW& create)
     sheets.current = new (std::nothrow) Sheet(*this, SheetKind::kCode, &sheets.first, &sheets.last);
 
     if (IsChildFrame())
-        focus.acceleratorLevel = HasStyle(FrameStyle::LimitedKeys) ||
-                                         Style().HasAll(FrameStyle::HostFont | FrameStyle::TitleText)
-                                     ? 0
-                                     : 1;
+        focus.acceleratorLevel =
+            HasStyle(FrameStyle::LimitedKeys) || Style().HasAll(FrameStyle::HostFont | FrameStyle::TitleText) ? 0 : 1;
     else
         focus.acceleratorLevel = 2;
     SetWindowLongW(frame, GWL_STYLE, GetWindowLongW(frame, GWL_STYLE) | WS_CLIPCHILDREN);
@@ -110,8 +108,8 @@ bool EditorFrame::CreateChildren()
 {
     const HWND frame = windows.window;
     const HINSTANCE module = Ide().module;
-    const auto make = [&](int id, const wchar_t* className, DWORD style, DWORD exStyle, const wchar_t* text,
-                          int height, HINSTANCE instance) -> HWND {
+    const auto make = [&](int id, const wchar_t* className, DWORD style, DWORD exStyle, const wchar_t* text, int height,
+                          HINSTANCE instance) -> HWND {
         return CreateWindowExW(exStyle, className, text, style, 0, 0, 0, height, frame,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     };
@@ -135,8 +133,7 @@ bool EditorFrame::CreateChildren()
     }
 
     if (ClassExists(kPaneTabsClass)) {
-        if (!make(IDE_CHILD_PANE_TABS, kPaneTabsClass, WS_CHILD | WS_CLIPSIBLINGS, 0, nullptr, 0, module))
-            return false;
+        if (!make(IDE_CHILD_PANE_TABS, kPaneTabsClass, WS_CHILD | WS_CLIPSIBLINGS, 0, nullptr, 0, module)) return false;
     } else {
         missing(kPaneTabsClass);
     }

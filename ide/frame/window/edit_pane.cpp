@@ -36,9 +36,9 @@ void EditPane::Subclass(WNDPROC procedure) const
 {
     if (!window_) return;
     const bool unicode = IsWindowUnicode(window_);
-    const auto previous = reinterpret_cast<WNDPROC>(
-        unicode ? SetWindowLongW(window_, GWL_WNDPROC, reinterpret_cast<LONG>(procedure))
-                : SetWindowLongA(window_, GWL_WNDPROC, reinterpret_cast<LONG>(procedure)));
+    const auto previous =
+        reinterpret_cast<WNDPROC>(unicode ? SetWindowLongW(window_, GWL_WNDPROC, reinterpret_cast<LONG>(procedure))
+                                          : SetWindowLongA(window_, GWL_WNDPROC, reinterpret_cast<LONG>(procedure)));
     WNDPROC none = nullptr;
     savedEditProcedures[unicode ? 1 : 0].compare_exchange_strong(none, previous);
 }
@@ -62,9 +62,10 @@ bool EditPane::HasSelection() const
 
 int EditPane::GetCaretLine() const
 {
-    return window_ ? static_cast<int>(SendMessageW(window_, view_message::kEditLineFromChar,
-                                                   static_cast<WPARAM>(-1), 0)) + 1
-                   : 0;
+    return window_
+               ? static_cast<int>(SendMessageW(window_, view_message::kEditLineFromChar, static_cast<WPARAM>(-1), 0)) +
+                     1
+               : 0;
 }
 
 int EditPane::GetFirstVisibleLine() const

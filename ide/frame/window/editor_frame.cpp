@@ -6,13 +6,13 @@
 #include "ide/editor/winutil/drawing.h"
 #include "ide/editor/winutil/ui_colors.h"
 #include "ide/editor/winutil/window_ref.h"
+#include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/status_protocol.h"
 #include "ide/frame/controls/tab_protocol.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/app_info.h"
-#include "ide/frame/commands/command_ids.h"
-#include "ide/frame/window/special_kinds.h"
 #include "ide/frame/window/ide_process.h"
+#include "ide/frame/window/special_kinds.h"
 
 #include <new>
 
@@ -22,19 +22,46 @@ namespace {
 // The editor window keeps its frame in the second slot of its extra bytes.
 constexpr int kFrameSlot = 4;
 
-
 // The toolbar's buttons in their groups: a separator between groups, a two-state button as its id negated. The
 // toolbar reads up to the 0; the commands after it keep their cells in the bitmap.
 constexpr uint16_t kGroupEnd = kToolbarSeparator;
 constexpr uint16_t kToolbarButtons[] = {
-    297, 299, 304, 306, 308, 309, kGroupEnd, 323, 324, 325, kGroupEnd, 321, 322, kGroupEnd, 373, kGroupEnd, 361,
-    362, 363, static_cast<uint16_t>(-364), kGroupEnd, 369, 371, kGroupEnd, 375, 365, 366, 367, kGroupEnd, 337, 339, kToolbarListEnd,
-    332, 333, 329, 330, 335, 336, 338, 388, 389, static_cast<uint16_t>(-2),
+    297,       299,
+    304,       306,
+    308,       309,
+    kGroupEnd, 323,
+    324,       325,
+    kGroupEnd, 321,
+    322,       kGroupEnd,
+    373,       kGroupEnd,
+    361,       362,
+    363,       static_cast<uint16_t>(-364),
+    kGroupEnd, 369,
+    371,       kGroupEnd,
+    375,       365,
+    366,       367,
+    kGroupEnd, 337,
+    339,       kToolbarListEnd,
+    332,       333,
+    329,       330,
+    335,       336,
+    338,       388,
+    389,       static_cast<uint16_t>(-2),
 };
 
 constexpr std::array<COLORREF, kColorSlots> kDefaultColors = {
-    0xFF0000, 0x800000, 0x808000, 0x008000, 0x0000FF, 0x00FFFF, 0x000080, SystemColor(COLOR_WINDOWTEXT),
-    SystemColor(COLOR_WINDOW), SystemColor(COLOR_HIGHLIGHTTEXT), SystemColor(COLOR_HIGHLIGHT), 0x000080,
+    0xFF0000,
+    0x800000,
+    0x808000,
+    0x008000,
+    0x0000FF,
+    0x00FFFF,
+    0x000080,
+    SystemColor(COLOR_WINDOWTEXT),
+    SystemColor(COLOR_WINDOW),
+    SystemColor(COLOR_HIGHLIGHTTEXT),
+    SystemColor(COLOR_HIGHLIGHT),
+    0x000080,
 };
 
 WString Resource(int id)
@@ -223,7 +250,8 @@ void EditorFrame::ServeUpdate(PendingUpdate update)
     case PendingUpdate::ImmediateLine: RunImmediateLine(); break;
     case PendingUpdate::StackPane: RefreshStackPane(); break;
     case PendingUpdate::NextStatement:
-        if (IsCommandEnabled(CommandIdValue(CommandId::ShowNext))) RunCommand(CommandIdValue(CommandId::ShowNext), true);
+        if (IsCommandEnabled(CommandIdValue(CommandId::ShowNext)))
+            RunCommand(CommandIdValue(CommandId::ShowNext), true);
         break;
     case PendingUpdate::RepaintPanes: RepaintPanes(); break;
     case PendingUpdate::WatchPane: RefreshWatchPane(); break;
@@ -316,8 +344,7 @@ void EditorFrame::ShowErrorReport(DWORD systemError, const wchar_t* text, const 
     wchar_t* systemText = nullptr;
     if (systemError &&
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, systemError, OA_NlsGetLangID(), reinterpret_cast<wchar_t*>(&systemText), 0,
-                       nullptr)) {
+                       nullptr, systemError, OA_NlsGetLangID(), reinterpret_cast<wchar_t*>(&systemText), 0, nullptr)) {
         WString message;
         message.AssignConcat3(text, L"\r\n", systemText);
         LocalFree(systemText);

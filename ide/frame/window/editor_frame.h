@@ -63,18 +63,18 @@ constexpr FrameStyles kChangeableStyles = FrameStyles::FromBits(JM_STYLE_CHANGEA
 /// The roles of the frame's twelve colours. A value with bit 31 set names a system colour by its low byte; 0xFFFFFF
 /// in a highlight slot switches that highlight off, and in a keyword slot leaves the group unloaded.
 enum class ColorSlot {
-    Keyword = 0,         // keyword table 0
-    OtherKeyword = 1,    // keyword tables 1 to 3
-    HostKeyword = 2,     // keyword table 4
+    Keyword = 0,      // keyword table 0
+    OtherKeyword = 1, // keyword tables 1 to 3
+    HostKeyword = 2,  // keyword table 4
     Comment = 3,
-    ExecutionText = 4,   // text of the execution line
-    StackLine = 5,       // background of the call-stack line
-    BreakpointLine = 6,  // background and mark of breakpoint lines
+    ExecutionText = 4,  // text of the execution line
+    StackLine = 5,      // background of the call-stack line
+    BreakpointLine = 6, // background and mark of breakpoint lines
     Text = 7,
     Background = 8,
     SelectedText = 9,
     Selection = 10,
-    StringLiteral = 11,  // and bracketed names
+    StringLiteral = 11, // and bracketed names
 };
 constexpr int kColorSlots = 12;
 constexpr COLORREF kNoHighlight = 0xFFFFFF;
@@ -83,29 +83,29 @@ constexpr COLORREF SystemColor(int index) { return 0x80000000u | static_cast<COL
 /// The host's C callbacks, one per event, in the order of their slots; a null one means the host does not take the
 /// event. Used only while the host has given no event object.
 struct HostCallbacks {
-    JM_AboutCallback about = nullptr;                    // slot 0
-    JM_DebugPrintCallback debugPrint = nullptr;          // 1
-    JM_DoEventsCallback doEvents = nullptr;              // 2
-    JM_HelpCallback help = nullptr;                      // 3
-    JM_NotifyCallback notify = nullptr;                  // 4
-    JM_HostWindowCallback hostWindow = nullptr;          // 5
-    JM_StatusCallback status = nullptr;                  // 6
-    JM_SheetCallback sheet = nullptr;                    // 7
-    JM_CaptionCallback caption = nullptr;                // 8
-    JM_FileCallback file = nullptr;                      // 9
-    JM_ReadMacroCallback readMacro = nullptr;            // 10
-    JM_WriteMacroCallback writeMacro = nullptr;          // 11
-    JM_CommandCallback command = nullptr;                // 12
-    JM_PropertiesCallback properties = nullptr;          // 13
-    JM_NewInstanceCallback newInstance = nullptr;        // 14
-    JM_HeaderCallback header = nullptr;                  // 15
-    JM_TraceCallback trace = nullptr;                    // 16
-    JM_ModalOwnerCallback modalOwner = nullptr;          // 17
+    JM_AboutCallback about = nullptr;                           // slot 0
+    JM_DebugPrintCallback debugPrint = nullptr;                 // 1
+    JM_DoEventsCallback doEvents = nullptr;                     // 2
+    JM_HelpCallback help = nullptr;                             // 3
+    JM_NotifyCallback notify = nullptr;                         // 4
+    JM_HostWindowCallback hostWindow = nullptr;                 // 5
+    JM_StatusCallback status = nullptr;                         // 6
+    JM_SheetCallback sheet = nullptr;                           // 7
+    JM_CaptionCallback caption = nullptr;                       // 8
+    JM_FileCallback file = nullptr;                             // 9
+    JM_ReadMacroCallback readMacro = nullptr;                   // 10
+    JM_WriteMacroCallback writeMacro = nullptr;                 // 11
+    JM_CommandCallback command = nullptr;                       // 12
+    JM_PropertiesCallback properties = nullptr;                 // 13
+    JM_NewInstanceCallback newInstance = nullptr;               // 14
+    JM_HeaderCallback header = nullptr;                         // 15
+    JM_TraceCallback trace = nullptr;                           // 16
+    JM_ModalOwnerCallback modalOwner = nullptr;                 // 17
     JM_DesignModeChangingCallback designModeChanging = nullptr; // 18
-    JM_MapMacroNameCallback mapMacroName = nullptr;      // 19
-    JM_MapTypeNameCallback mapTypeName = nullptr;        // 20
-    JM_TypeLibHelpCallback typeLibHelp = nullptr;        // 21
-    JM_DebuggerTextCallback debuggerText = nullptr;      // 22
+    JM_MapMacroNameCallback mapMacroName = nullptr;             // 19
+    JM_MapTypeNameCallback mapTypeName = nullptr;               // 20
+    JM_TypeLibHelpCallback typeLibHelp = nullptr;               // 21
+    JM_DebuggerTextCallback debuggerText = nullptr;             // 22
 };
 constexpr int kHostCallbackSlots = 23;
 
@@ -114,9 +114,9 @@ constexpr int kHostCallbackSlots = 23;
 /// The frame's own window, the children it talks to most, and what it lends out.
 struct FrameWindows {
     HWND window = nullptr;
-    HWND codePane = nullptr;   // IDE_CHILD_CODE
-    HWND objectList = nullptr; // IDE_CHILD_OBJECT_LIST
-    HWND procList = nullptr;   // IDE_CHILD_PROC_LIST
+    HWND codePane = nullptr;    // IDE_CHILD_CODE
+    HWND objectList = nullptr;  // IDE_CHILD_OBJECT_LIST
+    HWND procList = nullptr;    // IDE_CHILD_PROC_LIST
     HWND tooltip = nullptr;     // for the toolbar and the sheet tabs; made at the first WM_NCPAINT
     HWND codeTooltip = nullptr; // for the code pane's data tips
     bool tooltipsPending = true;
@@ -136,7 +136,7 @@ struct FrameSheets {
 /// Fonts, colours and pictures.
 struct FrameLook {
     std::array<COLORREF, kColorSlots> colors{};
-    HFONT font = nullptr;  // answered to WM_GETFONT
+    HFONT font = nullptr; // answered to WM_GETFONT
     bool ownsFont = false;
     HFONT uiFont = nullptr; // lists, tabs, status bar and tooltips
     HFONT uiBoldFont = nullptr;
@@ -154,10 +154,10 @@ struct FrameLook {
 
 /// Where the children go.
 struct FrameLayout {
-    int projectPaneWidth = 0; // kept free on the left in project mode
-    int splitter = 0;         // the pane strip's bottom edge; below 1 means a third of the room
-    int splitterDrag = 0;     // the bar's position during a drag; 0 when no drag is in progress
-    int splitterDragPos = 0;  // where the drag started
+    int projectPaneWidth = 0;  // kept free on the left in project mode
+    int splitter = 0;          // the pane strip's bottom edge; below 1 means a third of the room
+    int splitterDrag = 0;      // the bar's position during a drag; 0 when no drag is in progress
+    int splitterDragPos = 0;   // where the drag started
     bool layoutPending = true; // a layout was skipped while the frame was hidden or minimized
 };
 
@@ -185,42 +185,42 @@ struct FrameSettings {
     std::array<WString, 9> recentFiles;
     std::array<int, 4> newModuleCounters{1, 1, 1, 1};
     int titleState = IDE_STR_DESIGN;
-    int trayMode = 4;   // 4 bits
+    int trayMode = 4; // 4 bits
     int16_t errorLimit = 1;
     bool isUnicode = true; // texts handed out by memory handle are UTF-16
 };
 
 /// Texts the host sets and reads.
 struct FrameTexts {
-    WString title;             // "Korvane Basic"
-    WString macroKindName;     // the word for a macro module
-    WString objectModuleName;  // and its extension and kind, for object modules
+    WString title;            // "Korvane Basic"
+    WString macroKindName;    // the word for a macro module
+    WString objectModuleName; // and its extension and kind, for object modules
     WString objectModuleExt;
     WString objectKindName;
-    WString hiddenCode;        // kept while no code unit is attached
-    WString propertyName;      // the host text property
+    WString hiddenCode;   // kept while no code unit is attached
+    WString propertyName; // the host text property
     WString propertyValue;
-    WString extensionName;     // "App."
+    WString extensionName; // "App."
     WString queryText;
     WString filterNames;
     WString filterPatterns;
-    WString openText;          // the folder the Open dialog starts in
-    WString browseTypeName;    // the type the object browser shows first
-    WString renameFrom;        // the old name of a project rename in progress
+    WString openText;       // the folder the Open dialog starts in
+    WString browseTypeName; // the type the object browser shows first
+    WString renameFrom;     // the old name of a project rename in progress
 };
 
 /// The names the editor knows: keyword tables and browse contexts, built from the code unit and the sheets.
 struct FrameSymbols {
     std::array<BrowseContext*, 3> browseContexts{};
     std::array<IdentTable*, 7> keywordTables{}; // the fourth is lent, not owned
-    WString containerPrefix; // for which keyword table 2 was built
+    WString containerPrefix;                    // for which keyword table 2 was built
     int keywordLanguage = -1;
     WString hostKeywordText; // blocked keywords, '|', extra keywords
     WString importNamespaces;
     WString importAliases;
     WString localNamesText;
-    int scanLine = 0;            // the line the caret's procedure was taken from
-    bool procListStale = false;  // the code changed since the procedure list was filled
+    int scanLine = 0;           // the line the caret's procedure was taken from
+    bool procListStale = false; // the code changed since the procedure list was filled
 };
 
 /// The debugger's side of the frame, and what it caches of a remote engine.
@@ -254,7 +254,7 @@ struct FrameDebugger {
     WString remoteErrorText;
     WString remoteReadText;
     WString remoteStackText;
-    WString loadedMacros;  // each name followed by CR
+    WString loadedMacros; // each name followed by CR
     WString runningMacros;
 };
 

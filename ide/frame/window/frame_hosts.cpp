@@ -12,10 +12,7 @@ void EditorFrame::OnSheetUnlinked(Sheet& sheet)
     if (sheets.current == &sheet) sheets.current = nullptr;
 }
 
-COLORREF EditorFrame::Color(int slot) const
-{
-    return slot >= 0 && slot < kColorSlots ? look.colors[slot] : 0;
-}
+COLORREF EditorFrame::Color(int slot) const { return slot >= 0 && slot < kColorSlots ? look.colors[slot] : 0; }
 
 const IdentTable* EditorFrame::KeywordTable(int index) const
 {
@@ -38,8 +35,7 @@ int FrameControlHost::PaneIdAt(int position)
 {
     const HWND code = frame_.windows.codePane;
     int seen = 0;
-    for (HWND window = code ? GetWindow(code, GW_HWNDNEXT) : nullptr; window;
-         window = GetWindow(window, GW_HWNDNEXT)) {
+    for (HWND window = code ? GetWindow(code, GW_HWNDNEXT) : nullptr; window; window = GetWindow(window, GW_HWNDNEXT)) {
         const int id = GetDlgCtrlID(window);
         if (id < IDE_CHILD_IMMEDIATE || id > IDE_CHILD_LOADED) continue;
         if (seen++ == position) return id;

@@ -32,8 +32,8 @@ bool IsShownAll(HWND window)
 
 void Place(HWND child, int x, int y, int width, int height)
 {
-    if (child) SetWindowPos(child, nullptr, x, y, std::max(width, 0), std::max(height, 0),
-                            SWP_NOZORDER | SWP_NOACTIVATE);
+    if (child)
+        SetWindowPos(child, nullptr, x, y, std::max(width, 0), std::max(height, 0), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ShowChild(HWND child, bool show)
@@ -135,8 +135,7 @@ void EditorFrame::Layout()
             else if (height < kPaneStripMinimum)
                 height = kPaneStripMinimum;
         }
-        for (int id = IDE_CHILD_IMMEDIATE; id <= IDE_CHILD_LOADED; ++id)
-            Place(Child(id), x0 - b, p, w + 2 * b, height);
+        for (int id = IDE_CHILD_IMMEDIATE; id <= IDE_CHILD_LOADED; ++id) Place(Child(id), x0 - b, p, w + 2 * b, height);
         top = p + height + 2;
     }
 
@@ -196,8 +195,7 @@ void EditorFrame::UpdatePaneVisibility()
     const bool immediateBefore = IsVisibleChild(immediate);
     ShowChild(Child(IDE_CHILD_WATCH), macro);
     ShowChild(stack, macro);
-    ShowChild(Child(IDE_CHILD_LOADED),
-              macro && style.Has(FrameStyle::FileCommands) && !style.Has(FrameStyle::Project));
+    ShowChild(Child(IDE_CHILD_LOADED), macro && style.Has(FrameStyle::FileCommands) && !style.Has(FrameStyle::Project));
     ShowChild(immediate, macro || (codeUnit_ && style.Has(FrameStyle::Split)));
     if (IsVisibleChild(stack) != stackBefore) InvalidateRect(Child(IDE_CHILD_PANE_TABS), nullptr, TRUE);
     if (IsVisibleChild(immediate) != immediateBefore) {

@@ -4,13 +4,13 @@
 #pragma once
 
 // Menus and accelerators
-#define IDE_MENU_HOST 97          // the menu handed to hosts that show the commands in their own menus
-#define IDE_ACCELERATORS 98       // the accelerator table handed to hosts
-#define IDE_MENU_NEW_MODULE 99    // the toolbar's new-module popup
-#define IDE_MENU_FRAME 101        // the menu bar of a top-level editor
-#define IDE_MENU_CONTEXT 102      // the short context menu
+#define IDE_MENU_HOST 97             // the menu handed to hosts that show the commands in their own menus
+#define IDE_ACCELERATORS 98          // the accelerator table handed to hosts
+#define IDE_MENU_NEW_MODULE 99       // the toolbar's new-module popup
+#define IDE_MENU_FRAME 101           // the menu bar of a top-level editor
+#define IDE_MENU_CONTEXT 102         // the short context menu
 #define IDE_MENU_CONTEXT_RUNNING 103 // the short context menu while the sheet's macro runs
-#define IDE_MENU_CONTEXT_FULL 104 // the full context menu
+#define IDE_MENU_CONTEXT_FULL 104    // the full context menu
 
 // Dialog templates
 #define IDE_DIALOG_DIALOG_EDITOR 110
@@ -23,11 +23,11 @@
 #define IDE_DIALOG_PRINTING 300
 
 // Pictures
-#define IDE_ICON_TRAY 95          // shown in the notification area while a macro runs
-#define IDE_BITMAP_TOOLBAR 100    // the toolbar's buttons, one cell of 16 x 15 each
-#define IDE_ICON_APPLICATION 105  // the editor window's icon
-#define IDE_CURSOR_SPLITTER 106   // over the bar between the debug panes and the code pane
-#define IDE_BITMAP_FOLDER_UP 126    // the Open dialog's button for the folder above
+#define IDE_ICON_TRAY 95         // shown in the notification area while a macro runs
+#define IDE_BITMAP_TOOLBAR 100   // the toolbar's buttons, one cell of 16 x 15 each
+#define IDE_ICON_APPLICATION 105 // the editor window's icon
+#define IDE_CURSOR_SPLITTER 106  // over the bar between the debug panes and the code pane
+#define IDE_BITMAP_FOLDER_UP 126 // the Open dialog's button for the folder above
 
 // The editor window's children. Their ids are also the pane ids that the frame remembers for the focus.
 #define IDE_CHILD_TOOLBAR 100
@@ -57,8 +57,8 @@
 #define IDE_STR_STACK 584
 #define IDE_STR_LOADED 585
 #define IDE_STR_OBJECT_LABEL 593
-#define IDE_STR_GENERAL 594        // in the engine's string table
-#define IDE_STR_PROC_LABEL 595     // in the engine's string table
-#define IDE_STR_DECLARATIONS 596   // in the engine's string table
-#define IDE_STR_MACRO 598          // in the engine's string table
-#define IDE_STR_OBJECT 600         // in the engine's string table
+#define IDE_STR_GENERAL 594      // in the engine's string table
+#define IDE_STR_PROC_LABEL 595   // in the engine's string table
+#define IDE_STR_DECLARATIONS 596 // in the engine's string table
+#define IDE_STR_MACRO 598        // in the engine's string table
+#define IDE_STR_OBJECT 600       // in the engine's string table

@@ -407,9 +407,8 @@ void EditorFrame::OnFirstPaint()
 void EditorFrame::MakeTooltips()
 {
     const auto make = [&] {
-        return CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, windows.window, nullptr, Ide().module,
-                               nullptr);
+        return CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, windows.window, nullptr, Ide().module, nullptr);
     };
     const WPARAM uiFont = reinterpret_cast<WPARAM>(look.uiFont);
     windows.tooltip = make();

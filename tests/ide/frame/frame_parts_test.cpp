@@ -14,9 +14,15 @@ TEST_CASE("only the two standalone debugger programs end their message loop with
         const wchar_t* path;
         bool debugger;
     } cases[] = {
-        {L"C:\\Tools\\KVDCON32.EXE", true},  {L"C:\\Tools\\kvdwin.exe", true},  {L"D:\\kvdwin32.exe", true},
-        {L"C:\\Tools\\kvdcon.exe.bak", false}, {L"C:\\Tools\\kvdcon.com", false}, {L"C:\\kvdcon2.exe", false},
-        {L"C:\\Tools\\xkvdcon.exe", false},  {L"kvdcon.exe", false},           {L"", false},
+        {L"C:\\Tools\\KVDCON32.EXE", true},
+        {L"C:\\Tools\\kvdwin.exe", true},
+        {L"D:\\kvdwin32.exe", true},
+        {L"C:\\Tools\\kvdcon.exe.bak", false},
+        {L"C:\\Tools\\kvdcon.com", false},
+        {L"C:\\kvdcon2.exe", false},
+        {L"C:\\Tools\\xkvdcon.exe", false},
+        {L"kvdcon.exe", false},
+        {L"", false},
         {L".exe", false},
     };
     for (const auto& c : cases) {

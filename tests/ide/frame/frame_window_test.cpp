@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kToolbar = 100, kPaneTabs = 101, kImmediate = 102, kWatch = 103, kStack = 104, kLoaded = 105,
-              kCode = 106, kStatusBar = 107, kSheetTabs = 108;
+constexpr int kToolbar = 100, kPaneTabs = 101, kImmediate = 102, kWatch = 103, kStack = 104, kLoaded = 105, kCode = 106,
+              kStatusBar = 107, kSheetTabs = 108;
 
 bool ClassRegistered(const wchar_t* name)
 {
@@ -71,7 +71,7 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
     const struct {
         int id;
         const wchar_t* className;
-    } controls[] = {{kToolbar, L"KorvaneToolbar.9"},   {kPaneTabs, L"KorvaneTabbar.9"},
+    } controls[] = {{kToolbar, L"KorvaneToolbar.9"},    {kPaneTabs, L"KorvaneTabbar.9"},
                     {kImmediate, L"KorvaneTextArea.9"}, {kWatch, L"KorvaneTextArea.9"},
                     {kCode, L"KorvaneTextArea.9"},      {kStatusBar, L"KorvaneStatusbar.9"},
                     {kSheetTabs, L"KorvaneSheetTabs.9"}};
@@ -109,8 +109,8 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
 
 TEST_CASE("an editor without its own code unit opens, and the language stays while an editor is open")
 {
-    Editor editor(CreateWindowExW(0, KVB_EDITOR_CLASS, L"Design", WS_OVERLAPPEDWINDOW | JM_STYLE_NOCODEUNIT, 0, 0,
-                                  400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    Editor editor(CreateWindowExW(0, KVB_EDITOR_CLASS, L"Design", WS_OVERLAPPEDWINDOW | JM_STYLE_NOCODEUNIT, 0, 0, 400,
+                                  300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
     REQUIRE(editor.window);
     CHECK(KV_NlsSetLangID(0x407) == FALSE);
     DestroyWindow(editor.window);
@@ -119,11 +119,11 @@ TEST_CASE("an editor without its own code unit opens, and the language stays whi
 
 TEST_CASE("a child editor closes without destroying itself, and its host destroys it")
 {
-    HWND parent = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND parent =
+        CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, nullptr, nullptr, nullptr);
     REQUIRE(parent);
-    Editor editor(CreateWindowExW(0, KVB_EDITOR_CLASS, nullptr, WS_CHILD | WS_VISIBLE | JM_STYLE_STATUSBAR, 0, 0,
-                                  400, 300, parent, reinterpret_cast<HMENU>(7), nullptr, nullptr));
+    Editor editor(CreateWindowExW(0, KVB_EDITOR_CLASS, nullptr, WS_CHILD | WS_VISIBLE | JM_STYLE_STATUSBAR, 0, 0, 400,
+                                  300, parent, reinterpret_cast<HMENU>(7), nullptr, nullptr));
     REQUIRE(editor.window);
     SendMessageW(editor.window, WM_CLOSE, 0, 0);
     CHECK(IsWindow(editor.window));
