@@ -6,12 +6,18 @@
 #include "base/com_ptr.h"
 #include <korvane/api.h>
 
+#include "ide/dialogs/drag_drop/drag_drop.h"
+#include "ide/editor/model/view_window.h"
+#include "ide/editor/text/wstring.h"
+
 #include <cstdint>
+#include <string>
 
 namespace kvb::ide {
 
 class EditorFrame;
 class Sheet;
+class SheetHost;
 class EditView;
 struct SelRange;
 
@@ -38,59 +44,64 @@ struct TipRange {
     bool operator==(const TipRange&) const = default;
 };
 
+/// The painting of one row; the painter's own.
+struct LinePaint;
+
 /// The record behind a window of the class "KorvaneTextArea.9". It is made at WM_NCCREATE and freed at
-/// WM_NCDESTROY; everything runs on the window's thread.
-class TextArea : Pinned {
+/// WM_NCDESTROY; everything runs on the window's thread. Without a frame around it (a host may make a text area of
+/// its own) it still shows and edits its sheet, and what it would ask of the frame does nothing.
+class TextArea final : public ViewWindow, public DragDropSite, Pinned {
 public:
     /// The window class and the command message; both are registered and unregistered with the library.
-    static bool RegisterClass(HINSTANCE instance);
-    static void UnregisterClass(HINSTANCE instance);
+    static bool Register(HINSTANCE instance);
+    static void Unregister(HINSTANCE instance);
 
     /// The record of a text area window, or null for any other window.
     static TextArea* FromWindow(HWND window);
     /// Makes the record of a window that is being created; null when memory runs out.
     static TextArea* Create(HWND window) noexcept;
+    /// Frees the record at WM_NCDESTROY, or once the outermost message handler returns when the window dies inside
+    /// one (a drag and drop runs a message loop of its own).
+    void Release();
 
-    HWND Window() const { return hwnd_; }
     Sheet* ShownSheet() const { return sheet_; }
     EditView* View() const { return view_; }
     bool IsPane() const { return noMargin_; }
     bool IsReadOnly() const;
+    bool HasFocusLook() const { return focusLook_; }
+    bool IsInsertMode() const { return insertMode_; }
 
     // ---- What the view tells its window (all harmless while no sheet is shown) ----
-
-    /// Repaints the rows of lines first..last (1-based), clipped to the visible rows.
-    void InvalidateLines(int first, int last);
-    void InvalidateAll();
-    /// Shifts the rows from line `first` down by `delta` rows (up when negative); margin and text scroll apart.
-    void ScrollRowsFrom(int first, int delta);
-    /// Posts a caret update; a nonzero mode brings the caret into view and ends the suppression of caret scrolling.
-    void PostCaretUpdate(int scrollMode);
-    /// Frame update bits and the repainting of the rows whose selection state changed.
-    void OnSelectionChange(const SelRange& old);
-    /// Cancels an open input-method composition, unless the area is removing the selection for one itself.
-    void CancelComposition();
+    HWND Window() const override { return hwnd_; }
+    void InvalidateLines(int first, int last) override;
+    void InvalidateAll() override;
+    void ScrollRowsFrom(int first, int delta) override;
+    void PostCaretUpdate(int scrollMode) override;
+    void OnSelectionChange(const SelRange& old) override;
+    void CancelComposition() override;
+    void UpdateScrollRanges(bool withPosition) override;
+    void EnsureCaretVisible(int mode) override;
+    void AfterReplace() override;
+    int VisibleRows() const override;
     bool IsCompositionBusy() const { return imeBusy_; }
-    void UpdateScrollRanges(bool withPosition);
-    /// Called by the view after each replacement: hides a parameter-info popup that the caret has left behind.
-    void AfterReplace();
 
-    // ---- Geometry ----
+    // ---- Geometry, in client pixels ----
     int LineHeight() const { return lineHeight_; }
     int CharWidth() const { return charWidth_; }
-    int VisibleRows() const;
     int VisibleColumns() const;
-    int MarginWidth() const;    // glyph column and margin; 0 in a pane
-    int GlyphWidth() const;     // the breakpoint column; 0 in a pane
+    /// The breakpoint column, and the whole margin with the strip right of it; both 0 in a pane.
+    int GlyphWidth() const;
+    int MarginWidth() const;
     int TextStart() const { return MarginWidth() + 3; }
-    /// Client x of a display column on a line, and client y of the row of a line.
+    /// The x of a display column on a line, and the y of the row of a line.
     int ColumnX(int line, int column) const;
     int LineY(int line) const;
+    /// The line and display column under a point; `round` moves to the nearer character boundary.
+    void HitTest(int x, int y, bool round, int& line, int& column) const;
 
     // ---- Scrolling ----
     void ScrollTo(int top, int left);
     void ScrollBy(int lines, int columns);
-    void EnsureCaretVisible(int mode);
 
     // ---- Painting (WM_PAINT, message 0x503 and printing) ----
     /// Answers 1, or 0 when printing has printed the last line of the text.
@@ -101,59 +112,78 @@ public:
     /// Shows (add) or removes the data tip; the frame calls it with the value once an evaluation is ready.
     void SetTooltipTool(bool add, const wchar_t* text);
     bool IsTipShown() const { return tipShown_; }
+    const RECT& TipRect() const { return tipRect_; }
 
-    // ---- Drag and drop (called by the drop target and the data object) ----
-    HRESULT RenderSelection(STGMEDIUM& medium, bool ansi) const;
-    HRESULT OnDragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect);
-    HRESULT OnDragOver(DWORD keyState, POINTL point, DWORD* effect);
-    HRESULT OnDragLeave();
-    HRESULT OnDrop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect);
+    // ---- Drag and drop; points are in screen coordinates ----
+    HRESULT RenderSelection(STGMEDIUM& medium, bool ansi) override;
+    HRESULT OnDragEnter(IDataObject* data, DWORD keyState, int x, int y, DWORD* effect) override;
+    HRESULT OnDragOver(DWORD keyState, int x, int y, DWORD* effect) override;
+    HRESULT OnDragLeave() override;
+    HRESULT OnDrop(IDataObject* data, DWORD keyState, int x, int y, DWORD* effect) override;
 
-    /// The window procedure's body; also used by tests that drive a text area directly.
+    /// The window procedure's body for a window that has a record.
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
-
-    ~TextArea();
 
 private:
     explicit TextArea(HWND window);
+    ~TextArea();
 
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleAreaMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    SheetHost* Host() const;
 
     // Life of the window
-    bool OnCreate();
+    void OnCreate();
     void OnDestroy();
     void ShowSheet(Sheet* sheet);
-    void SetFont(HFONT font, bool redraw);
+    void SetFont(HFONT font);
     void OnSetFocus();
     void OnKillFocus(HWND next);
 
     // Painting
     void PaintWindow(HDC given);
-    struct Colors;
-    void ResolveColors(Colors& colors, bool color) const;
+    void PaintScreen(LinePaint& paint, const PaintRequest& request, int rowHeight);
+    int PaintPrintedPage(LinePaint& paint, PaintRequest& request, int charWidth, int rowHeight, int digits);
+    void PaintRow(LinePaint& paint, int line, const std::wstring& expanded) const;
+    void DrawColoredText(LinePaint& paint, std::wstring& line) const;
+    int CompositionWidth(HDC dc) const;
+    void InvalidateSelectionRows();
+    RECT SelectionRowsScreenRect() const;
 
     // Caret
     void CreateCaret(bool fromUpdate);
     void UpdateCaret(int scrollMode);
-    POINT CaretPoint() const;
     void DestroyCaret();
+    POINT CaretPoint() const;
+    int CaretCharacterWidth() const;
+    bool InsideTextColumns(int x) const;
+    /// A line's text with its tabs expanded.
+    WString ExpandedLine(int line) const;
 
     // Scrolling
     void OnScroll(bool vertical, int code);
     void OnMouseWheel(int delta);
+    static int WheelScrollLines();
+    static void RefreshWheelScrollLines();
 
-    // Keyboard and clipboard
+    // Keyboard, editing and the clipboard
     bool OnKeyDown(UINT key);
     void OnChar(wchar_t character);
+    void TypeChar(wchar_t character);
+    void DeleteChar(bool backspace, bool byWord);
+    void NewLine(bool ctrl);
+    int IndentForNewLine(WString& indent, bool& continues) const;
+    void AddBlockEnd();
+    bool IsBlockOpen(int line, int width, int kind) const;
+    void RunPaneLine();
+    bool SmartEditingOn() const;
+    /// Beeps and answers true in a read-only area.
     bool RefuseChange();
     void Copy(bool cut);
     void Paste();
     void Clear();
-    void Undo(bool redo);
 
     // Mouse
-    void HitTest(int x, int y, bool round, int& line, int& column) const;
     void OnLButtonDown(int x, int y, bool shift, bool dbl, bool ctrl, bool synthetic);
     void OnMouseMove(int x, int y);
     void OnLButtonUp(int x, int y);
@@ -176,13 +206,25 @@ private:
     void MovePopups();
     void HideCompletion();
     void HideParamInfo();
+    void FollowCaretWithPopups();
+    void OnAutoFillEvent(bool chosen);
+    void RequestPopup(int kind);
+    bool HandleCompletionKey(UINT key);
+    void FollowTyping();
+    bool AcceptCompletionFor(wchar_t character);
+    void OfferCompletionAfter(wchar_t character);
 
     // Frame
     void RequestUpdate(uint32_t bits);
     void PostCommand(int command);
     void RunCommand(int command);
+    void UpdateMenuStates(HMENU menu);
+    void RequestDataTipValue(const WString& text);
+    void BringFrameToTop();
 
     HWND hwnd_ = nullptr;
+    int dispatchDepth_ = 0;
+    bool released_ = false;
     EditorFrame* frame_ = nullptr;
     Sheet* sheet_ = nullptr;
     EditView* view_ = nullptr;

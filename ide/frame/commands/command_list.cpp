@@ -129,4 +129,14 @@ const KeyBinding* KeyBindings(KeyTable table) {
     return kRunKeys + 1;
 }
 
+int FirstCommandKey(int id, bool withFileKeys, bool withRunKeys)
+{
+    for (KeyTable table : {KeyTable::Edit, KeyTable::File, KeyTable::Frame, KeyTable::Run}) {
+        if ((table == KeyTable::File && !withFileKeys) || (table == KeyTable::Run && !withRunKeys)) continue;
+        for (const KeyBinding* binding = KeyBindings(table); binding->key; ++binding)
+            if (binding->command == id) return AcceleratorValue(binding->key);
+    }
+    return 0;
+}
+
 } // namespace kvb::ide

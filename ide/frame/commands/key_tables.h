@@ -25,4 +25,8 @@ const KeyBinding* KeyBindings(KeyTable table);
 /// 0x20000 for Ctrl and 0x40000 for Alt.
 constexpr int AcceleratorValue(int key) { return ((key & 0x700) << 8) + (key & 0xFF); }
 
+/// The accelerator value of the first key bound to a command, searching the edit keys, the file keys (when
+/// `withFileKeys`), the frame keys and the run keys (when `withRunKeys`); 0 when the command has no key.
+int FirstCommandKey(int id, bool withFileKeys, bool withRunKeys);
+
 } // namespace kvb::ide
