@@ -4,26 +4,6 @@
 #include <korvane/automation.h>
 
 namespace kvb::ide {
-namespace {
-
-const wchar_t* OrEmpty(const wchar_t* text) { return text ? text : L""; }
-
-/// Selects an object into a context for a scope.
-class Selected : Pinned {
-public:
-    Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(object ? SelectObject(dc, object) : nullptr) {}
-    ~Selected()
-    {
-        if (old_) SelectObject(dc_, old_);
-    }
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
-
-} // namespace
-
 void DrawLine(HDC dc, int x1, int y1, int x2, int y2)
 {
     const POINT points[] = {{x1, y1}, {x2, y2}};
@@ -34,7 +14,7 @@ void DrawUiLine(HDC dc, UiColor color, int x1, int y1, int x2, int y2)
 {
     HPEN pen = CreateUiPen(PS_SOLID, 1, color);
     {
-        Selected selected(dc, pen);
+        SelectedObject selected(dc, pen);
         DrawLine(dc, x1, y1, x2, y2);
     }
     if (pen) DeleteObject(pen);
@@ -44,7 +24,7 @@ void DrawRectangle(HDC dc, const RECT& rect) { Rectangle(dc, rect.left, rect.top
 
 void FillRectWithBrush(HDC dc, const RECT& rect, HBRUSH brush)
 {
-    Selected selected(dc, brush);
+    SelectedObject selected(dc, brush);
     PatBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATCOPY);
 }
 
@@ -68,7 +48,7 @@ void DrawUiText(HDC dc, HFONT font, int x, int y, const wchar_t* text)
 {
     const int length = text ? lstrlenW(text) : 0;
     if (length == 0) return;
-    Selected selected(dc, font);
+    SelectedObject selected(dc, font);
     const UINT oldAlign = SetTextAlign(dc, TA_TOP | TA_LEFT);
     const COLORREF oldColor = SetTextColor(dc, GetUiColor(UiColor::ButtonText));
     const int oldMode = SetBkMode(dc, TRANSPARENT);
@@ -83,7 +63,7 @@ SIZE MeasureTextOnDC(HDC dc, HFONT font, const wchar_t* text)
     SIZE size{};
     const int length = text ? lstrlenW(text) : 0;
     if (length == 0) return size;
-    Selected selected(dc, font);
+    SelectedObject selected(dc, font);
     GetTextExtentPoint32W(dc, text, length, &size);
     return size;
 }

@@ -1,9 +1,24 @@
 // Lines, fills, text and fonts on a device context, as the IDE's controls draw them.
 #pragma once
 
+#include "ide/editor/winutil/global_text.h"
 #include "ide/editor/winutil/ui_colors.h"
 
 namespace kvb::ide {
+
+/// Selects a pen, brush, font or bitmap into a context for a scope; a null object selects nothing.
+class SelectedObject : Pinned {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(object ? SelectObject(dc, object) : nullptr) {}
+    ~SelectedObject()
+    {
+        if (old_) SelectObject(dc_, old_);
+    }
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
 
 /// A line from (x1, y1) to (x2, y2), drawn with the context's pen; the last point is not drawn.
 void DrawLine(HDC dc, int x1, int y1, int x2, int y2);

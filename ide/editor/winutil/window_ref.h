@@ -138,6 +138,9 @@ int CopyWStringToBuffer(const WString& text, int size, wchar_t* buffer);
 /// As CopyWStringToBuffer for `unicode`; otherwise the text in ANSI, counted in bytes.
 int CopyTextToCallerBuffer(bool unicode, const wchar_t* text, int size, void* buffer);
 
+/// The mouse moves and button presses that controls offer to their parent and relay to their tooltips.
+bool IsPlainMouseMessage(UINT message);
+
 /// TTN_NEEDTEXTW or TTN_NEEDTEXTA.
 bool IsToolTipTextRequest(const NMHDR* header);
 /// Copies at most 79 characters and a zero into the request's own text buffer, in ANSI for TTN_NEEDTEXTA.
