@@ -9,6 +9,7 @@
 #include "ide/dialogs/drag_drop/drag_drop.h"
 #include "ide/editor/model/view_window.h"
 #include "ide/editor/text/wstring.h"
+#include "ide/frame/window/pending_update.h"
 
 #include <cstdint>
 #include <string>
@@ -215,7 +216,7 @@ private:
     void OfferCompletionAfter(wchar_t character);
 
     // Frame
-    void RequestUpdate(uint32_t bits);
+    void RequestUpdate(PendingUpdates bits);
     void PostCommand(int command);
     void RunCommand(int command);
     void UpdateMenuStates(HMENU menu);

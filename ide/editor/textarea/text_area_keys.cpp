@@ -7,6 +7,7 @@
 #include "ide/editor/textarea/text_area_messages.h"
 #include "ide/editor/textarea/text_area_view.h"
 #include "ide/editor/winutil/window_ref.h"
+#include "ide/frame/window/pending_update.h"
 
 #include <algorithm>
 
@@ -321,7 +322,7 @@ void TextArea::RunPaneLine()
     }
     line = std::min(line, std::max(1, view.LineCount()));
     view.MoveCaret(line, 0, false, false, 1);
-    RequestUpdate(GetDlgCtrlID(hwnd_) == kImmediatePaneId ? update_bit::kRunImmediate : update_bit::kRefreshWatch);
+    RequestUpdate(GetDlgCtrlID(hwnd_) == kImmediatePaneId ? PendingUpdate::ImmediateLine : PendingUpdate::WatchPane);
 }
 
 // ---- Clipboard and undo ----

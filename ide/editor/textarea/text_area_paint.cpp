@@ -45,9 +45,9 @@ void ResolvePaintColors(const std::array<uint32_t, kColorSlots>& values, bool co
         colors.rgb[slot] = color ? ResolveColor(values[slot]) : kBlack;
     }
     if (!color) {
-        colors.rgb[kSlotBackground] = kWhite;
+        colors.rgb[Slot(ColorSlot::Background)] = kWhite;
         colors.raw.fill(0);
-        colors.raw[kSlotBackground] = kWhite;
+        colors.raw[Slot(ColorSlot::Background)] = kWhite;
     }
 }
 
@@ -101,7 +101,7 @@ void DrawRun(LinePaint& paint, const wchar_t* text, int from, int to, COLORREF c
         if (start >= end) continue;
         SIZE size{};
         GetTextExtentPoint32W(paint.dc, text + start, end - start, &size);
-        SetTextColor(paint.dc, piece == 1 ? paint.colors->rgb[kSlotSelectedText] : color);
+        SetTextColor(paint.dc, piece == 1 ? (*paint.colors)[ColorSlot::SelectedText] : color);
         ExtTextOutW(paint.dc, paint.x, paint.y, ETO_CLIPPED, &paint.row, text + start, end - start, nullptr);
         paint.x += size.cx;
         if (paint.x > paint.rightLimit) return;
@@ -129,13 +129,13 @@ void TextArea::DrawColoredText(LinePaint& paint, std::wstring& line) const
             int end = index + 1;
             while (end < length && text[end] != close) ++end;
             if (end < length) ++end;
-            DrawRun(paint, text, index, end, colors.rgb[kSlotString]);
+            DrawRun(paint, text, index, end, colors[ColorSlot::StringLiteral]);
             plain = index = end;
             continue;
         }
         if (unit == L'\'') {
             DrawRun(paint, text, plain, index, paint.textColor);
-            DrawRun(paint, text, index, length, colors.rgb[kSlotComment]);
+            DrawRun(paint, text, index, length, colors[ColorSlot::Comment]);
             return;
         }
         const bool startsWord = (unit == L'.' || IdentCharClass::IsIdentifierChar(unit)) && previous != L'.' &&
@@ -155,11 +155,11 @@ void TextArea::DrawColoredText(LinePaint& paint, std::wstring& line) const
         }
         DrawRun(paint, text, plain, index, paint.textColor);
         if (hit.isRem) {
-            DrawRun(paint, text, index, length, colors.rgb[kSlotComment]);
+            DrawRun(paint, text, index, length, colors[ColorSlot::Comment]);
             return;
         }
         if (recase && hit.spelling) std::copy_n(hit.spelling, end - index, text + index);
-        const COLORREF wordColor = hit.table < 5 ? colors.rgb[kKeywordTableSlot[hit.table]] : paint.textColor;
+        const COLORREF wordColor = hit.table < 5 ? colors[kKeywordTableSlot[hit.table]] : paint.textColor;
         const int wordStart = text[index] == L'.' ? index + 1 : index;
         DrawRun(paint, text, index, wordStart, paint.textColor);
         DrawRun(paint, text, wordStart, end, wordColor);
@@ -173,29 +173,29 @@ void TextArea::PaintRow(LinePaint& paint, int line, const std::wstring& expanded
 {
     const PaintColors& colors = *paint.colors;
     if (paint.print) {
-        paint.textColor = colors.rgb[kSlotText];
+        paint.textColor = colors[ColorSlot::Text];
         std::wstring trimmed = expanded;
         while (!trimmed.empty() && IsBlankChar(trimmed.back())) trimmed.pop_back();
         DrawColoredText(paint, trimmed);
         return;
     }
-    COLORREF background = colors.rgb[kSlotBackground];
-    paint.textColor = colors.rgb[kSlotText];
+    COLORREF background = colors[ColorSlot::Background];
+    paint.textColor = colors[ColorSlot::Text];
     bool oneColor = noMargin_ || line == view_->EditedLine();
     if (!noMargin_) {
-        if (line >= view_->ExecFirst() && line <= view_->ExecLast() && colors.raw[kSlotExecText] != kHighlightOff) {
-            paint.textColor = colors.rgb[kSlotExecText];
+        if (line >= view_->ExecFirst() && line <= view_->ExecLast() && !colors.IsOff(ColorSlot::ExecutionText)) {
+            paint.textColor = colors[ColorSlot::ExecutionText];
             oneColor = true;
-        } else if (line >= view_->StackFirst() && line <= view_->StackLast() && colors.raw[kSlotStackBack] != kHighlightOff) {
-            background = colors.rgb[kSlotStackBack];
+        } else if (line >= view_->StackFirst() && line <= view_->StackLast() && !colors.IsOff(ColorSlot::StackLine)) {
+            background = colors[ColorSlot::StackLine];
             paint.textColor = ContrastColor(background);
             oneColor = true;
-        } else if (view_->HasBreakpoint(line) && colors.raw[kSlotBreakpoint] != kHighlightOff) {
-            background = colors.rgb[kSlotBreakpoint];
+        } else if (view_->HasBreakpoint(line) && !colors.IsOff(ColorSlot::BreakpointLine)) {
+            background = colors[ColorSlot::BreakpointLine];
             paint.textColor = ContrastColor(background);
             oneColor = true;
         }
-        HBRUSH brush = background == colors.rgb[kSlotBackground] ? paint.background : CreateSolidBrush(background);
+        HBRUSH brush = background == colors[ColorSlot::Background] ? paint.background : CreateSolidBrush(background);
         RECT fill = paint.row;
         FillRect(paint.dc, &fill, brush);
         if (brush != paint.background) DeleteObject(brush);
@@ -218,7 +218,7 @@ void TextArea::PaintRow(LinePaint& paint, int line, const std::wstring& expanded
                                                                                        : ColumnX(line, paint.selEnd);
         if (startX < endX) {
             RECT selection{startX, paint.row.top, endX, paint.row.bottom};
-            HBRUSH brush = CreateSolidBrush(colors.rgb[kSlotSelection]);
+            HBRUSH brush = CreateSolidBrush(colors[ColorSlot::Selection]);
             FillRect(paint.dc, &selection, brush);
             DeleteObject(brush);
         }
@@ -313,9 +313,9 @@ int TextArea::Paint(HDC dc, PaintRequest& request)
 
     PaintColors colors;
     ResolvePaintColors(ColorValues(Host()), request.color, colors);
-    HBRUSH background = CreateSolidBrush(colors.rgb[kSlotBackground]);
+    HBRUSH background = CreateSolidBrush(colors[ColorSlot::Background]);
     SetBkMode(dc, request.print ? OPAQUE : TRANSPARENT);
-    SetBkColor(dc, colors.rgb[kSlotBackground]);
+    SetBkColor(dc, colors[ColorSlot::Background]);
 
     LinePaint paint;
     paint.dc = dc;
@@ -389,8 +389,8 @@ void TextArea::PaintScreen(LinePaint& paint, const PaintRequest& request, int h)
         }
         const int middle = y + h / 2;
         if (exists && glyphWidth > 0) {
-            if (view_->HasBreakpoint(line)) DrawBreakpointCircle(dc, h, middle, radius, colors.rgb[kSlotBreakpoint]);
-            if (line == view_->StackFirst()) DrawStackArrow(dc, h, middle, radius, colors.rgb[kSlotStackBack]);
+            if (view_->HasBreakpoint(line)) DrawBreakpointCircle(dc, h, middle, radius, colors[ColorSlot::BreakpointLine]);
+            if (line == view_->StackFirst()) DrawStackArrow(dc, h, middle, radius, colors[ColorSlot::StackLine]);
         }
         if (exists) PaintRow(paint, line, expanded);
         // The rest of the row right of the text.
@@ -433,8 +433,8 @@ int TextArea::PaintPrintedPage(LinePaint& paint, PaintRequest& request, int cw, 
             const int length = wsprintfW(number, L"%d", line);
             SIZE size{};
             GetTextExtentPoint32W(dc, number, length, &size);
-            SetTextColor(dc, colors.rgb[kSlotComment]);
-            SetBkColor(dc, colors.rgb[kSlotBackground]);
+            SetTextColor(dc, colors[ColorSlot::Comment]);
+            SetBkColor(dc, colors[ColorSlot::Background]);
             ExtTextOutW(dc, x + numberWidth - size.cx, y, 0, nullptr, number, length, nullptr);
         }
         const int ruleX = x + numberWidth + cw;
@@ -466,7 +466,7 @@ void TextArea::PaintWindow(HDC given)
         GetClientRect(hwnd_, &client);
         PaintColors colors;
         ResolvePaintColors(ColorValues(Host()), true, colors);
-        HBRUSH brush = CreateSolidBrush(colors.rgb[kSlotBackground]);
+        HBRUSH brush = CreateSolidBrush(colors[ColorSlot::Background]);
         FillRect(given, &client, brush);
         DeleteObject(brush);
         PaintRequest request;
