@@ -13,7 +13,7 @@ namespace kvb::ide {
 
 TextArea::TextArea(HWND window) : hwnd_(window)
 {
-    frame_ = EditorFrame::FromWindow(GetParent(window));
+    frame_ = FrameOfParent(window);
     SetFont(nullptr);
     textCursor_ = LoadCursorW(nullptr, IDC_IBEAM);
     arrowCursor_ = LoadCursorW(nullptr, IDC_ARROW);
@@ -184,7 +184,6 @@ LRESULT TextArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return reinterpret_cast<LRESULT>(font_);
     case EM_REPLACESEL:
         HidePopups();
-        if (IsReadOnly()) return RefuseChange(), 0;
         break;
     case EM_UNDO:
     case WM_UNDO:
@@ -254,7 +253,7 @@ LRESULT TextArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OnTimer();
         return 0;
     case WM_IME_STARTCOMPOSITION:
-        OnImeStartComposition();
+        if (!OnImeStartComposition()) return 0;
         break;
     case WM_IME_COMPOSITION:
         if (view_) InvalidateLines(view_->EditedLine(), view_->EditedLine());

@@ -132,6 +132,7 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleAreaMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
     SheetHost* Host() const;
+    static EditorFrame* FrameOfParent(HWND window);
 
     // Life of the window
     void OnCreate();
@@ -171,6 +172,8 @@ private:
     bool OnKeyDown(UINT key);
     void OnChar(wchar_t character);
     void TypeChar(wchar_t character);
+    /// For a window that is not Unicode: the character of one or two ANSI bytes; false when it is incomplete.
+    bool JoinDoubleByte(wchar_t& character) const;
     void DeleteChar(bool backspace, bool byWord);
     void NewLine(bool ctrl);
     int IndentForNewLine(WString& indent, bool& continues) const;
@@ -199,7 +202,8 @@ private:
     bool InsideDropRect(POINT client) const;
 
     // Input method
-    void OnImeStartComposition();
+    /// False when the area refuses the composition.
+    bool OnImeStartComposition();
     POINT CaretPointForIme();
 
     // Popups (completion and parameter info)

@@ -64,6 +64,15 @@ bool LookupWord(const SheetHost* host, Sheet* sheet, const wchar_t* word, int le
     return false;
 }
 
+EditorFrame* TextArea::FrameOfParent(HWND window)
+{
+    // Only an editor window keeps its frame in its extra bytes; a host's own window may keep anything there.
+    const HWND parent = GetParent(window);
+    wchar_t name[32];
+    if (!parent || !GetClassNameW(parent, name, 32) || lstrcmpiW(name, KVB_EDITOR_CLASS) != 0) return nullptr;
+    return EditorFrame::FromWindow(parent);
+}
+
 SheetHost* TextArea::Host() const { return sheet_ ? &sheet_->Host() : nullptr; }
 
 bool TextArea::SmartEditingOn() const

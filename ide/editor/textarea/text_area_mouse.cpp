@@ -344,10 +344,14 @@ void TextArea::DropText(bool cancel, bool sameArea, bool copy, const wchar_t* te
 
 // ---- Input method ----
 
-void TextArea::OnImeStartComposition()
+bool TextArea::OnImeStartComposition()
 {
+    if (RefuseChange()) {
+        CancelComposition();
+        return false;
+    }
     HWND imeWindow = ImmGetDefaultIMEWnd(hwnd_);
-    if (!imeWindow || !view_) return;
+    if (!imeWindow || !view_) return true;
     imeBusy_ = true;
     if (view_->HasSelection()) view_->ReplaceSelection(nullptr, false, false, 1);
     imeBusy_ = false;
@@ -359,6 +363,7 @@ void TextArea::OnImeStartComposition()
     form.dwStyle = CFS_FORCE_POSITION;
     form.ptCurrentPos = CaretPointForIme();
     SendMessageW(imeWindow, WM_IME_CONTROL, kSetCompositionWindow, reinterpret_cast<LPARAM>(&form));
+    return true;
 }
 
 POINT TextArea::CaretPointForIme()

@@ -51,12 +51,6 @@ void ResolvePaintColors(const std::array<uint32_t, kColorSlots>& values, bool co
     }
 }
 
-namespace {
-
-// ---- One row ----
-
-} // namespace
-
 /// Everything the painting of one row needs: where it goes, how it is coloured and how far it may run.
 struct LinePaint {
     HDC dc = nullptr;
@@ -65,7 +59,8 @@ struct LinePaint {
     int y = 0;
     int selStart = 0; // screen: selected characters of the expanded line; print: first index still to print
     int selEnd = 0;   // screen: end of the selection (INT_MAX past the line's end); print: characters printed
-    RECT row{};
+    RECT row{};  // the row right of the margin
+    RECT clip{}; // the text's part of the row
     bool print = false;
     int rightLimit = 0;
     HBRUSH background = nullptr;
@@ -102,7 +97,7 @@ void DrawRun(LinePaint& paint, const wchar_t* text, int from, int to, COLORREF c
         SIZE size{};
         GetTextExtentPoint32W(paint.dc, text + start, end - start, &size);
         SetTextColor(paint.dc, piece == 1 ? (*paint.colors)[ColorSlot::SelectedText] : color);
-        ExtTextOutW(paint.dc, paint.x, paint.y, ETO_CLIPPED, &paint.row, text + start, end - start, nullptr);
+        ExtTextOutW(paint.dc, paint.x, paint.y, ETO_CLIPPED, &paint.clip, text + start, end - start, nullptr);
         paint.x += size.cx;
         if (paint.x > paint.rightLimit) return;
     }
@@ -209,6 +204,9 @@ void TextArea::PaintRow(LinePaint& paint, int line, const std::wstring& expanded
             FillRect(paint.dc, &cell, shadeBrush);
             DeleteObject(shadeBrush);
         }
+    } else {
+        // Text is drawn transparently, so a pane's row is cleared first as well.
+        FillRect(paint.dc, &paint.row, paint.background);
     }
     if (paint.selStart < paint.selEnd) {
         RECT client;
@@ -380,6 +378,7 @@ void TextArea::PaintScreen(LinePaint& paint, const PaintRequest& request, int h)
         paint.x = textStart - view_->LeftColumn() * charWidth_;
         paint.y = y;
         paint.row = RECT{margin, y, client.right, y + h};
+        paint.clip = RECT{textStart, y, client.right, y + h};
         paint.rightLimit = client.right;
         paint.selStart = 0;
         paint.selEnd = 0;
@@ -393,10 +392,8 @@ void TextArea::PaintScreen(LinePaint& paint, const PaintRequest& request, int h)
             if (line == view_->StackFirst()) DrawStackArrow(dc, h, middle, radius, colors[ColorSlot::StackLine]);
         }
         if (exists) PaintRow(paint, line, expanded);
-        // The rest of the row right of the text.
-        const int restLeft = std::max(textStart, std::min(paint.x, static_cast<int>(client.right)));
-        if (!exists || noMargin_) {
-            RECT rest{exists ? restLeft : margin, y, client.right, y + h};
+        if (!exists) {
+            RECT rest{margin, y, client.right, y + h};
             FillRect(dc, &rest, paint.background);
         }
         if (exists && line != view_->EditedLine()) {

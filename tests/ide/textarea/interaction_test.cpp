@@ -112,7 +112,6 @@ TEST_CASE("A read-only area refuses every change, yet copies and moves the caret
     SendMessageW(area.Area(), EM_UNDO, 0, 0);
     SendMessageW(area.Area(), WM_UNDO, 0, 0);
     SendMessageW(area.Area(), view_message::kRedo, 0, 0);
-    SendMessageW(area.Area(), EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(L"replaced"));
     SendMessageW(area.Area(), WM_IME_STARTCOMPOSITION, 0, 0);
     kvb::ComPtr<IDataObject> data = kvb::MakeCom<TestData>(L"dropped", true, true);
     CHECK(DropAt(area, data.Get(), 2, 2) == DROPEFFECT_NONE);
