@@ -122,6 +122,7 @@ TEST_CASE("lines get the kinds of their leading words")
         {L"<[Not >] > Public Sub Main()", 0xE892},
         {L"  <A> Sub S()", 0xE892},
         {L"<A> <B> Sub S()", 0}, // one attribute block only
+        {L"<Unclosed\r\nSub S()", 0},
         // prefixes that are not prefixes
         {L"Public Shared Sub S()", 0xA000},
         {L"Protected Sub S()", 0},
