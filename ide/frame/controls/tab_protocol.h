@@ -1,0 +1,36 @@
+// The messages of the pane tab bar ("KorvaneTabbar.9") and of the sheet tabs ("KorvaneSheetTabs.9").
+#pragma once
+
+#include "base/platform.h"
+
+namespace kvb::ide {
+
+enum PaneTabMessage : UINT {
+    PTM_GETTABHEIGHT = WM_USER, ///< the bar is this plus 4 high
+    PTM_MEASURE = WM_USER + 1,  ///< after a font change
+};
+
+enum SheetTabsMessage : UINT {
+    STM_GETCELLWIDTH = WM_USER,   ///< the column is this wide
+    STM_UPDATECELL = WM_USER + 1, ///< wParam: SheetCellUpdate bits, lParam: 1-based position
+    STM_SETTOOLTIP = WM_USER + 2, ///< wParam: the tooltip window; cell 1 gets a tool
+    STM_MEASURE = WM_USER + 3,    ///< after a font change
+};
+
+/// wParam bits of STM_UPDATECELL.
+enum SheetCellUpdate : WPARAM {
+    kSheetCellErase = 0x1,      ///< repaint with erasing; with kSheetCellTool: remove the tool
+    kSheetCellTool = 0x2,       ///< add the cell's tooltip tool, or remove it with kSheetCellErase
+};
+
+/// The commands the tabs run through their host.
+constexpr int kFirstPaneCommand = 341;  ///< pane id p runs p + 239
+constexpr int kPaneCommandOffset = 239;
+constexpr int kFirstSheetCommand = 378; ///< sheet n runs 377 + n
+constexpr int kCloseSheetCommand = 305;
+
+/// Ids of the debug panes, in the order of their tabs.
+constexpr int kFirstPaneId = 102;
+constexpr int kPaneCount = 4;
+
+} // namespace kvb::ide
