@@ -88,7 +88,7 @@ void EditView::SetText(const wchar_t* text, int count)
     headerState_ = kHeaderUnknown;
     breakpointCount_ = 0;
 
-    if (count < 0) count = TextLength(text);
+    if (count < 0) count = ide::TextLength(text);
     bool endsWithBreak = count >= 2 && text[count - 2] == L'\r' && text[count - 1] == L'\n';
     addedFinalBreak_ = count > 0 && !endsWithBreak;
     int stored = count + (addedFinalBreak_ ? 2 : 0);
@@ -164,7 +164,8 @@ WString EditView::GetTextAsLoaded(int* count) const
 bool EditView::GrowLines(int line)
 {
     int capacity = std::max(capacity_, 1);
-    while (capacity <= line) capacity *= 2;
+    // Doubling from 31 keeps every run of built lines ending one below a multiple of 32.
+    while (capacity <= line) capacity = capacity * 2 + 1;
     LineEntry* grown = new (std::nothrow) LineEntry[capacity + 2];
     if (!grown) return false;
     for (int i = 0; i <= indexedCount_ + 1 && i <= capacity_ + 1; ++i) grown[i] = std::move(lines_[i]);
@@ -315,7 +316,7 @@ void EditView::ReplaceSelection(const wchar_t* text, bool newStep, bool join, in
     BeginUpdate();
     SelRange range = GetSelectionRange();
     int l1 = range.firstLine, l2 = range.lastLine;
-    int textLength = TextLength(text);
+    int textLength = ide::TextLength(text);
     std::vector<Piece> parts = SplitAtBreaks(text ? text : L"", textLength);
     int breaks = static_cast<int>(parts.size()) - 1;
     int onLastLine = l1 > lineCount_ ? 1 : 0;
@@ -406,7 +407,7 @@ void EditView::TrimToCharLimit()
 
 void EditView::ReplaceLines(const wchar_t* text, int first, int last)
 {
-    int length = TextLength(text);
+    int length = ide::TextLength(text);
     if (length >= 2 && text[length - 2] == L'\r' && text[length - 1] == L'\n') length -= 2;
     std::vector<Piece> parts = SplitAtBreaks(text ? text : L"", length);
     int wanted = static_cast<int>(parts.size());

@@ -9,6 +9,7 @@
 
 #include "base/platform.h"
 #include "ide/editor/model/sel_range.h"
+#include "ide/editor/model/view_messages.h"
 #include "ide/editor/text/line_kind.h"
 #include "ide/editor/text/line_scanner.h"
 #include "ide/editor/text/string_builder.h"

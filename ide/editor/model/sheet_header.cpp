@@ -43,7 +43,7 @@ bool StartsWithWord(const wchar_t* p, const wchar_t* end, const wchar_t* word)
     return after == end || *after == L' ' || *after == L'\t' || *after == L'\r';
 }
 
-bool EqualsNoCase(const wchar_t* text, const wchar_t* other)
+bool SameNoCase(const wchar_t* text, const wchar_t* other)
 {
     return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, text ? text : L"", -1, other, -1) == CSTR_EQUAL;
 }
@@ -59,8 +59,8 @@ int CountLines(const wchar_t* text, int count) { return line_text::CountBreaks(t
 /// The languages an Attribute Language line or a '#Language directive names.
 int LanguageOfName(const wchar_t* name, bool netAllowed)
 {
-    if (EqualsNoCase(name, L"KVB-COM") || EqualsNoCase(name, L"KVB.COM")) return static_cast<int>(Dialect::kCom);
-    if (netAllowed && (EqualsNoCase(name, L"KVB-NET") || EqualsNoCase(name, L"KVB.NET")))
+    if (SameNoCase(name, L"KVB-COM") || SameNoCase(name, L"KVB.COM")) return static_cast<int>(Dialect::kCom);
+    if (netAllowed && (SameNoCase(name, L"KVB-NET") || SameNoCase(name, L"KVB.NET")))
         return static_cast<int>(Dialect::kNet);
     return static_cast<int>(Dialect::kUnknown);
 }
@@ -202,7 +202,7 @@ bool Sheet::ReadAttributeLines(const wchar_t* text, const wchar_t* end)
         const wchar_t* lineEnd = line_text::FindBreak(line, end);
         LineScanner scanner(line, static_cast<int>(lineEnd - line), ScanMode::kBlanks);
         scanner.Advance();
-        if (!EqualsNoCase(scanner.Word().Get(), L"Language")) {
+        if (!SameNoCase(scanner.Word().Get(), L"Language")) {
             if (moduleKind_ == ModuleKind::kMacro) moduleKind_ = ModuleKind::kModule;
             continue;
         }
@@ -262,8 +262,8 @@ void Sheet::ReadDirectiveLine(const wchar_t* text, int length, int line)
         helpFile_ = line_text::MakeString(QuotedArgument(p, end));
     } else if (keyword(L"LANGUAGE")) {
         std::wstring name = QuotedArgument(p, end);
-        if (EqualsNoCase(name.c_str(), L"KVB-COM")) language_ = static_cast<int>(Dialect::kCom);
-        else if (EqualsNoCase(name.c_str(), L"KVB.NET") && host_.OffersNetDialect())
+        if (SameNoCase(name.c_str(), L"KVB-COM")) language_ = static_cast<int>(Dialect::kCom);
+        else if (SameNoCase(name.c_str(), L"KVB.NET") && host_.OffersNetDialect())
             language_ = static_cast<int>(Dialect::kNet);
     } else if (keyword(L"USES")) {
         std::wstring name = QuotedArgument(p, end);
@@ -515,7 +515,7 @@ int Sheet::GetInstancing()
     auto attribute = [this](const wchar_t* name, bool absent) {
         int start = 0, end = 0;
         if (!FindAttribute(name, &start, &end)) return absent;
-        return EqualsNoCase(AttributeValue(start, end).Get(), L"True");
+        return SameNoCase(AttributeValue(start, end).Get(), L"True");
     };
     bool creatable = attribute(kCreatable, true);
     bool exposed = attribute(kExposed, false);
