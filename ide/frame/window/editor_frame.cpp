@@ -236,8 +236,9 @@ void EditorFrame::ProcessNow(PendingUpdates updates)
     pending_ = updates.Without(PendingUpdate::Posted);
     for (PendingUpdate update : kServingOrder)
         if (TakePendingBits(update)) ServeUpdate(update);
+    // The other bits stay pending; those just served are not served twice.
     pending_ |= before & PendingUpdate::Posted;
-    RequestUpdate(before.Without(PendingUpdate::Posted));
+    RequestUpdate(before.Without(updates | PendingUpdate::Posted));
 }
 
 void EditorFrame::ServeUpdate(PendingUpdate update)
