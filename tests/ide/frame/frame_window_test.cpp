@@ -60,6 +60,9 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
     CHECK_FALSE(IsWindowVisible(frame));
     CHECK((GetWindowLongW(frame, GWL_STYLE) & ~WS_CLIPCHILDREN & ~WS_CLIPSIBLINGS) == JM_OVERLAPPED_STYLE);
     CHECK(GetMenu(frame) != nullptr);
+    // Without JM_SetLibInfo the window has the library's own icons.
+    CHECK(SendMessageW(frame, WM_GETICON, ICON_BIG, 0) != 0);
+    CHECK(SendMessageW(frame, WM_GETICON, ICON_SMALL, 0) != 0);
 
     // The read-only panes are EDIT controls; the others are the environment's own controls.
     for (int id : {kStack, kLoaded}) {
