@@ -551,6 +551,7 @@ private:
     void ServeUpdate(PendingUpdate update);
     void ShowLineIndicator();
     void CreateInterfaceFonts(const wchar_t* fontText, BYTE charSet);
+    void ApplyStyleBits(uint32_t mask, uint32_t bits, bool creating);
     void DestroySheet(Sheet* sheet);
     HLOCAL MakeTextHandle();
     void PaintChildInto(HDC dc, HWND child);
