@@ -9,6 +9,7 @@
 #include "ide/frame/window/ide_process.h"
 
 #include <string>
+#include <vector>
 
 using namespace kvb::ide;
 
@@ -212,4 +213,54 @@ TEST_CASE("a frame that closes inside its own handler is freed once that handler
     SendMessageW(f.window, WM_CLOSE, 0, 0);
     CHECK_FALSE(IsWindow(f.window));
     CHECK(EditorFrame::FromWindow(f.window) == nullptr);
+}
+
+namespace {
+
+std::vector<int> toldCodes;
+int __stdcall RecordNotification(HWND, int code)
+{
+    toldCodes.push_back(code);
+    return 0;
+}
+
+} // namespace
+
+TEST_CASE("a message box of the frame is counted as modal and told to the host, also while dialogs are ignored")
+{
+    Frame f;
+    f.frame->host.callbacks.notify = RecordNotification;
+    toldCodes.clear();
+    CHECK(f.frame->ShowMessageBox(nullptr, MB_OK, nullptr) == 1);
+    CHECK(toldCodes.empty());
+
+    OA_IgnoreDialogsSet(TRUE);
+    CHECK(f.frame->ShowMessageBox(L"Nothing to see.", MB_OKCANCEL, nullptr) == IDOK);
+    OA_IgnoreDialogsSet(FALSE);
+    CHECK(f.frame->ModalCount() == 0);
+    REQUIRE(toldCodes.size() >= 2);
+    CHECK(toldCodes[toldCodes.size() - 2] == JM_NOTIFY_MODALBEGIN);
+    CHECK(toldCodes.back() == JM_NOTIFY_MODALEND);
+}
+
+TEST_CASE("a child frame's key level follows its style; a top-level frame takes every key")
+{
+    HWND parent =
+        CreateWindowExW(0, L"STATIC", nullptr, WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    const struct {
+        DWORD style;
+        int level;
+    } cases[] = {
+        {0, 1}, {JM_STYLE_LIMITEDKEYS, 0}, {JM_STYLE_HOSTFONT | JM_STYLE_TITLETEXT, 0}, {JM_STYLE_HOSTFONT, 1}};
+    for (const auto& c : cases) {
+        CAPTURE(c.style);
+        HWND child = CreateWindowExW(0, KVB_EDITOR_CLASS, nullptr, WS_CHILD | c.style, 0, 0, 200, 100, parent, nullptr,
+                                     kvb::ThisModule(), nullptr);
+        REQUIRE(child);
+        CHECK(EditorFrame::FromWindow(child)->focus.acceleratorLevel == c.level);
+        DestroyWindow(child);
+    }
+    DestroyWindow(parent);
+    Frame top(WS_OVERLAPPEDWINDOW | JM_STYLE_LIMITEDKEYS);
+    CHECK(top.frame->focus.acceleratorLevel == 2);
 }
