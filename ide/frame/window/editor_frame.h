@@ -403,6 +403,8 @@ public:
     Sheet* GetTargetSheet(bool fallback);
     bool SetDesignMode(bool designMode);
     bool IsDesignMode() const;
+    /// Takes the frame's callback off the attached code unit, releases it and attaches `unit` (null: none).
+    void ReplaceCodeUnit(_CodeUnit* unit);
 
     // ---- Commands and menus (ide/frame/commands) ----
     /// True when the command ran or the host took it.
