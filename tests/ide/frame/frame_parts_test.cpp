@@ -264,3 +264,48 @@ TEST_CASE("a child frame's key level follows its style; a top-level frame takes 
     Frame top(WS_OVERLAPPEDWINDOW | JM_STYLE_LIMITEDKEYS);
     CHECK(top.frame->focus.acceleratorLevel == 2);
 }
+
+TEST_CASE("the debug panes take a third of the room, or reach down to the splitter within limits")
+{
+    // With a code unit and "always split" the Immediate pane stays visible while no macro runs.
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_SPLIT);
+    // A stand-in for the Immediate pane is enough: the layout only asks whether it is visible.
+    HWND immediate = CreateWindowExW(0, L"EDIT", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, f.window,
+                                     reinterpret_cast<HMENU>(IDE_CHILD_IMMEDIATE), nullptr, nullptr);
+    REQUIRE(immediate);
+    ShowWindow(f.window, SW_SHOWNA);
+    REQUIRE(IsWindowVisible(immediate));
+    const auto paneRect = [&] {
+        f.frame->ProcessNow(PendingUpdate::Layout);
+        RECT rect;
+        GetWindowRect(immediate, &rect);
+        MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    };
+    RECT status;
+    GetWindowRect(GetDlgItem(f.window, IDE_CHILD_STATUSBAR), &status);
+    MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&status), 2);
+    const int bottom = status.top; // the room ends where the status bar begins
+
+    f.frame->layout.splitter = 0;
+    const RECT automatic = paneRect();
+    const int top = automatic.top;
+    CHECK(automatic.bottom - top == (bottom - top) / 3);
+    CHECK(f.frame->layout.splitter < 0); // automatic, and where a drag would start
+
+    const struct {
+        int splitter;
+        int height;
+    } cases[] = {
+        {top + 121, 120},                 // as asked
+        {bottom - 50, bottom - top - 60}, // the code pane keeps 60 pixels
+        {top + 11, 40},                   // the panes keep 40
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.splitter);
+        f.frame->layout.splitter = c.splitter;
+        const RECT panes = paneRect();
+        CHECK(panes.top == top);
+        CHECK(panes.bottom - panes.top == c.height);
+    }
+}
