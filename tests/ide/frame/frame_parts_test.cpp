@@ -309,3 +309,65 @@ TEST_CASE("the debug panes take a third of the room, or reach down to the splitt
         CHECK(panes.bottom - panes.top == c.height);
     }
 }
+
+TEST_CASE("dragging the splitter bar stays clear of both ends, and a cancelled drag keeps where the bar got to")
+{
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_SPLIT);
+    const auto child = [&](int id) {
+        return CreateWindowExW(0, L"EDIT", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, f.window,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    };
+    const HWND immediate = child(IDE_CHILD_IMMEDIATE);
+    f.frame->windows.codePane = child(IDE_CHILD_CODE); // stand-ins for the text areas
+    ShowWindow(f.window, SW_SHOWNA);
+    const auto place = [&](HWND window) {
+        f.frame->ProcessNow(PendingUpdate::Layout);
+        RECT rect;
+        GetWindowRect(window, &rect);
+        MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    };
+    const RECT panes = place(immediate);
+    const RECT code = place(f.frame->windows.codePane);
+    const int barY = (panes.bottom + code.top) / 2;
+    const auto mouse = [&](UINT message, int y) {
+        SendMessageW(f.window, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(20, y));
+        f.Drain();
+    };
+
+    SUBCASE("down past the code pane's last 60 pixels")
+    {
+        mouse(WM_LBUTTONDOWN, barY);
+        mouse(WM_MOUSEMOVE, barY + 1000);
+        mouse(WM_LBUTTONUP, barY + 1000);
+        CHECK(f.frame->layout.splitter == code.bottom - 60);
+    }
+    SUBCASE("up past the panes' first 41 pixels")
+    {
+        mouse(WM_LBUTTONDOWN, barY);
+        mouse(WM_MOUSEMOVE, barY - 1000);
+        mouse(WM_LBUTTONUP, barY - 1000);
+        CHECK(f.frame->layout.splitter == panes.top + 41);
+    }
+    SUBCASE("cancelled half way")
+    {
+        mouse(WM_LBUTTONDOWN, barY);
+        mouse(WM_MOUSEMOVE, barY + 20);
+        SendMessageW(f.window, WM_CANCELMODE, 0, 0);
+        CHECK(f.frame->layout.splitter == panes.bottom + 1 + 20); // the bar had moved by 20
+        CHECK(GetCapture() != f.window);
+    }
+    SUBCASE("a press and a release without a move leave the bar where it was")
+    {
+        const int before = -f.frame->layout.splitter;
+        mouse(WM_LBUTTONDOWN, barY);
+        mouse(WM_LBUTTONUP, barY);
+        CHECK(f.frame->layout.splitter == before);
+    }
+    SUBCASE("a press beside the bar starts nothing")
+    {
+        mouse(WM_LBUTTONDOWN, code.top + 5);
+        CHECK(GetCapture() != f.window);
+        CHECK(f.frame->layout.splitter < 0);
+    }
+}
