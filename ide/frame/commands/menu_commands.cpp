@@ -348,7 +348,7 @@ bool ShowNewModuleMenu(EditorFrame& frame, bool askHost)
     bool eventMode = frame.debugger.remote ? frame.debugger.eventMode
                                            : frame.CodeUnit() && CU_EventMode(frame.CodeUnit()) != 0;
     if (!frame.CodeUnit() || !eventMode)
-        InsertMenuW(popup, 0, MF_BYPOSITION | MF_STRING, CommandIdValue(C::New), frame.LoadString(kStrNewMacroItem).Text());
+        InsertMenuW(popup, 0, MF_BYPOSITION | MF_STRING, CommandIdValue(C::New), frame.LoadString(IDE_STR_NEW_MACRO_ITEM).Text());
     TrackMenu(frame, popup, at);
     return true;
 }

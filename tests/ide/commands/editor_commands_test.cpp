@@ -60,6 +60,9 @@ std::string Utf8(const std::wstring& text)
     return bytes;
 }
 
+/// For readable failures: doctest shows wide texts as question marks.
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
 std::vector<int> hookedCodes;
 int takenCode = -1;
 BOOL __stdcall CommandHook(HWND, int code)
@@ -241,7 +244,7 @@ TEST_CASE("With sheet tabs untitled numbers are reused and the title names the s
 
     ScratchFolder folder(L"kvb_editor_title");
     const std::wstring path = folder / L"Foo.kvb";
-    WriteBytes(path, "Sub Main\r\nEnd Sub\r\n");
+    WriteBytes(path, "Sub Main\r\n\tStop\r\nEnd Sub\r\n");
     CHECK(editor.S(JMM_SHEETPRESET, 0, LPARAM{3}) == 0); // no third sheet
     // An untouched untitled sheet takes the file.
     CHECK(editor.S(JMM_MACROFILE, 1, path) == 0);
@@ -253,6 +256,17 @@ TEST_CASE("With sheet tabs untitled numbers are reused and the title names the s
     wchar_t caption[128];
     GetWindowTextW(editor.window, caption, 128);
     CHECK(std::wstring(caption) == title);
+
+    // Run stops at the Stop statement: the title shows the break.
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{361}) == 1);
+    Settle();
+    editor.S(JMM_TITLEPUT, 0, L"App");
+    CHECK(Narrow(editor.Text(JMM_TITLE)) == "Foo (macro) - App [break]");
+    CHECK(editor.S(JMM_RUNNING) == 1);
+    // The host ends it by its command code; the states are brought up to date first.
+    CHECK(editor.S(JMM_HOSTCOMMAND, 8, LPARAM{1}) == 1);
+    Settle();
+    CHECK(editor.S(JMM_RUNNING) == 0);
 }
 
 TEST_CASE("Every host message survives null, negative and huge arguments")
