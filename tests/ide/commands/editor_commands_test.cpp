@@ -315,3 +315,92 @@ TEST_CASE("Every host message survives null, negative and huge arguments")
     Settle();
     CHECK(editor.Text(JMM_FILETEXT) == kept);
 }
+
+TEST_CASE("Stored settings keep their documented ranges")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    struct Case {
+        UINT put, get;
+        LPARAM value;
+        LRESULT stored;
+    } cases[] = {
+        {JMM_RECENTCOUNTPUT, JMM_RECENTCOUNT, 12, 9},      {JMM_RECENTCOUNTPUT, JMM_RECENTCOUNT, -1, 0},
+        {JMM_ERRORLIMITPUT, JMM_ERRORLIMIT, 0, 1},         {JMM_ERRORLIMITPUT, JMM_ERRORLIMIT, 0x70005, 5},
+        {JMM_SPLITTERPUT, JMM_SPLITTER, -40, 0},           {JMM_TABWIDTHPUT, JMM_TABWIDTH, 9, 4},
+        {JMM_LISTMODEPUT, JMM_LISTMODE, 3, 0},             {JMM_TRAYMODEPUT, JMM_TRAYMODE, 0x15, 5},
+        {JMM_PRETTYLISTINGPUT, JMM_PRETTYLISTING, 7, 1},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.put - WM_USER);
+        CAPTURE(c.value);
+        editor.S(c.put, 0, c.value);
+        CHECK(editor.S(c.get) == c.stored);
+    }
+    CHECK(editor.S(JMM_TABWIDTHPUT, 0, LPARAM{0}) == 1);
+    CHECK(editor.S(JMM_COLORPUT, 12, LPARAM{0}) == 1);
+    CHECK(editor.S(JMM_COLOR, 12) == 0);
+    CHECK(editor.S(JMM_COLORPUT, 3, LPARAM{0x123456}) == 0);
+    CHECK(editor.S(JMM_COLOR, 3) == 0x123456);
+
+    editor.S(JMM_OBJECTMODULEPUT, 0, L"Form.frm");
+    CHECK(Narrow(editor.Text(JMM_OBJECTMODULE)) == "Form.frm|Object");
+    editor.S(JMM_OBJECTMODULEPUT, 0, L"Sheet|Sheets");
+    CHECK(Narrow(editor.Text(JMM_OBJECTMODULE)) == "Form.frm|Sheets");
+    editor.S(JMM_FILTERPATTERNSPUT, 0, L"");
+    CHECK(Narrow(editor.Text(JMM_FILTERPATTERNS)) == "kvb");
+    CHECK(Narrow(editor.Text(JMM_VERSION)).find("v9.") == 0);
+}
+
+TEST_CASE("A preset sheet serves one request; breakpoints go in and out as arrays")
+{
+    Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1); // a second sheet, now current
+    CHECK(editor.S(JMM_SHEETPRESET, 0, LPARAM{3}) == 0);
+    // The preset serves the next request only, so a host presets before each of its two calls.
+    wchar_t name[16] = {};
+    CHECK(editor.S(JMM_SHEETPRESET, 0, LPARAM{1}) == 1);
+    CHECK(editor.S(JMM_MACRONAME, 16, reinterpret_cast<LPARAM>(name)) == 3);
+    CHECK(std::wstring(name) == L"?A1");
+    CHECK(Narrow(editor.Text(JMM_MACRONAME)) == "?A2");
+
+    const std::wstring text = L"Sub Main\r\n\ta = 1\r\n\tb = 2\r\n\tc = 3\r\n\td = 4\r\n\te = 5\r\n\tf = 6\r\nEnd Sub\r\n";
+    REQUIRE(editor.S(JMM_MACROTEXTPUT, 2, text) == 0);
+    SAFEARRAY* lines = SafeArrayCreateVector(VT_I4, 0, 4);
+    const long values[] = {0, 5, -2, 7};
+    for (long i = 0; i < 4; ++i) SafeArrayPutElement(lines, &i, const_cast<long*>(&values[i]));
+    VARIANT given;
+    given.vt = VT_ARRAY | VT_I4;
+    given.parray = lines;
+    CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, reinterpret_cast<LPARAM>(&given)) == 0);
+    VARIANT read;
+    read.vt = VT_ARRAY | VT_I4;
+    read.parray = SafeArrayCreateVector(VT_I4, 0, 0);
+    CHECK(editor.S(JMM_BREAKPOINTS, 0, reinterpret_cast<LPARAM>(&read)) == 0);
+    LONG upper = -1;
+    SafeArrayGetUBound(read.parray, 1, &upper);
+    REQUIRE(upper == 1);
+    long first = 0, second = 0;
+    LONG index = 0;
+    SafeArrayGetElement(read.parray, &index, &first);
+    index = 1;
+    SafeArrayGetElement(read.parray, &index, &second);
+    CHECK(first == 5);
+    CHECK(second == 7);
+    CHECK(editor.S(JMM_BREAKPOINTS, 1, reinterpret_cast<LPARAM>(&read)) == 0); // the host has it freed
+    CHECK(read.vt == VT_EMPTY);
+
+    SAFEARRAYBOUND bounds[2] = {{2, 0}, {2, 0}};
+    VARIANT square;
+    square.vt = VT_ARRAY | VT_I4;
+    square.parray = SafeArrayCreate(VT_I4, 2, bounds);
+    CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, reinterpret_cast<LPARAM>(&square)) == 1);
+    VARIANT text2;
+    text2.vt = VT_BSTR;
+    text2.bstrVal = nullptr;
+    CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, reinterpret_cast<LPARAM>(&text2)) == 1);
+    CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, LPARAM{0}) == 1);
+    VariantClear(&square);
+    VariantClear(&given);
+}
