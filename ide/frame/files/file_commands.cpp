@@ -236,6 +236,8 @@ void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const 
     Sheet* target = sheet ? sheet : frame.sheets.current;
     if (!target) return;
     WString keptName = target->MacroName();
+    // TODO(#18): a module's '#Reference lines and its host-parsed properties go to the engine when the text changes;
+    // both belong to parts that are not built yet.
     target->BatchUpdate(true);
     target->LoadFileText(newName ? name : keptName.Text(), text ? text : L"");
     if (target == frame.sheets.current)
@@ -439,7 +441,7 @@ bool QuerySaveSheet(EditorFrame& frame, bool canCancel, bool skipHost, Sheet* sh
     case IDCANCEL: return false;
     case IDNO: return true;
     case IDYES: return SaveSheet(frame, *sheet);
-    default: return true; // dialogs are ignored: the box answers at once and nothing is lost by going on
+    default: return false; // no one could be asked (dialogs are ignored): the changes are kept, not thrown away
     }
 }
 
