@@ -5,6 +5,7 @@
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/commands/command_states.h"
 #include "ide/frame/commands/debugger_link.h"
+#include "ide/frame/commands/help_file.h"
 #include "ide/frame/commands/key_tables.h"
 #include "ide/frame/commands/menus.h"
 #include "ide/editor/model/sheet.h"
@@ -444,13 +445,7 @@ void ShowCodeUnitHelp(EditorFrame& frame, int context)
     _CodeUnit* unit = frame.CodeUnit();
     if (!unit) return;
     Bstr file = Bstr::Adopt(CU_HelpFileW(unit));
-    if (file.IsEmpty()) return;
-    // TODO(#19): the help file's language folder and the host's help window name; the file is taken as it is.
-    if (GetFileAttributesW(file.Text()) == INVALID_FILE_ATTRIBUTES) {
-        MessageBeep(MB_ICONASTERISK);
-        return;
-    }
-    WinHelpW(frame.Window(), file.Text(), HELP_CONTEXT, static_cast<ULONG_PTR>(context));
+    ShowHelpFile(frame, frame.Window(), file.Text(), HELP_CONTEXT, static_cast<ULONG_PTR>(context));
 }
 
 } // namespace kvb::ide
