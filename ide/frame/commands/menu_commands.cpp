@@ -364,27 +364,7 @@ void EditorFrame::IndentLines(bool indent)
     code.SelectLines(first, last);
     WString text = debugger::PaneSelectedText(code);
     if (text.IsEmpty()) return;
-    const int width = settings.tabWidth;
-    WString unit;
-    if (settings.tabAsSpaces)
-        unit.Fill(L' ', width);
-    else
-        unit.Assign(L"\t");
-    // Line by line from the last: the text keeps its breaks, only the leading blanks change.
-    std::wstring lines(text.Text());
-    std::vector<size_t> starts{0};
-    for (size_t at = lines.find(L'\n'); at != std::wstring::npos && at + 1 < lines.size(); at = lines.find(L'\n', at + 1))
-        starts.push_back(at + 1);
-    for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
-        if (indent) {
-            lines.insert(*start, unit.Text());
-            continue;
-        }
-        size_t end = *start;
-        while (end < lines.size() && lines[end] == L' ' && static_cast<int>(end - *start) < width) ++end;
-        if (static_cast<int>(end - *start) < width && end < lines.size() && lines[end] == L'\t') ++end;
-        lines.erase(*start, end - *start);
-    }
+    std::wstring lines = ShiftLines(text.Text(), indent, settings.tabWidth, settings.tabAsSpaces);
     code.ReplaceSel(lines.c_str(), true);
     code.SelectLines(first, last);
 }
