@@ -63,6 +63,18 @@ std::string Utf8(const std::wstring& text)
 /// For readable failures: doctest shows wide texts as question marks.
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
+/// The title a timer reads while a macro runs.
+HWND titledEditor = nullptr;
+std::wstring titleWhileRunning;
+void CALLBACK ReadTitle(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    SendMessageW(titledEditor, JMM_TITLEPUT, 0, reinterpret_cast<LPARAM>(L"App"));
+    wchar_t title[128] = {};
+    SendMessageW(titledEditor, JMM_TITLE, 128, reinterpret_cast<LPARAM>(title));
+    titleWhileRunning = title;
+}
+
 std::vector<int> hookedCodes;
 int takenCode = -1;
 BOOL __stdcall CommandHook(HWND, int code)
@@ -256,6 +268,18 @@ TEST_CASE("With sheet tabs untitled numbers are reused and the title names the s
     wchar_t caption[128];
     GetWindowTextW(editor.window, caption, 128);
     CHECK(std::wstring(caption) == title);
+
+    // While the macro runs (it waits, and lets messages through), the title says so.
+    const std::wstring waiting = folder / L"Waits.kvb";
+    WriteBytes(waiting, "Sub Main\r\n\tWait 1\r\nEnd Sub\r\n");
+    CHECK(editor.S(JMM_MACROFILE, 1, waiting) == 0);
+    CHECK(editor.S(JMM_CURRENTSHEETPUT, 0, editor.S(JMM_SHEETINDEX, 0, waiting)) == 0);
+    titledEditor = editor.window;
+    SetTimer(nullptr, 0, 200, ReadTitle);
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{361}) == 1);
+    Settle();
+    CHECK(Narrow(titleWhileRunning) == "Waits (macro) - App [run]");
+    CHECK(editor.S(JMM_CURRENTSHEETPUT, 0, editor.S(JMM_SHEETINDEX, 0, path)) == 0);
 
     // Run stops at the Stop statement: the title shows the break.
     CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{361}) == 1);
