@@ -200,8 +200,7 @@ TEST_CASE("Menus, accelerators, keys and toolbar buttons reach one command table
     HACCEL accelerators = reinterpret_cast<HACCEL>(editor.S(JMM_LOADACCELERATORS));
     REQUIRE(accelerators);
     MSG f5{editor.window, WM_KEYDOWN, VK_F5, 0};
-    CHECK(TranslateAcceleratorW(editor.window, accelerators, &f5) != 0);
-    DestroyAcceleratorTable(accelerators);
+    CHECK(TranslateAcceleratorW(editor.window, accelerators, &f5) != 0); // a table from resources is not destroyed
     // The toolbar and the key tables post the registered message.
     const UINT toolbarMessage = RegisterWindowMessageW(L"KorvaneToolbar.9");
     SendMessageW(editor.window, toolbarMessage, 361, -1);
@@ -400,7 +399,8 @@ TEST_CASE("A preset sheet serves one request; breakpoints go in and out as array
     CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, reinterpret_cast<LPARAM>(&given)) == 0);
     VARIANT read;
     read.vt = VT_ARRAY | VT_I4;
-    read.parray = SafeArrayCreateVector(VT_I4, 0, 0);
+    SAFEARRAYBOUND none{0, 0};
+    read.parray = SafeArrayCreate(VT_I4, 1, &none); // the frame resizes it
     CHECK(editor.S(JMM_BREAKPOINTS, 0, reinterpret_cast<LPARAM>(&read)) == 0);
     LONG upper = -1;
     SafeArrayGetUBound(read.parray, 1, &upper);
