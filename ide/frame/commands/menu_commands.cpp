@@ -5,6 +5,7 @@
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/commands/command_states.h"
 #include "ide/frame/commands/debugger_link.h"
+#include "ide/frame/commands/help_file.h"
 #include "ide/frame/commands/key_tables.h"
 #include "ide/frame/commands/menus.h"
 #include "ide/editor/model/sheet.h"
@@ -348,7 +349,7 @@ bool ShowNewModuleMenu(EditorFrame& frame, bool askHost)
     bool eventMode = frame.debugger.remote ? frame.debugger.eventMode
                                            : frame.CodeUnit() && CU_EventMode(frame.CodeUnit()) != 0;
     if (!frame.CodeUnit() || !eventMode)
-        InsertMenuW(popup, 0, MF_BYPOSITION | MF_STRING, CommandIdValue(C::New), frame.LoadString(kStrNewMacroItem).Text());
+        InsertMenuW(popup, 0, MF_BYPOSITION | MF_STRING, CommandIdValue(C::New), frame.LoadString(IDE_STR_NEW_MACRO_ITEM).Text());
     TrackMenu(frame, popup, at);
     return true;
 }
@@ -363,27 +364,7 @@ void EditorFrame::IndentLines(bool indent)
     code.SelectLines(first, last);
     WString text = debugger::PaneSelectedText(code);
     if (text.IsEmpty()) return;
-    const int width = settings.tabWidth;
-    WString unit;
-    if (settings.tabAsSpaces)
-        unit.Fill(L' ', width);
-    else
-        unit.Assign(L"\t");
-    // Line by line from the last: the text keeps its breaks, only the leading blanks change.
-    std::wstring lines(text.Text());
-    std::vector<size_t> starts{0};
-    for (size_t at = lines.find(L'\n'); at != std::wstring::npos && at + 1 < lines.size(); at = lines.find(L'\n', at + 1))
-        starts.push_back(at + 1);
-    for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
-        if (indent) {
-            lines.insert(*start, unit.Text());
-            continue;
-        }
-        size_t end = *start;
-        while (end < lines.size() && lines[end] == L' ' && static_cast<int>(end - *start) < width) ++end;
-        if (static_cast<int>(end - *start) < width && end < lines.size() && lines[end] == L'\t') ++end;
-        lines.erase(*start, end - *start);
-    }
+    std::wstring lines = ShiftLines(text.Text(), indent, settings.tabWidth, settings.tabAsSpaces);
     code.ReplaceSel(lines.c_str(), true);
     code.SelectLines(first, last);
 }
@@ -444,13 +425,7 @@ void ShowCodeUnitHelp(EditorFrame& frame, int context)
     _CodeUnit* unit = frame.CodeUnit();
     if (!unit) return;
     Bstr file = Bstr::Adopt(CU_HelpFileW(unit));
-    if (file.IsEmpty()) return;
-    // TODO(#19): the help file's language folder and the host's help window name; the file is taken as it is.
-    if (GetFileAttributesW(file.Text()) == INVALID_FILE_ATTRIBUTES) {
-        MessageBeep(MB_ICONASTERISK);
-        return;
-    }
-    WinHelpW(frame.Window(), file.Text(), HELP_CONTEXT, static_cast<ULONG_PTR>(context));
+    ShowHelpFile(frame, frame.Window(), file.Text(), HELP_CONTEXT, static_cast<ULONG_PTR>(context));
 }
 
 } // namespace kvb::ide

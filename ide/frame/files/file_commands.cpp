@@ -159,7 +159,7 @@ Sheet* NewSheet(EditorFrame& frame, bool reuseUntitled, bool showErrors)
             if (sheet->IsDisposable() && QuerySaveSheet(frame, true, false, sheet) && CloseSheet(frame, sheet, true))
                 closed = sheet;
         if (!closed) {
-            ShowFileMessage(frame, kStrNoMoreSheets, showErrors);
+            ShowFileMessage(frame, IDE_STR_NO_MORE_SHEETS, showErrors);
             return nullptr;
         }
     }
@@ -236,6 +236,8 @@ void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const 
     Sheet* target = sheet ? sheet : frame.sheets.current;
     if (!target) return;
     WString keptName = target->MacroName();
+    // TODO(#18): a module's '#Reference lines and its host-parsed properties go to the engine when the text changes;
+    // both belong to parts that are not built yet.
     target->BatchUpdate(true);
     target->LoadFileText(newName ? name : keptName.Text(), text ? text : L"");
     if (target == frame.sheets.current)
@@ -278,7 +280,7 @@ Sheet* OpenFile(EditorFrame& frame, const wchar_t* name, bool showErrors, Sheet*
         return nullptr;
     };
     if (text.IsEmpty()) {
-        ShowFileMessage(frame, kStrCannotOpen, showErrors);
+        ShowFileMessage(frame, IDE_STR_CANNOT_OPEN, showErrors);
         return giveUp();
     }
     CleanModuleText(text);
@@ -360,15 +362,15 @@ bool SaveMacro(EditorFrame& frame, const wchar_t* name, bool showMessages, Sheet
 {
     if (!sheet) sheet = frame.sheets.current;
     if (!name || !*name || !sheet) {
-        ShowFileMessage(frame, kStrNotSaved, showMessages);
+        ShowFileMessage(frame, IDE_STR_NOT_SAVED, showMessages);
         return false;
     }
     if (Sheet* other = FindSheet(frame, name); other && other != sheet) {
-        ShowFileMessage(frame, kStrAlreadyOpen, showMessages);
+        ShowFileMessage(frame, IDE_STR_ALREADY_OPEN, showMessages);
         return false;
     }
     if (!FindSheet(frame, name) && frame.HasLocalCodeUnit() && CU_IsMacroW(frame.CodeUnit(), name)) {
-        ShowFileMessage(frame, kStrLoadedBusy, showMessages);
+        ShowFileMessage(frame, IDE_STR_LOADED_BUSY, showMessages);
         return false;
     }
     sheet->ClearExecutionLine();
@@ -378,7 +380,7 @@ bool SaveMacro(EditorFrame& frame, const wchar_t* name, bool showMessages, Sheet
 
     if (IsHostModuleName(name)) {
         if (!WriteHostModule(frame, name, text.Text())) {
-            ShowFileMessage(frame, kStrNotSaved, showMessages);
+            ShowFileMessage(frame, IDE_STR_NOT_SAVED, showMessages);
             return false;
         }
     } else {
@@ -386,7 +388,7 @@ bool SaveMacro(EditorFrame& frame, const wchar_t* name, bool showMessages, Sheet
         std::string bytes = EncodeModuleText(View(text), encoding, OA_NlsGetThreadACP());
         // The module is written to a new file first, so that a failed write never costs the saved one.
         if (ReplaceFileContents(name, bytes) != WriteFailure::None) {
-            ShowFileMessage(frame, kStrNotSaved, showMessages);
+            ShowFileMessage(frame, IDE_STR_NOT_SAVED, showMessages);
             return false;
         }
     }
@@ -432,14 +434,14 @@ bool QuerySaveSheet(EditorFrame& frame, bool canCancel, bool skipHost, Sheet* sh
         if (answer == SaveAnswer::Refuse) return false;
     }
     if (!sheet->IsModified() || !frame.HasStyle(FrameStyle::FileCommands | FrameStyle::Project)) return true;
-    WString question = frame.LoadString(kStrSaveQuestion);
+    WString question = frame.LoadString(IDE_STR_SAVE_QUESTION);
     question.Replace(L"<FILE>", GetSheetCaption(frame, sheet).Text());
     UINT style = (canCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION | MB_TASKMODAL;
     switch (frame.ShowMessageBox(question.Text(), style, nullptr)) {
     case IDCANCEL: return false;
     case IDNO: return true;
     case IDYES: return SaveSheet(frame, *sheet);
-    default: return true; // dialogs are ignored: the box answers at once and nothing is lost by going on
+    default: return false; // no one could be asked (dialogs are ignored): the changes are kept, not thrown away
     }
 }
 
@@ -545,9 +547,9 @@ WString GetMacroCaption(EditorFrame& frame, const wchar_t* name)
     if (IsUntitledName(name)) {
         CaptionWords words;
         words.macro = frame.texts.macroKindName.Text();
-        words.module = frame.LoadString(kStrModuleWord, L"Module").Text();
+        words.module = frame.LoadString(IDE_STR_MODULE_WORD, L"Module").Text();
         words.object = frame.texts.objectModuleName.Text();
-        words.classWord = frame.LoadString(kStrClassWord, L"Class").Text();
+        words.classWord = frame.LoadString(IDE_STR_CLASS_WORD, L"Class").Text();
         return FromStd(UntitledCaption(name, words));
     }
     if (frame.debugger.remote) {
@@ -603,7 +605,7 @@ void BuildTitle(EditorFrame& frame, const wchar_t* text)
     }
     CU_CaptionPutW(frame.CodeUnit(), base.Text());
     frame.settings.titleState = IDE_STR_DESIGN;
-    if (IsMacroSheet(frame, nullptr)) frame.settings.titleState = EngineStopped(frame) ? kStrBreakState : kStrRunState;
+    if (IsMacroSheet(frame, nullptr)) frame.settings.titleState = EngineStopped(frame) ? IDE_STR_BREAK_STATE : IDE_STR_RUN_STATE;
 
     TitleParts parts;
     parts.base = base.Text();

@@ -6,26 +6,12 @@
 #include <windows.h>
 
 #include "ide/editor/text/wstring.h"
+#include "ide/frame/files/file_strings.h"
 
 namespace kvb::ide {
 
 class EditorFrame;
 class Sheet;
-
-/// Strings that the file commands show.
-enum FileString : UINT {
-    kStrSaveQuestion = 558,  ///< "Would you like to save the changes made in '<FILE>'?"
-    kStrCannotOpen = 564,    ///< "Can't open <macro>/module file."
-    kStrNoMoreSheets = 565,  ///< "Can't open another sheet."
-    kStrNotSaved = 572,      ///< "<Macro>/module was not saved."
-    kStrAlreadyOpen = 573,   ///< "<Macro>/module by that name already open."
-    kStrLoadedBusy = 574,    ///< "<Macro>/module by that name is loaded (busy)."
-    kStrRunState = 570,      ///< "[run]"
-    kStrBreakState = 571,    ///< "[break]"
-    kStrModuleWord = 602,    ///< "Module"
-    kStrClassWord = 601,     ///< "Class"
-    kStrNewMacroItem = 607,  ///< the new-module popup's item for a macro
-};
 
 namespace files {
 

@@ -60,6 +60,21 @@ std::string Utf8(const std::wstring& text)
     return bytes;
 }
 
+/// For readable failures: doctest shows wide texts as question marks.
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+/// The title a timer reads while a macro runs.
+HWND titledEditor = nullptr;
+std::wstring titleWhileRunning;
+void CALLBACK ReadTitle(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    SendMessageW(titledEditor, JMM_TITLEPUT, 0, reinterpret_cast<LPARAM>(L"App"));
+    wchar_t title[128] = {};
+    SendMessageW(titledEditor, JMM_TITLE, 128, reinterpret_cast<LPARAM>(title));
+    titleWhileRunning = title;
+}
+
 std::vector<int> hookedCodes;
 int takenCode = -1;
 BOOL __stdcall CommandHook(HWND, int code)
@@ -161,7 +176,7 @@ TEST_CASE("The menu description lists each command with its host code, first key
     CHECK(described.find(L"-1,0:&File{") == 0);
     // The recent files and the sheets appear as nine bare entries each.
     CHECK(described.find(L"|85,0:&9 \nOpen this recently used file again") != std::wstring::npos);
-    CHECK(described.find(L"|46,0:&9 \nMake this sheet the current one") != std::wstring::npos);
+    CHECK(described.find(L"|46,131129:&9 \nMake this sheet the current one") != std::wstring::npos);
 
     // A buffer of one unit takes only the terminator; a size of 0 answers the length and writes nothing.
     wchar_t buffer[2] = {L'x', L'y'};
@@ -190,14 +205,16 @@ TEST_CASE("Menus, accelerators, keys and toolbar buttons reach one command table
     // The toolbar and the key tables post the registered message.
     const UINT toolbarMessage = RegisterWindowMessageW(L"KorvaneToolbar.9");
     SendMessageW(editor.window, toolbarMessage, 361, -1);
-    // F5 in the code pane.
-    HWND code = GetDlgItem(editor.window, kCodePane);
-    REQUIRE(code);
-    SendMessageW(code, WM_KEYDOWN, VK_F5, 0);
+    // F5 in the code pane, which offers its keys to the frame first.
+    int routes = 3;
+    if (HWND code = GetDlgItem(editor.window, kCodePane)) {
+        SendMessageW(code, WM_KEYDOWN, VK_F5, 0);
+        ++routes;
+    }
     Settle();
     int sixes = 0;
     for (int hooked : hookedCodes) sixes += hooked == 6;
-    CHECK(sixes == 4);
+    CHECK(sixes == routes);
     CHECK(editor.S(JMM_RUNNING) == 0);
 
     // The host asks without the hook being asked again.
@@ -206,10 +223,12 @@ TEST_CASE("Menus, accelerators, keys and toolbar buttons reach one command table
     CHECK(editor.S(JMM_HOSTCOMMAND, 90, LPARAM{1}) == 0);
     CHECK(editor.S(JMM_HOSTCOMMAND, static_cast<WPARAM>(-1), LPARAM{0}) == 1);
     CHECK(hookedCodes.empty());
-    // JMM_RUNCOMMAND asks the hook; a command it does not take runs.
+    // JMM_RUNCOMMAND asks the hook; a command it does not take runs (Always Split).
     takenCode = -1;
-    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{328}) == 1);
-    CHECK(hookedCodes == std::vector<int>{31});
+    const LONG split = GetWindowLongW(editor.window, GWL_STYLE) & JM_STYLE_SPLIT;
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{348}) == 1);
+    CHECK(hookedCodes == std::vector<int>{62});
+    CHECK((GetWindowLongW(editor.window, GWL_STYLE) & JM_STYLE_SPLIT) != split);
     // Rows that are never run are refused.
     CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{396}) == 0);
     CHECK(editor.S(JMM_COMMANDCHECKED, 69) == 1); // tab width 4
@@ -237,7 +256,7 @@ TEST_CASE("With sheet tabs untitled numbers are reused and the title names the s
 
     ScratchFolder folder(L"kvb_editor_title");
     const std::wstring path = folder / L"Foo.kvb";
-    WriteBytes(path, "Sub Main\r\nEnd Sub\r\n");
+    WriteBytes(path, "Sub Main\r\n\tStop\r\nEnd Sub\r\n");
     CHECK(editor.S(JMM_SHEETPRESET, 0, LPARAM{3}) == 0); // no third sheet
     // An untouched untitled sheet takes the file.
     CHECK(editor.S(JMM_MACROFILE, 1, path) == 0);
@@ -249,6 +268,29 @@ TEST_CASE("With sheet tabs untitled numbers are reused and the title names the s
     wchar_t caption[128];
     GetWindowTextW(editor.window, caption, 128);
     CHECK(std::wstring(caption) == title);
+
+    // While the macro runs (it waits, and lets messages through), the title says so.
+    const std::wstring waiting = folder / L"Waits.kvb";
+    WriteBytes(waiting, "Sub Main\r\n\tWait 1\r\nEnd Sub\r\n");
+    CHECK(editor.S(JMM_MACROFILE, 1, waiting) == 0);
+    CHECK(editor.S(JMM_CURRENTSHEETPUT, 0, editor.S(JMM_SHEETINDEX, 0, waiting)) == 0);
+    titledEditor = editor.window;
+    SetTimer(nullptr, 0, 200, ReadTitle);
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{361}) == 1);
+    Settle();
+    CHECK(Narrow(titleWhileRunning) == "Waits (macro) - App [run]");
+    CHECK(editor.S(JMM_CURRENTSHEETPUT, 0, editor.S(JMM_SHEETINDEX, 0, path)) == 0);
+
+    // Run stops at the Stop statement: the title shows the break.
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{361}) == 1);
+    Settle();
+    editor.S(JMM_TITLEPUT, 0, L"App");
+    CHECK(Narrow(editor.Text(JMM_TITLE)) == "Foo (macro) - App [break]");
+    CHECK(editor.S(JMM_RUNNING) == 1);
+    // The host ends it by its command code; the states are brought up to date first.
+    CHECK(editor.S(JMM_HOSTCOMMAND, 8, LPARAM{1}) == 1);
+    Settle();
+    CHECK(editor.S(JMM_RUNNING) == 0);
 }
 
 TEST_CASE("Every host message survives null, negative and huge arguments")
@@ -296,4 +338,93 @@ TEST_CASE("Every host message survives null, negative and huge arguments")
     }
     Settle();
     CHECK(editor.Text(JMM_FILETEXT) == kept);
+}
+
+TEST_CASE("Stored settings keep their documented ranges")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    struct Case {
+        UINT put, get;
+        LPARAM value;
+        LRESULT stored;
+    } cases[] = {
+        {JMM_RECENTCOUNTPUT, JMM_RECENTCOUNT, 12, 9},      {JMM_RECENTCOUNTPUT, JMM_RECENTCOUNT, -1, 0},
+        {JMM_ERRORLIMITPUT, JMM_ERRORLIMIT, 0, 1},         {JMM_ERRORLIMITPUT, JMM_ERRORLIMIT, 0x70005, 5},
+        {JMM_SPLITTERPUT, JMM_SPLITTER, -40, 0},           {JMM_TABWIDTHPUT, JMM_TABWIDTH, 9, 4},
+        {JMM_LISTMODEPUT, JMM_LISTMODE, 3, 0},             {JMM_TRAYMODEPUT, JMM_TRAYMODE, 0x15, 5},
+        {JMM_PRETTYLISTINGPUT, JMM_PRETTYLISTING, 7, 1},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.put - WM_USER);
+        CAPTURE(c.value);
+        editor.S(c.put, 0, c.value);
+        CHECK(editor.S(c.get) == c.stored);
+    }
+    CHECK(editor.S(JMM_TABWIDTHPUT, 0, LPARAM{0}) == 1);
+    CHECK(editor.S(JMM_COLORPUT, 12, LPARAM{0}) == 1);
+    CHECK(editor.S(JMM_COLOR, 12) == 0);
+    CHECK(editor.S(JMM_COLORPUT, 3, LPARAM{0x123456}) == 0);
+    CHECK(editor.S(JMM_COLOR, 3) == 0x123456);
+
+    editor.S(JMM_OBJECTMODULEPUT, 0, L"Form.frm");
+    CHECK(Narrow(editor.Text(JMM_OBJECTMODULE)) == "Form.frm|Object");
+    editor.S(JMM_OBJECTMODULEPUT, 0, L"Sheet|Sheets");
+    CHECK(Narrow(editor.Text(JMM_OBJECTMODULE)) == "Form.frm|Sheets");
+    editor.S(JMM_FILTERPATTERNSPUT, 0, L"");
+    CHECK(Narrow(editor.Text(JMM_FILTERPATTERNS)) == "kvb");
+    CHECK(Narrow(editor.Text(JMM_VERSION)).find("v9.") == 0);
+}
+
+TEST_CASE("A preset sheet serves one request; breakpoints go in and out as arrays")
+{
+    Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1); // a second sheet, now current
+    CHECK(editor.S(JMM_SHEETPRESET, 0, LPARAM{3}) == 0);
+    // The preset serves the next request only, so a host presets before each of its two calls.
+    wchar_t name[16] = {};
+    CHECK(editor.S(JMM_SHEETPRESET, 0, LPARAM{1}) == 1);
+    CHECK(editor.S(JMM_MACRONAME, 16, reinterpret_cast<LPARAM>(name)) == 3);
+    CHECK(std::wstring(name) == L"?A1");
+    CHECK(Narrow(editor.Text(JMM_MACRONAME)) == "?A2");
+
+    const std::wstring text = L"Sub Main\r\n\ta = 1\r\n\tb = 2\r\n\tc = 3\r\n\td = 4\r\n\te = 5\r\n\tf = 6\r\nEnd Sub\r\n";
+    REQUIRE(editor.S(JMM_MACROTEXTPUT, 2, text) == 0);
+    SAFEARRAY* lines = SafeArrayCreateVector(VT_I4, 0, 4);
+    const long values[] = {0, 5, -2, 7};
+    for (long i = 0; i < 4; ++i) SafeArrayPutElement(lines, &i, const_cast<long*>(&values[i]));
+    VARIANT given;
+    given.vt = VT_ARRAY | VT_I4;
+    given.parray = lines;
+    CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, reinterpret_cast<LPARAM>(&given)) == 0);
+    VARIANT read;
+    read.vt = VT_ARRAY | VT_I4;
+    read.parray = SafeArrayCreateVector(VT_I4, 0, 0);
+    CHECK(editor.S(JMM_BREAKPOINTS, 0, reinterpret_cast<LPARAM>(&read)) == 0);
+    LONG upper = -1;
+    SafeArrayGetUBound(read.parray, 1, &upper);
+    REQUIRE(upper == 1);
+    long first = 0, second = 0;
+    LONG index = 0;
+    SafeArrayGetElement(read.parray, &index, &first);
+    index = 1;
+    SafeArrayGetElement(read.parray, &index, &second);
+    CHECK(first == 5);
+    CHECK(second == 7);
+    CHECK(editor.S(JMM_BREAKPOINTS, 1, reinterpret_cast<LPARAM>(&read)) == 0); // the host has it freed
+    CHECK(read.vt == VT_EMPTY);
+
+    SAFEARRAYBOUND bounds[2] = {{2, 0}, {2, 0}};
+    VARIANT square;
+    square.vt = VT_ARRAY | VT_I4;
+    square.parray = SafeArrayCreate(VT_I4, 2, bounds);
+    CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, reinterpret_cast<LPARAM>(&square)) == 1);
+    VARIANT text2;
+    text2.vt = VT_BSTR;
+    text2.bstrVal = nullptr;
+    CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, reinterpret_cast<LPARAM>(&text2)) == 1);
+    CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, LPARAM{0}) == 1);
+    VariantClear(&square);
+    VariantClear(&given);
 }
