@@ -364,3 +364,19 @@ TEST_CASE("buttons are drawn edgeless until hot, sunken when pressed, and emboss
         CHECK(canvas.Count(image, shadow) > 20);
     }
 }
+
+TEST_CASE("with style 0x4000 the toolbar offers its input to the parent while no button is hot")
+{
+    Bar bar({1, 2}, kToolbarFlat | kToolbarOffersInput);
+    bar.parent.offeredInput = test::OfferedInput::kTake;
+    bar.Press(1);
+    CHECK(bar.Notes().empty());
+    CHECK(bar.parent.offered == std::vector<UINT>{WM_LBUTTONDOWN});
+
+    bar.parent.offeredInput = test::OfferedInput::kSendBack;
+    bar.Press(1);
+    CHECK(bar.Notes() == std::vector<ToolbarNote>{{1, 0, true}});
+    bar.Release(bar.Centre(1).x, bar.Centre(1).y); // a button is hot: not offered
+    CHECK(bar.parent.offered.size() == 2);
+    CHECK(bar.Notes() == std::vector<ToolbarNote>{{-1, 0, true}, {1, -1, true}});
+}
