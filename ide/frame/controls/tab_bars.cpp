@@ -1,5 +1,5 @@
-// The pane tab bar above the debug panes, and the column of numbered sheet cells beside the code pane. Both read
-// what they show from their host at every paint and click.
+// The pane tab bar above the debug panes, and the column of numbered sheet cells beside the code pane. Neither keeps
+// a copy of the panes or sheets: each asks its host whenever it paints or is clicked.
 #include "ide/frame/controls/control_classes.h"
 #include "ide/frame/controls/control_host.h"
 #include "ide/frame/controls/control_window.h"
@@ -102,7 +102,7 @@ private:
         }
         if (!host) return;
         for (int position = host->CountPanes() - 1; position >= 0; --position) {
-            const bool active = position == 0; // the front pane's tab comes last, on top
+            const bool active = position == 0; // painted last, so that it covers its neighbours
             DrawTab(dc, *host, host->PaneIdAt(position), active, FontOr(active ? host->UiBoldFont() : host->UiFont()));
         }
     }

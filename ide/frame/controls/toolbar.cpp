@@ -1,5 +1,5 @@
-// The toolbar: rows of image buttons that wrap by groups, with per-button states, hot tracking and tooltips. It runs
-// no command itself; every click becomes a notification to its parent, which sends the new states back.
+// The toolbar: rows of image buttons that wrap by groups, with per-button states, hot tracking and tooltips. What a
+// button does is the parent's business: the toolbar only reports presses and releases, and shows the states it is given.
 #include "ide/frame/controls/control_classes.h"
 #include "ide/frame/controls/control_window.h"
 #include "ide/frame/controls/toolbar_protocol.h"
@@ -235,7 +235,7 @@ bool Toolbar::Walk(int target, RECT* out, Visit&& visit) const
         if (group == kGroupNone) group = p;
         if (layoutPass && x + FitMargin() + kButtonWidth > WrapWidth()) {
             if (group > 0 && !Bit(kRowStartBits, group)) {
-                SetBit(kRowStartBits, group, true); // the whole group moves to the next row
+                SetBit(kRowStartBits, group, true); // start the row at the group, and lay the group out again
                 p = group - 1;
             } else {
                 SetBit(kRowStartBits, p, true);
@@ -459,7 +459,7 @@ void Toolbar::OnMove(int x, int y, bool held) const
     const std::uint16_t hit = HitTest(x, y);
     const std::uint16_t hot = HotId();
     if (!Flat()) {
-        if (held && hot != kNoButton) SetRaisedBit(hot, hit != hot); // pops up while the pointer is off it
+        if (held && hot != kNoButton) SetRaisedBit(hot, hit != hot); // drawn up again until the pointer returns
         return;
     }
     if (hit == kNoButton && hot != kNoButton && !held) {
