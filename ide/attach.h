@@ -5,7 +5,8 @@
 
 namespace kvb {
 
-/// There is no editor window yet, and so nothing to register.
-inline bool IdeAttachDetach(HINSTANCE, DWORD, void*) { return true; }
+/// Registers the editor's window classes and messages at process attach (false makes the load fail), and takes them
+/// down at process detach. Threads need nothing.
+bool IdeAttachDetach(HINSTANCE module, DWORD reason, void* reserved);
 
 } // namespace kvb

@@ -3,6 +3,11 @@
 
 namespace kvb::ide {
 
+bool EqualsNoCase(const wchar_t* left, const wchar_t* right)
+{
+    return CompareStringOrdinal(left ? left : L"", -1, right ? right : L"", -1, TRUE) == CSTR_EQUAL;
+}
+
 bool IsWordDelimiter(wchar_t unit)
 {
     switch (unit) {

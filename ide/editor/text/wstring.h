@@ -29,6 +29,9 @@ wchar_t LastChar(const wchar_t* text);
 /// Occurrences of `part` in `text` that do not overlap; 0 when either is empty.
 int CountSubstring(const wchar_t* text, const wchar_t* part);
 
+/// Equal when upper-cased unit by unit, without the locale's rules: for keywords and the words of source lines.
+bool EqualsNoCase(const wchar_t* left, const wchar_t* right);
+
 /// Ends a keyword: NUL, tab, CR, space, a double quote, an apostrophe and the parentheses.
 bool IsWordDelimiter(wchar_t unit);
 /// True when `text` spells the word of `upper`/`lower`, each unit in either case, and a delimiter follows.

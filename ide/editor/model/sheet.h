@@ -1,0 +1,302 @@
+// One module open in an editor window, or one of the two debugger panes that are edited like code: its text model,
+// its undo and redo chains, what it learnt from the module's header and directives, and its declared names.
+#pragma once
+
+#include "base/com_ptr.h"
+#include "base/platform.h"
+#include "ide/editor/model/edit_view.h"
+#include "ide/editor/scanner/declaration_record.h"
+#include "ide/editor/text/string_builder.h"
+#include "ide/editor/text/wstring.h"
+#include <korvane/codeunit.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kvb::ide {
+
+class IdentTable;
+class SheetHost;
+class ViewWindow;
+
+enum class SheetKind : int { kCode = 0, kImmediate = 1, kWatch = 2 };
+
+/// What a module's file header makes of it.
+enum class ModuleKind : int { kMacro = 0, kModule = 1, kObject = 2, kClass = 3 };
+
+/// The instancing values of class and object modules.
+enum class Instancing : int {
+    kPrivate = 0,
+    kPublicNotCreatable = 1,
+    kSingleUse = 2,
+    kGlobalSingleUse = 3,
+    kMultiUse = 4,
+    kGlobalMultiUse = 5,
+};
+
+/// Chosen by the index argument of the undo operations.
+enum class UndoChain : int { kRedo = 0, kUndo = 1 };
+
+/// One step of an edit: the lines it replaced. Records form a chain, newest first.
+struct UndoRecord {
+    /// The replaced lines, with CR LF after each.
+    WString text;
+    int firstLine = 0;
+    int lastLine = 0;
+    /// The number of lines of the whole text when the record was made.
+    int lineCount = 0;
+    int caretLine = 1;
+    int caretColumn = 0;
+    /// What the sheet's modified flag becomes when the record is applied.
+    bool modifiedAfter = false;
+    /// Undone together with the record below it.
+    bool joined = false;
+    UndoRecord* next = nullptr;
+
+    /// A chain holds at most this many records.
+    static constexpr int kChainLimit = 20;
+
+    /// Pushes a record, first dropping the oldest when the chain is full; empties the chain when memory runs out.
+    static void Push(UndoRecord*& chain, WString text, int first, int last, int lineCount, int caretLine,
+                     int caretColumn, bool modified, bool joined);
+    static void FreeChain(UndoRecord*& chain);
+    static int Count(const UndoRecord* chain);
+};
+
+/// A WithEvents variable of the module header.
+struct WithEventsRecord {
+    /// The variable's name and '_': the prefix of its event procedures.
+    WString handlerPrefix;
+    /// The declared type, dotted parts joined with '.'.
+    WString typeName;
+    bool seen = false;
+    /// To be made again: its type is declared in the module's source.
+    bool stale = false;
+    /// Made by the engine for the variable; null when the type has no events the engine knows.
+    ComPtr<_Handlers> handlers;
+};
+
+/// A '#Uses directive: its line in the view and the module it names.
+struct UsesEntry {
+    int line = 0;
+    WString moduleName;
+};
+
+class Sheet : Pinned {
+public:
+    /// A code sheet joins the end of the list whose ends are *first and *last; panes pass no list.
+    Sheet(SheetHost& host, SheetKind kind, Sheet** first = nullptr, Sheet** last = nullptr);
+    ~Sheet();
+
+    // ---- Identity ----
+
+    SheetHost& Host() const { return host_; }
+    SheetKind Kind() const { return sheetKind_; }
+    bool IsCodeSheet() const { return sheetKind_ == SheetKind::kCode; }
+    EditView* View() const { return view_.get(); }
+    ViewWindow* Window() const { return window_; }
+    /// The window that shows the sheet, or null; the text area sets it when it shows the sheet.
+    void SetWindow(ViewWindow* window) { window_ = window; }
+    Sheet* Prev() const { return prev_; }
+    Sheet* Next() const { return next_; }
+
+    const WString& MacroName() const { return macroName_; }
+    ModuleKind GetModuleKind() const { return moduleKind_; }
+    bool IsFormFile() const { return isFormFile_; }
+    const WString& ObjectTypeName() const { return objectTypeName_; }
+    const WString& HeaderText() const { return headerText_; }
+    int HeaderLineCount() const { return headerLineCount_; }
+    const WString& ReferenceText() const { return referenceText_; }
+    int ReferenceLineCount() const { return referenceLineCount_; }
+    int VersionLineOffset() const { return versionLineOffset_; }
+    int MultiUseLine() const { return multiUseLine_; }
+    int AttributeLine() const { return attributeLine_; }
+    const WString& HelpFile() const { return helpFile_; }
+    /// The line of a view line in the module's file: the header and '#Reference lines come first.
+    int FileLineOf(int viewLine) const { return headerLineCount_ + referenceLineCount_ + viewLine; }
+
+    bool IsCurrent() const;
+    /// A host module: the name does not start with '*' and contains '>'.
+    bool HasHostName() const;
+    bool UsesModule(const wchar_t* name);
+    WString GetKindText(bool localized);
+    /// The language of the '#Language directive or the header, else the code unit's default.
+    int GetLanguage() const;
+    /// The language field itself: -1 while unknown.
+    int LanguageField() const { return language_; }
+
+    // ---- Text ----
+
+    WString GetText(int* count = nullptr) const;
+    int GetTextLength() const;
+    void SetText(const wchar_t* text, int count = kNone);
+    /// Splits a module's file text into header, '#Reference block and code, and shows the code: the sheet then holds
+    /// the module as opened, unmodified and with empty undo chains.
+    void LoadFileText(const wchar_t* name, const wchar_t* text, int count = kNone);
+    /// What saving writes: header, '#Reference block and code; an empty text is CR LF.
+    WString ComposeFileText(int* count = nullptr) const;
+    /// After a successful save under a name: the sheet takes the name and is marked saved.
+    void MarkSaved(const wchar_t* name);
+    void Reload(bool rename, const wchar_t* newName, const wchar_t* text, int count = kNone);
+    /// Answers whether the caret was reset.
+    bool Rename(bool notify, const wchar_t* newName, bool resetCaret);
+    void GoToLine(int line, int column, int scrollMode);
+    void SetTabWidth(bool asSpaces, int width);
+    void ClearExecutionLine();
+    void ClearStackLine();
+    void CommitEditedLine();
+
+    // ---- Modified state ----
+
+    bool IsModified() const { return modified_; }
+    /// Clearing marks the sheet saved: an undo or redo afterwards makes it modified again.
+    void SetModified(bool modified);
+    /// Sets the flag alone, as an edit or an undo does.
+    void SetModifiedFlag(bool modified) { modified_ = modified; }
+    void ReportChanged();
+    bool IsDisposable() const { return disposable_; }
+    void MarkDisposable() { disposable_ = true; }
+    void ClearDisposable() { disposable_ = false; }
+    bool IsMacroLoaded() const { return macroLoaded_; }
+    void SetMacroLoaded(bool loaded) { macroLoaded_ = loaded; }
+
+    // ---- Undo and redo ----
+
+    void RecordUndo(int firstLine, int lastLine, int lineCount, bool newStep, bool join);
+    void Undo(UndoChain which);
+    bool CanUndo(UndoChain which) const { return Chain(which) != nullptr; }
+    int CountUndoSteps(UndoChain which) const;
+    void ClearUndo();
+    void DropLastUndo();
+    bool IsUndoing() const { return undoDepth_ != 0; }
+
+    // ---- Breakpoints ----
+
+    void SetBreakpointMark(int line, int state);
+    void RefreshMacroState();
+    bool RevalidateBreakpoints();
+    bool HasBreakpoint(int line);
+    bool CopyBreakpointLines(SAFEARRAY* array, VARTYPE elementType);
+
+    // ---- Header and directives ----
+
+    /// Reads the file header and the '#Reference block; answers where the code begins.
+    const wchar_t* ReadReferenceBlock(const wchar_t* fileText, int count = kNone);
+    const wchar_t* ReadFileHeader(const wchar_t* fileText, const wchar_t* end);
+    bool ReadAttributeLines(const wchar_t* text, const wchar_t* end);
+    void ReadDirectives();
+    void DropDirectives();
+    void AddUses(int line, const wchar_t* name);
+    int UsesCount() const { return usesCount_; }
+    const std::vector<UsesEntry>& UsesEntries() const { return uses_; }
+    /// The module's VB_Name; with a new name, writes it into the header.
+    WString ModuleName(const wchar_t* newName = nullptr);
+    /// The instancing (0 to 5) of a class or object module; 0 for the others.
+    int GetInstancing();
+    void SetInstancing(int value);
+    void OpenUsedModules();
+    void ResolveUses();
+    void AddUsedSheet(Sheet& other);
+    bool Uses(const Sheet& other) const;
+    void DropUses();
+    int UsedSheetCount() const { return usedSheetCount_; }
+    void ShowContextHelp(int line);
+
+    // ---- WithEvents records ----
+
+    void VerifyWithEvents();
+    bool AddWithEvents(const wchar_t* prefix, const wchar_t* typeName);
+    void RemoveWithEvents(int index);
+    void DropWithEvents();
+    const std::vector<WithEventsRecord>& WithEventsRecords() const { return withEvents_; }
+
+    // ---- Declarations ----
+
+    void ScanDeclarations();
+    void DropDeclarations();
+    bool HasDeclarations() const { return privateNames_ != nullptr; }
+    const IdentTable* PrivateNames() const { return privateNames_.get(); }
+    const IdentTable* PublicNames() const { return publicNames_.get(); }
+    const IdentTable* MacroKeywords() const { return macroKeywords_.get(); }
+    /// Replaces the table of the names the engine reports for the compiled macro (the sheet owns it).
+    void SetIdentTable(IdentTable* table);
+    /// The sheet's own two tables and the public names of every used sheet; null before ResolveUses.
+    IdentTable* const* GetLookupTables(int* count);
+    void BatchUpdate(bool begin);
+    /// The types the scanner found in the source, the module's own record last.
+    const std::vector<DeclarationRecord>& SourceTypes() const { return sourceTypes_; }
+    void AddSourceType(DeclarationRecord record);
+    /// The default type code of a name's first character (0 none): the Def statements fill these.
+    std::uint16_t DefType(wchar_t first) const;
+    void SetDefType(wchar_t letter, std::uint16_t type);
+    /// The type text of a name without "As": its suffix character's, else its Def statement's, else the dialect's.
+    const wchar_t* TypeSuffixText(wchar_t first, wchar_t suffix) const;
+    /// The prototype of an event the module declares, or empty.
+    WString FindEventText(const wchar_t* name);
+    bool IsScanning() const { return scanning_; }
+    /// The line at which the module header ends, as the view found it; 0 when unknown.
+    int HeaderEndLine() const { return headerEndLine_; }
+    void SetHeaderEndLine(int line) { headerEndLine_ = line; }
+
+private:
+    const UndoRecord* Chain(UndoChain which) const { return which == UndoChain::kUndo ? undoChain_ : redoChain_; }
+    void ClearHeader();
+    void PostChange();
+    void DropAllUsedSheetLists();
+    void ReadDirectiveLine(const wchar_t* text, int length, int line);
+    bool FindHeaderValue(const wchar_t* name, int* valueStart, int* valueEnd, int* lineEnd);
+    void SetHeaderAttribute(const wchar_t* name, bool value);
+
+    SheetHost& host_;
+    Sheet** listFirst_ = nullptr;
+    Sheet** listLast_ = nullptr;
+
+    bool isFormFile_ = false;
+    ViewWindow* window_ = nullptr;
+    WString macroName_;
+    ModuleKind moduleKind_ = ModuleKind::kMacro;
+    SheetKind sheetKind_ = SheetKind::kCode;
+    WString objectTypeName_;
+    WString headerText_;
+    int headerLineCount_ = 0;
+    WString referenceText_;
+    int referenceLineCount_ = 0;
+    int versionLineOffset_ = 0;
+    int multiUseLine_ = 1;
+    int attributeLine_ = 0;
+    bool nameCached_ = false;
+    WString moduleName_;
+    WString helpFile_;
+    UndoRecord* redoChain_ = nullptr;
+    UndoRecord* undoChain_ = nullptr;
+    int undoDepth_ = 0;
+    bool modified_ = false;
+    bool macroLoaded_ = false;
+    bool disposable_ = false;
+    WString savedText_;
+    std::unique_ptr<EditView> view_;
+    std::uint16_t defTypes_[256] = {};
+    /// Stands in for the browse model's context of the module's source types. TODO(#19): the browse context.
+    std::vector<DeclarationRecord> sourceTypes_;
+    std::unique_ptr<IdentTable> macroKeywords_;
+    std::unique_ptr<IdentTable> privateNames_;
+    std::unique_ptr<IdentTable> publicNames_;
+    int headerEndLine_ = 0;
+    int batchDepth_ = 0;
+    std::vector<WithEventsRecord> withEvents_;
+    int language_ = -1;
+    bool readingDirectives_ = false;
+    bool scanning_ = false;
+    /// -1 while the directives are still to be read.
+    int usesCount_ = -1;
+    std::vector<UsesEntry> uses_;
+    /// -1 not computed, -2 being computed, else the number of used sheets.
+    int usedSheetCount_ = -1;
+    std::vector<Sheet*> usedSheets_;
+    std::vector<IdentTable*> lookupTables_;
+    Sheet* prev_ = nullptr;
+    Sheet* next_ = nullptr;
+};
+
+} // namespace kvb::ide
