@@ -6,11 +6,12 @@
 #include "ide/frame/controls/tab_protocol.h"
 
 #include "ide/editor/text/wstring.h"
+#include "ide/frame/window/resource_ids.h"
 
 namespace kvb::ide {
 namespace {
 
-constexpr UINT kFirstPaneName = 582; ///< "Immediate", "Watch", "Stack", "Loaded"
+constexpr UINT kFirstPaneName = IDE_STR_IMMEDIATE; ///< then Watch, Stack and Loaded
 constexpr int kTabTop = 4;
 constexpr int kLastNumberedSheet = 9;
 
@@ -150,7 +151,7 @@ private:
             const int left = LeftOf(paneId);
             // The slanted sides rise two pixels for each pixel inward.
             if (yInTabs >= h + 2 * (left - x) && yInTabs >= h + 2 * (x - left - WidthOf(paneId))) {
-                host->RunCommand(paneId + kPaneCommandOffset, true);
+                host->RunCommand(PaneCommand(paneId), true);
                 return;
             }
         }
@@ -260,8 +261,8 @@ private:
         const int n = HitTest(x, y);
         ControlHost* host = Host();
         if (n == 0 || !host) return;
-        host->RunCommand(kFirstSheetCommand - 1 + n, true);
-        if (twice) host->RunCommand(kCloseSheetCommand, true);
+        host->RunCommand(SheetCommand(n), true);
+        if (twice) host->RunCommand(CommandIdValue(CommandId::Close), true); // with the question to save
     }
 
     void Paint(HDC dc) const

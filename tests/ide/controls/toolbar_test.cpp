@@ -3,6 +3,7 @@
 
 #include "ide/editor/winutil/ui_colors.h"
 #include "ide/frame/controls/toolbar_protocol.h"
+#include "ide/frame/window/resource_ids.h"
 
 #include <doctest.h>
 
@@ -30,7 +31,7 @@ struct Bar {
     {
         ids.push_back(kToolbarListEnd);
         spec.ids = ids.data();
-        spec.bitmap = LoadBitmapW(ThisModule(), MAKEINTRESOURCEW(100));
+        spec.bitmap = LoadBitmapW(ThisModule(), MAKEINTRESOURCEW(IDE_BITMAP_TOOLBAR));
         SendMessageW(window, TBM_SETSPEC, 0, reinterpret_cast<LPARAM>(&spec));
     }
     ~Bar()
