@@ -17,7 +17,6 @@ constexpr int kLastNumberedSheet = 9;
 
 HFONT FontOr(HFONT font) { return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
-
 class PaneTabBar : public ControlObject {
 public:
     explicit PaneTabBar(HWND window) : ControlObject(window) {}
@@ -31,9 +30,7 @@ public:
         case PTM_GETTABHEIGHT: return tabHeight_;
         case PTM_MEASURE: Measure(); return 0;
         case WM_LBUTTONDOWN: OnClick(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))); return 0;
-        case WM_PAINT:
-            PaintControl(Window(), wParam, UiColor::Shadow, [&](HDC dc) { Paint(dc); });
-            return 0;
+        case WM_PAINT: PaintControl(Window(), wParam, UiColor::Shadow, [&](HDC dc) { Paint(dc); }); return 0;
         case WM_ERASEBKGND:
         case WM_MOUSEMOVE:
         case WM_LBUTTONUP:
@@ -202,9 +199,7 @@ public:
             }
             return Window().DefProc(message, wParam, lParam);
         }
-        case WM_PAINT:
-            PaintControl(Window(), wParam, UiColor::ButtonFace, [&](HDC dc) { Paint(dc); });
-            return 0;
+        case WM_PAINT: PaintControl(Window(), wParam, UiColor::ButtonFace, [&](HDC dc) { Paint(dc); }); return 0;
         case WM_ERASEBKGND:
         case WM_RBUTTONDOWN:
         case WM_RBUTTONUP:
@@ -289,7 +284,8 @@ private:
         const bool newLook = IsNewLook();
         const int w = cellWidth_, h = cellHeight_, y0 = (n - 1) * h;
         // In the new look the cell lies inside the column's edge lines; the current one opens into the code pane.
-        RECT cell = newLook ? RECT{2, y0 + 2, active ? w + 1 : w - 1, n * h} : RECT{0, y0, active ? w + 1 : w, n * h + 1};
+        RECT cell =
+            newLook ? RECT{2, y0 + 2, active ? w + 1 : w - 1, n * h} : RECT{0, y0, active ? w + 1 : w, n * h + 1};
         HBRUSH background = active ? host.CreateBackgroundBrush() : nullptr;
         {
             SelectedObject pen(dc, GetStockObject(newLook ? NULL_PEN : BLACK_PEN));
@@ -300,7 +296,8 @@ private:
         if (newLook) {
             DrawPolyline(dc, UiColor::Shadow, {{w - 2, y0}, {2, y0}, {0, y0 + 2}, {0, y0 + h - 2}, {2, y0 + h}});
             if (n == count) {
-                HPEN pen = active ? CreatePen(PS_SOLID, 1, host.BackgroundColor()) : CreateUiPen(PS_SOLID, 1, UiColor::Window);
+                HPEN pen =
+                    active ? CreatePen(PS_SOLID, 1, host.BackgroundColor()) : CreateUiPen(PS_SOLID, 1, UiColor::Window);
                 HGDIOBJ old = SelectObject(dc, pen);
                 DrawLine(dc, 2, y0 + h, w - 2, y0 + h);
                 SelectObject(dc, old);

@@ -20,8 +20,8 @@ enum SheetTabsMessage : UINT {
 
 /// wParam bits of STM_UPDATECELL.
 enum SheetCellUpdate : WPARAM {
-    kSheetCellErase = 0x1,      ///< repaint with erasing; with kSheetCellTool: remove the tool
-    kSheetCellTool = 0x2,       ///< add the cell's tooltip tool, or remove it with kSheetCellErase
+    kSheetCellErase = 0x1, ///< repaint with erasing; with kSheetCellTool: remove the tool
+    kSheetCellTool = 0x2,  ///< add the cell's tooltip tool, or remove it with kSheetCellErase
 };
 
 /// Ids of the debug panes, in the order of their tabs.

@@ -112,7 +112,8 @@ TEST_CASE("the data object offers the selection as UTF-16 and as ANSI text, in g
     FORMATETC ansi = TextFormat(CF_TEXT);
     REQUIRE(data->GetData(&ansi, &medium) == S_OK);
     CHECK(GlobalSize(medium.hGlobal) >= 13);
-    CHECK(std::string(BlockBytes(medium.hGlobal).c_str()) == "x = \"Stra\xdf" "e\"");
+    CHECK(std::string(BlockBytes(medium.hGlobal).c_str()) == "x = \"Stra\xdf"
+                                                             "e\"");
     ReleaseStgMedium(&medium);
 
     struct Case {

@@ -45,7 +45,10 @@ void RegisterOnce()
     RegisterClassW(&windowClass);
 }
 
-bool IsInputMessage(UINT message) { return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || ide::IsPlainMouseMessage(message); }
+bool IsInputMessage(UINT message)
+{
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || ide::IsPlainMouseMessage(message);
+}
 
 } // namespace
 

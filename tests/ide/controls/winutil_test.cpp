@@ -59,9 +59,12 @@ TEST_CASE("texts go into a caller's buffer cut to its size, with their length an
         const wchar_t* copied;
     };
     const Case cases[] = {
-        {L"Immediate", 5, true, 4, L"Imme"}, {L"Immediate", 0, true, 9, L"untouched"},
-        {L"Immediate", 10, false, 9, L"untouched"}, {L"Immediate", 1, true, 0, L""},
-        {nullptr, 8, true, 0, L""}, {L"Watch", 80, true, 5, L"Watch"},
+        {L"Immediate", 5, true, 4, L"Imme"},
+        {L"Immediate", 0, true, 9, L"untouched"},
+        {L"Immediate", 10, false, 9, L"untouched"},
+        {L"Immediate", 1, true, 0, L""},
+        {nullptr, 8, true, 0, L""},
+        {L"Watch", 80, true, 5, L"Watch"},
     };
     for (const Case& c : cases) {
         CAPTURE(c.size);
@@ -121,8 +124,8 @@ TEST_CASE("a font text gives the point size, the face and the weight")
 
 TEST_CASE("UI colour numbers follow the system's 3-D colours, and colour values may name a system colour")
 {
-    const int system[] = {COLOR_WINDOW, COLOR_BTNTEXT, COLOR_3DDKSHADOW, COLOR_BTNFACE, COLOR_BTNHIGHLIGHT,
-                          COLOR_3DLIGHT, COLOR_BTNSHADOW};
+    const int system[] = {COLOR_WINDOW,       COLOR_BTNTEXT, COLOR_3DDKSHADOW, COLOR_BTNFACE,
+                          COLOR_BTNHIGHLIGHT, COLOR_3DLIGHT, COLOR_BTNSHADOW};
     REQUIRE(IsNewLook());
     for (int number = 0; number < 7; ++number) {
         CAPTURE(number);
@@ -148,7 +151,10 @@ TEST_CASE("help opens WinHelp for .hlp files and HTML Help for the others, with 
         UINT htmlCommand;
         DWORD_PTR htmlData;
     };
-    const Case cases[] = {{HELP_CONTEXT, 6, 15, 6}, {HELP_INDEX, 9, 15, 0}, {HELP_QUIT, 0, 18, 0}, {HELP_HELPONHELP, 3, HELP_HELPONHELP, 3}};
+    const Case cases[] = {{HELP_CONTEXT, 6, 15, 6},
+                          {HELP_INDEX, 9, 15, 0},
+                          {HELP_QUIT, 0, 18, 0},
+                          {HELP_HELPONHELP, 3, HELP_HELPONHELP, 3}};
     for (const Case& c : cases) {
         CAPTURE(c.command);
         CHECK(CallHtmlHelp(RecordHelp, L"kvb.chm", c.command, c.data) == 1);
@@ -229,8 +235,8 @@ TEST_CASE("texts come through pairs of length and text messages")
 TEST_CASE("a dialog's owner is the enabled and visible top-level window or the window it owns")
 {
     WindowHandle top(CreateWindowExW(0, L"STATIC", L"top", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr));
-    WindowHandle owned(CreateWindowExW(0, L"STATIC", L"owned", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, top.Get(),
-                                       nullptr, nullptr, nullptr));
+    WindowHandle owned(CreateWindowExW(0, L"STATIC", L"owned", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, top.Get(), nullptr,
+                                       nullptr, nullptr));
     CHECK(WindowRef(top.Get()).FindOwnedWindow() == owned.Get());
     CHECK(WindowRef(top.Get()).GetActiveOwner() == owned.Get());
     ShowWindow(top.Get(), SW_SHOWNOACTIVATE);
