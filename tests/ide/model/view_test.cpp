@@ -235,7 +235,8 @@ TEST_CASE_FIXTURE(ViewFixture, "breakpoint marks and debugger highlights move wi
     view.DeleteLines(3, 4);
     CHECK(view.BreakpointCount() == 1);
     CHECK(view.StackFirst() == 4);
-    SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, 0);
+    SAFEARRAYBOUND bound{3, 0};
+    SAFEARRAY* array = SafeArrayCreate(VT_I4, 1, &bound);
     REQUIRE(sheet.CopyBreakpointLines(array, VT_I4));
     CHECK(array->rgsabound[0].cElements == 1);
     LONG index = 0, line = 0;
