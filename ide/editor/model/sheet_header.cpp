@@ -8,6 +8,7 @@
 #include "ide/editor/model/view_window.h"
 #include "ide/editor/text/char_class.h"
 #include "ide/editor/text/line_scanner.h"
+#include "ide/frame/window/resource_ids.h"
 
 #include <algorithm>
 #include <string>
@@ -16,9 +17,9 @@ namespace kvb::ide {
 
 namespace {
 
-constexpr UINT kNoUsesMessage = 580;
-constexpr UINT kCannotOpenModuleMessage = 564;
-constexpr UINT kNoEventSourceMessage = 625;
+constexpr UINT kNoUsesMessage = IDE_STR_NO_USES;
+constexpr UINT kCannotOpenModuleMessage = IDE_STR_CANT_OPEN_MODULE;
+constexpr UINT kNoEventSourceMessage = IDE_STR_NO_EVENT_SOURCE;
 
 /// The start of the line after the one at `p`.
 const wchar_t* NextLine(const wchar_t* p, const wchar_t* end)
