@@ -453,3 +453,24 @@ TEST_CASE("A frame without a code unit keeps the code unit's settings and refuse
     CHECK(editor.S(JMM_ISMACRO) == 1);
     CHECK(editor.S(JMM_FIRE) == 0);
 }
+
+TEST_CASE("The recent files keep nine names, newest first, and lose one that no longer opens")
+{
+    Editor editor(JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_editor_recent");
+    for (int i = 1; i <= 10; ++i)
+        editor.S(JMM_ADDRECENTFILE, 0, folder / (L"m" + std::to_wstring(i) + L".kvb").c_str());
+    auto entry = [&](int n) { return editor.Text(JMM_RECENTFILE1 + n - 1); };
+    CHECK(entry(1) == folder / L"m10.kvb");
+    CHECK(entry(9) == folder / L"m2.kvb");
+    editor.S(JMM_ADDRECENTFILE, 0, (folder / L"M7.KVB").c_str()); // the same name, told apart by case only
+    CHECK(entry(1) == folder / L"M7.KVB");
+    CHECK(entry(5) == folder / L"m6.kvb");
+    CHECK(entry(9) == folder / L"m2.kvb");
+
+    // None of the files exists: the first entry is tried, fails and goes.
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{311}) == 1);
+    CHECK(entry(1) == folder / L"m10.kvb");
+    CHECK(entry(9).empty());
+}
