@@ -7,7 +7,10 @@
 
 #include <korvane/editor.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Rectangles compare and print whole.
 bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
@@ -143,6 +146,65 @@ TEST_CASE("an editor without its own code unit opens, and the language stays whi
     CHECK(KV_NlsSetLangID(0x407) == FALSE);
     DestroyWindow(editor.window);
     CHECK(KV_NlsSetLangID(0x409) == TRUE);
+}
+
+namespace {
+
+std::vector<std::pair<int, int>> parentCommands; // (control id, notification)
+
+LRESULT CALLBACK RecordingParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND) parentCommands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND MakeParent()
+{
+    WNDCLASSW parentClass{};
+    parentClass.lpfnWndProc = RecordingParent;
+    parentClass.hInstance = GetModuleHandleW(nullptr);
+    parentClass.lpszClassName = L"EditorTestParent";
+    RegisterClassW(&parentClass);
+    return CreateWindowExW(0, L"EditorTestParent", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+} // namespace
+
+TEST_CASE("a child editor passes for an EDIT control whose text is the current sheet's")
+{
+    HWND parent = MakeParent();
+    REQUIRE(parent);
+    parentCommands.clear();
+    Editor editor(CreateWindowExW(0, KVB_EDITOR_CLASS, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, parent,
+                                  reinterpret_cast<HMENU>(7), nullptr, nullptr));
+    const HWND frame = editor.window;
+    REQUIRE(frame);
+    Settle();
+    // Once it exists the editor tells its parent that its text changed, as an EDIT control would.
+    CHECK(std::count(parentCommands.begin(), parentCommands.end(), std::pair(7, EN_CHANGE)) == 1);
+
+    const wchar_t text[] = L"Sub Main\r\n\tDebug.Print 1\r\nEnd Sub\r\n";
+    CHECK(SendMessageW(frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) == 0);
+    const int length = static_cast<int>(wcslen(text));
+    CHECK(GetWindowTextLengthW(frame) == length);
+    wchar_t buffer[64];
+    CHECK(SendMessageW(frame, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(buffer)) == length);
+    CHECK(std::wstring(buffer) == text);
+
+    // A buffer of one unit takes only the terminator; none at all takes nothing.
+    buffer[0] = L'x';
+    CHECK(SendMessageW(frame, WM_GETTEXT, 1, reinterpret_cast<LPARAM>(buffer)) == 0);
+    CHECK(buffer[0] == 0);
+    CHECK(SendMessageW(frame, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer)) == 0);
+    CHECK(SendMessageW(frame, WM_GETTEXT, 64, 0) == 0);
+
+    for (int modified : {0, 1, 0}) {
+        CAPTURE(modified);
+        SendMessageW(frame, EM_SETMODIFY, modified, 0);
+        CHECK(SendMessageW(frame, EM_GETMODIFY, 0, 0) == modified);
+    }
+    DestroyWindow(parent);
 }
 
 TEST_CASE("a child editor closes without destroying itself, and its host destroys it")
