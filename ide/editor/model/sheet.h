@@ -249,6 +249,8 @@ private:
     /// The header line "Attribute <name> = ...", as offsets into the header text.
     bool FindAttribute(const wchar_t* name, int* start, int* end);
     WString AttributeValue(int start, int end);
+    /// The MultiUse line of the header's BEGIN block.
+    bool FindMultiUse(int* start, int* end);
     void ReplaceHeaderLine(int start, int end, const wchar_t* line);
     void AppendHeaderLine(const wchar_t* line);
     void InsertMultiUseLine();

@@ -30,7 +30,8 @@ BOOL InvokeWithNumber(IDispatch* events, HostEvent event, long value, bool answe
     OA_ArgBlock block;
     OA_ArgStart(1, &block);
     OA_ArgAddI4(&block, value);
-    return answerWanted ? OA_InvokeBOOL(events, Id(event), &block, nullptr) : OA_Invoke(events, Id(event), &block, nullptr);
+    return answerWanted ? OA_InvokeBOOL(events, Id(event), &block, nullptr)
+                        : OA_Invoke(events, Id(event), &block, nullptr);
 }
 
 } // namespace
@@ -143,7 +144,8 @@ bool WriteHostModule(EditorFrame& frame, const wchar_t* name, const wchar_t* tex
         OA_ArgAddStringW(&block, text);
         return OA_InvokeBOOL(events, Id(HostEvent::WriteModule), &block, nullptr) != FALSE;
     }
-    if (JM_WriteMacroCallback write = frame.host.callbacks.writeMacro) return write(frame.Window(), name, text) != FALSE;
+    if (JM_WriteMacroCallback write = frame.host.callbacks.writeMacro)
+        return write(frame.Window(), name, text) != FALSE;
     return false;
 }
 

@@ -30,37 +30,6 @@ AWAITED void UnregisterTextAreaClass(HINSTANCE) {}
 
 // ---- Host messages, commands, menus and files (TODO(#17)) ----
 
-AWAITED bool EditorFrame::OnHostMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
-AWAITED void EditorFrame::SetReadOnly(bool readOnly) { settings.readOnly = readOnly; }
-AWAITED Sheet* EditorFrame::GetTargetSheet(bool fallback) { return fallback ? sheets.current : nullptr; }
-AWAITED bool EditorFrame::IsDesignMode() const { return codeUnit_ && CU_DesignMode(codeUnit_.Get()); }
-AWAITED bool EditorFrame::RunCommand(int, bool) { return Awaited("EditorFrame::RunCommand", "17"), false; }
-AWAITED void EditorFrame::UpdateCommandStates() { UpdatePaneVisibility(); }
-AWAITED void EditorFrame::UpdateMenuStates(HMENU) {}
-AWAITED void EditorFrame::FillRecentFileMenu(HMENU, bool) {}
-AWAITED void EditorFrame::FillSheetMenu(HMENU, bool, bool) {}
-AWAITED void EditorFrame::RebuildMenuBar() {}
-AWAITED bool EditorFrame::ShowContextMenu(const POINT*, bool) { return false; }
-AWAITED void EditorFrame::ShowCommandMessage(int, bool) {}
-AWAITED WString EditorFrame::GetCommandTip(int) const { return WString(); }
-AWAITED void EditorFrame::IndentLines(bool) { Awaited("EditorFrame::IndentLines", "17"); }
-AWAITED void EditorFrame::SetTitle(const wchar_t* title)
-{
-    if (title && *title) texts.title.Assign(title);
-    DefWindowProcW(windows.window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(texts.title.Text()));
-}
-AWAITED WString EditorFrame::GetTitleCaption() const { return texts.title; }
-AWAITED bool EditorFrame::QuerySaveSheet(bool, bool, Sheet*) { return true; }
-AWAITED bool EditorFrame::CanCloseAllSheets() const { return true; }
-AWAITED Sheet* EditorFrame::OpenMacroSheet(const wchar_t*) { return nullptr; }
-AWAITED bool EditorFrame::ActivateSheetAt(int) { return false; }
-AWAITED void EditorFrame::NewModule(int, Sheet*) { Awaited("EditorFrame::NewModule", "17"); }
-AWAITED Sheet* EditorFrame::FindSheet(const wchar_t*) const { return nullptr; }
-AWAITED void EditorFrame::ActivateSheet(Sheet&) {}
-AWAITED void EditorFrame::FocusSheet(Sheet&) {}
-AWAITED bool EditorFrame::OpenUsedModule(const wchar_t*) { return false; }
-AWAITED WString EditorFrame::GetModuleKindText(int, bool) { return WString(); }
-AWAITED WString EditorFrame::GetSheetCaption(Sheet& sheet) { return sheet.MacroName(); }
 AWAITED void EditorFrame::ShowHelpTopic(const wchar_t*, long) {}
 
 // ---- The debugger, its panes, the host link, errors, find (TODO(#18)) ----
@@ -70,27 +39,16 @@ AWAITED void EditorFrame::HostNotify(int code)
 {
     if (host.callbacks.notify) host.callbacks.notify(windows.window, code);
 }
-AWAITED void EditorFrame::ShowMessage(const wchar_t*, bool) {}
-AWAITED void EditorFrame::DetachHost()
-{
-    host.events.Reset();
-    host.callbacks = HostCallbacks();
-}
 AWAITED void EditorFrame::SetKeyboardHook(bool) {}
 AWAITED bool EditorFrame::AskHostToMinimize() { return false; }
-AWAITED void EditorFrame::SelectPane(int, bool) {}
 AWAITED void EditorFrame::RunImmediateLine() {}
 AWAITED void EditorFrame::RefreshStackPane() {}
 AWAITED void EditorFrame::RefreshWatchPane() {}
 AWAITED void EditorFrame::RequestLoadedModules() {}
-AWAITED void EditorFrame::AttachCallBack() { Awaited("EditorFrame::AttachCallBack", "18"); }
 AWAITED void EditorFrame::ServeRemoteUpdates(PendingUpdates) {}
-AWAITED void EditorFrame::ClearExecutionLines() {}
 AWAITED void EditorFrame::OnFindReplace(FINDREPLACEW&) {}
 AWAITED void EditorFrame::GoToOrCreateProcedure(const wchar_t*, const wchar_t*) {}
 AWAITED void EditorFrame::GoToChosenProcedure() {}
-AWAITED void EditorFrame::SendDebugCommand(const wchar_t*, const wchar_t*, int, int, int) {}
-AWAITED bool EditorFrame::IsMacroSheet(Sheet&) { return false; }
 AWAITED bool EditorFrame::ToggleEngineBreakpoint(Sheet&, int) { return false; }
 AWAITED WString EditorFrame::MapMacroName(const wchar_t* name, const wchar_t*) { return WString(name); }
 AWAITED void EditorFrame::ShowErrorAtLine(Sheet&, UINT, int) {}
@@ -103,7 +61,6 @@ AWAITED LRESULT EditorFrame::HandleSubclassedPaneMessage(HWND pane, UINT message
 // ---- Names and lists (TODO(#19)) ----
 
 AWAITED void EditorFrame::ReloadKeywordTables() {}
-AWAITED void EditorFrame::ForgetBrowseState() {}
 AWAITED void EditorFrame::CollectImportsLines() {}
 AWAITED void EditorFrame::RebuildDeclarationTables(bool) {}
 AWAITED void EditorFrame::BuildLocalNames(int) {}

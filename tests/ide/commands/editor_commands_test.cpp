@@ -27,6 +27,11 @@ struct Editor {
         if (window && styleBits) S(JMM_STYLEBITSPUT, styleBits, styleBits);
         Settle();
     }
+    /// Takes a window the test made itself.
+    struct Made {
+        HWND window;
+    };
+    explicit Editor(Made made) : window(made.window) {}
     ~Editor()
     {
         if (IsWindow(window)) DestroyWindow(window);
@@ -200,8 +205,7 @@ TEST_CASE("Menus, accelerators, keys and toolbar buttons reach one command table
     HACCEL accelerators = reinterpret_cast<HACCEL>(editor.S(JMM_LOADACCELERATORS));
     REQUIRE(accelerators);
     MSG f5{editor.window, WM_KEYDOWN, VK_F5, 0};
-    CHECK(TranslateAcceleratorW(editor.window, accelerators, &f5) != 0);
-    DestroyAcceleratorTable(accelerators);
+    CHECK(TranslateAcceleratorW(editor.window, accelerators, &f5) != 0); // a table from resources is not destroyed
     // The toolbar and the key tables post the registered message.
     const UINT toolbarMessage = RegisterWindowMessageW(L"KorvaneToolbar.9");
     SendMessageW(editor.window, toolbarMessage, 361, -1);
@@ -306,9 +310,9 @@ TEST_CASE("Every host message survives null, negative and huge arguments")
         return (message >= JMM_ABOUTCALLBACK && message <= JMM_HEADERCALLBACK) || message == JMM_TRACECALLBACK ||
                message == JMM_ADDEXTENSION || message == JMM_APPLICATIONPUT || message == JMM_CREATEHANDLERS ||
                (message >= JMM_CODEUNIT && message <= JMM_EVENTSPUT && message != JMM_FONTPUT) ||
-               message == JMM_SHOWERROR || message == JMM_FIRE || message == JMM_MACRO || message == JMM_CREATEHANDLER ||
-               message == JMM_PREPARESUBMENU || message == JMM_UPDATEMENU || message == JMM_TRAYICONPUT ||
-               message == JMM_BIGICONPUT || message == JMM_SMALLICONPUT;
+               message == JMM_SHOWERROR || message == JMM_FIRE || message == JMM_MACRO ||
+               message == JMM_CREATEHANDLER || message == JMM_PREPARESUBMENU || message == JMM_UPDATEMENU ||
+               message == JMM_TRAYICONPUT || message == JMM_BIGICONPUT || message == JMM_SMALLICONPUT;
     };
     auto leftOut = [](UINT message) {
         return message == JMM_CLOSE || message == JMM_QUIT || message == JMM_CLOSERETRY || message == JMM_HOSTCOMMAND ||
@@ -349,10 +353,10 @@ TEST_CASE("Stored settings keep their documented ranges")
         LPARAM value;
         LRESULT stored;
     } cases[] = {
-        {JMM_RECENTCOUNTPUT, JMM_RECENTCOUNT, 12, 9},      {JMM_RECENTCOUNTPUT, JMM_RECENTCOUNT, -1, 0},
-        {JMM_ERRORLIMITPUT, JMM_ERRORLIMIT, 0, 1},         {JMM_ERRORLIMITPUT, JMM_ERRORLIMIT, 0x70005, 5},
-        {JMM_SPLITTERPUT, JMM_SPLITTER, -40, 0},           {JMM_TABWIDTHPUT, JMM_TABWIDTH, 9, 4},
-        {JMM_LISTMODEPUT, JMM_LISTMODE, 3, 0},             {JMM_TRAYMODEPUT, JMM_TRAYMODE, 0x15, 5},
+        {JMM_RECENTCOUNTPUT, JMM_RECENTCOUNT, 12, 9},    {JMM_RECENTCOUNTPUT, JMM_RECENTCOUNT, -1, 0},
+        {JMM_ERRORLIMITPUT, JMM_ERRORLIMIT, 0, 1},       {JMM_ERRORLIMITPUT, JMM_ERRORLIMIT, 0x70005, 5},
+        {JMM_SPLITTERPUT, JMM_SPLITTER, -40, 0},         {JMM_TABWIDTHPUT, JMM_TABWIDTH, 9, 4},
+        {JMM_LISTMODEPUT, JMM_LISTMODE, 3, 0},           {JMM_TRAYMODEPUT, JMM_TRAYMODE, 0x15, 5},
         {JMM_PRETTYLISTINGPUT, JMM_PRETTYLISTING, 7, 1},
     };
     for (const Case& c : cases) {
@@ -389,7 +393,8 @@ TEST_CASE("A preset sheet serves one request; breakpoints go in and out as array
     CHECK(std::wstring(name) == L"?A1");
     CHECK(Narrow(editor.Text(JMM_MACRONAME)) == "?A2");
 
-    const std::wstring text = L"Sub Main\r\n\ta = 1\r\n\tb = 2\r\n\tc = 3\r\n\td = 4\r\n\te = 5\r\n\tf = 6\r\nEnd Sub\r\n";
+    const std::wstring text =
+        L"Sub Main\r\n\ta = 1\r\n\tb = 2\r\n\tc = 3\r\n\td = 4\r\n\te = 5\r\n\tf = 6\r\nEnd Sub\r\n";
     REQUIRE(editor.S(JMM_MACROTEXTPUT, 2, text) == 0);
     SAFEARRAY* lines = SafeArrayCreateVector(VT_I4, 0, 4);
     const long values[] = {0, 5, -2, 7};
@@ -400,7 +405,8 @@ TEST_CASE("A preset sheet serves one request; breakpoints go in and out as array
     CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, reinterpret_cast<LPARAM>(&given)) == 0);
     VARIANT read;
     read.vt = VT_ARRAY | VT_I4;
-    read.parray = SafeArrayCreateVector(VT_I4, 0, 0);
+    SAFEARRAYBOUND none{0, 0};
+    read.parray = SafeArrayCreate(VT_I4, 1, &none); // the frame resizes it
     CHECK(editor.S(JMM_BREAKPOINTS, 0, reinterpret_cast<LPARAM>(&read)) == 0);
     LONG upper = -1;
     SafeArrayGetUBound(read.parray, 1, &upper);
@@ -427,4 +433,23 @@ TEST_CASE("A preset sheet serves one request; breakpoints go in and out as array
     CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, LPARAM{0}) == 1);
     VariantClear(&square);
     VariantClear(&given);
+}
+
+TEST_CASE("A frame without a code unit keeps the code unit's settings and refuses what needs one")
+{
+    Editor editor(
+        Editor::Made{CreateWindowExW(0, KVB_EDITOR_CLASS, L"Design", WS_OVERLAPPEDWINDOW | JM_STYLE_NOCODEUNIT, 0, 0,
+                                     400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)});
+    REQUIRE(editor.window);
+    CHECK(editor.S(JMM_NOCODEUNIT) == 1);
+    CHECK(editor.S(JMM_DESIGNMODEVISIBLEPUT, 0, LPARAM{1}) == 1);
+    CHECK(editor.S(JMM_DESIGNMODEVISIBLE) == 1);
+    CHECK(editor.S(JMM_EVENTMODEPUT, 0, LPARAM{1}) == 1);
+    CHECK(editor.S(JMM_DESIGNMODEVISIBLE) == 0); // event mode and visible design mode exclude each other
+    CHECK(editor.S(JMM_HIDDENCODEPUT, 0, L"Sub Hidden\r\nEnd Sub\r\n") == 0);
+    CHECK(Narrow(editor.Text(JMM_HIDDENCODE)) == "Sub Hidden\r\nEnd Sub\r\n");
+    CHECK(editor.S(JMM_MACROTEXTPUT, 0, L"Sub Main\r\nEnd Sub\r\n") == 1); // refused, not reported done
+    CHECK(editor.S(JMM_RUNTHIS, 0, L"Debug.Print 1") == 1);
+    CHECK(editor.S(JMM_ISMACRO) == 1);
+    CHECK(editor.S(JMM_FIRE) == 0);
 }

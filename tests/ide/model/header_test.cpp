@@ -183,3 +183,19 @@ TEST_CASE("odd and damaged files load, show their text and are written back unch
         CHECK(FileOf(sheet) == c.text);
     }
 }
+
+TEST_CASE("used modules are opened from the '#Uses lines, and the first that cannot be is shown")
+{
+    FakeHost host;
+    Sheet& none = host.Open(L"a.kvb", Lines({L"Sub Main()", L"End Sub"}));
+    none.OpenUsedModules();
+    CHECK(host.messages == std::vector<UINT>{580});
+
+    host.Open(L"lib.bas", Lines({L"Public Const Answer = 42"}));
+    Sheet& sheet = host.Open(L"b.kvb", Lines({L"'#Uses \"lib.bas\"", L"'#Uses \"missing.bas\"", L"Sub Main()"}));
+    host.messages.clear();
+    sheet.OpenUsedModules();
+    CHECK(host.messages == std::vector<UINT>{564});
+    CHECK(U8(sheet.View()->GetSelectedText()) == "'#Uses \"missing.bas\"\r\n");
+    CHECK(sheet.UsedSheetCount() == 1);
+}
