@@ -55,6 +55,25 @@ void Settle()
     test::PumpUntil([&] { return GetTickCount() > until; });
 }
 
+struct TooltipSearch {
+    HWND owner;
+    int count;
+};
+
+BOOL CALLBACK CountTooltip(HWND window, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<TooltipSearch*>(parameter);
+    if (GetWindow(window, GW_OWNER) == search.owner && ClassOf(window) == L"tooltips_class32") ++search.count;
+    return TRUE;
+}
+
+int CountOwnedTooltips(HWND owner)
+{
+    TooltipSearch search{owner, 0};
+    EnumThreadWindows(GetCurrentThreadId(), CountTooltip, reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
 struct Editor {
     explicit Editor(HWND window) : window(window) {}
     ~Editor()
@@ -123,6 +142,14 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
         if (ClassRegistered(L"KorvaneToolbar.9")) CHECK(code.top >= ChildRect(frame, kToolbar).bottom - 1);
         if (ClassRegistered(L"KorvaneStatusbar.9")) CHECK(code.bottom <= ChildRect(frame, kStatusBar).top + 2);
     }
+    // Once painted, the frame has given the toolbar its tooltips, whose texts it answers through the command
+    // message: the part of the command's string after its first line.
+    wchar_t tip[80] = {};
+    const UINT command = RegisterWindowMessageW(L"KorvaneToolbar.9");
+    CHECK(SendMessageW(frame, command, 300, reinterpret_cast<LPARAM>(tip)) == 0);
+    CHECK(std::wstring(tip) == L"New");
+    CHECK(CountOwnedTooltips(frame) == 2); // one for the toolbar and the sheet tabs, one for the code pane
+
     // No macro runs: the debug panes stay hidden.
     for (int id : {kWatch, kStack, kLoaded}) CHECK_FALSE(IsWindowVisible(GetDlgItem(frame, id)));
 
