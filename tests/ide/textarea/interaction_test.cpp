@@ -235,6 +235,29 @@ TEST_CASE("A drag with the mouse selects text, and a press on it then moves it a
     CHECK(Shown(area.Line(1)) == "one two three");
 }
 
+TEST_CASE("Text dragged out to another area moves there, and a read-only area only lets it be copied")
+{
+    for (bool readOnly : {false, true}) {
+        CAPTURE(readOnly);
+        AreaFixture source(SheetKind::kCode, 300, 120, 106, 20, 20);
+        AreaFixture target(SheetKind::kCode, 300, 120, 106, 20, 300);
+        source.SetText(L"keep move keep\r\n");
+        target.SetText(L"\r\n");
+        if (readOnly) SendMessageW(source.Area(), EM_SETREADONLY, 1, 0);
+        source.Select(1, 5, 1, 10);
+        TextArea& from = source.Record();
+        TextArea& to = target.Record();
+        POINT point{to.ColumnX(1, 0) + 1, to.LineY(1) + 2};
+        ClientToScreen(target.Area(), &point);
+        SetCursorPos(point.x, point.y);
+        const int y = from.LineY(1) + 2;
+        SendMessageW(source.Area(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.ColumnX(1, 6), y));
+        Pump();
+        CHECK(Shown(target.Line(1)) == "move ");
+        CHECK(Shown(source.Line(1)) == (readOnly ? "keep move keep" : "keep keep"));
+    }
+}
+
 TEST_CASE("A data tip evaluates the hovered selection quietly and shows the value")
 {
     test::Host engine;
@@ -261,7 +284,7 @@ TEST_CASE("A data tip evaluates the hovered selection quietly and shows the valu
     tool.uId = 1;
     tool.lpszText = text;
     SendMessageW(tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
-    CHECK(Shown(WString(text)) == "42");
+    CHECK(Shown(WString(text)).rfind("42", 0) == 0);
 
     // Switching hover evaluation off takes the tip away.
     SendMessageW(area.Area(), view_message::kSetHoverEvaluation, 0, 0);

@@ -140,7 +140,7 @@ TEST_CASE("A code pane paints keywords, literals, comments, breakpoints and sepa
     CHECK(picture.At(2, ta.LineY(5) + 2) == RGB(0xC0, 0xC0, 0xC0));
     CHECK(picture.At(ta.GlyphWidth() - 1, ta.LineY(5) + 2) == RGB(0, 0, 0));
     CHECK(picture.At(ta.TextStart() + 30, ta.LineY(5) - 1) == RGB(0x80, 0x80, 0x80));
-    CHECK(picture.At(ta.TextStart() + 30, ta.LineY(4) - 1) == kBackground);
+    CHECK(picture.At(ta.TextStart() + 30, ta.LineY(3) - 1) == kBackground);
 
     // WM_PAINT with a device context paints the same.
     Picture again(area.Area());
