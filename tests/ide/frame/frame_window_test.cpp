@@ -165,6 +165,42 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
     CHECK_FALSE(IsWindow(frame));
 }
 
+namespace {
+
+/// An event object that only counts its references.
+class CountedEvents final : public IDispatch {
+public:
+    HRESULT __stdcall QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid != IID_IUnknown && iid != IID_IDispatch) return *out = nullptr, E_NOINTERFACE;
+        AddRef();
+        return *out = this, S_OK;
+    }
+    ULONG __stdcall AddRef() override { return ++references; }
+    ULONG __stdcall Release() override { return --references; }
+    HRESULT __stdcall GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
+    HRESULT __stdcall GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT __stdcall GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT __stdcall Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    ULONG references = 1;
+};
+
+} // namespace
+
+TEST_CASE("an editor destroyed without being closed lets go of the host's event object")
+{
+    CountedEvents events;
+    HWND frame = JM_CreateOverlappedWindow(0, 0, 400, 300);
+    REQUIRE(frame);
+    SendMessageW(frame, JMM_EVENTSPUT, 0, reinterpret_cast<LPARAM>(static_cast<IDispatch*>(&events)));
+    CHECK(events.references == 2);
+    DestroyWindow(frame);
+    CHECK(events.references == 1);
+}
+
 TEST_CASE("an editor without its own code unit opens, and the language stays while an editor is open")
 {
     Editor editor(CreateWindowExW(0, KVB_EDITOR_CLASS, L"Design", WS_OVERLAPPEDWINDOW | JM_STYLE_NOCODEUNIT, 0, 0, 400,
