@@ -234,6 +234,45 @@ HWND MakeParent()
 
 } // namespace
 
+TEST_CASE("an editor without a code unit draws a picture of itself into a device context")
+{
+    Editor editor(CreateWindowExW(0, KVB_EDITOR_CLASS, L"Design",
+                                  WS_OVERLAPPEDWINDOW | JM_STYLE_NOCODEUNIT | JM_STYLE_TOOLBAR | JM_STYLE_STATUSBAR, 0,
+                                  0, 500, 360, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    const HWND frame = editor.window;
+    REQUIRE(frame);
+    ShowWindow(frame, SW_SHOWNA);
+    Settle();
+    const HWND code = GetDlgItem(frame, kCode);
+    REQUIRE(code);
+    SetWindowTextW(code, L"MMMMMMMM\r\nMMMMMMMM\r\n");
+
+    RECT client;
+    GetClientRect(frame, &client);
+    HDC screen = GetDC(frame);
+    HDC picture = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ReleaseDC(frame, screen);
+    const HGDIOBJ old = SelectObject(picture, bitmap);
+    constexpr COLORREF kUnpainted = RGB(255, 0, 255);
+    HBRUSH unpainted = CreateSolidBrush(kUnpainted);
+    FillRect(picture, &client, unpainted);
+    DeleteObject(unpainted);
+    SendMessageW(frame, WM_PRINT, reinterpret_cast<WPARAM>(picture), PRF_CLIENT);
+
+    // The code pane's place is filled with the window colour, and its first line is written at its top left.
+    const RECT place = ChildRect(frame, kCode);
+    CHECK(GetPixel(picture, place.right - 5, place.bottom - 5) == GetSysColor(COLOR_WINDOW));
+    int inked = 0;
+    for (int x = place.left; x < place.left + 40; ++x)
+        for (int y = place.top; y < place.top + 8; ++y)
+            if (GetPixel(picture, x, y) == GetSysColor(COLOR_WINDOWTEXT)) ++inked;
+    CHECK(inked > 0);
+    SelectObject(picture, old);
+    DeleteObject(bitmap);
+    DeleteDC(picture);
+}
+
 TEST_CASE("a child editor passes for an EDIT control whose text is the current sheet's")
 {
     HWND parent = MakeParent();
