@@ -161,7 +161,8 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
     GetClientRect(frame, &client);
     CHECK(ChildRect(frame, kToolbar) == RECT{0, 0, client.right, narrowHeight - 1});
 
-    DestroyWindow(frame);
+    // Closed by the user, an editor with nothing to save destroys itself.
+    SendMessageW(frame, WM_CLOSE, 0, 0);
     CHECK_FALSE(IsWindow(frame));
 }
 
