@@ -425,12 +425,14 @@ void EditView::ApplyUndoRecord(const UndoRecord& record, bool join, UndoRecord*&
     int delta = record.lineCount - lineCount_;
     int first = record.firstLine;
     int currentLast = record.lastLine - delta;
-    UndoRecord::Push(otherChain, GetLinesText(first, currentLast), first, currentLast, lineCount_, caretLine_,
+    int inverseLength = 0;
+    WString inverse = GetLinesText(first, currentLast, &inverseLength);
+    UndoRecord::Push(otherChain, std::move(inverse), inverseLength, first, currentLast, lineCount_, caretLine_,
                      caretColumn_, sheet_.IsModified(), join);
     if (delta >= 1) InsertLines(currentLast + 1, record.lastLine);
     else if (delta < 0) DeleteLines(record.lastLine + 1, currentLast);
 
-    int length = record.text.Length();
+    int length = record.textLength;
     if (length >= 2) length -= 2; // the break after the last line
     int last = std::min(record.lastLine, lineCount_);
     if (first <= last) {

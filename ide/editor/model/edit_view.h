@@ -174,8 +174,8 @@ public:
 
     // ---- Queries ----
 
-    /// Lines first..last, each with CR LF.
-    WString GetLinesText(int first, int last);
+    /// Lines first..last, each with CR LF; `count` receives the length (the lines may hold NULs).
+    WString GetLinesText(int first, int last, int* count = nullptr);
     WString GetSelectedText();
     int GetSelectionLength();
     SelRange GetSelectionRange() const;

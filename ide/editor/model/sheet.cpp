@@ -24,8 +24,8 @@ constexpr int kAllEditors = -1;
 
 // ---- Undo records ----
 
-void UndoRecord::Push(UndoRecord*& chain, WString text, int first, int last, int lineCount, int caretLine,
-                      int caretColumn, bool modified, bool joined)
+void UndoRecord::Push(UndoRecord*& chain, WString text, int textLength, int first, int last, int lineCount,
+                      int caretLine, int caretColumn, bool modified, bool joined)
 {
     if (Count(chain) >= kChainLimit) {
         UndoRecord** link = &chain;
@@ -39,6 +39,7 @@ void UndoRecord::Push(UndoRecord*& chain, WString text, int first, int last, int
         return;
     }
     record->text = std::move(text);
+    record->textLength = textLength;
     record->firstLine = first;
     record->lastLine = last;
     record->lineCount = lineCount;
@@ -271,8 +272,10 @@ void Sheet::RecordUndo(int firstLine, int lastLine, int lineCount, bool newStep,
     if (!newStep && !join && undoChain_ && undoChain_->firstLine == firstLine && undoChain_->lastLine == lastLine &&
         undoChain_->lineCount == lineCount)
         return;
-    UndoRecord::Push(undoChain_, view_->GetLinesText(firstLine, lastLine), firstLine, lastLine, lineCount,
-                     view_->CaretLine(), view_->CaretColumn(), modified_, join);
+    int length = 0;
+    WString text = view_->GetLinesText(firstLine, lastLine, &length);
+    UndoRecord::Push(undoChain_, std::move(text), length, firstLine, lastLine, lineCount, view_->CaretLine(),
+                     view_->CaretColumn(), modified_, join);
 }
 
 void Sheet::Undo(UndoChain which)

@@ -40,8 +40,9 @@ enum class UndoChain : int { kRedo = 0, kUndo = 1 };
 
 /// One step of an edit: the lines it replaced. Records form a chain, newest first.
 struct UndoRecord {
-    /// The replaced lines, with CR LF after each.
+    /// The replaced lines, with CR LF after each; textLength units (the lines may hold NULs).
     WString text;
+    int textLength = 0;
     int firstLine = 0;
     int lastLine = 0;
     /// The number of lines of the whole text when the record was made.
@@ -58,8 +59,8 @@ struct UndoRecord {
     static constexpr int kChainLimit = 20;
 
     /// Pushes a record, first dropping the oldest when the chain is full; empties the chain when memory runs out.
-    static void Push(UndoRecord*& chain, WString text, int first, int last, int lineCount, int caretLine,
-                     int caretColumn, bool modified, bool joined);
+    static void Push(UndoRecord*& chain, WString text, int textLength, int first, int last, int lineCount,
+                     int caretLine, int caretColumn, bool modified, bool joined);
     static void FreeChain(UndoRecord*& chain);
     static int Count(const UndoRecord* chain);
 };

@@ -123,7 +123,7 @@ WString EditView::LogicalLineText(int line)
 
 // ---- Queries ----
 
-WString EditView::GetLinesText(int first, int last)
+WString EditView::GetLinesText(int first, int last, int* total)
 {
     std::wstring text;
     for (int line = std::max(first, 1); line <= std::min(last, lineCount_); ++line) {
@@ -134,6 +134,7 @@ WString EditView::GetLinesText(int first, int last)
         text.append(chars, count);
         text.append(L"\r\n");
     }
+    if (total) *total = static_cast<int>(text.size());
     return line_text::MakeString(text);
 }
 

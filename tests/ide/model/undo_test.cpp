@@ -138,3 +138,18 @@ TEST_CASE("a pane at its character limit loses whole top lines, and undo afterwa
     CHECK(TextOf(view) == trimmed);
     CHECK(view.TextLength() == static_cast<int>(trimmed.size()));
 }
+
+TEST_CASE("undo restores lines that hold NULs")
+{
+    FakeHost host;
+    Sheet& sheet = host.AddSheet(L"main.kvb");
+    const std::wstring text(L"a\0b\r\nc\r\n", 8);
+    sheet.SetText(text.data(), static_cast<int>(text.size()));
+    EditView& view = *sheet.View();
+    view.SetCaret(1, 3, 0);
+    Type(view, L"!");
+    view.SetCaret(2, 0, 0);
+    CHECK(TextOf(view) == std::wstring(L"a\0b!\r\nc\r\n", 9));
+    sheet.Undo(UndoChain::kUndo);
+    CHECK(TextOf(view) == text);
+}
