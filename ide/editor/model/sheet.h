@@ -235,6 +235,10 @@ public:
     void SetDefType(wchar_t letter, std::uint16_t type);
     /// The type text of a name without "As": its suffix character's, else its Def statement's, else the dialect's.
     const wchar_t* TypeSuffixText(wchar_t first, wchar_t suffix) const;
+    /// Completion lines of the types the sheet knows: for a class or object module its own name, and with mode 0
+    /// the types its header declares (the private ones only when not nested); then, unless nested, those of the
+    /// used sheets. The browse contexts' types are not among them yet: TODO(#19).
+    void AppendTypeList(WStringBuilder& out, int mode, bool nested);
     /// The prototype of an event the module declares, or empty.
     WString FindEventText(const wchar_t* name);
     bool IsScanning() const { return scanning_; }

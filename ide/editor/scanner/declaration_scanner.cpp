@@ -739,6 +739,66 @@ void Sheet::ScanDeclarations()
     scanning_ = false;
 }
 
+// ---- Types of the header, for completion ----
+
+namespace {
+
+struct HeaderTypes {
+    const Sheet* sheet;
+    int typedLine = 0;
+    WStringBuilder privateList;
+    WStringBuilder publicList;
+};
+
+bool OnHeaderTypeLine(LineWalk& walk)
+{
+    HeaderTypes& types = *static_cast<HeaderTypes*>(walk.context);
+    constexpr LineKind kRecordOpener = line_kind::kOpensBlock | line_kind::kRecordBlock;
+    if ((walk.kind & kRecordOpener) != kRecordOpener) return true;
+    if (types.typedLine >= walk.firstLine && types.typedLine <= walk.lastLine) return true;
+    LineScanner scanner(walk.text, walk.length, ScanMode::kCutComments);
+    bool isPublic = !scanner.Accept(L"Private");
+    if (isPublic) scanner.Accept(L"Public");
+    const wchar_t* letter = nullptr;
+    if (scanner.Accept(L"Type")) letter = L" J\r\n";
+    else if (scanner.Accept(L"Enum")) letter = L" F\r\n";
+    else if (scanner.Accept(L"Delegate") && (scanner.Accept(L"Sub") || scanner.Accept(L"Function"))) letter = L" H\r\n";
+    const WString& name = scanner.Word();
+    if (!letter || name.IsEmpty() || scanner.AtComment() || name.FirstChar() == L'[') return true;
+    WStringBuilder& list = isPublic ? types.publicList : types.privateList;
+    list.Add(name.Get());
+    list.Add(letter);
+    return true;
+}
+
+} // namespace
+
+void Sheet::AppendTypeList(WStringBuilder& out, int mode, bool nested)
+{
+    ScanDeclarations();
+    if (moduleKind_ == ModuleKind::kObject || moduleKind_ == ModuleKind::kClass) {
+        WString name = ModuleName();
+        if (!name.IsEmpty()) {
+            out.Add(name.Get());
+            out.Add(L" H\r\n");
+        }
+    }
+    if (mode == 0 && view_) {
+        int headerEnd = view_->GetHeaderEndLine();
+        Sheet* current = host_.CurrentSheet();
+        HeaderTypes types{this, current && current->view_ ? current->view_->EditedLine() : 0};
+        if (current != this) types.typedLine = 0;
+        LineWalk walk;
+        walk.Init(&types, OnHeaderTypeLine, line_kind::kOpensBlock | line_kind::kRecordBlock);
+        if (headerEnd > 0) view_->WalkLines(walk, -headerEnd);
+        out.AddBuilder(types.publicList);
+        if (!nested) out.AddBuilder(types.privateList);
+    }
+    if (nested) return;
+    ResolveUses();
+    for (Sheet* used : usedSheets_) used->AppendTypeList(out, mode, true);
+}
+
 WString Sheet::FindEventText(const wchar_t* name)
 {
     ScanDeclarations();

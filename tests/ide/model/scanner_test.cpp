@@ -199,3 +199,16 @@ TEST_CASE("a WithEvents declaration without a type is reported at its line in th
     REQUIRE(sheet.WithEventsRecords().size() == 1);
     CHECK(U8(sheet.WithEventsRecords()[0].handlerPrefix) == "good_");
 }
+
+TEST_CASE("the header's types are listed for completion, the private ones only in their own module")
+{
+    FakeHost host;
+    host.Open(L"lib.bas", Lines({L"Public Type Shared", L"  a As Long", L"End Type", L"Private Enum Inner", L"  k",
+                                 L"End Enum", L"Sub Lib()", L"End Sub"}));
+    Sheet& sheet = host.Open(L"main.cls", Lines({L"VERSION 1.0 CLASS", L"Attribute VB_Name = \"Main\"",
+                                                 L"'#Uses \"lib.bas\"", L"Private Delegate Sub Handler(x)",
+                                                 L"Public Enum Mode", L"  On", L"End Enum", L"Sub Main()", L"End Sub"}));
+    WStringBuilder out;
+    sheet.AppendTypeList(out, 0, false);
+    CHECK(U8(out.Text()) == "Main H\r\nMode F\r\nHandler H\r\nShared J\r\n");
+}
