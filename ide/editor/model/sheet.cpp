@@ -71,8 +71,10 @@ Sheet::Sheet(SheetHost& host, SheetKind kind, Sheet** first, Sheet** last)
     view_.reset(new (std::nothrow) EditView(host, *this));
     if (listFirst_ && listLast_) {
         prev_ = *listLast_;
-        if (prev_) prev_->next_ = this;
-        else *listFirst_ = this;
+        if (prev_)
+            prev_->next_ = this;
+        else
+            *listFirst_ = this;
         *listLast_ = this;
     }
 }
@@ -87,10 +89,14 @@ Sheet::~Sheet()
     publicNames_.reset();
     view_.reset();
     if (listFirst_ && listLast_) {
-        if (prev_) prev_->next_ = next_;
-        else if (*listFirst_ == this) *listFirst_ = next_;
-        if (next_) next_->prev_ = prev_;
-        else if (*listLast_ == this) *listLast_ = prev_;
+        if (prev_)
+            prev_->next_ = next_;
+        else if (*listFirst_ == this)
+            *listFirst_ = next_;
+        if (next_)
+            next_->prev_ = prev_;
+        else if (*listLast_ == this)
+            *listLast_ = prev_;
     }
     if (IsCodeSheet()) host_.OnSheetUnlinked(*this);
     UndoRecord::FreeChain(undoChain_);
@@ -141,8 +147,10 @@ int Sheet::GetTextLength() const { return view_ ? view_->TextLength() : savedTex
 
 void Sheet::SetText(const wchar_t* text, int count)
 {
-    if (view_) view_->SetText(text, count);
-    else savedText_ = line_text::MakeString(text ? text : L"", count < 0 ? TextLength(text) : count);
+    if (view_)
+        view_->SetText(text, count);
+    else
+        savedText_ = line_text::MakeString(text ? text : L"", count < 0 ? TextLength(text) : count);
     ReportChanged();
 }
 
@@ -325,8 +333,10 @@ void Sheet::SetBreakpointMark(int line, int state)
 {
     if (!host_.IsRemote()) macroLoaded_ = host_.IsMacroSheet(*this);
     if (!view_) return;
-    if (line) view_->SetBreakpointMark(line, state);
-    else view_->ClearBreakpointMarks();
+    if (line)
+        view_->SetBreakpointMark(line, state);
+    else
+        view_->ClearBreakpointMarks();
 }
 
 void Sheet::RefreshMacroState()
@@ -384,8 +394,10 @@ IdentTable* const* Sheet::GetLookupTables(int* count)
 
 void Sheet::BatchUpdate(bool begin)
 {
-    if (begin) ++batchDepth_;
-    else if (batchDepth_ > 0 && --batchDepth_ == 0) VerifyWithEvents();
+    if (begin)
+        ++batchDepth_;
+    else if (batchDepth_ > 0 && --batchDepth_ == 0)
+        VerifyWithEvents();
 }
 
 void Sheet::AddSourceType(DeclarationRecord record) { sourceTypes_.push_back(std::move(record)); }

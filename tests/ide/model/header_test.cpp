@@ -128,8 +128,8 @@ TEST_CASE("a module name is written into the header, and one that would break th
 TEST_CASE("the language comes from the header's Attribute line and the '#Language directive")
 {
     FakeHost host;
-    Sheet& attributed = host.Open(
-        L"a.bas", Lines({L"Attribute VB_Name = \"A\"", L"Attribute Language = \"KVB-COM\"", L"Sub Main()"}));
+    Sheet& attributed =
+        host.Open(L"a.bas", Lines({L"Attribute VB_Name = \"A\"", L"Attribute Language = \"KVB-COM\"", L"Sub Main()"}));
     attributed.ReadDirectives();
     CHECK(attributed.GetLanguage() == static_cast<int>(Dialect::kCom));
 
