@@ -292,15 +292,15 @@ bool EditView::DeleteLines(int first, int last)
 
 namespace {
 
-struct Piece {
+struct LinePart {
     const wchar_t* text;
     int length;
 };
 
 /// The parts of a text between its CR LF pairs.
-std::vector<Piece> SplitAtBreaks(const wchar_t* text, int length)
+std::vector<LinePart> SplitAtBreaks(const wchar_t* text, int length)
 {
-    std::vector<Piece> parts;
+    std::vector<LinePart> parts;
     const wchar_t* end = text + length;
     const wchar_t* from = text;
     for (;;) {
@@ -321,7 +321,7 @@ void EditView::ReplaceSelection(const wchar_t* text, bool newStep, bool join, in
     SelRange range = GetSelectionRange();
     int l1 = range.firstLine, l2 = range.lastLine;
     int textLength = ide::TextLength(text);
-    std::vector<Piece> parts = SplitAtBreaks(text ? text : L"", textLength);
+    std::vector<LinePart> parts = SplitAtBreaks(text ? text : L"", textLength);
     int breaks = static_cast<int>(parts.size()) - 1;
     int onLastLine = l1 > lineCount_ ? 1 : 0;
     int delta = breaks + (l1 - l2) + onLastLine;
@@ -415,7 +415,7 @@ void EditView::ReplaceLines(const wchar_t* text, int first, int last)
 {
     int length = ide::TextLength(text);
     if (length >= 2 && text[length - 2] == L'\r' && text[length - 1] == L'\n') length -= 2;
-    std::vector<Piece> parts = SplitAtBreaks(text ? text : L"", length);
+    std::vector<LinePart> parts = SplitAtBreaks(text ? text : L"", length);
     int wanted = static_cast<int>(parts.size());
     int present = last - first + 1;
     if (wanted > present)
@@ -446,7 +446,7 @@ void EditView::ApplyUndoRecord(const UndoRecord& record, bool join, UndoRecord*&
     if (length >= 2) length -= 2; // the break after the last line
     int last = std::min(record.lastLine, lineCount_);
     if (first <= last) {
-        std::vector<Piece> parts = SplitAtBreaks(record.text.Text(), length);
+        std::vector<LinePart> parts = SplitAtBreaks(record.text.Text(), length);
         for (int line = first, i = 0; line <= last; ++line, ++i) {
             LineEntry* entry = LineAt(line);
             if (!entry) break;

@@ -2,9 +2,9 @@
 // the private copy of the line being typed. It knows no window: the window that shows it (if any) is told of changes
 // through ViewWindow, and the frame is asked through SheetHost.
 //
-// Lines are numbered from 1, and line LineCount() + 1 always exists as an empty last line. Columns are display
-// columns (tabs expanded to the tab width). Character offsets count each line with its CR LF; they are 1-based
-// inside the view and 0-based in messages.
+// Line numbers start at 1, and one empty line always follows the last, so that the caret can stand below the text.
+// A column is where a character shows, with tabs expanded. An offset counts two units for every line break; the view
+// counts offsets from 1, its messages from 0.
 #pragma once
 
 #include "base/platform.h"
