@@ -145,13 +145,17 @@ TEST_CASE("enum values are folded by the engine, which runs none of the module's
     host.unit = engine;
     std::wstring shell = std::wstring(L"  A = Shell(\"cmd /c echo x > ") + marker + L"\")";
     Sheet& sheet = host.Open(
-        L"main.kvb", Lines({L"Enum Quiet", shell.c_str(), L"  B = Touch()", L"  C = &H10 + 1", L"  D", L"End Enum"}));
+        L"main.kvb",
+        Lines({L"Enum Quiet", shell.c_str(), L"  A2", L"  B = Touch()", L"  B2", L"  C = &H10 + 1", L"  D", L"End Enum"}));
     sheet.ScanDeclarations();
     REQUIRE_FALSE(sheet.SourceTypes().empty());
     std::wstring members = MembersOf(sheet.SourceTypes()[0]);
     CAPTURE(U8(members));
-    CHECK(Has(members, L"4:C  As Long=[Const] &H10 + 1\r\n"));
-    CHECK(Has(members, L"5:D As Long=[Const]18\r\n"));
+    // What the engine declines counts as 0.
+    CHECK(Has(members, L"3:A2 As Long=[Const]1\r\n"));
+    CHECK(Has(members, L"5:B2 As Long=[Const]1\r\n"));
+    CHECK(Has(members, L"6:C  As Long=[Const] &H10 + 1\r\n"));
+    CHECK(Has(members, L"7:D As Long=[Const]18\r\n"));
     CHECK(engine.TakeOutput().empty());
     CHECK(GetFileAttributesW(marker) == INVALID_FILE_ATTRIBUTES);
 }
