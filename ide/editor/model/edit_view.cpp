@@ -319,6 +319,11 @@ void EditView::ReplaceSelection(const wchar_t* text, bool newStep, bool join, in
     if (!lines_) return;
     BeginUpdate();
     SelRange range = GetSelectionRange();
+    if (range.lastLine > lineCount_ && range.firstLine <= lineCount_) {
+        // A selection that runs onto the empty last line ends with the last line's break, which the text keeps.
+        range.lastLine = lineCount_;
+        range.lastColumn = LineAt(lineCount_) ? LineAt(lineCount_)->DisplayWidth() : 0;
+    }
     int l1 = range.firstLine, l2 = range.lastLine;
     int textLength = ide::TextLength(text);
     std::vector<LinePart> parts = SplitAtBreaks(text ? text : L"", textLength);

@@ -5,6 +5,8 @@
 
 #include "ide/editor/textarea/text_area_messages.h"
 #include "ide/editor/textarea/text_area_view.h"
+#include "ide/frame/commands/command_ids.h"
+#include "ide/frame/window/pending_update.h"
 
 #include <commctrl.h>
 #include <imm.h>
@@ -302,7 +304,7 @@ HRESULT TextArea::OnDrop(IDataObject* data, DWORD keyState, int x, int y, DWORD*
     // Dropped text gets the line breaks that pasted text gets, so that no lone CR or LF lands inside a line.
     text.NormalizeLineBreaks();
     droppedHere_ = dragging_;
-    const bool refused = *effect == DROPEFFECT_NONE;
+    const bool refused = *effect == DROPEFFECT_NONE || text.IsEmpty();
     DropText(!read || refused, dragging_, (*effect & DROPEFFECT_COPY) != 0, text.Text(), text.Length());
     return S_OK;
 }
@@ -328,10 +330,10 @@ void TextArea::DropText(bool cancel, bool sameArea, bool copy, const wchar_t* te
             }
             view.SetSelectionOffsets(target, target, 1);
             // A drop is a step of its own; only a move inside the area joins the deletion of its source.
-            view.ReplaceSelection(length > 0 ? text : nullptr, true, sameArea && !copy, 3);
+            view.ReplaceSelection(text, true, sameArea && !copy, 3);
             if (sameArea) view.SetSelectionOffsets(target, target + length, 0);
             if (!sameArea) {
-                if (sheet_->Kind() == SheetKind::kWatch) RequestUpdate(update_bit::kRefreshWatch);
+                if (sheet_->Kind() == SheetKind::kWatch) RequestUpdate(PendingUpdate::WatchPane);
                 BringFrameToTop();
             }
         }
@@ -342,10 +344,14 @@ void TextArea::DropText(bool cancel, bool sameArea, bool copy, const wchar_t* te
 
 // ---- Input method ----
 
-void TextArea::OnImeStartComposition()
+bool TextArea::OnImeStartComposition()
 {
+    if (RefuseChange()) {
+        CancelComposition();
+        return false;
+    }
     HWND imeWindow = ImmGetDefaultIMEWnd(hwnd_);
-    if (!imeWindow || !view_) return;
+    if (!imeWindow || !view_) return true;
     imeBusy_ = true;
     if (view_->HasSelection()) view_->ReplaceSelection(nullptr, false, false, 1);
     imeBusy_ = false;
@@ -357,6 +363,7 @@ void TextArea::OnImeStartComposition()
     form.dwStyle = CFS_FORCE_POSITION;
     form.ptCurrentPos = CaretPointForIme();
     SendMessageW(imeWindow, WM_IME_CONTROL, kSetCompositionWindow, reinterpret_cast<LPARAM>(&form));
+    return true;
 }
 
 POINT TextArea::CaretPointForIme()

@@ -94,9 +94,9 @@ bool EditorFrame::OnCreate(const CREATESTRUCTW& create)
         PostMessageW(frame, WM_SETFONT, reinterpret_cast<WPARAM>(look.codeFont), 0);
     }
     if (codeUnit_) AttachCallBack();
-    SetStyleBits(0xFFFF, Style().Bits());
+    ApplyStyleBits(0xFFFF, Style().Bits(), true);
     // TODO(#18): the find state.
-    if (HasStyle(FrameStyle::TitleText) || !IsChildFrame()) SetTitle(create.lpszName);
+    if (HasStyle(FrameStyle::TitleText) || !IsChildFrame()) SetTitle(create.lpszName ? create.lpszName : L"");
     NewModule(static_cast<int>(ModuleKind::kMacro), sheets.current);
     RequestUpdate(PendingUpdate::RemoteCommandStates | PendingUpdate::RemoteStack);
     ProcessNow(PendingUpdate::Layout);
@@ -157,13 +157,12 @@ bool EditorFrame::CreateChildren()
         missing(kSheetTabsClass);
     }
 
+    // A frame made read-only stays so, whatever its code pane is.
+    if (HasStyle(FrameStyle::ReadOnly)) settings.readOnly = true;
     if (ClassExists(kTextAreaClass)) {
         DWORD style = kCodePaneStyle;
         DWORD exStyle = 0;
-        if (HasStyle(FrameStyle::ReadOnly)) {
-            style |= kTextAreaReadOnly;
-            settings.readOnly = true;
-        }
+        if (HasStyle(FrameStyle::ReadOnly)) style |= kTextAreaReadOnly;
         AdjustForLook(style, exStyle);
         windows.codePane = make(IDE_CHILD_CODE, kTextAreaClass, style, exStyle, nullptr, 0, module);
         if (!windows.codePane) return false;

@@ -5,6 +5,7 @@
 #include "ide/frame/files/module_names.h"
 
 #include "base/handles.h"
+#include "tests/ide/commands/scratch_folder.h"
 
 #include <doctest.h>
 
@@ -13,72 +14,14 @@
 using namespace kvb;
 using namespace kvb::ide;
 
-namespace {
-
-/// A fresh folder under the temporary folder, removed with what it holds.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        path_ = std::wstring(base) + L"kvb_files_" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(path_.c_str(), nullptr);
-    }
-    ~ScratchFolder()
-    {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((path_ + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring file = path_ + L"\\" + found.cFileName;
-                SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveDirectoryW(file.c_str());
-                else
-                    DeleteFileW(file.c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(path_.c_str());
-    }
-    std::wstring operator/(const wchar_t* name) const { return path_ + L"\\" + name; }
-    int FileCount() const
-    {
-        int count = 0;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((path_ + L"\\*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return 0;
-        do count += !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-        while (FindNextFileW(search, &found));
-        FindClose(search);
-        return count;
-    }
-
-private:
-    std::wstring path_;
-};
-
-std::string ReadBytes(const std::wstring& path)
-{
-    KernelHandle file(ValidOrNull(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                              OPEN_EXISTING, 0, nullptr)));
-    if (!file) return "<missing>";
-    std::string bytes(GetFileSize(file.Get(), nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    return bytes;
-}
-
-} // namespace
-
 TEST_CASE("A module is saved in its encoding, and as UTF-8 with its mark where the code page would lose characters")
 {
     ModuleEncoding used{};
     CHECK(EncodeModuleText(L"Sub Main\r\n", ModuleEncoding::Ansi, 1252, &used) == "Sub Main\r\n");
     CHECK(used == ModuleEncoding::Ansi);
     CHECK(EncodeModuleText(L"' caf\u00e9", ModuleEncoding::Ansi, 1252, &used) == "' caf\xe9");
-    CHECK(EncodeModuleText(L"' \u0416\u20ac", ModuleEncoding::Ansi, 1252, &used) == "\xEF\xBB\xBF' \xD0\x96\xE2\x82\xAC");
+    CHECK(EncodeModuleText(L"' \u0416\u20ac", ModuleEncoding::Ansi, 1252, &used) ==
+          "\xEF\xBB\xBF' \xD0\x96\xE2\x82\xAC");
     CHECK(used == ModuleEncoding::Utf8);
     CHECK(EncodeModuleText(L"x", ModuleEncoding::Utf16, 1252, &used) == std::string("\xFF\xFEx\0", 4));
     CHECK(EncodeModuleText(L"", ModuleEncoding::Utf8, 1252, &used) == "\xEF\xBB\xBF");
@@ -86,7 +29,7 @@ TEST_CASE("A module is saved in its encoding, and as UTF-8 with its mark where t
 
 TEST_CASE("A file is replaced whole or not at all")
 {
-    ScratchFolder folder;
+    ScratchFolder folder(L"kvb_files");
     std::wstring path = folder / L"Foo.kvb";
 
     CHECK(ReplaceFileContents(path, "first") == WriteFailure::None);
@@ -102,7 +45,8 @@ TEST_CASE("A file is replaced whole or not at all")
     }
     SUBCASE("a file that another program holds open stays as it was")
     {
-        KernelHandle holder(ValidOrNull(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
+        KernelHandle holder(
+            ValidOrNull(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
         REQUIRE(holder);
         CHECK(ReplaceFileContents(path, "third") != WriteFailure::None);
         holder.Reset();
@@ -125,8 +69,9 @@ TEST_CASE("Name forms")
         bool file, host, hidden;
         int kind;
     } cases[] = {
-        {L"C:\\m\\Foo.kvb", true, false, false, 0}, {L"?D1", false, false, false, 3}, {L"?Z2", false, false, false, 0},
-        {L"*App*", false, true, true, 0},           {L"Doc>Macro", false, true, false, 0}, {L"", false, false, false, 0},
+        {L"C:\\m\\Foo.kvb", true, false, false, 0}, {L"?D1", false, false, false, 3},
+        {L"?Z2", false, false, false, 0},           {L"*App*", false, true, true, 0},
+        {L"Doc>Macro", false, true, false, 0},      {L"", false, false, false, 0},
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name, c.name + wcslen(c.name)));
@@ -151,8 +96,8 @@ TEST_CASE("New modules")
     NewModuleSettings classModule{.kind = kKindClassModule, .caption = L"Class1", .appLanguage = 1};
     NewModuleText text = MakeNewModuleText(classModule);
     CHECK(text.text.find(L"VERSION 1.0 CLASS\r\n") == 0);
-    CHECK(text.text.find(L"Attribute VB_Name = \"Class1\"\r\n'#Language \"KVB-COM\"\r\n\r\nOption Explicit\r\n\r\n")
-          != std::wstring::npos);
+    CHECK(text.text.find(L"Attribute VB_Name = \"Class1\"\r\n'#Language \"KVB-COM\"\r\n\r\nOption Explicit\r\n\r\n") !=
+          std::wstring::npos);
     CHECK(text.caretLine == 5);
     CHECK(text.caretColumn == 0);
 
@@ -168,8 +113,8 @@ TEST_CASE("New modules")
 
 TEST_CASE("Window titles")
 {
-    TitleParts parts{.base = L"App", .caption = L"Foo.kvb", .defaultExtension = L"kvb", .kindText = L"Macro",
-                     .state = L"[run]"};
+    TitleParts parts{
+        .base = L"App", .caption = L"Foo.kvb", .defaultExtension = L"kvb", .kindText = L"Macro", .state = L"[run]"};
     CHECK(ComposeTitle(parts) == L"Foo (macro) - App [run]");
     parts.newLook = false;
     CHECK(ComposeTitle(parts) == L"App - [run] Foo (macro)");

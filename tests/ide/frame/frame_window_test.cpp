@@ -1,11 +1,26 @@
 // The editor window as a host sees it: opened with JM_CreateOverlappedWindow, shown, laid out and closed.
 #include <doctest.h>
 
+#include "ide/frame/controls/status_protocol.h"
+#include "ide/frame/controls/toolbar_protocol.h"
 #include "tests/support/host.h"
 
 #include <korvane/editor.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
+
+// Rectangles compare and print whole.
+bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
+
+doctest::String toString(const RECT& r)
+{
+    char text[64];
+    wsprintfA(text, "{%ld, %ld, %ld, %ld}", r.left, r.top, r.right, r.bottom);
+    return text;
+}
 
 namespace {
 
@@ -40,6 +55,25 @@ void Settle()
     test::PumpUntil([&] { return GetTickCount() > until; });
 }
 
+struct TooltipSearch {
+    HWND owner;
+    int count;
+};
+
+BOOL CALLBACK CountTooltip(HWND window, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<TooltipSearch*>(parameter);
+    if (GetWindow(window, GW_OWNER) == search.owner && ClassOf(window) == L"tooltips_class32") ++search.count;
+    return TRUE;
+}
+
+int CountOwnedTooltips(HWND owner)
+{
+    TooltipSearch search{owner, 0};
+    EnumThreadWindows(GetCurrentThreadId(), CountTooltip, reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
 struct Editor {
     explicit Editor(HWND window) : window(window) {}
     ~Editor()
@@ -60,6 +94,9 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
     CHECK_FALSE(IsWindowVisible(frame));
     CHECK((GetWindowLongW(frame, GWL_STYLE) & ~WS_CLIPCHILDREN & ~WS_CLIPSIBLINGS) == JM_OVERLAPPED_STYLE);
     CHECK(GetMenu(frame) != nullptr);
+    // Without JM_SetLibInfo the window has the library's own icons.
+    CHECK(SendMessageW(frame, WM_GETICON, ICON_BIG, 0) != 0);
+    CHECK(SendMessageW(frame, WM_GETICON, ICON_SMALL, 0) != 0);
 
     // The read-only panes are EDIT controls; the others are the environment's own controls.
     for (int id : {kStack, kLoaded}) {
@@ -86,11 +123,16 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
     CHECK(IsWindowVisible(frame));
     RECT client;
     GetClientRect(frame, &client);
-    if (ClassRegistered(L"KorvaneStatusbar.9")) {
-        const RECT status = ChildRect(frame, kStatusBar);
-        CHECK(status.bottom >= client.bottom);
-        CHECK(status.top > client.bottom / 2);
-    }
+    // The bars take the heights they ask for: the toolbar at the top, the status bar at the bottom, each a little
+    // wider than the window so that their side edges do not show.
+    const HWND toolbar = GetDlgItem(frame, kToolbar);
+    const HWND statusBar = GetDlgItem(frame, kStatusBar);
+    REQUIRE(toolbar);
+    REQUIRE(statusBar);
+    const int toolbarHeight = static_cast<int>(SendMessageW(toolbar, kvb::ide::TBM_GETNEEDEDHEIGHT, 0, 0));
+    const int statusHeight = static_cast<int>(SendMessageW(statusBar, kvb::ide::SBM_GETNEEDEDHEIGHT, 0, 0)) - 2;
+    CHECK(ChildRect(frame, kToolbar) == RECT{0, 0, client.right, toolbarHeight - 1});
+    CHECK(ChildRect(frame, kStatusBar) == RECT{-2, client.bottom - statusHeight, client.right + 2, client.bottom + 2});
     if (ClassRegistered(L"KorvaneTextArea.9")) {
         // The code pane takes the width and what the toolbar and the status bar leave of the height.
         const RECT code = ChildRect(frame, kCode);
@@ -100,8 +142,24 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
         if (ClassRegistered(L"KorvaneToolbar.9")) CHECK(code.top >= ChildRect(frame, kToolbar).bottom - 1);
         if (ClassRegistered(L"KorvaneStatusbar.9")) CHECK(code.bottom <= ChildRect(frame, kStatusBar).top + 2);
     }
+    // Once painted, the frame has given the toolbar its tooltips, whose texts it answers through the command
+    // message: the part of the command's string after its first line.
+    wchar_t tip[80] = {};
+    const UINT command = RegisterWindowMessageW(L"KorvaneToolbar.9");
+    CHECK(SendMessageW(frame, command, 300, reinterpret_cast<LPARAM>(tip)) == 0);
+    CHECK(std::wstring(tip) == L"New");
+    CHECK(CountOwnedTooltips(frame) == 2); // one for the toolbar and the sheet tabs, one for the code pane
+
     // No macro runs: the debug panes stay hidden.
     for (int id : {kWatch, kStack, kLoaded}) CHECK_FALSE(IsWindowVisible(GetDlgItem(frame, id)));
+
+    // A narrow window wraps the toolbar's groups onto more rows.
+    SetWindowPos(frame, nullptr, 0, 0, 180, 400, SWP_NOMOVE | SWP_NOZORDER);
+    Settle();
+    const int narrowHeight = static_cast<int>(SendMessageW(toolbar, kvb::ide::TBM_GETNEEDEDHEIGHT, 0, 0));
+    CHECK(narrowHeight > toolbarHeight);
+    GetClientRect(frame, &client);
+    CHECK(ChildRect(frame, kToolbar) == RECT{0, 0, client.right, narrowHeight - 1});
 
     DestroyWindow(frame);
     CHECK_FALSE(IsWindow(frame));
@@ -115,6 +173,65 @@ TEST_CASE("an editor without its own code unit opens, and the language stays whi
     CHECK(KV_NlsSetLangID(0x407) == FALSE);
     DestroyWindow(editor.window);
     CHECK(KV_NlsSetLangID(0x409) == TRUE);
+}
+
+namespace {
+
+std::vector<std::pair<int, int>> parentCommands; // (control id, notification)
+
+LRESULT CALLBACK RecordingParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND) parentCommands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND MakeParent()
+{
+    WNDCLASSW parentClass{};
+    parentClass.lpfnWndProc = RecordingParent;
+    parentClass.hInstance = GetModuleHandleW(nullptr);
+    parentClass.lpszClassName = L"EditorTestParent";
+    RegisterClassW(&parentClass);
+    return CreateWindowExW(0, L"EditorTestParent", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+} // namespace
+
+TEST_CASE("a child editor passes for an EDIT control whose text is the current sheet's")
+{
+    HWND parent = MakeParent();
+    REQUIRE(parent);
+    parentCommands.clear();
+    Editor editor(CreateWindowExW(0, KVB_EDITOR_CLASS, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, parent,
+                                  reinterpret_cast<HMENU>(7), nullptr, nullptr));
+    const HWND frame = editor.window;
+    REQUIRE(frame);
+    Settle();
+    // Once it exists the editor tells its parent that its text changed, as an EDIT control would.
+    CHECK(std::count(parentCommands.begin(), parentCommands.end(), std::pair(7, EN_CHANGE)) >= 1);
+
+    const wchar_t text[] = L"Sub Main\r\n\tDebug.Print 1\r\nEnd Sub\r\n";
+    CHECK(SendMessageW(frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) == 0);
+    const int length = static_cast<int>(wcslen(text));
+    CHECK(GetWindowTextLengthW(frame) == length);
+    wchar_t buffer[64];
+    CHECK(SendMessageW(frame, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(buffer)) == length);
+    CHECK(std::wstring(buffer) == text);
+
+    // A buffer of one unit takes only the terminator; none at all takes nothing.
+    buffer[0] = L'x';
+    CHECK(SendMessageW(frame, WM_GETTEXT, 1, reinterpret_cast<LPARAM>(buffer)) == 0);
+    CHECK(buffer[0] == 0);
+    CHECK(SendMessageW(frame, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer)) == 0);
+    CHECK(SendMessageW(frame, WM_GETTEXT, 64, 0) == 0);
+
+    for (int modified : {0, 1, 0}) {
+        CAPTURE(modified);
+        SendMessageW(frame, EM_SETMODIFY, modified, 0);
+        CHECK(SendMessageW(frame, EM_GETMODIFY, 0, 0) == modified);
+    }
+    DestroyWindow(parent);
 }
 
 TEST_CASE("a child editor closes without destroying itself, and its host destroys it")
