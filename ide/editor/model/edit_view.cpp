@@ -438,6 +438,11 @@ void EditView::ApplyUndoRecord(const UndoRecord& record, bool join, UndoRecord*&
     int delta = record.lineCount - lineCount_;
     int first = record.firstLine;
     int currentLast = record.lastLine - delta;
+    // The lines get back the text they had, not typing to be tidied when the caret leaves them.
+    if (editedLine_ >= first && editedLine_ <= std::max(currentLast, record.lastLine)) {
+        editedLine_ = 0;
+        editedKind_ = line_kind::kUnclassified;
+    }
     int inverseLength = 0;
     WString inverse = GetLinesText(first, currentLast, &inverseLength);
     UndoRecord::Push(otherChain, std::move(inverse), inverseLength, first, currentLast, lineCount_, caretLine_,
