@@ -303,19 +303,12 @@ private:
     /// The built entry of a line, without building anything.
     LineEntry& Entry(int line) { return lines_[line]; }
     void AddUpdate(std::uint32_t bits);
-    int LineIndexToColumn(int line, int index);
     void RepaintLines(int first, int last);
     void TrimToCharLimit();
     void UpdateBraces();
-    void SetBrace(int slot, int line, int column, const SelRange& selection);
     void PostCaretUpdate(int scrollMode);
-    int LogicalLineIndexOf(int line, int column, int first);
     void ClearHighlight(int& first, int& last);
-    void AdjustHighlightForInsert(int first, int count);
-    bool WalkForward(LineWalk& walk, int count);
-    bool WalkBackward(LineWalk& walk, int start);
     bool PassLogicalLine(LineWalk& walk, int first, int last);
-    int CopyToBuffer(const WString& text, int length, WPARAM size, LPARAM buffer);
 
     SheetHost& host_;
     Sheet& sheet_;
