@@ -144,9 +144,8 @@ TEST_CASE("enum values are folded by the engine, which runs none of the module's
     FakeHost host;
     host.unit = engine;
     std::wstring shell = std::wstring(L"  A = Shell(\"cmd /c echo x > ") + marker + L"\")";
-    Sheet& sheet = host.Open(
-        L"main.kvb",
-        Lines({L"Enum Quiet", shell.c_str(), L"  A2", L"  B = Touch()", L"  B2", L"  C = &H10 + 1", L"  D", L"End Enum"}));
+    Sheet& sheet = host.Open(L"main.kvb", Lines({L"Enum Quiet", shell.c_str(), L"  A2", L"  B = Touch()", L"  B2",
+                                                 L"  C = &H10 + 1", L"  D", L"End Enum"}));
     sheet.ScanDeclarations();
     REQUIRE_FALSE(sheet.SourceTypes().empty());
     std::wstring members = MembersOf(sheet.SourceTypes()[0]);
