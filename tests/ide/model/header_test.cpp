@@ -1,6 +1,7 @@
 // Module files in a sheet: the header and '#Reference block kept apart from the code, what is written back, and
 // files that are damaged or odd.
 #include "tests/ide/model/model_test_support.h"
+#include "ide/frame/window/pending_update.h"
 #include "tests/support/host.h"
 
 #include <doctest.h>
@@ -203,19 +204,21 @@ TEST_CASE("used modules are opened from the '#Uses lines, and the first that can
 
 TEST_CASE("saving under a new name renames the module in the engine and asks for the stack and module list")
 {
+    constexpr std::uint32_t kEngineRefresh = static_cast<std::uint32_t>(PendingUpdate::RemoteStack) |
+                                             static_cast<std::uint32_t>(PendingUpdate::LoadedModules);
     test::Host engine;
     FakeHost host;
     host.unit = engine;
     Sheet& sheet = host.Open(L"old.kvb", Lines({L"Sub Main()", L"End Sub"}));
     host.requested = 0;
     sheet.MarkSaved(L"old.kvb");
-    CHECK((host.requested & 0x200010) == 0);
+    CHECK((host.requested & kEngineRefresh) == 0);
     sheet.MarkSaved(L"new.kvb");
     CHECK(U8(sheet.MacroName()) == "new.kvb");
-    CHECK((host.requested & 0x200010) == 0x200010);
+    CHECK((host.requested & kEngineRefresh) == kEngineRefresh);
     // Without a code unit, nothing is asked.
     host.unit = nullptr;
     host.requested = 0;
     sheet.MarkSaved(L"third.kvb");
-    CHECK((host.requested & 0x200010) == 0);
+    CHECK((host.requested & kEngineRefresh) == 0);
 }
