@@ -263,7 +263,8 @@ void Sheet::ReadDirectiveLine(const wchar_t* text, int length, int line)
         helpFile_ = line_text::MakeString(QuotedArgument(p, end));
     } else if (keyword(L"LANGUAGE")) {
         std::wstring name = QuotedArgument(p, end);
-        if (SameNoCase(name.c_str(), L"KVB-COM")) language_ = static_cast<int>(Dialect::kCom);
+        if (SameNoCase(name.c_str(), L"KVB-COM"))
+            language_ = static_cast<int>(Dialect::kCom);
         else if (SameNoCase(name.c_str(), L"KVB.NET") && host_.OffersNetDialect())
             language_ = static_cast<int>(Dialect::kNet);
     } else if (keyword(L"USES")) {
@@ -359,8 +360,10 @@ void Sheet::OpenUsedModules()
 void Sheet::ShowContextHelp(int line)
 {
     long topic = 0;
-    if (!helpFile_.IsEmpty() && view_ && view_->FindHelpId(line, &topic)) host_.ShowHelpTopic(helpFile_.Get(), topic);
-    else GoToLine(line, 0, static_cast<int>(ScrollMode::kNearest));
+    if (!helpFile_.IsEmpty() && view_ && view_->FindHelpId(line, &topic))
+        host_.ShowHelpTopic(helpFile_.Get(), topic);
+    else
+        GoToLine(line, 0, static_cast<int>(ScrollMode::kNearest));
 }
 
 // ---- Header values written back ----
@@ -439,8 +442,7 @@ void Sheet::ReplaceHeaderLine(int start, int end, const wchar_t* line)
 void Sheet::AppendHeaderLine(const wchar_t* line)
 {
     std::wstring header = headerText_.Text();
-    if (!header.empty() && (header.size() < 2 || header.compare(header.size() - 2, 2, L"\r\n") != 0))
-        header += L"\r\n";
+    if (!header.empty() && (header.size() < 2 || header.compare(header.size() - 2, 2, L"\r\n") != 0)) header += L"\r\n";
     header += line;
     header += L"\r\n";
     headerText_ = line_text::MakeString(header);
@@ -544,8 +546,8 @@ void Sheet::SetInstancing(int value)
 {
     if (moduleKind_ != ModuleKind::kObject && moduleKind_ != ModuleKind::kClass) return;
     if (value < 0 || value > 5) return;
-    bool multiUse = value != static_cast<int>(Instancing::kSingleUse) &&
-                    value != static_cast<int>(Instancing::kGlobalSingleUse);
+    bool multiUse =
+        value != static_cast<int>(Instancing::kSingleUse) && value != static_cast<int>(Instancing::kGlobalSingleUse);
     bool creatable = value != static_cast<int>(Instancing::kPublicNotCreatable);
     bool exposed = value != static_cast<int>(Instancing::kPrivate);
     bool global = value == static_cast<int>(Instancing::kGlobalSingleUse) ||
@@ -662,8 +664,10 @@ void Sheet::VerifyWithEvents()
         bool declaredInSource = std::any_of(sourceTypes_.begin(), sourceTypes_.end(), [&](const DeclarationRecord& t) {
             return lstrcmpiW(t.name.Text(), record.typeName.Text()) == 0;
         });
-        if (declaredInSource) record.stale = true;
-        else record.seen = false;
+        if (declaredInSource)
+            record.stale = true;
+        else
+            record.seen = false;
     }
     WithEventsWalk state{this};
     LineWalk walk;

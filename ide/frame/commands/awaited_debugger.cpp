@@ -36,7 +36,9 @@ void EditorFrame::SelectPane(int id, bool takeFocus)
 {
     HWND pane = Child(id);
     if (!pane) return;
-    SetWindowPos(pane, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // The pane in front is the first one after the code pane in z-order.
+    SetWindowPos(pane, windows.codePane ? windows.codePane : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (takeFocus && IsWindowVisible(pane)) SetFocus(pane);
     RequestUpdate(PendingUpdate::RepaintPanes);
 }

@@ -270,10 +270,13 @@ TEST_CASE("the debug panes take a third of the room, or reach down to the splitt
 {
     // With a code unit and "always split" the Immediate pane stays visible while no macro runs.
     Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_SPLIT);
-    // A stand-in for the Immediate pane is enough: the layout only asks whether it is visible.
-    HWND immediate = CreateWindowExW(0, L"EDIT", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, f.window,
-                                     reinterpret_cast<HMENU>(IDE_CHILD_IMMEDIATE), nullptr, nullptr);
+    // The frame's own Immediate pane, or a stand-in where it has none: the layout only asks whether it is visible.
+    HWND immediate = GetDlgItem(f.window, IDE_CHILD_IMMEDIATE);
+    if (!immediate)
+        immediate = CreateWindowExW(0, L"EDIT", nullptr, WS_CHILD, 0, 0, 10, 10, f.window,
+                                    reinterpret_cast<HMENU>(IDE_CHILD_IMMEDIATE), nullptr, nullptr);
     REQUIRE(immediate);
+    ShowWindow(immediate, SW_SHOWNA);
     ShowWindow(f.window, SW_SHOWNA);
     REQUIRE(IsWindowVisible(immediate));
     const auto paneRect = [&] {
@@ -315,11 +318,15 @@ TEST_CASE("dragging the splitter bar stays clear of both ends, and a cancelled d
 {
     Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_SPLIT);
     const auto child = [&](int id) {
+        if (HWND existing = GetDlgItem(f.window, id)) {
+            ShowWindow(existing, SW_SHOWNA);
+            return existing;
+        }
         return CreateWindowExW(0, L"EDIT", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, f.window,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     };
     const HWND immediate = child(IDE_CHILD_IMMEDIATE);
-    f.frame->windows.codePane = child(IDE_CHILD_CODE); // stand-ins for the text areas
+    f.frame->windows.codePane = child(IDE_CHILD_CODE); // the text areas, or stand-ins where there are none
     ShowWindow(f.window, SW_SHOWNA);
     const auto place = [&](HWND window) {
         f.frame->ProcessNow(PendingUpdate::Layout);

@@ -318,3 +318,25 @@ TEST_CASE_FIXTURE(ViewFixture, "exit targets are the blocks still open at the ca
     AppendExitTargets(out, view, 1);
     CHECK(U8(out.Text()) == "All G\r\nWhile G\r\nDo G\r\nSub G\r\n");
 }
+
+TEST_CASE_FIXTURE(ViewFixture, "'#Reference lines move out of the code, each once")
+{
+    const wchar_t* reference = L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE";
+    Load(Lines({reference, L"Sub Main()", reference, L"End Sub"}));
+    WString block = view.ExtractReferenceLines((std::wstring(reference) + L"\r\n'#Reference other\r\n").c_str());
+    CHECK(U8(block) == U8(L"'#Reference other\r\n" + std::wstring(reference) + L"\r\n"));
+    CHECK(TextOf(view) == Lines({L"Sub Main()", L"End Sub"}));
+}
+
+TEST_CASE_FIXTURE(ViewFixture, "a VB_HelpId attribute in a procedure gives its help topic")
+{
+    Load(Lines({L"Sub A()", L"Attribute A.VB_HelpId = &H1F", L"End Sub", L"Sub B()", L"Attribute B.VB_HelpId = 42",
+                L"End Sub", L"Sub C()", L"End Sub", L"Attribute C.VB_HelpId = 7"}));
+    long topic = 0;
+    CHECK(view.FindHelpId(1, &topic));
+    CHECK(topic == 0x1F);
+    CHECK(view.FindHelpId(4, &topic));
+    CHECK(topic == 42);
+    // The search ends with the procedure.
+    CHECK_FALSE(view.FindHelpId(7, &topic));
+}
