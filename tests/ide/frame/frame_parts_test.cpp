@@ -169,6 +169,7 @@ TEST_CASE("keys offered by the children run commands through the command message
     {
         f.frame->focus.acceleratorLevel = 0;
         CHECK_FALSE(f.frame->ProcessKey(WM_KEYDOWN, VK_F5));
+        f.frame->EnableCommand(321, true); // as if there were something to undo
         CHECK(f.frame->ProcessKey(WM_KEYDOWN, Ctrl('Z')));
         CHECK(f.Take(command, &id) == 1);
         CHECK(id == 321);
