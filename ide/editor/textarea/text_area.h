@@ -67,9 +67,7 @@ public:
 
     Sheet* ShownSheet() const { return sheet_; }
     EditView* View() const { return view_; }
-    bool IsPane() const { return noMargin_; }
     bool IsReadOnly() const;
-    bool HasFocusLook() const { return focusLook_; }
     bool IsInsertMode() const { return insertMode_; }
 
     // ---- What the view tells its window (all harmless while no sheet is shown) ----
@@ -84,7 +82,6 @@ public:
     void EnsureCaretVisible(int mode) override;
     void AfterReplace() override;
     int VisibleRows() const override;
-    bool IsCompositionBusy() const { return imeBusy_; }
 
     // ---- Geometry, in client pixels ----
     int LineHeight() const { return lineHeight_; }
@@ -113,7 +110,6 @@ public:
     /// Shows (add) or removes the data tip; the frame calls it with the value once an evaluation is ready.
     void SetTooltipTool(bool add, const wchar_t* text);
     bool IsTipShown() const { return tipShown_; }
-    const RECT& TipRect() const { return tipRect_; }
 
     // ---- Drag and drop; points are in screen coordinates ----
     HRESULT RenderSelection(STGMEDIUM& medium, bool ansi) override;
