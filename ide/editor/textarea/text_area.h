@@ -2,8 +2,8 @@
 // input method into edits of the sheet's view. The view (ide/editor/model) knows no window; this class is its window.
 #pragma once
 
-#include "base/platform.h"
 #include "base/com_ptr.h"
+#include "base/platform.h"
 #include <korvane/api.h>
 
 #include "ide/dialogs/drag_drop/drag_drop.h"
@@ -50,7 +50,7 @@ struct LinePaint;
 
 /// The record behind a window of the class "KorvaneTextArea.9". It is made at WM_NCCREATE and freed at
 /// WM_NCDESTROY; everything runs on the window's thread. Without a frame around it (a host may make a text area of
-/// its own) it still shows and edits its sheet, and what it would ask of the frame does nothing.
+/// its own) it still shows and edits its sheet, and tells its parent of commands as it would tell a frame.
 class TextArea final : public ViewWindow, public DragDropSite, Pinned {
 public:
     /// The window class and the command message; both are registered and unregistered with the library.

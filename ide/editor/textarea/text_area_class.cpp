@@ -60,8 +60,8 @@ HCURSOR CreateMarginCursor(HINSTANCE instance)
     static constexpr std::array<const char*, 17> kArrow = {
         "               #", "              ##", "             #o#", "            #oo#", "           #ooo#",
         "          #oooo#", "         #ooooo#", "        #oooooo#", "       #ooooooo#", "      #oooooooo#",
-        "     #####ooooo#", "        #oo#oo#", "       #oo# #o#", "       #oo#  ##", "      #oo#    #",
-        "      #oo#     ", "       ##      ",
+        "     #####ooooo#", "        #oo#oo#",  "       #oo# #o#",  "       #oo#  ##",  "      #oo#    #",
+        "      #oo#     ",  "       ##      ",
     };
     const int width = GetSystemMetrics(SM_CXCURSOR);
     const int height = GetSystemMetrics(SM_CYCURSOR);

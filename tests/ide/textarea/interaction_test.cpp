@@ -29,8 +29,7 @@ public:
     {
         if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
         if (damaged_) return E_UNEXPECTED;
-        return RenderTextToMedium(text_.c_str(), static_cast<int>(text_.size()), format->cfFormat == CF_TEXT,
-                                  *medium);
+        return RenderTextToMedium(text_.c_str(), static_cast<int>(text_.size()), format->cfFormat == CF_TEXT, *medium);
     }
     STDMETHODIMP GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     STDMETHODIMP QueryGetData(FORMATETC* format) override
@@ -191,7 +190,8 @@ TEST_CASE("Hostile characters, offsets and pastes never corrupt the text or its 
     for (const auto& pair : offsets) {
         SendMessageW(area.Area(), EM_SETSEL, static_cast<WPARAM>(pair[0]), pair[1]);
         Pump();
-        for (wchar_t unit : {wchar_t(0xD800), wchar_t(0xDC00), wchar_t(0xFFFF), wchar_t(0x7F), wchar_t(1), wchar_t(L'x')})
+        for (wchar_t unit :
+             {wchar_t(0xD800), wchar_t(0xDC00), wchar_t(0xFFFF), wchar_t(0x7F), wchar_t(1), wchar_t(L'x')})
             SendMessageW(area.Area(), WM_CHAR, unit, 1);
         Pump();
     }
