@@ -166,6 +166,17 @@ TEST_CASE("Text dropped from outside arrives from either text format, normalised
     }
 }
 
+TEST_CASE("Text dropped into the Watch pane asks the frame to evaluate the watches again")
+{
+    AreaFixture watch(SheetKind::kWatch, 300, 100, 103);
+    watch.SetText(L"a\r\n");
+    watch.host.requested = 0;
+    kvb::ComPtr<IDataObject> data = kvb::MakeCom<TestData>(L"b", true, true);
+    CHECK(DropAt(watch, data.Get(), 2, 0) == DROPEFFECT_COPY);
+    CHECK(Shown(watch.Text()) == "a\\r\\nb\\r\\n");
+    CHECK((watch.host.requested & 0x4) != 0);
+}
+
 TEST_CASE("Empty or damaged data objects change nothing and leave no drop marker")
 {
     AreaFixture area;
@@ -273,6 +284,27 @@ TEST_CASE("The wheel, the scroll bar and caret moves scroll the view")
     CHECK(area.View().TopLine() == 50 - rows / 2);
     area.Key(VK_NEXT);
     CHECK(area.View().CaretLine() == 50 + rows - 1);
+}
+
+TEST_CASE("Holding the button below the text scrolls a line every other tick, extending the selection")
+{
+    AreaFixture area(SheetKind::kCode, 300, 100);
+    std::wstring text;
+    for (int line = 1; line <= 50; ++line) text += L"row\r\n";
+    area.SetText(text.c_str());
+    TextArea& ta = area.Record();
+    SendMessageW(area.Area(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ta.ColumnX(1, 1), ta.LineY(1) + 2));
+    RECT client;
+    GetClientRect(area.Area(), &client);
+    POINT below{ta.ColumnX(1, 1), client.bottom + 20};
+    ClientToScreen(area.Area(), &below);
+    SetCursorPos(below.x, below.y);
+    for (int tick = 0; tick < 4; ++tick) SendMessageW(area.Area(), WM_TIMER, 0, 0);
+    CHECK(area.View().TopLine() == 3);
+    CHECK(area.View().CaretLine() == 3);
+    CHECK(area.View().AnchorLine() == 1);
+    SendMessageW(area.Area(), WM_CANCELMODE, 0, 0);
+    CHECK(GetCapture() != area.Area());
 }
 
 TEST_CASE("A drag with the mouse selects text, and a press on it then moves it as one undo step")
