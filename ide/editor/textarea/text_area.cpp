@@ -17,7 +17,7 @@ TextArea::TextArea(HWND window) : hwnd_(window)
     SetFont(nullptr);
     textCursor_ = LoadCursorW(nullptr, IDC_IBEAM);
     arrowCursor_ = LoadCursorW(nullptr, IDC_ARROW);
-    marginCursor_ = CreateMarginCursor(ThisModule());
+    marginCursor_ = LoadMarginCursor(ThisModule());
     // TODO(#19): create the completion list and parameter-info objects here. Until they exist both features stay
     // off, which is what a missing object means, and message 0x491 says so.
     autoFillEvent_ = RegisterWindowMessageW(kAutoFillEventName);

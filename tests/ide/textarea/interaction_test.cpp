@@ -251,6 +251,13 @@ TEST_CASE("A double click selects the word, a press in the margin the line, and 
     CHECK(Shown(area.View().GetSelectedText()) == "one_two");
 
     const int margin = ta.GlyphWidth() + 2;
+    // Over the margin the pointer is the margin's own arrow, over the text the I-beam.
+    SendMessageW(area.Area(), WM_MOUSEMOVE, 0, MAKELPARAM(margin, y3));
+    const HCURSOR marginCursor = GetCursor();
+    CHECK(marginCursor != nullptr);
+    CHECK(marginCursor != LoadCursorW(nullptr, IDC_ARROW));
+    SendMessageW(area.Area(), WM_MOUSEMOVE, 0, MAKELPARAM(ta.ColumnX(3, 2), y3));
+    CHECK(GetCursor() == LoadCursorW(nullptr, IDC_IBEAM));
     SendMessageW(area.Area(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(margin, y2));
     CHECK(Shown(area.View().GetSelectedText()) == "\\tCall one_two");
     SendMessageW(area.Area(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(margin, y3));
