@@ -338,6 +338,27 @@ TEST_CASE("A drag with the mouse selects text, and a press on it then moves it a
     CHECK(Shown(area.Line(1)) == "one two three");
 }
 
+TEST_CASE("A copy dragged with Ctrl inside the area is an undo step of its own, apart from the typing before it")
+{
+    AreaFixture area;
+    area.SetText(L"one two\r\n");
+    area.Caret(1, 7);
+    area.Type(L"!");
+    area.Select(1, 0, 1, 3);
+    TextArea& ta = area.Record();
+    const int y = ta.LineY(1) + 2;
+    POINT target{ta.ColumnX(1, 8) + 1, y};
+    ClientToScreen(area.Area(), &target);
+    SetCursorPos(target.x, target.y);
+    SetModifiers(false, true); // the drag reads Ctrl from the keyboard state
+    SendMessageW(area.Area(), WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(ta.ColumnX(1, 1), y));
+    SetModifiers(false, false);
+    Pump();
+    CHECK(Shown(area.Line(1)) == "one two!one");
+    SendMessageW(area.Area(), WM_UNDO, 0, 0);
+    CHECK(Shown(area.Line(1)) == "one two!");
+}
+
 TEST_CASE("Text dragged out to another area moves there, and a read-only area only lets it be copied")
 {
     for (bool readOnly : {false, true}) {
