@@ -6,6 +6,7 @@
 #include "base/platform.h"
 #include "ide/editor/model/edit_view.h"
 #include "ide/editor/scanner/declaration_record.h"
+#include "ide/editor/text/list_refs.h"
 #include "ide/editor/text/string_builder.h"
 #include "ide/editor/text/wstring.h"
 #include <korvane/codeunit.h>
@@ -212,6 +213,8 @@ public:
     bool AddWithEvents(const wchar_t* prefix, const wchar_t* typeName);
     void RemoveWithEvents(int index);
     void DropWithEvents();
+    /// Adds to the frame's object list, once each, the variables whose events have no handlers yet.
+    void AddWithEventsNames(ComboBoxRef objectList) const;
     const std::vector<WithEventsRecord>& WithEventsRecords() const { return withEvents_; }
 
     // ---- Declarations ----

@@ -201,6 +201,16 @@ TEST_CASE("a WithEvents declaration without a type is reported at its line in th
     CHECK(host.errors[0].fileLine == 4);
     REQUIRE(sheet.WithEventsRecords().size() == 1);
     CHECK(U8(sheet.WithEventsRecords()[0].handlerPrefix) == "good_");
+
+    // Without handlers, the variable is offered in the object list, once.
+    ComboBoxRef list{
+        CreateWindowExW(0, L"COMBOBOX", L"", CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr)};
+    REQUIRE(list.window);
+    sheet.AddWithEventsNames(list);
+    sheet.AddWithEventsNames(list);
+    CHECK(list.GetCount() == 1);
+    CHECK(U8(list.GetText(0)) == "good");
+    DestroyWindow(list.window);
 }
 
 TEST_CASE("the header's types are listed for completion, the private ones only in their own module")
