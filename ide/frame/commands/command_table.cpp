@@ -6,6 +6,7 @@
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/commands/command_states.h"
 #include "ide/frame/commands/debugger_link.h"
+#include "ide/frame/commands/help_file.h"
 #include "ide/frame/commands/key_tables.h"
 #include "ide/frame/commands/menus.h"
 #include "ide/frame/controls/toolbar_protocol.h"
@@ -177,7 +178,7 @@ void RunRow(EditorFrame& frame, int id)
     case C::LanguageHelp:
         if (!OA_IgnoreDialogsGet()) ShowCodeUnitHelp(frame, 6);
         return;
-    case C::TopicSearch: return NotAvailableYet(frame, L"topic search"); // TODO(#19): keyword help lookup
+    case C::TopicSearch: return TopicSearch(frame);
     case C::About: return ShowAbout(frame);
     case C::HelpContents: ShowCodeUnitHelp(frame, 2); return;
     case C::HelpIndex: ShowCodeUnitHelp(frame, 4); return;

@@ -185,6 +185,12 @@ void EditorFrame::UpdateMenuStates(HMENU menu)
 
 // ---- Menus ----
 
+uint32_t EditorFrame::GetCommandKey(int id) const
+{
+    const bool fileKeys = HasStyle(FrameStyle::FileCommands) && focus.acceleratorLevel == 2;
+    return static_cast<uint32_t>(FirstCommandKey(id, fileKeys, CurrentSheetHoldsMacro()));
+}
+
 void EditorFrame::FillRecentFileMenu(HMENU menu, bool templateMode)
 {
     if (!templateMode && !HasStyle(FrameStyle::FileCommands)) return;

@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kMaxSheets = 9;
 constexpr wchar_t kCtrlZ = L'\x1A';
+constexpr int kOwnRemoteId = -2; // the id under which a remote engine's answers come back to this editor only
 
 bool HasSheetTabsOrProject(const EditorFrame& frame)
 {
@@ -344,9 +345,13 @@ WString ChooseMacroFile(EditorFrame& frame, Sheet* sheet)
 void OpenCommand(EditorFrame& frame)
 {
     if (frame.debugger.remote) {
-        // TODO(#18): the remote Open dialog asks the engine for its folder ("?opendialog") over the debugger channel.
-        OutputDebugStringW(L"Korvane Basic: the remote Open dialog is not available yet\n");
-        MessageBeep(MB_ICONHAND);
+        // The remote engine answers with its folder and files, for the remote Open dialog.
+        WString macroExtension = DefaultExtension(frame, nullptr);
+        std::wstring list = L"|" + std::wstring(macroExtension.Text());
+        if (lstrcmpiW(macroExtension.Text(), L"bas") != 0) list += L"|bas";
+        list += L"|" + std::wstring(frame.texts.objectModuleExt.Text()) + L"|cls";
+        std::wstring argument = std::wstring(frame.debugger.remoteOpenFolder.Text()) + list;
+        frame.SendDebugCommand(L"?opendialog", argument.c_str(), kOwnRemoteId, -1, -1);
         return;
     }
     WString name = ChooseMacroFile(frame, nullptr);

@@ -12,3 +12,10 @@
 #define IDE_STR_CLASS_WORD 601     // in the engine's string table
 #define IDE_STR_MODULE_WORD 602    // in the engine's string table
 #define IDE_STR_NEW_MACRO_ITEM 607 // the new-module popup's item for a macro
+#define IDE_STR_OPEN_TITLE 634     // "&Open...", the remote Open dialog's title without "&" and "..."
+
+// The controls of the remote Open dialog.
+#define IDE_OPEN_FOLDER 200
+#define IDE_OPEN_UP 201
+#define IDE_OPEN_LIST 202
+#define IDE_OPEN_NAME 203

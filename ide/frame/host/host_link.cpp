@@ -86,6 +86,18 @@ bool AskHostCaption(EditorFrame& frame, const wchar_t* name, WString& caption)
     return false;
 }
 
+bool HostShowsHelp(EditorFrame& frame, const wchar_t* topic)
+{
+    if (IDispatch* events = Events(frame)) {
+        OA_ArgBlock block;
+        OA_ArgStart(1, &block);
+        OA_ArgAddStringW(&block, topic);
+        return OA_InvokeBOOL(events, Id(HostEvent::HelpForWord), &block, nullptr) != FALSE;
+    }
+    if (JM_HelpCallback help = frame.host.callbacks.help) return help(frame.Window(), topic) != FALSE;
+    return false;
+}
+
 bool AskHostFile(EditorFrame& frame, bool open, WString& name)
 {
     if (IDispatch* events = Events(frame)) {

@@ -13,6 +13,7 @@ enum class HostEvent : long {
     SaveQuestion = 2,
     Caption = 7,
     ChooseFile = 8,
+    HelpForWord = 9,
     Notification = 12,
     SheetActivated = 13,
     CommandHook = 14,
@@ -29,6 +30,9 @@ bool HostTakesCommand(EditorFrame& frame, int code);
 
 /// The host's caption of a module; false when the host gave none.
 bool AskHostCaption(EditorFrame& frame, const wchar_t* name, WString& caption);
+
+/// True when the host showed help on the word itself.
+bool HostShowsHelp(EditorFrame& frame, const wchar_t* topic);
 
 /// A file the host chose for opening or saving; false when it chose none.
 bool AskHostFile(EditorFrame& frame, bool open, WString& name);

@@ -7,6 +7,7 @@
 
 #include <korvane/editor.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -452,4 +453,75 @@ TEST_CASE("A frame without a code unit keeps the code unit's settings and refuse
     CHECK(editor.S(JMM_RUNTHIS, 0, L"Debug.Print 1") == 1);
     CHECK(editor.S(JMM_ISMACRO) == 1);
     CHECK(editor.S(JMM_FIRE) == 0);
+}
+
+TEST_CASE("The recent files keep nine names, newest first, and lose one that no longer opens")
+{
+    Editor editor(JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_editor_recent");
+    for (int i = 1; i <= 10; ++i)
+        editor.S(JMM_ADDRECENTFILE, 0, folder / (L"m" + std::to_wstring(i) + L".kvb").c_str());
+    auto entry = [&](int n) { return editor.Text(JMM_RECENTFILE1 + n - 1); };
+    CHECK(entry(1) == folder / L"m10.kvb");
+    CHECK(entry(9) == folder / L"m2.kvb");
+    editor.S(JMM_ADDRECENTFILE, 0, (folder / L"M7.KVB").c_str()); // the same name, told apart by case only
+    CHECK(entry(1) == folder / L"M7.KVB");
+    CHECK(entry(5) == folder / L"m6.kvb");
+    CHECK(entry(9) == folder / L"m2.kvb");
+
+    // None of the files exists: the first entry is tried, fails and goes.
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{311}) == 1);
+    CHECK(entry(1) == folder / L"m10.kvb");
+    CHECK(entry(9).empty());
+}
+
+namespace {
+
+int sheetAnswer = 0;
+std::vector<int> sheetQuestions;
+BOOL __stdcall SheetHook(HWND, int position, int* answer)
+{
+    sheetQuestions.push_back(position);
+    if (position <= 0) return FALSE; // told which sheet is current
+    *answer = sheetAnswer;
+    return TRUE;
+}
+
+} // namespace
+
+TEST_CASE("The host answers the save question of a sheet, and hears which sheet is current")
+{
+    Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    editor.S(JMM_SHEETCALLBACK, 0, reinterpret_cast<LPARAM>(&SheetHook));
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1);
+    REQUIRE(editor.S(JMM_SHEETCOUNT) == 2);
+    CHECK(std::find(sheetQuestions.begin(), sheetQuestions.end(), -2) != sheetQuestions.end());
+
+    sheetQuestions.clear();
+    sheetAnswer = 1; // refuse
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{305}) == 1);
+    CHECK(editor.S(JMM_SHEETCOUNT) == 2);
+    CHECK(sheetQuestions.front() == 2);
+    sheetAnswer = 0; // go on without asking
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{305}) == 1);
+    CHECK(editor.S(JMM_SHEETCOUNT) == 1);
+}
+
+TEST_CASE("A host puts another code unit into the frame and reads it back")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    _CodeUnit* other = CU_CreateCodeUnitW(L"Other");
+    REQUIRE(other);
+    CHECK(editor.S(JMM_CODEUNITPUT, 0, reinterpret_cast<LPARAM>(other)) == 0);
+    auto* attached = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
+    CHECK(attached == other);
+    if (attached) attached->Release();
+    CHECK(editor.S(JMM_RUNTHIS, 0, L"Debug.Print 1") == 0);
+    CHECK(editor.S(JMM_CODEUNITPUT, 0, LPARAM{0}) == 0);
+    CHECK(editor.S(JMM_NOCODEUNIT) == 1);
+    CHECK(editor.S(JMM_RUNTHIS, 0, L"Debug.Print 1") == 1);
+    other->Release();
 }

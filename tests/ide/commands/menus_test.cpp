@@ -251,3 +251,16 @@ TEST_CASE("Indenting and outdenting lines")
     CHECK(ShiftLines(L"a\r\n", true, 2, true) == L"  a\r\n");
     CHECK(ShiftLines(L"x\r\n", false, 4, false) == L"x\r\n");
 }
+
+INT_PTR CALLBACK PlainDialog(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+TEST_CASE("The remote Open dialog's template has its folder line, Up button, list and name, and its picture")
+{
+    HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(150), nullptr, PlainDialog, 0);
+    REQUIRE(dialog);
+    for (int id : {200, 201, 202, 203, IDOK, IDCANCEL}) CHECK(GetDlgItem(dialog, id) != nullptr);
+    DestroyWindow(dialog);
+    GdiObject<HBITMAP> up(
+        static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(126), IMAGE_BITMAP, 0, 0, 0)));
+    CHECK(up);
+}

@@ -161,8 +161,45 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
     GetClientRect(frame, &client);
     CHECK(ChildRect(frame, kToolbar) == RECT{0, 0, client.right, narrowHeight - 1});
 
-    DestroyWindow(frame);
+    // Closed by the user, an editor with nothing to save destroys itself.
+    SendMessageW(frame, WM_CLOSE, 0, 0);
     CHECK_FALSE(IsWindow(frame));
+}
+
+namespace {
+
+/// An event object that only counts its references.
+class CountedEvents final : public IDispatch {
+public:
+    HRESULT __stdcall QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid != IID_IUnknown && iid != IID_IDispatch) return *out = nullptr, E_NOINTERFACE;
+        AddRef();
+        return *out = this, S_OK;
+    }
+    ULONG __stdcall AddRef() override { return ++references; }
+    ULONG __stdcall Release() override { return --references; }
+    HRESULT __stdcall GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
+    HRESULT __stdcall GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT __stdcall GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT __stdcall Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    ULONG references = 1;
+};
+
+} // namespace
+
+TEST_CASE("an editor destroyed without being closed lets go of the host's event object")
+{
+    CountedEvents events;
+    HWND frame = JM_CreateOverlappedWindow(0, 0, 400, 300);
+    REQUIRE(frame);
+    SendMessageW(frame, JMM_EVENTSPUT, 0, reinterpret_cast<LPARAM>(static_cast<IDispatch*>(&events)));
+    CHECK(events.references == 2);
+    DestroyWindow(frame);
+    CHECK(events.references == 1);
 }
 
 TEST_CASE("an editor without its own code unit opens, and the language stays while an editor is open")
@@ -198,6 +235,45 @@ HWND MakeParent()
 
 } // namespace
 
+TEST_CASE("an editor without a code unit draws a picture of itself into a device context")
+{
+    Editor editor(CreateWindowExW(0, KVB_EDITOR_CLASS, L"Design",
+                                  WS_OVERLAPPEDWINDOW | JM_STYLE_NOCODEUNIT | JM_STYLE_TOOLBAR | JM_STYLE_STATUSBAR, 0,
+                                  0, 500, 360, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    const HWND frame = editor.window;
+    REQUIRE(frame);
+    ShowWindow(frame, SW_SHOWNA);
+    Settle();
+    const HWND code = GetDlgItem(frame, kCode);
+    REQUIRE(code);
+    SetWindowTextW(code, L"MMMMMMMM\r\nMMMMMMMM\r\n");
+
+    RECT client;
+    GetClientRect(frame, &client);
+    HDC screen = GetDC(frame);
+    HDC picture = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ReleaseDC(frame, screen);
+    const HGDIOBJ old = SelectObject(picture, bitmap);
+    constexpr COLORREF kUnpainted = RGB(255, 0, 255);
+    HBRUSH unpainted = CreateSolidBrush(kUnpainted);
+    FillRect(picture, &client, unpainted);
+    DeleteObject(unpainted);
+    SendMessageW(frame, WM_PRINT, reinterpret_cast<WPARAM>(picture), PRF_CLIENT);
+
+    // The code pane's place is filled with the window colour, and its first line is written at its top left.
+    const RECT place = ChildRect(frame, kCode);
+    CHECK(GetPixel(picture, place.right - 5, place.bottom - 5) == GetSysColor(COLOR_WINDOW));
+    int inked = 0;
+    for (int x = place.left; x < place.left + 40; ++x)
+        for (int y = place.top; y < place.top + 8; ++y)
+            if (GetPixel(picture, x, y) == GetSysColor(COLOR_WINDOWTEXT)) ++inked;
+    CHECK(inked > 0);
+    SelectObject(picture, old);
+    DeleteObject(bitmap);
+    DeleteDC(picture);
+}
+
 TEST_CASE("a child editor passes for an EDIT control whose text is the current sheet's")
 {
     HWND parent = MakeParent();
@@ -225,6 +301,14 @@ TEST_CASE("a child editor passes for an EDIT control whose text is the current s
     CHECK(buffer[0] == 0);
     CHECK(SendMessageW(frame, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer)) == 0);
     CHECK(SendMessageW(frame, WM_GETTEXT, 64, 0) == 0);
+
+    // EDIT messages that the frame does not answer itself reach the code pane; undo follows the current sheet.
+    SendMessageW(frame, EM_SETSEL, 0, 0);
+    SendMessageW(frame, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"' note\r\n"));
+    CHECK(GetWindowTextLengthW(frame) == length + 8);
+    CHECK(SendMessageW(frame, EM_CANUNDO, 0, 0) == TRUE);
+    SendMessageW(frame, EM_UNDO, 0, 0);
+    CHECK(GetWindowTextLengthW(frame) == length);
 
     for (int modified : {0, 1, 0}) {
         CAPTURE(modified);

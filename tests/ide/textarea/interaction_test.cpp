@@ -211,6 +211,55 @@ TEST_CASE("A press in the glyph column toggles a breakpoint; a synthetic one doe
     CHECK(area.View().CaretLine() == 2);
 }
 
+TEST_CASE("A double click selects the word, a press in the margin the line, and a drag there the lines")
+{
+    AreaFixture area;
+    area.SetText(L"Sub A\r\n\tCall one_two\r\nEnd Sub\r\nx\r\n");
+    TextArea& ta = area.Record();
+    const int y2 = ta.LineY(2) + 2, y3 = ta.LineY(3) + 2;
+    // A double click arrives after the press and release that put the caret on its line.
+    const LPARAM word = MAKELPARAM(ta.ColumnX(2, 11), y2);
+    SendMessageW(area.Area(), WM_LBUTTONDOWN, MK_LBUTTON, word);
+    SendMessageW(area.Area(), WM_LBUTTONUP, 0, word);
+    SendMessageW(area.Area(), WM_LBUTTONDBLCLK, MK_LBUTTON, word);
+    CHECK(Shown(area.View().GetSelectedText()) == "one_two");
+
+    const int margin = ta.GlyphWidth() + 2;
+    SendMessageW(area.Area(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(margin, y2));
+    CHECK(Shown(area.View().GetSelectedText()) == "\\tCall one_two");
+    SendMessageW(area.Area(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(margin, y3));
+    SendMessageW(area.Area(), WM_LBUTTONUP, 0, MAKELPARAM(margin, y3));
+    CHECK(Shown(area.View().GetSelectedText()) == "\\tCall one_two\\r\\nEnd Sub\\r\\n");
+
+    // A double click in the margin selects the procedure around the line.
+    SendMessageW(area.Area(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(margin, y2));
+    CHECK(Shown(area.View().GetSelectedText()) == "Sub A\\r\\n\\tCall one_two\\r\\nEnd Sub\\r\\n");
+    Pump();
+}
+
+TEST_CASE("The wheel, the scroll bar and caret moves scroll the view")
+{
+    AreaFixture area(SheetKind::kCode, 400, 200);
+    std::wstring text;
+    for (int line = 1; line <= 100; ++line) text += L"line " + std::to_wstring(line) + L"\r\n";
+    area.SetText(text.c_str());
+    TextArea& ta = area.Record();
+    const int rows = ta.VisibleRows();
+    SendMessageW(area.Area(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    CHECK(area.View().TopLine() == 4);
+    SendMessageW(area.Area(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    CHECK(area.View().TopLine() == 4 + rows - 1);
+    SendMessageW(area.Area(), WM_VSCROLL, SB_BOTTOM, 0);
+    CHECK(area.View().TopLine() == 100 - rows + 2);
+    SendMessageW(area.Area(), WM_VSCROLL, SB_TOP, 0);
+    CHECK(area.View().TopLine() == 1);
+    area.View().SetCaret(50, 0, 4);
+    Pump();
+    CHECK(area.View().TopLine() == 50 - rows / 2);
+    area.Key(VK_NEXT);
+    CHECK(area.View().CaretLine() == 50 + rows - 1);
+}
+
 TEST_CASE("A drag with the mouse selects text, and a press on it then moves it as one undo step")
 {
     AreaFixture area;

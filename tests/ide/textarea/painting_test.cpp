@@ -214,3 +214,37 @@ TEST_CASE("Without colour every text is black on white")
     CHECK_FALSE(picture.Any(Cells(ta, 2, 8, 20), kCommentColor));
     DeleteObject(font);
 }
+
+TEST_CASE("Printing goes on page after page, cutting long lines, until the last line is printed")
+{
+    HFONT font = SharpFont();
+    AreaFixture area;
+    Prepare(area, font);
+    std::wstring text = L"Sub Main()\r\n\tx = \"";
+    text += std::wstring(200, L'w');
+    text += L"\"\r\nEnd Sub\r\n";
+    area.SetText(text.c_str());
+    TextArea& ta = area.Record();
+    Picture picture(area.Area());
+    PaintRequest request;
+    request.font = font;
+    request.print = true;
+    request.right = picture.client.right;
+    request.bottom = 2 * ta.LineHeight() + 1;
+    int pages = 0, result = 1;
+    int lastLine = 0, lastContinuation = -1;
+    while (result == 1 && pages < 50) {
+        result = ta.Paint(picture.Dc(), request);
+        ++pages;
+        if (result == 1) {
+            const bool advanced = request.firstLine > lastLine ||
+                                  (request.firstLine == lastLine && request.continuation > lastContinuation);
+            CHECK(advanced);
+            lastLine = request.firstLine;
+            lastContinuation = request.continuation;
+        }
+    }
+    CHECK(result == 0);
+    CHECK(pages > 2);
+    DeleteObject(font);
+}

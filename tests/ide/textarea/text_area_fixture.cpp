@@ -72,6 +72,8 @@ AreaFixture::AreaFixture(SheetKind kind, int width, int height, int id, int left
 AreaFixture::~AreaFixture()
 {
     SetModifiers(false, false);
+    // The pointer goes where no other test's window will appear under it.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     DestroyWindow(area_);
     Pump();
     sheet_.reset();
