@@ -318,6 +318,33 @@ TEST_CASE("a child editor passes for an EDIT control whose text is the current s
     DestroyWindow(parent);
 }
 
+TEST_CASE("an EDIT control that a host subclasses with EditWindowProc offers its keys to the editor first")
+{
+    Editor editor(JM_CreateOverlappedWindow(0, 0, 500, 400));
+    REQUIRE(editor.window);
+    const auto procedure = reinterpret_cast<WNDPROC>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kvb9_32w.dll"), "_EditWindowProc@16")));
+    REQUIRE(bool(procedure));
+    HWND edit = CreateWindowExW(0, L"EDIT", nullptr, WS_CHILD | ES_MULTILINE, 0, 0, 100, 50, editor.window,
+                                reinterpret_cast<HMENU>(200), nullptr, nullptr);
+    REQUIRE(edit);
+    SetWindowLongW(edit, GWL_WNDPROC, reinterpret_cast<LONG>(procedure));
+    Settle();
+
+    // F5 is the editor's: it posts itself the command to run, and the control never sees the key.
+    SendMessageW(edit, WM_KEYDOWN, VK_F5, 0);
+    MSG posted;
+    const UINT command = RegisterWindowMessageW(L"KorvaneToolbar.9");
+    REQUIRE(PeekMessageW(&posted, editor.window, command, command, PM_REMOVE));
+    CHECK(posted.wParam == 361);
+    CHECK(posted.lParam == -1);
+
+    // A plain letter is the control's own, although its character has the number of F9's key.
+    SendMessageW(edit, WM_KEYDOWN, 'X', 0);
+    SendMessageW(edit, WM_CHAR, L'x', 0);
+    CHECK(GetWindowTextLengthW(edit) == 1);
+}
+
 TEST_CASE("a child editor closes without destroying itself, and its host destroys it")
 {
     HWND parent =
