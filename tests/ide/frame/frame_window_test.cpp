@@ -202,6 +202,36 @@ TEST_CASE("an editor destroyed without being closed lets go of the host's event 
     CHECK(events.references == 1);
 }
 
+TEST_CASE("letters typed into the code pane pass the frame's keys and reach the text")
+{
+    Editor editor(JM_CreateOverlappedWindow(40, 40, 600, 400));
+    const HWND frame = editor.window;
+    REQUIRE(frame);
+    ShowWindow(frame, SW_SHOW);
+    SetForegroundWindow(frame);
+    Settle();
+    const HWND code = GetDlgItem(frame, kCode);
+    REQUIRE(code);
+    SetWindowTextW(code, L"");
+    SetFocus(code);
+    REQUIRE(GetFocus() == code);
+
+    // "t", "v", "w" and "x" share their codes with F5, F7, F8 and F9, which the frame's key tables bind.
+    for (wchar_t letter : std::wstring(L"TVWX")) {
+        INPUT keys[2] = {};
+        for (INPUT& key : keys) {
+            key.type = INPUT_KEYBOARD;
+            key.ki.wVk = letter;
+        }
+        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, keys, sizeof(INPUT));
+        Settle();
+    }
+    wchar_t text[16] = {};
+    GetWindowTextW(code, text, 16);
+    CHECK(std::wstring(text).substr(0, 4) == L"tvwx");
+}
+
 TEST_CASE("an editor without its own code unit opens, and the language stays while an editor is open")
 {
     Editor editor(CreateWindowExW(0, KVB_EDITOR_CLASS, L"Design", WS_OVERLAPPEDWINDOW | JM_STYLE_NOCODEUNIT, 0, 0, 400,
