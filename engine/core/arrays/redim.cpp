@@ -9,6 +9,7 @@ namespace kvb {
 namespace {
 
 constexpr uint64_t kMaxArrayBytes = INT32_MAX;
+constexpr USHORT kElementKinds = FADF_RECORD | FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT;
 
 using ArrayDescriptor = Unique<SAFEARRAY*, SafeArrayDestroyDescriptor>;
 
@@ -121,10 +122,19 @@ bool ResizeArray(const ArrayRef& array, const ArrayBounds& bounds)
 
     const int last = RankOf(bounds) - 1;
     SAFEARRAYBOUND bound{static_cast<ULONG>(LengthOf(bounds, last)), bounds.lower[last]};
-    // The platform does not know what every record owns.
-    if (const ULONG oldLength = existing->rgsabound[0].cElements; bound.cElements < oldLength)
-        array.ClearFrom(array.ElementCount() / oldLength * bound.cElements);
-    return SUCCEEDED(SafeArrayRedim(existing, &bound)) || Failure(Error::ArrayTooLarge);
+    const ULONG oldLength = existing->rgsabound[0].cElements;
+    if (bound.cElements >= oldLength)
+        return SUCCEEDED(SafeArrayRedim(existing, &bound)) || Failure(Error::ArrayTooLarge);
+
+    // The engine releases the elements that go itself: the platform does not know what every record owns, and it
+    // clears the records at the start of the array instead of those at its end. While it only moves the bound, it
+    // must not see what kind of elements it holds.
+    array.ClearFrom(array.ElementCount() / oldLength * bound.cElements);
+    const USHORT features = existing->fFeatures;
+    existing->fFeatures &= ~kElementKinds;
+    const HRESULT result = SafeArrayRedim(existing, &bound);
+    existing->fFeatures = features;
+    return SUCCEEDED(result) || Failure(Error::ArrayTooLarge);
 }
 
 bool RedimNetArray(const ArrayRef& array, const ArrayBounds& bounds)

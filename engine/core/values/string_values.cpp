@@ -79,7 +79,8 @@ void StringValue::MidAssign(std::wstring_view source, uint32_t start)
 }
 
 Variant StringValue::GetVariant() { return Variant(GetBSTR(TextMode::Locale)); }
-void StringValue::CopyTo(KV_Value& destination) { destination.SetBSTRMove(GetBSTR(TextMode::Locale)); }
+// A copy of a String that was never given a text has none either.
+void StringValue::CopyTo(KV_Value& destination) { destination.SetBSTRMove(HasText() ? GetBSTR(TextMode::Locale) : Bstr()); }
 
 void StringValue::AssignFrom(KV_Value& source)
 {
@@ -195,7 +196,8 @@ void StringValue::DyadicStore(UnitState& unit, DyadicOp op, KV_Value& left, KV_V
 
 // Owned strings and variables.
 
-void* KV_StrValue::GetDataPtr() { return AllocatedSlot(*text_.Address()); }
+void* KV_StrValue::GetDataPtr() { return AllocatedSlot(*TextSlot()); }
+KV_Value& KV_StrValue::MakeTempRef(UnitState& unit) { return unit.ValueFromVariant(TextSlot(), KV_STR, nullptr); }
 void KV_StrValue::Append(std::string_view tail) { AppendToBstr(*text_.Address(), tail); }
 
 void KV_VarStrValue::SetBSTRMove(Bstr text)
@@ -204,11 +206,11 @@ void KV_VarStrValue::SetBSTRMove(Bstr text)
     spare_ = 0;
 }
 
-void* KV_VarStrValue::GetDataPtr()
+BSTR* KV_VarStrValue::TextSlot()
 {
     FixLength();
     exposed_ = true;
-    return KV_StrValue::GetDataPtr();
+    return text_.Address();
 }
 
 void KV_VarStrValue::FixLength()

@@ -42,6 +42,8 @@ protected:
     /// `tail` may be part of this value's own text.
     virtual void Append(std::string_view tail) = 0;
     virtual bool OwnsText() const { return false; }
+    /// False for a String that was never given a text, which reads as "".
+    virtual bool HasText() const { return true; }
 
 private:
     /// The stored text as characters, to be overwritten in place.
@@ -56,13 +58,19 @@ public:
 
     Bstr GetBSTRDefault(TextMode mode) override { return IsTemp() ? std::move(text_) : GetBSTR(mode); }
     void SetBSTRMove(Bstr text) override { text_ = std::move(text); }
-    void* GetDataPtr() override;
+    void* GetDataPtr() final;
+    BSTR* GetTextSlot() final { return TextSlot(); }
+    /// A reference leaves a String that was never given a text without one.
+    KV_Value& MakeTempRef(UnitState& unit) final;
     void ReleaseContents() override { text_.Reset(); }
 
 protected:
     std::string_view Bytes() const override { return text_.Bytes(); }
     void Append(std::string_view tail) override;
     bool OwnsText() const final { return true; }
+    bool HasText() const final { return text_.Get() != nullptr; }
+    /// Where the text is kept, for whoever is given its address.
+    virtual BSTR* TextSlot() { return text_.Address(); }
 
     Bstr text_;
 };
@@ -71,7 +79,6 @@ protected:
 class KV_VarStrValue final : public VariableValue<KV_StrValue> {
 public:
     void SetBSTRMove(Bstr text) override;
-    void* GetDataPtr() override;
     void ReleaseContents() override { SetBSTRMove({}); }
     /// In bytes.
     uint32_t GetLength() const { return text_.Bytes().size() - spare_; }
@@ -79,6 +86,7 @@ public:
 private:
     std::string_view Bytes() const override { return text_.Bytes().substr(0, GetLength()); }
     void Append(std::string_view tail) override;
+    BSTR* TextSlot() override;
     /// Cuts the BSTR to the length of the text.
     void FixLength();
 
@@ -95,11 +103,13 @@ public:
     ValueKind GetValueKind() override { return ValueKind::Reference; }
     void SetBSTRMove(Bstr text) final;
     void* GetDataPtr() final;
+    BSTR* GetTextSlot() final { return &target_; }
     void ReleaseContents() final { SetBSTRMove({}); }
 
 private:
     std::string_view Bytes() const final { return BstrBytes(target_); }
     void Append(std::string_view tail) final;
+    bool HasText() const final { return target_ != nullptr; }
 
     BSTR& target_;
 };

@@ -234,6 +234,9 @@ public:
     /// A Variant temporary moves its contents into `out` and answers true.
     virtual bool DetachVariant(Variant& /*out*/) { return false; }
     virtual void* GetDataPtr();
+    /// Where a String keeps its text, which stays null for a String that was never given one; null for any other
+    /// value. Whoever has the address may read or replace the text at any time.
+    virtual BSTR* GetTextSlot() { return nullptr; }
     /// Stores this value into `destination`, which converts.
     virtual void CopyTo(KV_Value& destination) = 0;
     /// Stores `source` into this value; the source converts.

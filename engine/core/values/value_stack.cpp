@@ -50,11 +50,20 @@ void ValueStack::Grow()
     capacity_ = capacity;
 }
 
-void ValueStack::AnchorTop(ValueAnchor anchor)
+void ValueStack::AnchorValue(const KV_Value& value, ValueAnchor anchor)
+{
+    for (size_t entry = count_; entry-- > 0;)
+        if (entries_[entry].value == &value) return AnchorEntry(entry, std::move(anchor));
+    Underflow();
+}
+
+void ValueStack::AnchorEntry(size_t entry, ValueAnchor anchor)
 {
     if (!anchor.owner && !anchor.lock) return;
-    anchors_.push_back({count_ - 1, std::move(anchor)});
-    entries_[count_ - 1].isAnchored = true;
+    // The list stays in the order of the entries, so that a pop finds its anchors at the end.
+    const auto place = std::ranges::upper_bound(anchors_, entry, {}, &Anchor::entry);
+    anchors_.insert(place, {entry, std::move(anchor)});
+    entries_[entry].isAnchored = true;
 }
 
 void ValueStack::ReleaseAnchors()

@@ -131,7 +131,9 @@ public:
     }
 
     /// Holds the anchor, unless it is empty, until the top value is popped.
-    void AnchorTop(ValueAnchor anchor);
+    void AnchorTop(ValueAnchor anchor) { AnchorEntry(count_ - 1, std::move(anchor)); }
+    /// The same for `value`, which must be on the stack.
+    void AnchorValue(const KV_Value& value, ValueAnchor anchor);
     /// Runs `replace`, which puts one value in the place of the top `count`. That value inherits their anchors.
     template <class Replace>
     void ReplaceKeepingAnchors(size_t count, Replace replace)
@@ -165,6 +167,7 @@ private:
             Grow();
     }
     void Grow();
+    void AnchorEntry(size_t entry, ValueAnchor anchor);
     /// Those of the entries that have been popped.
     void ReleaseAnchors();
     void HandOverAnchors(size_t count, FunctionRef<void()> replace);

@@ -1,8 +1,10 @@
 // Built-ins that reach into the engine and the process: evaluation, errors, the environment, waiting and addresses.
+#include "base/com_object.h"
 #include "base/handles.h"
 #include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/core/errors.h"
+#include "engine/core/variant/access.h"
 #include "engine/runtime/calls/builtin.h"
 
 #include <cwchar>
@@ -82,17 +84,58 @@ void Wait(BuiltinCall& call) { call.WaitFor(std::make_unique<PendingCall>(), 0);
 
 enum class Address { OfStorage, Stored };
 
+/// Keeps the text of a temporary for as long as the address that was taken of it.
+class KeptText final : public ComObject<IUnknown> {
+public:
+    explicit KeptText(Bstr text) : text_(std::move(text)) {}
+
+private:
+    Bstr text_;
+};
+
+bool HoldsPointer(VARTYPE type) { return type == VT_BSTR || type == VT_DISPATCH || type == VT_UNKNOWN || type & VT_ARRAY; }
+
+/// What the value stores: a Variant's text, object or array too.
+const void* StoredAddress(KV_Value& value, Address which)
+{
+    if (const VARIANT* variant = value.GetVariantPtr()) {
+        const bool stored = which == Address::Stored && HoldsPointer(VariantContentType(*variant));
+        return stored ? VariantData<void*>(*variant) : variant;
+    }
+    const TypeMask type = value.GetTypeMask();
+    if (BSTR* text = which == Address::Stored ? value.GetTextSlot() : nullptr) return *text;
+    const void* address = value.GetDataPtr();
+    const bool storesPointer = type.IsString() || type.IsObjectReference() || type.IsArray();
+    if (which == Address::Stored && storesPointer && address) address = *static_cast<void* const*>(address);
+    return address;
+}
+
+/// The address of a temporary's text or object, which lives on with `result`: a DLL that is given the address reads
+/// it before the call returns.
+const void* KeepStoredOfTemporary(KV_CodeImp& code, KV_Value& argument, KV_Value& result)
+{
+    ValueAnchor anchor;
+    const void* address = nullptr;
+    if (argument.GetContentVarType() == VT_BSTR) {
+        Bstr text = argument.GetBSTRDefault(TextMode::NullAsEmpty);
+        address = text.Get();
+        if (address) anchor.owner = MakeCom<KeptText>(std::move(text));
+    } else {
+        address = StoredAddress(argument, Address::Stored);
+        anchor.owner = ComPtr<IUnknown>(argument.GetUnknown());
+    }
+    code.Values().AnchorValue(result, std::move(anchor));
+    return address;
+}
+
 template <Address which>
 void AddressOfValue(KV_CodeImp& code, KV_Value* argument, KV_Value& result)
 {
     if (code.IsNetDialect()) return RaiseError(Error::BuiltinNotImplemented);
-    const void* address = argument->GetVariantPtr();
-    if (!address) {
-        address = argument->GetDataPtr();
-        const TypeMask type = argument->GetTypeMask();
-        const bool storesPointer = type.IsString() || type.IsObjectReference() || type.IsArray();
-        if (which == Address::Stored && storesPointer && address) address = *static_cast<void* const*>(address);
-    }
+    const VARTYPE content = argument->GetContentVarType();
+    const bool keepsTemporary = which == Address::Stored && argument->IsTemp() && !(content & VT_ARRAY);
+    const void* address = keepsTemporary && HoldsPointer(content) ? KeepStoredOfTemporary(code, *argument, result)
+                                                                  : StoredAddress(*argument, which);
     result.SetInt32(reinterpret_cast<int32_t>(address));
 }
 

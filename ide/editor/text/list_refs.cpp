@@ -21,6 +21,15 @@ WString ItemText(HWND window, UINT lengthMessage, UINT textMessage, int index)
     return text;
 }
 
+/// Sends the message that adds or inserts a text, then sets nonzero data on the new item; the new index or -1.
+int AddWithData(HWND window, UINT addMessage, WPARAM where, const wchar_t* text, UINT dataMessage, LPARAM data)
+{
+    const int index =
+        static_cast<int>(SendMessageW(window, addMessage, where, reinterpret_cast<LPARAM>(text ? text : L"")));
+    if (index >= 0 && data) SendMessageW(window, dataMessage, index, data);
+    return index;
+}
+
 } // namespace
 
 LRESULT ListBoxRef::Send(UINT message, WPARAM wParam, LPARAM lParam) const
@@ -30,16 +39,12 @@ LRESULT ListBoxRef::Send(UINT message, WPARAM wParam, LPARAM lParam) const
 
 int ListBoxRef::AddString(const wchar_t* text, LPARAM data) const
 {
-    const int index = static_cast<int>(Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text ? text : L"")));
-    if (index >= 0 && data) SetItemData(index, data);
-    return index;
+    return AddWithData(window, LB_ADDSTRING, 0, text, LB_SETITEMDATA, data);
 }
 
 int ListBoxRef::InsertString(int index, const wchar_t* text, LPARAM data) const
 {
-    const int inserted = static_cast<int>(Send(LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(text ? text : L"")));
-    if (inserted >= 0 && data) SetItemData(inserted, data);
-    return inserted;
+    return AddWithData(window, LB_INSERTSTRING, index, text, LB_SETITEMDATA, data);
 }
 
 int ListBoxRef::DeleteString(int index) const { return static_cast<int>(Send(LB_DELETESTRING, index)); }
@@ -76,9 +81,7 @@ LRESULT ComboBoxRef::Send(UINT message, WPARAM wParam, LPARAM lParam) const
 
 int ComboBoxRef::AddString(const wchar_t* text, LPARAM data) const
 {
-    const int index = static_cast<int>(Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text ? text : L"")));
-    if (index >= 0 && data) SetItemData(index, data);
-    return index;
+    return AddWithData(window, CB_ADDSTRING, 0, text, CB_SETITEMDATA, data);
 }
 
 WString ComboBoxRef::GetText(int index) const { return ItemText(window, CB_GETLBTEXTLEN, CB_GETLBTEXT, index); }

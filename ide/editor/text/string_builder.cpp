@@ -132,10 +132,11 @@ void WStringBuilder::ReplaceFirst(const wchar_t* from, const wchar_t* to)
     if (!text_ || fromLength == 0) return;
     const wchar_t* found = std::wcsstr(text_, from);
     if (!found) return;
+    const int length = length_ - fromLength + TextLength(to);
     WString replaced(text_, static_cast<int>(found - text_));
     replaced.Append(to);
     replaced.Append(found + fromLength);
-    const int length = replaced.Length();
+    if (replaced.Length() != length) return; // out of memory: keep the text
     Free();
     if (length) {
         text_ = replaced.Detach();

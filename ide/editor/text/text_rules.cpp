@@ -56,8 +56,14 @@ void SkipAttributeBrackets(const wchar_t*& cursor)
 {
     if (!cursor || *cursor != L'<') return;
     bool inLiteral = false, inName = false;
+    const wchar_t* start = cursor;
     for (++cursor; *cursor; ++cursor) {
         const wchar_t here = *cursor;
+        // A block goes on to the next line only after " _": a line that never closes one does not swallow the
+        // lines after it.
+        const bool continued =
+            cursor[-1] == L'_' || (here == L'\n' && cursor - start >= 2 && cursor[-1] == L'\r' && cursor[-2] == L'_');
+        if ((here == L'\r' || here == L'\n') && !continued) return;
         if (here == L'"' && !inName)
             inLiteral = !inLiteral;
         else if (inLiteral)

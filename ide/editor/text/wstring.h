@@ -45,7 +45,8 @@ bool IsBlankOrCommentLine(const wchar_t* line);
 /// Moves past spaces and tabs.
 void SkipBlanks(const wchar_t*& cursor);
 /// On '<': moves past the attribute block up to its '>' (not one inside quotes or a bracketed name) and the blanks
-/// after it; to the terminator when there is none. Elsewhere does nothing.
+/// after it; to the end of the line when there is none. A block continues on the next line only after "_".
+/// Elsewhere does nothing.
 void SkipAttributeBrackets(const wchar_t*& cursor);
 
 /// True, false, or neither, for ParseBool.

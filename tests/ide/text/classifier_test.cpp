@@ -14,6 +14,15 @@ struct Case {
     LineKind kind;
 };
 
+template <size_t count>
+void CheckKinds(const Case (&cases)[count])
+{
+    for (const Case& item : cases) {
+        CAPTURE(U8(item.line));
+        CHECK(ClassifyLine(item.line) == item.kind);
+    }
+}
+
 } // namespace
 
 TEST_CASE("lines get the kinds of their leading words")
@@ -113,6 +122,7 @@ TEST_CASE("lines get the kinds of their leading words")
         {L"<[Not >] > Public Sub Main()", 0xE892},
         {L"  <A> Sub S()", 0xE892},
         {L"<A> <B> Sub S()", 0}, // one attribute block only
+        {L"<Unclosed\r\nSub S()", 0},
         // prefixes that are not prefixes
         {L"Public Shared Sub S()", 0xA000},
         {L"Protected Sub S()", 0},
@@ -121,10 +131,7 @@ TEST_CASE("lines get the kinds of their leading words")
         {L"Public Case 1", 0xA000},
         {L"End Const", 0},
     };
-    for (const Case& item : cases) {
-        CAPTURE(U8(item.line));
-        CHECK(ClassifyLine(item.line) == item.kind);
-    }
+    CheckKinds(cases);
 }
 
 TEST_CASE("the shallow scans see what a parser would not")
@@ -146,10 +153,7 @@ TEST_CASE("the shallow scans see what a parser would not")
         {L"Public Sub Main()\r\nDim x As Long", 0xE892},
         {L"End Sub\r\nSub Next()", 0x0492},
     };
-    for (const Case& item : cases) {
-        CAPTURE(U8(item.line));
-        CHECK(ClassifyLine(item.line) == item.kind);
-    }
+    CheckKinds(cases);
 }
 
 TEST_CASE("the named bits say what the kinds mean")

@@ -50,6 +50,12 @@ TEST_CASE("keyword tails, line starts and attribute blocks")
     const wchar_t* open = L"<never closed";
     SkipAttributeBrackets(open);
     CHECK(*open == 0);
+    const wchar_t* continued = L"<A, _\r\n B> Sub";
+    SkipAttributeBrackets(continued);
+    CHECK(U8(continued) == "Sub");
+    const wchar_t* unclosed = L"<A(\"x)\r\n> Sub";
+    SkipAttributeBrackets(unclosed);
+    CHECK(U8(unclosed) == "\r\n> Sub");
     const wchar_t* plain = L"Sub";
     SkipAttributeBrackets(plain);
     CHECK(U8(plain) == "Sub");
