@@ -102,7 +102,7 @@ public:
 
     // ---- Scrolling ----
     void ScrollTo(int top, int left);
-    void ScrollBy(int lines, int columns);
+    void ScrollBy(int lines, int columns) override;
 
     // ---- Painting (WM_PAINT, message 0x503 and printing) ----
     /// Answers 1, or 0 when printing has printed the last line of the text.

@@ -19,13 +19,13 @@ struct ColorRole {
 constexpr COLORREF kFromSystem = CLR_INVALID;
 
 constexpr ColorRole kRoles[] = {
-    {COLOR_WINDOW, kFromSystem, WHITE_BRUSH},         // window
-    {COLOR_BTNTEXT, kFromSystem, BLACK_BRUSH},        // button text
-    {COLOR_3DDKSHADOW, RGB(0, 0, 0), BLACK_BRUSH},    // dark shadow
-    {COLOR_BTNFACE, kFromSystem, LTGRAY_BRUSH},       // button face
-    {COLOR_BTNHIGHLIGHT, kFromSystem, WHITE_BRUSH},   // highlight
+    {COLOR_WINDOW, kFromSystem, WHITE_BRUSH},          // window
+    {COLOR_BTNTEXT, kFromSystem, BLACK_BRUSH},         // button text
+    {COLOR_3DDKSHADOW, RGB(0, 0, 0), BLACK_BRUSH},     // dark shadow
+    {COLOR_BTNFACE, kFromSystem, LTGRAY_BRUSH},        // button face
+    {COLOR_BTNHIGHLIGHT, kFromSystem, WHITE_BRUSH},    // highlight
     {COLOR_3DLIGHT, RGB(255, 255, 255), LTGRAY_BRUSH}, // light
-    {COLOR_BTNSHADOW, kFromSystem, GRAY_BRUSH},       // shadow
+    {COLOR_BTNSHADOW, kFromSystem, GRAY_BRUSH},        // shadow
 };
 
 const ColorRole& RoleOf(UiColor color)

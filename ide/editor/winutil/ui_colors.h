@@ -32,7 +32,7 @@ HBRUSH GetUiBrush(UiColor color);
 HPEN CreateUiPen(int style, int width, UiColor color);
 void FillUiRect(HDC dc, const RECT& rect, UiColor color);
 
-/// A colour value with this bit set names a system colour by its low byte (0x80000005 is COLOR_WINDOW).
+/// The top bit of a colour value marks a system colour, whose index is the low byte: 0x80000005 is COLOR_WINDOW.
 constexpr std::uint32_t kSystemColorBit = 0x80000000u;
 
 constexpr std::uint32_t SystemColorValue(int index) { return kSystemColorBit | static_cast<std::uint32_t>(index); }

@@ -129,10 +129,7 @@ void WindowRef::PostCommandToParent(int code) const
         ::PostMessageW(parent, WM_COMMAND, MAKEWPARAM(GetId(), code), reinterpret_cast<LPARAM>(window_));
 }
 
-WString WindowRef::GetText() const
-{
-    return GetTextByMessages(WM_GETTEXTLENGTH, WM_GETTEXT);
-}
+WString WindowRef::GetText() const { return GetTextByMessages(WM_GETTEXTLENGTH, WM_GETTEXT); }
 
 void WindowRef::SetText(const wchar_t* text) const { SetWindowTextW(window_, OrEmpty(text)); }
 

@@ -8,7 +8,8 @@ namespace kvb::ide {
 
 class WString;
 
-/// One window handle, copied by value, owning nothing. A null text argument counts as the empty text.
+/// A window handle with the window operations as members. It is a plain value and destroys nothing by going out of
+/// scope. A null text argument counts as the empty text.
 class WindowRef {
 public:
     constexpr WindowRef() = default;
@@ -79,7 +80,8 @@ public:
     bool HasText() const { return GetWindowTextLengthW(window_) > 0; }
     /// A text received in a message: UTF-16 for a Unicode window, converted from ANSI for an ANSI one.
     WString TextFromMessage(const void* text) const;
-    /// WM_GETTEXT with a length message first: see the algorithm in the source.
+    /// Asks the length with the first message, then the text into a buffer one unit longer with the second; a
+    /// negative length gives the empty text.
     WString GetTextByMessages(UINT lengthMessage, UINT textMessage) const;
     /// A text of an item (a list entry); a `lengthMessage` of 0 allows up to 32767 characters.
     WString GetTextByItemMessages(UINT lengthMessage, UINT textMessage, WPARAM item) const;

@@ -1,8 +1,8 @@
 // Registration of the controls' classes, and what the controls share about tooltips.
 #include "ide/frame/controls/control_classes.h"
 
-#include "ide/frame/controls/control_window.h"
 #include "ide/frame/controls/control_host.h"
+#include "ide/frame/controls/control_window.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 
 #include <commctrl.h>
@@ -83,7 +83,8 @@ void RelayToTooltip(HWND tooltip, HWND control, UINT message, WPARAM wParam, LPA
 {
     if (!tooltip) return;
     if (GetParent(tooltip) == GetDesktopWindow() || !GetParent(tooltip))
-        SetWindowLongPtrW(tooltip, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(WindowRef(control).GetTopLevel().Handle()));
+        SetWindowLongPtrW(tooltip, GWLP_HWNDPARENT,
+                          reinterpret_cast<LONG_PTR>(WindowRef(control).GetTopLevel().Handle()));
     MSG relayed{};
     relayed.hwnd = control;
     relayed.message = message;

@@ -7,8 +7,8 @@ namespace kvb::ide {
 
 class WString;
 
-/// The parent of a pane tab bar or of sheet tabs implements this and announces itself with `Attach` when it creates
-/// them; the controls read their content from it at every paint and click and keep no list of their own.
+/// Implemented by the window that holds a pane tab bar or sheet tabs, which announces itself with `Attach` before it
+/// creates them. The controls ask it for everything they show each time they need it.
 class ControlHost {
 public:
     /// The host of a control's parent window, or null when the parent announced none.

@@ -38,12 +38,8 @@ public:
             return 0;
         case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
         case SBM_GETNEEDEDHEIGHT: return NeededHeight();
-        case SBM_SETINDICATOR:
-            SetIndicator(Window().TextFromMessage(reinterpret_cast<const void*>(lParam)));
-            return 1;
-        case WM_PAINT:
-            PaintControl(Window(), wParam, UiColor::ButtonFace, [&](HDC dc) { Paint(dc); });
-            return 0;
+        case SBM_SETINDICATOR: SetIndicator(Window().TextFromMessage(reinterpret_cast<const void*>(lParam))); return 1;
+        case WM_PAINT: PaintControl(Window(), wParam, UiColor::ButtonFace, [&](HDC dc) { Paint(dc); }); return 0;
         case WM_ERASEBKGND:
         case WM_MOUSEMOVE:
         case WM_LBUTTONDOWN:

@@ -1,21 +1,21 @@
-// The pane tab bar above the debug panes, and the column of numbered sheet cells beside the code pane. Both read
-// what they show from their host at every paint and click.
+// The pane tab bar above the debug panes, and the column of numbered sheet cells beside the code pane. Neither keeps
+// a copy of the panes or sheets: each asks its host whenever it paints or is clicked.
 #include "ide/frame/controls/control_classes.h"
 #include "ide/frame/controls/control_host.h"
 #include "ide/frame/controls/control_window.h"
 #include "ide/frame/controls/tab_protocol.h"
 
 #include "ide/editor/text/wstring.h"
+#include "ide/frame/window/resource_ids.h"
 
 namespace kvb::ide {
 namespace {
 
-constexpr UINT kFirstPaneName = 582; ///< "Immediate", "Watch", "Stack", "Loaded"
+constexpr UINT kFirstPaneName = IDE_STR_IMMEDIATE; ///< then Watch, Stack and Loaded
 constexpr int kTabTop = 4;
 constexpr int kLastNumberedSheet = 9;
 
 HFONT FontOr(HFONT font) { return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
-
 
 class PaneTabBar : public ControlObject {
 public:
@@ -30,9 +30,7 @@ public:
         case PTM_GETTABHEIGHT: return tabHeight_;
         case PTM_MEASURE: Measure(); return 0;
         case WM_LBUTTONDOWN: OnClick(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))); return 0;
-        case WM_PAINT:
-            PaintControl(Window(), wParam, UiColor::Shadow, [&](HDC dc) { Paint(dc); });
-            return 0;
+        case WM_PAINT: PaintControl(Window(), wParam, UiColor::Shadow, [&](HDC dc) { Paint(dc); }); return 0;
         case WM_ERASEBKGND:
         case WM_MOUSEMOVE:
         case WM_LBUTTONUP:
@@ -102,7 +100,7 @@ private:
         }
         if (!host) return;
         for (int position = host->CountPanes() - 1; position >= 0; --position) {
-            const bool active = position == 0; // the front pane's tab comes last, on top
+            const bool active = position == 0; // painted last, so that it covers its neighbours
             DrawTab(dc, *host, host->PaneIdAt(position), active, FontOr(active ? host->UiBoldFont() : host->UiFont()));
         }
     }
@@ -150,7 +148,7 @@ private:
             const int left = LeftOf(paneId);
             // The slanted sides rise two pixels for each pixel inward.
             if (yInTabs >= h + 2 * (left - x) && yInTabs >= h + 2 * (x - left - WidthOf(paneId))) {
-                host->RunCommand(paneId + kPaneCommandOffset, true);
+                host->RunCommand(PaneCommand(paneId), true);
                 return;
             }
         }
@@ -201,9 +199,7 @@ public:
             }
             return Window().DefProc(message, wParam, lParam);
         }
-        case WM_PAINT:
-            PaintControl(Window(), wParam, UiColor::ButtonFace, [&](HDC dc) { Paint(dc); });
-            return 0;
+        case WM_PAINT: PaintControl(Window(), wParam, UiColor::ButtonFace, [&](HDC dc) { Paint(dc); }); return 0;
         case WM_ERASEBKGND:
         case WM_RBUTTONDOWN:
         case WM_RBUTTONUP:
@@ -260,8 +256,8 @@ private:
         const int n = HitTest(x, y);
         ControlHost* host = Host();
         if (n == 0 || !host) return;
-        host->RunCommand(kFirstSheetCommand - 1 + n, true);
-        if (twice) host->RunCommand(kCloseSheetCommand, true);
+        host->RunCommand(SheetCommand(n), true);
+        if (twice) host->RunCommand(CommandIdValue(CommandId::Close), true); // with the question to save
     }
 
     void Paint(HDC dc) const
@@ -288,7 +284,8 @@ private:
         const bool newLook = IsNewLook();
         const int w = cellWidth_, h = cellHeight_, y0 = (n - 1) * h;
         // In the new look the cell lies inside the column's edge lines; the current one opens into the code pane.
-        RECT cell = newLook ? RECT{2, y0 + 2, active ? w + 1 : w - 1, n * h} : RECT{0, y0, active ? w + 1 : w, n * h + 1};
+        RECT cell =
+            newLook ? RECT{2, y0 + 2, active ? w + 1 : w - 1, n * h} : RECT{0, y0, active ? w + 1 : w, n * h + 1};
         HBRUSH background = active ? host.CreateBackgroundBrush() : nullptr;
         {
             SelectedObject pen(dc, GetStockObject(newLook ? NULL_PEN : BLACK_PEN));
@@ -299,7 +296,8 @@ private:
         if (newLook) {
             DrawPolyline(dc, UiColor::Shadow, {{w - 2, y0}, {2, y0}, {0, y0 + 2}, {0, y0 + h - 2}, {2, y0 + h}});
             if (n == count) {
-                HPEN pen = active ? CreatePen(PS_SOLID, 1, host.BackgroundColor()) : CreateUiPen(PS_SOLID, 1, UiColor::Window);
+                HPEN pen =
+                    active ? CreatePen(PS_SOLID, 1, host.BackgroundColor()) : CreateUiPen(PS_SOLID, 1, UiColor::Window);
                 HGDIOBJ old = SelectObject(dc, pen);
                 DrawLine(dc, 2, y0 + h, w - 2, y0 + h);
                 SelectObject(dc, old);

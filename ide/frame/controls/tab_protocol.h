@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/platform.h"
+#include "ide/frame/commands/command_ids.h"
 
 namespace kvb::ide {
 
@@ -19,18 +20,17 @@ enum SheetTabsMessage : UINT {
 
 /// wParam bits of STM_UPDATECELL.
 enum SheetCellUpdate : WPARAM {
-    kSheetCellErase = 0x1,      ///< repaint with erasing; with kSheetCellTool: remove the tool
-    kSheetCellTool = 0x2,       ///< add the cell's tooltip tool, or remove it with kSheetCellErase
+    kSheetCellErase = 0x1, ///< repaint with erasing; with kSheetCellTool: remove the tool
+    kSheetCellTool = 0x2,  ///< add the cell's tooltip tool, or remove it with kSheetCellErase
 };
-
-/// The commands the tabs run through their host.
-constexpr int kFirstPaneCommand = 341;  ///< pane id p runs p + 239
-constexpr int kPaneCommandOffset = 239;
-constexpr int kFirstSheetCommand = 378; ///< sheet n runs 377 + n
-constexpr int kCloseSheetCommand = 305;
 
 /// Ids of the debug panes, in the order of their tabs.
 constexpr int kFirstPaneId = 102;
 constexpr int kPaneCount = 4;
+
+/// The command that brings a pane to the front: Immediate, Watch, Stack and Loaded follow each other as the panes do.
+constexpr int PaneCommand(int paneId) { return CommandIdValue(CommandId::Immediate) + paneId - kFirstPaneId; }
+/// The command that makes the sheet at a 1-based position current.
+constexpr int SheetCommand(int position) { return CommandIdValue(CommandId::Sheet1) + position - 1; }
 
 } // namespace kvb::ide

@@ -1,5 +1,6 @@
-// The toolbar: rows of image buttons that wrap by groups, with per-button states, hot tracking and tooltips. It runs
-// no command itself; every click becomes a notification to its parent, which sends the new states back.
+// The toolbar: rows of image buttons that wrap by groups, with per-button states, hot tracking and tooltips. What a
+// button does is the parent's business: the toolbar only reports presses and releases, and shows the states it is
+// given.
 #include "ide/frame/controls/control_classes.h"
 #include "ide/frame/controls/control_window.h"
 #include "ide/frame/controls/toolbar_protocol.h"
@@ -168,7 +169,10 @@ private:
         if (id == kNoButton || !IsNormalButton(id)) return;
         if (SetBit(kRaisedBits, StatePosition(id), on)) InvalidateButton(id);
     }
-    void Notify(WPARAM wParam, LPARAM lParam) const { PostMessageW(GetParent(window_), ToolbarNotifyMessage(), wParam, lParam); }
+    void Notify(WPARAM wParam, LPARAM lParam) const
+    {
+        PostMessageW(GetParent(window_), ToolbarNotifyMessage(), wParam, lParam);
+    }
     void OnButtonDown(int x, int y) const;
     void OnButtonUp(int x, int y) const;
     void OnMove(int x, int y, bool held) const;
@@ -235,7 +239,7 @@ bool Toolbar::Walk(int target, RECT* out, Visit&& visit) const
         if (group == kGroupNone) group = p;
         if (layoutPass && x + FitMargin() + kButtonWidth > WrapWidth()) {
             if (group > 0 && !Bit(kRowStartBits, group)) {
-                SetBit(kRowStartBits, group, true); // the whole group moves to the next row
+                SetBit(kRowStartBits, group, true); // start the row at the group, and lay the group out again
                 p = group - 1;
             } else {
                 SetBit(kRowStartBits, p, true);
@@ -272,9 +276,7 @@ void Toolbar::PaintButtons(HDC dc, int only) const
     bool painted = false, groupEnded = false;
     int lastPosition = -1;
 
-    auto drawBand = [&] {
-        DrawButtonFrame(dc, {0, bandTop - 2, bandRight + 2, lastTop + 24}, true, false);
-    };
+    auto drawBand = [&] { DrawButtonFrame(dc, {0, bandTop - 2, bandRight + 2, lastTop + 24}, true, false); };
 
     Walk(kExtent, nullptr, [&](const Placed& placed) {
         if (only != kExtent && static_cast<int>(placed.id) != only) return;
@@ -459,7 +461,7 @@ void Toolbar::OnMove(int x, int y, bool held) const
     const std::uint16_t hit = HitTest(x, y);
     const std::uint16_t hot = HotId();
     if (!Flat()) {
-        if (held && hot != kNoButton) SetRaisedBit(hot, hit != hot); // pops up while the pointer is off it
+        if (held && hot != kNoButton) SetRaisedBit(hot, hit != hot); // drawn up again until the pointer returns
         return;
     }
     if (hit == kNoButton && hot != kNoButton && !held) {
@@ -529,8 +531,8 @@ void Toolbar::UpdateTools(bool add) const
 LRESULT Toolbar::AnswerTipRequest(NMHDR* request) const
 {
     wchar_t buffer[kTipTextSize] = {};
-    SendMessageW(GetParent(window_), ToolbarNotifyMessage(),
-                 SignExtended(static_cast<std::uint16_t>(request->idFrom)), reinterpret_cast<LPARAM>(buffer));
+    SendMessageW(GetParent(window_), ToolbarNotifyMessage(), SignExtended(static_cast<std::uint16_t>(request->idFrom)),
+                 reinterpret_cast<LPARAM>(buffer));
     buffer[kTipTextSize - 1] = 0;
     AnswerToolTipText(request, buffer);
     return 1;
@@ -557,7 +559,6 @@ void Toolbar::SetWrapWidth(int width, bool forced) const
     UpdateTools(true);
     InvalidateRect(window_, nullptr, TRUE);
 }
-
 
 LRESULT Toolbar::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -600,9 +601,7 @@ LRESULT Toolbar::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (lParam) *reinterpret_cast<RECT*>(lParam) = rect;
         return found ? 0 : 1;
     }
-    case WM_PAINT:
-        PaintControl(window_, wParam, UiColor::ButtonFace, [&](HDC dc) { Paint(dc); });
-        return 0;
+    case WM_PAINT: PaintControl(window_, wParam, UiColor::ButtonFace, [&](HDC dc) { Paint(dc); }); return 0;
     case WM_ERASEBKGND: return 0;
     case WM_LBUTTONDOWN: OnButtonDown(x, y); return 0;
     case WM_LBUTTONUP: OnButtonUp(x, y); return 0;

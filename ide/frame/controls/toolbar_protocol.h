@@ -31,8 +31,8 @@ enum ToolbarMessage : UINT {
     TBM_SETVISIBLE = WM_USER + 7,
     TBM_GETNEEDEDWIDTH = WM_USER + 8,
     TBM_GETNEEDEDHEIGHT = WM_USER + 9,
-    TBM_SETWRAPWIDTH = WM_USER + 10, ///< lParam: width, kept within 50-28672
-    TBM_SETTOOLTIP = WM_USER + 11,   ///< wParam: the tooltip window
+    TBM_SETWRAPWIDTH = WM_USER + 10,  ///< lParam: width, kept within 50-28672
+    TBM_SETTOOLTIP = WM_USER + 11,    ///< wParam: the tooltip window
     TBM_GETBUTTONRECT = WM_USER + 12, ///< lParam: RECT*; answers 0 when found, 1 otherwise
 };
 

@@ -6,6 +6,7 @@
 #include "base/bstr.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/view_messages.h"
+#include "ide/editor/winutil/ui_colors.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/tab_protocol.h"
 #include "ide/frame/files/module_file.h"
@@ -14,7 +15,6 @@
 #include "ide/frame/host/host_texts.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/special_kinds.h"
-#include "ide/editor/winutil/ui_colors.h"
 
 #include <korvane/automation.h>
 
@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kMaxSheets = 9;
 constexpr wchar_t kCtrlZ = L'\x1A';
+constexpr int kOwnRemoteId = -2; // the id under which a remote engine's answers come back to this editor only
 
 bool HasSheetTabsOrProject(const EditorFrame& frame)
 {
@@ -79,9 +80,9 @@ bool HasHiddenDirective(const WString& text)
 {
     const wchar_t* at = text.Text();
     for (;;) {
-        if (at[0] == L'\'' && at[1] == L'#' && CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, at + 2,
-                                                             lstrlenW(at + 2) < 6 ? lstrlenW(at + 2) : 6, L"hidden",
-                                                             6) == CSTR_EQUAL)
+        if (at[0] == L'\'' && at[1] == L'#' &&
+            CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, at + 2, lstrlenW(at + 2) < 6 ? lstrlenW(at + 2) : 6,
+                           L"hidden", 6) == CSTR_EQUAL)
             return true;
         const wchar_t* next = wcschr(at, L'\n');
         if (!next) return false;
@@ -159,7 +160,7 @@ Sheet* NewSheet(EditorFrame& frame, bool reuseUntitled, bool showErrors)
             if (sheet->IsDisposable() && QuerySaveSheet(frame, true, false, sheet) && CloseSheet(frame, sheet, true))
                 closed = sheet;
         if (!closed) {
-            ShowFileMessage(frame, kStrNoMoreSheets, showErrors);
+            ShowFileMessage(frame, IDE_STR_NO_MORE_SHEETS, showErrors);
             return nullptr;
         }
     }
@@ -236,6 +237,8 @@ void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const 
     Sheet* target = sheet ? sheet : frame.sheets.current;
     if (!target) return;
     WString keptName = target->MacroName();
+    // TODO(#18): a module's '#Reference lines and its host-parsed properties go to the engine when the text changes;
+    // both belong to parts that are not built yet.
     target->BatchUpdate(true);
     target->LoadFileText(newName ? name : keptName.Text(), text ? text : L"");
     if (target == frame.sheets.current)
@@ -278,7 +281,7 @@ Sheet* OpenFile(EditorFrame& frame, const wchar_t* name, bool showErrors, Sheet*
         return nullptr;
     };
     if (text.IsEmpty()) {
-        ShowFileMessage(frame, kStrCannotOpen, showErrors);
+        ShowFileMessage(frame, IDE_STR_CANNOT_OPEN, showErrors);
         return giveUp();
     }
     CleanModuleText(text);
@@ -305,9 +308,9 @@ WString ChooseMacroFile(EditorFrame& frame, Sheet* sheet)
     }
     if (AskHostFile(frame, open, chosen)) return chosen;
 
-    std::wstring filter = BuildFileFilter(View(frame.texts.filterNames), View(frame.texts.filterPatterns),
-                                          frame.settings.dialogMode == 2, View(frame.texts.objectModuleExt),
-                                          View(DefaultExtension(frame, sheet)));
+    std::wstring filter =
+        BuildFileFilter(View(frame.texts.filterNames), View(frame.texts.filterPatterns), frame.settings.dialogMode == 2,
+                        View(frame.texts.objectModuleExt), View(DefaultExtension(frame, sheet)));
     std::vector<wchar_t> file(4096, L'\0');
     lstrcpynW(file.data(), chosen.Text(), static_cast<int>(file.size()));
     WString extension = DefaultExtension(frame, sheet);
@@ -321,7 +324,8 @@ WString ChooseMacroFile(EditorFrame& frame, Sheet* sheet)
     dialog.lpstrInitialDir = frame.texts.openText.IsEmpty() ? nullptr : frame.texts.openText.Text();
     dialog.lpstrDefExt = extension.Text();
     dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
-    if (frame.HasStyle(open ? FrameStyle::OpenKeepsFolder : FrameStyle::SaveKeepsFolder)) dialog.Flags |= OFN_NOCHANGEDIR;
+    if (frame.HasStyle(open ? FrameStyle::OpenKeepsFolder : FrameStyle::SaveKeepsFolder))
+        dialog.Flags |= OFN_NOCHANGEDIR;
     frame.BeginModal();
     BOOL ok = open ? GetOpenFileNameW(&dialog) : GetSaveFileNameW(&dialog);
     frame.EndModal();
@@ -341,9 +345,13 @@ WString ChooseMacroFile(EditorFrame& frame, Sheet* sheet)
 void OpenCommand(EditorFrame& frame)
 {
     if (frame.debugger.remote) {
-        // TODO(#18): the remote Open dialog asks the engine for its folder ("?opendialog") over the debugger channel.
-        OutputDebugStringW(L"Korvane Basic: the remote Open dialog is not available yet\n");
-        MessageBeep(MB_ICONHAND);
+        // The remote engine answers with its folder and files, for the remote Open dialog.
+        WString macroExtension = DefaultExtension(frame, nullptr);
+        std::wstring list = L"|" + std::wstring(macroExtension.Text());
+        if (lstrcmpiW(macroExtension.Text(), L"bas") != 0) list += L"|bas";
+        list += L"|" + std::wstring(frame.texts.objectModuleExt.Text()) + L"|cls";
+        std::wstring argument = std::wstring(frame.debugger.remoteOpenFolder.Text()) + list;
+        frame.SendDebugCommand(L"?opendialog", argument.c_str(), kOwnRemoteId, -1, -1);
         return;
     }
     WString name = ChooseMacroFile(frame, nullptr);
@@ -360,15 +368,15 @@ bool SaveMacro(EditorFrame& frame, const wchar_t* name, bool showMessages, Sheet
 {
     if (!sheet) sheet = frame.sheets.current;
     if (!name || !*name || !sheet) {
-        ShowFileMessage(frame, kStrNotSaved, showMessages);
+        ShowFileMessage(frame, IDE_STR_NOT_SAVED, showMessages);
         return false;
     }
     if (Sheet* other = FindSheet(frame, name); other && other != sheet) {
-        ShowFileMessage(frame, kStrAlreadyOpen, showMessages);
+        ShowFileMessage(frame, IDE_STR_ALREADY_OPEN, showMessages);
         return false;
     }
     if (!FindSheet(frame, name) && frame.HasLocalCodeUnit() && CU_IsMacroW(frame.CodeUnit(), name)) {
-        ShowFileMessage(frame, kStrLoadedBusy, showMessages);
+        ShowFileMessage(frame, IDE_STR_LOADED_BUSY, showMessages);
         return false;
     }
     sheet->ClearExecutionLine();
@@ -378,7 +386,7 @@ bool SaveMacro(EditorFrame& frame, const wchar_t* name, bool showMessages, Sheet
 
     if (IsHostModuleName(name)) {
         if (!WriteHostModule(frame, name, text.Text())) {
-            ShowFileMessage(frame, kStrNotSaved, showMessages);
+            ShowFileMessage(frame, IDE_STR_NOT_SAVED, showMessages);
             return false;
         }
     } else {
@@ -386,7 +394,7 @@ bool SaveMacro(EditorFrame& frame, const wchar_t* name, bool showMessages, Sheet
         std::string bytes = EncodeModuleText(View(text), encoding, OA_NlsGetThreadACP());
         // The module is written to a new file first, so that a failed write never costs the saved one.
         if (ReplaceFileContents(name, bytes) != WriteFailure::None) {
-            ShowFileMessage(frame, kStrNotSaved, showMessages);
+            ShowFileMessage(frame, IDE_STR_NOT_SAVED, showMessages);
             return false;
         }
     }
@@ -432,14 +440,14 @@ bool QuerySaveSheet(EditorFrame& frame, bool canCancel, bool skipHost, Sheet* sh
         if (answer == SaveAnswer::Refuse) return false;
     }
     if (!sheet->IsModified() || !frame.HasStyle(FrameStyle::FileCommands | FrameStyle::Project)) return true;
-    WString question = frame.LoadString(kStrSaveQuestion);
+    WString question = frame.LoadString(IDE_STR_SAVE_QUESTION);
     question.Replace(L"<FILE>", GetSheetCaption(frame, sheet).Text());
     UINT style = (canCancel ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONQUESTION | MB_TASKMODAL;
     switch (frame.ShowMessageBox(question.Text(), style, nullptr)) {
     case IDCANCEL: return false;
     case IDNO: return true;
     case IDYES: return SaveSheet(frame, *sheet);
-    default: return true; // dialogs are ignored: the box answers at once and nothing is lost by going on
+    default: return false; // no one could be asked (dialogs are ignored): the changes are kept, not thrown away
     }
 }
 
@@ -545,9 +553,9 @@ WString GetMacroCaption(EditorFrame& frame, const wchar_t* name)
     if (IsUntitledName(name)) {
         CaptionWords words;
         words.macro = frame.texts.macroKindName.Text();
-        words.module = frame.LoadString(kStrModuleWord, L"Module").Text();
+        words.module = frame.LoadString(IDE_STR_MODULE_WORD, L"Module").Text();
         words.object = frame.texts.objectModuleName.Text();
-        words.classWord = frame.LoadString(kStrClassWord, L"Class").Text();
+        words.classWord = frame.LoadString(IDE_STR_CLASS_WORD, L"Class").Text();
         return FromStd(UntitledCaption(name, words));
     }
     if (frame.debugger.remote) {
@@ -603,7 +611,8 @@ void BuildTitle(EditorFrame& frame, const wchar_t* text)
     }
     CU_CaptionPutW(frame.CodeUnit(), base.Text());
     frame.settings.titleState = IDE_STR_DESIGN;
-    if (IsMacroSheet(frame, nullptr)) frame.settings.titleState = EngineStopped(frame) ? kStrBreakState : kStrRunState;
+    if (IsMacroSheet(frame, nullptr))
+        frame.settings.titleState = EngineStopped(frame) ? IDE_STR_BREAK_STATE : IDE_STR_RUN_STATE;
 
     TitleParts parts;
     parts.base = base.Text();
@@ -650,7 +659,10 @@ bool EditorFrame::QuerySaveSheet(bool canCancel, bool skipHost, Sheet* sheet)
     return files::QuerySaveSheet(*this, canCancel, skipHost, sheet);
 }
 
-bool EditorFrame::CloseAllSheets(bool canCancel, bool skipHost) { return files::CloseAllSheets(*this, canCancel, skipHost); }
+bool EditorFrame::CloseAllSheets(bool canCancel, bool skipHost)
+{
+    return files::CloseAllSheets(*this, canCancel, skipHost);
+}
 
 bool EditorFrame::CanCloseAllSheets() const
 {

@@ -6,26 +6,12 @@
 #include <windows.h>
 
 #include "ide/editor/text/wstring.h"
+#include "ide/frame/files/file_strings.h"
 
 namespace kvb::ide {
 
 class EditorFrame;
 class Sheet;
-
-/// Strings that the file commands show.
-enum FileString : UINT {
-    kStrSaveQuestion = 558,  ///< "Would you like to save the changes made in '<FILE>'?"
-    kStrCannotOpen = 564,    ///< "Can't open <macro>/module file."
-    kStrNoMoreSheets = 565,  ///< "Can't open another sheet."
-    kStrNotSaved = 572,      ///< "<Macro>/module was not saved."
-    kStrAlreadyOpen = 573,   ///< "<Macro>/module by that name already open."
-    kStrLoadedBusy = 574,    ///< "<Macro>/module by that name is loaded (busy)."
-    kStrRunState = 570,      ///< "[run]"
-    kStrBreakState = 571,    ///< "[break]"
-    kStrModuleWord = 602,    ///< "Module"
-    kStrClassWord = 601,     ///< "Class"
-    kStrNewMacroItem = 607,  ///< the new-module popup's item for a macro
-};
 
 namespace files {
 
@@ -56,6 +42,9 @@ void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const 
 WString ChooseMacroFile(EditorFrame& frame, Sheet* sheet);
 /// Command 304.
 void OpenCommand(EditorFrame& frame);
+/// The remote engine's answer to the Open command: its folder (quoted, with the extensions after a '|') and its
+/// files, one a line. Runs the remote Open dialog and opens what the user chose.
+void OnOpenDialogReply(EditorFrame& frame, const wchar_t* arguments, const wchar_t* data);
 
 // ---- Saving ----
 bool SaveMacro(EditorFrame& frame, const wchar_t* name, bool showMessages, Sheet* sheet);
@@ -92,3 +81,6 @@ void SetTitle(EditorFrame& frame, const wchar_t* text);
 
 } // namespace files
 } // namespace kvb::ide
+
+/// The dialog procedure of the remote Open dialog.
+extern "C" INT_PTR CALLBACK OpenFileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

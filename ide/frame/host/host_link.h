@@ -17,6 +17,7 @@ enum class HostEvent : long {
     DoEvents = 6,
     Caption = 7,
     ChooseFile = 8,
+    HelpForWord = 9,
     MapMacroName = 10,
     NewInstance = 11,
     Notification = 12,
@@ -40,6 +41,9 @@ bool HostTakesCommand(EditorFrame& frame, int code);
 
 /// The host's caption of a module; false when the host gave none.
 bool AskHostCaption(EditorFrame& frame, const wchar_t* name, WString& caption);
+
+/// True when the host showed help on the word itself.
+bool HostShowsHelp(EditorFrame& frame, const wchar_t* topic);
 
 /// A file the host chose for opening or saving; false when it chose none.
 bool AskHostFile(EditorFrame& frame, bool open, WString& name);

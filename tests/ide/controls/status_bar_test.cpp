@@ -29,7 +29,10 @@ struct Bar {
         GetUpdateRect(window, &rect, FALSE);
         return rect;
     }
-    void SetIndicator(const wchar_t* text) const { SendMessageW(window, SBM_SETINDICATOR, 0, reinterpret_cast<LPARAM>(text)); }
+    void SetIndicator(const wchar_t* text) const
+    {
+        SendMessageW(window, SBM_SETINDICATOR, 0, reinterpret_cast<LPARAM>(text));
+    }
     int Width(const wchar_t* text)
     {
         HDC dc = GetDC(window);
@@ -134,9 +137,9 @@ TEST_CASE("the panels are sunken, and an empty message leaves its panel in the f
     {
         test::Canvas canvas(bar.window);
         CHECK(canvas.Count({4, 3, 60, 21}, GetUiColor(UiColor::ButtonText)) > 10);
-        CHECK(canvas.At(2, 10) == GetUiColor(UiColor::Shadow));  // left edge of the message panel
-        CHECK(canvas.At(10, 2) == GetUiColor(UiColor::Shadow));  // its top
-        CHECK(canvas.At(10, 21) == GetUiColor(UiColor::Highlight)); // its bottom
+        CHECK(canvas.At(2, 10) == GetUiColor(UiColor::Shadow));      // left edge of the message panel
+        CHECK(canvas.At(10, 2) == GetUiColor(UiColor::Shadow));      // its top
+        CHECK(canvas.At(10, 21) == GetUiColor(UiColor::Highlight));  // its bottom
         CHECK(canvas.At(397, 10) == GetUiColor(UiColor::Highlight)); // right edge of the indicator panel
         CHECK(canvas.At(0, 0) == face);
     }

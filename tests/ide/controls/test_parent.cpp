@@ -45,7 +45,10 @@ void RegisterOnce()
     RegisterClassW(&windowClass);
 }
 
-bool IsInputMessage(UINT message) { return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || ide::IsPlainMouseMessage(message); }
+bool IsInputMessage(UINT message)
+{
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || ide::IsPlainMouseMessage(message);
+}
 
 } // namespace
 
@@ -114,6 +117,7 @@ LRESULT TestParent::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (HWND child = ide::WindowRef::ReadForwardGuard(); child && IsInputMessage(message)) {
         offered.push_back(message);
+        offeredParams.push_back(lParam);
         if (offeredInput == OfferedInput::kTake) return 0;
         if (ide::IsPlainMouseMessage(message)) {
             POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
@@ -122,6 +126,7 @@ LRESULT TestParent::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return SendMessageW(child, message, wParam, lParam);
     }
+    if (message == WM_COMMAND && lParam) childCommands.push_back(wParam);
     return DefWindowProcW(window_.Get(), message, wParam, lParam);
 }
 

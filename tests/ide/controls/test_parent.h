@@ -44,6 +44,8 @@ public:
     std::vector<int> commands;
     std::vector<ToolbarNote> notes;
     std::vector<UINT> offered; ///< input messages that a child offered first
+    std::vector<LPARAM> offeredParams;
+    std::vector<WPARAM> childCommands; ///< wParam of WM_COMMAND from children
     OfferedInput offeredInput = OfferedInput::kSendBack;
     int statusClears = 0;
 

@@ -3,6 +3,7 @@
 
 #include "ide/editor/winutil/ui_colors.h"
 #include "ide/frame/controls/toolbar_protocol.h"
+#include "ide/frame/window/resource_ids.h"
 
 #include <doctest.h>
 
@@ -30,7 +31,7 @@ struct Bar {
     {
         ids.push_back(kToolbarListEnd);
         spec.ids = ids.data();
-        spec.bitmap = LoadBitmapW(ThisModule(), MAKEINTRESOURCEW(100));
+        spec.bitmap = LoadBitmapW(ThisModule(), MAKEINTRESOURCEW(IDE_BITMAP_TOOLBAR));
         SendMessageW(window, TBM_SETSPEC, 0, reinterpret_cast<LPARAM>(&spec));
     }
     ~Bar()
@@ -76,9 +77,9 @@ struct Bar {
     }
     HWND GiveTooltip()
     {
-        tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent.Window(), nullptr, nullptr,
-                                  nullptr);
+        tooltip =
+            CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, parent.Window(), nullptr, nullptr, nullptr);
         SendMessageW(window, TBM_SETTOOLTIP, reinterpret_cast<WPARAM>(tooltip), 0);
         return tooltip;
     }
@@ -104,7 +105,9 @@ template <>
 struct StringMaker<ToolbarNote> {
     static String convert(const ToolbarNote& note)
     {
-        return ("{" + std::to_string(note.id) + ", " + std::to_string(note.lParam) + (note.posted ? ", posted}" : ", sent}")).c_str();
+        return ("{" + std::to_string(note.id) + ", " + std::to_string(note.lParam) +
+                (note.posted ? ", posted}" : ", sent}"))
+            .c_str();
     }
 };
 template <>
@@ -122,7 +125,10 @@ struct StringMaker<std::wstring> {
 };
 template <>
 struct StringMaker<POINT> {
-    static String convert(POINT point) { return ("(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")").c_str(); }
+    static String convert(POINT point)
+    {
+        return ("(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")").c_str();
+    }
 };
 } // namespace doctest
 
@@ -176,8 +182,8 @@ TEST_CASE("groups wrap whole to a new row, and a group wider than the row breaks
 
 TEST_CASE("the frame's list wraps by groups when narrowed")
 {
-    Bar bar({297, 299, 304, 306, 308, 309, S, 323, 324, 325, S, 321, 322, S, 373, S, 361, 362, 363, kDesignToggle, S, 369,
-             371, S, 375, 365, 366, 367, S, 337, 339});
+    Bar bar({297, 299, 304, 306,           308, 309, S,   323, 324, 325, S,   321, 322, S,   373, S,
+             361, 362, 363, kDesignToggle, S,   369, 371, S,   375, 365, 366, 367, S,   337, 339});
     struct Case {
         int wrap;
         std::uint16_t id;
@@ -185,10 +191,19 @@ TEST_CASE("the frame's list wraps by groups when narrowed")
     };
     const Case cases[] = {
         // at 200 every group fits in a row, and one that does not fit where it is moves down whole, 26 lower
-        {200, 309, {118, 2}}, {200, 323, {3, 28}}, {200, 321, {77, 28}}, {200, 373, {128, 28}},
-        {200, kDesignToggle, {72, 54}}, {200, 375, {3, 80}}, {200, 339, {123, 80}},
+        {200, 309, {118, 2}},
+        {200, 323, {3, 28}},
+        {200, 321, {77, 28}},
+        {200, 373, {128, 28}},
+        {200, kDesignToggle, {72, 54}},
+        {200, 375, {3, 80}},
+        {200, 339, {123, 80}},
         // at 100 the first group is wider than a row: it breaks (22 lower), and the next group starts a row
-        {100, 306, {72, 2}}, {100, 308, {3, 24}}, {100, 323, {3, 50}}, {100, 373, {54, 76}}, {100, 339, {26, 180}},
+        {100, 306, {72, 2}},
+        {100, 308, {3, 24}},
+        {100, 323, {3, 50}},
+        {100, 373, {54, 76}},
+        {100, 339, {26, 180}},
     };
     for (const Case& c : cases) {
         CAPTURE(c.wrap);
@@ -363,4 +378,20 @@ TEST_CASE("buttons are drawn edgeless until hot, sunken when pressed, and emboss
         CHECK(canvas.Count(image, RGB(0, 0, 0)) == 0);
         CHECK(canvas.Count(image, shadow) > 20);
     }
+}
+
+TEST_CASE("with style 0x4000 the toolbar offers its input to the parent while no button is hot")
+{
+    Bar bar({1, 2}, kToolbarFlat | kToolbarOffersInput);
+    bar.parent.offeredInput = test::OfferedInput::kTake;
+    bar.Press(1);
+    CHECK(bar.Notes().empty());
+    CHECK(bar.parent.offered == std::vector<UINT>{WM_LBUTTONDOWN});
+
+    bar.parent.offeredInput = test::OfferedInput::kSendBack;
+    bar.Press(1);
+    CHECK(bar.Notes() == std::vector<ToolbarNote>{{1, 0, true}});
+    bar.Release(bar.Centre(1).x, bar.Centre(1).y); // a button is hot: not offered
+    CHECK(bar.parent.offered.size() == 2);
+    CHECK(bar.Notes() == std::vector<ToolbarNote>{{-1, 0, true}, {1, -1, true}});
 }
