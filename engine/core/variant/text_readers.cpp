@@ -41,11 +41,8 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxLength = 63;
-
     bool Take()
     {
-        if (number_.size() == kMaxLength) return false;
         number_ += rest_.front();
         rest_.remove_prefix(1);
         return true;
