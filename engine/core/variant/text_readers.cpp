@@ -108,7 +108,9 @@ std::optional<InputField> ReadInputField(KV_Stream& stream, bool forText)
         field.kind = next == L'"' ? FieldKind::Quoted : FieldKind::Hashed;
         if (!ReadDelimited(stream, *next, field.text))
             return Failure<std::optional<InputField>>(Error::InputTypeMismatch);
+        // A line feed right after the closing delimiter ends the field as the end of the file would.
         next = stream.ReadChar();
+        if (next == L'\n') next.reset();
     } else {
         for (; next && next != L',' && next != L'\r' && (forText || !IsFieldBlank(next)); next = stream.ReadChar())
             field.text += *next;
