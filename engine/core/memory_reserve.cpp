@@ -1,5 +1,5 @@
 // The first shortage costs a small reserve and marks the process as out of memory; the second tells the user and costs
-// a large one; from then on allocations fail.
+// a large one; from then on allocations fail, until a new code unit finds memory to set both aside again.
 #include "engine/core/memory_reserve.h"
 
 #include "engine/core/errors.h"
@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 namespace kvb {
 namespace {
@@ -22,6 +23,22 @@ constexpr size_t kLargeReserveSize = 60000;
 std::atomic<void*> g_smallReserve;
 std::atomic<void*> g_largeReserve;
 std::atomic<bool> g_shortageUntold;
+std::atomic<BSTR> g_shortageText;
+
+/// As a report describes the error.
+void SetShortageTextAside() noexcept
+{
+    if (g_shortageText.load()) return;
+    try {
+        const OwnedWString text =
+            L"(" + std::to_wstring(ToNumber(Error::OutOfMemory)) + L") " + LoadErrorText(Error::OutOfMemory);
+        BSTR none = nullptr;
+        BSTR copy = SysAllocStringLen(text.data(), text.size());
+        if (!g_shortageText.compare_exchange_strong(none, copy)) SysFreeString(copy);
+    } catch (const std::bad_alloc&) {
+        // Then a later code unit sets it aside.
+    }
+}
 
 bool GiveUp(std::atomic<void*>& reserve)
 {
@@ -76,7 +93,27 @@ void ReleaseEmergencyMemory()
     g_shortageUntold = false;
     GiveUp(g_smallReserve);
     GiveUp(g_largeReserve);
+    SysFreeString(g_shortageText.exchange(nullptr));
 }
+
+void RenewEmergencyMemory()
+{
+    SetShortageTextAside();
+    if (g_smallReserve.load() && g_largeReserve.load()) return;
+    void* small = std::malloc(kSmallReserveSize);
+    void* large = small ? std::malloc(kLargeReserveSize) : nullptr;
+    if (!large) return std::free(small);
+    // Another thread may be renewing them too.
+    const auto keep = [](std::atomic<void*>& reserve, void* block) {
+        void* none = nullptr;
+        if (!reserve.compare_exchange_strong(none, block)) std::free(block);
+    };
+    keep(g_largeReserve, large);
+    keep(g_smallReserve, small);
+    g_shortageUntold = true;
+}
+
+BSTR TakeShortageText() { return g_shortageText.exchange(nullptr); }
 
 bool ReportOutOfMemory()
 {

@@ -3,6 +3,7 @@
 
 #include "engine/core/root.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kvb {
@@ -30,9 +31,15 @@ public:
         while (Count() > count) Pop();
     }
 
-    void PushPending(RunEntry entry) { pending_.push_back(entry); }
+    /// Makes room for the entry on the first stack as well, so that moving it there cannot fail.
+    void PushPending(RunEntry entry)
+    {
+        const size_t needed = entries_.size() + pending_.size() - pendingFloor_ + 1;
+        if (entries_.capacity() < needed) entries_.reserve(std::max(needed, 2 * entries_.capacity()));
+        pending_.push_back(entry);
+    }
     bool HasPendingPushes() const { return pending_.size() > pendingFloor_; }
-    [[gnu::always_inline]] void MovePendingPushes()
+    [[gnu::always_inline]] void MovePendingPushes() noexcept
     {
         for (; HasPendingPushes(); pending_.pop_back()) entries_.push_back(pending_.back());
     }
