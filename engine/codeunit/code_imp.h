@@ -186,6 +186,13 @@ public:
         outerMacroobjects_.push_back(macroobject_);
         macroobject_ = instance;
     }
+    /// So that the next push cannot fail.
+    void MakeRoomForMacroobject()
+    {
+        const size_t needed = outerMacroobjects_.size() + 1;
+        if (outerMacroobjects_.capacity() < needed)
+            outerMacroobjects_.reserve(std::max(needed, 2 * outerMacroobjects_.capacity()));
+    }
     void PopMacroobject()
     {
         macroobject_ = outerMacroobjects_.back();
@@ -458,6 +465,12 @@ private:
     void HaltOnError();
     /// Tells the host of the run error that halts the run.
     void ReportHalt();
+
+public:
+    /// Tells the host of "Out of memory" where memory is too short to go on, at no cost of memory.
+    void ReportShortage();
+
+private:
     void ReportEvaluationError();
     bool BeginErrorReport();
     /// Runs `fill`, then tells the host when it listens.

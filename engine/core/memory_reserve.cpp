@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <iterator>
 #include <string>
 
 namespace kvb {
@@ -23,21 +24,35 @@ constexpr size_t kLargeReserveSize = 60000;
 std::atomic<void*> g_smallReserve;
 std::atomic<void*> g_largeReserve;
 std::atomic<bool> g_shortageUntold;
-std::atomic<BSTR> g_shortageText;
+constexpr Error kShortageErrors[] = {Error::OutOfMemory, Error::MacroAllocFailed, Error::ArrayTooLarge};
+/// A run that goes on short of memory may report more than once.
+constexpr size_t kCopiesOfEach = 4;
+std::atomic<BSTR> g_shortageTexts[std::size(kShortageErrors)][kCopiesOfEach];
 
-/// As a report describes the error.
-void SetShortageTextAside() noexcept
+/// As a report describes a run-time error.
+void SetShortageTextsAside() noexcept
 {
-    if (g_shortageText.load()) return;
-    try {
-        const OwnedWString text =
-            L"(" + std::to_wstring(ToNumber(Error::OutOfMemory)) + L") " + LoadErrorText(Error::OutOfMemory);
-        BSTR none = nullptr;
-        BSTR copy = SysAllocStringLen(text.data(), text.size());
-        if (!g_shortageText.compare_exchange_strong(none, copy)) SysFreeString(copy);
-    } catch (const std::bad_alloc&) {
-        // Then a later code unit sets it aside.
+    for (size_t index = 0; index < std::size(kShortageErrors); ++index) {
+        try {
+            const Error error = kShortageErrors[index];
+            const OwnedWString text = L"(" + std::to_wstring(ToNumber(error)) + L") " + LoadErrorText(error);
+            for (std::atomic<BSTR>& copy : g_shortageTexts[index]) {
+                if (copy.load()) continue;
+                BSTR none = nullptr;
+                BSTR made = SysAllocStringLen(text.data(), text.size());
+                if (!copy.compare_exchange_strong(none, made)) SysFreeString(made);
+            }
+        } catch (const std::bad_alloc&) {
+            // Then a later code unit sets them aside.
+        }
     }
+}
+
+int ShortageIndex(int32_t number)
+{
+    for (size_t index = 0; index < std::size(kShortageErrors); ++index)
+        if (ToNumber(kShortageErrors[index]) == number) return index;
+    return -1;
 }
 
 bool GiveUp(std::atomic<void*>& reserve)
@@ -93,12 +108,13 @@ void ReleaseEmergencyMemory()
     g_shortageUntold = false;
     GiveUp(g_smallReserve);
     GiveUp(g_largeReserve);
-    SysFreeString(g_shortageText.exchange(nullptr));
+    for (auto& copies : g_shortageTexts)
+        for (std::atomic<BSTR>& copy : copies) SysFreeString(copy.exchange(nullptr));
 }
 
 void RenewEmergencyMemory()
 {
-    SetShortageTextAside();
+    SetShortageTextsAside();
     if (g_smallReserve.load() && g_largeReserve.load()) return;
     void* small = std::malloc(kSmallReserveSize);
     void* large = small ? std::malloc(kLargeReserveSize) : nullptr;
@@ -113,7 +129,16 @@ void RenewEmergencyMemory()
     g_shortageUntold = true;
 }
 
-BSTR TakeShortageText() { return g_shortageText.exchange(nullptr); }
+bool IsShortageError(int32_t number) { return ShortageIndex(number) >= 0; }
+
+BSTR TakeShortageText(int32_t number)
+{
+    const int index = ShortageIndex(number);
+    if (index < 0) return nullptr;
+    for (std::atomic<BSTR>& copy : g_shortageTexts[index])
+        if (BSTR text = copy.exchange(nullptr)) return text;
+    return nullptr;
+}
 
 bool ReportOutOfMemory()
 {

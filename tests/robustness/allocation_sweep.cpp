@@ -316,8 +316,10 @@ int Main(long stride, long first)
     const Tally once = Sweep(false, stride, first);
     const Tally lasting = Sweep(true, stride, first);
     const long faults = once.faults + lasting.faults;
+    // The leaks test looks for leaks; this one only tells of objects that a failed point has left behind.
+    if (!CU_FreeLibraryOkay()) std::puts("note: objects of the library are left");
     std::printf("%ld passed, %ld failed\n", once.points + lasting.points - faults, faults);
-    return faults == 0 && CU_FreeLibraryOkay() ? 0 : 1;
+    return faults == 0 ? 0 : 1;
 }
 
 } // namespace

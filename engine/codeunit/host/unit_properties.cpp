@@ -110,9 +110,10 @@ STDMETHODIMP KV_Code::get_ErrorDesc(BSTR* result)
 {
     const HRESULT status = AnswerMethod(
         *this, L"KV_Code::get_ErrorDesc", result, [&] { return imp_->ErrorReport().errordesc; }, InShortage::Serve);
-    // A shortage may have left no room for the text or for its copy; the text of that one is set aside.
-    if (result && SysStringLen(*result) == 0 && imp_->ErrorReport().errornumber == ToNumber(Error::OutOfMemory)) {
-        SysFreeString(std::exchange(*result, TakeShortageText()));
+    // A shortage may have left no room for the text or for its copy; the text of such an error is set aside.
+    if (const int32_t number = imp_->ErrorReport().errornumber;
+        result && SysStringLen(*result) == 0 && IsShortageError(number)) {
+        SysFreeString(std::exchange(*result, TakeShortageText(number)));
         if (*result) return S_OK;
     }
     return status;

@@ -123,6 +123,15 @@ void KV_CodeImp::LogErrorReport(int32_t number, int offset, FunctionRef<void()> 
     if (erroroutputopen_) Notify(Notification::ErrorLog);
 }
 
+void KV_CodeImp::ReportShortage()
+{
+    report_ = {};
+    report_.errornumber = ToNumber(Error::OutOfMemory);
+    report_.erroroffset = Errorreport::kNoOffset;
+    Notify(Notification::ErrorLog);
+    Notify(Notification::Errors);
+}
+
 void KV_CodeImp::SetErrorLocation(std::wstring_view macroName, int lineNumber)
 {
     if (!erroroutputopen_) return;
