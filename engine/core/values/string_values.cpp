@@ -83,7 +83,7 @@ Variant StringValue::GetVariant() { return Variant(GetBSTR(TextMode::Locale)); }
 // what objects outside expect of a String.
 void StringValue::CopyTo(KV_Value& destination)
 {
-    const bool staysWithout = !HasText() && destination.GetTextSlot();
+    const bool staysWithout = !HasText() && destination.GetTypeMask().IsString();
     destination.SetBSTRMove(staysWithout ? Bstr() : GetBSTR(TextMode::Locale));
 }
 

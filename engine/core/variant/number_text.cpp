@@ -71,7 +71,10 @@ size_t FindDoubleExponent(std::wstring_view text)
 /// Every digit counts in the rounding.
 std::optional<double> DoubleFromDigits(std::span<const uint8_t> digits, int exponent, bool negative)
 {
-    std::string text(digits.size() + 16, '\0');
+    constexpr size_t kRoomAround = 16; // a leading zero, the exponent
+    char onStack[kDigitsOnStack + kRoomAround];
+    std::string onHeap(digits.size() > kDigitsOnStack ? digits.size() + kRoomAround : 0, '\0');
+    const std::span<char> text = onHeap.empty() ? std::span(onStack) : std::span(onHeap);
     text[0] = '0';
     char* end = std::ranges::transform(digits, text.data() + 1, [](uint8_t digit) { return char('0' + digit); }).out;
     *end++ = 'e';

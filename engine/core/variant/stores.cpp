@@ -4,6 +4,7 @@
 #include "engine/core/arrays/array_ops.h"
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/errors.h"
+#include "engine/core/thread_info.h"
 #include "engine/core/unit_state.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/strings.h"
@@ -60,12 +61,18 @@ int NestingOf(const VARIANT& value, int most)
 /// Counts the levels of a copy in progress on this thread.
 class CopyLevel : Pinned {
 public:
-    CopyLevel() { ++depth_; }
-    ~CopyLevel() { --depth_; }
-    bool IsTooDeep() const { return depth_ > kMostVariantNesting; }
+    CopyLevel() : thread_(PeekThreadInfo())
+    {
+        if (thread_) ++thread_->copyNesting;
+    }
+    ~CopyLevel()
+    {
+        if (thread_) --thread_->copyNesting;
+    }
+    bool IsTooDeep() const { return thread_ && thread_->copyNesting > kMostVariantNesting; }
 
 private:
-    static inline thread_local int depth_ = 0;
+    ThreadInfo* thread_;
 };
 
 /// For all that is no number, string or object.

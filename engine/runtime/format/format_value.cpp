@@ -11,7 +11,6 @@
 #include <korvane/automation.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace kvb {
@@ -40,30 +39,29 @@ std::optional<std::wstring> FormatAsKind(UnitState& unit, Variant& value, const 
     return FormatNumber(format, VariantToDouble(value), locale);
 }
 
-/// The system's formatter writes into buffers of a fixed size, which a long number overruns and in which it counts
-/// placeholders with a byte. These bounds keep well inside them.
-constexpr int kMostSystemDigits = 100;
-constexpr size_t kMostSystemPlaceholders = 200;
-constexpr size_t kLongestSystemFormat = 200;
+/// The system's formatter writes into a buffer of a fixed size, which a long number, text or format overruns, and it
+/// counts placeholders with a byte. What could come near that size goes to the engine's own formatter.
+constexpr int64_t kLongestSystemText = 128;
 
 /// The digits of the integer part of the number that the value stands for, once the format has scaled it.
-int IntegerDigitsOf(UnitState& unit, const Variant& value, std::wstring_view format)
+int64_t IntegerDigitsOf(UnitState& unit, const Variant& value, std::wstring_view format)
 {
     Variant number;
     number.CopyFrom(value);
     if (number.vt == VT_EMPTY || number.vt == VT_NULL || !VariantTryNumeric(number, unit)) return 0;
     const double magnitude = std::fabs(VariantToDouble(number));
-    if (!std::isfinite(magnitude)) return INT_MAX;
-    const int percents = std::ranges::count(format, L'%');
-    return (magnitude < 1 ? 1 : static_cast<int>(std::log10(magnitude)) + 1) + 2 * percents;
+    if (!std::isfinite(magnitude)) return INT32_MAX;
+    const int64_t percents = std::ranges::count(format, L'%');
+    return (magnitude < 1 ? 1 : static_cast<int64_t>(std::log10(magnitude)) + 1) + 2 * percents;
 }
 
 bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_view format)
 {
-    if (format.size() > kLongestSystemFormat) return false;
-    const auto placeholders = std::ranges::count_if(format, [](wchar_t ch) { return ch == L'0' || ch == L'#'; });
-    if (static_cast<size_t>(placeholders) > kMostSystemPlaceholders) return false;
-    return IntegerDigitsOf(unit, value, format) <= kMostSystemDigits;
+    if (std::ssize(format) > kLongestSystemText) return false;
+    const int64_t text = value.vt == VT_BSTR ? SysStringLen(value.bstrVal) : 0;
+    const int64_t digits = IntegerDigitsOf(unit, value, format);
+    // Each group of three digits may get a separator.
+    return std::max(text, digits + digits / 3) + std::ssize(format) <= kLongestSystemText;
 }
 
 } // namespace
