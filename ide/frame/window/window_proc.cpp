@@ -20,7 +20,7 @@ constexpr UINT kFirstHostMessage = WM_USER + 240;
 constexpr UINT kLastHostMessage = WM_USER + 539;
 // The EDIT messages, and their 16-bit numbers on Windows 9x, which the code pane answers for the frame.
 constexpr UINT kFirstEditMessage = EM_GETSEL;
-constexpr UINT kLastEditMessage = EM_GETIMESTATUS;
+constexpr UINT kLastEditMessage = EM_GETPASSWORDCHAR;
 constexpr UINT kFirst16BitEditMessage = WM_USER;
 constexpr UINT kLast16BitEditMessage = WM_USER + 0x22;
 // The longest tooltip text the toolbar takes, with its terminating zero.
@@ -268,7 +268,8 @@ LRESULT EditorFrame::OnInputFromChild(HWND child, UINT message, WPARAM wParam, L
         }
         return backToChild(lParam);
     case WM_CHAR:
-        // A character is judged by the key that made it, as its key message recorded it.
+        // A character is looked up by the key that made it, as its key message recorded it: the code of 'x' is
+        // also that of F9.
         if (wParam == VK_ESCAPE) return 0;
         if (ProcessKey(message, focus.lastKey)) return 0;
         return backToChild(lParam);
