@@ -67,6 +67,8 @@ public:
 
     DdeClient dde;
     uint32_t randomSeed = 1;
+    /// The levels of nested arrays that copies on this thread are in.
+    int copyNesting = 0;
 
 private:
     DWORD threadId_ = GetCurrentThreadId();

@@ -10,6 +10,9 @@
 
 #include <korvane/automation.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kvb {
 namespace {
 
@@ -36,12 +39,38 @@ std::optional<std::wstring> FormatAsKind(UnitState& unit, Variant& value, const 
     return FormatNumber(format, VariantToDouble(value), locale);
 }
 
+/// The system's formatter writes into a buffer of a fixed size, which a long number, text or format overruns, and it
+/// counts placeholders with a byte. What could come near that size goes to the engine's own formatter.
+constexpr int64_t kLongestSystemText = 128;
+
+/// The digits of the integer part of the number that the value stands for, once the format has scaled it.
+int64_t IntegerDigitsOf(UnitState& unit, const Variant& value, std::wstring_view format)
+{
+    Variant number;
+    number.CopyFrom(value);
+    if (number.vt == VT_EMPTY || number.vt == VT_NULL || !VariantTryNumeric(number, unit)) return 0;
+    const double magnitude = std::fabs(VariantToDouble(number));
+    if (!std::isfinite(magnitude)) return INT32_MAX;
+    const int64_t percents = std::ranges::count(format, L'%');
+    return (magnitude < 1 ? 1 : static_cast<int64_t>(std::log10(magnitude)) + 1) + 2 * percents;
+}
+
+bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_view format)
+{
+    if (std::ssize(format) > kLongestSystemText) return false;
+    const int64_t text = value.vt == VT_BSTR ? SysStringLen(value.bstrVal) : 0;
+    const int64_t digits = IntegerDigitsOf(unit, value, format);
+    // Each group of three digits may get a separator.
+    return std::max(text, digits + digits / 3) + std::ssize(format) <= kLongestSystemText;
+}
+
 } // namespace
 
 Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules weeks)
 {
     static const SystemFormatter system;
-    if (!system.tokenize || !system.format) return FormatBySections(unit, std::move(value), format, weeks);
+    if (!system.tokenize || !system.format || !FitsSystemFormatter(unit, value, format))
+        return FormatBySections(unit, std::move(value), format, weeks);
 
     // Formats are written in English whatever the locale.
     auto* formatText = const_cast<wchar_t*>(format.c_str());

@@ -6,6 +6,7 @@
 #include "base/platform.h"
 #include "ide/editor/model/edit_view.h"
 #include "ide/editor/scanner/declaration_record.h"
+#include "ide/editor/text/list_refs.h"
 #include "ide/editor/text/string_builder.h"
 #include "ide/editor/text/wstring.h"
 #include <korvane/codeunit.h>
@@ -212,6 +213,8 @@ public:
     bool AddWithEvents(const wchar_t* prefix, const wchar_t* typeName);
     void RemoveWithEvents(int index);
     void DropWithEvents();
+    /// Adds to the frame's object list, once each, the variables whose events have no handlers yet.
+    void AddWithEventsNames(ComboBoxRef objectList) const;
     const std::vector<WithEventsRecord>& WithEventsRecords() const { return withEvents_; }
 
     // ---- Declarations ----
@@ -239,6 +242,12 @@ public:
     /// the types its header declares (the private ones only when not nested); then, unless nested, those of the
     /// used sheets. The browse contexts' types are not among them yet: TODO(#19).
     void AppendTypeList(WStringBuilder& out, int mode, bool nested);
+    /// How a local name of the procedure that starts at `procedureLine` is declared: on the caret's statement or
+    /// by ReDim first, else by a parameter or a declaring statement of the procedure; empty when it is not. The
+    /// frame knows the procedure and its local names and looks up the declared type. A final '*' asks for an element.
+    WString FindLocalDeclaration(const wchar_t* name, int procedureLine);
+    /// "Me As " and the module's own type name ("Object" for a code module).
+    WString DescribeMe();
     /// The prototype of an event the module declares, or empty.
     WString FindEventText(const wchar_t* name);
     bool IsScanning() const { return scanning_; }

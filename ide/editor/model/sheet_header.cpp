@@ -716,4 +716,14 @@ void Sheet::RemoveWithEvents(int index)
 
 void Sheet::DropWithEvents() { withEvents_.clear(); }
 
+void Sheet::AddWithEventsNames(ComboBoxRef objectList) const
+{
+    for (const WithEventsRecord& record : withEvents_) {
+        if (record.handlers && !record.stale) continue;
+        WString name = record.handlerPrefix;
+        name.DropLastChar();
+        if (!name.IsEmpty() && objectList.FindStringExact(name.Get()) < 0) objectList.AddString(name.Get());
+    }
+}
+
 } // namespace kvb::ide

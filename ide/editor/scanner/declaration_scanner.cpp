@@ -359,7 +359,17 @@ Declarator ReadDeclarator(LineScanner& scanner, bool constant)
     return declarator;
 }
 
-std::wstring VariablePrototype(const Sheet& sheet, const Declarator& declarator)
+/// What a declaration's text is made for.
+enum class Purpose {
+    /// A member line of the module: the "=NewValue" and "[Const]" parts, and the default type.
+    kMember,
+    /// The answer to a question about a local name: the default type, nothing more.
+    kLookup,
+    /// The same without a default type.
+    kLookupUntyped,
+};
+
+std::wstring VariablePrototype(const Sheet& sheet, const Declarator& declarator, Purpose purpose = Purpose::kMember)
 {
     std::wstring text = declarator.text;
     if (!declarator.type.empty()) {
@@ -370,17 +380,18 @@ std::wstring VariablePrototype(const Sheet& sheet, const Declarator& declarator)
     text = Compacted(text);
     for (size_t at; (at = text.find(L"()")) != std::wstring::npos;) text.replace(at, 2, L"(...)");
     size_t as = FindOutsideQuotes(text, L" As ");
-    if (as == std::wstring::npos) {
+    if (as == std::wstring::npos && purpose != Purpose::kLookupUntyped) {
         text += TypeOfName(sheet, declarator.name, declarator.suffix);
         as = FindOutsideQuotes(text, L" As ");
     }
+    if (purpose != Purpose::kMember) return text;
     std::wstring type = as == std::wstring::npos ? L" As Variant" : text.substr(as);
     text += kNewValue;
     text += type;
     return text;
 }
 
-std::wstring ConstantPrototype(const Sheet& sheet, const Declarator& declarator)
+std::wstring ConstantPrototype(const Sheet& sheet, const Declarator& declarator, Purpose purpose = Purpose::kMember)
 {
     std::wstring text = declarator.text;
     size_t equals = FindOutsideQuotes(text, L"=");
@@ -393,8 +404,8 @@ std::wstring ConstantPrototype(const Sheet& sheet, const Declarator& declarator)
     while (before > 0 && text[before - 1] == L' ') --before;
     while (after < text.size() && text[after] == L' ') ++after;
     text.replace(before, after - before, L"=");
-    text.insert(before + 1, kConstMark);
-    if (FindOutsideQuotes(text.substr(0, before), L" As ") == std::wstring::npos)
+    if (purpose == Purpose::kMember) text.insert(before + 1, kConstMark);
+    if (purpose != Purpose::kLookupUntyped && FindOutsideQuotes(text.substr(0, before), L" As ") == std::wstring::npos)
         text.insert(before, TypeOfName(sheet, declarator.name, declarator.suffix));
     return text;
 }
@@ -760,6 +771,110 @@ void Sheet::ScanDeclarations()
     publicNames_.reset(new (std::nothrow) IdentTable(scan.publicList.Get()));
     if (IsCurrent()) host_.RequestUpdate(static_cast<std::uint32_t>(PendingUpdate::RepaintPanes));
     scanning_ = false;
+}
+
+// ---- Declarations of local names ----
+
+namespace {
+
+struct LocalSearch {
+    const Sheet* sheet;
+    std::wstring name;
+    /// The first walk: declarations on the caret's own statement, and ReDim statements.
+    bool firstWalk = true;
+    int procedureLine = 0;
+    std::wstring found;
+    bool done = false;
+};
+
+bool SameName(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+}
+
+/// Reads the declarators after a declaring word; answers whether one declared the name.
+bool MatchDeclarators(LocalSearch& search, LineScanner& scanner, bool constant, bool needsType)
+{
+    Purpose purpose = search.firstWalk ? Purpose::kLookupUntyped : Purpose::kLookup;
+    while (scanner.HasWord() && !scanner.AtComment()) {
+        for (const wchar_t* modifier : {L"ParamArray", L"Optional", L"ByVal", L"ByRef"}) scanner.Accept(modifier);
+        Declarator declarator = ReadDeclarator(scanner, constant);
+        if (!declarator.name.empty() && SameName(declarator.name, search.name) &&
+            !(needsType && declarator.type.empty())) {
+            search.found = constant ? ConstantPrototype(*search.sheet, declarator, purpose)
+                                    : VariablePrototype(*search.sheet, declarator, purpose);
+            return true;
+        }
+        if (!scanner.Accept(L",")) break;
+    }
+    return false;
+}
+
+bool OnLocalLine(LineWalk& walk)
+{
+    LocalSearch& search = *static_cast<LocalSearch*>(walk.context);
+    bool caretStatement = walk.caretLine >= walk.firstLine && walk.caretLine <= walk.lastLine;
+    LineScanner scanner(walk.text, walk.length, ScanMode::kCutComments);
+
+    if (!search.firstWalk && walk.firstLine == search.procedureLine) {
+        // The procedure's parameters, from the '(' of its header on.
+        while (scanner.HasWord() && !scanner.Word().Equals(L"(")) scanner.Advance();
+        if (scanner.Accept(L"(") && MatchDeclarators(search, scanner, false, false)) search.done = true;
+        return !search.done;
+    }
+    bool redim = scanner.Accept(L"ReDim");
+    if (redim) scanner.Accept(L"Preserve");
+    bool constant = !redim && scanner.Accept(L"Const");
+    bool variable = !redim && !constant && (scanner.Accept(L"Dim") || scanner.Accept(L"Static"));
+    bool needsType = false;
+    if (!redim && !constant && !variable) {
+        if (scanner.Accept(L"For"))
+            scanner.Accept(L"Each");
+        else if (!scanner.Accept(L"Using") && !scanner.Accept(L"Catch"))
+            return true;
+        needsType = true;
+    }
+    bool looked = search.firstWalk ? (redim || caretStatement) : !redim;
+    if (looked && MatchDeclarators(search, scanner, constant, needsType)) search.done = true;
+    return !search.done;
+}
+
+} // namespace
+
+WString Sheet::FindLocalDeclaration(const wchar_t* name, int procedureLine)
+{
+    if (!view_ || !name || !*name || procedureLine <= 0) return {};
+    std::wstring wanted = name;
+    bool element = wanted.back() == L'*';
+    if (element) wanted.pop_back();
+    (void)element; // TODO(#19): an element of a declarator that is no array takes its type's member "*".
+
+    LocalSearch search{this, wanted};
+    search.procedureLine = procedureLine;
+    LineWalk walk;
+    walk.Init(&search, OnLocalLine, line_kind::kDeclaring);
+    view_->WalkLines(walk, procedureLine);
+    std::wstring first = search.found;
+    if (FindOutsideQuotes(first, L" As ") != std::wstring::npos) return WString(first.c_str());
+
+    search.firstWalk = false;
+    search.found.clear();
+    search.done = false;
+    walk.Init(&search, OnLocalLine, line_kind::kDeclaring);
+    view_->WalkLines(walk, procedureLine);
+    std::wstring second = search.found;
+    if (first.empty()) return WString(second.c_str());
+    size_t as = FindOutsideQuotes(second, L" As ");
+    if (as != std::wstring::npos) first += second.substr(as);
+    return WString(first.c_str());
+}
+
+WString Sheet::DescribeMe()
+{
+    ScanDeclarations();
+    if (sourceTypes_.empty()) return {};
+    const WString& own = sourceTypes_.back().name;
+    return WString(L"Me As ").Concat(own.Equals(L" ") ? L"Object" : own.Text());
 }
 
 // ---- Types of the header, for completion ----

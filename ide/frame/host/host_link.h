@@ -11,14 +11,25 @@ class EditorFrame;
 /// The host's dispatch ids of its events.
 enum class HostEvent : long {
     SaveQuestion = 2,
+    DebugPrint = 3,
+    DebugTrace = 4,
+    DesignModeChanging = 5,
+    DoEvents = 6,
     Caption = 7,
     ChooseFile = 8,
     HelpForWord = 9,
+    MapMacroName = 10,
+    NewInstance = 11,
     Notification = 12,
     SheetActivated = 13,
     CommandHook = 14,
+    ModalOwner = 15,
+    ModuleProperties = 16,
     ReadModule = 17,
+    Status = 18,
+    HostWindow = 20,
     WriteModule = 21,
+    DebuggerText = 24,
 };
 
 /// The host's answer to the save question: go on without asking, refuse, or let the frame ask the user.

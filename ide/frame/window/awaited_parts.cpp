@@ -3,7 +3,6 @@
 // holds what is still missing, and each entry goes once its folder has it. A stand-in that cannot do the work says so
 // on the debugger output and answers as a refusal would.
 #include "ide/editor/model/sheet.h"
-#include "ide/editor/textarea/text_area_class.h"
 #include "ide/frame/window/edit_pane.h"
 #include "ide/frame/window/editor_frame.h"
 
@@ -23,14 +22,9 @@ void Awaited(const char* what, const char* issue)
 
 } // namespace
 
-// ---- The code text area (TODO(#16)) ----
-
-AWAITED bool RegisterTextAreaClass(HINSTANCE) { return Awaited("RegisterTextAreaClass", "16"), false; }
-AWAITED void UnregisterTextAreaClass(HINSTANCE) {}
-
 // ---- Host messages, commands, menus and files (TODO(#17)) ----
 
-AWAITED void EditorFrame::ShowHelpTopic(const wchar_t*, long) {}
+AWAITED void EditorFrame::ShowHelpTopic(const wchar_t*, long) { Awaited("EditorFrame::ShowHelpTopic", "17"); }
 
 // ---- The debugger, its panes, the host link, errors, find (TODO(#18)) ----
 
@@ -39,19 +33,25 @@ AWAITED void EditorFrame::HostNotify(int code)
 {
     if (host.callbacks.notify) host.callbacks.notify(windows.window, code);
 }
-AWAITED void EditorFrame::SetKeyboardHook(bool) {}
-AWAITED bool EditorFrame::AskHostToMinimize() { return false; }
-AWAITED void EditorFrame::RunImmediateLine() {}
+AWAITED void EditorFrame::SetKeyboardHook(bool) { Awaited("EditorFrame::SetKeyboardHook", "18"); }
+AWAITED bool EditorFrame::AskHostToMinimize() { return Awaited("EditorFrame::AskHostToMinimize", "18"), false; }
+AWAITED void EditorFrame::RunImmediateLine() { Awaited("EditorFrame::RunImmediateLine", "18"); }
 AWAITED void EditorFrame::RefreshStackPane() {}
 AWAITED void EditorFrame::RefreshWatchPane() {}
 AWAITED void EditorFrame::RequestLoadedModules() {}
 AWAITED void EditorFrame::ServeRemoteUpdates(PendingUpdates) {}
-AWAITED void EditorFrame::OnFindReplace(FINDREPLACEW&) {}
-AWAITED void EditorFrame::GoToOrCreateProcedure(const wchar_t*, const wchar_t*) {}
-AWAITED void EditorFrame::GoToChosenProcedure() {}
-AWAITED bool EditorFrame::ToggleEngineBreakpoint(Sheet&, int) { return false; }
+AWAITED void EditorFrame::OnFindReplace(FINDREPLACEW&) { Awaited("EditorFrame::OnFindReplace", "18"); }
+AWAITED void EditorFrame::GoToOrCreateProcedure(const wchar_t*, const wchar_t*)
+{
+    Awaited("EditorFrame::GoToOrCreateProcedure", "18");
+}
+AWAITED void EditorFrame::GoToChosenProcedure() { Awaited("EditorFrame::GoToChosenProcedure", "19"); }
+AWAITED bool EditorFrame::ToggleEngineBreakpoint(Sheet&, int)
+{
+    return Awaited("EditorFrame::ToggleEngineBreakpoint", "18"), false;
+}
 AWAITED WString EditorFrame::MapMacroName(const wchar_t* name, const wchar_t*) { return WString(name); }
-AWAITED void EditorFrame::ShowErrorAtLine(Sheet&, UINT, int) {}
+AWAITED void EditorFrame::ShowErrorAtLine(Sheet&, UINT, int) { Awaited("EditorFrame::ShowErrorAtLine", "18"); }
 AWAITED LRESULT EditorFrame::HandleSubclassedPaneMessage(HWND pane, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const WNDPROC edit = EditPane::SavedEditProcedure(IsWindowUnicode(pane));
@@ -60,7 +60,7 @@ AWAITED LRESULT EditorFrame::HandleSubclassedPaneMessage(HWND pane, UINT message
 
 // ---- Names and lists (TODO(#19)) ----
 
-AWAITED void EditorFrame::ReloadKeywordTables() {}
+AWAITED void EditorFrame::ReloadKeywordTables() { Awaited("EditorFrame::ReloadKeywordTables", "19"); }
 AWAITED void EditorFrame::CollectImportsLines() {}
 AWAITED void EditorFrame::RebuildDeclarationTables(bool) {}
 AWAITED void EditorFrame::BuildLocalNames(int) {}

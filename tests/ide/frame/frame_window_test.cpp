@@ -302,6 +302,14 @@ TEST_CASE("a child editor passes for an EDIT control whose text is the current s
     CHECK(SendMessageW(frame, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer)) == 0);
     CHECK(SendMessageW(frame, WM_GETTEXT, 64, 0) == 0);
 
+    // EDIT messages that the frame does not answer itself reach the code pane; undo follows the current sheet.
+    SendMessageW(frame, EM_SETSEL, 0, 0);
+    SendMessageW(frame, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"' note\r\n"));
+    CHECK(GetWindowTextLengthW(frame) == length + 8);
+    CHECK(SendMessageW(frame, EM_CANUNDO, 0, 0) == TRUE);
+    SendMessageW(frame, EM_UNDO, 0, 0);
+    CHECK(GetWindowTextLengthW(frame) == length);
+
     for (int modified : {0, 1, 0}) {
         CAPTURE(modified);
         SendMessageW(frame, EM_SETMODIFY, modified, 0);

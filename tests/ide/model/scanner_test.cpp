@@ -201,6 +201,16 @@ TEST_CASE("a WithEvents declaration without a type is reported at its line in th
     CHECK(host.errors[0].fileLine == 4);
     REQUIRE(sheet.WithEventsRecords().size() == 1);
     CHECK(U8(sheet.WithEventsRecords()[0].handlerPrefix) == "good_");
+
+    // Without handlers, the variable is offered in the object list, once.
+    ComboBoxRef list{
+        CreateWindowExW(0, L"COMBOBOX", L"", CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr)};
+    REQUIRE(list.window);
+    sheet.AddWithEventsNames(list);
+    sheet.AddWithEventsNames(list);
+    CHECK(list.GetCount() == 1);
+    CHECK(U8(list.GetText(0)) == "good");
+    DestroyWindow(list.window);
 }
 
 TEST_CASE("the header's types are listed for completion, the private ones only in their own module")
@@ -215,4 +225,43 @@ TEST_CASE("the header's types are listed for completion, the private ones only i
     WStringBuilder out;
     sheet.AppendTypeList(out, 0, false);
     CHECK(U8(out.Text()) == "Main H\r\nMode F\r\nHandler H\r\nShared J\r\n");
+}
+
+TEST_CASE("a local name is answered with its declaration in the procedure at the caret")
+{
+    FakeHost host;
+    Sheet& sheet = host.Open(L"main.kvb", Lines({
+                                              L"Sub Main(ByVal count As Integer, Optional label$ = \"x\")",
+                                              L"    Dim total As Long, items()",
+                                              L"    Dim grid() As Long",
+                                              L"    Static seen",
+                                              L"    For Each item As Object In items",
+                                              L"    Next",
+                                              L"    ReDim items(10) As String",
+                                              L"    ReDim grid(5)",
+                                              L"    x = total + count",
+                                              L"End Sub",
+                                          }));
+    sheet.View()->SetCaret(9, 4, 0);
+    struct {
+        const wchar_t* name;
+        const char* declaration;
+    } cases[] = {
+        {L"TOTAL", "total As Long"},
+        {L"items", "items(10) As String"},
+        {L"count", "count As Integer"},
+        {L"label", "label As String"},
+        {L"seen", "seen As Variant"},
+        {L"item", "item As Object"},
+        {L"grid", "grid(5) As Long"},
+        {L"x", ""},
+        {L"Other", ""},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(U8(c.name));
+        CHECK(U8(sheet.FindLocalDeclaration(c.name, 1)) == c.declaration);
+    }
+    CHECK(U8(sheet.DescribeMe()) == "Me As Object");
+    Sheet& account = host.Open(L"a.cls", Lines({L"VERSION 1.0 CLASS", L"Attribute VB_Name = \"Account\"", L"Dim x"}));
+    CHECK(U8(account.DescribeMe()) == "Me As Account");
 }

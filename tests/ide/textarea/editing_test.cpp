@@ -150,3 +150,54 @@ TEST_CASE("Enter in the Immediate pane runs the line; Ctrl+Enter breaks it")
     CHECK(Shown(pane.Line(1)) == "print");
     CHECK(Shown(pane.Line(2)) == " 1");
 }
+
+TEST_CASE("The navigation keys move the caret by characters, words, lines and the whole text")
+{
+    struct Case {
+        UINT key;
+        bool shift, ctrl;
+        int fromLine, fromColumn, line, column;
+        bool selects;
+    };
+    const Case cases[] = {
+        {VK_RIGHT, false, false, 1, 9, 2, 0, false}, // across the line end
+        {VK_LEFT, false, false, 2, 0, 1, 9, false},
+        {VK_RIGHT, false, true, 1, 0, 1, 4, false},  // to the next word
+        {VK_LEFT, false, true, 2, 0, 1, 9, false},   // from a line's start to the end of the one above
+        {VK_HOME, false, false, 2, 8, 2, 4, false},  // to the first text
+        {VK_HOME, false, false, 2, 4, 2, 0, false},  // and from there to the line's start
+        {VK_END, true, false, 2, 4, 2, 8, true},
+        {VK_END, false, true, 1, 3, 4, 0, false},    // the empty last line
+        {VK_HOME, true, true, 3, 2, 1, 0, true},
+        {VK_DOWN, false, false, 2, 8, 3, 7, false},  // as far as the shorter line reaches
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.key);
+        CAPTURE(c.fromLine);
+        CAPTURE(c.fromColumn);
+        AreaFixture area;
+        area.SetText(L"one two x\r\n\tabcd\r\nEnd Sub\r\n");
+        area.Caret(c.fromLine, c.fromColumn);
+        area.Key(c.key, c.shift, c.ctrl);
+        CHECK(area.View().CaretLine() == c.line);
+        CHECK(area.View().CaretColumn() == c.column);
+        CHECK(area.View().HasSelection() == c.selects);
+    }
+}
+
+TEST_CASE("Insert switches to overtype, where a typed character replaces the one after the caret")
+{
+    AreaFixture area;
+    area.SetText(L"abc\r\n");
+    area.Caret(1, 1);
+    area.Key(VK_INSERT);
+    CHECK_FALSE(area.Record().IsInsertMode());
+    area.Type(L"XY");
+    CHECK(Shown(area.Line(1)) == "aXY");
+    area.Type(L"Z");
+    CHECK(Shown(area.Line(1)) == "aXYZ");
+    area.Key(VK_INSERT);
+    area.Caret(1, 0);
+    area.Type(L"-");
+    CHECK(Shown(area.Line(1)) == "-aXYZ");
+}

@@ -8,6 +8,7 @@
 #include "tests/support/host.h"
 
 #include <commctrl.h>
+#include <imm.h>
 
 #include <string>
 
@@ -122,6 +123,20 @@ TEST_CASE("A read-only area refuses every change, yet copies and moves the caret
     CHECK(Shown(ClipboardText(area.Area())) == "alp");
     area.Key(VK_RIGHT);
     CHECK(area.View().CaretColumn() == 4);
+}
+
+TEST_CASE("A composition that starts takes the selection away first")
+{
+    AreaFixture area;
+    area.SetText(L"abcdef\r\n");
+    area.Select(1, 1, 1, 3);
+    SendMessageW(area.Area(), WM_IME_STARTCOMPOSITION, 0, 0);
+    if (!ImmGetDefaultIMEWnd(area.Area())) return; // no input method on this desktop: nothing starts
+    CHECK(Shown(area.Line(1)) == "adef");
+    CHECK_FALSE(area.View().HasSelection());
+    SendMessageW(area.Area(), WM_IME_ENDCOMPOSITION, 0, 0);
+    SendMessageW(area.Area(), WM_IME_CHAR, L'z', 1);
+    CHECK(Shown(area.Line(1)) == "azdef");
 }
 
 TEST_CASE("Text dropped from outside arrives from either text format, normalised, as a step of its own")
