@@ -55,6 +55,8 @@ bool IsInputMessage(UINT message)
 TestParent::TestParent(int width, int height)
 {
     RegisterOnce();
+    // A toolbar tracks the pointer: one that an earlier test left over the window would make a button hot.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     font_.Reset(ide::CreateFontFromText(L"8:Liberation Sans", false, false, 0));
     boldFont_.Reset(ide::CreateFontFromText(L"8:Liberation Sans", true, false, 0));
     window_.Reset(CreateWindowExW(0, kParentClass, L"Controls", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 20, 20, width,
