@@ -2,8 +2,8 @@
 // input method into edits of the sheet's view. The view (ide/editor/model) knows no window; this class is its window.
 #pragma once
 
-#include "base/platform.h"
 #include "base/com_ptr.h"
+#include "base/platform.h"
 #include <korvane/api.h>
 
 #include "ide/dialogs/drag_drop/drag_drop.h"
@@ -50,7 +50,7 @@ struct LinePaint;
 
 /// The record behind a window of the class "KorvaneTextArea.9". It is made at WM_NCCREATE and freed at
 /// WM_NCDESTROY; everything runs on the window's thread. Without a frame around it (a host may make a text area of
-/// its own) it still shows and edits its sheet, and what it would ask of the frame does nothing.
+/// its own) it still shows and edits its sheet, and tells its parent of commands as it would tell a frame.
 class TextArea final : public ViewWindow, public DragDropSite, Pinned {
 public:
     /// The window class and the command message; both are registered and unregistered with the library.
@@ -67,9 +67,7 @@ public:
 
     Sheet* ShownSheet() const { return sheet_; }
     EditView* View() const { return view_; }
-    bool IsPane() const { return noMargin_; }
     bool IsReadOnly() const;
-    bool HasFocusLook() const { return focusLook_; }
     bool IsInsertMode() const { return insertMode_; }
 
     // ---- What the view tells its window (all harmless while no sheet is shown) ----
@@ -84,7 +82,6 @@ public:
     void EnsureCaretVisible(int mode) override;
     void AfterReplace() override;
     int VisibleRows() const override;
-    bool IsCompositionBusy() const { return imeBusy_; }
 
     // ---- Geometry, in client pixels ----
     int LineHeight() const { return lineHeight_; }
@@ -113,7 +110,6 @@ public:
     /// Shows (add) or removes the data tip; the frame calls it with the value once an evaluation is ready.
     void SetTooltipTool(bool add, const wchar_t* text);
     bool IsTipShown() const { return tipShown_; }
-    const RECT& TipRect() const { return tipRect_; }
 
     // ---- Drag and drop; points are in screen coordinates ----
     HRESULT RenderSelection(STGMEDIUM& medium, bool ansi) override;

@@ -94,8 +94,10 @@ void TextArea::PostCommand(int command)
 void TextArea::RunCommand(int command)
 {
     // The frame runs the command at once, as it runs its toolbar's; any other parent is told as a frame would be.
-    if (frame_) SendMessageW(GetParent(hwnd_), TextAreaCommandMessage(), command, -1);
-    else PostCommand(command);
+    if (frame_)
+        SendMessageW(GetParent(hwnd_), TextAreaCommandMessage(), command, -1);
+    else
+        PostCommand(command);
 }
 
 void TextArea::UpdateMenuStates(HMENU menu)

@@ -6,6 +6,8 @@
 #include "ide/editor/textarea/text_area_messages.h"
 #include "ide/editor/textarea/text_area_view.h"
 
+#include <utility>
+
 namespace kvb::ide {
 
 void TextArea::HidePopups()
@@ -60,8 +62,9 @@ void TextArea::RequestPopup(int kind)
         return;
     }
     // TODO(#19): 0 completes the word at the caret, 1 shows parameter information. Without the popup objects a
-    // text area offers neither, and says so through message 0x491.
-    if (!autoFill_ && !autoParm_) return;
+    // text area offers neither, and says so through message 0x491; the debugger output says why.
+    static bool told = false;
+    if (!std::exchange(told, true)) OutputDebugStringW(L"TODO(#19): completion lists and parameter information\n");
     MessageBeep(MB_ICONHAND);
 }
 

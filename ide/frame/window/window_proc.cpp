@@ -268,8 +268,9 @@ LRESULT EditorFrame::OnInputFromChild(HWND child, UINT message, WPARAM wParam, L
         }
         return backToChild(lParam);
     case WM_CHAR:
+        // A character is looked up by the key that made it, as its key message recorded it: the code of 'x' is
+        // also that of F9.
         if (wParam == VK_ESCAPE) return 0;
-        // A character is looked up by the key that made it: the code of 'x' is also that of F9.
         if (ProcessKey(message, focus.lastKey)) return 0;
         return backToChild(lParam);
     case WM_DEADCHAR: return backToChild(lParam);

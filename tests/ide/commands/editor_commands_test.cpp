@@ -110,6 +110,15 @@ TEST_CASE("A module opens from its file, reads back exactly, and saves through a
     CHECK(ReadBytes(path) == Utf8(edited));
     CHECK(folder.FileCount() == 1);
 
+    SUBCASE("an edit in the code pane is saved")
+    {
+        REQUIRE(editor.S(JMM_MACROFILE, 1, path) == 0);
+        editor.S(JMM_SELSTARTPUT, 0, LPARAM{0});
+        CHECK(editor.S(JMM_SELTEXTPUT, 0, L"' edited\r\n") == 0);
+        CHECK(Narrow(editor.Text(JMM_TEXT)).find("' edited\r\nSub Main") == 0);
+        CHECK(editor.S(JMM_MACROFILE, 0, path) == 0);
+        CHECK(ReadBytes(path) == "' edited\r\n" + Utf8(edited));
+    }
     SUBCASE("a failed save leaves the old file whole and the edited text open")
     {
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
@@ -211,15 +220,13 @@ TEST_CASE("Menus, accelerators, keys and toolbar buttons reach one command table
     const UINT toolbarMessage = RegisterWindowMessageW(L"KorvaneToolbar.9");
     SendMessageW(editor.window, toolbarMessage, 361, -1);
     // F5 in the code pane, which offers its keys to the frame first.
-    int routes = 3;
-    if (HWND code = GetDlgItem(editor.window, kCodePane)) {
-        SendMessageW(code, WM_KEYDOWN, VK_F5, 0);
-        ++routes;
-    }
+    HWND code = GetDlgItem(editor.window, kCodePane);
+    REQUIRE(code);
+    SendMessageW(code, WM_KEYDOWN, VK_F5, 0);
     Settle();
     int sixes = 0;
     for (int hooked : hookedCodes) sixes += hooked == 6;
-    CHECK(sixes == routes);
+    CHECK(sixes == 4);
     CHECK(editor.S(JMM_RUNNING) == 0);
 
     // The host asks without the hook being asked again.

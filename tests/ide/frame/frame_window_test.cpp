@@ -202,6 +202,36 @@ TEST_CASE("an editor destroyed without being closed lets go of the host's event 
     CHECK(events.references == 1);
 }
 
+TEST_CASE("letters typed into the code pane pass the frame's keys and reach the text")
+{
+    Editor editor(JM_CreateOverlappedWindow(40, 40, 600, 400));
+    const HWND frame = editor.window;
+    REQUIRE(frame);
+    ShowWindow(frame, SW_SHOW);
+    SetForegroundWindow(frame);
+    Settle();
+    const HWND code = GetDlgItem(frame, kCode);
+    REQUIRE(code);
+    SetWindowTextW(code, L"");
+    SetFocus(code);
+    REQUIRE(GetFocus() == code);
+
+    // "t", "v", "w" and "x" share their codes with F5, F7, F8 and F9, which the frame's key tables bind.
+    for (wchar_t letter : std::wstring(L"TVWX")) {
+        INPUT keys[2] = {};
+        for (INPUT& key : keys) {
+            key.type = INPUT_KEYBOARD;
+            key.ki.wVk = letter;
+        }
+        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, keys, sizeof(INPUT));
+        Settle();
+    }
+    wchar_t text[16] = {};
+    GetWindowTextW(code, text, 16);
+    CHECK(std::wstring(text).substr(0, 4) == L"tvwx");
+}
+
 TEST_CASE("an editor without its own code unit opens, and the language stays while an editor is open")
 {
     Editor editor(CreateWindowExW(0, KVB_EDITOR_CLASS, L"Design", WS_OVERLAPPEDWINDOW | JM_STYLE_NOCODEUNIT, 0, 0, 400,
@@ -316,6 +346,33 @@ TEST_CASE("a child editor passes for an EDIT control whose text is the current s
         CHECK(SendMessageW(frame, EM_GETMODIFY, 0, 0) == modified);
     }
     DestroyWindow(parent);
+}
+
+TEST_CASE("an EDIT control that a host subclasses with EditWindowProc offers its keys to the editor first")
+{
+    Editor editor(JM_CreateOverlappedWindow(0, 0, 500, 400));
+    REQUIRE(editor.window);
+    const auto procedure = reinterpret_cast<WNDPROC>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kvb9_32w.dll"), "_EditWindowProc@16")));
+    REQUIRE(bool(procedure));
+    HWND edit = CreateWindowExW(0, L"EDIT", nullptr, WS_CHILD | ES_MULTILINE, 0, 0, 100, 50, editor.window,
+                                reinterpret_cast<HMENU>(200), nullptr, nullptr);
+    REQUIRE(edit);
+    SetWindowLongW(edit, GWL_WNDPROC, reinterpret_cast<LONG>(procedure));
+    Settle();
+
+    // F5 is the editor's: it posts itself the command to run, and the control never sees the key.
+    SendMessageW(edit, WM_KEYDOWN, VK_F5, 0);
+    MSG posted;
+    const UINT command = RegisterWindowMessageW(L"KorvaneToolbar.9");
+    REQUIRE(PeekMessageW(&posted, editor.window, command, command, PM_REMOVE));
+    CHECK(posted.wParam == 361);
+    CHECK(posted.lParam == -1);
+
+    // A plain letter is the control's own, although its character has the number of F9's key.
+    SendMessageW(edit, WM_KEYDOWN, 'X', 0);
+    SendMessageW(edit, WM_CHAR, L'x', 0);
+    CHECK(GetWindowTextLengthW(edit) == 1);
 }
 
 TEST_CASE("a child editor closes without destroying itself, and its host destroys it")

@@ -26,10 +26,14 @@ std::string TextOf(HWND window)
     text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
     std::string shown;
     for (wchar_t unit : text) {
-        if (unit == L'\r') shown += "\\r";
-        else if (unit == L'\n') shown += "\\n";
-        else if (unit == L'\t') shown += "\\t";
-        else shown += unit < 0x80 ? static_cast<char>(unit) : '?';
+        if (unit == L'\r')
+            shown += "\\r";
+        else if (unit == L'\n')
+            shown += "\\n";
+        else if (unit == L'\t')
+            shown += "\\t";
+        else
+            shown += unit < 0x80 ? static_cast<char>(unit) : '?';
     }
     return shown;
 }

@@ -28,8 +28,8 @@ public:
         keywords[0] = std::make_unique<IdentTable>(
             L"Sub End Function If Then Else ElseIf Select Case Dim As Integer Long String Rem Do Loop For To Next "
             L"While Wend With Print Debug Property Get Set Let Private Public Exit Call ");
-        colors = {0xFF0000, 0x800000, 0x808000, 0x008000, 0x0000FF, 0x00FFFF, 0x000080, 0x000000, 0xFFFFFF,
-                  0xFFFFFF, 0x800000, 0x000080};
+        colors = {0xFF0000, 0x800000, 0x808000, 0x008000, 0x0000FF, 0x00FFFF,
+                  0x000080, 0x000000, 0xFFFFFF, 0xFFFFFF, 0x800000, 0x000080};
     }
 
     _CodeUnit* CodeUnit() const override { return unit; }
@@ -146,10 +146,14 @@ inline std::string Shown(const WString& text)
     const wchar_t* units = text.Text();
     for (int i = 0, n = text.Length(); i < n; ++i) {
         const wchar_t c = units[i];
-        if (c == L'\r') out += "\\r";
-        else if (c == L'\n') out += "\\n";
-        else if (c == L'\t') out += "\\t";
-        else if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+        if (c == L'\r')
+            out += "\\r";
+        else if (c == L'\n')
+            out += "\\n";
+        else if (c == L'\t')
+            out += "\\t";
+        else if (c >= 0x20 && c < 0x7F)
+            out += static_cast<char>(c);
         else {
             out += "\\u";
             for (int shift = 12; shift >= 0; shift -= 4) out += digits[(c >> shift) & 0xF];
