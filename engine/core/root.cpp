@@ -7,6 +7,8 @@
 #include "engine/core/errors.h"
 #include "engine/interop/late_binding/invoke.h"
 
+#include <new>
+
 namespace kvb {
 namespace {
 
@@ -42,6 +44,13 @@ bool KV_::ExecuteFrom(KV_CodeImp& code, int32_t stage)
 
 bool ExecuteNewFrame(KV_& frame, KV_CodeImp& code)
 {
+    // The frame is this function's until it has begun: without room to begin, it goes.
+    try {
+        code.GetRunStack().MakeRoomForStep();
+    } catch (const std::bad_alloc&) {
+        frame.Destroy();
+        throw;
+    }
     if (!frame.ExecuteFrom(code, RunEntry::kStart)) return false;
     frame.Destroy();
     return true;

@@ -272,12 +272,14 @@ std::string Judge(const Outcome& outcome)
 
 struct Tally {
     long points = 0, succeeded = 0, refused = 0, reported = 0, faults = 0;
+    long firstLeaving = 0; ///< the first point after which objects of the library are left, for good
 };
 
 /// Sweeps one kind of failure, and answers its counts.
 Tally Sweep(bool lasting, long stride, long first)
 {
     Tally tally;
+    const bool cleanAtStart = CU_FreeLibraryOkay();
     for (long at = first;; at += stride) {
         const Outcome outcome = RunPoint(at, lasting);
         if (outcome.allocations < at) break; // every allocation of the run came before the point
@@ -286,6 +288,7 @@ Tally Sweep(bool lasting, long stride, long first)
         // This also sets the library's reserves aside again, so that each point begins as the first did.
         const Outcome next = RunMacro();
         const std::string afterwards = Succeeded(next) ? "" : " then the next code unit failed";
+        if (cleanAtStart && !tally.firstLeaving && !CU_FreeLibraryOkay()) tally.firstLeaving = at;
         if (!fault.empty() || !afterwards.empty()) {
             ++tally.faults;
             std::string heard;
@@ -302,6 +305,8 @@ Tally Sweep(bool lasting, long stride, long first)
     std::printf("%s: %ld points, %ld succeeded, %ld reported a shortage, %ld refused a code unit, %ld faults\n",
                 lasting ? "failing from N on" : "failing at N once", tally.points, tally.succeeded, tally.reported,
                 tally.refused, tally.faults);
+    // The leaks test is the one that fails on leaks; this says where a failure first leaves objects behind.
+    if (tally.firstLeaving) std::printf("  objects of the library are left from point %ld on\n", tally.firstLeaving);
     return tally;
 }
 
@@ -316,8 +321,6 @@ int Main(long stride, long first)
     const Tally once = Sweep(false, stride, first);
     const Tally lasting = Sweep(true, stride, first);
     const long faults = once.faults + lasting.faults;
-    // The leaks test looks for leaks; this one only tells of objects that a failed point has left behind.
-    if (!CU_FreeLibraryOkay()) std::puts("note: objects of the library are left");
     std::printf("%ld passed, %ld failed\n", once.points + lasting.points - faults, faults);
     return faults == 0 ? 0 : 1;
 }

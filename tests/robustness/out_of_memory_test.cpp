@@ -1,4 +1,5 @@
-// A real shortage of memory. It marks the process for good, so this is a program of its own.
+// A real shortage of memory. It marks the process until a new code unit finds memory again, so this is a program of
+// its own.
 #include "tests/support/host.h"
 #include "tests/support/imports.h"
 
@@ -26,7 +27,8 @@ void __cdecl RationedFree(void* block)
     std::free(block);
 }
 
-TEST_CASE("a macro that uses up all memory is stopped in spite of its handler, and its code unit can only be released")
+TEST_CASE("a macro that uses up all memory is stopped in spite of its handler and tells the host; its code unit can only "
+          "be released, and a new one works")
 {
     REQUIRE(ReplaceImport(L"msvcrt", "malloc", reinterpret_cast<void*>(RationedMalloc)));
     REQUIRE(ReplaceImport(L"msvcrt", "free", reinterpret_cast<void*>(RationedFree)));
@@ -48,10 +50,22 @@ TEST_CASE("a macro that uses up all memory is stopped in spite of its handler, a
                 Loop
             End Sub)");
         CHECK(std::ranges::count(host.notifications, KV_NOTIFY_PAUSE) == 1);
+        // The handler does not hear of it, but the host does, with a description.
+        REQUIRE(host.errors.size() == 1);
+        CHECK(host.errors[0].number == 10001);
+        CHECK(host.errors[0].description == "(10001) Out of memory.");
         VARIANT_BOOL idle;
         CHECK(host.unit->get_IsIdle(&idle) == E_OUTOFMEMORY);
     }
     CHECK(ReferenceCountOf(application.Get()) == 1);
+    // With memory back, a new code unit sets the reserves aside again and runs as before.
+    g_budget = INT64_MAX / 2;
+    {
+        Host host;
+        CHECK(host.Run("Sub Main\n    Debug.Print 6 * 7\nEnd Sub\n") == " 42\n");
+        VARIANT_BOOL idle;
+        CHECK(host.unit->get_IsIdle(&idle) == S_OK);
+    }
     CHECK(CU_FreeLibraryOkay());
 }
 

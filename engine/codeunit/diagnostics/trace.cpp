@@ -62,24 +62,30 @@ void TraceLine(KV_CodeImp& code, TraceKind kind, std::wstring_view text)
     });
 }
 
+// Scopes are opened in teardown too, so a line that cannot be had for want of memory is left out.
+
 TraceScope::TraceScope(KV_CodeImp& code, const wchar_t* operation, const KV_* object, std::wstring_view text)
 {
     if (!operation || !code.Trace().TracesOperations()) return;
-    TextBuffer line;
-    line.Append(L"*").Append(operation).Append(L"(\"");
-    if (const KV_Project* project = code.SelectedProject()) line.Append(project->GetNamePrefix());
-    if (object) line.Append(object->GetName()).Append(text.empty() ? L"" : L"|");
-    Open(code, line.Append(text).Append(L"\")").View());
+    Boundary([&] {
+        TextBuffer line;
+        line.Append(L"*").Append(operation).Append(L"(\"");
+        if (const KV_Project* project = code.SelectedProject()) line.Append(project->GetNamePrefix());
+        if (object) line.Append(object->GetName()).Append(text.empty() ? L"" : L"|");
+        Open(code, line.Append(text).Append(L"\")").View());
+    });
 }
 
 TraceMemberScope::TraceMemberScope(KV_CodeImp& code, const wchar_t* operation, const KV_* object, const KV_* member)
 {
     if (!code.Trace().TracesOperations()) return;
-    TextBuffer line;
-    line.Append(L"*").Append(operation).Append(L" ");
-    if (object) line.Append(object->GetName()).Append(member ? L"." : L"");
-    if (member) line.Append(member->GetName());
-    Open(code, line.View());
+    Boundary([&] {
+        TextBuffer line;
+        line.Append(L"*").Append(operation).Append(L" ");
+        if (object) line.Append(object->GetName()).Append(member ? L"." : L"");
+        if (member) line.Append(member->GetName());
+        Open(code, line.View());
+    });
 }
 
 void TraceScope::Open(KV_CodeImp& code, std::wstring_view line)

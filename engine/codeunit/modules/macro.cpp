@@ -1,6 +1,7 @@
 // The life of a module, and of the references between modules.
 #include "engine/codeunit/modules/macro.h"
 
+#include "base/boundary.h"
 #include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/macro_site.h"
@@ -49,8 +50,11 @@ KV_Macro::~KV_Macro()
 
     project_->RemoveMacro(*this);
     NotifyEnd();
-    if (instanceKind_ == InstanceKind::Designed) code_.HostParseMacroProperties(*this, {});
-    if (settings.lastReferenceLine > 0) SetMacroReferences(*project_, site_.Get(), {});
+    // Telling the host and dropping the module's references cost memory; without it they are left undone.
+    Boundary([&] {
+        if (instanceKind_ == InstanceKind::Designed) code_.HostParseMacroProperties(*this, {});
+        if (settings.lastReferenceLine > 0) SetMacroReferences(*project_, site_.Get(), {});
+    });
     project_->EndLoad(this);
     if (site_->GetMacro() == this) site_->Attach(nullptr);
 }

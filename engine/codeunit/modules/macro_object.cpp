@@ -291,9 +291,16 @@ void KV_Macroobject::EndMain()
 
 void KV_Macroobject::ReleaseDelegates()
 {
-    const std::vector<ComPtr<KV_Macrodisp>> delegates(delegates_.begin(), delegates_.end());
-    for (const auto& delegate : delegates) delegate->ReleaseNetDelegates();
-    for (auto delegate = delegates.rbegin(); delegate != delegates.rend(); ++delegate) (*delegate)->Disconnect();
+    // A delegate leaves the list as it is disconnected. Without memory for a copy, each goes where it stands.
+    std::vector<ComPtr<KV_Macrodisp>> delegates;
+    if (TryCopy(delegates, delegates_)) {
+        for (const auto& delegate : delegates) delegate->ReleaseNetDelegates();
+        for (auto delegate = delegates.rbegin(); delegate != delegates.rend(); ++delegate) (*delegate)->Disconnect();
+        return;
+    }
+    for (size_t index = 0; index < delegates_.size(); ++index) ComPtr(delegates_[index])->ReleaseNetDelegates();
+    for (size_t index = delegates_.size(); index-- > 0;)
+        if (index < delegates_.size()) ComPtr(delegates_[index])->Disconnect();
 }
 
 void KV_Macroobject::ReleaseModuleObject()

@@ -1,4 +1,5 @@
 // Loading a named project as a whole, and ending that load.
+#include "base/boundary.h"
 #include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/macro_site.h"
@@ -105,7 +106,8 @@ void KV_Project::EndLoad(KV_Macro* ended)
     UnloadModules();
     EndReferencedLoads();
     if (std::exchange(loadFlag, false)) code_.Notify(Notification::MacroEnd, nullptr, this);
-    SetMacroReferences(*this, nullptr, {});
+    // A module's teardown comes here: without memory to drop the references, they stay with the project.
+    Boundary([this] { SetMacroReferences(*this, nullptr, {}); });
     if (std::exchange(alive_, false)) Release();
 }
 

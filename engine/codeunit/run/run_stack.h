@@ -51,13 +51,16 @@ public:
         grow(entries_, entries_.size() + pending_.size() + count + 1);
     }
 
+    /// What `StepRoom` needs, made in advance.
+    void MakeRoomForStep() { MakeRoom(promised_ + 1); }
+
     /// Room for the push of a step that has begun and may have to wait: it must be able to. Steps nest, and each
     /// keeps its room for as long as it lives.
     class [[nodiscard]] StepRoom : Pinned {
     public:
         explicit StepRoom(RunStack& stack) : stack_(stack)
         {
-            stack.MakeRoom(stack.promised_ + 1);
+            stack.MakeRoomForStep();
             ++stack.promised_;
         }
         ~StepRoom() { --stack_.promised_; }

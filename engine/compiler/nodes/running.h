@@ -21,8 +21,10 @@ template <class Node>
 bool RunSteps(Node& node, KV_CodeImp& code)
 {
     RunEntry entry{&node};
+    // As `ExecuteFrom` does, it makes room to wait before the step begins.
+    RunStack::StepRoom room(code.GetRunStack());
     if (node.Node::Step(code, entry)) return true;
-    if (!IsFinished(entry)) code.PushPending(node, entry.stage);
+    if (!IsFinished(entry)) room.PushPending({&node, entry.stage});
     return false;
 }
 
