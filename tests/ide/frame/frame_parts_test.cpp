@@ -397,3 +397,36 @@ TEST_CASE("Ctrl+Tab and Ctrl+Shift+Tab cycle through the sheets of a top-level f
     CHECK(f.frame->ProcessKey(WM_KEYDOWN, Ctrl(kKeyShift | VK_TAB)));
     CHECK(f.frame->CurrentSheetIndex() == 2);
 }
+
+TEST_CASE("the focus returns to the code pane from a pane of the frame, but is not taken from deeper windows")
+{
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_SPLIT);
+    ShowWindow(f.window, SW_SHOW);
+    SetForegroundWindow(f.window);
+    f.Drain();
+    const HWND code = f.frame->windows.codePane;
+    const HWND immediate = GetDlgItem(f.window, IDE_CHILD_IMMEDIATE);
+    REQUIRE(code);
+    REQUIRE(immediate);
+
+    SUBCASE("from a debug pane the code pane takes the focus")
+    {
+        SetFocus(immediate);
+        REQUIRE(GetFocus() == immediate);
+        f.frame->ReturnFocusToCodePane();
+        CHECK(GetFocus() == code);
+    }
+    SUBCASE("from a window inside a list only the remembered pane changes")
+    {
+        HWND box = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, f.window,
+                                   reinterpret_cast<HMENU>(IDE_CHILD_OBJECT_LIST), nullptr, nullptr);
+        HWND inner =
+            CreateWindowExW(0, L"EDIT", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, box, nullptr, nullptr, nullptr);
+        SetFocus(inner);
+        REQUIRE(GetFocus() == inner);
+        f.frame->focus.focusedPane = IDE_CHILD_OBJECT_LIST;
+        f.frame->ReturnFocusToCodePane();
+        CHECK(f.frame->focus.focusedPane == IDE_CHILD_CODE);
+        CHECK(GetFocus() == inner);
+    }
+}
