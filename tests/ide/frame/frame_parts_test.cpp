@@ -3,6 +3,7 @@
 #include <doctest.h>
 
 #include "ide/attach.h"
+#include "ide/editor/model/sheet.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/app_info.h"
@@ -429,4 +430,21 @@ TEST_CASE("the focus returns to the code pane from a pane of the frame, but is n
         CHECK(f.frame->focus.focusedPane == IDE_CHILD_CODE);
         CHECK(GetFocus() == inner);
     }
+}
+
+TEST_CASE("the sheet tabs stay while a sheet that is not current holds unsaved changes")
+{
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(f.frame->RunCommand(kvb::ide::CommandIdValue(kvb::ide::CommandId::New), false));
+    REQUIRE(f.frame->CurrentSheetIndex() == 2);
+    kvb::ide::Sheet* first = f.frame->SheetAt(1);
+    REQUIRE(first);
+
+    first->SetModified(true);
+    f.frame->SetStyleBits(JM_STYLE_SHEETTABS, 0);
+    CHECK(f.frame->HasStyle(FrameStyle::SheetTabs));
+
+    first->SetModified(false);
+    f.frame->SetStyleBits(JM_STYLE_SHEETTABS, 0);
+    CHECK_FALSE(f.frame->HasStyle(FrameStyle::SheetTabs));
 }
