@@ -448,3 +448,23 @@ TEST_CASE("the sheet tabs stay while a sheet that is not current holds unsaved c
     f.frame->SetStyleBits(JM_STYLE_SHEETTABS, 0);
     CHECK_FALSE(f.frame->HasStyle(FrameStyle::SheetTabs));
 }
+
+TEST_CASE("Tab over a selection of the code pane indents on the character, not on the key")
+{
+    Frame f;
+    const HWND code = f.frame->windows.codePane;
+    REQUIRE(code);
+    SetWindowTextW(code, L"a\r\nb\r\n");
+    SendMessageW(code, EM_SETSEL, 0, -1);
+    const auto text = [&] {
+        wchar_t buffer[32] = {};
+        GetWindowTextW(code, buffer, 32);
+        return std::wstring(buffer);
+    };
+    CHECK(f.frame->ProcessKey(WM_KEYDOWN, VK_TAB));
+    CHECK(text() == L"a\r\nb\r\n");
+    CHECK(f.frame->ProcessKey(WM_CHAR, VK_TAB));
+    CHECK(text() == L"\ta\r\n\tb\r\n");
+    CHECK(f.frame->ProcessKey(WM_CHAR, kKeyShift | VK_TAB));
+    CHECK(text() == L"a\r\nb\r\n");
+}
