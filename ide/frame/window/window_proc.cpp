@@ -5,6 +5,7 @@
 #include "ide/editor/winutil/ui_colors.h"
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/commands/command_ids.h"
+#include "ide/frame/controls/control_host.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/ide_process.h"
@@ -73,6 +74,7 @@ LRESULT OnNcDestroy(EditorFrame& frame, HWND window, WPARAM wParam, LPARAM lPara
     // Without WM_CLOSE the host link is still up: no event object or hook may outlive the window.
     frame.DetachHost();
     frame.DetachCodeUnit();
+    ControlHost::Detach(window);
     EditorFrame::Attach(window, nullptr);
     frame.destroyed = true; // freed as the outermost handler returns
     return DefWindowProcW(window, WM_NCDESTROY, wParam, lParam);
