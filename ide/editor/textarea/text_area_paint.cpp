@@ -461,14 +461,17 @@ int TextArea::PaintPrintedPage(LinePaint& paint, PaintRequest& request, int cw, 
 
 void TextArea::PaintWindow(HDC given)
 {
-    if (given) {
-        RECT client;
-        GetClientRect(hwnd_, &client);
+    const auto fillBackground = [&](HDC dc, const RECT& rect) {
         PaintColors colors;
         ResolvePaintColors(ColorValues(Host()), true, colors);
         HBRUSH brush = CreateSolidBrush(colors[ColorSlot::Background]);
-        FillRect(given, &client, brush);
+        FillRect(dc, &rect, brush);
         DeleteObject(brush);
+    };
+    if (given) {
+        RECT client;
+        GetClientRect(hwnd_, &client);
+        fillBackground(given, client);
         PaintRequest request;
         request.font = font_;
         request.right = client.right;
@@ -478,7 +481,8 @@ void TextArea::PaintWindow(HDC given)
     }
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);
-    if (dc) {
+    if (dc && !view_) fillBackground(dc, ps.rcPaint); // no sheet shown yet
+    if (dc && view_) {
         PaintRequest request;
         request.font = font_;
         request.left = ps.rcPaint.left;

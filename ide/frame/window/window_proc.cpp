@@ -20,7 +20,7 @@ constexpr UINT kFirstHostMessage = WM_USER + 240;
 constexpr UINT kLastHostMessage = WM_USER + 539;
 // The EDIT messages, and their 16-bit numbers on Windows 9x, which the code pane answers for the frame.
 constexpr UINT kFirstEditMessage = EM_GETSEL;
-constexpr UINT kLastEditMessage = EM_GETIMESTATUS;
+constexpr UINT kLastEditMessage = EM_GETPASSWORDCHAR;
 constexpr UINT kFirst16BitEditMessage = WM_USER;
 constexpr UINT kLast16BitEditMessage = WM_USER + 0x22;
 // The longest tooltip text the toolbar takes, with its terminating zero.

@@ -3,6 +3,7 @@
 #include <doctest.h>
 
 #include "ide/attach.h"
+#include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/app_info.h"
 #include "ide/frame/window/editor_frame.h"
@@ -378,4 +379,21 @@ TEST_CASE("dragging the splitter bar stays clear of both ends, and a cancelled d
         CHECK(GetCapture() != f.window);
         CHECK(f.frame->layout.splitter < 0);
     }
+}
+
+TEST_CASE("Ctrl+Tab and Ctrl+Shift+Tab cycle through the sheets of a top-level frame with sheet tabs")
+{
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    const int newSheet = kvb::ide::CommandIdValue(kvb::ide::CommandId::New);
+    REQUIRE(f.frame->RunCommand(newSheet, false));
+    REQUIRE(f.frame->RunCommand(newSheet, false));
+    REQUIRE(f.frame->SheetCount() == 3);
+    REQUIRE(f.frame->CurrentSheetIndex() == 3);
+
+    CHECK(f.frame->ProcessKey(WM_KEYDOWN, Ctrl(VK_TAB)));
+    CHECK(f.frame->CurrentSheetIndex() == 1);
+    CHECK(f.frame->ProcessKey(WM_KEYDOWN, Ctrl(kKeyShift | VK_TAB)));
+    CHECK(f.frame->CurrentSheetIndex() == 3);
+    CHECK(f.frame->ProcessKey(WM_KEYDOWN, Ctrl(kKeyShift | VK_TAB)));
+    CHECK(f.frame->CurrentSheetIndex() == 2);
 }

@@ -6,8 +6,10 @@
 #include "tests/support/host.h"
 
 #include <korvane/editor.h>
+#include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -373,6 +375,60 @@ TEST_CASE("an EDIT control that a host subclasses with EditWindowProc offers its
     SendMessageW(edit, WM_KEYDOWN, 'X', 0);
     SendMessageW(edit, WM_CHAR, L'x', 0);
     CHECK(GetWindowTextLengthW(edit) == 1);
+}
+
+namespace {
+
+/// A drop of files, as the shell hands it to the window under the mouse.
+HDROP DropOf(const std::vector<std::wstring>& files)
+{
+    std::wstring list;
+    for (const std::wstring& file : files) list += file + L'\0';
+    list += L'\0';
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::copy(list.begin(), list.end(), reinterpret_cast<wchar_t*>(drop + 1));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+std::wstring ScratchFile(const wchar_t* name, const char* text)
+{
+    wchar_t folder[MAX_PATH], path[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    GetFullPathNameW((std::wstring(folder) + name).c_str(), MAX_PATH, path, nullptr);
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+} // namespace
+
+TEST_CASE("files dropped on the editor open as sheets, but several only where there are sheet tabs")
+{
+    const std::vector<std::wstring> files = {ScratchFile(L"dropped_one.kvb", "Sub Main\r\nEnd Sub\r\n"),
+                                             ScratchFile(L"dropped_two.kvb", "Sub Other\r\nEnd Sub\r\n")};
+    Editor editor(JM_CreateOverlappedWindow(0, 0, 600, 400));
+    const HWND frame = editor.window;
+    REQUIRE(frame);
+    const auto isOpen = [&](const std::wstring& file) {
+        return SendMessageW(frame, JMM_SHEETINDEX, 0, reinterpret_cast<LPARAM>(file.c_str())) > 0;
+    };
+
+    SendMessageW(frame, JMM_STYLEBITSPUT, JM_STYLE_FILECOMMANDS, JM_STYLE_FILECOMMANDS);
+    SendMessageW(frame, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(files)), 0);
+    CHECK_FALSE(isOpen(files[0]));
+    CHECK_FALSE(isOpen(files[1]));
+
+    SendMessageW(frame, JMM_STYLEBITSPUT, JM_STYLE_SHEETTABS, JM_STYLE_SHEETTABS);
+    SendMessageW(frame, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(files)), 0);
+    CHECK(isOpen(files[0]));
+    CHECK(isOpen(files[1]));
+    for (const std::wstring& file : files) DeleteFileW(file.c_str());
 }
 
 TEST_CASE("a child editor closes without destroying itself, and its host destroys it")

@@ -382,35 +382,66 @@ TEST_CASE("Text dragged out to another area moves there, and a read-only area on
     }
 }
 
-TEST_CASE("A data tip evaluates the hovered selection quietly and shows the value")
+namespace {
+
+/// The text of the data tip that the area shows, or empty.
+std::string TipText(HWND tooltip, HWND area)
+{
+    wchar_t text[80] = {};
+    TOOLINFOW tool{TTTOOLINFOW_V2_SIZE};
+    tool.hwnd = area;
+    tool.uId = 1;
+    tool.lpszText = text;
+    SendMessageW(tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+    return Shown(WString(text));
+}
+
+/// Hovers at a position and serves the frame's data-tip command as the frame would.
+void HoverAt(AreaFixture& area, int line, int column)
+{
+    TextArea& ta = area.Record();
+    TestParent::Commands().clear();
+    SendMessageW(area.Area(), WM_MOUSEMOVE, 0, MAKELPARAM(ta.ColumnX(line, column) + 1, ta.LineY(line) + 2));
+    Pump();
+    REQUIRE_FALSE(TestParent::Commands().empty());
+    CHECK(TestParent::Commands().back() == 298);
+    SendMessageW(area.Area(), view_message::kShowPopup, 2, 0);
+}
+
+} // namespace
+
+TEST_CASE("While a macro is paused, a data tip shows the value under the mouse and never runs code")
 {
     test::Host engine;
+    const char* source = "Function Twice(n)\nDebug.Print \"ran\"\nTwice = 2 * n\nEnd Function\n"
+                         "Sub Main\nDim count As Long\ncount = 41\nStop\nx = Twice(count)\nEnd Sub";
+    engine.Run(source);
     AreaFixture area;
     area.host.unit = engine;
-    area.SetText(L"x = 6 * 7\r\n");
+    std::wstring text;
+    for (const char* c = source; *c; ++c) text += *c == '\n' ? std::wstring(L"\r\n") : std::wstring(1, *c);
+    area.SetText(text.c_str());
     HWND tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
     REQUIRE(tooltip);
     SendMessageW(area.Area(), view_message::kSetTooltip, reinterpret_cast<WPARAM>(tooltip), 0);
     SendMessageW(area.Area(), view_message::kSetHoverEvaluation, 0, 1);
-    area.Select(1, 4, 1, 9);
     TextArea& ta = area.Record();
-    const int y = ta.LineY(1) + 2;
-    SendMessageW(area.Area(), WM_MOUSEMOVE, 0, MAKELPARAM(ta.ColumnX(1, 6), y));
-    Pump();
-    REQUIRE_FALSE(TestParent::Commands().empty());
-    CHECK(TestParent::Commands().back() == 298);
-    SendMessageW(area.Area(), view_message::kShowPopup, 2, 0);
-    CHECK(ta.IsTipShown());
-    wchar_t text[80] = {};
-    TOOLINFOW tool{TTTOOLINFOW_V2_SIZE};
-    tool.hwnd = area.Area();
-    tool.uId = 1;
-    tool.lpszText = text;
-    SendMessageW(tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
-    CHECK(Shown(WString(text)).rfind("42", 0) == 0);
 
-    // Switching hover evaluation off takes the tip away.
+    HoverAt(area, 7, 2); // count = 41
+    CHECK(ta.IsTipShown());
+    CHECK(TipText(tooltip, area.Area()) == "41&");
+
+    // A selection is evaluated as it stands; a call is declined, so nothing of the macro runs.
+    area.Select(9, 4, 9, 16);
+    HoverAt(area, 9, 6); // Twice(count)
+    CHECK_FALSE(ta.IsTipShown());
+    CHECK(engine.TakeOutput() == "");
+
+    // Switching hover evaluation off takes a tip away.
+    area.Caret(7, 0);
+    HoverAt(area, 7, 2);
+    CHECK(ta.IsTipShown());
     SendMessageW(area.Area(), view_message::kSetHoverEvaluation, 0, 0);
     CHECK_FALSE(ta.IsTipShown());
     DestroyWindow(tooltip);

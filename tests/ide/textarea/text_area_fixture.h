@@ -9,6 +9,7 @@
 #include "ide/editor/textarea/text_area.h"
 #include "ide/editor/textarea/text_area_class.h"
 #include "ide/editor/winutil/ui_colors.h"
+#include "tests/ide/textarea/shown_text.h"
 
 #include <doctest.h>
 
@@ -138,28 +139,7 @@ private:
     HWND area_ = nullptr;
 };
 
-/// A text as a test compares it: printable ASCII as it is, line breaks and tabs escaped, anything else as \uXXXX.
-inline std::string Shown(const WString& text)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    const wchar_t* units = text.Text();
-    for (int i = 0, n = text.Length(); i < n; ++i) {
-        const wchar_t c = units[i];
-        if (c == L'\r')
-            out += "\\r";
-        else if (c == L'\n')
-            out += "\\n";
-        else if (c == L'\t')
-            out += "\\t";
-        else if (c >= 0x20 && c < 0x7F)
-            out += static_cast<char>(c);
-        else {
-            out += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4) out += digits[(c >> shift) & 0xF];
-        }
-    }
-    return out;
-}
+/// A text as a test compares it (see ShownText).
+inline std::string Shown(const WString& text) { return ShownText(std::wstring_view(text.Text(), text.Length())); }
 
 } // namespace kvb::ide::testing
