@@ -248,9 +248,16 @@ namespace {
 
 std::vector<std::pair<int, int>> parentCommands; // (control id, notification)
 
+std::vector<WPARAM> parentSysCommands;
+
 LRESULT CALLBACK RecordingParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COMMAND) parentCommands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    if (message == WM_SYSCOMMAND) {
+        parentSysCommands.push_back(wParam);
+        return 0;
+    }
+    if (message == WM_CTLCOLORSTATIC) return reinterpret_cast<LRESULT>(GetStockObject(GRAY_BRUSH));
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -347,6 +354,13 @@ TEST_CASE("a child editor passes for an EDIT control whose text is the current s
         SendMessageW(frame, EM_SETMODIFY, modified, 0);
         CHECK(SendMessageW(frame, EM_GETMODIFY, 0, 0) == modified);
     }
+
+    // Colours come from the parent, and Alt opens the host's menu, not the editor's.
+    CHECK(SendMessageW(frame, WM_CTLCOLORSTATIC, 0, 0) == reinterpret_cast<LRESULT>(GetStockObject(GRAY_BRUSH)));
+    parentSysCommands.clear();
+    SendMessageW(frame, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    Settle();
+    CHECK(parentSysCommands == std::vector<WPARAM>{SC_KEYMENU});
     DestroyWindow(parent);
 }
 
