@@ -81,3 +81,29 @@ struct Editor {
 };
 
 } // namespace debugging
+
+namespace debugging {
+
+constexpr UINT kReplaceSelection = 0x49C; // wParam 1: an undoable replacement; lParam: the text
+
+/// Types a line at the end of a pane and presses Enter in it, as the user does.
+inline void EnterLine(HWND pane, const wchar_t* line)
+{
+    SetFocus(pane);
+    SendMessageW(pane, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+    SendMessageW(pane, kReplaceSelection, 1, reinterpret_cast<LPARAM>(line));
+    SendMessageW(pane, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    SendMessageW(pane, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001u));
+}
+
+/// Clicks a line of an EDIT pane.
+inline void ClickLine(HWND pane, int line)
+{
+    const LRESULT start = SendMessageW(pane, EM_LINEINDEX, static_cast<WPARAM>(line - 1), 0);
+    const LRESULT position = SendMessageW(pane, EM_POSFROMCHAR, static_cast<WPARAM>(start), 0);
+    const LPARAM point = MAKELPARAM(LOWORD(position) + 2, HIWORD(position) + 2);
+    SendMessageW(pane, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    SendMessageW(pane, WM_LBUTTONUP, 0, point);
+}
+
+} // namespace debugging
