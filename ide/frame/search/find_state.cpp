@@ -316,17 +316,22 @@ void FindState::RunDialog(bool findDialog)
             ShowWindow(dialog_, SW_SHOW);
             UpdateWindow(dialog_);
             code.SetFocusLook(true);
+            // The loop ends when the dialog is gone, or once it has been active and no longer is.
             MSG message;
-            while (dialog_ && IsWindow(dialog_) && GetActiveWindow() == dialog_) {
+            bool wasActive = GetActiveWindow() == dialog_;
+            while (dialog_ && IsWindow(dialog_)) {
                 const BOOL got = GetMessageW(&message, nullptr, 0, 0);
                 if (got == 0 || got == -1) {
                     if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
                     break;
                 }
-                if (!IsDialogMessageW(dialog_, &message)) {
+                if (!dialog_ || !IsDialogMessageW(dialog_, &message)) {
                     TranslateMessage(&message);
                     DispatchMessageW(&message);
                 }
+                const bool active = dialog_ && GetActiveWindow() == dialog_;
+                if (wasActive && !active) break;
+                wasActive = wasActive || active;
             }
             if (dialog_ && IsWindow(dialog_)) SendMessageW(dialog_, WM_CLOSE, 0, 0);
             dialog_ = nullptr;
