@@ -13,6 +13,7 @@
 #include "ide/frame/files/file_commands.h"
 #include "ide/frame/host/host_link.h"
 #include "ide/frame/window/editor_frame.h"
+#include "ide/frame/search/find_state.h"
 
 #include "base/bstr.h"
 
@@ -69,6 +70,14 @@ void AddWatch(EditorFrame& frame)
     watch.MoveCaretToEnd();
     watch.ReplaceSel(expression.Concat(L"\r\n").Text(), true);
     frame.RequestUpdate(PendingUpdate::WatchPane);
+}
+
+void RunFind(EditorFrame& frame, CommandId command)
+{
+    FindState* state = frame.findState;
+    if (!state || OA_IgnoreDialogsGet()) return;
+    if (command == CommandId::Again) return state->Again();
+    state->RunDialog(command == CommandId::Find || frame.CodePane().IsReadOnly());
 }
 
 void OpenUses(EditorFrame& frame)
@@ -142,7 +151,7 @@ void RunRow(EditorFrame& frame, int id)
     case C::TabAsSpaces: return SetTabWidth(frame, !frame.settings.tabAsSpaces, frame.settings.tabWidth);
     case C::Find:
     case C::Replace:
-    case C::Again: return NotAvailableYet(frame, L"find and replace"); // TODO(#18): find and replace
+    case C::Again: return RunFind(frame, static_cast<C>(id));
     case C::CompleteWord: FocusedPane(frame).RequestCompletion(0); return;
     case C::ParameterInfo: FocusedPane(frame).RequestCompletion(1); return;
     case C::UserDialog: return NotAvailableYet(frame, L"the UserDialog editor"); // TODO(#21): dialog editor

@@ -1,6 +1,7 @@
 // The editor frame's life: construction with its window, its code unit, its children and sheets, the pending
 // updates, modal bookkeeping and message boxes, fonts and the style bits.
 #include "ide/frame/window/editor_frame.h"
+#include "ide/frame/search/find_state.h"
 
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/winutil/drawing.h"
@@ -132,7 +133,7 @@ EditorFrame::~EditorFrame()
     DestroySheet(sheets.immediate);
     DestroySheet(sheets.watch);
     // TODO(#19): the owned keyword tables and the browse contexts.
-    // TODO(#18): the find state.
+    FindState::Destroy(findState);
     DeleteObject(look.uiFont);
     DeleteObject(look.uiBoldFont);
     DeleteObject(look.codeFont);

@@ -320,7 +320,8 @@ TEST_CASE("Every host message survives null, negative and huge arguments")
                (message >= JMM_CODEUNIT && message <= JMM_EVENTSPUT && message != JMM_FONTPUT) ||
                message == JMM_SHOWERROR || message == JMM_FIRE || message == JMM_MACRO ||
                message == JMM_CREATEHANDLER || message == JMM_PREPARESUBMENU || message == JMM_UPDATEMENU ||
-               message == JMM_TRAYICONPUT || message == JMM_BIGICONPUT || message == JMM_SMALLICONPUT;
+               message == JMM_TRAYICONPUT || message == JMM_BIGICONPUT || message == JMM_SMALLICONPUT ||
+               message == JMM_QUERY;
     };
     auto leftOut = [](UINT message) {
         return message == JMM_CLOSE || message == JMM_QUIT || message == JMM_CLOSERETRY || message == JMM_HOSTCOMMAND ||
@@ -330,7 +331,7 @@ TEST_CASE("Every host message survives null, negative and huge arguments")
                message == JMM_MACROFILE || message == JMM_MACRONAMEPUT || message == JMM_PROJECT ||
                message == JMM_STYLEBITSPUT || message == JMM_TEXTPUT || message == JMM_SELTEXTPUT ||
                message == JMM_MESSAGEBOX || message == JMM_LOADMENU || message == JMM_DESIGNMODEVISIBLEPUT ||
-               message == JMM_EVENTMODEPUT || message == JMM_MODULENAMEPUT;
+               message == JMM_EVENTMODEPUT || message == JMM_MODULENAMEPUT || message == JMM_REMOTEPUT;
     };
     const LPARAM values[] = {0, -1, 0x7FFFFFFF, 1, static_cast<LPARAM>(0x80000000)};
     for (UINT message = WM_USER + 240; message <= WM_USER + 539; ++message) {
