@@ -4,6 +4,7 @@
 
 #include "ide/dialogs/dialog_editor/items.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,16 @@ public:
     int okCount = 0;
     int cancelCount = 0;
     bool loadPending = false;
+
+    // ---- windows, when the editor is shown ----
+    /// The item property dialog while it is open.
+    HWND propertyDialog = nullptr;
+    /// A character typed on the dialog that the property dialog takes as the start of a new caption.
+    wchar_t pendingChar = 0;
+    /// The font of the property dialog's text fields; none keeps the template's.
+    HFONT interfaceFont = nullptr;
+    /// Told when the selection's description is to be shown again and the dialog repainted.
+    std::function<void()> onChanged;
 
 private:
     std::unique_ptr<Dialog> dialog_;

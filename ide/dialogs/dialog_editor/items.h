@@ -121,6 +121,14 @@ public:
     virtual void WriteOptions(WStringBuilder& /*out*/) const {}
     virtual void WriteComment(WStringBuilder& out) const;
 
+    // ---- the item property dialog ----
+    /// Fills the dialog with the item's values; the kind's own part comes from ShowTypeProperties.
+    virtual void ShowProperties(HWND dialog);
+    virtual void ShowTypeProperties(HWND dialog);
+    /// Takes the values back; what changed marks the editor modified.
+    virtual void ApplyProperties(HWND dialog);
+    virtual void ApplyTypeProperties(HWND dialog);
+
 protected:
     /// The four coordinates; false when they are missing.
     bool ParseRect(LineScanner& scanner);
@@ -166,6 +174,8 @@ public:
     void ParseComment(LineScanner& scanner) override;
     void WriteItemLine(WStringBuilder& out) const override;
     void WriteComment(WStringBuilder& out) const override;
+    void ShowProperties(HWND dialog) override;
+    void ApplyProperties(HWND dialog) override;
 
     bool centered = true;
     WString name{L"UserDialog"};
@@ -190,6 +200,8 @@ public:
     bool IsPushButton() const override { return kind_ == 0; }
     bool HasCaption() const override { return kind_ == 0; }
     void Initialize(bool isNew) override;
+    void ShowTypeProperties(HWND dialog) override;
+    void ApplyTypeProperties(HWND dialog) override;
     /// Lowers the editor's count of its kind.
     ~Button() override;
 
@@ -207,6 +219,8 @@ public:
     int GetSubclassProc() const override { return 1; }
     bool ParseArguments(LineScanner& scanner) override;
     void WriteOptions(WStringBuilder& out) const override;
+    void ShowTypeProperties(HWND dialog) override;
+    void ApplyTypeProperties(HWND dialog) override;
     /// 0 left, 1 right, 2 centered. An alignment needs a field before it, so one is named when there is none.
     int Alignment() const { return alignment_; }
     void SetAlignment(int alignment);
@@ -224,6 +238,8 @@ public:
     bool ParseArguments(LineScanner& scanner) override;
     void WriteItemLine(WStringBuilder& out) const override;
     void WriteOptions(WStringBuilder& /*out*/) const override {}
+    void ShowTypeProperties(HWND dialog) override;
+    void ApplyTypeProperties(HWND dialog) override;
     int pictureType = 0;
 };
 
@@ -240,6 +256,8 @@ public:
     WString GetControlText() const override { return WString(); }
     bool ParseArguments(LineScanner& scanner) override;
     void WriteOptions(WStringBuilder& out) const override;
+    void ShowTypeProperties(HWND dialog) override;
+    void ApplyTypeProperties(HWND dialog) override;
     /// 0 single line, 1 multi-line, 2 multi-line locked, 3 password.
     int kind = 0;
 };
@@ -260,6 +278,8 @@ public:
     DWORD GetStyle() const override { return BS_CHECKBOX; }
     bool ParseArguments(LineScanner& scanner) override;
     void WriteOptions(WStringBuilder& out) const override;
+    void ShowTypeProperties(HWND dialog) override;
+    void ApplyTypeProperties(HWND dialog) override;
     /// 0 two-state, 1 three-state, 2 three-state automatic.
     int kind = 0;
 };
@@ -274,6 +294,8 @@ public:
     void SetOptionGroup(const wchar_t* name) override { group_.Assign(name); }
     void Initialize(bool isNew) override;
     bool ParseArguments(LineScanner& scanner) override;
+    void ShowProperties(HWND dialog) override;
+    void ApplyProperties(HWND dialog) override;
     /// A button always has a group: "Group1" when it has none, renumbered while another item has that name.
     void EnsureOptionGroup();
 
@@ -291,11 +313,15 @@ public:
     bool ParseArguments(LineScanner& scanner) override;
     void WriteItemLine(WStringBuilder& out) const override;
     void WriteOptions(WStringBuilder& out) const override;
+    void ShowTypeProperties(HWND dialog) override;
+    void ApplyTypeProperties(HWND dialog) override;
     /// The list array's name, or the source text of a list that is no plain name.
     WString listArray;
     int options = 0;
 
 protected:
+    /// The option entries of the property dialog's list, in the order of their values.
+    virtual void FillOptionList(HWND list) const;
     bool listIsName_ = true;
 };
 
@@ -310,6 +336,9 @@ public:
     virtual bool IsDropList() const { return false; }
     bool ParseArguments(LineScanner& scanner) override;
     void WriteOptions(WStringBuilder& out) const override;
+
+protected:
+    void FillOptionList(HWND list) const override;
 };
 
 class DropListBox final : public ComboBox {
@@ -321,6 +350,9 @@ public:
     bool IsDropList() const override { return true; }
     bool ParseArguments(LineScanner& scanner) override { return ListItem::ParseArguments(scanner); }
     void WriteOptions(WStringBuilder& out) const override { ListItem::WriteOptions(out); }
+
+protected:
+    void FillOptionList(HWND list) const override;
 };
 
 class ListBox : public ListItem {

@@ -34,14 +34,6 @@ bool PumpIdeDialogMessages(HWND dialog)
     return true;
 }
 
-HMODULE ThisModule()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-    return module;
-}
-
 } // namespace
 
 HDC DefaultPrinter::Open()
@@ -119,7 +111,7 @@ bool RunPrintJob(PrintJob& job, PrintDevice& device)
     const DWORD start = GetTickCount();
     // The owner takes no input while pages go out: the user could otherwise edit or close the text being printed.
     if (job.owner) EnableWindow(job.owner, FALSE);
-    HWND cancel = CreateDialogParamW(ThisModule(), MAKEINTRESOURCEW(IDE_DIALOG_PRINTING), job.owner, AbortDlgProc,
+    HWND cancel = CreateDialogParamW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_DIALOG_PRINTING), job.owner, AbortDlgProc,
                                      reinterpret_cast<LPARAM>(job.fileName.Text()));
     if (cancel) ShowWindow(cancel, SW_SHOW);
 
