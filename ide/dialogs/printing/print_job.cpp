@@ -36,25 +36,25 @@ bool PumpIdeDialogMessages(HWND dialog)
 
 } // namespace
 
-HDC DefaultPrinter::Open()
+HDC ChosenPrinter::Open()
 {
-    PRINTDLGW choice{};
-    choice.lStructSize = sizeof choice;
-    choice.Flags = PD_RETURNDEFAULT;
-    if (!PrintDlgW(&choice) || !choice.hDevNames) {
-        if (choice.hDevMode) GlobalFree(choice.hDevMode);
-        return nullptr;
+    if (!devNames_) {
+        PRINTDLGW choice{};
+        choice.lStructSize = sizeof choice;
+        choice.Flags = PD_RETURNDEFAULT;
+        const BOOL found = PrintDlgW(&choice);
+        devNames_.Reset(choice.hDevNames);
+        devMode_.Reset(choice.hDevMode);
+        if (!found || !devNames_) return nullptr;
     }
     HDC dc = nullptr;
-    if (auto* names = static_cast<DEVNAMES*>(GlobalLock(choice.hDevNames))) {
+    if (auto* names = static_cast<DEVNAMES*>(GlobalLock(devNames_.Get()))) {
         const wchar_t* base = reinterpret_cast<const wchar_t*>(names);
-        auto* mode = choice.hDevMode ? static_cast<DEVMODEW*>(GlobalLock(choice.hDevMode)) : nullptr;
+        auto* mode = devMode_ ? static_cast<DEVMODEW*>(GlobalLock(devMode_.Get())) : nullptr;
         dc = CreateDCW(base + names->wDriverOffset, base + names->wDeviceOffset, base + names->wOutputOffset, mode);
-        if (mode) GlobalUnlock(choice.hDevMode);
-        GlobalUnlock(choice.hDevNames);
+        if (mode) GlobalUnlock(devMode_.Get());
+        GlobalUnlock(devNames_.Get());
     }
-    GlobalFree(choice.hDevNames);
-    if (choice.hDevMode) GlobalFree(choice.hDevMode);
     return dc;
 }
 
@@ -183,10 +183,27 @@ void PrintModuleText(EditorFrame& frame)
     sheet->CommitEditedLine();
     sheet->ScanDeclarations();
     frame.ProcessPendingUpdates();
-    DefaultPrinter printer;
+    ChosenPrinter printer(frame.printing.devNames, frame.printing.devMode);
     frame.BeginModal();
     RunPrintJob(job, printer);
     frame.EndModal();
+}
+
+void PrintSetup(EditorFrame& frame)
+{
+    if (OA_IgnoreDialogsGet()) return;
+    PRINTDLGW choice{};
+    choice.lStructSize = sizeof choice;
+    choice.Flags = PD_PRINTSETUP;
+    choice.hwndOwner = frame.Window();
+    // The dialog may free the handles it is given and answer new ones, chosen or not.
+    choice.hDevNames = frame.printing.devNames.Detach();
+    choice.hDevMode = frame.printing.devMode.Detach();
+    frame.BeginModal();
+    PrintDlgW(&choice);
+    frame.EndModal();
+    frame.printing.devNames.Reset(choice.hDevNames);
+    frame.printing.devMode.Reset(choice.hDevMode);
 }
 
 } // namespace kvb::ide::printing

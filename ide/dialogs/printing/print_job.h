@@ -2,6 +2,7 @@
 // The printer itself sits behind PrintDevice, so that the job can run without one.
 #pragma once
 
+#include "base/handles.h"
 #include "base/platform.h"
 #include "ide/editor/text/wstring.h"
 #include "ide/editor/textarea/text_area.h"
@@ -28,10 +29,16 @@ public:
     virtual void Close(HDC dc) { DeleteDC(dc); }
 };
 
-/// The system's default printer.
-class DefaultPrinter final : public PrintDevice {
+/// The printer chosen in Print Setup, kept as DEVNAMES and DEVMODE memory; without a choice yet, the system's
+/// default printer, which then becomes the choice.
+class ChosenPrinter final : public PrintDevice {
 public:
+    ChosenPrinter(GlobalMemory& devNames, GlobalMemory& devMode) : devNames_(devNames), devMode_(devMode) {}
     HDC Open() override;
+
+private:
+    GlobalMemory& devNames_;
+    GlobalMemory& devMode_;
 };
 
 /// What a job prints and where it reports.
@@ -59,6 +66,8 @@ bool PrintPage(HDC dc, HWND codeArea, PaintRequest& request, const wchar_t* file
 
 /// The Print command of a frame.
 void PrintModuleText(EditorFrame& frame);
+/// The Print Setup command: the common print dialog, whose choice the frame keeps.
+void PrintSetup(EditorFrame& frame);
 
 } // namespace kvb::ide::printing
 

@@ -56,7 +56,8 @@ TEST_CASE("without a printer the job reports that it cannot print and prints not
     job.fileName.Assign(L"Module1");
     std::vector<UINT> reported;
     job.report = [&](UINT id, DWORD) { reported.push_back(id); };
-    DefaultPrinter printer;
+    kvb::GlobalMemory names, mode;
+    ChosenPrinter printer(names, mode);
     CHECK_FALSE(RunPrintJob(job, printer));
     CHECK(reported == std::vector<UINT>{IDE_STR_CANNOT_PRINT});
     WString text;
