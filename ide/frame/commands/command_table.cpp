@@ -128,7 +128,7 @@ void RunRow(EditorFrame& frame, int id)
         return;
     case C::SaveAll: files::SaveAllSheets(frame); return;
     case C::Print: return printing::PrintModuleText(frame);
-    case C::PrintSetup: return NotAvailableYet(frame, L"the printer choice"); // TODO(#21): print setup
+    case C::PrintSetup: return printing::PrintSetup(frame);
     case C::Exit: return Exit(frame);
     case C::Undo: SendMessageW(frame.Window(), WM_UNDO, 0, 0); return;
     case C::Redo: return Redo(frame);
