@@ -15,7 +15,7 @@
 #define IDE_STR_TEXTBOX_MULTIPLE 535
 #define IDE_STR_TEXTBOX_PASSWORD 536
 #define IDE_STR_TEXTBOX_LOCKED 635
-#define IDE_STR_PICTURE_FILE 603 // through 606: file or clipboard, without or with an error
+#define IDE_STR_PICTURE_FILE 603       // through 606: file or clipboard, without or with an error
 #define IDE_STR_CHECKBOX_TWO_STATE 626 // through 628
 #define IDE_STR_SORTED 629
 #define IDE_STR_ALIGN_LEFT 630 // through 632: left, right, center

@@ -19,11 +19,20 @@ struct KeywordCode {
 
 // The order in which keywords are compared.
 constexpr KeywordCode kKeywords[] = {
-    {L"Text", kTextItem},           {L"TextBox", kTextBoxItem},         {L"GroupBox", kGroupBoxItem},
-    {L"CheckBox", kCheckBoxItem},   {L"PushButton", kPushButtonItem},   {L"OptionButton", kOptionButtonItem},
-    {L"ComboBox", kComboBoxItem},   {L"ListBox", kListBoxItem},         {L"MultiListBox", kMultiListBoxItem},
-    {L"DropListBox", kDropListBoxItem}, {L"OKButton", kOKButtonItem},   {L"CancelButton", kCancelButtonItem},
-    {L"OptionGroup", kOptionGroupLine}, {L"Picture", kPictureItem},
+    {L"Text", kTextItem},
+    {L"TextBox", kTextBoxItem},
+    {L"GroupBox", kGroupBoxItem},
+    {L"CheckBox", kCheckBoxItem},
+    {L"PushButton", kPushButtonItem},
+    {L"OptionButton", kOptionButtonItem},
+    {L"ComboBox", kComboBoxItem},
+    {L"ListBox", kListBoxItem},
+    {L"MultiListBox", kMultiListBoxItem},
+    {L"DropListBox", kDropListBoxItem},
+    {L"OKButton", kOKButtonItem},
+    {L"CancelButton", kCancelButtonItem},
+    {L"OptionGroup", kOptionGroupLine},
+    {L"Picture", kPictureItem},
 };
 
 /// A decimal number with an optional minus and nothing else, within the range of an Integer.
@@ -210,6 +219,20 @@ void Grab::WriteText(WStringBuilder& out, const WString& text, bool quoted)
     out.Add(literal.Text());
 }
 
+void Grab::WriteHead(WStringBuilder& out) const
+{
+    out.Add(GetKeyword());
+    out.AddChar(L' ');
+    WriteRect(out);
+}
+
+void Grab::WriteOptionNumber(WStringBuilder& out, int value)
+{
+    if (value == 0) return;
+    out.AddChar(L',');
+    out.AddNumber(value, 10, 0);
+}
+
 void Grab::WriteRect(WStringBuilder& out) const
 {
     const int values[4] = {rect_.x, rect_.y, rect_.w, rect_.h};
@@ -232,9 +255,7 @@ void Grab::WriteField(WStringBuilder& out) const
 
 void Grab::WriteItemLine(WStringBuilder& out) const
 {
-    out.Add(GetKeyword());
-    out.AddChar(L' ');
-    WriteRect(out);
+    WriteHead(out);
     if (HasCaption()) {
         out.AddChar(L',');
         WriteText(out, caption_, quoted_ || caption_.IsEmpty());
@@ -378,12 +399,7 @@ bool Text::ParseArguments(LineScanner& scanner)
     return true;
 }
 
-void Text::WriteOptions(WStringBuilder& out) const
-{
-    if (alignment_ == 0) return;
-    out.AddChar(L',');
-    out.AddNumber(alignment_, 10, 0);
-}
+void Text::WriteOptions(WStringBuilder& out) const { WriteOptionNumber(out, alignment_); }
 
 bool Picture::ParseArguments(LineScanner& scanner)
 {
@@ -396,9 +412,7 @@ bool Picture::ParseArguments(LineScanner& scanner)
 
 void Picture::WriteItemLine(WStringBuilder& out) const
 {
-    out.Add(GetKeyword());
-    out.AddChar(L' ');
-    WriteRect(out);
+    WriteHead(out);
     out.AddChar(L',');
     WriteText(out, caption_, quoted_ || caption_.IsEmpty());
     out.AddChar(L',');
@@ -441,12 +455,7 @@ bool CheckBox::ParseArguments(LineScanner& scanner)
     return true;
 }
 
-void CheckBox::WriteOptions(WStringBuilder& out) const
-{
-    if (kind == 0) return;
-    out.AddChar(L',');
-    out.AddNumber(kind, 10, 0);
-}
+void CheckBox::WriteOptions(WStringBuilder& out) const { WriteOptionNumber(out, kind); }
 
 // ---- OptionButton ----
 
@@ -508,9 +517,7 @@ bool ListItem::ParseArguments(LineScanner& scanner)
 
 void ListItem::WriteItemLine(WStringBuilder& out) const
 {
-    out.Add(GetKeyword());
-    out.AddChar(L' ');
-    WriteRect(out);
+    WriteHead(out);
     out.AddChar(L',');
     out.Add(listArray.Text());
     if (listIsName_) out.Add(L"()");
@@ -520,9 +527,7 @@ void ListItem::WriteItemLine(WStringBuilder& out) const
 
 void ListItem::WriteOptions(WStringBuilder& out) const
 {
-    if (options < 1 || options > 3) return;
-    out.AddChar(L',');
-    out.AddNumber(options, 10, 0);
+    WriteOptionNumber(out, options >= 1 && options <= 3 ? options : 0);
 }
 
 bool ComboBox::ParseArguments(LineScanner& scanner)

@@ -137,6 +137,10 @@ protected:
     /// The option number, when a word that is no comment is there; `fallback` otherwise.
     static int ParseOption(LineScanner& scanner, int fallback);
     void WriteRect(WStringBuilder& out) const;
+    /// The keyword, a blank and the rectangle.
+    void WriteHead(WStringBuilder& out) const;
+    /// "," and the option, unless it is 0.
+    static void WriteOptionNumber(WStringBuilder& out, int value);
     void WriteField(WStringBuilder& out) const;
     static void WriteText(WStringBuilder& out, const WString& text, bool quoted);
     void MarkModified() const;

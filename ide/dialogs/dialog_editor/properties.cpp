@@ -45,10 +45,7 @@ WString Resource(UINT id, const wchar_t* fallback)
     return text;
 }
 
-void AddEntry(HWND list, const wchar_t* text)
-{
-    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-}
+void AddEntry(HWND list, const wchar_t* text) { SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)); }
 
 /// The option list filled with strings of consecutive ids, one selected and shown.
 void ShowOptions(HWND dialog, UINT firstId, int count, int selected)
@@ -72,6 +69,15 @@ int TakeOption(HWND dialog, int current)
     SendMessageW(list, CB_RESETCONTENT, 0, 0);
     ShowWindow(list, SW_HIDE);
     return selected < 0 ? current : selected;
+}
+
+/// Takes the selected option into `value`; true when it changed, which marks the item's editor modified.
+bool TakeChangedOption(HWND dialog, int& value)
+{
+    const int selected = TakeOption(dialog, value);
+    if (selected == value) return false;
+    value = selected;
+    return true;
 }
 
 WString Written(const WString& text, bool quoted)
@@ -111,10 +117,10 @@ void Grab::ShowTypeProperties(HWND dialog)
 
 void Grab::ApplyProperties(HWND dialog)
 {
-    const UnitRect rect = editor_ ? PropertyRect(*editor_, ControlInt(dialog, IDC_PROP_LEFT),
-                                                 ControlInt(dialog, IDC_PROP_TOP), ControlInt(dialog, IDC_PROP_WIDTH),
-                                                 ControlInt(dialog, IDC_PROP_HEIGHT))
-                                  : rect_;
+    const UnitRect rect =
+        editor_ ? PropertyRect(*editor_, ControlInt(dialog, IDC_PROP_LEFT), ControlInt(dialog, IDC_PROP_TOP),
+                               ControlInt(dialog, IDC_PROP_WIDTH), ControlInt(dialog, IDC_PROP_HEIGHT))
+                : rect_;
     SetRect(rect);
     ApplyTypeProperties(dialog);
     const WString field = SanitizeIdentifier(ControlText(dialog, IDC_PROP_FIELD).Text());
@@ -209,8 +215,8 @@ void Text::ShowTypeProperties(HWND dialog)
 void Text::ApplyTypeProperties(HWND dialog)
 {
     Grab::ApplyTypeProperties(dialog);
-    const int alignment = TakeOption(dialog, alignment_);
-    if (alignment == alignment_) return;
+    int alignment = alignment_;
+    if (!TakeChangedOption(dialog, alignment)) return;
     SetAlignment(alignment);
     MarkModified();
 }
@@ -247,10 +253,7 @@ void TextBox::ShowTypeProperties(HWND dialog)
 
 void TextBox::ApplyTypeProperties(HWND dialog)
 {
-    const int selected = TakeOption(dialog, kind);
-    if (selected == kind) return;
-    kind = selected;
-    MarkModified();
+    if (TakeChangedOption(dialog, kind)) MarkModified();
 }
 
 void CheckBox::ShowTypeProperties(HWND dialog)
@@ -262,10 +265,7 @@ void CheckBox::ShowTypeProperties(HWND dialog)
 void CheckBox::ApplyTypeProperties(HWND dialog)
 {
     Grab::ApplyTypeProperties(dialog);
-    const int selected = TakeOption(dialog, kind);
-    if (selected == kind) return;
-    kind = selected;
-    MarkModified();
+    if (TakeChangedOption(dialog, kind)) MarkModified();
 }
 
 // ---- OptionButton ----
@@ -278,9 +278,8 @@ void OptionButton::ShowProperties(HWND dialog)
     if (editor_)
         for (int index = 0; index < editor_->ItemCount(); ++index) {
             const WString group = editor_->Item(index).GetOptionGroup();
-            if (!group.IsEmpty() &&
-                SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(group.Text())) ==
-                    CB_ERR)
+            if (!group.IsEmpty() && SendMessageW(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                 reinterpret_cast<LPARAM>(group.Text())) == CB_ERR)
                 AddEntry(combo, group.Text());
         }
     SetWindowTextW(combo, group_.Text());
@@ -335,11 +334,7 @@ void ListItem::ShowTypeProperties(HWND dialog)
 
 void ListItem::ApplyTypeProperties(HWND dialog)
 {
-    const int selected = TakeOption(dialog, options);
-    if (selected != options) {
-        options = selected;
-        MarkModified();
-    }
+    if (TakeChangedOption(dialog, options)) MarkModified();
     const WString list = ControlText(dialog, IDC_PROP_ARRAY);
     ShowControl(dialog, IDC_PROP_ARRAY, false, true);
     if (list.IsEmpty() || list.Equals(listArray.Text())) return;

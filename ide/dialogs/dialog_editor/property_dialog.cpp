@@ -97,8 +97,8 @@ void OpenPropertyDialog(DialogEditor& editor, HWND owner)
 
 bool OpenGridSettings(DialogEditor& editor, HWND owner)
 {
-    return DialogBoxParamW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_DIALOG_GRID_SETTINGS), owner,
-                           GridSettingsDlgProc, reinterpret_cast<LPARAM>(&editor)) == IDOK;
+    return DialogBoxParamW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_DIALOG_GRID_SETTINGS), owner, GridSettingsDlgProc,
+                           reinterpret_cast<LPARAM>(&editor)) == IDOK;
 }
 
 } // namespace kvb::ide::dialogs

@@ -84,10 +84,7 @@ TextLines::TextLines(const wchar_t* text, int caretLine) : caret_(caretLine)
     }
 }
 
-WString TextLines::Line(int line) const
-{
-    return line >= 1 && line <= LineCount() ? lines_[line - 1] : WString();
-}
+WString TextLines::Line(int line) const { return line >= 1 && line <= LineCount() ? lines_[line - 1] : WString(); }
 
 // ---- reading ----
 
@@ -111,8 +108,7 @@ DialogSourceState LoadDialogFromSource(DialogEditor& editor, const SourceLines& 
         return DialogSourceState::kFound;
     }
     const UnitRect rect = editor.GetDialog().GetDefaultRect();
-    editor.GetDialog().SetRect(
-        {0, 0, SnapToGrid(rect.w, editor.grid.width), SnapToGrid(rect.h, editor.grid.height)});
+    editor.GetDialog().SetRect({0, 0, SnapToGrid(rect.w, editor.grid.width), SnapToGrid(rect.h, editor.grid.height)});
     editor.Select(-1);
     return DialogSourceState::kNew;
 }

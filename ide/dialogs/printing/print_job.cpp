@@ -1,12 +1,12 @@
 // The print job: device context, document, pages, the cancel window and what may go wrong on the way.
 #include "ide/dialogs/printing/print_job.h"
 
-#include "korvane/automation.h"
 #include "ide/dialogs/dialog_editor/dialog_strings.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/view_messages.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/resource_ids.h"
+#include "korvane/automation.h"
 
 #include <commdlg.h>
 
@@ -111,8 +111,8 @@ bool RunPrintJob(PrintJob& job, PrintDevice& device)
     const DWORD start = GetTickCount();
     // The owner takes no input while pages go out: the user could otherwise edit or close the text being printed.
     if (job.owner) EnableWindow(job.owner, FALSE);
-    HWND cancel = CreateDialogParamW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_DIALOG_PRINTING), job.owner, AbortDlgProc,
-                                     reinterpret_cast<LPARAM>(job.fileName.Text()));
+    HWND cancel = CreateDialogParamW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_DIALOG_PRINTING), job.owner,
+                                     AbortDlgProc, reinterpret_cast<LPARAM>(job.fileName.Text()));
     if (cancel) ShowWindow(cancel, SW_SHOW);
 
     LOGFONTW font = job.font;

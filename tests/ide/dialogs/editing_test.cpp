@@ -132,9 +132,9 @@ TEST_CASE("dragging keeps items inside the dialog, at least 5 pixels, and on the
         RECT expected;
     };
     const Case cases[] = {
-        {kDragMove, -50, 10, {0, 20, 40, 50}},   // stops at the left edge
+        {kDragMove, -50, 10, {0, 20, 40, 50}}, // stops at the left edge
         {kDragMove, 500, 500, {260, 170, 300, 200}},
-        {11, -100, 0, {10, 10, 15, 40}},          // no smaller than 5 pixels
+        {11, -100, 0, {10, 10, 15, 40}}, // no smaller than 5 pixels
         {13, -30, -30, {0, 0, 50, 40}},
     };
     for (const Case& c : cases) {

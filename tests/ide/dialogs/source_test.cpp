@@ -115,9 +115,9 @@ TEST_CASE("the Begin Dialog line: position, centring, captions and the function"
         {L"Begin Dialog D 20,30,400,203", "Begin Dialog D 20,30,400,203 ' %GRID:10,7,1,1"},
         {L"Begin Dialog D 400,203,\"\"", "Begin Dialog D 400,203 ' %GRID:10,7,1,1"},
         {L"Begin Dialog D 400,203,t$ & \"x\"", "Begin Dialog D 400,203,t$ & \"x\" ' %GRID:10,7,1,1"},
-        {L"Begin Dialog D 400,203,\"a\"\"b\",\"8:Arial\"", "Begin Dialog D 400,203,\"a\"\"b\",\"8:Arial\" ' %GRID:10,7,1,1"},
-        {L"begin dialog D 400,203 ' note %grid:60,1,0,1 dropped",
-         "Begin Dialog D 400,203 ' note %GRID:50,2,0,1"},
+        {L"Begin Dialog D 400,203,\"a\"\"b\",\"8:Arial\"",
+         "Begin Dialog D 400,203,\"a\"\"b\",\"8:Arial\" ' %GRID:10,7,1,1"},
+        {L"begin dialog D 400,203 ' note %grid:60,1,0,1 dropped", "Begin Dialog D 400,203 ' note %GRID:50,2,0,1"},
         {L"Begin Dialog D w+10,203", "Begin Dialog D w+10,203 ' %GRID:10,7,1,1"},
     };
     for (const Case& c : cases) {
@@ -180,8 +180,8 @@ TEST_CASE("damaged blocks open and keep what the editor cannot read")
     {
         Opened opened(L"Sub Main\r\nBegin Dialog D 400,203\r\nOKButton 1,2,3,4\r\nEnd Sub\r\n", 3);
         CHECK(opened.editor.lastLine == 3);
-        CHECK(opened.Saved() ==
-              "Sub Main\r\n\tBegin Dialog D 400,203 ' %GRID:10,7,1,1\r\n\t\tOKButton 1,2,3,4\r\n\tEnd Dialog\r\nEnd Sub\r\n");
+        CHECK(opened.Saved() == "Sub Main\r\n\tBegin Dialog D 400,203 ' %GRID:10,7,1,1\r\n\t\tOKButton "
+                                "1,2,3,4\r\n\tEnd Dialog\r\nEnd Sub\r\n");
     }
     SUBCASE("unknown kinds, missing arguments, open literals and a second OK stay as text in place")
     {
@@ -245,9 +245,10 @@ TEST_CASE("a new dialog is inserted before the caret with its statements and the
     CHECK(DialogFunctionSkeleton(editor, 0, [&] { return ++asked > 0; }).IsEmpty());
     CHECK(asked == 1);
 
-    CHECK(opened.Saved() == "Sub Main\r\nEnd Sub\r\n"
-                            "\tBegin Dialog UserDialog 400,203,.DialogFunc ' %GRID:10,7,1,1\r\n"
-                            "\t\tOKButton 300,7,90,21\r\n\tEnd Dialog\r\n\tDim dlg As UserDialog\r\n\tDialog dlg\r\n\r\n");
+    CHECK(opened.Saved() ==
+          "Sub Main\r\nEnd Sub\r\n"
+          "\tBegin Dialog UserDialog 400,203,.DialogFunc ' %GRID:10,7,1,1\r\n"
+          "\t\tOKButton 300,7,90,21\r\n\tEnd Dialog\r\n\tDim dlg As UserDialog\r\n\tDialog dlg\r\n\r\n");
 }
 
 TEST_CASE("new items are named one after another and buttons join the group before them")
