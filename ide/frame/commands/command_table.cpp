@@ -1,6 +1,7 @@
 // Running commands: the host's first refusal, the enabled bits, and what each row of the command table does.
 #include <windows.h>
 
+#include "ide/dialogs/printing/print_job.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/frame/commands/command_actions.h"
 #include "ide/frame/commands/command_ids.h"
@@ -135,8 +136,8 @@ void RunRow(EditorFrame& frame, int id)
         if (current) files::SaveSheetAs(frame, *current);
         return;
     case C::SaveAll: files::SaveAllSheets(frame); return;
-    case C::Print:
-    case C::PrintSetup: return NotAvailableYet(frame, L"printing"); // TODO(#21): printing
+    case C::Print: return printing::PrintModuleText(frame);
+    case C::PrintSetup: return printing::PrintSetup(frame);
     case C::Exit: return Exit(frame);
     case C::Undo: SendMessageW(frame.Window(), WM_UNDO, 0, 0); return;
     case C::Redo: return Redo(frame);
