@@ -243,7 +243,8 @@ public:
     void UnwindRunStackTo(const KV_* object);
     /// Pops the object's entry as well, or also the one below it.
     void UnwindOne(const KV_& object) { UnwindThrough(object, 1); }
-    void UnwindTwo(const KV_& object) { UnwindThrough(object, 2); }
+    /// Pops a call's frame and the marker beneath it, if it has one.
+    void UnwindCall(const KV_UserBlockHelp& frame);
 
     // Running
 

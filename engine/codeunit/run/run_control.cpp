@@ -207,7 +207,7 @@ void KV_CodeImp::DoUnwindTo(int depth)
     if (IsInterruptedStepOnTop()) return;
     // The host is waiting for the procedure that it has called, and so may the step below that.
     const auto isAwaited = [&] { return owner_.HasActiveHostCalls() && frame_->CallerLink(); };
-    while (frame_ && stackdepth_ > std::max(depth, 0) && !isAwaited()) UnwindTwo(*frame_);
+    while (frame_ && stackdepth_ > std::max(depth, 0) && !isAwaited()) UnwindCall(*frame_);
 }
 
 void KV_CodeImp::DoEnd(RunCommand command)
@@ -222,7 +222,7 @@ void KV_CodeImp::DoEnd(RunCommand command)
 
     if (command == RunCommand::End && exec_.IsRunning()) Notify(Notification::Pause);
     if (command != RunCommand::End && mainFrame_) {
-        UnwindTwo(*mainFrame_);
+        UnwindCall(*mainFrame_);
     } else {
         UnwindRunStackTo(nullptr);
     }

@@ -2,6 +2,7 @@
 #include "engine/codeunit/run/run_stack.h"
 
 #include "engine/codeunit/code_imp.h"
+#include "engine/declarations/frames/user_block_help.h"
 #include "engine/runtime/desktop/key_playback.h"
 
 namespace kvb {
@@ -25,5 +26,7 @@ void KV_CodeImp::UnwindThrough(const KV_& object, size_t extra)
     UnwindRunStackTo(&object);
     for (; extra > 0 && !runStack_.IsEmpty(); --extra) runStack_.Pop();
 }
+
+void KV_CodeImp::UnwindCall(const KV_UserBlockHelp& frame) { UnwindThrough(frame, frame.EndsItself() ? 1 : 2); }
 
 } // namespace kvb

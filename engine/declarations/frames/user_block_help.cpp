@@ -26,7 +26,14 @@ constexpr size_t kEntriesPerCall = 2;
 constexpr int32_t kReady = 1;
 constexpr int32_t kRunning = 2;
 
-/// Lies under every call's frame, so that the call ends only when its frame is gone.
+/// What ends a call once its frame is gone.
+void EndCall(KV_CodeImp& code)
+{
+    code.AdjustStackDepth(-1);
+    code.EndRun();
+}
+
+/// Lies under the frame of a call that does not end itself, so that the call ends only when its frame is gone.
 class KV_EndUserBlock final : public KV_Help {
 public:
     explicit KV_EndUserBlock(KV_CodeImp& code) : code_(code) {}
@@ -37,8 +44,7 @@ public:
     {
         KV_CodeImp& code = code_;
         Destroy();
-        code.AdjustStackDepth(-1);
-        code.EndRun();
+        EndCall(code);
     }
 
 private:
@@ -50,6 +56,20 @@ public:
     KV_OtherUserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bool popArguments)
         : KV_UserBlockHelp(code, procedure, popArguments)
     {
+    }
+
+    /// Ends the call itself, unless its teardown has started something that must run first: then a marker waits
+    /// beneath that, as it would for any other call.
+    void OnPopped() override
+    {
+        KV_CodeImp& code = Code();
+        const bool ownsEnd = EndsItself();
+        Destroy();
+        if (!ownsEnd) return;
+        if (code.GetRunStack().HasPendingPushes())
+            code.PushPending(MakeFrame<KV_EndUserBlock>(code, code), RunEntry::kFinished);
+        else
+            EndCall(code);
     }
 };
 
@@ -120,15 +140,18 @@ KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, Frame
 [[gnu::flatten]] KV_UserBlockHelp& EnterUserBlock(KV_CodeImp& code, KV_UserBlock& procedure, KV_Macroobject* instance,
                                                   FrameMode mode, KV_UserBlock* enterFirst)
 {
-    // Owned here until the run stack has them, in case memory runs out.
-    std::unique_ptr<KV_Help> endMarker(&MakeFrame<KV_EndUserBlock>(code, code));
+    // Owned here until the run stack has them, in case memory runs out. A plain call whose locals need no teardown
+    // ends itself when its frame goes, and so needs no marker.
+    const bool endsItself = (mode == FrameMode::Call || mode == FrameMode::KeepArguments) &&
+                            !procedure.Body()->NeedsTeardown();
+    std::unique_ptr<KV_Help> endMarker(endsItself ? nullptr : &MakeFrame<KV_EndUserBlock>(code, code));
     std::unique_ptr<KV_UserBlockHelp> frame(&MakeCallFrame(code, procedure, mode, enterFirst));
     frame->Begin(instance);
 
     code.PushPending(*frame, kReady);
     KV_UserBlockHelp& entered = *frame.release();
-    code.PushPending(*endMarker, RunEntry::kFinished);
-    endMarker.release();
+    if (endMarker) code.PushPending(*endMarker.release(), RunEntry::kFinished);
+    entered.endsItself_ = endsItself;
     if (code.AdjustStackDepth(1) > kMaxCallDepth) RaiseError(Error::Overflow);
     return entered;
 }

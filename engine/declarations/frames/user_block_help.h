@@ -50,6 +50,8 @@ public:
     std::byte* Storage() const { return storage_; }
     /// Whether the code is hidden, so that stepping does not stop in it.
     bool IsNoStop() const { return noStop_; }
+    /// Whether popping the frame ends the call, with no marker beneath it.
+    bool EndsItself() const { return endsItself_; }
 
     /// The frame that started this call and keeps its errors from the callers, such as that of a RaiseEvent.
     KV_Help* CallerLink() const { return callerLink_; }
@@ -162,6 +164,7 @@ private:
     bool holdsInstance_ = false;
     bool instancePushed_ = false;
     bool finished_ = false;
+    bool endsItself_ = false;
 
     const KV_OnerrorInstr* handler_ = nullptr;
     int resumeIndex_ = -1;
