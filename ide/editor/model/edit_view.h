@@ -9,6 +9,7 @@
 
 #include "base/platform.h"
 #include "ide/editor/model/sel_range.h"
+#include "ide/editor/model/view_messages.h"
 #include "ide/editor/text/line_kind.h"
 #include "ide/editor/text/line_scanner.h"
 #include "ide/editor/text/string_builder.h"
@@ -294,6 +295,11 @@ private:
 
     bool GrowLines(int line);
     void FreeEntries();
+    void ResetEntry(LineEntry& entry);
+    void MakeEmptyPrivate(LineEntry& entry, const wchar_t* start);
+    /// The sheet's language; held for the length of a walk, so that every line does not ask the code unit.
+    int Language() const;
+    void HoldLanguage(bool hold);
     /// The built entry of a line, without building anything.
     LineEntry& Entry(int line) { return lines_[line]; }
     void AddUpdate(std::uint32_t bits);
@@ -353,6 +359,7 @@ private:
     int charLimit_ = 0;
     int updateDepth_ = 0;
     std::uint32_t pendingUpdate_ = 0;
+    int heldLanguage_ = -2;
 };
 
 /// The exit targets of the procedure at the caret, for completion after "Exit": "All", then the keyword of each

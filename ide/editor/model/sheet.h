@@ -186,6 +186,8 @@ public:
     const wchar_t* ReadFileHeader(const wchar_t* fileText, const wchar_t* end);
     bool ReadAttributeLines(const wchar_t* text, const wchar_t* end);
     void ReadDirectives();
+    /// One '#HelpFile, '#Language or '#Uses line of the view.
+    void ReadDirectiveLine(const wchar_t* text, int length, int line);
     void DropDirectives();
     void AddUses(int line, const wchar_t* name);
     int UsesCount() const { return usesCount_; }
@@ -244,9 +246,14 @@ private:
     void ClearHeader();
     void PostChange();
     void DropAllUsedSheetLists();
-    void ReadDirectiveLine(const wchar_t* text, int length, int line);
-    bool FindHeaderValue(const wchar_t* name, int* valueStart, int* valueEnd, int* lineEnd);
-    void SetHeaderAttribute(const wchar_t* name, bool value);
+    /// The header line "Attribute <name> = ...", as offsets into the header text.
+    bool FindAttribute(const wchar_t* name, int* start, int* end);
+    WString AttributeValue(int start, int end);
+    void ReplaceHeaderLine(int start, int end, const wchar_t* line);
+    void AppendHeaderLine(const wchar_t* line);
+    void InsertMultiUseLine();
+    /// Counts the header's lines again after an edit of it.
+    void RecountHeader();
 
     SheetHost& host_;
     Sheet** listFirst_ = nullptr;
@@ -286,6 +293,8 @@ private:
     int batchDepth_ = 0;
     std::vector<WithEventsRecord> withEvents_;
     int language_ = -1;
+    /// The language an Attribute line of the header names; the directives start from it.
+    int headerLanguage_ = -1;
     bool readingDirectives_ = false;
     bool scanning_ = false;
     /// -1 while the directives are still to be read.

@@ -23,6 +23,12 @@ public:
     /// Cancels an open input-method composition, unless one is being entered.
     virtual void CancelComposition() = 0;
     virtual void UpdateScrollRanges(bool withPosition) = 0;
+    /// Scrolls by lines and columns (EM_LINESCROLL).
+    virtual void ScrollBy(int lines, int columns)
+    {
+        (void)lines;
+        (void)columns;
+    }
     /// Brings the caret into view (a scroll mode 1 to 4).
     virtual void EnsureCaretVisible(int mode) = 0;
     /// After each replacement: a parameter-info popup that the caret has left behind is hidden.

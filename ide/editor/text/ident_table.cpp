@@ -42,6 +42,16 @@ std::uint32_t HashIdentifier(const wchar_t* text, int* length)
     return hash;
 }
 
+/// The hash sums small values, so that words alike (Name1, Name2...) have hashes alike: the length is mixed in and
+/// the product's high bits chosen, which spreads such words over the whole table instead of one crowded stretch.
+std::uint32_t IdentTable::FirstSlot(std::uint32_t hash, int length) const
+{
+    constexpr std::uint32_t kGoldenRatio = 0x9E3779B1u;
+    constexpr int kLengthShift = 16;
+    const std::uint32_t key = hash + (static_cast<std::uint32_t>(length) << kLengthShift);
+    return bits_ ? (key * kGoldenRatio) >> (32 - bits_) : 0;
+}
+
 IdentTable::IdentTable(const wchar_t* text)
 {
     WString spelled(text), upper(text);
@@ -49,10 +59,7 @@ IdentTable::IdentTable(const wchar_t* text)
     const int length = spelled.Length();
     if (length == 0 || upper.Length() != length) return;
 
-    for (int index = 0; index < length; ++index) {
-        if (spelled.CharAt(index) != L' ') continue;
-        ++count_;
-    }
+    for (const wchar_t* unit = spelled.Get(); *unit; ++unit) count_ += *unit == L' ';
     int k = 0;
     while ((1 << k) < count_) ++k;
     const int bits = k < kSparseLimitBits ? k + 2 : k + 1;
@@ -63,7 +70,7 @@ IdentTable::IdentTable(const wchar_t* text)
         Free();
         return;
     }
-    shift_ = 3 * bits / 4;
+    bits_ = bits;
     mask_ = slotCount - 1;
     spelledText_ = spelled.Detach();
     upperText_ = upper.Detach();
@@ -74,8 +81,7 @@ IdentTable::IdentTable(const wchar_t* text)
         spelledText_[index] = upperText_[index] = 0;
         const int wordLength = static_cast<int>(&upperText_[index] - word);
         if (wordLength) {
-            std::uint32_t slot =
-                ((static_cast<std::uint32_t>(wordLength) << shift_) + HashWord(word, wordLength)) & mask_;
+            std::uint32_t slot = FirstSlot(HashWord(word, wordLength), wordLength);
             bool duplicate = false;
             for (; lengths_[slot]; slot = (slot + 1) & mask_) {
                 if (lengths_[slot] == wordLength && std::wmemcmp(slots_[slot], word, wordLength) == 0) {
@@ -101,15 +107,14 @@ void IdentTable::Free()
     spelledText_ = upperText_ = nullptr;
     slots_ = nullptr;
     lengths_ = nullptr;
-    count_ = shift_ = 0;
+    count_ = bits_ = 0;
     mask_ = 0;
 }
 
 const wchar_t* IdentTable::Find(std::uint32_t hash, const wchar_t* upper, int length) const
 {
     if (!slots_ || !upper || length <= 0) return nullptr;
-    for (std::uint32_t slot = ((static_cast<std::uint32_t>(length) << shift_) + hash) & mask_; lengths_[slot];
-         slot = (slot + 1) & mask_) {
+    for (std::uint32_t slot = FirstSlot(hash, length); lengths_[slot]; slot = (slot + 1) & mask_) {
         if (lengths_[slot] == length && std::wmemcmp(slots_[slot], upper, length) == 0)
             return spelledText_ + (slots_[slot] - upperText_);
     }

@@ -35,8 +35,12 @@ public:
     void AppendWords(WStringBuilder& builder, const wchar_t* separator) const;
 
 private:
+    /// The first slot to try for a word.
+    std::uint32_t FirstSlot(std::uint32_t hash, int length) const;
+
     int count_ = 0;
-    int shift_ = 0;
+    /// The slot count is 2 to this power.
+    int bits_ = 0;
     std::uint32_t mask_ = 0;
     /// The source text with every blank made a NUL: the words as written.
     wchar_t* spelledText_ = nullptr;

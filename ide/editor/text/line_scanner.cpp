@@ -3,6 +3,7 @@
 
 #include "ide/editor/text/char_class.h"
 
+#include <cwchar>
 #include <utility>
 
 namespace kvb::ide {
@@ -190,7 +191,9 @@ WString LineScanner::ReadArgument(bool* isString)
         else if (here == L')')
             --depth;
     }
-    WString argument(text + start, text_.EndWithoutTrailingBlanks(end) - start);
+    int argumentEnd = end;
+    while (argumentEnd > start && IsBlankChar(text[argumentEnd - 1])) --argumentEnd;
+    WString argument(text + start, argumentEnd - start);
     if (onlyLiterals) argument.Unquote();
     if (isString) *isString = onlyLiterals;
     position_ = wordStart_ = end;
@@ -271,19 +274,24 @@ bool LineScanner::IsIdentifierWord() const
     return true;
 }
 
+// The position never passes the terminator, so the steps below look only at the text ahead of it and cost nothing
+// for the lines already read.
+
 bool LineScanner::NextLine()
 {
-    const int lineEnd = text_.FindChar(L'\r', position_);
-    if (lineEnd < 0) {
-        position_ = wordStart_ = lineStart_ = text_.Length();
+    const wchar_t* text = text_.Text();
+    const wchar_t* lineEnd = std::wcschr(text + position_, L'\r');
+    if (!lineEnd) {
+        position_ += TextLength(text + position_);
+        wordStart_ = lineStart_ = position_;
         word_.Free();
         return false;
     }
-    position_ = lineEnd + 1;
-    if (text_.CharAt(position_) == L'\n') ++position_;
+    position_ = static_cast<int>(lineEnd - text) + 1;
+    if (text[position_] == L'\n') ++position_;
     wordStart_ = lineStart_ = position_;
     ReadWord();
-    return position_ < text_.Length() || HasWord();
+    return text_.Text()[position_] != 0 || HasWord();
 }
 
 bool LineScanner::SkipLines(int count)
@@ -296,26 +304,27 @@ bool LineScanner::SkipLines(int count)
 
 WString LineScanner::TakeLine()
 {
-    int end = text_.FindChar(L'\r', lineStart_);
-    if (end < 0) end = text_.Length();
-    WString line = text_.Mid(lineStart_, end - lineStart_);
+    const wchar_t* start = text_.Text() + lineStart_;
+    const wchar_t* end = std::wcschr(start, L'\r');
+    WString line(start, end ? static_cast<int>(end - start) : kNone);
     NextLine();
     return line;
 }
 
-WString LineScanner::RestFromWord() const { return text_.Mid(wordStart_); }
+WString LineScanner::RestFromWord() const { return WString(text_.Text() + wordStart_); }
 
 void LineScanner::ReplaceWord(const wchar_t* text)
 {
+    const wchar_t* own = text_.Text();
     int at = wordStart_;
-    if (text_.CharAt(at) == L',') ++at;
-    while (text_.IsBlankAt(at)) ++at;
+    if (own[at] == L',') ++at;
+    while (IsBlankChar(own[at])) ++at;
     const int oldLength = word_.Length();
     const WString replacement(text);
-    const WString tail = text_.Mid(at + oldLength);
-    text_.Truncate(at);
-    text_.Append(replacement);
-    text_.Append(tail);
+    WString edited(own, at);
+    edited.Append(replacement);
+    edited.Append(own + at + oldLength);
+    text_ = std::move(edited);
     position_ += replacement.Length() - oldLength;
     word_ = replacement;
 }

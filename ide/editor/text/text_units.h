@@ -11,10 +11,10 @@ inline const wchar_t* OrEmpty(const wchar_t* text) { return text ? text : L""; }
 
 inline bool InSet(const wchar_t* set, wchar_t unit) { return unit && set && std::wcschr(set, unit); }
 
-/// The units of the character at `index`: 2 for a surrogate pair, else 1.
-inline int CharSize(const wchar_t* text, int index, int length)
+/// The units of the character at `index`, which is not the terminator: 2 for a surrogate pair, else 1.
+inline int CharSize(const wchar_t* text, int index)
 {
-    return index + 1 < length && IsHighSurrogate(text[index]) && IsLowSurrogate(text[index + 1]) ? 2 : 1;
+    return IsHighSurrogate(text[index]) && IsLowSurrogate(text[index + 1]) ? 2 : 1;
 }
 
 /// The column after one more unit.

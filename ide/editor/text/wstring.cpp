@@ -110,6 +110,8 @@ wchar_t* WString::Detach()
 
 void WString::Free() { Attach(nullptr); }
 
+bool WString::StartsBefore(int index) const { return index >= 0 && TextLengthMax(text_, index + 1) > index; }
+
 // ---- construct and assign ----
 
 void WString::InitFromText(const wchar_t* text) { InitFromTextN(text, kNone); }
@@ -253,7 +255,7 @@ void WString::Truncate(int count)
 {
     if (count < 0) return;
     if (count == 0) return Free();
-    if (count < Length()) text_[count] = 0;
+    if (TextLengthMax(text_, count + 1) > count) text_[count] = 0;
 }
 
 void WString::DropLastChar()
@@ -406,7 +408,7 @@ void WString::Capitalize()
 {
     const int length = Length();
     if (!length) return;
-    const int first = CharSize(text_, 0, length);
+    const int first = CharSize(text_, 0);
     MapCase(text_, first, LCMAP_UPPERCASE);
     MapCase(text_ + first, length - first, LCMAP_LOWERCASE);
 }
@@ -474,8 +476,7 @@ WString WString::Right(int count) const
 
 WString WString::Mid(int index, int count) const
 {
-    const int length = Length();
-    if (index < 0 || index >= length || count == 0) return WString();
+    if (index < 0 || count == 0 || !StartsBefore(index)) return WString();
     return WString(text_ + index, count);
 }
 
@@ -483,39 +484,37 @@ WString WString::Mid(int index, int count) const
 
 int WString::FindChar(wchar_t unit, int from) const
 {
-    if (!unit || from < 0 || from >= Length()) return kNone;
+    if (!unit || !StartsBefore(from)) return kNone;
     const wchar_t* found = std::wcschr(text_ + from, unit);
     return found ? static_cast<int>(found - text_) : kNone;
 }
 
 int WString::Find(const wchar_t* text, int from) const
 {
-    if (!text || !*text || from < 0 || from >= Length()) return kNone;
+    if (!text || !*text || !StartsBefore(from)) return kNone;
     const wchar_t* found = std::wcsstr(text_ + from, text);
     return found ? static_cast<int>(found - text_) : kNone;
 }
 
 int WString::FindAnyOf(const wchar_t* set, int from) const
 {
-    if (!set || !*set || from < 0 || from >= Length()) return kNone;
+    if (!set || !*set || !StartsBefore(from)) return kNone;
     const int found = from + static_cast<int>(std::wcscspn(text_ + from, set));
     return text_[found] ? found : kNone;
 }
 
 int WString::SkipChar(wchar_t unit, int from) const
 {
-    const int length = Length();
-    if (from < 0) return kNone;
-    for (int index = from; index < length; index += CharSize(text_, index, length))
+    if (!StartsBefore(from)) return kNone;
+    for (int index = from; text_[index]; index += CharSize(text_, index))
         if (text_[index] != unit) return index;
     return kNone;
 }
 
 int WString::SkipAnyOf(const wchar_t* set, int from) const
 {
-    const int length = Length();
-    if (from < 0) return kNone;
-    for (int index = from; index < length; index += CharSize(text_, index, length))
+    if (!StartsBefore(from)) return kNone;
+    for (int index = from; text_[index]; index += CharSize(text_, index))
         if (!InSet(set, text_[index])) return index;
     return kNone;
 }
@@ -561,9 +560,8 @@ int WString::CountCharInRange(wchar_t unit, int from, int to) const
 
 wchar_t WString::CharAt(int index) const
 {
-    const int length = Length();
     if (index < 0) index = 0;
-    return index < length ? text_[index] : 0;
+    return StartsBefore(index) ? text_[index] : 0;
 }
 
 bool WString::IsDigitAt(int index) const { return IdentCharClass::IsDigit(CharAt(index)); }
@@ -575,20 +573,13 @@ bool WString::IsIdentCharAt(int index) const
     return index == 0 ? IdentCharClass::IsLetter(CharAt(0)) : IsIdentPartAt(index);
 }
 
-bool WString::IsBlankAt(int index) const { return index >= 0 && index < Length() && IsBlankChar(text_[index]); }
+bool WString::IsBlankAt(int index) const { return StartsBefore(index) && IsBlankChar(text_[index]); }
 
-int WString::NextCharIndex(int index) const
-{
-    const int length = Length();
-    if (index < 0 || index >= length) return kNone;
-    const int next = index + CharSize(text_, index, length);
-    return next <= length ? next : kNone;
-}
+int WString::NextCharIndex(int index) const { return StartsBefore(index) ? index + CharSize(text_, index) : kNone; }
 
 int WString::PrevCharIndex(int index) const
 {
-    const int length = Length();
-    if (index <= 0 || index > length) return kNone;
+    if (index <= 0 || !StartsBefore(index - 1)) return kNone;
     if (index >= 2 && IsLowSurrogate(text_[index - 1]) && IsHighSurrogate(text_[index - 2])) return index - 2;
     return index - 1;
 }

@@ -265,6 +265,8 @@ public:
     int StartOfTrailingRun(wchar_t unit, int count) const;
 
 private:
+    /// The index is inside the text; costs a look at the units up to it only.
+    bool StartsBefore(int index) const;
     bool SpliceInPlace(int at, int removed, const wchar_t* inserted, int insertedLength);
 
     wchar_t* text_ = nullptr;

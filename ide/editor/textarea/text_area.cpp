@@ -4,6 +4,8 @@
 #include "ide/editor/textarea/text_area_messages.h"
 #include "ide/editor/textarea/text_area_view.h"
 #include "ide/editor/winutil/window_ref.h"
+#include "ide/frame/window/editor_frame.h"
+#include "ide/frame/window/pending_update.h"
 
 #include <algorithm>
 
@@ -11,6 +13,7 @@ namespace kvb::ide {
 
 TextArea::TextArea(HWND window) : hwnd_(window)
 {
+    frame_ = FrameOfParent(window);
     SetFont(nullptr);
     textCursor_ = LoadCursorW(nullptr, IDC_IBEAM);
     arrowCursor_ = LoadCursorW(nullptr, IDC_ARROW);
@@ -116,8 +119,9 @@ bool IsMouseMessage(UINT message) { return message >= WM_MOUSEFIRST && message <
 LRESULT TextArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (IsKeyMessage(message) || IsMouseMessage(message)) {
+        // An editor frame sees the input first; any other parent never asked for it, and would swallow it.
         LRESULT result = 0;
-        if (WindowRef(hwnd_).ForwardInputToParent(message, wParam, lParam, result)) return result;
+        if (frame_ && WindowRef(hwnd_).ForwardInputToParent(message, wParam, lParam, result)) return result;
         if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP && message != WM_LBUTTONDBLCLK &&
             message != WM_RBUTTONDBLCLK)
             RelayToTooltip(message, wParam, lParam);
@@ -180,7 +184,6 @@ LRESULT TextArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return reinterpret_cast<LRESULT>(font_);
     case EM_REPLACESEL:
         HidePopups();
-        if (IsReadOnly()) return RefuseChange(), 0;
         break;
     case EM_UNDO:
     case WM_UNDO:
@@ -250,7 +253,7 @@ LRESULT TextArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OnTimer();
         return 0;
     case WM_IME_STARTCOMPOSITION:
-        OnImeStartComposition();
+        if (!OnImeStartComposition()) return 0;
         break;
     case WM_IME_COMPOSITION:
         if (view_) InvalidateLines(view_->EditedLine(), view_->EditedLine());
@@ -567,11 +570,11 @@ void TextArea::OnSelectionChange(const SelRange& old)
 {
     if (!view_) return;
     const SelRange now = view_->GetSelectionRange();
-    uint32_t bits = update_bit::kStatusLine;
-    if (old.IsNonEmpty() != now.IsNonEmpty()) bits |= update_bit::kCommandStates;
+    PendingUpdates bits = PendingUpdate::LineIndicator;
+    if (old.IsNonEmpty() != now.IsNonEmpty()) bits |= PendingUpdate::CommandStates;
     if (!noMargin_) {
-        if (!old.Equals(now)) bits |= update_bit::kDeclarationTables;
-        if (old.firstLine != now.firstLine) bits |= update_bit::kShowProcedure;
+        if (!old.Equals(now)) bits |= PendingUpdate::DeclarationTablesNotify;
+        if (old.firstLine != now.firstLine) bits |= PendingUpdate::CaretProcedure;
     }
     RequestUpdate(bits);
 

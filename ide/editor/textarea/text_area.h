@@ -9,6 +9,7 @@
 #include "ide/dialogs/drag_drop/drag_drop.h"
 #include "ide/editor/model/view_window.h"
 #include "ide/editor/text/wstring.h"
+#include "ide/frame/window/pending_update.h"
 
 #include <cstdint>
 #include <string>
@@ -131,6 +132,7 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleAreaMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
     SheetHost* Host() const;
+    static EditorFrame* FrameOfParent(HWND window);
 
     // Life of the window
     void OnCreate();
@@ -170,6 +172,8 @@ private:
     bool OnKeyDown(UINT key);
     void OnChar(wchar_t character);
     void TypeChar(wchar_t character);
+    /// For a window that is not Unicode: the character of one or two ANSI bytes; false when it is incomplete.
+    bool JoinDoubleByte(wchar_t& character) const;
     void DeleteChar(bool backspace, bool byWord);
     void NewLine(bool ctrl);
     int IndentForNewLine(WString& indent, bool& continues) const;
@@ -198,7 +202,8 @@ private:
     bool InsideDropRect(POINT client) const;
 
     // Input method
-    void OnImeStartComposition();
+    /// False when the area refuses the composition.
+    bool OnImeStartComposition();
     POINT CaretPointForIme();
 
     // Popups (completion and parameter info)
@@ -215,7 +220,7 @@ private:
     void OfferCompletionAfter(wchar_t character);
 
     // Frame
-    void RequestUpdate(uint32_t bits);
+    void RequestUpdate(PendingUpdates bits);
     void PostCommand(int command);
     void RunCommand(int command);
     void UpdateMenuStates(HMENU menu);

@@ -8,6 +8,9 @@
 #include "ide/editor/textarea/text_area_view.h"
 #include "ide/editor/winutil/ui_colors.h"
 #include "ide/frame/commands/command_ids.h"
+#include "ide/frame/window/editor_frame.h"
+
+#include <korvane/editor.h>
 
 #include <array>
 
@@ -15,21 +18,17 @@ namespace kvb::ide {
 
 namespace {
 
-/// The colours a text area paints with when it has no frame: the frame's own defaults.
-constexpr std::array<std::uint32_t, kColorSlots> kDefaultColors = {
-    0xFF0000, 0x800000, 0x808000, 0x008000, 0x0000FF, 0x00FFFF, 0x000080,
-    SystemColorValue(COLOR_WINDOWTEXT), SystemColorValue(COLOR_WINDOW), SystemColorValue(COLOR_HIGHLIGHTTEXT),
-    SystemColorValue(COLOR_HIGHLIGHT), 0x000080,
-};
-
 constexpr int kLongestWord = 255;
 
 } // namespace
 
 std::array<std::uint32_t, kColorSlots> ColorValues(const SheetHost* host)
 {
-    if (!host) return kDefaultColors;
+    // Without a sheet there is nothing but the window's background to paint.
     std::array<std::uint32_t, kColorSlots> values{};
+    values.fill(SystemColor(COLOR_WINDOWTEXT));
+    values[Slot(ColorSlot::Background)] = SystemColor(COLOR_WINDOW);
+    if (!host) return values;
     for (int slot = 0; slot < kColorSlots; ++slot) values[slot] = host->Color(slot);
     return values;
 }
@@ -65,6 +64,15 @@ bool LookupWord(const SheetHost* host, Sheet* sheet, const wchar_t* word, int le
     return false;
 }
 
+EditorFrame* TextArea::FrameOfParent(HWND window)
+{
+    // Only an editor window keeps its frame in its extra bytes; a host's own window may keep anything there.
+    const HWND parent = GetParent(window);
+    wchar_t name[32];
+    if (!parent || !GetClassNameW(parent, name, 32) || lstrcmpiW(name, KVB_EDITOR_CLASS) != 0) return nullptr;
+    return EditorFrame::FromWindow(parent);
+}
+
 SheetHost* TextArea::Host() const { return sheet_ ? &sheet_->Host() : nullptr; }
 
 bool TextArea::SmartEditingOn() const
@@ -73,9 +81,9 @@ bool TextArea::SmartEditingOn() const
     return host && host->IsPrettyListing();
 }
 
-void TextArea::RequestUpdate(std::uint32_t bits)
+void TextArea::RequestUpdate(PendingUpdates bits)
 {
-    if (SheetHost* host = Host()) host->RequestUpdate(bits);
+    if (SheetHost* host = Host()) host->RequestUpdate(bits.Bits());
 }
 
 void TextArea::PostCommand(int command)
@@ -86,12 +94,21 @@ void TextArea::PostCommand(int command)
 void TextArea::RunCommand(int command)
 {
     // Without a frame the parent hears of the command as a frame would, through the command message.
-    PostCommand(command);
+    if (frame_) frame_->RunCommand(command, true);
+    else PostCommand(command);
 }
 
-void TextArea::UpdateMenuStates(HMENU menu) { (void)menu; }
+void TextArea::UpdateMenuStates(HMENU menu)
+{
+    if (frame_) frame_->UpdateMenuStates(menu);
+}
 
-void TextArea::BringFrameToTop() {}
+void TextArea::BringFrameToTop()
+{
+    if (!frame_) return;
+    frame_->HostNotify(JM_NOTIFY_BRINGFORWARD);
+    BringWindowToTop(GetAncestor(frame_->Window(), GA_ROOT));
+}
 
 void TextArea::RequestDataTipValue(const WString& text)
 {

@@ -7,6 +7,7 @@
 #include "ide/editor/textarea/text_area_messages.h"
 #include "ide/editor/textarea/text_area_view.h"
 #include "ide/editor/winutil/window_ref.h"
+#include "ide/frame/window/pending_update.h"
 
 #include <algorithm>
 
@@ -131,11 +132,34 @@ void TextArea::DeleteChar(bool backspace, bool byWord)
 void TextArea::OnChar(wchar_t character)
 {
     if (!view_) return;
+    if (!IsWindowUnicode(hwnd_) && !JoinDoubleByte(character)) return;
     if ((character < L' ' && character != L'\t') || character == 127) return;
     if (RefuseChange()) return;
     if (AcceptCompletionFor(character)) return; // TODO(#19): the open list may take the character
     TypeChar(character);
     OfferCompletionAfter(character); // TODO(#19): completion and parameter-info triggers
+}
+
+bool TextArea::JoinDoubleByte(wchar_t& character) const
+{
+    // A window that is not Unicode gets ANSI bytes: a lead byte comes in the high byte, or with its trail byte in
+    // the next WM_CHAR.
+    char bytes[2] = {static_cast<char>(LOBYTE(character)), 0};
+    int count = 1;
+    if (HIBYTE(character) && IsDBCSLeadByte(HIBYTE(character))) {
+        bytes[0] = static_cast<char>(HIBYTE(character));
+        bytes[1] = static_cast<char>(LOBYTE(character));
+        count = 2;
+    } else if (IsDBCSLeadByte(LOBYTE(character))) {
+        MSG trail;
+        if (!PeekMessageW(&trail, hwnd_, WM_CHAR, WM_CHAR, PM_REMOVE | PM_NOYIELD)) return false;
+        bytes[1] = static_cast<char>(LOBYTE(trail.wParam));
+        count = 2;
+    }
+    wchar_t converted = 0;
+    if (MultiByteToWideChar(CP_ACP, 0, bytes, count, &converted, 1) != 1) return false;
+    character = converted;
+    return true;
 }
 
 void TextArea::TypeChar(wchar_t character)
@@ -321,7 +345,7 @@ void TextArea::RunPaneLine()
     }
     line = std::min(line, std::max(1, view.LineCount()));
     view.MoveCaret(line, 0, false, false, 1);
-    RequestUpdate(GetDlgCtrlID(hwnd_) == kImmediatePaneId ? update_bit::kRunImmediate : update_bit::kRefreshWatch);
+    RequestUpdate(GetDlgCtrlID(hwnd_) == kImmediatePaneId ? PendingUpdate::ImmediateLine : PendingUpdate::WatchPane);
 }
 
 // ---- Clipboard and undo ----

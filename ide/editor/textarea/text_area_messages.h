@@ -3,8 +3,6 @@
 
 #include "base/platform.h"
 
-#include <cstdint>
-
 namespace kvb::ide {
 
 /// The registered message with which the area, like the toolbar, asks its frame to run a command (wParam the
@@ -30,16 +28,6 @@ inline constexpr int kPaneCharLimit = 100000;
 
 /// The control id of the Immediate pane; Enter there runs the line instead of the Watch pane's refresh.
 inline constexpr int kImmediatePaneId = 102;
-
-/// The frame's pending-update bits that a text area asks for.
-namespace update_bit {
-inline constexpr std::uint32_t kCommandStates = 0x1;
-inline constexpr std::uint32_t kRunImmediate = 0x2;
-inline constexpr std::uint32_t kRefreshWatch = 0x4;
-inline constexpr std::uint32_t kStatusLine = 0x800;
-inline constexpr std::uint32_t kDeclarationTables = 0x1000;
-inline constexpr std::uint32_t kShowProcedure = 0x20000000;
-} // namespace update_bit
 
 HCURSOR CreateMarginCursor(HINSTANCE instance);
 

@@ -5,6 +5,8 @@
 
 #include "ide/editor/textarea/text_area_messages.h"
 #include "ide/editor/textarea/text_area_view.h"
+#include "ide/frame/commands/command_ids.h"
+#include "ide/frame/window/pending_update.h"
 
 #include <commctrl.h>
 #include <imm.h>
@@ -331,7 +333,7 @@ void TextArea::DropText(bool cancel, bool sameArea, bool copy, const wchar_t* te
             view.ReplaceSelection(length > 0 ? text : nullptr, true, sameArea && !copy, 3);
             if (sameArea) view.SetSelectionOffsets(target, target + length, 0);
             if (!sameArea) {
-                if (sheet_->Kind() == SheetKind::kWatch) RequestUpdate(update_bit::kRefreshWatch);
+                if (sheet_->Kind() == SheetKind::kWatch) RequestUpdate(PendingUpdate::WatchPane);
                 BringFrameToTop();
             }
         }
@@ -342,10 +344,14 @@ void TextArea::DropText(bool cancel, bool sameArea, bool copy, const wchar_t* te
 
 // ---- Input method ----
 
-void TextArea::OnImeStartComposition()
+bool TextArea::OnImeStartComposition()
 {
+    if (RefuseChange()) {
+        CancelComposition();
+        return false;
+    }
     HWND imeWindow = ImmGetDefaultIMEWnd(hwnd_);
-    if (!imeWindow || !view_) return;
+    if (!imeWindow || !view_) return true;
     imeBusy_ = true;
     if (view_->HasSelection()) view_->ReplaceSelection(nullptr, false, false, 1);
     imeBusy_ = false;
@@ -357,6 +363,7 @@ void TextArea::OnImeStartComposition()
     form.dwStyle = CFS_FORCE_POSITION;
     form.ptCurrentPos = CaretPointForIme();
     SendMessageW(imeWindow, WM_IME_CONTROL, kSetCompositionWindow, reinterpret_cast<LPARAM>(&form));
+    return true;
 }
 
 POINT TextArea::CaretPointForIme()

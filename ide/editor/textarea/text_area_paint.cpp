@@ -45,17 +45,11 @@ void ResolvePaintColors(const std::array<uint32_t, kColorSlots>& values, bool co
         colors.rgb[slot] = color ? ResolveColor(values[slot]) : kBlack;
     }
     if (!color) {
-        colors.rgb[kSlotBackground] = kWhite;
+        colors.rgb[Slot(ColorSlot::Background)] = kWhite;
         colors.raw.fill(0);
-        colors.raw[kSlotBackground] = kWhite;
+        colors.raw[Slot(ColorSlot::Background)] = kWhite;
     }
 }
-
-namespace {
-
-// ---- One row ----
-
-} // namespace
 
 /// Everything the painting of one row needs: where it goes, how it is coloured and how far it may run.
 struct LinePaint {
@@ -65,7 +59,8 @@ struct LinePaint {
     int y = 0;
     int selStart = 0; // screen: selected characters of the expanded line; print: first index still to print
     int selEnd = 0;   // screen: end of the selection (INT_MAX past the line's end); print: characters printed
-    RECT row{};
+    RECT row{};  // the row right of the margin
+    RECT clip{}; // the text's part of the row
     bool print = false;
     int rightLimit = 0;
     HBRUSH background = nullptr;
@@ -101,8 +96,8 @@ void DrawRun(LinePaint& paint, const wchar_t* text, int from, int to, COLORREF c
         if (start >= end) continue;
         SIZE size{};
         GetTextExtentPoint32W(paint.dc, text + start, end - start, &size);
-        SetTextColor(paint.dc, piece == 1 ? paint.colors->rgb[kSlotSelectedText] : color);
-        ExtTextOutW(paint.dc, paint.x, paint.y, ETO_CLIPPED, &paint.row, text + start, end - start, nullptr);
+        SetTextColor(paint.dc, piece == 1 ? (*paint.colors)[ColorSlot::SelectedText] : color);
+        ExtTextOutW(paint.dc, paint.x, paint.y, ETO_CLIPPED, &paint.clip, text + start, end - start, nullptr);
         paint.x += size.cx;
         if (paint.x > paint.rightLimit) return;
     }
@@ -129,13 +124,13 @@ void TextArea::DrawColoredText(LinePaint& paint, std::wstring& line) const
             int end = index + 1;
             while (end < length && text[end] != close) ++end;
             if (end < length) ++end;
-            DrawRun(paint, text, index, end, colors.rgb[kSlotString]);
+            DrawRun(paint, text, index, end, colors[ColorSlot::StringLiteral]);
             plain = index = end;
             continue;
         }
         if (unit == L'\'') {
             DrawRun(paint, text, plain, index, paint.textColor);
-            DrawRun(paint, text, index, length, colors.rgb[kSlotComment]);
+            DrawRun(paint, text, index, length, colors[ColorSlot::Comment]);
             return;
         }
         const bool startsWord = (unit == L'.' || IdentCharClass::IsIdentifierChar(unit)) && previous != L'.' &&
@@ -155,11 +150,11 @@ void TextArea::DrawColoredText(LinePaint& paint, std::wstring& line) const
         }
         DrawRun(paint, text, plain, index, paint.textColor);
         if (hit.isRem) {
-            DrawRun(paint, text, index, length, colors.rgb[kSlotComment]);
+            DrawRun(paint, text, index, length, colors[ColorSlot::Comment]);
             return;
         }
         if (recase && hit.spelling) std::copy_n(hit.spelling, end - index, text + index);
-        const COLORREF wordColor = hit.table < 5 ? colors.rgb[kKeywordTableSlot[hit.table]] : paint.textColor;
+        const COLORREF wordColor = hit.table < 5 ? colors[kKeywordTableSlot[hit.table]] : paint.textColor;
         const int wordStart = text[index] == L'.' ? index + 1 : index;
         DrawRun(paint, text, index, wordStart, paint.textColor);
         DrawRun(paint, text, wordStart, end, wordColor);
@@ -173,29 +168,29 @@ void TextArea::PaintRow(LinePaint& paint, int line, const std::wstring& expanded
 {
     const PaintColors& colors = *paint.colors;
     if (paint.print) {
-        paint.textColor = colors.rgb[kSlotText];
+        paint.textColor = colors[ColorSlot::Text];
         std::wstring trimmed = expanded;
         while (!trimmed.empty() && IsBlankChar(trimmed.back())) trimmed.pop_back();
         DrawColoredText(paint, trimmed);
         return;
     }
-    COLORREF background = colors.rgb[kSlotBackground];
-    paint.textColor = colors.rgb[kSlotText];
+    COLORREF background = colors[ColorSlot::Background];
+    paint.textColor = colors[ColorSlot::Text];
     bool oneColor = noMargin_ || line == view_->EditedLine();
     if (!noMargin_) {
-        if (line >= view_->ExecFirst() && line <= view_->ExecLast() && colors.raw[kSlotExecText] != kHighlightOff) {
-            paint.textColor = colors.rgb[kSlotExecText];
+        if (line >= view_->ExecFirst() && line <= view_->ExecLast() && !colors.IsOff(ColorSlot::ExecutionText)) {
+            paint.textColor = colors[ColorSlot::ExecutionText];
             oneColor = true;
-        } else if (line >= view_->StackFirst() && line <= view_->StackLast() && colors.raw[kSlotStackBack] != kHighlightOff) {
-            background = colors.rgb[kSlotStackBack];
+        } else if (line >= view_->StackFirst() && line <= view_->StackLast() && !colors.IsOff(ColorSlot::StackLine)) {
+            background = colors[ColorSlot::StackLine];
             paint.textColor = ContrastColor(background);
             oneColor = true;
-        } else if (view_->HasBreakpoint(line) && colors.raw[kSlotBreakpoint] != kHighlightOff) {
-            background = colors.rgb[kSlotBreakpoint];
+        } else if (view_->HasBreakpoint(line) && !colors.IsOff(ColorSlot::BreakpointLine)) {
+            background = colors[ColorSlot::BreakpointLine];
             paint.textColor = ContrastColor(background);
             oneColor = true;
         }
-        HBRUSH brush = background == colors.rgb[kSlotBackground] ? paint.background : CreateSolidBrush(background);
+        HBRUSH brush = background == colors[ColorSlot::Background] ? paint.background : CreateSolidBrush(background);
         RECT fill = paint.row;
         FillRect(paint.dc, &fill, brush);
         if (brush != paint.background) DeleteObject(brush);
@@ -209,6 +204,9 @@ void TextArea::PaintRow(LinePaint& paint, int line, const std::wstring& expanded
             FillRect(paint.dc, &cell, shadeBrush);
             DeleteObject(shadeBrush);
         }
+    } else {
+        // Text is drawn transparently, so a pane's row is cleared first as well.
+        FillRect(paint.dc, &paint.row, paint.background);
     }
     if (paint.selStart < paint.selEnd) {
         RECT client;
@@ -218,7 +216,7 @@ void TextArea::PaintRow(LinePaint& paint, int line, const std::wstring& expanded
                                                                                        : ColumnX(line, paint.selEnd);
         if (startX < endX) {
             RECT selection{startX, paint.row.top, endX, paint.row.bottom};
-            HBRUSH brush = CreateSolidBrush(colors.rgb[kSlotSelection]);
+            HBRUSH brush = CreateSolidBrush(colors[ColorSlot::Selection]);
             FillRect(paint.dc, &selection, brush);
             DeleteObject(brush);
         }
@@ -313,9 +311,9 @@ int TextArea::Paint(HDC dc, PaintRequest& request)
 
     PaintColors colors;
     ResolvePaintColors(ColorValues(Host()), request.color, colors);
-    HBRUSH background = CreateSolidBrush(colors.rgb[kSlotBackground]);
+    HBRUSH background = CreateSolidBrush(colors[ColorSlot::Background]);
     SetBkMode(dc, request.print ? OPAQUE : TRANSPARENT);
-    SetBkColor(dc, colors.rgb[kSlotBackground]);
+    SetBkColor(dc, colors[ColorSlot::Background]);
 
     LinePaint paint;
     paint.dc = dc;
@@ -380,6 +378,7 @@ void TextArea::PaintScreen(LinePaint& paint, const PaintRequest& request, int h)
         paint.x = textStart - view_->LeftColumn() * charWidth_;
         paint.y = y;
         paint.row = RECT{margin, y, client.right, y + h};
+        paint.clip = RECT{textStart, y, client.right, y + h};
         paint.rightLimit = client.right;
         paint.selStart = 0;
         paint.selEnd = 0;
@@ -389,14 +388,12 @@ void TextArea::PaintScreen(LinePaint& paint, const PaintRequest& request, int h)
         }
         const int middle = y + h / 2;
         if (exists && glyphWidth > 0) {
-            if (view_->HasBreakpoint(line)) DrawBreakpointCircle(dc, h, middle, radius, colors.rgb[kSlotBreakpoint]);
-            if (line == view_->StackFirst()) DrawStackArrow(dc, h, middle, radius, colors.rgb[kSlotStackBack]);
+            if (view_->HasBreakpoint(line)) DrawBreakpointCircle(dc, h, middle, radius, colors[ColorSlot::BreakpointLine]);
+            if (line == view_->StackFirst()) DrawStackArrow(dc, h, middle, radius, colors[ColorSlot::StackLine]);
         }
         if (exists) PaintRow(paint, line, expanded);
-        // The rest of the row right of the text.
-        const int restLeft = std::max(textStart, std::min(paint.x, static_cast<int>(client.right)));
-        if (!exists || noMargin_) {
-            RECT rest{exists ? restLeft : margin, y, client.right, y + h};
+        if (!exists) {
+            RECT rest{margin, y, client.right, y + h};
             FillRect(dc, &rest, paint.background);
         }
         if (exists && line != view_->EditedLine()) {
@@ -433,8 +430,8 @@ int TextArea::PaintPrintedPage(LinePaint& paint, PaintRequest& request, int cw, 
             const int length = wsprintfW(number, L"%d", line);
             SIZE size{};
             GetTextExtentPoint32W(dc, number, length, &size);
-            SetTextColor(dc, colors.rgb[kSlotComment]);
-            SetBkColor(dc, colors.rgb[kSlotBackground]);
+            SetTextColor(dc, colors[ColorSlot::Comment]);
+            SetBkColor(dc, colors[ColorSlot::Background]);
             ExtTextOutW(dc, x + numberWidth - size.cx, y, 0, nullptr, number, length, nullptr);
         }
         const int ruleX = x + numberWidth + cw;
@@ -466,7 +463,7 @@ void TextArea::PaintWindow(HDC given)
         GetClientRect(hwnd_, &client);
         PaintColors colors;
         ResolvePaintColors(ColorValues(Host()), true, colors);
-        HBRUSH brush = CreateSolidBrush(colors.rgb[kSlotBackground]);
+        HBRUSH brush = CreateSolidBrush(colors[ColorSlot::Background]);
         FillRect(given, &client, brush);
         DeleteObject(brush);
         PaintRequest request;

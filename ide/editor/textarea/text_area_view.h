@@ -6,7 +6,6 @@
 #include "ide/editor/model/sheet_host.h"
 #include "ide/editor/model/view_messages.h"
 #include "ide/editor/text/wstring.h"
-#include "ide/editor/textarea/pretty_list.h"
 
 #include <string>
 
@@ -64,6 +63,13 @@ inline std::wstring DisplayTextOf(EditView& view, int line)
     const WString text = entry->GetDisplayText();
     return std::wstring(text.Text(), static_cast<size_t>(text.Length()));
 }
+
+/// A word found in one of the tables a text area colours by.
+struct KeywordHit {
+    int table = -1;                    // 0-6 the frame's keyword tables, later numbers the sheet's own tables
+    const wchar_t* spelling = nullptr; // the table's spelling, as long as the word
+    bool isRem = false;                // the word is the comment keyword Rem
+};
 
 /// Looks a word up in the frame's keyword tables and then in the sheet's own, in that order.
 bool LookupWord(const SheetHost* host, Sheet* sheet, const wchar_t* word, int length, KeywordHit& hit);

@@ -145,6 +145,27 @@ void FillSheetMenu(HMENU menu, const SheetMenuEntry* sheets, int count, bool wit
     }
 }
 
+std::wstring ShiftLines(std::wstring_view text, bool indent, int tabWidth, bool tabAsSpaces)
+{
+    const std::wstring unit = tabAsSpaces ? std::wstring(tabWidth, L' ') : std::wstring(L"\t");
+    std::wstring lines(text);
+    std::vector<size_t> starts{0};
+    for (size_t at = lines.find(L'\n'); at != std::wstring::npos && at + 1 < lines.size(); at = lines.find(L'\n', at + 1))
+        starts.push_back(at + 1);
+    // From the last line to the first, so that the starts found above stay valid.
+    for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+        if (indent) {
+            lines.insert(*start, unit);
+            continue;
+        }
+        size_t end = *start;
+        while (end < lines.size() && lines[end] == L' ' && static_cast<int>(end - *start) < tabWidth) ++end;
+        if (static_cast<int>(end - *start) < tabWidth && end < lines.size() && lines[end] == L'\t') ++end;
+        lines.erase(*start, end - *start);
+    }
+    return lines;
+}
+
 std::wstring DescribeMenu(HMENU menu, const MenuFacts& facts)
 {
     std::wstring text;

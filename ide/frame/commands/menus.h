@@ -39,6 +39,10 @@ struct SheetMenuEntry {
 /// Replaces the items from position 5 on by the sheets (at most nine); with `forDescription` nine bare items.
 void FillSheetMenu(HMENU menu, const SheetMenuEntry* sheets, int count, bool withKeys, bool forDescription);
 
+/// Indents or outdents every line of a text by one unit: tab-width blanks with tabs as spaces, else one tab.
+/// Outdenting removes up to tab-width leading blanks and then, when fewer went, one tab after them.
+std::wstring ShiftLines(std::wstring_view text, bool indent, int tabWidth, bool tabAsSpaces);
+
 /// What the menu description reads about commands.
 struct MenuFacts {
     FunctionRef<int(int)> commandKey;           ///< the accelerator value of a command, 0 without a key

@@ -110,8 +110,8 @@ AWAITED WString EditorFrame::GetCommandTip(int) const { return WString(); }
 AWAITED void EditorFrame::IndentLines(bool) { Awaited("EditorFrame::IndentLines", "17"); }
 AWAITED void EditorFrame::SetTitle(const wchar_t* title)
 {
-    if (title && *title) texts.title = WString(title);
-    SetWindowTextW(windows.window, texts.title.Text());
+    if (title && *title) texts.title.Assign(title);
+    DefWindowProcW(windows.window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(texts.title.Text()));
 }
 AWAITED WString EditorFrame::GetTitleCaption() const { return texts.title; }
 AWAITED bool EditorFrame::QuerySaveSheet(bool, bool, Sheet*) { return true; }

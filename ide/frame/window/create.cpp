@@ -94,9 +94,9 @@ bool EditorFrame::OnCreate(const CREATESTRUCTW& create)
         PostMessageW(frame, WM_SETFONT, reinterpret_cast<WPARAM>(look.codeFont), 0);
     }
     if (codeUnit_) AttachCallBack();
-    SetStyleBits(0xFFFF, Style().Bits());
+    ApplyStyleBits(0xFFFF, Style().Bits(), true);
     // TODO(#18): the find state.
-    if (HasStyle(FrameStyle::TitleText) || !IsChildFrame()) SetTitle(create.lpszName);
+    if (HasStyle(FrameStyle::TitleText) || !IsChildFrame()) SetTitle(create.lpszName ? create.lpszName : L"");
     NewModule(static_cast<int>(ModuleKind::kMacro), sheets.current);
     RequestUpdate(PendingUpdate::RemoteCommandStates | PendingUpdate::RemoteStack);
     ProcessNow(PendingUpdate::Layout);

@@ -236,8 +236,9 @@ void EditorFrame::ProcessNow(PendingUpdates updates)
     pending_ = updates.Without(PendingUpdate::Posted);
     for (PendingUpdate update : kServingOrder)
         if (TakePendingBits(update)) ServeUpdate(update);
+    // The other bits stay pending; those just served are not served twice.
     pending_ |= before & PendingUpdate::Posted;
-    RequestUpdate(before.Without(PendingUpdate::Posted));
+    RequestUpdate(before.Without(updates | PendingUpdate::Posted));
 }
 
 void EditorFrame::ServeUpdate(PendingUpdate update)
@@ -417,7 +418,11 @@ void EditorFrame::SetFont(HFONT font, bool redraw, bool owned)
 
 // ---- Style ----
 
-void EditorFrame::SetStyleBits(uint32_t mask, uint32_t bits)
+void EditorFrame::SetStyleBits(uint32_t mask, uint32_t bits) { ApplyStyleBits(mask, bits, false); }
+
+// At creation every bit of the mask counts as changed, so that the toolbar, the file drop and the menu are set up
+// for the style the window was made with; later only the bits that really change.
+void EditorFrame::ApplyStyleBits(uint32_t mask, uint32_t bits, bool creating)
 {
     FrameStyles changing = FrameStyles::FromBits(mask) & kChangeableStyles;
     const FrameStyles before = Style();
@@ -430,20 +435,23 @@ void EditorFrame::SetStyleBits(uint32_t mask, uint32_t bits)
     SetWindowLongW(windows.window, GWL_STYLE,
                    (style & ~static_cast<LONG>(changing.Bits())) | static_cast<LONG>(wanted.Bits() & changing.Bits()));
     const FrameStyles now = Style();
+    if (!creating) changing = FrameStyles::FromBits(now.Bits() ^ before.Bits());
     const HWND toolbar = Child(IDE_CHILD_TOOLBAR);
     const auto showButton = [&](int id, bool visible) { SendMessageW(toolbar, TBM_SETVISIBLE, id, visible); };
 
     if (changing.Has(FrameStyle::Project | FrameStyle::FileCommands)) SetTitle(texts.title.Text());
     if (changing.Has(FrameStyle::EditButtons)) {
         const bool visible = now.Has(FrameStyle::EditButtons);
-        for (int id : {323, 324, 325, 321, 322}) showButton(id, visible);
+        for (CommandId id : {CommandId::Cut, CommandId::Copy, CommandId::Paste, CommandId::Undo, CommandId::Redo})
+            showButton(CommandIdValue(id), visible);
     }
     if (changing.Has(FrameStyle::Project | FrameStyle::Debugger | FrameStyle::SheetTabs | FrameStyle::FileCommands)) {
         RebuildMenuBar();
         const bool files = now.Has(FrameStyle::FileCommands);
         showButton(CommandIdValue(CommandId::ContextMenu), false);
-        for (int id : {299, 304, 306, 309}) showButton(id, files);
-        showButton(308, files && now.Has(FrameStyle::SheetTabs | FrameStyle::Project));
+        for (CommandId id : {CommandId::NewModule, CommandId::Open, CommandId::Save, CommandId::Print})
+            showButton(CommandIdValue(id), files);
+        showButton(CommandIdValue(CommandId::SaveAll), files && now.Has(FrameStyle::SheetTabs | FrameStyle::Project));
         if (changing.Has(FrameStyle::FileCommands) && windows.codePane) DragAcceptFiles(windows.codePane, files);
         if (changing.Has(FrameStyle::SheetTabs))
             ShowWindow(Child(IDE_CHILD_SHEET_TABS), now.Has(FrameStyle::SheetTabs) ? SW_SHOWNA : SW_HIDE);

@@ -394,7 +394,8 @@ public:
     bool CurrentSheetHoldsMacro() const;
 
     // ---- Host messages (ide/frame/host) ----
-    /// One of WM_USER+240..+539 that the host sends; false when the number has no handler.
+    /// One of WM_USER+240..+539 that the host sends; false when the number has no handler. The window procedure
+    /// serves the frame's own posted work (JMM_UPDATE, JMM_CLOSERETRY, JMM_CHANGED, JMM_SPLITTERDRAG) itself.
     bool OnHostMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void SetReadOnly(bool readOnly);
     void UpdateReadOnlyState(bool readOnly);
@@ -402,6 +403,8 @@ public:
     Sheet* GetTargetSheet(bool fallback);
     bool SetDesignMode(bool designMode);
     bool IsDesignMode() const;
+    /// Takes the frame's callback off the attached code unit, releases it and attaches `unit` (null: none).
+    void ReplaceCodeUnit(_CodeUnit* unit);
 
     // ---- Commands and menus (ide/frame/commands) ----
     /// True when the command ran or the host took it.
@@ -551,6 +554,7 @@ private:
     void ServeUpdate(PendingUpdate update);
     void ShowLineIndicator();
     void CreateInterfaceFonts(const wchar_t* fontText, BYTE charSet);
+    void ApplyStyleBits(uint32_t mask, uint32_t bits, bool creating);
     void DestroySheet(Sheet* sheet);
     HLOCAL MakeTextHandle();
     void PaintChildInto(HDC dc, HWND child);

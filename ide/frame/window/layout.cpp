@@ -128,6 +128,8 @@ void EditorFrame::Layout()
         int height;
         if (layout.splitter < 1) {
             height = room / 3;
+            // Automatic: the bar's place is kept as a negative number, from which a drag starts.
+            layout.splitter = -(p + height + 1);
         } else {
             height = layout.splitter - p - 1;
             if (room - height < kCodePaneMinimum)

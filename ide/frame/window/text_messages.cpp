@@ -80,12 +80,13 @@ LRESULT EditorFrame::OnTextMessage(UINT message, WPARAM wParam, LPARAM lParam, b
         return 0;
     case EM_SETREADONLY: SetReadOnly(wParam != 0); return 0;
     case EM_SETHANDLE: {
+        // A handle that is no local block is not taken: the frame would free it later.
         const auto block = reinterpret_cast<HLOCAL>(wParam);
-        windows.textHandle.Reset(block);
-        if (const auto* text = static_cast<const wchar_t*>(LocalLock(block))) {
-            SendMessageW(frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
-            LocalUnlock(block);
-        }
+        const auto* text = block ? static_cast<const wchar_t*>(LocalLock(block)) : nullptr;
+        if (!text) return 0;
+        if (block != windows.textHandle.Get()) windows.textHandle.Reset(block);
+        SendMessageW(frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        LocalUnlock(block);
         return 0;
     }
     case EM_GETHANDLE: return reinterpret_cast<LRESULT>(MakeTextHandle());

@@ -5,6 +5,7 @@
 #include "ide/frame/files/module_names.h"
 
 #include "base/handles.h"
+#include "tests/ide/commands/scratch_folder.h"
 
 #include <doctest.h>
 
@@ -13,64 +14,6 @@
 using namespace kvb;
 using namespace kvb::ide;
 
-namespace {
-
-/// A fresh folder under the temporary folder, removed with what it holds.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        path_ = std::wstring(base) + L"kvb_files_" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(path_.c_str(), nullptr);
-    }
-    ~ScratchFolder()
-    {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((path_ + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring file = path_ + L"\\" + found.cFileName;
-                SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveDirectoryW(file.c_str());
-                else
-                    DeleteFileW(file.c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(path_.c_str());
-    }
-    std::wstring operator/(const wchar_t* name) const { return path_ + L"\\" + name; }
-    int FileCount() const
-    {
-        int count = 0;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((path_ + L"\\*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return 0;
-        do count += !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-        while (FindNextFileW(search, &found));
-        FindClose(search);
-        return count;
-    }
-
-private:
-    std::wstring path_;
-};
-
-std::string ReadBytes(const std::wstring& path)
-{
-    KernelHandle file(ValidOrNull(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                              OPEN_EXISTING, 0, nullptr)));
-    if (!file) return "<missing>";
-    std::string bytes(GetFileSize(file.Get(), nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-    return bytes;
-}
-
-} // namespace
 
 TEST_CASE("A module is saved in its encoding, and as UTF-8 with its mark where the code page would lose characters")
 {
@@ -86,7 +29,7 @@ TEST_CASE("A module is saved in its encoding, and as UTF-8 with its mark where t
 
 TEST_CASE("A file is replaced whole or not at all")
 {
-    ScratchFolder folder;
+    ScratchFolder folder(L"kvb_files");
     std::wstring path = folder / L"Foo.kvb";
 
     CHECK(ReplaceFileContents(path, "first") == WriteFailure::None);

@@ -221,3 +221,11 @@ TEST_CASE("Checked states")
     for (int id : {331, 340, 343, 345, 348, 353, 360, 380}) CHECK(IsCommandCheckedFor(id, state));
     for (int id : {341, 346, 347, 352, 358, 364, 378, 394, 300}) CHECK_FALSE(IsCommandCheckedFor(id, state));
 }
+
+TEST_CASE("Indenting and outdenting lines")
+{
+    CHECK(ShiftLines(L"  \tx\r\n      x\r\n", false, 4, false) == L"x\r\n  x\r\n");
+    CHECK(ShiftLines(L"a\r\nb", true, 4, false) == L"\ta\r\n\tb");
+    CHECK(ShiftLines(L"a\r\n", true, 2, true) == L"  a\r\n");
+    CHECK(ShiftLines(L"x\r\n", false, 4, false) == L"x\r\n");
+}

@@ -1,10 +1,15 @@
-// Parts of the editor window that need no display: the host program test and the application information.
+// The editor window from inside: the host program test, the application information, and a frame in a window of
+// this program, whose keys, pending updates and style are driven directly.
 #include <doctest.h>
 
+#include "ide/attach.h"
+#include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/app_info.h"
+#include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/ide_process.h"
 
 #include <string>
+#include <vector>
 
 using namespace kvb::ide;
 
@@ -55,4 +60,207 @@ TEST_CASE("named calls of JM_SetLibInfo stack on a thread and unnamed ones close
 
     SetLibInfo(nullptr, nullptr, nullptr, nullptr, nullptr);
     CHECK(GetAppLargeIcon() == defaultIcon);
+}
+
+// ---- A frame in a window of this program ----
+
+namespace {
+
+struct Frame {
+    Frame(DWORD style = JM_OVERLAPPED_STYLE)
+    {
+        static const bool attached = kvb::IdeAttachDetach(kvb::ThisModule(), DLL_PROCESS_ATTACH, nullptr);
+        REQUIRE(attached);
+        window = CreateWindowExW(0, KVB_EDITOR_CLASS, nullptr, style, 0, 0, 700, 500, nullptr, nullptr,
+                                 kvb::ThisModule(), nullptr);
+        REQUIRE(window);
+        frame = EditorFrame::FromWindow(window);
+        REQUIRE(frame);
+        Drain();
+    }
+    ~Frame()
+    {
+        if (IsWindow(window)) DestroyWindow(window);
+    }
+
+    /// Takes the posted messages of one number out of the queue and counts them.
+    int Take(UINT message, WPARAM* wParam = nullptr)
+    {
+        int count = 0;
+        MSG posted;
+        while (PeekMessageW(&posted, window, message, message, PM_REMOVE)) {
+            if (wParam) *wParam = posted.wParam;
+            ++count;
+        }
+        return count;
+    }
+    void Drain()
+    {
+        MSG posted;
+        while (PeekMessageW(&posted, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&posted);
+    }
+
+    HWND window = nullptr;
+    EditorFrame* frame = nullptr;
+};
+
+constexpr uint32_t Ctrl(uint32_t key) { return kKeyCtrl | key; }
+
+} // namespace
+
+TEST_CASE("requests for refreshes between two servings post one message, and remote requests are local ones")
+{
+    Frame f;
+    f.frame->RequestUpdate(PendingUpdate::WatchPane);
+    f.frame->RequestUpdate(PendingUpdate::StackPane | PendingUpdate::LineIndicator);
+    f.frame->RequestUpdate(PendingUpdate::WatchPane);
+    CHECK(f.Take(JMM_UPDATE) == 1);
+    CHECK(f.frame->IsUpdatePending(PendingUpdate::StackPane));
+
+    f.frame->ProcessPendingUpdates();
+    CHECK_FALSE(f.frame->IsUpdatePending(kAllRequests));
+
+    // Without a remote engine there is nothing to ask it: its requests become the local refreshes.
+    f.frame->RequestUpdate(PendingUpdate::RemoteCommandStates | PendingUpdate::RemoteStack);
+    CHECK(f.frame->IsUpdatePending(PendingUpdate::CommandStates));
+    CHECK(f.frame->IsUpdatePending(PendingUpdate::StackPane));
+    CHECK_FALSE(f.frame->IsUpdatePending(PendingUpdate::RemoteCommandStates | PendingUpdate::RemoteStack));
+    CHECK(f.Take(JMM_UPDATE) == 1);
+
+    // Serving some bits now keeps the others for the posted serving.
+    f.frame->ProcessNow(PendingUpdate::StackPane);
+    CHECK_FALSE(f.frame->IsUpdatePending(PendingUpdate::StackPane));
+    CHECK(f.frame->IsUpdatePending(PendingUpdate::CommandStates));
+    CHECK(f.Take(JMM_UPDATE) == 0); // the first message is still to come
+}
+
+TEST_CASE("keys offered by the children run commands through the command message")
+{
+    Frame f;
+    const UINT command = kvb::ide::ToolbarNotifyMessage();
+    WPARAM id = 0;
+
+    SUBCASE("a key of the tables posts its command, and a check without a message only answers")
+    {
+        CHECK(f.frame->ProcessKey(WM_KEYDOWN, VK_F5));
+        CHECK(f.Take(command, &id) == 1);
+        CHECK(id == 361);
+        CHECK(f.frame->ProcessKey(0, VK_F5));
+        CHECK(f.Take(command) == 0);
+    }
+    SUBCASE("Ctrl+Space and Ctrl+I also swallow the character they make")
+    {
+        CHECK(f.frame->ProcessKey(WM_KEYDOWN, Ctrl(VK_SPACE)));
+        CHECK(f.Take(command, &id) == 1);
+        CHECK(id == 335);
+        CHECK(f.frame->ProcessKey(WM_CHAR, L' '));
+        CHECK_FALSE(f.frame->ProcessKey(WM_CHAR, L' '));
+        CHECK(f.frame->ProcessKey(WM_KEYDOWN, Ctrl('I')));
+        CHECK(f.frame->ProcessKey(WM_CHAR, 9));
+    }
+    SUBCASE("a disabled command takes its key without running")
+    {
+        f.frame->EnableCommand(361, false);
+        CHECK_FALSE(f.frame->IsCommandEnabled(361));
+        CHECK(f.frame->ProcessKey(WM_KEYDOWN, VK_F5));
+        CHECK(f.Take(command) == 0);
+    }
+    SUBCASE("at key level 0 only the edit keys are the frame's")
+    {
+        f.frame->focus.acceleratorLevel = 0;
+        CHECK_FALSE(f.frame->ProcessKey(WM_KEYDOWN, VK_F5));
+        CHECK(f.frame->ProcessKey(WM_KEYDOWN, Ctrl('Z')));
+        CHECK(f.Take(command, &id) == 1);
+        CHECK(id == 321);
+    }
+    SUBCASE("Esc pauses only a running macro; modifier keys and a plain Tab's character pass")
+    {
+        CHECK_FALSE(f.frame->ProcessKey(WM_KEYDOWN, VK_ESCAPE));
+        CHECK_FALSE(f.frame->ProcessKey(WM_KEYDOWN, VK_SHIFT));
+        CHECK(f.frame->ProcessKey(WM_KEYDOWN, VK_TAB));
+        CHECK_FALSE(f.frame->ProcessKey(WM_CHAR, VK_TAB));
+        CHECK_FALSE(f.frame->ProcessKey(WM_KEYDOWN, kKeyShift | VK_TAB));
+    }
+}
+
+TEST_CASE("command bits cover 300 to 427 and the style keeps the bits that cannot change")
+{
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_READONLY | JM_STYLE_HOSTFONT);
+    CHECK(f.frame->IsCommandEnabled(299));
+    f.frame->EnableCommand(428, false);
+    CHECK(f.frame->IsCommandEnabled(428));
+    f.frame->EnableCommand(427, false);
+    CHECK_FALSE(f.frame->IsCommandEnabled(427));
+
+    f.frame->SetStyleBits(0xFFFF, 0);
+    CHECK(f.frame->Style() == (FrameStyle::ReadOnly | FrameStyle::HostFont));
+    f.frame->SetStyleBits(JM_STYLE_TOOLBAR | JM_STYLE_NOCODEUNIT, JM_STYLE_TOOLBAR | JM_STYLE_NOCODEUNIT);
+    CHECK(f.frame->Style() == (FrameStyle::ReadOnly | FrameStyle::HostFont | FrameStyle::Toolbar));
+}
+
+TEST_CASE("messages put the frame's word for a macro into the string table's texts")
+{
+    Frame f;
+    CHECK(std::wstring(f.frame->LoadString(IDE_STR_READ_ONLY).Text()) == L"Macro/module is read only.");
+    f.frame->texts.macroKindName.Assign(L"SCRIPT");
+    CHECK(std::wstring(f.frame->LoadString(IDE_STR_READ_ONLY).Text()) == L"Script/module is read only.");
+}
+
+TEST_CASE("a frame that closes inside its own handler is freed once that handler returns")
+{
+    Frame f;
+    // WM_CLOSE destroys the window from inside the frame's own handling of it.
+    SendMessageW(f.window, WM_CLOSE, 0, 0);
+    CHECK_FALSE(IsWindow(f.window));
+    CHECK(EditorFrame::FromWindow(f.window) == nullptr);
+}
+
+namespace {
+
+std::vector<int> toldCodes;
+int __stdcall RecordNotification(HWND, int code)
+{
+    toldCodes.push_back(code);
+    return 0;
+}
+
+} // namespace
+
+TEST_CASE("a message box of the frame is counted as modal and told to the host, also while dialogs are ignored")
+{
+    Frame f;
+    f.frame->host.callbacks.notify = RecordNotification;
+    toldCodes.clear();
+    CHECK(f.frame->ShowMessageBox(nullptr, MB_OK, nullptr) == 1);
+    CHECK(toldCodes.empty());
+
+    OA_IgnoreDialogsSet(TRUE);
+    CHECK(f.frame->ShowMessageBox(L"Nothing to see.", MB_OKCANCEL, nullptr) == IDOK);
+    OA_IgnoreDialogsSet(FALSE);
+    CHECK(f.frame->ModalCount() == 0);
+    REQUIRE(toldCodes.size() >= 2);
+    CHECK(toldCodes[toldCodes.size() - 2] == JM_NOTIFY_MODALBEGIN);
+    CHECK(toldCodes.back() == JM_NOTIFY_MODALEND);
+}
+
+TEST_CASE("a child frame's key level follows its style; a top-level frame takes every key")
+{
+    HWND parent =
+        CreateWindowExW(0, L"STATIC", nullptr, WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    const struct {
+        DWORD style;
+        int level;
+    } cases[] = {
+        {0, 1}, {JM_STYLE_LIMITEDKEYS, 0}, {JM_STYLE_HOSTFONT | JM_STYLE_TITLETEXT, 0}, {JM_STYLE_HOSTFONT, 1}};
+    for (const auto& c : cases) {
+        CAPTURE(c.style);
+        HWND child = CreateWindowExW(0, KVB_EDITOR_CLASS, nullptr, WS_CHILD | c.style, 0, 0, 200, 100, parent, nullptr,
+                                     kvb::ThisModule(), nullptr);
+        REQUIRE(child);
+        CHECK(EditorFrame::FromWindow(child)->focus.acceleratorLevel == c.level);
+        DestroyWindow(child);
+    }
+    DestroyWindow(parent);
+    Frame top(WS_OVERLAPPEDWINDOW | JM_STYLE_LIMITEDKEYS);
+    CHECK(top.frame->focus.acceleratorLevel == 2);
 }

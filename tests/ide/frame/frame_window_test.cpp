@@ -1,11 +1,23 @@
 // The editor window as a host sees it: opened with JM_CreateOverlappedWindow, shown, laid out and closed.
 #include <doctest.h>
 
+#include "ide/frame/controls/status_protocol.h"
+#include "ide/frame/controls/toolbar_protocol.h"
 #include "tests/support/host.h"
 
 #include <korvane/editor.h>
 
 #include <string>
+
+// Rectangles compare and print whole.
+bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
+
+doctest::String toString(const RECT& r)
+{
+    char text[64];
+    wsprintfA(text, "{%ld, %ld, %ld, %ld}", r.left, r.top, r.right, r.bottom);
+    return text;
+}
 
 namespace {
 
@@ -60,6 +72,9 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
     CHECK_FALSE(IsWindowVisible(frame));
     CHECK((GetWindowLongW(frame, GWL_STYLE) & ~WS_CLIPCHILDREN & ~WS_CLIPSIBLINGS) == JM_OVERLAPPED_STYLE);
     CHECK(GetMenu(frame) != nullptr);
+    // Without JM_SetLibInfo the window has the library's own icons.
+    CHECK(SendMessageW(frame, WM_GETICON, ICON_BIG, 0) != 0);
+    CHECK(SendMessageW(frame, WM_GETICON, ICON_SMALL, 0) != 0);
 
     // The read-only panes are EDIT controls; the others are the environment's own controls.
     for (int id : {kStack, kLoaded}) {
@@ -86,11 +101,16 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
     CHECK(IsWindowVisible(frame));
     RECT client;
     GetClientRect(frame, &client);
-    if (ClassRegistered(L"KorvaneStatusbar.9")) {
-        const RECT status = ChildRect(frame, kStatusBar);
-        CHECK(status.bottom >= client.bottom);
-        CHECK(status.top > client.bottom / 2);
-    }
+    // The bars take the heights they ask for: the toolbar at the top, the status bar at the bottom, each a little
+    // wider than the window so that their side edges do not show.
+    const HWND toolbar = GetDlgItem(frame, kToolbar);
+    const HWND statusBar = GetDlgItem(frame, kStatusBar);
+    REQUIRE(toolbar);
+    REQUIRE(statusBar);
+    const int toolbarHeight = static_cast<int>(SendMessageW(toolbar, kvb::ide::TBM_GETNEEDEDHEIGHT, 0, 0));
+    const int statusHeight = static_cast<int>(SendMessageW(statusBar, kvb::ide::SBM_GETNEEDEDHEIGHT, 0, 0)) - 2;
+    CHECK(ChildRect(frame, kToolbar) == RECT{0, 0, client.right, toolbarHeight - 1});
+    CHECK(ChildRect(frame, kStatusBar) == RECT{-2, client.bottom - statusHeight, client.right + 2, client.bottom + 2});
     if (ClassRegistered(L"KorvaneTextArea.9")) {
         // The code pane takes the width and what the toolbar and the status bar leave of the height.
         const RECT code = ChildRect(frame, kCode);
@@ -102,6 +122,14 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
     }
     // No macro runs: the debug panes stay hidden.
     for (int id : {kWatch, kStack, kLoaded}) CHECK_FALSE(IsWindowVisible(GetDlgItem(frame, id)));
+
+    // A narrow window wraps the toolbar's groups onto more rows.
+    SetWindowPos(frame, nullptr, 0, 0, 180, 400, SWP_NOMOVE | SWP_NOZORDER);
+    Settle();
+    const int narrowHeight = static_cast<int>(SendMessageW(toolbar, kvb::ide::TBM_GETNEEDEDHEIGHT, 0, 0));
+    CHECK(narrowHeight > toolbarHeight);
+    GetClientRect(frame, &client);
+    CHECK(ChildRect(frame, kToolbar) == RECT{0, 0, client.right, narrowHeight - 1});
 
     DestroyWindow(frame);
     CHECK_FALSE(IsWindow(frame));

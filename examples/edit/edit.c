@@ -1,0 +1,49 @@
+/* The editor as a program of its own: opens the editor window on a macro file, or on a new macro, and ends when the
+ * window is closed. The window has its own code unit, in which the macro runs and is debugged. */
+#include <korvane/automation.h>
+#include <korvane/editor.h>
+
+#include <stdio.h>
+
+/* More than JM_CreateOverlappedWindow gives: the file commands, the edit buttons and tabs for several sheets. */
+#define EDIT_STYLE (JM_STYLE_FILECOMMANDS | JM_STYLE_EDITBUTTONS | JM_STYLE_SHEETTABS)
+
+int wmain(int count, wchar_t** arguments)
+{
+    if (count > 2) {
+        fputs("usage: edit [FILE]\n", stderr);
+        return 2;
+    }
+    OA_Initialize();
+    JM_SetLibInfoW(L"Korvane Basic Editor", NULL, NULL, NULL);
+
+    HWND editor = JM_CreateOverlappedWindow(CW_USEDEFAULT, CW_USEDEFAULT, 960, 680);
+    if (!editor) {
+        fputs("edit: the editor window could not be opened\n", stderr);
+        OA_Uninitialize();
+        return 1;
+    }
+    SendMessageW(editor, JMM_STYLEBITSPUT, EDIT_STYLE, EDIT_STYLE);
+    SendMessageW(editor, JMM_TITLEPUT, 0, (LPARAM)L"Korvane Basic");
+
+    int status = 0;
+    if (count == 2 && SendMessageW(editor, JMM_MACROFILE, 1, (LPARAM)arguments[1]) != 0) {
+        fwprintf(stderr, L"edit: cannot open %ls\n", arguments[1]);
+        status = 1;
+    }
+
+    if (status == 0) {
+        ShowWindow(editor, SW_SHOWNORMAL);
+        /* The editor destroys its window when the user closes it; the loop ends with it. */
+        MSG message;
+        while (IsWindow(editor) && GetMessageW(&message, NULL, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    if (IsWindow(editor)) DestroyWindow(editor);
+
+    JM_SetLibInfoW(NULL, NULL, NULL, NULL);
+    OA_Uninitialize();
+    return status;
+}

@@ -1,0 +1,37 @@
+// Finding the help file that a help command opens: beside the named file, in its language's folder, in the current
+// folder or beside the program.
+#pragma once
+
+#define IDE_STR_HELP_NOT_FOUND 511 // "Help file '<FILE>' not found."
+
+#ifndef RC_INVOKED
+
+#include <windows.h>
+
+#include "base/function_ref.h"
+
+#include <string>
+#include <string_view>
+
+namespace kvb::ide {
+
+class EditorFrame;
+
+struct HelpFileChoice {
+    std::wstring file;   ///< the file to open, or the last one tried when none exists
+    std::wstring window; ///< the help window part from '>' on, or empty
+    bool found = false;
+};
+
+/// Where a help file is looked for: the name itself; for a name with a folder, the folder's sub-folder named by the
+/// language id in decimal, then the bare file name in the current folder; for a bare name, the program's folder.
+HelpFileChoice FindHelpFile(std::wstring_view text, unsigned languageId, std::wstring_view programFolder,
+                            FunctionRef<bool(const std::wstring&)> exists);
+
+/// Shows help from a file for the frame; a missing file is reported in a message box. Answers the help call's result,
+/// or 0.
+LRESULT ShowHelpFile(EditorFrame& frame, HWND owner, const wchar_t* file, UINT command, ULONG_PTR data);
+
+} // namespace kvb::ide
+
+#endif // RC_INVOKED

@@ -1,0 +1,48 @@
+// The host events that the command, file and host-message code raise: each goes to the host's event object by its
+// dispatch id when the host gave one, else to the matching C callback, else nowhere.
+#pragma once
+
+#include "ide/editor/text/wstring.h"
+
+namespace kvb::ide {
+
+class EditorFrame;
+
+/// The host's dispatch ids of its events.
+enum class HostEvent : long {
+    SaveQuestion = 2,
+    Caption = 7,
+    ChooseFile = 8,
+    Notification = 12,
+    SheetActivated = 13,
+    CommandHook = 14,
+    ReadModule = 17,
+    WriteModule = 21,
+};
+
+/// The host's answer to the save question: go on without asking, refuse, or let the frame ask the user.
+enum class SaveAnswer { GoOn, Refuse, AskUser };
+SaveAnswer AskHostSaveQuestion(EditorFrame& frame, int position);
+
+/// True when the host carried out the command with that host code itself.
+bool HostTakesCommand(EditorFrame& frame, int code);
+
+/// The host's caption of a module; false when the host gave none.
+bool AskHostCaption(EditorFrame& frame, const wchar_t* name, WString& caption);
+
+/// A file the host chose for opening or saving; false when it chose none.
+bool AskHostFile(EditorFrame& frame, bool open, WString& name);
+
+/// The text of a host module; false when the host has no such module.
+bool ReadHostModule(EditorFrame& frame, const wchar_t* name, WString& text);
+
+/// False when the host did not take the text.
+bool WriteHostModule(EditorFrame& frame, const wchar_t* name, const wchar_t* text);
+
+/// Tells the host which sheet is current now (1-based, 0 when none).
+void TellHostSheetActivated(EditorFrame& frame, int position);
+
+/// A notification code for the host (its event 12, or the notify callback).
+void TellHost(EditorFrame& frame, int code);
+
+} // namespace kvb::ide

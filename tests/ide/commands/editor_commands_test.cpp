@@ -1,0 +1,430 @@
+// The editor's commands, files and host messages as a host sees them: through JM_CreateOverlappedWindow and the
+// editor's messages.
+#include <doctest.h>
+
+#include "tests/ide/commands/scratch_folder.h"
+#include "tests/support/host.h"
+
+#include <korvane/editor.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCodePane = 106;
+
+/// Lets the frame serve what it posted to itself.
+void Settle()
+{
+    const DWORD until = GetTickCount() + 200;
+    test::PumpUntil([&] { return GetTickCount() > until; });
+}
+
+struct Editor {
+    explicit Editor(DWORD styleBits = 0) : window(JM_CreateOverlappedWindow(20, 20, 800, 600))
+    {
+        if (window && styleBits) S(JMM_STYLEBITSPUT, styleBits, styleBits);
+        Settle();
+    }
+    ~Editor()
+    {
+        if (IsWindow(window)) DestroyWindow(window);
+    }
+    LRESULT S(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return SendMessageW(window, message, wParam, lParam);
+    }
+    LRESULT S(UINT message, WPARAM wParam, const wchar_t* text) const
+    {
+        return S(message, wParam, reinterpret_cast<LPARAM>(text));
+    }
+    LRESULT S(UINT message, WPARAM wParam, const std::wstring& text) const { return S(message, wParam, text.c_str()); }
+    /// A text result: the length first, then the text in a buffer of that length and its terminator.
+    std::wstring Text(UINT message) const
+    {
+        const LRESULT length = S(message, 0, LPARAM{0});
+        std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
+        const LRESULT copied = S(message, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+        CHECK(copied == length);
+        return std::wstring(buffer.data(), static_cast<size_t>(copied));
+    }
+    HWND window;
+};
+
+std::string Utf8(const std::wstring& text)
+{
+    std::string bytes(text.size() * 3, '\0');
+    bytes.resize(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(),
+                                     static_cast<int>(bytes.size()), nullptr, nullptr));
+    return bytes;
+}
+
+/// For readable failures: doctest shows wide texts as question marks.
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+/// The title a timer reads while a macro runs.
+HWND titledEditor = nullptr;
+std::wstring titleWhileRunning;
+void CALLBACK ReadTitle(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    SendMessageW(titledEditor, JMM_TITLEPUT, 0, reinterpret_cast<LPARAM>(L"App"));
+    wchar_t title[128] = {};
+    SendMessageW(titledEditor, JMM_TITLE, 128, reinterpret_cast<LPARAM>(title));
+    titleWhileRunning = title;
+}
+
+std::vector<int> hookedCodes;
+int takenCode = -1;
+BOOL __stdcall CommandHook(HWND, int code)
+{
+    hookedCodes.push_back(code);
+    return code == takenCode;
+}
+
+} // namespace
+
+TEST_CASE("A module opens from its file, reads back exactly, and saves through a new file beside the old one")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_editor_files");
+    const std::wstring path = folder / L"Foo.kvb";
+    const std::string original = "Sub Main\r\n\tDebug.Print 1\r\nEnd Sub\r\n";
+    WriteBytes(path, original);
+
+    REQUIRE(editor.S(JMM_MACROFILE, 1, path) == 0);
+    CHECK(editor.Text(JMM_FILETEXT) == L"Sub Main\r\n\tDebug.Print 1\r\nEnd Sub\r\n");
+    CHECK(editor.Text(JMM_MACRONAME) == path);
+
+    const std::wstring edited = L"Sub Main\r\n\tDebug.Print 2\r\nEnd Sub\r\n";
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, edited) == 0);
+    CHECK(editor.S(JMM_MACROFILE, 0, path) == 0);
+    CHECK(ReadBytes(path) == Utf8(edited));
+    CHECK(folder.FileCount() == 1);
+
+    SUBCASE("a failed save leaves the old file whole and the edited text open")
+    {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        const std::wstring again = L"Sub Main\r\nEnd Sub\r\n";
+        CHECK(editor.S(JMM_MACROTEXTPUT, 2, again) == 0);
+        CHECK(editor.S(JMM_MACROFILE, 0, path) == 1);
+        CHECK(ReadBytes(path) == Utf8(edited));
+        CHECK(editor.Text(JMM_FILETEXT) == again);
+        CHECK(folder.FileCount() == 1);
+    }
+    SUBCASE("a file that another program holds is neither read nor replaced")
+    {
+        HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        CHECK(editor.S(JMM_MACROTEXTPUT, 2, L"' changed\r\n") == 0);
+        CHECK(editor.S(JMM_MACROFILE, 0, path) == 1);
+        CloseHandle(holder);
+        CHECK(ReadBytes(path) == Utf8(edited));
+        CHECK(editor.Text(JMM_FILETEXT) == L"' changed\r\n");
+    }
+    SUBCASE("characters outside the code page are saved as UTF-8 with its mark")
+    {
+        const std::wstring wide = L"' \u0416\u4e2d\r\n";
+        CHECK(editor.S(JMM_MACROTEXTPUT, 2, wide) == 0);
+        CHECK(editor.S(JMM_MACROFILE, 0, path) == 0);
+        CHECK(ReadBytes(path) == "\xEF\xBB\xBF" + Utf8(wide));
+        CHECK(editor.S(JMM_MACROFILE, 1, path) == 0);
+        CHECK(editor.Text(JMM_FILETEXT) == wide);
+    }
+}
+
+TEST_CASE("Paths that cannot be opened or saved answer 1 and lose no open text")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_editor_bad_paths");
+    const std::wstring kept = L"Sub Main\r\n\t' kept\r\nEnd Sub\r\n";
+    REQUIRE(editor.S(JMM_MACROTEXTPUT, 2, kept) == 0);
+
+    const std::wstring damaged = folder / L"Damaged.kvb";
+    WriteBytes(damaged, "\xEF\xBBSub Main\r\nEnd Sub\r\n");
+    const std::wstring cases[] = {folder / L"missing\\Foo.kvb", folder / L"", folder / L"Nothing.kvb"};
+    for (const std::wstring& path : cases) {
+        CAPTURE(std::string(path.begin(), path.end()));
+        CHECK(editor.S(JMM_MACROFILE, 1, path) == 1);
+        CHECK(editor.Text(JMM_FILETEXT) == kept);
+    }
+    CHECK(editor.S(JMM_MACROFILE, 0, folder / L"missing\\Foo.kvb") == 1);
+    CHECK(editor.S(JMM_MACROFILE, 0, folder / L"") == 1);
+    CHECK(editor.Text(JMM_FILETEXT) == kept);
+
+    // A damaged encoding mark opens as some text, or not at all, but never takes the window down.
+    editor.S(JMM_MACROFILE, 1, damaged);
+    CHECK(IsWindow(editor.window));
+
+    // Names with quotes and line breaks are only names.
+    CHECK(editor.S(JMM_MACROFILE, 0, folder / L"a\"b\r\nc.kvb") == 1);
+    CHECK(editor.S(JMM_MACRONAMEPUT, 0, L"*Host \"module\"\r\n*") == 0);
+    CHECK(editor.Text(JMM_MACRONAME) == L"*Host \"module\"\r\n*");
+}
+
+TEST_CASE("The menu description lists each command with its host code, first key, toolbar cell and texts")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    const std::wstring undo = L"22,262152,9:&Undo\tCtrl+Z\nUndo the last change\nUndo";
+    editor.S(JMM_PROPERTYNAMEPUT, 0, L"*menus*");
+    const std::wstring described = editor.Text(JMM_PROPERTY);
+    CHECK(described.find(undo) != std::wstring::npos);
+    CHECK(editor.Text(JMM_MENUSDESC) == described);
+    CHECK(described.find(L"-1,0:&File{") == 0);
+    // The recent files and the sheets appear as nine bare entries each.
+    CHECK(described.find(L"|85,0:&9 \nOpen this recently used file again") != std::wstring::npos);
+    CHECK(described.find(L"|46,131129:&9 \nMake this sheet the current one") != std::wstring::npos);
+
+    // A buffer of one unit takes only the terminator; a size of 0 answers the length and writes nothing.
+    wchar_t buffer[2] = {L'x', L'y'};
+    CHECK(editor.S(JMM_MENUSDESC, 1, reinterpret_cast<LPARAM>(buffer)) == 0);
+    CHECK(buffer[0] == L'\0');
+    buffer[0] = L'x';
+    CHECK(editor.S(JMM_MENUSDESC, 0, reinterpret_cast<LPARAM>(buffer)) == static_cast<LRESULT>(described.size()));
+    CHECK(buffer[0] == L'x');
+}
+
+TEST_CASE("Menus, accelerators, keys and toolbar buttons reach one command table, which asks the host first")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    hookedCodes.clear();
+    takenCode = 6; // the host runs macros itself
+    editor.S(JMM_COMMANDCALLBACK, 0, reinterpret_cast<LPARAM>(&CommandHook));
+
+    // The menu item and the accelerator table send WM_COMMAND.
+    SendMessageW(editor.window, WM_COMMAND, 361, 0);
+    HACCEL accelerators = reinterpret_cast<HACCEL>(editor.S(JMM_LOADACCELERATORS));
+    REQUIRE(accelerators);
+    MSG f5{editor.window, WM_KEYDOWN, VK_F5, 0};
+    CHECK(TranslateAcceleratorW(editor.window, accelerators, &f5) != 0);
+    DestroyAcceleratorTable(accelerators);
+    // The toolbar and the key tables post the registered message.
+    const UINT toolbarMessage = RegisterWindowMessageW(L"KorvaneToolbar.9");
+    SendMessageW(editor.window, toolbarMessage, 361, -1);
+    // F5 in the code pane, which offers its keys to the frame first.
+    int routes = 3;
+    if (HWND code = GetDlgItem(editor.window, kCodePane)) {
+        SendMessageW(code, WM_KEYDOWN, VK_F5, 0);
+        ++routes;
+    }
+    Settle();
+    int sixes = 0;
+    for (int hooked : hookedCodes) sixes += hooked == 6;
+    CHECK(sixes == routes);
+    CHECK(editor.S(JMM_RUNNING) == 0);
+
+    // The host asks without the hook being asked again.
+    hookedCodes.clear();
+    CHECK(editor.S(JMM_HOSTCOMMAND, 6, LPARAM{0}) == 1);
+    CHECK(editor.S(JMM_HOSTCOMMAND, 90, LPARAM{1}) == 0);
+    CHECK(editor.S(JMM_HOSTCOMMAND, static_cast<WPARAM>(-1), LPARAM{0}) == 1);
+    CHECK(hookedCodes.empty());
+    // JMM_RUNCOMMAND asks the hook; a command it does not take runs (Always Split).
+    takenCode = -1;
+    const LONG split = GetWindowLongW(editor.window, GWL_STYLE) & JM_STYLE_SPLIT;
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{348}) == 1);
+    CHECK(hookedCodes == std::vector<int>{62});
+    CHECK((GetWindowLongW(editor.window, GWL_STYLE) & JM_STYLE_SPLIT) != split);
+    // Rows that are never run are refused.
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{396}) == 0);
+    CHECK(editor.S(JMM_COMMANDCHECKED, 69) == 1); // tab width 4
+    wchar_t text[256];
+    CHECK(editor.S(JMM_COMMANDTEXT, 6, reinterpret_cast<LPARAM>(text)) > 0);
+    CHECK(std::wstring(text) == L"Run or resume the macro");
+    CHECK(editor.S(JMM_COMMANDTIP, 0, reinterpret_cast<LPARAM>(text)) == 3);
+    CHECK(std::wstring(text) == L"New");
+}
+
+TEST_CASE("With sheet tabs untitled numbers are reused and the title names the sheet, its kind and the state")
+{
+    Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    editor.S(JMM_TITLEPUT, 0, L"App");
+    CHECK(editor.S(JMM_SHEETCOUNT) == 1);
+    CHECK(editor.Text(JMM_MACRONAME) == L"?A1");
+
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1);
+    CHECK(editor.S(JMM_SHEETCOUNT) == 2);
+    CHECK(editor.Text(JMM_MACRONAME) == L"?A2");
+    CHECK(editor.S(JMM_CLOSESHEET, 0, LPARAM{0}) == 0);
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1);
+    CHECK(editor.Text(JMM_MACRONAME) == L"?A2");
+
+    ScratchFolder folder(L"kvb_editor_title");
+    const std::wstring path = folder / L"Foo.kvb";
+    WriteBytes(path, "Sub Main\r\n\tStop\r\nEnd Sub\r\n");
+    CHECK(editor.S(JMM_SHEETPRESET, 0, LPARAM{3}) == 0); // no third sheet
+    // An untouched untitled sheet takes the file.
+    CHECK(editor.S(JMM_MACROFILE, 1, path) == 0);
+    CHECK(editor.S(JMM_SHEETINDEX, 0, path) == 2);
+    CHECK(editor.S(JMM_CURRENTSHEETPUT, 0, LPARAM{2}) == 0);
+    Settle();
+    const std::wstring title = editor.Text(JMM_TITLE);
+    CHECK(title.find(L"Foo (macro) - App") == 0);
+    wchar_t caption[128];
+    GetWindowTextW(editor.window, caption, 128);
+    CHECK(std::wstring(caption) == title);
+
+    // While the macro runs (it waits, and lets messages through), the title says so.
+    const std::wstring waiting = folder / L"Waits.kvb";
+    WriteBytes(waiting, "Sub Main\r\n\tWait 1\r\nEnd Sub\r\n");
+    CHECK(editor.S(JMM_MACROFILE, 1, waiting) == 0);
+    CHECK(editor.S(JMM_CURRENTSHEETPUT, 0, editor.S(JMM_SHEETINDEX, 0, waiting)) == 0);
+    titledEditor = editor.window;
+    SetTimer(nullptr, 0, 200, ReadTitle);
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{361}) == 1);
+    Settle();
+    CHECK(Narrow(titleWhileRunning) == "Waits (macro) - App [run]");
+    CHECK(editor.S(JMM_CURRENTSHEETPUT, 0, editor.S(JMM_SHEETINDEX, 0, path)) == 0);
+
+    // Run stops at the Stop statement: the title shows the break.
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{361}) == 1);
+    Settle();
+    editor.S(JMM_TITLEPUT, 0, L"App");
+    CHECK(Narrow(editor.Text(JMM_TITLE)) == "Foo (macro) - App [break]");
+    CHECK(editor.S(JMM_RUNNING) == 1);
+    // The host ends it by its command code; the states are brought up to date first.
+    CHECK(editor.S(JMM_HOSTCOMMAND, 8, LPARAM{1}) == 1);
+    Settle();
+    CHECK(editor.S(JMM_RUNNING) == 0);
+}
+
+TEST_CASE("Every host message survives null, negative and huge arguments")
+{
+    Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    const std::wstring kept = L"Sub Main\r\n\t' kept\r\nEnd Sub\r\n";
+    REQUIRE(editor.S(JMM_MACROTEXTPUT, 2, kept) == 0);
+
+    // Messages whose lParam is an object, a handle or a function are not given made-up pointers; those that close,
+    // detach or wait for the user are left out.
+    auto takesPointer = [](UINT message) {
+        return (message >= JMM_ABOUTCALLBACK && message <= JMM_HEADERCALLBACK) || message == JMM_TRACECALLBACK ||
+               message == JMM_ADDEXTENSION || message == JMM_APPLICATIONPUT || message == JMM_CREATEHANDLERS ||
+               (message >= JMM_CODEUNIT && message <= JMM_EVENTSPUT && message != JMM_FONTPUT) ||
+               message == JMM_SHOWERROR || message == JMM_FIRE || message == JMM_MACRO || message == JMM_CREATEHANDLER ||
+               message == JMM_PREPARESUBMENU || message == JMM_UPDATEMENU || message == JMM_TRAYICONPUT ||
+               message == JMM_BIGICONPUT || message == JMM_SMALLICONPUT;
+    };
+    auto leftOut = [](UINT message) {
+        return message == JMM_CLOSE || message == JMM_QUIT || message == JMM_CLOSERETRY || message == JMM_HOSTCOMMAND ||
+               message == JMM_RUNCOMMAND || message == JMM_CLICK || message == JMM_PROPERTIESDIALOG ||
+               message == JMM_CODEUNITPUT || message == JMM_SWAPCALLBACKS || message == JMM_RUNFILE ||
+               message == JMM_RUNTHIS || message == JMM_MACROTEXTPUT || message == JMM_CLOSESHEET ||
+               message == JMM_MACROFILE || message == JMM_MACRONAMEPUT || message == JMM_PROJECT ||
+               message == JMM_STYLEBITSPUT || message == JMM_TEXTPUT || message == JMM_SELTEXTPUT ||
+               message == JMM_MESSAGEBOX || message == JMM_LOADMENU || message == JMM_DESIGNMODEVISIBLEPUT ||
+               message == JMM_EVENTMODEPUT || message == JMM_MODULENAMEPUT;
+    };
+    const LPARAM values[] = {0, -1, 0x7FFFFFFF, 1, static_cast<LPARAM>(0x80000000)};
+    for (UINT message = WM_USER + 240; message <= WM_USER + 539; ++message) {
+        if (leftOut(message)) continue;
+        for (LPARAM value : values) {
+            CAPTURE(message - WM_USER);
+            CAPTURE(value);
+            if (takesPointer(message)) {
+                editor.S(message, 0, LPARAM{0});
+                continue;
+            }
+            editor.S(message, static_cast<WPARAM>(value), LPARAM{0});
+            editor.S(message, 0, value);
+            editor.S(message, static_cast<WPARAM>(value), value);
+            REQUIRE(IsWindow(editor.window));
+        }
+    }
+    Settle();
+    CHECK(editor.Text(JMM_FILETEXT) == kept);
+}
+
+TEST_CASE("Stored settings keep their documented ranges")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    struct Case {
+        UINT put, get;
+        LPARAM value;
+        LRESULT stored;
+    } cases[] = {
+        {JMM_RECENTCOUNTPUT, JMM_RECENTCOUNT, 12, 9},      {JMM_RECENTCOUNTPUT, JMM_RECENTCOUNT, -1, 0},
+        {JMM_ERRORLIMITPUT, JMM_ERRORLIMIT, 0, 1},         {JMM_ERRORLIMITPUT, JMM_ERRORLIMIT, 0x70005, 5},
+        {JMM_SPLITTERPUT, JMM_SPLITTER, -40, 0},           {JMM_TABWIDTHPUT, JMM_TABWIDTH, 9, 4},
+        {JMM_LISTMODEPUT, JMM_LISTMODE, 3, 0},             {JMM_TRAYMODEPUT, JMM_TRAYMODE, 0x15, 5},
+        {JMM_PRETTYLISTINGPUT, JMM_PRETTYLISTING, 7, 1},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.put - WM_USER);
+        CAPTURE(c.value);
+        editor.S(c.put, 0, c.value);
+        CHECK(editor.S(c.get) == c.stored);
+    }
+    CHECK(editor.S(JMM_TABWIDTHPUT, 0, LPARAM{0}) == 1);
+    CHECK(editor.S(JMM_COLORPUT, 12, LPARAM{0}) == 1);
+    CHECK(editor.S(JMM_COLOR, 12) == 0);
+    CHECK(editor.S(JMM_COLORPUT, 3, LPARAM{0x123456}) == 0);
+    CHECK(editor.S(JMM_COLOR, 3) == 0x123456);
+
+    editor.S(JMM_OBJECTMODULEPUT, 0, L"Form.frm");
+    CHECK(Narrow(editor.Text(JMM_OBJECTMODULE)) == "Form.frm|Object");
+    editor.S(JMM_OBJECTMODULEPUT, 0, L"Sheet|Sheets");
+    CHECK(Narrow(editor.Text(JMM_OBJECTMODULE)) == "Form.frm|Sheets");
+    editor.S(JMM_FILTERPATTERNSPUT, 0, L"");
+    CHECK(Narrow(editor.Text(JMM_FILTERPATTERNS)) == "kvb");
+    CHECK(Narrow(editor.Text(JMM_VERSION)).find("v9.") == 0);
+}
+
+TEST_CASE("A preset sheet serves one request; breakpoints go in and out as arrays")
+{
+    Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1); // a second sheet, now current
+    CHECK(editor.S(JMM_SHEETPRESET, 0, LPARAM{3}) == 0);
+    // The preset serves the next request only, so a host presets before each of its two calls.
+    wchar_t name[16] = {};
+    CHECK(editor.S(JMM_SHEETPRESET, 0, LPARAM{1}) == 1);
+    CHECK(editor.S(JMM_MACRONAME, 16, reinterpret_cast<LPARAM>(name)) == 3);
+    CHECK(std::wstring(name) == L"?A1");
+    CHECK(Narrow(editor.Text(JMM_MACRONAME)) == "?A2");
+
+    const std::wstring text = L"Sub Main\r\n\ta = 1\r\n\tb = 2\r\n\tc = 3\r\n\td = 4\r\n\te = 5\r\n\tf = 6\r\nEnd Sub\r\n";
+    REQUIRE(editor.S(JMM_MACROTEXTPUT, 2, text) == 0);
+    SAFEARRAY* lines = SafeArrayCreateVector(VT_I4, 0, 4);
+    const long values[] = {0, 5, -2, 7};
+    for (long i = 0; i < 4; ++i) SafeArrayPutElement(lines, &i, const_cast<long*>(&values[i]));
+    VARIANT given;
+    given.vt = VT_ARRAY | VT_I4;
+    given.parray = lines;
+    CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, reinterpret_cast<LPARAM>(&given)) == 0);
+    VARIANT read;
+    read.vt = VT_ARRAY | VT_I4;
+    read.parray = SafeArrayCreateVector(VT_I4, 0, 0);
+    CHECK(editor.S(JMM_BREAKPOINTS, 0, reinterpret_cast<LPARAM>(&read)) == 0);
+    LONG upper = -1;
+    SafeArrayGetUBound(read.parray, 1, &upper);
+    REQUIRE(upper == 1);
+    long first = 0, second = 0;
+    LONG index = 0;
+    SafeArrayGetElement(read.parray, &index, &first);
+    index = 1;
+    SafeArrayGetElement(read.parray, &index, &second);
+    CHECK(first == 5);
+    CHECK(second == 7);
+    CHECK(editor.S(JMM_BREAKPOINTS, 1, reinterpret_cast<LPARAM>(&read)) == 0); // the host has it freed
+    CHECK(read.vt == VT_EMPTY);
+
+    SAFEARRAYBOUND bounds[2] = {{2, 0}, {2, 0}};
+    VARIANT square;
+    square.vt = VT_ARRAY | VT_I4;
+    square.parray = SafeArrayCreate(VT_I4, 2, bounds);
+    CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, reinterpret_cast<LPARAM>(&square)) == 1);
+    VARIANT text2;
+    text2.vt = VT_BSTR;
+    text2.bstrVal = nullptr;
+    CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, reinterpret_cast<LPARAM>(&text2)) == 1);
+    CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, LPARAM{0}) == 1);
+    VariantClear(&square);
+    VariantClear(&given);
+}
