@@ -63,9 +63,6 @@ void EditorFrame::DetachHost()
     host.callbacks = HostCallbacks();
 }
 
-// TODO(#19): the browse contexts and keyword tables are not built yet; there is nothing to forget.
-void EditorFrame::ForgetBrowseState() { RequestUpdate(PendingUpdate::KeywordTables); }
-
 // TODO(#18): the IDE's callback object, through which the engine reports to the frame.
 void EditorFrame::AttachCallBack() { NotBuiltYet(L"the editor's callback object"); }
 

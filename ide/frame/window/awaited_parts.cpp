@@ -166,8 +166,6 @@ AWAITED LRESULT EditorFrame::HandleSubclassedPaneMessage(HWND pane, UINT message
 
 // ---- Names and lists (TODO(#19)) ----
 
-AWAITED void EditorFrame::ReloadKeywordTables() {}
-AWAITED void EditorFrame::ForgetBrowseState() {}
 AWAITED void EditorFrame::CollectImportsLines() {}
 AWAITED void EditorFrame::RebuildDeclarationTables(bool) {}
 AWAITED void EditorFrame::BuildLocalNames(int) {}
@@ -177,7 +175,6 @@ AWAITED void EditorFrame::ShowCaretProcedure() {}
 AWAITED void EditorFrame::MoveReferenceLines() {}
 AWAITED void EditorFrame::DropEngineTables(Sheet&) {}
 AWAITED void EditorFrame::RebuildDeclaredNames() {}
-AWAITED void EditorFrame::OnSheetLanguage(Sheet&, int) {}
 
 } // namespace kvb::ide
 
