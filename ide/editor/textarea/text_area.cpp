@@ -2,6 +2,7 @@
 #include "ide/editor/textarea/text_area.h"
 
 #include "ide/editor/textarea/text_area_messages.h"
+#include "ide/editor/popups/auto_fill.h"
 #include "ide/editor/textarea/text_area_view.h"
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/window/editor_frame.h"
@@ -18,8 +19,7 @@ TextArea::TextArea(HWND window) : hwnd_(window)
     textCursor_ = LoadCursorW(nullptr, IDC_IBEAM);
     arrowCursor_ = LoadCursorW(nullptr, IDC_ARROW);
     marginCursor_ = CreateMarginCursor(ThisModule());
-    // TODO(#19): create the completion list and parameter-info objects here. Until they exist both features stay
-    // off, which is what a missing object means, and message 0x491 says so.
+    autoFill_ = ComPtr<IDispatch>::Adopt(CreateAutoFill()); // TODO(#19): the parameter-information object
     autoFillEvent_ = RegisterWindowMessageW(kAutoFillEventName);
     autoParmEvent_ = RegisterWindowMessageW(kAutoParmEventName);
 }

@@ -218,6 +218,13 @@ private:
     void FollowTyping();
     bool AcceptCompletionFor(wchar_t character);
     void OfferCompletionAfter(wchar_t character);
+    bool ShowCompletion(bool show, bool withGlobals);
+    /// 1 when the character that accepted may still be typed, 0 when it is dropped.
+    int AcceptCompletion();
+    void MoveCompletion();
+    WString CompletionSelected();
+    /// The caret's logical line and the caret's index in it.
+    WString CaretLogicalLine(int& caret);
 
     // Frame
     void RequestUpdate(PendingUpdates bits);
@@ -266,6 +273,7 @@ private:
     // Completion and parameter info: the popup objects may be missing, and then their feature is off.
     HWND completionWindow_ = nullptr;
     int completionColumn_ = 0;
+    WString completionPrefix_;
     ComPtr<IDispatch> autoFill_;
     UINT autoFillEvent_ = 0;
     HWND paramWindow_ = nullptr;
