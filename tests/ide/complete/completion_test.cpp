@@ -1,0 +1,131 @@
+// The completion texts and the completion list popup, driven as the text area drives them.
+#include <doctest.h>
+
+#include "ide/dialogs/browse_model/browse_model.h"
+#include "ide/editor/completion/completion_search.h"
+#include "ide/editor/popups/auto_fill.h"
+#include <korvane/automation.h>
+
+#include <string>
+
+using namespace kvb;
+using namespace kvb::ide;
+
+namespace {
+
+std::wstring Text(const WString& text) { return text.Text(); }
+
+long ShowList(IDispatch* list, HWND owner, const wchar_t* data)
+{
+    BSTR text = SysAllocString(data);
+    OA_ArgBlock args;
+    OA_ArgStart(6, &args);
+    OA_ArgAddI4(&args, static_cast<long>(reinterpret_cast<LONG_PTR>(owner)));
+    OA_ArgAddI4(&args, 0);
+    OA_ArgAddI4(&args, 10);
+    OA_ArgAddI4(&args, 10);
+    OA_ArgAddI4(&args, 16);
+    OA_ArgAddBSTRRef(&args, &text);
+    const long window = OA_InvokeI4(list, 3, &args, nullptr);
+    SysFreeString(text);
+    return window;
+}
+
+std::wstring Selected(IDispatch* list)
+{
+    BSTR text = OA_InvokeBSTRW(list, 2, nullptr, nullptr);
+    std::wstring result = text ? text : L"";
+    SysFreeString(text);
+    return result;
+}
+
+void Select(IDispatch* list, const wchar_t* prefix)
+{
+    OA_ArgBlock put;
+    OA_ArgStart(1, &put);
+    OA_ArgAddStringW(&put, prefix);
+    OA_InvokePut(list, 2, &put, nullptr);
+}
+
+} // namespace
+
+TEST_CASE("completion lines read back as named items")
+{
+    const struct {
+        const wchar_t* line;
+        const wchar_t* name;
+        BrowseKind kind;
+    } cases[] = {
+        {L"Point J", L"Point", BrowseKind::kRecord},  {L"Colors F", L"Colors", BrowseKind::kEnum},
+        {L"Form H", L"Form", BrowseKind::kClass},     {L"App M", L"App", BrowseKind::kPredeclared},
+        {L"Odd Q", L"Odd", BrowseKind::kOther},       {L"ab", L"ab", BrowseKind::kOther},
+    };
+    for (const auto& c : cases) {
+        BrowseItem item;
+        item.InitFromCompletionText(c.line);
+        CHECK(Text(item.name) == c.name);
+        CHECK(item.kind == c.kind);
+    }
+}
+
+TEST_CASE("joined names and the call texts the browser pastes")
+{
+    CHECK(Text(JoinQualifiedName(L"", L"b")) == L"b");
+    CHECK(Text(JoinQualifiedName(L"a", L"")) == L"a");
+    CHECK(Text(JoinQualifiedName(L"a", L"b")) == L"a.b");
+    CHECK(Text(JoinQualifiedName(L"a.", L"b")) == L"a.b");
+    CHECK(Text(JoinQualifiedName(L"a", L"(1)")) == L"a(1)");
+
+    const WString parameters[] = {WString(L"ByVal a As Long"), WString(L"Optional b As String")};
+    CHECK(Text(MemberPrototypeText(L"Function:", parameters, 2, L"Long", false)) == L"(a_, b:=_)");
+    CHECK(Text(MemberPrototypeText(L"Property Let:", nullptr, 0, L"Long", false)) == L" = _Long");
+    CHECK(Text(MemberPrototypeText(L"Const:", parameters, 2, L"Long", true)).empty());
+    const WString many[] = {WString(L"x"), WString(L"ParamArray rest()")};
+    CHECK(Text(MemberPrototypeText(L"Sub:", many, 2, L"", false)) == L"(x_, ...)");
+}
+
+TEST_CASE("the common prefix of completion lines stops at the last dot they share")
+{
+    CHECK(Text(CommonCompletionPrefix(L"Sys.IO.File H\r\nSys.IO.Path H\r\n")) == L"Sys.IO.");
+    CHECK(Text(CommonCompletionPrefix(L"Sys.IO.File H\r\nSys.Net H\r\n")) == L"Sys.");
+    CHECK(Text(CommonCompletionPrefix(L"Print A\r\nPrivate A\r\n")).empty());
+}
+
+TEST_CASE("the completion list sorts, drops duplicates and selects by the letters typed")
+{
+    HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                                 nullptr);
+    REQUIRE(owner);
+    ComPtr<IDispatch> list = Adopt(CreateAutoFill());
+    REQUIRE(list);
+    const UINT closed = RegisterWindowMessageW(kAutoFillEventMessage);
+    CHECK(closed != 0);
+
+    CHECK(ShowList(list.Get(), owner, L"Beta A\r\nalpha B\r\nALPHA B\r\ngamma") != 0);
+    CHECK(OA_InvokeI4(list.Get(), 6, nullptr, nullptr) == 2);
+    Select(list.Get(), L"al");
+    CHECK(Selected(list.Get()) == L"alpha");
+    Select(list.Get(), L"Bet");
+    CHECK(Selected(list.Get()) == L"Beta");
+    Select(list.Get(), L"x");
+    CHECK(Selected(list.Get()).empty());
+
+    // Selected stays readable after the list has closed, and a second Hide does nothing.
+    Select(list.Get(), L"Beta");
+    OA_Invoke(list.Get(), 4, nullptr, nullptr);
+    CHECK(Selected(list.Get()) == L"Beta");
+    OA_Invoke(list.Get(), 4, nullptr, nullptr);
+
+    // A thousand members open and re-select quickly.
+    std::wstring many;
+    for (int i = 0; i < 1000; ++i) many += L"Member" + std::to_wstring(1000 - i) + L" A\r\n";
+    const DWORD start = GetTickCount();
+    CHECK(ShowList(list.Get(), owner, many.c_str()) != 0);
+    for (int i = 0; i < 50; ++i) Select(list.Get(), L"Member5");
+    const DWORD elapsed = GetTickCount() - start;
+    MESSAGE("1000 members: open and 50 re-selections in ", elapsed, " ms");
+    CHECK(elapsed < 1000);
+    CHECK(OA_InvokeI4(list.Get(), 6, nullptr, nullptr) == 1000);
+    OA_Invoke(list.Get(), 4, nullptr, nullptr);
+    DestroyWindow(owner);
+}
