@@ -697,32 +697,33 @@ void EditorFrame::AppendExitTargets(WStringBuilder& builder)
 
 // ---- The object and procedure lists, as completion reads them ----
 
-WString EditorFrame::GetObjectComboText(int index)
+namespace {
+
+/// The text of a list's entry (the selected one for a negative index); empty for none and for `special`.
+WString ComboEntryText(HWND list, int index, const WString& special)
 {
-    if (!windows.objectList) return {};
-    if (index < 0) index = static_cast<int>(SendMessageW(windows.objectList, CB_GETCURSEL, 0, 0));
+    if (!list) return {};
+    if (index < 0) index = static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0));
     if (index < 0) return {};
-    const int length = static_cast<int>(SendMessageW(windows.objectList, CB_GETLBTEXTLEN, index, 0));
+    const int length = static_cast<int>(SendMessageW(list, CB_GETLBTEXTLEN, index, 0));
     if (length <= 0) return {};
     WString text;
     text.Fill(L' ', length);
-    SendMessageW(windows.objectList, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(const_cast<wchar_t*>(text.Text())));
-    if (text.Equals(LoadString(IDE_STR_GENERAL).Text())) return {};
+    SendMessageW(list, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(const_cast<wchar_t*>(text.Text())));
+    if (text.Equals(special.Text())) return {};
     return text;
+}
+
+} // namespace
+
+WString EditorFrame::GetObjectComboText(int index)
+{
+    return ComboEntryText(windows.objectList, index, LoadString(IDE_STR_GENERAL));
 }
 
 WString EditorFrame::GetProcedureComboText(int index)
 {
-    if (!windows.procList) return {};
-    if (index < 0) index = static_cast<int>(SendMessageW(windows.procList, CB_GETCURSEL, 0, 0));
-    if (index < 0) return {};
-    const int length = static_cast<int>(SendMessageW(windows.procList, CB_GETLBTEXTLEN, index, 0));
-    if (length <= 0) return {};
-    WString text;
-    text.Fill(L' ', length);
-    SendMessageW(windows.procList, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(const_cast<wchar_t*>(text.Text())));
-    if (text.Equals(LoadString(IDE_STR_DECLARATIONS).Text())) return {};
-    return text;
+    return ComboEntryText(windows.procList, index, LoadString(IDE_STR_DECLARATIONS));
 }
 
 } // namespace kvb::ide
