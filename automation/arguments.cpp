@@ -32,6 +32,13 @@ VARIANT* NextSlot(OA_ArgBlock* block)
     return nullptr;
 }
 
+/// A text that could not be copied fails the call, rather than going as an empty one.
+void AddText(OA_ArgBlock* block, bool given, Variant text)
+{
+    if (given && text.vt == VT_BSTR && !text.bstrVal && block) block->error = TRUE;
+    Store(NextSlot(block), std::move(text));
+}
+
 void AddReference(OA_ArgBlock* block, VARTYPE type, void* variable)
 {
     Store(NextSlot(block), Plain(VT_BYREF | type, variable));
@@ -84,14 +91,14 @@ KVB_API(void) OA_ArgAddI4(OA_ArgBlock* block, long value) { OA_VariantFromI4(Nex
 KVB_API(void) OA_ArgAddIP(OA_ArgBlock* block, INT_PTR value) { OA_VariantFromI4(NextSlot(block), value); }
 KVB_API(void) OA_ArgAddR4(OA_ArgBlock* block, float value) { OA_VariantFromR4(NextSlot(block), value); }
 KVB_API(void) OA_ArgAddR8(OA_ArgBlock* block, double value) { OA_VariantFromR8(NextSlot(block), value); }
-KVB_API(void) OA_ArgAddStringA(OA_ArgBlock* block, LPCSTR value) { OA_VariantFromStringA(NextSlot(block), value); }
-KVB_API(void) OA_ArgAddStringW(OA_ArgBlock* block, LPCWSTR value) { OA_VariantFromStringW(NextSlot(block), value); }
-KVB_API(void) OA_ArgAddBSTRW(OA_ArgBlock* block, BSTR value) { OA_VariantFromBSTR(NextSlot(block), value); }
+KVB_API(void) OA_ArgAddStringA(OA_ArgBlock* block, LPCSTR value) { AddText(block, value, Variant(ToWide(value))); }
+KVB_API(void) OA_ArgAddStringW(OA_ArgBlock* block, LPCWSTR value) { AddText(block, true, Variant(value ? value : L"")); }
+KVB_API(void) OA_ArgAddBSTRW(OA_ArgBlock* block, BSTR value) { AddText(block, value, Variant(Bstr::Copy(value))); }
 KVB_API(void) OA_ArgAddDisp(OA_ArgBlock* block, IDispatch* value) { OA_VariantFromDisp(NextSlot(block), value); }
 
 KVB_API(void) OA_ArgAddBSTRA(OA_ArgBlock* block, BSTR value)
 {
-    Store(NextSlot(block), Variant(Bstr::Adopt(OA_OLESTRFromBSTRA(value))));
+    AddText(block, value, Variant(Bstr::Adopt(OA_OLESTRFromBSTRA(value))));
 }
 
 KVB_API(void) OA_ArgAddUnk(OA_ArgBlock* block, IUnknown* value)

@@ -9,6 +9,7 @@
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/engine_windows.h"
+#include "engine/core/memory_reserve.h"
 #include "engine/core/thread_info.h"
 #include "engine/interop/extensions/installer.h"
 #include "engine/interop/host_objects/event_sink.h"
@@ -61,6 +62,7 @@ KV_Code::KV_Code() : m_id(InterlockedIncrement(&g_lastCodeUnitId)), anchor_(std:
 
 ComPtr<KV_Code> KV_Code::Create(IUnknown* netUtil)
 {
+    RenewEmergencyMemory();
     ComPtr<KV_Code> unit = Adopt(new KV_Code);
     return unit->Initialize(netUtil) ? unit : nullptr;
 }

@@ -220,6 +220,7 @@ private:
     HRESULT command(RunCommand command, int argument, RunStatus wanted, VARIANT_BOOL* result);
     HRESULT callbyname(BSTR subName, std::initializer_list<VARIANT*> arguments, VARIANT_BOOL* result);
     bool StartMacro(const wchar_t* operation, std::wstring_view nameAndArguments, bool run);
+    bool TryStartMacro(const wchar_t* operation, std::wstring_view nameAndArguments, bool run);
     bool LoadModule(const wchar_t* operation, MacroCommand command, std::wstring_view name);
     bool RemoveModule(const wchar_t* operation, std::wstring_view name);
     bool ServesEvents(std::wstring_view name) const;

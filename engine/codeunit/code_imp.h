@@ -186,10 +186,22 @@ public:
         outerMacroobjects_.push_back(macroobject_);
         macroobject_ = instance;
     }
+    /// So that the next push cannot fail.
+    void MakeRoomForMacroobject()
+    {
+        const size_t needed = outerMacroobjects_.size() + 1;
+        if (outerMacroobjects_.capacity() < needed)
+            outerMacroobjects_.reserve(std::max(needed, 2 * outerMacroobjects_.capacity()));
+    }
     void PopMacroobject()
     {
         macroobject_ = outerMacroobjects_.back();
         outerMacroobjects_.pop_back();
+    }
+    /// For a scope that restores the answer itself, as teardown does: it costs no memory.
+    KV_Macroobject* ReplaceMacroobject(KV_Macroobject* instance) noexcept
+    {
+        return std::exchange(macroobject_, instance);
     }
     /// The current instance for a class or object module, otherwise the module's own.
     KV_Macroobject* GetMacroobjectFor(const KV_Macro& macro) const;
@@ -451,9 +463,19 @@ private:
     void DispatchError(bool force);
     void HandErrorToCaller(KV_Help& caller);
     void HaltOnError();
+    /// Tells the host of the run error that halts the run.
+    void ReportHalt();
+
+public:
+    /// Tells the host of "Out of memory" where memory is too short to go on, at no cost of memory.
+    void ReportShortage();
+
+private:
     void ReportEvaluationError();
     bool BeginErrorReport();
-    void LogErrorAt(std::wstring_view macroName, int lineNumber);
+    /// Runs `fill`, then tells the host when it listens.
+    void LogErrorReport(int32_t number, int offset, FunctionRef<void()> fill);
+    void SetErrorLocation(std::wstring_view macroName, int lineNumber);
     void FillErrorReport(std::wstring_view macroName, std::wstring_view lineText, int lineNumber);
 
     bool IsOwnModuleName(std::wstring_view name) const;

@@ -6,6 +6,8 @@
 
 #include <iterator>
 #include <memory>
+#include <new>
+#include <ranges>
 #include <span>
 #include <vector>
 
@@ -40,6 +42,20 @@ private:
     uint32_t mask_ = 0;
     size_t indexed_ = 0;
 };
+
+/// For teardown, which must not throw: copies `items` into `copy` when memory allows; otherwise leaves `copy` empty
+/// and answers false, and the caller goes on without it.
+template <class Vector, class Range>
+bool TryCopy(Vector& copy, const Range& items) noexcept
+{
+    try {
+        copy = Vector(std::ranges::begin(items), std::ranges::end(items));
+        return true;
+    } catch (const std::bad_alloc&) {
+        copy.clear();
+        return false;
+    }
+}
 
 /// The position, or -1.
 int IndexOfItem(std::span<KV_* const> items, const KV_* item);

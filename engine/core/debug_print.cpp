@@ -2,18 +2,38 @@
 #include "engine/core/debug_print.h"
 
 #include "engine/codeunit/code_imp.h"
+#include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
 
 #include <korvane/automation.h>
 
 namespace kvb {
 
+namespace {
+
+/// False when there was no memory for the text.
+bool PassToHost(IDispatch* callback, IDispatch* unit, const wchar_t* text)
+{
+    const DISPID member = OA_GetDispatchIDW(callback, L"DebugPrint");
+    if (member == DISPID_UNKNOWN) return true;
+    OA_ArgBlock block;
+    OA_ArgStart(2, &block);
+    OA_ArgAddDisp(&block, unit);
+    OA_ArgAddStringW(&block, text);
+    if (block.error) return OA_ArgRelease(&block), false;
+    // What the host's own member answers is its affair.
+    OA_Invoke(callback, member, &block, nullptr);
+    return true;
+}
+
+} // namespace
+
 void DebugPrint(WideText text)
 {
     KV_CodeImp* code = GetSelectedCodeImp();
     if (!code) return;
-    if (const ComPtr<IDispatch> callback{code->Callback()})
-        CB_DebugPrintW(callback.Get(), code->GetDispatch(), text.c_str());
+    const ComPtr<IDispatch> callback{code->Callback()};
+    if (callback && !PassToHost(callback.Get(), code->GetDispatch(), text.c_str())) RaiseError(Error::OutOfMemory);
     if (code->IsSynchronized()) code->HostNotifyAction(Concat(L"!notify_debugprint\r\n", text));
 }
 

@@ -9,6 +9,7 @@
 #include <korvane/automation.h>
 
 #include <algorithm>
+#include <new>
 
 namespace kvb {
 namespace {
@@ -66,7 +67,16 @@ void RaiseErrorEx(Error error, const wchar_t* insert, _Box* exception)
     KV_CodeImp* code = GetSelectedCodeImp();
     if (!code || code->IsWritingReport() || code->Parser().IgnoreError()) return;
     wchar_t buffer[kResourceTextCapacity];
-    code->Parser().ReportSyntaxError(error, LoadErrorText(error, buffer), insert, exception);
+    // Raising is part of failing cleanly, so it never throws: without memory for its text the error goes bare.
+    try {
+        code->Parser().ReportSyntaxError(error, LoadErrorText(error, buffer), insert, exception);
+    } catch (const std::bad_alloc&) {
+        try {
+            code->RaiseRunError(ToNumber(error), {}, {}, {}, 0, exception);
+        } catch (const std::bad_alloc&) {
+            // Not even that: the run loop still finds the shortage itself.
+        }
+    }
 }
 
 void RaiseHResultError(Error error, HRESULT result, _Box* exception)

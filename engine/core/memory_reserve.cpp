@@ -1,5 +1,5 @@
 // The first shortage costs a small reserve and marks the process as out of memory; the second tells the user and costs
-// a large one; from then on allocations fail.
+// a large one; from then on allocations fail, until a new code unit finds memory to set both aside again.
 #include "engine/core/memory_reserve.h"
 
 #include "engine/core/errors.h"
@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <iterator>
+#include <string>
 
 namespace kvb {
 namespace {
@@ -22,6 +24,36 @@ constexpr size_t kLargeReserveSize = 60000;
 std::atomic<void*> g_smallReserve;
 std::atomic<void*> g_largeReserve;
 std::atomic<bool> g_shortageUntold;
+constexpr Error kShortageErrors[] = {Error::OutOfMemory, Error::MacroAllocFailed, Error::ArrayTooLarge};
+/// A run that goes on short of memory may report more than once.
+constexpr size_t kCopiesOfEach = 4;
+std::atomic<BSTR> g_shortageTexts[std::size(kShortageErrors)][kCopiesOfEach];
+
+/// As a report describes a run-time error.
+void SetShortageTextsAside() noexcept
+{
+    for (size_t index = 0; index < std::size(kShortageErrors); ++index) {
+        try {
+            const Error error = kShortageErrors[index];
+            const OwnedWString text = L"(" + std::to_wstring(ToNumber(error)) + L") " + LoadErrorText(error);
+            for (std::atomic<BSTR>& copy : g_shortageTexts[index]) {
+                if (copy.load()) continue;
+                BSTR none = nullptr;
+                BSTR made = SysAllocStringLen(text.data(), text.size());
+                if (!copy.compare_exchange_strong(none, made)) SysFreeString(made);
+            }
+        } catch (const std::bad_alloc&) {
+            // Then a later code unit sets them aside.
+        }
+    }
+}
+
+int ShortageIndex(int32_t number)
+{
+    for (size_t index = 0; index < std::size(kShortageErrors); ++index)
+        if (ToNumber(kShortageErrors[index]) == number) return index;
+    return -1;
+}
 
 bool GiveUp(std::atomic<void*>& reserve)
 {
@@ -76,6 +108,36 @@ void ReleaseEmergencyMemory()
     g_shortageUntold = false;
     GiveUp(g_smallReserve);
     GiveUp(g_largeReserve);
+    for (auto& copies : g_shortageTexts)
+        for (std::atomic<BSTR>& copy : copies) SysFreeString(copy.exchange(nullptr));
+}
+
+void RenewEmergencyMemory()
+{
+    SetShortageTextsAside();
+    if (g_smallReserve.load() && g_largeReserve.load()) return;
+    void* small = std::malloc(kSmallReserveSize);
+    void* large = small ? std::malloc(kLargeReserveSize) : nullptr;
+    if (!large) return std::free(small);
+    // Another thread may be renewing them too.
+    const auto keep = [](std::atomic<void*>& reserve, void* block) {
+        void* none = nullptr;
+        if (!reserve.compare_exchange_strong(none, block)) std::free(block);
+    };
+    keep(g_largeReserve, large);
+    keep(g_smallReserve, small);
+    g_shortageUntold = true;
+}
+
+bool IsShortageError(int32_t number) { return ShortageIndex(number) >= 0; }
+
+BSTR TakeShortageText(int32_t number)
+{
+    const int index = ShortageIndex(number);
+    if (index < 0) return nullptr;
+    for (std::atomic<BSTR>& copy : g_shortageTexts[index])
+        if (BSTR text = copy.exchange(nullptr)) return text;
+    return nullptr;
 }
 
 bool ReportOutOfMemory()

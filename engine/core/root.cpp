@@ -33,8 +33,10 @@ bool KV_::Execute(KV_CodeImp& code) { return ExecuteFrom(code, RunEntry::kStart)
 bool KV_::ExecuteFrom(KV_CodeImp& code, int32_t stage)
 {
     RunEntry entry{this, stage};
+    // Once the step has begun it must be able to wait, so the room for that is made first.
+    RunStack::StepRoom room(code.GetRunStack());
     if (Step(code, entry)) return true;
-    code.GetRunStack().PushPending(entry);
+    room.PushPending(entry);
     return false;
 }
 

@@ -5,8 +5,9 @@
 
 #include <stdio.h>
 
-/* More than JM_CreateOverlappedWindow gives: the file commands, the edit buttons and tabs for several sheets. */
-#define EDIT_STYLE (JM_STYLE_FILECOMMANDS | JM_STYLE_EDITBUTTONS | JM_STYLE_SHEETTABS)
+/* More than JM_CreateOverlappedWindow gives: the file commands, the edit buttons, tabs for several sheets, and the
+ * Immediate pane also while no macro runs. */
+#define EDIT_STYLE (JM_STYLE_FILECOMMANDS | JM_STYLE_EDITBUTTONS | JM_STYLE_SHEETTABS | JM_STYLE_SPLIT)
 
 int wmain(int count, wchar_t** arguments)
 {

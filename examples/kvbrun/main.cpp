@@ -61,9 +61,11 @@ public:
         if (interrupted || ReportStop()) CU_HaltAll(unit_);
     }
 
+    /// An error that the macro handles, such as one that `MacroCheckThis` finds in a text, is logged without failing
+    /// the run; only a failed command or an error that ends the run fails it.
     virtual void __stdcall Notify(IDispatch*, short code)
     {
-        if (code == KV_NOTIFY_ERROR_LOG) ReportError();
+        if (code == KV_NOTIFY_ERRORS) ReportError();
     }
 
     virtual BSTR __stdcall ReadMacro(IDispatch*, BSTR name)

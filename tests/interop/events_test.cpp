@@ -112,6 +112,15 @@ TEST_CASE("a collection has a handler for each event")
     const auto fromLines = Adopt(CU_CreateHandlersW(host, L"C_\r\nGo(ByVal n As Long)\r\nnot an event(", gadget.Get()));
     REQUIRE(fromLines);
     CHECK(prototypes(fromLines) == "Public Sub C_Go(ByVal n As Long)\n");
+
+    // Without an object, the prefix's event lines or the type that it names are the source.
+    const auto linesAlone = Adopt(CU_CreateHandlersW(host, L"D_\r\nStop()", nullptr));
+    REQUIRE(linesAlone);
+    CHECK(prototypes(linesAlone) == "Public Sub D_Stop()\n");
+    const auto namedAlone = Adopt(CU_CreateHandlersW(host, L"{Gadget}E_", nullptr));
+    REQUIRE(namedAlone);
+    CHECK(Adopt(CU_HandlersItem(namedAlone.Get(), L"Closed")));
+    CHECK_FALSE(CU_CreateHandlersW(host, L"F_", nullptr));
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // A real shortage of memory. It marks the process for good, so this is a program of its own.
 #include "tests/support/host.h"
+#include "tests/support/imports.h"
 
 #include <doctest.h>
 
 #include <algorithm>
 #include <malloc.h>
-#include <span>
 
 namespace test {
 namespace {
@@ -26,26 +26,10 @@ void __cdecl RationedFree(void* block)
     std::free(block);
 }
 
-/// Has the library call `replacement` instead of a function of the C library.
-void ReplaceImport(const char* name, void* replacement)
-{
-    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(L"kvb9_32w.dll"));
-    const auto* headers =
-        reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& table = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IAT];
-    const std::span slots(reinterpret_cast<void**>(base + table.VirtualAddress), table.Size / sizeof(void*));
-    const auto slot =
-        std::ranges::find(slots, reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"msvcrt"), name)));
-    REQUIRE((slot != slots.end()));
-    DWORD protection;
-    REQUIRE(VirtualProtect(&*slot, sizeof(void*), PAGE_READWRITE, &protection));
-    *slot = replacement;
-}
-
 TEST_CASE("a macro that uses up all memory is stopped in spite of its handler, and its code unit can only be released")
 {
-    ReplaceImport("malloc", reinterpret_cast<void*>(RationedMalloc));
-    ReplaceImport("free", reinterpret_cast<void*>(RationedFree));
+    REQUIRE(ReplaceImport(L"msvcrt", "malloc", reinterpret_cast<void*>(RationedMalloc)));
+    REQUIRE(ReplaceImport(L"msvcrt", "free", reinterpret_cast<void*>(RationedFree)));
     const auto application = kvb::MakeCom<ScriptedObject>();
     {
         Host host;

@@ -51,7 +51,7 @@ TEST_CASE("number formats")
         {1, L"0 Euro", kRefused},
         {1, L"0.0,", kRefused},
         {1, L"0\"open", kRefused},
-        {1e101, L"0", kRefused},
+        {1e25, L"0", L"10000000000000000000000000"},
     };
     for (const auto& [number, format, text, locale] : cases) {
         CAPTURE(Narrow(format));

@@ -5,15 +5,18 @@
 
 #include <korvane/interfaces.h>
 
+#include <tuple>
+
 namespace kvb::flat {
 
-/// A text argument for the length of a call. It is never null.
+/// A text argument for the length of a call. It is null only when there was no memory for it.
 class Text {
 public:
     explicit Text(const wchar_t* text) : text_(text ? text : L"") {}
-    explicit Text(const char* text) : text_(ToWide(text)) {}
+    explicit Text(const char* text) : text_(ToWide(text ? text : "")) {}
 
     operator BSTR() const { return text_.Get(); }
+    bool IsLost() const { return !text_; }
 
 private:
     Bstr text_;
@@ -27,10 +30,33 @@ Argument Pass(Argument argument)
     return argument;
 }
 
+inline bool IsLost(const Text& text) { return text.IsLost(); }
+template <class Argument>
+bool IsLost(const Argument&)
+{
+    return false;
+}
+
+/// Tells the host of "Out of memory", as the member would have: a lost text must not pass for an empty one.
+void ReportShortage(_CodeUnit& unit);
+
+/// Calls the member unless an argument is lost; false when one is.
+template <class Member, class... Arguments>
+bool CallWithTexts(_CodeUnit& unit, Member member, Arguments... arguments)
+{
+    auto passed = std::tuple(Pass(arguments)...);
+    if (std::apply([](const auto&... each) { return (... || IsLost(each)); }, passed)) {
+        ReportShortage(unit);
+        return false;
+    }
+    std::apply([&](auto&... each) { (unit.*member)(each...); }, passed);
+    return true;
+}
+
 template <class Member, class... Arguments>
 void Call(_CodeUnit* unit, Member member, Arguments... arguments)
 {
-    if (unit) (unit->*member)(Pass(arguments)...);
+    if (unit) CallWithTexts(*unit, member, arguments...);
 }
 
 /// Zero when the member fails.
@@ -38,7 +64,7 @@ template <class Result, class Member, class... Arguments>
 Result Get(_CodeUnit* unit, Member member, Arguments... arguments)
 {
     Result result{};
-    if (unit) (unit->*member)(Pass(arguments)..., &result);
+    if (unit) CallWithTexts(*unit, member, arguments..., &result);
     return result;
 }
 

@@ -1,7 +1,16 @@
 // The flat functions that each stand for one member of `_CodeUnit`.
 #include "engine/codeunit/host/flat_call.h"
 
+#include "engine/codeunit/code.h"
+
 #include <korvane/codeunit.h>
+
+void kvb::flat::ReportShortage(_CodeUnit& unit)
+{
+    KV_Code& code = static_cast<KV_Code&>(unit);
+    const CodeUnitScope scope(code.Imp());
+    if (!scope.IsWrongThread()) code.Imp().ReportShortage();
+}
 
 using kvb::flat::Ansi;
 using kvb::flat::Call;

@@ -5,6 +5,7 @@
 #include "engine/core/text.h"
 
 #include <span>
+#include <type_traits>
 
 namespace kvb {
 
@@ -16,6 +17,8 @@ public:
     HostMethod(KV_CodeImp& code, const wchar_t* name);
 
     explicit operator bool() const { return id_ != DISPID_UNKNOWN; }
+    /// Whether the last call was not made, because there was no memory for a text to pass.
+    bool MissedText() const { return missedText_; }
 
     // The code unit goes before the arguments. Without the method, these do nothing.
 
@@ -55,7 +58,17 @@ private:
     {
         if (!*this) return;
         Variant inOrder[] = {Variant(unit_), Variant(arguments)...};
-        Dispatch(inOrder, result);
+        // A text that could not be copied would reach the host as an empty one.
+        size_t index = 1;
+        missedText_ = (... || LostText(arguments, inOrder[index++]));
+        if (!missedText_) Dispatch(inOrder, result);
+    }
+    template <class Argument>
+    static bool LostText(const Argument& source, const Variant& made)
+    {
+        if constexpr (std::is_convertible_v<const Argument&, std::wstring_view>)
+            return made.vt == VT_BSTR && !made.bstrVal && !std::wstring_view(source).empty();
+        return false;
     }
     void Dispatch(std::span<Variant> arguments, Variant* result) const;
     static Variant Coerce(Variant value, VARTYPE type);
@@ -64,6 +77,7 @@ private:
     ComPtr<IDispatch> callback_;
     IDispatch* unit_;
     DISPID id_;
+    mutable bool missedText_ = false;
 };
 
 } // namespace kvb

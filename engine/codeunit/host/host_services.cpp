@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include <new>
+
 namespace kvb {
 
 namespace {
@@ -159,7 +161,10 @@ std::optional<OwnedWString> KV_CodeImp::ReadMacroText(std::wstring_view name)
     if (EqualsNoCase(name, kHiddenCodeName)) return hiddenCode_;
     if (name == GetRunThisModuleName()) return std::exchange(macrorunthiscode_, {});
 
-    OwnedWString text = HostMethod(*this, L"ReadMacro").CallForText(name);
+    const HostMethod method(*this, L"ReadMacro");
+    OwnedWString text = method.CallForText(name);
+    // Without memory to ask, the module is not missing: the load fails for want of memory.
+    if (method.MissedText()) throw std::bad_alloc();
     if (text.empty()) return std::nullopt;
     text.resize(std::min(text.find(kEndOfFileMark), text.size()));
     return text;

@@ -10,11 +10,14 @@
 
 namespace kvb {
 
+/// Whether a method serves while memory is short. Most do not; what describes the last error must.
+enum class InShortage { Refuse, Serve };
+
 /// Runs `body` with the code unit kept alive and selected. It answers an HRESULT, or nothing for S_OK.
 template <class Body>
-HRESULT EnterMethod(KV_Code& unit, const wchar_t* method, Body body)
+HRESULT EnterMethod(KV_Code& unit, const wchar_t* method, Body body, InShortage shortage = InShortage::Refuse)
 {
-    if (ReportOutOfMemory()) return E_OUTOFMEMORY;
+    if (shortage == InShortage::Refuse && ReportOutOfMemory()) return E_OUTOFMEMORY;
     return Boundary([&]() -> HRESULT {
         const ComPtr<KV_Code> alive(&unit);
         const CodeUnitScope scope(unit.Imp());
@@ -31,11 +34,14 @@ HRESULT EnterMethod(KV_Code& unit, const wchar_t* method, Body body)
 
 /// The same for a method whose result `body` answers: a truth value, a number, a text or a `ComPtr`.
 template <class Result, class Body>
-HRESULT AnswerMethod(KV_Code& unit, const wchar_t* method, Result* result, Body body)
+HRESULT AnswerMethod(KV_Code& unit, const wchar_t* method, Result* result, Body body,
+                     InShortage shortage = InShortage::Refuse)
 {
     if (!result) return E_POINTER;
     *result = {};
-    return EnterMethod(unit, method, [&]() -> HRESULT {
+    return EnterMethod(
+        unit, method,
+        [&]() -> HRESULT {
         auto answer = body();
         if constexpr (std::same_as<decltype(answer), bool>) {
             *result = ToVariantBool(answer);
@@ -48,7 +54,8 @@ HRESULT AnswerMethod(KV_Code& unit, const wchar_t* method, Result* result, Body 
             *result = static_cast<Result>(answer);
         }
         return S_OK;
-    });
+        },
+        shortage);
 }
 
 } // namespace kvb

@@ -234,8 +234,9 @@ STDMETHODIMP KV_Code::CreateHandlers(BSTR prefix, IDispatch* eventObj, _Handlers
     *result = nullptr;
     return EnterMethod(*this, L"KV_Code::CreateHandlers", [&] {
         if (IsCompiling(*imp_)) return E_FAIL;
-        const ComPtr<ITypeInfo> type = GetDispatchTypeInfo(eventObj);
-        if (!type) return E_NOINTERFACE;
+        // Without an object, the event lines of the prefix or the type that it names are the source.
+        const ComPtr<ITypeInfo> type = eventObj ? GetDispatchTypeInfo(eventObj) : nullptr;
+        if (eventObj && !type) return E_NOINTERFACE;
         *result = kvb::CreateHandlers(*imp_, prefix, type.Get()).Detach();
         return S_OK;
     });

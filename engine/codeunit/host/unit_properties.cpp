@@ -2,6 +2,7 @@
 #include "engine/codeunit/host/method_guard.h"
 #include "engine/codeunit/name_selection.h"
 #include "engine/compiler/parser.h"
+#include "engine/core/memory_reserve.h"
 #include "engine/core/system_helpers.h"
 #include "engine/interop/extensions/special_settings.h"
 #include "engine/interop/host_objects/dispatch_object.h"
@@ -107,37 +108,51 @@ STDMETHODIMP KV_Code::Special(LONG kind, LONG arg, LONG* result)
 
 STDMETHODIMP KV_Code::get_ErrorDesc(BSTR* result)
 {
-    return AnswerMethod(*this, L"KV_Code::get_ErrorDesc", result, [&] { return imp_->ErrorReport().errordesc; });
+    const HRESULT status = AnswerMethod(
+        *this, L"KV_Code::get_ErrorDesc", result, [&] { return imp_->ErrorReport().errordesc; }, InShortage::Serve);
+    // A shortage may have left no room for the text or for its copy; the text of such an error is set aside.
+    if (const int32_t number = imp_->ErrorReport().errornumber;
+        result && SysStringLen(*result) == 0 && IsShortageError(number)) {
+        SysFreeString(std::exchange(*result, TakeShortageText(number)));
+        if (*result) return S_OK;
+    }
+    return status;
 }
 
 STDMETHODIMP KV_Code::get_ErrorLine(BSTR* result)
 {
-    return AnswerMethod(*this, L"KV_Code::get_ErrorLine", result, [&] { return imp_->ErrorReport().errorline; });
+    return AnswerMethod(*this, L"KV_Code::get_ErrorLine", result, [&] { return imp_->ErrorReport().errorline; },
+                        InShortage::Serve);
 }
 
 STDMETHODIMP KV_Code::get_ErrorLineNum(LONG* result)
 {
-    return AnswerMethod(*this, L"KV_Code::get_ErrorLineNum", result, [&] { return imp_->ErrorReport().errorlinenum; });
+    return AnswerMethod(*this, L"KV_Code::get_ErrorLineNum", result, [&] { return imp_->ErrorReport().errorlinenum; },
+                        InShortage::Serve);
 }
 
 STDMETHODIMP KV_Code::get_ErrorMacroName(BSTR* result)
 {
-    return AnswerMethod(*this, L"KV_Code::get_ErrorMacroName", result, [&] { return imp_->ErrorReport().errorfile; });
+    return AnswerMethod(*this, L"KV_Code::get_ErrorMacroName", result, [&] { return imp_->ErrorReport().errorfile; },
+                        InShortage::Serve);
 }
 
 STDMETHODIMP KV_Code::get_ErrorOffset(short* result)
 {
-    return AnswerMethod(*this, L"KV_Code::get_ErrorOffset", result, [&] { return imp_->ErrorReport().erroroffset; });
+    return AnswerMethod(*this, L"KV_Code::get_ErrorOffset", result, [&] { return imp_->ErrorReport().erroroffset; },
+                        InShortage::Serve);
 }
 
 STDMETHODIMP KV_Code::get_ErrorNumber(LONG* result)
 {
-    return AnswerMethod(*this, L"KV_Code::get_ErrorNumber", result, [&] { return imp_->ErrorReport().errornumber; });
+    return AnswerMethod(*this, L"KV_Code::get_ErrorNumber", result, [&] { return imp_->ErrorReport().errornumber; },
+                        InShortage::Serve);
 }
 
 STDMETHODIMP KV_Code::get_ErrorSource(BSTR* result)
 {
-    return AnswerMethod(*this, L"KV_Code::get_ErrorSource", result, [&] { return imp_->ErrorReport().errorsource; });
+    return AnswerMethod(*this, L"KV_Code::get_ErrorSource", result, [&] { return imp_->ErrorReport().errorsource; },
+                        InShortage::Serve);
 }
 
 STDMETHODIMP KV_Code::get_ErrorHelpFile(BSTR* result)

@@ -3,6 +3,7 @@
 #include "engine/codeunit/name_selection.h"
 
 #include <algorithm>
+#include <new>
 
 namespace kvb {
 
@@ -125,6 +126,17 @@ bool KV_Code::RemoveModule(const wchar_t* operation, std::wstring_view name)
 }
 
 bool KV_Code::StartMacro(const wchar_t* operation, std::wstring_view nameAndArguments, bool run)
+{
+    // A start that fails must say why, also when memory ran out before the module was asked for.
+    try {
+        return TryStartMacro(operation, nameAndArguments, run);
+    } catch (const std::bad_alloc&) {
+        imp_->ReportShortage();
+        return false;
+    }
+}
+
+bool KV_Code::TryStartMacro(const wchar_t* operation, std::wstring_view nameAndArguments, bool run)
 {
     const NameSelection selection(*imp_, nameAndArguments, NameSelection::Form::Run);
     TraceScope trace(*imp_, operation, nullptr, selection.MacroName());

@@ -37,8 +37,10 @@ KV_Macro::~KV_Macro()
     const ProjectSelection selection(project_.Get());
     const TraceScope trace(code_, L"Destroy", this);
 
-    // Ending an instance may run code that names this module's, and its variables may be of the others' types.
-    const std::vector<ComPtr<KV_Macro>> owned(ownedMacros_.begin(), ownedMacros_.end());
+    // Ending an instance may run code that names this module's, and its variables may be of the others' types. Without
+    // memory for the copy they go as they are released.
+    std::vector<ComPtr<KV_Macro>> owned;
+    TryCopy(owned, ownedMacros_);
     if (defaultInstance_ && kind_ == MacroKind::AutoUnload) defaultInstance_->HoldUntilDestroyed();
     if (defaultInstance_) defaultInstance_->FreeVars();
     ReleaseOwned();

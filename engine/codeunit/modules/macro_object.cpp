@@ -22,17 +22,18 @@ namespace {
 /// Initialisers and terminators that run within each other do so on the machine stack.
 constexpr int kMaxNestedInitializers = 100;
 
-/// Makes an instance the current one for a scope.
+/// Makes an instance the current one for a scope. Instances end in teardown, so this allocates nothing.
 class [[nodiscard]] CurrentInstance : Pinned {
 public:
-    explicit CurrentInstance(const KV_Macroobject& instance) : code_(instance.Macro().Code())
+    explicit CurrentInstance(const KV_Macroobject& instance)
+        : code_(instance.Macro().Code()), outer_(code_.ReplaceMacroobject(const_cast<KV_Macroobject*>(&instance)))
     {
-        code_.PushMacroobject(const_cast<KV_Macroobject*>(&instance));
     }
-    ~CurrentInstance() { code_.PopMacroobject(); }
+    ~CurrentInstance() { code_.ReplaceMacroobject(outer_); }
 
 private:
     KV_CodeImp& code_;
+    KV_Macroobject* outer_;
 };
 
 bool CallSynchronously(KV_Macroobject& instance, KV_UserBlock* procedure, const wchar_t* operation)

@@ -157,13 +157,31 @@ void KV_Project::CleanUpChain(const KV_Macro* macro)
 
 void KV_Project::TerminateInstances(KV_Macro* only)
 {
+    // Teardown comes here, so nothing may throw: one module needs no list, and without memory for a list of all of
+    // them each is ended where it stands.
+    const auto endModules = [](const auto& forEach) {
+        forEach([](KV_Macro& macro) {
+            if (KV_Macroobject* instance = macro.DefaultInstance()) instance->FinalCleanup();
+        });
+        forEach([](KV_Macro& macro) { macro.Unload(); });
+    };
+    if (only) {
+        const ComPtr<KV_Macro> module(macros_.Contains(only) ? only : nullptr);
+        CleanUpChain(only);
+        if (module) endModules([&](const auto& action) { action(*module); });
+        return;
+    }
+    // The last one loaded goes first.
     std::vector<ComPtr<KV_Macro>> modules;
-    for (KV_Macro* macro : macros_)
-        if (!only || macro == only) modules.emplace(modules.begin(), macro);
-    CleanUpChain(only);
-    for (const auto& macro : modules)
-        if (KV_Macroobject* instance = macro->DefaultInstance()) instance->FinalCleanup();
-    for (const auto& macro : modules) macro->Unload();
+    const bool listed = TryCopy(modules, macros_ | std::views::reverse);
+    CleanUpChain(nullptr);
+    if (listed) return endModules([&](const auto& action) {
+        for (const auto& macro : modules) action(*macro);
+    });
+    endModules([this](const auto& action) {
+        for (int index = macros_.Count(); index-- > 0;)
+            if (index < macros_.Count()) action(*ComPtr<KV_Macro>(macros_[index]));
+    });
 }
 
 bool KV_Project::BindHandlerPrototype(KV_UserBlock& procedure)

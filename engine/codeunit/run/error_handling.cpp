@@ -10,6 +10,8 @@
 #include "engine/core/errors.h"
 #include "engine/declarations/frames/user_block_help.h"
 
+#include <new>
+
 namespace kvb {
 
 namespace {
@@ -108,47 +110,72 @@ bool KV_CodeImp::BeginErrorReport()
     return !IsQuietEvaluation();
 }
 
-void KV_CodeImp::LogErrorAt(std::wstring_view macroName, int lineNumber)
+void KV_CodeImp::LogErrorReport(int32_t number, int offset, FunctionRef<void()> fill)
+{
+    // Its texts cost memory. Without it the host still hears of the error, by its number alone.
+    try {
+        fill();
+    } catch (const std::bad_alloc&) {
+        report_ = {};
+        report_.errornumber = number;
+        report_.erroroffset = offset;
+    }
+    if (erroroutputopen_) Notify(Notification::ErrorLog);
+}
+
+void KV_CodeImp::ReportShortage()
+{
+    report_ = {};
+    report_.errornumber = ToNumber(Error::OutOfMemory);
+    report_.erroroffset = Errorreport::kNoOffset;
+    Notify(Notification::ErrorLog);
+    Notify(Notification::Errors);
+}
+
+void KV_CodeImp::SetErrorLocation(std::wstring_view macroName, int lineNumber)
 {
     if (!erroroutputopen_) return;
     report_.errorfile = macroName;
     report_.errorlinenum = lineNumber;
-    Notify(Notification::ErrorLog);
 }
 
 void KV_CodeImp::RecordSyntaxError(Error number, std::wstring_view description, std::wstring_view macroName,
                                    std::wstring_view lineText, int lineNumber, int offset)
 {
     if (!BeginErrorReport()) return;
-    report_.errornumber = ToNumber(number);
-    report_.errordesc = description;
-    report_.errorhelpcontext = kSyntaxErrorTopic;
-    report_.errorhelpfile = GetHelpFile();
-    report_.errorline = lineText;
-    report_.erroroffset = offset;
-    LogErrorAt(macroName, lineNumber);
+    LogErrorReport(ToNumber(number), offset, [&] {
+        report_.errornumber = ToNumber(number);
+        report_.errordesc = description;
+        report_.errorhelpcontext = kSyntaxErrorTopic;
+        report_.errorhelpfile = GetHelpFile();
+        report_.errorline = lineText;
+        report_.erroroffset = offset;
+        SetErrorLocation(macroName, lineNumber);
+    });
 }
 
 void KV_CodeImp::FillErrorReport(std::wstring_view macroName, std::wstring_view lineText, int lineNumber)
 {
     if (!BeginErrorReport()) return;
-    const CarriedLocation where =
-        FindCarriedLocation(error_.text).value_or(CarriedLocation{error_.text, macroName, lineText, lineNumber});
+    LogErrorReport(error_.code, Errorreport::kNoOffset, [&] {
+        const CarriedLocation where =
+            FindCarriedLocation(error_.text).value_or(CarriedLocation{error_.text, macroName, lineText, lineNumber});
 
-    TextBuffer description;
-    if (HIWORD(error_.code) == 0) {
-        description.Append(L"(").AppendDecimal(error_.code);
-    } else {
-        description.Append(L"(&H").AppendHex(error_.code);
-    }
-    report_.errordesc = description.Append(L") ").Append(where.description).ToOwnedWString();
-    report_.errorhelpcontext = error_.context;
-    report_.errorhelpfile = error_.helpfile;
-    report_.errornumber = error_.code;
-    report_.errorsource = error_.source;
-    report_.errorline = where.lineText;
-    report_.erroroffset = Errorreport::kNoOffset;
-    LogErrorAt(where.macroName, where.lineNumber);
+        TextBuffer description;
+        if (HIWORD(error_.code) == 0) {
+            description.Append(L"(").AppendDecimal(error_.code);
+        } else {
+            description.Append(L"(&H").AppendHex(error_.code);
+        }
+        report_.errordesc = description.Append(L") ").Append(where.description).ToOwnedWString();
+        report_.errorhelpcontext = error_.context;
+        report_.errorhelpfile = error_.helpfile;
+        report_.errornumber = error_.code;
+        report_.errorsource = error_.source;
+        report_.errorline = where.lineText;
+        report_.erroroffset = Errorreport::kNoOffset;
+        SetErrorLocation(where.macroName, where.lineNumber);
+    });
 }
 
 void KV_CodeImp::ReportEvaluationError()
@@ -173,13 +200,20 @@ void KV_CodeImp::ProcessPending(bool force)
     const Flags<Pending> requests = pending_;
     ClearPending(Pending::RunError | Pending::Command);
 
-    if (requests.Has(Pending::OutOfMemory)) RaiseIfOutOfMemory();
+    const bool shortage = requests.Has(Pending::OutOfMemory) && RaiseIfOutOfMemory();
     if (requests.Has(Pending::Command)) CarryOutRequests();
 
     const bool raised = requests.Has(Pending::RunError | Pending::EvalError);
     if (!exec_.IsIdle() && (raised || force)) DispatchError(force);
 
-    if (pending_.Has(Pending::OutOfMemory | Pending::EvalError)) StopBetweenSteps();
+    if (pending_.Has(Pending::OutOfMemory | Pending::EvalError)) {
+        // A shortage stops the run whatever handler waits: the host hears of it, and no handler does.
+        if (shortage && exec_.IsRunning() && pending_.Has(Pending::RunError)) {
+            ClearPending(Pending::RunError);
+            ReportHalt();
+        }
+        StopBetweenSteps();
+    }
 }
 
 void KV_CodeImp::StopBetweenSteps()
@@ -248,14 +282,26 @@ void KV_CodeImp::HaltOnError()
     const bool notifying = exec_.errorhalt < Execstate::kHalted || exec_.errorhalt > Execstate::kHaltedResumable;
     if (notifying) return;
 
-    const OwnedWString statement = frame_ ? SourceOf(frame_->StatementAt(frame_->CurrentIndex())) : OwnedWString();
-    OpenErrorOutput();
-    FillErrorReport(NotificationMacroName(), statement, GetCurrentLineNum());
-    CloseErrorOutput();
-    Notify(Notification::Errors);
+    ReportHalt();
     ProcessPending();
     // A command that the host has given meanwhile may have taken the place of the pause.
     if (exec_.IsErrorHalted() && exec_.IsRunning()) StopBetweenSteps();
+}
+
+void KV_CodeImp::ReportHalt()
+{
+    // The host hears of the error also when there is no memory left to show where it was.
+    OwnedWString statement, macroName;
+    try {
+        if (frame_) statement = SourceOf(frame_->StatementAt(frame_->CurrentIndex()));
+        macroName = NotificationMacroName();
+    } catch (const std::bad_alloc&) {
+        statement.clear();
+    }
+    OpenErrorOutput();
+    FillErrorReport(macroName, statement, GetCurrentLineNum());
+    CloseErrorOutput();
+    Notify(Notification::Errors);
 }
 
 } // namespace kvb

@@ -7,6 +7,8 @@
 #include "engine/interop/host_objects/host_objects.h"
 #include "resources/string_ids.h"
 
+#include <new>
+
 namespace kvb {
 
 namespace {
@@ -45,14 +47,18 @@ void Errorstate::Set(int32_t number, std::wstring_view origin, std::wstring_view
 {
     if (HIWORD(number) == kBasicFacility) number = LOWORD(number);
     if (number == 0) return Clear();
-    // Built aside, because the texts may be this record's own.
-    *this = {.code = number,
-             .text = description.empty() ? DefaultErrorText(number) : OwnedWString(description),
-             .context = helpContext,
-             .helpfile = OwnedWString(helpFile),
-             .source = OwnedWString(origin),
-             .ex = ComPtr(exception),
-             .lastdllerror = lastdllerror};
+    // Built aside, because the texts may be this record's own. Without memory for them the error keeps its number.
+    try {
+        *this = {.code = number,
+                 .text = description.empty() ? DefaultErrorText(number) : OwnedWString(description),
+                 .context = helpContext,
+                 .helpfile = OwnedWString(helpFile),
+                 .source = OwnedWString(origin),
+                 .ex = ComPtr(exception),
+                 .lastdllerror = lastdllerror};
+    } catch (const std::bad_alloc&) {
+        *this = {.code = number, .context = helpContext, .ex = ComPtr(exception), .lastdllerror = lastdllerror};
+    }
 }
 
 void Errorstate::Clear()

@@ -247,7 +247,14 @@ bool KV_CodeImp::RunMacroCommand(MacroCommand command, std::wstring_view name, s
     const Error error = ErrorOfMacroResult(macrocommandtry(command, name, argument));
     if (error == Error::None) return true;
 
-    const OwnedWString insert(name);
+    // The failure may be a shortage, so its report does without the name when it must.
+    OwnedWString insert, description;
+    try {
+        insert = name;
+        description = LoadErrorText(error) + insert;
+    } catch (const std::bad_alloc&) {
+        insert.clear();
+    }
     if (caller != MacroCaller::Host) {
         RaiseErrorEx(error, insert);
         return false;
@@ -255,10 +262,14 @@ bool KV_CodeImp::RunMacroCommand(MacroCommand command, std::wstring_view name, s
     if (!report_.HasError()) {
         if (exec_.IsLoopActive()) {
             RaiseErrorEx(error, insert);
-            report_.errordesc = error_.text;
+            try {
+                report_.errordesc = error_.text;
+            } catch (const std::bad_alloc&) {
+                report_.errordesc.clear();
+            }
         } else {
             const bool wasOpen = std::exchange(erroroutputopen_, true);
-            RecordSyntaxError(error, LoadErrorText(error) + insert, name, {}, 0, Errorreport::kNoOffset);
+            RecordSyntaxError(error, description, name, {}, 0, Errorreport::kNoOffset);
             if (!wasOpen) CloseErrorOutput();
         }
     }

@@ -11,6 +11,8 @@
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 
+#include <new>
+
 namespace kvb {
 
 namespace {
@@ -154,15 +156,25 @@ bool KV_CodeImp::CallUserBlockGuarded(KV_Macroobject* instance, KV_UserBlock& pr
         if (holdsInstance) instance->ReleaseExec();
     });
 
+    // Native code called this, and may be a destructor: a shortage is an error here, never an exception.
     if (mode == CallMode::Synchronous) {
         SynchronousCall call(*this);
         const bool echo = call.Mode() == RunMode::NestedEcho;
-        return PushUserBlockCall(*instance, procedure, maker, echo) && call.Run() && !StopRequested();
+        try {
+            return PushUserBlockCall(*instance, procedure, maker, echo) && call.Run() && !StopRequested();
+        } catch (const std::bad_alloc&) {
+            return Failure(Error::OutOfMemory);
+        }
     }
 
     const RunStack::NestedRun nested(runStack_);
     const size_t count = runStack_.Count();
-    if (PushUserBlockCall(*instance, procedure, maker, !exec_.IsIdle() && exec_.EchoesLines())) return true;
+    try {
+        if (PushUserBlockCall(*instance, procedure, maker, !exec_.IsIdle() && exec_.EchoesLines())) return true;
+    } catch (const std::bad_alloc&) {
+        RaiseError(Error::OutOfMemory);
+    }
+    MovePendingPushes();
     runStack_.PopTo(count);
     return false;
 }

@@ -3,6 +3,7 @@
 
 #include "engine/core/root.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kvb {
@@ -17,7 +18,11 @@ public:
     RunEntry& At(size_t index) { return entries_[index]; }
     RunEntry& Top() { return entries_.back(); }
 
-    void Push(RunEntry entry) { entries_.push_back(entry); }
+    void Push(RunEntry entry)
+    {
+        MakeRoom(promised_);
+        entries_.push_back(entry);
+    }
     /// Removes the top entry and tells its object.
     void Pop()
     {
@@ -30,9 +35,40 @@ public:
         while (Count() > count) Pop();
     }
 
-    void PushPending(RunEntry entry) { pending_.push_back(entry); }
+    void PushPending(RunEntry entry)
+    {
+        MakeRoom(promised_ + 1);
+        pending_.push_back(entry);
+    }
+    /// Room for `count` more pending entries, and on the first stack for all that are pending and one more: moving
+    /// them there, and pushing in the room that a step has been promised, then cannot fail.
+    void MakeRoom(size_t count)
+    {
+        const auto grow = [](std::vector<RunEntry>& entries, size_t needed) {
+            if (entries.capacity() < needed) entries.reserve(std::max(needed, 2 * entries.capacity()));
+        };
+        grow(pending_, pending_.size() + count);
+        grow(entries_, entries_.size() + pending_.size() + count + 1);
+    }
+
+    /// Room for the push of a step that has begun and may have to wait: it must be able to. Steps nest, and each
+    /// keeps its room for as long as it lives.
+    class [[nodiscard]] StepRoom : Pinned {
+    public:
+        explicit StepRoom(RunStack& stack) : stack_(stack)
+        {
+            stack.MakeRoom(stack.promised_ + 1);
+            ++stack.promised_;
+        }
+        ~StepRoom() { --stack_.promised_; }
+        void PushPending(RunEntry entry) noexcept { stack_.pending_.push_back(entry); }
+
+    private:
+        RunStack& stack_;
+    };
+
     bool HasPendingPushes() const { return pending_.size() > pendingFloor_; }
-    [[gnu::always_inline]] void MovePendingPushes()
+    [[gnu::always_inline]] void MovePendingPushes() noexcept
     {
         for (; HasPendingPushes(); pending_.pop_back()) entries_.push_back(pending_.back());
     }
@@ -59,6 +95,7 @@ private:
     std::vector<RunEntry> entries_;
     std::vector<RunEntry> pending_;
     size_t pendingFloor_ = 0;
+    size_t promised_ = 0; ///< pushes that steps which have begun may yet make
 };
 
 } // namespace kvb

@@ -107,8 +107,9 @@ public:
         if (entry.stage == RunEntry::kStart) code.NewTempString({});
         if (!ChildListRunEach(items_, code, entry)) return false;
 
+        // Text that cannot be had is an error of the statement, never a line that goes missing.
         const Bstr text = code.PopAsBstr(TextMode::NullAsEmpty);
-        endsLine_ ? DebugPrintLine(text.View()) : DebugPrint(text);
+        if (!code.StopRequested()) endsLine_ ? DebugPrintLine(text.View()) : DebugPrint(text);
         return Finish(code, entry);
     }
 

@@ -192,7 +192,10 @@ bool TypedNumValue<Type>::HasKernelFor(DyadicOp op, KV_Value& left, KV_Value& ri
 template <VARTYPE Type>
 void TypedNumValue<Type>::StoreWithoutKernel(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right)
 {
-    if (IsComparison(op) && left.NumberType() != VT_EMPTY && right.NumberType() != VT_EMPTY) {
+    const bool bothNumbers = left.NumberType() != VT_EMPTY && right.NumberType() != VT_EMPTY;
+    // Two texts compare as they are, without a VARIANT that would give a String without text an empty one.
+    const bool bothTexts = left.PeekString() && right.PeekString();
+    if (IsComparison(op) && (bothNumbers || bothTexts)) {
         unit.PushValue(right);
         left.BinaryOp(unit, op, this, false);
     } else if (Type == VT_DATE && (left.IsBoxed() || right.IsBoxed())) {

@@ -79,8 +79,13 @@ void StringValue::MidAssign(std::wstring_view source, uint32_t start)
 }
 
 Variant StringValue::GetVariant() { return Variant(GetBSTR(TextMode::Locale)); }
-// A copy of a String that was never given a text has none either.
-void StringValue::CopyTo(KV_Value& destination) { destination.SetBSTRMove(HasText() ? GetBSTR(TextMode::Locale) : Bstr()); }
+// A String copy of a String that was never given a text has none either. Anything else gets an empty text, which is
+// what objects outside expect of a String.
+void StringValue::CopyTo(KV_Value& destination)
+{
+    const bool staysWithout = !HasText() && destination.GetTextSlot();
+    destination.SetBSTRMove(staysWithout ? Bstr() : GetBSTR(TextMode::Locale));
+}
 
 void StringValue::AssignFrom(KV_Value& source)
 {

@@ -52,7 +52,16 @@ bool WriteDescriptor(KV_Stream& stream, SAFEARRAY* array)
     return dims == 0 || stream.Transfer(Transfer::Put, array->rgsabound, sizeof(SAFEARRAYBOUND), dims);
 }
 
-std::optional<ArrayBounds> ReadDescriptor(KV_Stream& stream)
+/// The fewest bytes that an element of an array with a descriptor takes in the file: such a text, and a Variant,
+/// begin with a 16-bit length or tag.
+uint64_t SmallestStoredSize(TypeMask element)
+{
+    if (element.IsBlittable() && !element.CanHoldText()) return element.GetStorageSize();
+    return element.IsString() || element.IsVariant() ? sizeof(int16_t) : 1;
+}
+
+/// `element` tells how few bytes an element can take: a damaged descriptor must not choose how much is allocated.
+std::optional<ArrayBounds> ReadDescriptor(KV_Stream& stream, TypeMask element)
 {
     USHORT dims;
     if (!TransferItem(stream, Transfer::Get, dims)) return std::nullopt;
@@ -71,13 +80,15 @@ std::optional<ArrayBounds> ReadDescriptor(KV_Stream& stream)
             __builtin_add_overflow(bound.lLbound, bound.cElements - 1, &bounds.upper[dimension]))
             return Failure<std::optional<ArrayBounds>>(Error::FileOperationFailed);
     }
+    if (count * SmallestStoredSize(element) > stream.BytesLeft())
+        return Failure<std::optional<ArrayBounds>>(Error::FileOperationFailed);
     return bounds;
 }
 
 bool TransferDescriptor(const ArrayRef& array, KV_Stream& stream, Transfer direction)
 {
     if (direction == Transfer::Put) return WriteDescriptor(stream, array.Get());
-    const std::optional<ArrayBounds> bounds = ReadDescriptor(stream);
+    const std::optional<ArrayBounds> bounds = ReadDescriptor(stream, array.ElementMask());
     if (!bounds) return false;
     array.DestroyArray();
     return !array.Get() && RedimArray(array, *bounds);

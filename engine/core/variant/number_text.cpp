@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <string>
+#include <vector>
 
 namespace kvb {
 namespace {
 
-/// More than any type can tell apart.
-constexpr int kMaxParsedDigits = 100;
+/// More than any type can tell apart, for the texts that fit on the stack.
+constexpr size_t kDigitsOnStack = 100;
 
 template <VARTYPE From>
 Error StoreParsed(NumberOf<From> number, VARTYPE type, VARIANT& out)
@@ -65,16 +68,18 @@ size_t FindDoubleExponent(std::wstring_view text)
     return DigitValue(before) < 10 || before == L'.' || before == L',' ? letter : text.npos;
 }
 
+/// Every digit counts in the rounding.
 std::optional<double> DoubleFromDigits(std::span<const uint8_t> digits, int exponent, bool negative)
 {
-    char text[kMaxParsedDigits + 16] = "0";
-    char* end = std::ranges::transform(digits, text + 1, [](uint8_t digit) { return char('0' + digit); }).out;
+    std::string text(digits.size() + 16, '\0');
+    text[0] = '0';
+    char* end = std::ranges::transform(digits, text.data() + 1, [](uint8_t digit) { return char('0' + digit); }).out;
     *end++ = 'e';
-    end = std::to_chars(end, std::end(text), exponent).ptr;
+    end = std::to_chars(end, text.data() + text.size(), exponent).ptr;
 
     const MaskedFloatingPoint masked;
     double size = 0;
-    if (std::from_chars(text, end, size).ec != std::errc() && exponent > 0) return std::nullopt;
+    if (std::from_chars(text.data(), end, size).ec != std::errc() && exponent > 0) return std::nullopt;
     return negative && size != 0 ? -size : size;
 }
 
@@ -93,14 +98,19 @@ Error ParseNumber(WideText text, LCID locale, ULONG flags, VARTYPE type, VARIANT
         text = respelled;
     }
 
-    uint8_t buffer[kMaxParsedDigits];
+    // The text has no more digits than characters, so the platform keeps them all and places the point right.
+    uint8_t onStack[kDigitsOnStack];
+    std::vector<uint8_t> onHeap(text.size() > kDigitsOnStack ? text.size() : 0);
+    const std::span<uint8_t> buffer = onHeap.empty() ? std::span(onStack) : std::span(onHeap);
+    if (buffer.size() > INT_MAX) return Error::Overflow;
     NUMPARSE parse{};
-    parse.cDig = kMaxParsedDigits;
+    parse.cDig = static_cast<INT>(buffer.size());
     parse.dwInFlags = NUMPRS_STD & ~NUMPRS_HEX_OCT;
-    const HRESULT result = VarParseNumFromStr(const_cast<wchar_t*>(text.c_str()), locale, flags, &parse, buffer);
+    const HRESULT result =
+        VarParseNumFromStr(const_cast<wchar_t*>(text.c_str()), locale, flags, &parse, buffer.data());
     if (FAILED(result)) return result == DISP_E_OVERFLOW ? Error::Overflow : Error::TypeMismatch;
 
-    const std::span<const uint8_t> digits(buffer, std::clamp(parse.cDig, 0, kMaxParsedDigits));
+    const std::span<const uint8_t> digits = buffer.first(std::clamp<size_t>(parse.cDig, 0, buffer.size()));
     const bool negative = parse.dwOutFlags & NUMPRS_NEG;
     if (type == VT_R4 || type == VT_R8) {
         const std::optional<double> number = DoubleFromDigits(digits, parse.nPwr10, negative);

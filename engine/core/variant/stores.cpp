@@ -9,6 +9,7 @@
 #include "engine/core/variant/strings.h"
 #include "engine/interop/late_binding/invoke.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kvb {
@@ -41,9 +42,37 @@ Variant CopyArrayOfVariants(SAFEARRAY& source)
     return copy;
 }
 
+/// The levels of arrays of Variants in the value, counting no further than `most` + 1.
+int NestingOf(const VARIANT& value, int most)
+{
+    const VARIANT& holder = LastInChain(value);
+    if ((holder.vt & ~VT_BYREF) != (VT_ARRAY | VT_VARIANT)) return 0;
+    const SAFEARRAY* array = VariantData<SAFEARRAY*>(holder);
+    int deepest = 0;
+    if (array && array->pvData && most > 0) {
+        const auto* elements = static_cast<const VARIANT*>(array->pvData);
+        for (uint32_t i = 0, count = ElementCountOf(*array); i < count && deepest < most; ++i)
+            deepest = std::max(deepest, NestingOf(elements[i], most - 1));
+    }
+    return deepest + 1;
+}
+
+/// Counts the levels of a copy in progress on this thread.
+class CopyLevel : Pinned {
+public:
+    CopyLevel() { ++depth_; }
+    ~CopyLevel() { --depth_; }
+    bool IsTooDeep() const { return depth_ > kMostVariantNesting; }
+
+private:
+    static inline thread_local int depth_ = 0;
+};
+
 /// For all that is no number, string or object.
 Variant CopyCompound(const VARIANT& source)
 {
+    const CopyLevel level;
+    if (level.IsTooDeep()) return Failure<Variant>(Error::Overflow);
     if (!CheckStackToCopy()) return {};
     if ((source.vt & ~VT_BYREF) == (VT_ARRAY | VT_VARIANT)) {
         if (SAFEARRAY* array = VariantData<SAFEARRAY*>(source); array && array->pvData)
@@ -108,6 +137,16 @@ void StoreThrough(VARIANT& reference, const VARIANT& source)
 }
 
 } // namespace
+
+bool CheckVariantNesting(const VARIANT& value)
+{
+    return NestingOf(value, kMostVariantNesting) <= kMostVariantNesting || Failure(Error::Overflow);
+}
+
+bool CheckVariantNesting(std::span<const VARIANT> values)
+{
+    return std::ranges::all_of(values, [](const VARIANT& value) { return CheckVariantNesting(value); });
+}
 
 Variant VariantCopyByValue(const VARIANT& source)
 {

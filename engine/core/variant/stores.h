@@ -5,6 +5,8 @@
 #include "engine/core/values/number_types.h"
 #include "engine/core/variant/access.h"
 
+#include <span>
+
 namespace kvb {
 
 /// Whether clearing a VARIANT of this type has anything to release.
@@ -25,6 +27,13 @@ inline void ReplaceContents(VARIANT& target, const VARIANT& contents)
 inline void ClearVariant(VARIANT& variant) { ReplaceContents(variant, VARIANT{}); }
 
 // Copies. A failure raises and gives Empty.
+
+/// How deep arrays of Variants may nest in one another. The system's own copies and releases recurse through every
+/// level, and this many leave most of a 1 MB stack to the caller.
+constexpr int kMostVariantNesting = 1000;
+/// Raises an overflow, and answers false, when arrays nest deeper in the value than `kMostVariantNesting`.
+bool CheckVariantNesting(const VARIANT& value);
+bool CheckVariantNesting(std::span<const VARIANT> values);
 
 /// Never a reference.
 Variant VariantCopyByValue(const VARIANT& source);

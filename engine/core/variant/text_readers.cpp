@@ -41,11 +41,8 @@ public:
     }
 
 private:
-    static constexpr size_t kMaxLength = 63;
-
     bool Take()
     {
-        if (number_.size() == kMaxLength) return false;
         number_ += rest_.front();
         rest_.remove_prefix(1);
         return true;
@@ -111,7 +108,9 @@ std::optional<InputField> ReadInputField(KV_Stream& stream, bool forText)
         field.kind = next == L'"' ? FieldKind::Quoted : FieldKind::Hashed;
         if (!ReadDelimited(stream, *next, field.text))
             return Failure<std::optional<InputField>>(Error::InputTypeMismatch);
+        // A line feed right after the closing delimiter ends the field as the end of the file would.
         next = stream.ReadChar();
+        if (next == L'\n') next.reset();
     } else {
         for (; next && next != L',' && next != L'\r' && (forText || !IsFieldBlank(next)); next = stream.ReadChar())
             field.text += *next;

@@ -41,8 +41,6 @@ Variant ReferenceToValue(KV_Value& value)
     if (VARIANT* variable = value.GetVariantPtr()) return ReferenceToVariant(*variable);
     const VARTYPE type = value.GetDeclaredVarType();
     if (_Box** box = value.GetBoxPtr()) return Variant::Adopt(VariantMakeByRef(type, box));
-    // Reading a String must not give it a text.
-    if (BSTR* text = value.GetTextSlot()) return Variant::Adopt(VariantMakeByRef(VT_BSTR, text));
     if (!value.GetTypeMask().Element().CanBeInVariant()) return Failure<Variant>(Error::TypeMismatch);
 
     IRecordInfo* record = nullptr;

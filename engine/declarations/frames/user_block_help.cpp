@@ -147,6 +147,8 @@ void KV_UserBlockHelp::Begin(KV_Macroobject* instance)
 {
     KV_Macro& module = procedure_.Macro();
     instance_ = instance && &instance->Macro() == &module ? instance : code_.GetMacroobjectFor(module);
+    // Nothing may fail between acquiring the instance and making it the current one.
+    code_.MakeRoomForMacroobject();
     holdsInstance_ = instance_->AcquireExec();
 
     if (const size_t size = procedure_.FrameSize()) {

@@ -90,7 +90,7 @@ private:
         }
     }
 
-    /// Only the accessors of a classic property share a name.
+    /// Only the accessors of a classic property share a name, and a Let or Set only beside a Get.
     void ParseName()
     {
         KV_UserBlock* earlier = parsing_.procedures.FindByName(parser_.TokenText());
@@ -98,8 +98,9 @@ private:
             header_.name = parser_.ParseNewName(LookupScope::Declaration, Error::ExpectingProcedureName);
             return;
         }
+        const bool hasResult = header_.kind == ProcKind::Get;
         if (parser_.IsNet() || !earlier->IsProperty() || header_.kind < ProcKind::Get ||
-            earlier->FindVariant(header_.kind))
+            earlier->FindVariant(header_.kind) || hasResult == (earlier->FindVariant(ProcKind::Get) != nullptr))
             RaiseError(Error::IdentifierInUse);
         else
             sibling_ = earlier;

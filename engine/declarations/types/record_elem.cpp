@@ -5,6 +5,7 @@
 #include "engine/core/arrays/array_ops.h"
 #include "engine/core/errors.h"
 #include "engine/core/values/storage.h"
+#include "engine/core/variant/access.h"
 #include "engine/core/variant/file_transfer.h"
 #include "engine/declarations/types/record_type.h"
 #include "engine/declarations/types/type_table.h"
@@ -34,6 +35,9 @@ void KV_RecElem::SetOffsets(uint32_t offset, uint32_t ansiOffset)
 
 void* KV_RecElem::GetFieldPtr(KV_Value& record) const
 {
+    // What stands in for an element or a With object that could not be had holds no record.
+    if (const VARIANT* variant = record.GetVariantPtr(); variant && !VariantIsRecord(*variant))
+        return Failure<void*>(Error::TypeMismatch);
     auto* data = static_cast<std::byte*>(record.GetDataPtr());
     return data ? data + offset_ : nullptr;
 }

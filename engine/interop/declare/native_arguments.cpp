@@ -69,6 +69,7 @@ bool NativeArguments::PushNative(const KV_Arg& parameter, KV_Value& value)
 {
     KV_Value* adapted = Adapt(parameter, value);
     if (!adapted) return Failure(Error::TypeMismatch);
+    if (const VARIANT* variant = adapted->GetVariantPtr(); variant && !CheckVariantNesting(*variant)) return false;
     const void* data = unit_.StopRequested() ? nullptr : AddressOf(*adapted, parameter.type);
     if (unit_.StopRequested()) return false;
 

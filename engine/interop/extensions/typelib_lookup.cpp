@@ -174,7 +174,9 @@ ReferencedLibrary LoadTypeLibFromText(IDispatch* object, WideText text)
 {
     constexpr std::wstring_view kFileForm = L"{}";
     if (text.starts_with(kFileForm)) {
-        const OwnedWString path(text.substr(kFileForm.size()));
+        // What follows a ')' describes the library.
+        const std::wstring_view rest = std::wstring_view(text).substr(kFileForm.size());
+        const OwnedWString path(rest.substr(0, rest.find(L')')));
         if (path.empty() || path.front() == L'@') return {GetObjectTypeLib(object), {}};
         return {LoadLibraryFile(path), {}};
     }

@@ -104,6 +104,7 @@ InvokeOutcome SendInvoke(KV_CodeImp& code, IDispatch& object, DISPID member, WOR
                          AssignKind use, VARIANT* result, OnException onException)
 {
     if (member == DISPID_UNKNOWN) return {DISP_E_MEMBERNOTFOUND};
+    if (!CheckVariantNesting(std::span(arguments.rgvarg, arguments.cArgs))) return {DISP_E_EXCEPTION};
 
     // The call may drop the caller's last reference.
     const ComPtr<IDispatch> held(&object);

@@ -223,6 +223,7 @@ void LetDefaultMember(KV_CodeImp& code, IDispatch* object, const VARIANT* value)
 bool InvokeEventTarget(KV_CodeImp& code, IDispatch* listener, DISPID event, std::span<VARIANT> arguments)
 {
     if (!listener) return Failure(Error::ObjectIsNothing);
+    if (!CheckVariantNesting(arguments)) return false;
 
     DISPPARAMS sent{arguments.data(), nullptr, arguments.size(), 0};
     ExcepInfo exception;

@@ -168,6 +168,14 @@ int64_t KV_Stream::GetLength()
     return IsUtf16() && mode_ == FileMode::Input ? bytes / 2 - 1 : bytes;
 }
 
+uint64_t KV_Stream::BytesLeft()
+{
+    if (IsRandom()) return recordBytesLeft_;
+    const int64_t length = GetLength();
+    const int64_t position = _telli64(handle_);
+    return position < 0 || length < position ? 0 : length - position;
+}
+
 int64_t KV_Stream::GetSeekPosition()
 {
     if (IsRandom()) return currentRecord_;

@@ -80,6 +80,8 @@ public:
 
     /// The values of `LOF`, `Seek` and `Loc`. Files with a byte-order mark count characters.
     int64_t GetLength();
+    /// What a Binary file holds after the position, or what is left of the record of a Random one.
+    uint64_t BytesLeft();
     int64_t GetSeekPosition();
     int64_t GetLoc();
     /// A position below 1 answers false without raising.

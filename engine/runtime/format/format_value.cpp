@@ -10,6 +10,10 @@
 
 #include <korvane/automation.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 namespace kvb {
 namespace {
 
@@ -36,12 +40,39 @@ std::optional<std::wstring> FormatAsKind(UnitState& unit, Variant& value, const 
     return FormatNumber(format, VariantToDouble(value), locale);
 }
 
+/// The system's formatter writes into buffers of a fixed size, which a long number overruns and in which it counts
+/// placeholders with a byte. These bounds keep well inside them.
+constexpr int kMostSystemDigits = 100;
+constexpr size_t kMostSystemPlaceholders = 200;
+constexpr size_t kLongestSystemFormat = 200;
+
+/// The digits of the integer part of the number that the value stands for, once the format has scaled it.
+int IntegerDigitsOf(UnitState& unit, const Variant& value, std::wstring_view format)
+{
+    Variant number;
+    number.CopyFrom(value);
+    if (number.vt == VT_EMPTY || number.vt == VT_NULL || !VariantTryNumeric(number, unit)) return 0;
+    const double magnitude = std::fabs(VariantToDouble(number));
+    if (!std::isfinite(magnitude)) return INT_MAX;
+    const int percents = std::ranges::count(format, L'%');
+    return (magnitude < 1 ? 1 : static_cast<int>(std::log10(magnitude)) + 1) + 2 * percents;
+}
+
+bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_view format)
+{
+    if (format.size() > kLongestSystemFormat) return false;
+    const auto placeholders = std::ranges::count_if(format, [](wchar_t ch) { return ch == L'0' || ch == L'#'; });
+    if (static_cast<size_t>(placeholders) > kMostSystemPlaceholders) return false;
+    return IntegerDigitsOf(unit, value, format) <= kMostSystemDigits;
+}
+
 } // namespace
 
 Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules weeks)
 {
     static const SystemFormatter system;
-    if (!system.tokenize || !system.format) return FormatBySections(unit, std::move(value), format, weeks);
+    if (!system.tokenize || !system.format || !FitsSystemFormatter(unit, value, format))
+        return FormatBySections(unit, std::move(value), format, weeks);
 
     // Formats are written in English whatever the locale.
     auto* formatText = const_cast<wchar_t*>(format.c_str());

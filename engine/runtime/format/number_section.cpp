@@ -13,8 +13,9 @@
 namespace kvb {
 namespace {
 
-constexpr size_t kMostNumberCodes = 127;
-constexpr int kMostIntegerDigits = 100;
+// Bounds on what a format can ask for, far beyond what any number needs.
+constexpr size_t kMostNumberCodes = 32767;
+constexpr int kMostIntegerDigits = 4096;
 constexpr int kSignificantDigits = 16;
 
 /// The placeholders of the integer part, the fraction or the exponent, with the literal text among them.

@@ -213,8 +213,10 @@ void ShiftDown(int& line, int first, int count)
 /// A line number inside first..last becomes 0; after it, it moves up.
 void ShiftUp(int& line, int first, int last)
 {
-    if (line >= first && line <= last) line = 0;
-    else if (line > last) line -= last - first + 1;
+    if (line >= first && line <= last)
+        line = 0;
+    else if (line > last)
+        line -= last - first + 1;
 }
 
 } // namespace
@@ -264,8 +266,10 @@ bool EditView::DeleteLines(int first, int last)
     ShiftUp(textLineCount_, first, last);
     for (int* line : {&anchorLine_, &caretLine_}) {
         int* column = line == &anchorLine_ ? &anchorColumn_ : &caretColumn_;
-        if (*line == 0 || (*line >= first && *line <= last)) *line = first, *column = 0;
-        else if (*line > last) *line -= count;
+        if (*line == 0 || (*line >= first && *line <= last))
+            *line = first, *column = 0;
+        else if (*line > last)
+            *line -= count;
     }
     caretOffset_ = anchorOffset_ = 0;
 
@@ -288,15 +292,15 @@ bool EditView::DeleteLines(int first, int last)
 
 namespace {
 
-struct Piece {
+struct LinePart {
     const wchar_t* text;
     int length;
 };
 
 /// The parts of a text between its CR LF pairs.
-std::vector<Piece> SplitAtBreaks(const wchar_t* text, int length)
+std::vector<LinePart> SplitAtBreaks(const wchar_t* text, int length)
 {
-    std::vector<Piece> parts;
+    std::vector<LinePart> parts;
     const wchar_t* end = text + length;
     const wchar_t* from = text;
     for (;;) {
@@ -315,9 +319,14 @@ void EditView::ReplaceSelection(const wchar_t* text, bool newStep, bool join, in
     if (!lines_) return;
     BeginUpdate();
     SelRange range = GetSelectionRange();
+    if (range.lastLine > lineCount_ && range.firstLine <= lineCount_) {
+        // A selection that runs onto the empty last line ends with the last line's break, which the text keeps.
+        range.lastLine = lineCount_;
+        range.lastColumn = LineAt(lineCount_) ? LineAt(lineCount_)->DisplayWidth() : 0;
+    }
     int l1 = range.firstLine, l2 = range.lastLine;
     int textLength = ide::TextLength(text);
-    std::vector<Piece> parts = SplitAtBreaks(text ? text : L"", textLength);
+    std::vector<LinePart> parts = SplitAtBreaks(text ? text : L"", textLength);
     int breaks = static_cast<int>(parts.size()) - 1;
     int onLastLine = l1 > lineCount_ ? 1 : 0;
     int delta = breaks + (l1 - l2) + onLastLine;
@@ -365,8 +374,10 @@ void EditView::ReplaceSelection(const wchar_t* text, bool newStep, bool join, in
     int caretColumn = lastLine->DisplayWidth();
     if (!tail.empty()) lastLine->Append(tail.data(), static_cast<int>(tail.size()));
 
-    if (caretColumn != 0 && last > lineCount_) InsertLines(last + 1, last + 1);
-    else if (caretColumn == 0 && last == lineCount_ && tail.empty()) DeleteLines(last, last);
+    if (caretColumn != 0 && last > lineCount_)
+        InsertLines(last + 1, last + 1);
+    else if (caretColumn == 0 && last == lineCount_ && tail.empty())
+        DeleteLines(last, last);
 
     for (int line = l1; line < last; ++line)
         if (LineEntry* entry = LineAt(line)) entry->PrettyList(true);
@@ -409,11 +420,13 @@ void EditView::ReplaceLines(const wchar_t* text, int first, int last)
 {
     int length = ide::TextLength(text);
     if (length >= 2 && text[length - 2] == L'\r' && text[length - 1] == L'\n') length -= 2;
-    std::vector<Piece> parts = SplitAtBreaks(text ? text : L"", length);
+    std::vector<LinePart> parts = SplitAtBreaks(text ? text : L"", length);
     int wanted = static_cast<int>(parts.size());
     int present = last - first + 1;
-    if (wanted > present) InsertLines(last + 1, last + wanted - present);
-    else if (wanted < present) DeleteLines(first + wanted, last);
+    if (wanted > present)
+        InsertLines(last + 1, last + wanted - present);
+    else if (wanted < present)
+        DeleteLines(first + wanted, last);
     for (int i = 0; i < wanted; ++i)
         if (LineEntry* entry = LineAt(first + i)) entry->SetTextN(parts[i].text, parts[i].length);
     if (first <= headerState_) ResetHeaderEnd();
@@ -425,21 +438,32 @@ void EditView::ApplyUndoRecord(const UndoRecord& record, bool join, UndoRecord*&
     int delta = record.lineCount - lineCount_;
     int first = record.firstLine;
     int currentLast = record.lastLine - delta;
-    UndoRecord::Push(otherChain, GetLinesText(first, currentLast), first, currentLast, lineCount_, caretLine_,
+    // The lines get back the text they had, not typing to be tidied when the caret leaves them.
+    if (editedLine_ >= first && editedLine_ <= std::max(currentLast, record.lastLine)) {
+        editedLine_ = 0;
+        editedKind_ = line_kind::kUnclassified;
+    }
+    int inverseLength = 0;
+    WString inverse = GetLinesText(first, currentLast, &inverseLength);
+    UndoRecord::Push(otherChain, std::move(inverse), inverseLength, first, currentLast, lineCount_, caretLine_,
                      caretColumn_, sheet_.IsModified(), join);
-    if (delta >= 1) InsertLines(currentLast + 1, record.lastLine);
-    else if (delta < 0) DeleteLines(record.lastLine + 1, currentLast);
+    if (delta >= 1)
+        InsertLines(currentLast + 1, record.lastLine);
+    else if (delta < 0)
+        DeleteLines(record.lastLine + 1, currentLast);
 
-    int length = record.text.Length();
+    int length = record.textLength;
     if (length >= 2) length -= 2; // the break after the last line
     int last = std::min(record.lastLine, lineCount_);
     if (first <= last) {
-        std::vector<Piece> parts = SplitAtBreaks(record.text.Text(), length);
+        std::vector<LinePart> parts = SplitAtBreaks(record.text.Text(), length);
         for (int line = first, i = 0; line <= last; ++line, ++i) {
             LineEntry* entry = LineAt(line);
             if (!entry) break;
-            if (i < static_cast<int>(parts.size())) entry->SetTextN(parts[i].text, parts[i].length);
-            else entry->SetTextN(L"", 0);
+            if (i < static_cast<int>(parts.size()))
+                entry->SetTextN(parts[i].text, parts[i].length);
+            else
+                entry->SetTextN(L"", 0);
         }
         if (headerState_ >= 0 && first <= headerState_) ResetHeaderEnd();
         RepaintLines(first, last);
@@ -479,7 +503,8 @@ WString EditView::ExtractReferenceLines(const wchar_t* text)
         if (!entry || entry->GetKindFor(0) != line_kind::kReferenceDirective) continue;
         WString withBreak = entry->GetTextWithBreak();
         std::wstring referenceLine = withBreak.Text();
-        for (size_t at; (at = result.find(referenceLine)) != std::wstring::npos;) result.erase(at, referenceLine.size());
+        for (size_t at; (at = result.find(referenceLine)) != std::wstring::npos;)
+            result.erase(at, referenceLine.size());
         result += referenceLine;
     }
     for (int line = lineCount_; line >= 1; --line) {
@@ -507,8 +532,10 @@ void EditView::EndUpdate()
 
 void EditView::AddUpdate(std::uint32_t bits)
 {
-    if (updateDepth_ > 0) pendingUpdate_ |= bits;
-    else host_.RequestUpdate(bits);
+    if (updateDepth_ > 0)
+        pendingUpdate_ |= bits;
+    else
+        host_.RequestUpdate(bits);
 }
 
 void EditView::NotifyKindChange(LineEntry& entry, LineKind kind)

@@ -2,9 +2,9 @@
 // the private copy of the line being typed. It knows no window: the window that shows it (if any) is told of changes
 // through ViewWindow, and the frame is asked through SheetHost.
 //
-// Lines are numbered from 1, and line LineCount() + 1 always exists as an empty last line. Columns are display
-// columns (tabs expanded to the tab width). Character offsets count each line with its CR LF; they are 1-based
-// inside the view and 0-based in messages.
+// Line numbers start at 1, and one empty line always follows the last, so that the caret can stand below the text.
+// A column is where a character shows, with tabs expanded. An offset counts two units for every line break; the view
+// counts offsets from 1, its messages from 0.
 #pragma once
 
 #include "base/platform.h"
@@ -174,8 +174,8 @@ public:
 
     // ---- Queries ----
 
-    /// Lines first..last, each with CR LF.
-    WString GetLinesText(int first, int last);
+    /// Lines first..last, each with CR LF; `count` receives the length (the lines may hold NULs).
+    WString GetLinesText(int first, int last, int* count = nullptr);
     WString GetSelectedText();
     int GetSelectionLength();
     SelRange GetSelectionRange() const;
@@ -303,19 +303,12 @@ private:
     /// The built entry of a line, without building anything.
     LineEntry& Entry(int line) { return lines_[line]; }
     void AddUpdate(std::uint32_t bits);
-    int LineIndexToColumn(int line, int index);
     void RepaintLines(int first, int last);
     void TrimToCharLimit();
     void UpdateBraces();
-    void SetBrace(int slot, int line, int column, const SelRange& selection);
     void PostCaretUpdate(int scrollMode);
-    int LogicalLineIndexOf(int line, int column, int first);
     void ClearHighlight(int& first, int& last);
-    void AdjustHighlightForInsert(int first, int count);
-    bool WalkForward(LineWalk& walk, int count);
-    bool WalkBackward(LineWalk& walk, int start);
     bool PassLogicalLine(LineWalk& walk, int first, int last);
-    int CopyToBuffer(const WString& text, int length, WPARAM size, LPARAM buffer);
 
     SheetHost& host_;
     Sheet& sheet_;

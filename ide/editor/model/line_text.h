@@ -8,7 +8,10 @@
 
 namespace kvb::ide::line_text {
 
-inline int NextColumn(int column, wchar_t unit, int tab) { return unit == L'\t' ? (column / tab + 1) * tab : column + 1; }
+inline int NextColumn(int column, wchar_t unit, int tab)
+{
+    return unit == L'\t' ? (column / tab + 1) * tab : column + 1;
+}
 
 /// The column reached after the first `index` units (all of them for -1).
 inline int ColumnOfIndex(const wchar_t* text, int count, int tab, int index)
@@ -38,8 +41,10 @@ inline std::wstring ExpandTabs(const wchar_t* text, int count, int tab)
     std::wstring out;
     out.reserve(count);
     for (int i = 0; i < count; ++i) {
-        if (text[i] == L'\t') out.append(NextColumn(static_cast<int>(out.size()), L'\t', tab) - out.size(), L' ');
-        else out.push_back(text[i]);
+        if (text[i] == L'\t')
+            out.append(NextColumn(static_cast<int>(out.size()), L'\t', tab) - out.size(), L' ');
+        else
+            out.push_back(text[i]);
     }
     return out;
 }

@@ -24,8 +24,8 @@ constexpr int kAllEditors = -1;
 
 // ---- Undo records ----
 
-void UndoRecord::Push(UndoRecord*& chain, WString text, int first, int last, int lineCount, int caretLine,
-                      int caretColumn, bool modified, bool joined)
+void UndoRecord::Push(UndoRecord*& chain, WString text, int textLength, int first, int last, int lineCount,
+                      int caretLine, int caretColumn, bool modified, bool joined)
 {
     if (Count(chain) >= kChainLimit) {
         UndoRecord** link = &chain;
@@ -39,6 +39,7 @@ void UndoRecord::Push(UndoRecord*& chain, WString text, int first, int last, int
         return;
     }
     record->text = std::move(text);
+    record->textLength = textLength;
     record->firstLine = first;
     record->lastLine = last;
     record->lineCount = lineCount;
@@ -70,8 +71,10 @@ Sheet::Sheet(SheetHost& host, SheetKind kind, Sheet** first, Sheet** last)
     view_.reset(new (std::nothrow) EditView(host, *this));
     if (listFirst_ && listLast_) {
         prev_ = *listLast_;
-        if (prev_) prev_->next_ = this;
-        else *listFirst_ = this;
+        if (prev_)
+            prev_->next_ = this;
+        else
+            *listFirst_ = this;
         *listLast_ = this;
     }
 }
@@ -86,10 +89,14 @@ Sheet::~Sheet()
     publicNames_.reset();
     view_.reset();
     if (listFirst_ && listLast_) {
-        if (prev_) prev_->next_ = next_;
-        else if (*listFirst_ == this) *listFirst_ = next_;
-        if (next_) next_->prev_ = prev_;
-        else if (*listLast_ == this) *listLast_ = prev_;
+        if (prev_)
+            prev_->next_ = next_;
+        else if (*listFirst_ == this)
+            *listFirst_ = next_;
+        if (next_)
+            next_->prev_ = prev_;
+        else if (*listLast_ == this)
+            *listLast_ = prev_;
     }
     if (IsCodeSheet()) host_.OnSheetUnlinked(*this);
     UndoRecord::FreeChain(undoChain_);
@@ -140,8 +147,10 @@ int Sheet::GetTextLength() const { return view_ ? view_->TextLength() : savedTex
 
 void Sheet::SetText(const wchar_t* text, int count)
 {
-    if (view_) view_->SetText(text, count);
-    else savedText_ = line_text::MakeString(text ? text : L"", count < 0 ? TextLength(text) : count);
+    if (view_)
+        view_->SetText(text, count);
+    else
+        savedText_ = line_text::MakeString(text ? text : L"", count < 0 ? TextLength(text) : count);
     ReportChanged();
 }
 
@@ -271,8 +280,10 @@ void Sheet::RecordUndo(int firstLine, int lastLine, int lineCount, bool newStep,
     if (!newStep && !join && undoChain_ && undoChain_->firstLine == firstLine && undoChain_->lastLine == lastLine &&
         undoChain_->lineCount == lineCount)
         return;
-    UndoRecord::Push(undoChain_, view_->GetLinesText(firstLine, lastLine), firstLine, lastLine, lineCount,
-                     view_->CaretLine(), view_->CaretColumn(), modified_, join);
+    int length = 0;
+    WString text = view_->GetLinesText(firstLine, lastLine, &length);
+    UndoRecord::Push(undoChain_, std::move(text), length, firstLine, lastLine, lineCount, view_->CaretLine(),
+                     view_->CaretColumn(), modified_, join);
 }
 
 void Sheet::Undo(UndoChain which)
@@ -322,8 +333,10 @@ void Sheet::SetBreakpointMark(int line, int state)
 {
     if (!host_.IsRemote()) macroLoaded_ = host_.IsMacroSheet(*this);
     if (!view_) return;
-    if (line) view_->SetBreakpointMark(line, state);
-    else view_->ClearBreakpointMarks();
+    if (line)
+        view_->SetBreakpointMark(line, state);
+    else
+        view_->ClearBreakpointMarks();
 }
 
 void Sheet::RefreshMacroState()
@@ -381,8 +394,10 @@ IdentTable* const* Sheet::GetLookupTables(int* count)
 
 void Sheet::BatchUpdate(bool begin)
 {
-    if (begin) ++batchDepth_;
-    else if (batchDepth_ > 0 && --batchDepth_ == 0) VerifyWithEvents();
+    if (begin)
+        ++batchDepth_;
+    else if (batchDepth_ > 0 && --batchDepth_ == 0)
+        VerifyWithEvents();
 }
 
 void Sheet::AddSourceType(DeclarationRecord record) { sourceTypes_.push_back(std::move(record)); }

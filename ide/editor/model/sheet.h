@@ -40,8 +40,9 @@ enum class UndoChain : int { kRedo = 0, kUndo = 1 };
 
 /// One step of an edit: the lines it replaced. Records form a chain, newest first.
 struct UndoRecord {
-    /// The replaced lines, with CR LF after each.
+    /// The replaced lines, with CR LF after each; textLength units (the lines may hold NULs).
     WString text;
+    int textLength = 0;
     int firstLine = 0;
     int lastLine = 0;
     /// The number of lines of the whole text when the record was made.
@@ -58,8 +59,8 @@ struct UndoRecord {
     static constexpr int kChainLimit = 20;
 
     /// Pushes a record, first dropping the oldest when the chain is full; empties the chain when memory runs out.
-    static void Push(UndoRecord*& chain, WString text, int first, int last, int lineCount, int caretLine,
-                     int caretColumn, bool modified, bool joined);
+    static void Push(UndoRecord*& chain, WString text, int textLength, int first, int last, int lineCount,
+                     int caretLine, int caretColumn, bool modified, bool joined);
     static void FreeChain(UndoRecord*& chain);
     static int Count(const UndoRecord* chain);
 };
@@ -234,6 +235,10 @@ public:
     void SetDefType(wchar_t letter, std::uint16_t type);
     /// The type text of a name without "As": its suffix character's, else its Def statement's, else the dialect's.
     const wchar_t* TypeSuffixText(wchar_t first, wchar_t suffix) const;
+    /// Completion lines of the types the sheet knows: for a class or object module its own name, and with mode 0
+    /// the types its header declares (the private ones only when not nested); then, unless nested, those of the
+    /// used sheets. The browse contexts' types are not among them yet: TODO(#19).
+    void AppendTypeList(WStringBuilder& out, int mode, bool nested);
     /// The prototype of an event the module declares, or empty.
     WString FindEventText(const wchar_t* name);
     bool IsScanning() const { return scanning_; }
@@ -249,6 +254,8 @@ private:
     /// The header line "Attribute <name> = ...", as offsets into the header text.
     bool FindAttribute(const wchar_t* name, int* start, int* end);
     WString AttributeValue(int start, int end);
+    /// The MultiUse line of the header's BEGIN block.
+    bool FindMultiUse(int* start, int* end);
     void ReplaceHeaderLine(int start, int end, const wchar_t* line);
     void AppendHeaderLine(const wchar_t* line);
     void InsertMultiUseLine();

@@ -8,6 +8,7 @@
 #include "ide/editor/model/view_window.h"
 #include "ide/editor/text/char_class.h"
 #include "ide/editor/text/line_scanner.h"
+#include "ide/frame/window/resource_ids.h"
 
 #include <algorithm>
 #include <string>
@@ -16,9 +17,9 @@ namespace kvb::ide {
 
 namespace {
 
-constexpr UINT kNoUsesMessage = 580;
-constexpr UINT kCannotOpenModuleMessage = 564;
-constexpr UINT kNoEventSourceMessage = 625;
+constexpr UINT kNoUsesMessage = IDE_STR_NO_USES;
+constexpr UINT kCannotOpenModuleMessage = IDE_STR_CANT_OPEN_MODULE;
+constexpr UINT kNoEventSourceMessage = IDE_STR_NO_EVENT_SOURCE;
 
 /// The start of the line after the one at `p`.
 const wchar_t* NextLine(const wchar_t* p, const wchar_t* end)
@@ -262,7 +263,8 @@ void Sheet::ReadDirectiveLine(const wchar_t* text, int length, int line)
         helpFile_ = line_text::MakeString(QuotedArgument(p, end));
     } else if (keyword(L"LANGUAGE")) {
         std::wstring name = QuotedArgument(p, end);
-        if (SameNoCase(name.c_str(), L"KVB-COM")) language_ = static_cast<int>(Dialect::kCom);
+        if (SameNoCase(name.c_str(), L"KVB-COM"))
+            language_ = static_cast<int>(Dialect::kCom);
         else if (SameNoCase(name.c_str(), L"KVB.NET") && host_.OffersNetDialect())
             language_ = static_cast<int>(Dialect::kNet);
     } else if (keyword(L"USES")) {
@@ -358,8 +360,10 @@ void Sheet::OpenUsedModules()
 void Sheet::ShowContextHelp(int line)
 {
     long topic = 0;
-    if (!helpFile_.IsEmpty() && view_ && view_->FindHelpId(line, &topic)) host_.ShowHelpTopic(helpFile_.Get(), topic);
-    else GoToLine(line, 0, static_cast<int>(ScrollMode::kNearest));
+    if (!helpFile_.IsEmpty() && view_ && view_->FindHelpId(line, &topic))
+        host_.ShowHelpTopic(helpFile_.Get(), topic);
+    else
+        GoToLine(line, 0, static_cast<int>(ScrollMode::kNearest));
 }
 
 // ---- Header values written back ----
@@ -382,6 +386,17 @@ std::vector<HeaderSpan> HeaderLines(const WString& header)
     return lines;
 }
 
+/// Reads a header line up to its value: the word after "MultiUse =" (two words before it) or after
+/// "Attribute Name =" (three).
+void ScanToValue(LineScanner& scanner, const WString& header, int start, int end, int wordsBefore)
+{
+    scanner.Construct(header.Text() + start, end - start, ScanMode::kBlanks);
+    for (int i = 0; i < wordsBefore; ++i) scanner.Advance();
+}
+
+constexpr int kWordsBeforeMultiUse = 2;
+constexpr int kWordsBeforeAttribute = 3;
+
 } // namespace
 
 bool Sheet::FindAttribute(const wchar_t* name, int* start, int* end)
@@ -400,11 +415,18 @@ bool Sheet::FindAttribute(const wchar_t* name, int* start, int* end)
 
 WString Sheet::AttributeValue(int start, int end)
 {
-    LineScanner scanner(headerText_.Text() + start, end - start, ScanMode::kBlanks);
-    scanner.Advance();
-    scanner.Advance();
-    scanner.Advance();
+    LineScanner scanner;
+    ScanToValue(scanner, headerText_, start, end, kWordsBeforeAttribute);
     return scanner.Word();
+}
+
+bool Sheet::FindMultiUse(int* start, int* end)
+{
+    std::vector<HeaderSpan> lines = HeaderLines(headerText_);
+    if (multiUseLine_ <= 1 || multiUseLine_ > static_cast<int>(lines.size())) return false;
+    *start = lines[multiUseLine_ - 1].start;
+    *end = lines[multiUseLine_ - 1].end;
+    return true;
 }
 
 void Sheet::ReplaceHeaderLine(int start, int end, const wchar_t* line)
@@ -420,8 +442,7 @@ void Sheet::ReplaceHeaderLine(int start, int end, const wchar_t* line)
 void Sheet::AppendHeaderLine(const wchar_t* line)
 {
     std::wstring header = headerText_.Text();
-    if (!header.empty() && (header.size() < 2 || header.compare(header.size() - 2, 2, L"\r\n") != 0))
-        header += L"\r\n";
+    if (!header.empty() && (header.size() < 2 || header.compare(header.size() - 2, 2, L"\r\n") != 0)) header += L"\r\n";
     header += line;
     header += L"\r\n";
     headerText_ = line_text::MakeString(header);
@@ -470,10 +491,8 @@ WString Sheet::ModuleName(const wchar_t* newName)
     moduleName_.Assign(newName);
     nameCached_ = true;
     if (FindAttribute(L"VB_Name", &start, &end)) {
-        LineScanner scanner(headerText_.Text() + start, end - start, ScanMode::kBlanks);
-        scanner.Advance();
-        scanner.Advance();
-        scanner.Advance();
+        LineScanner scanner;
+        ScanToValue(scanner, headerText_, start, end, kWordsBeforeAttribute);
         bool quoted = scanner.Word().FirstChar() == L'"';
         std::wstring value = L"\"";
         value += newName;
@@ -504,12 +523,10 @@ int Sheet::GetInstancing()
 {
     if (moduleKind_ != ModuleKind::kObject && moduleKind_ != ModuleKind::kClass) return 0;
     bool multiUse = true;
-    std::vector<HeaderSpan> lines = HeaderLines(headerText_);
-    if (multiUseLine_ > 1 && multiUseLine_ <= static_cast<int>(lines.size())) {
-        const HeaderSpan& line = lines[multiUseLine_ - 1];
-        LineScanner scanner(headerText_.Text() + line.start, line.end - line.start, ScanMode::kBlanks);
-        scanner.Advance();
-        scanner.Advance();
+    int start = 0, end = 0;
+    if (FindMultiUse(&start, &end)) {
+        LineScanner scanner;
+        ScanToValue(scanner, headerText_, start, end, kWordsBeforeMultiUse);
         multiUse = scanner.Word().Equals(L"-1");
     }
     auto attribute = [this](const wchar_t* name, bool absent) {
@@ -529,33 +546,28 @@ void Sheet::SetInstancing(int value)
 {
     if (moduleKind_ != ModuleKind::kObject && moduleKind_ != ModuleKind::kClass) return;
     if (value < 0 || value > 5) return;
-    bool multiUse = value != static_cast<int>(Instancing::kSingleUse) &&
-                    value != static_cast<int>(Instancing::kGlobalSingleUse);
+    bool multiUse =
+        value != static_cast<int>(Instancing::kSingleUse) && value != static_cast<int>(Instancing::kGlobalSingleUse);
     bool creatable = value != static_cast<int>(Instancing::kPublicNotCreatable);
     bool exposed = value != static_cast<int>(Instancing::kPrivate);
     bool global = value == static_cast<int>(Instancing::kGlobalSingleUse) ||
                   value == static_cast<int>(Instancing::kGlobalMultiUse);
 
-    std::vector<HeaderSpan> lines = HeaderLines(headerText_);
-    if (multiUseLine_ > 1 && multiUseLine_ <= static_cast<int>(lines.size())) {
-        const HeaderSpan& line = lines[multiUseLine_ - 1];
-        LineScanner scanner(headerText_.Text() + line.start, line.end - line.start, ScanMode::kBlanks);
-        scanner.Advance();
-        scanner.Advance();
+    int start = 0, end = 0;
+    if (FindMultiUse(&start, &end)) {
+        LineScanner scanner;
+        ScanToValue(scanner, headerText_, start, end, kWordsBeforeMultiUse);
         scanner.ReplaceWord(multiUse ? L"-1" : L"0");
         scanner.Advance();
         if (scanner.HasWord()) scanner.ReplaceWord(multiUse ? L"'True" : L"'False");
-        ReplaceHeaderLine(line.start, line.end, scanner.Text().Text());
+        ReplaceHeaderLine(start, end, scanner.Text().Text());
     } else if (!multiUse) {
         InsertMultiUseLine();
     }
     for (auto [name, on] : {std::pair{kCreatable, creatable}, {kExposed, exposed}, {kGlobalNameSpace, global}}) {
-        int start = 0, end = 0;
         if (FindAttribute(name, &start, &end)) {
-            LineScanner scanner(headerText_.Text() + start, end - start, ScanMode::kBlanks);
-            scanner.Advance();
-            scanner.Advance();
-            scanner.Advance();
+            LineScanner scanner;
+            ScanToValue(scanner, headerText_, start, end, kWordsBeforeAttribute);
             scanner.ReplaceWord(on ? L"True" : L"False");
             ReplaceHeaderLine(start, end, scanner.Text().Text());
         } else {
@@ -652,8 +664,10 @@ void Sheet::VerifyWithEvents()
         bool declaredInSource = std::any_of(sourceTypes_.begin(), sourceTypes_.end(), [&](const DeclarationRecord& t) {
             return lstrcmpiW(t.name.Text(), record.typeName.Text()) == 0;
         });
-        if (declaredInSource) record.stale = true;
-        else record.seen = false;
+        if (declaredInSource)
+            record.stale = true;
+        else
+            record.seen = false;
     }
     WithEventsWalk state{this};
     LineWalk walk;

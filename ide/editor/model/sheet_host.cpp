@@ -66,6 +66,12 @@ WString SheetHost::EvaluateSimple(const wchar_t* expression)
     return WString(value.Get());
 }
 
+WString SheetHost::FindEventPrototype(const wchar_t* name)
+{
+    Sheet* sheet = CurrentSheet();
+    return sheet ? sheet->FindEventText(name) : WString();
+}
+
 COLORREF SheetHost::ResolveColor(COLORREF setting)
 {
     return setting & kSystemColorBit ? GetSysColor(setting & 0xFF) : setting;

@@ -112,6 +112,8 @@ public:
     /// foldable built-ins are evaluated, so that nothing of a macro runs. Empty when declined, in remote mode and
     /// without a code unit.
     WString EvaluateSimple(const wchar_t* expression);
+    /// The prototype of an event that the current sheet's module declares, or empty.
+    WString FindEventPrototype(const wchar_t* name);
     COLORREF GetBackgroundColor() const { return ResolveColor(Color(kBackgroundColorSlot)); }
     COLORREF GetTextColor() const { return ResolveColor(Color(kTextColorSlot)); }
 

@@ -46,12 +46,8 @@ LRESULT EditView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
     handled = true;
     int line = static_cast<int>(wParam);
     switch (message) {
-    case vm::kSetExecutionLine:
-        SetExecutionLine(static_cast<int>(lParam) + 1);
-        return 0;
-    case vm::kSetStackLine:
-        SetStackLine(static_cast<int>(lParam) + 1);
-        return 0;
+    case vm::kSetExecutionLine: SetExecutionLine(static_cast<int>(lParam) + 1); return 0;
+    case vm::kSetStackLine: SetStackLine(static_cast<int>(lParam) + 1); return 0;
     case vm::kGetSelection:
     case EM_GETSEL: {
         int anchor = 0, caret = 0;
@@ -60,8 +56,7 @@ LRESULT EditView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
         if (lParam) *reinterpret_cast<DWORD*>(lParam) = caret;
         return MAKELONG(anchor, caret);
     }
-    case vm::kHasSelection:
-        return HasSelection();
+    case vm::kHasSelection: return HasSelection();
     case vm::kSetCaret:
         SetCaret(static_cast<int>(lParam) + 1, static_cast<short>(LOWORD(wParam)), HIWORD(wParam));
         return 0;
@@ -73,29 +68,21 @@ LRESULT EditView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
         return range.firstLine - 1;
     }
     case vm::kSetSelection:
-    case EM_SETSEL:
-        SetSelectionOffsets(static_cast<int>(wParam), static_cast<int>(lParam), kNoScroll);
-        return 0;
-    case vm::kSelectLines:
-        SelectLines(static_cast<int>(wParam) + 1, static_cast<int>(lParam) + 1);
-        return 0;
+    case EM_SETSEL: SetSelectionOffsets(static_cast<int>(wParam), static_cast<int>(lParam), kNoScroll); return 0;
+    case vm::kSelectLines: SelectLines(static_cast<int>(wParam) + 1, static_cast<int>(lParam) + 1); return 0;
     case vm::kGetSelectedText: {
         if (!wParam || !lParam) return GetSelectionLength();
         WString text = GetSelectedText();
         return CopyOut(text.Text(), text.Length(), wParam, lParam);
     }
-    case vm::kCanRedo:
-        return sheet_.CanUndo(UndoChain::kRedo);
-    case vm::kRedo:
-        sheet_.Undo(UndoChain::kRedo);
-        return 0;
+    case vm::kCanRedo: return sheet_.CanUndo(UndoChain::kRedo);
+    case vm::kRedo: sheet_.Undo(UndoChain::kRedo); return 0;
     case vm::kSetTabWidth: {
         bool outside = lParam < 1 || lParam > 8;
         SetTabWidth(wParam == 1, static_cast<int>(lParam));
         return outside;
     }
-    case vm::kWalkLines:
-        return lParam ? WalkLines(*reinterpret_cast<LineWalk*>(lParam), static_cast<int>(wParam)) : 0;
+    case vm::kWalkLines: return lParam ? WalkLines(*reinterpret_cast<LineWalk*>(lParam), static_cast<int>(wParam)) : 0;
     case vm::kGetText: {
         int length = 0;
         WString text = GetText(&length);
@@ -118,8 +105,7 @@ LRESULT EditView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
         return start < 0 ? -1 : start - 1;
     }
     case vm::kGetLineCount:
-    case EM_GETLINECOUNT:
-        return lineCount_;
+    case EM_GETLINECOUNT: return lineCount_;
     case vm::kGetLine: {
         LineEntry* entry = LineAt(line == 0 ? caretLine_ : line);
         return entry ? CopyLine(entry->GetTextPretty(true), lParam) : 0;
@@ -132,8 +118,7 @@ LRESULT EditView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
         ReplaceSelection(reinterpret_cast<const wchar_t*>(lParam), true, false, static_cast<int>(wParam));
         return 0;
     case EM_REPLACESEL:
-        ReplaceSelection(reinterpret_cast<const wchar_t*>(lParam), true, false,
-                         static_cast<int>(ScrollMode::kNearest));
+        ReplaceSelection(reinterpret_cast<const wchar_t*>(lParam), true, false, static_cast<int>(ScrollMode::kNearest));
         return 0;
     case EM_LINESCROLL:
         if (ViewWindow* window = Window()) window->ScrollBy(static_cast<int>(lParam), static_cast<int>(wParam));
@@ -141,11 +126,8 @@ LRESULT EditView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
     case EM_SCROLLCARET:
         if (ViewWindow* window = Window()) window->EnsureCaretVisible(static_cast<int>(ScrollMode::kNearest));
         return 0;
-    case EM_GETMODIFY:
-        return sheet_.IsModified();
-    case EM_SETMODIFY:
-        sheet_.SetModified(wParam != 0);
-        return 0;
+    case EM_GETMODIFY: return sheet_.IsModified();
+    case EM_SETMODIFY: sheet_.SetModified(wParam != 0); return 0;
     case EM_LINELENGTH: {
         if (line == -1) {
             SelRange range = GetSelectionRange();
@@ -160,19 +142,12 @@ LRESULT EditView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
     case EM_LIMITTEXT:
         if (!IsCodeSheet()) charLimit_ = static_cast<int>(wParam);
         return 0;
-    case EM_CANUNDO:
-        return sheet_.CanUndo(UndoChain::kUndo);
+    case EM_CANUNDO: return sheet_.CanUndo(UndoChain::kUndo);
     case EM_UNDO:
-    case WM_UNDO:
-        sheet_.Undo(UndoChain::kUndo);
-        return 1;
-    case EM_EMPTYUNDOBUFFER:
-        sheet_.ClearUndo();
-        return 0;
-    case EM_GETFIRSTVISIBLELINE:
-        return topLine_ - 1;
-    case EM_GETLIMITTEXT:
-        return charLimit_ ? charLimit_ : vm::kNoTextLimit;
+    case WM_UNDO: sheet_.Undo(UndoChain::kUndo); return 1;
+    case EM_EMPTYUNDOBUFFER: sheet_.ClearUndo(); return 0;
+    case EM_GETFIRSTVISIBLELINE: return topLine_ - 1;
+    case EM_GETLIMITTEXT: return charLimit_ ? charLimit_ : vm::kNoTextLimit;
     case EM_GETRECT:
     case EM_SETRECT:
     case EM_SETRECTNP:
@@ -189,11 +164,8 @@ LRESULT EditView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
     case EM_SETMARGINS:
     case EM_GETMARGINS:
     case EM_POSFROMCHAR:
-    case EM_CHARFROMPOS:
-        return 0;
-    default:
-        handled = false;
-        return 0;
+    case EM_CHARFROMPOS: return 0;
+    default: handled = false; return 0;
     }
 }
 
@@ -247,7 +219,8 @@ bool EditView::WalkLines(LineWalk& walk, int start)
         int count = start == 0 ? lineCount_ : std::min(-start, lineCount_);
         for (int line = 1; line <= count;) {
             int last = line;
-            for (LineEntry* entry; last < lineCount_ && (entry = LineAt(last)) && entry->EndsWithContinuation();) ++last;
+            for (LineEntry* entry; last < lineCount_ && (entry = LineAt(last)) && entry->EndsWithContinuation();)
+                ++last;
             if (!LineAt(last) || !PassLogicalLine(walk, line, last)) {
                 finished = false;
                 break;
@@ -304,8 +277,10 @@ bool OnExitLine(LineWalk& walk)
     if (walk.kind & line_kind::kClosesBlock) {
         ++state.depth;
     } else if (walk.kind & line_kind::kOpensBlock) {
-        if (state.depth > 0) --state.depth;
-        else if (const wchar_t* keyword = ExitKeyword(line_kind::StatementOf(walk.kind))) state.out->Add(keyword);
+        if (state.depth > 0)
+            --state.depth;
+        else if (const wchar_t* keyword = ExitKeyword(line_kind::StatementOf(walk.kind)))
+            state.out->Add(keyword);
     }
     return true;
 }

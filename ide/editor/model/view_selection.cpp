@@ -123,7 +123,7 @@ WString EditView::LogicalLineText(int line)
 
 // ---- Queries ----
 
-WString EditView::GetLinesText(int first, int last)
+WString EditView::GetLinesText(int first, int last, int* total)
 {
     std::wstring text;
     for (int line = std::max(first, 1); line <= std::min(last, lineCount_); ++line) {
@@ -134,6 +134,7 @@ WString EditView::GetLinesText(int first, int last)
         text.append(chars, count);
         text.append(L"\r\n");
     }
+    if (total) *total = static_cast<int>(text.size());
     return line_text::MakeString(text);
 }
 
@@ -212,8 +213,10 @@ bool InLiteralOrComment(const std::wstring& text, int k)
 {
     bool inString = false;
     for (int i = 0; i < k; ++i) {
-        if (text[i] == L'"') inString = !inString;
-        else if (text[i] == L'\'' && !inString) return true;
+        if (text[i] == L'"')
+            inString = !inString;
+        else if (text[i] == L'\'' && !inString)
+            return true;
     }
     return inString;
 }
@@ -318,8 +321,10 @@ void EditView::UpdateBraces()
 void EditView::MoveCaret(int line, int column, bool extend, bool byWord, int scrollMode)
 {
     if (ViewWindow* window = Window()) window->CancelComposition();
-    if (line < 1) line = 1, column = 0;
-    else if (line > lineCount_) line = lineCount_ + 1, column = 0;
+    if (line < 1)
+        line = 1, column = 0;
+    else if (line > lineCount_)
+        line = lineCount_ + 1, column = 0;
     LineEntry* entry = LineAt(line);
     if (!entry) return;
     int width = entry->DisplayWidth();

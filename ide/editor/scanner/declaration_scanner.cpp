@@ -22,7 +22,10 @@ constexpr wchar_t kTypeSuffixes[] = L"%&!#$@?";
 constexpr wchar_t kNewValue[] = L"=NewValue";
 constexpr wchar_t kConstMark[] = L"[Const]";
 
-bool IsTypeSuffix(wchar_t unit) { return unit && std::wstring_view(kTypeSuffixes).find(unit) != std::wstring_view::npos; }
+bool IsTypeSuffix(wchar_t unit)
+{
+    return unit && std::wstring_view(kTypeSuffixes).find(unit) != std::wstring_view::npos;
+}
 
 bool IsNetLanguage(int language) { return language == static_cast<int>(Dialect::kNet); }
 
@@ -49,8 +52,10 @@ void ReplaceOutsideQuotes(std::wstring& text, wchar_t from, wchar_t to)
 {
     bool inString = false;
     for (wchar_t& unit : text) {
-        if (unit == L'"') inString = !inString;
-        else if (!inString && unit == from) unit = to;
+        if (unit == L'"')
+            inString = !inString;
+        else if (!inString && unit == from)
+            unit = to;
     }
 }
 
@@ -174,9 +179,9 @@ void AddMemberLine(DeclScan& scan, LineWalk& walk, LineScanner& scanner)
     if (scan.inStructure) {
         for (const wchar_t* prefix : {L"Private ", L"Dim ", L"Public "}) {
             size_t size = TextLength(prefix);
-            if (member.size() > size && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, member.c_str(),
-                                                       static_cast<int>(size), prefix, static_cast<int>(size)) ==
-                                            CSTR_EQUAL) {
+            if (member.size() > size &&
+                CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, member.c_str(), static_cast<int>(size), prefix,
+                               static_cast<int>(size)) == CSTR_EQUAL) {
                 member.erase(0, size);
                 break;
             }
@@ -253,15 +258,19 @@ bool OnTypeLine(LineWalk& walk)
     }
 
     bool isPublic = true;
-    if (scanner.Accept(L"Private")) isPublic = false;
-    else scanner.Accept(L"Public");
+    if (scanner.Accept(L"Private"))
+        isPublic = false;
+    else
+        scanner.Accept(L"Public");
     bool isDelegate = false, isSub = false;
     SourceTypeKind typeKind = SourceTypeKind::kRecord;
     bool structure = false;
     if (scanner.Accept(L"Delegate")) {
         isDelegate = true;
-        if (scanner.Accept(L"Sub")) isSub = true;
-        else if (!scanner.Accept(L"Function")) return true;
+        if (scanner.Accept(L"Sub"))
+            isSub = true;
+        else if (!scanner.Accept(L"Function"))
+            return true;
     } else if (scanner.Accept(L"Enum")) {
         typeKind = SourceTypeKind::kEnum;
     } else if (scanner.Accept(L"Structure")) {
@@ -342,8 +351,10 @@ Declarator ReadDeclarator(LineScanner& scanner, bool constant)
         }
     }
     while (scanner.HasWord() && !scanner.Word().Equals(L",")) {
-        if (scanner.Word().Equals(L"(")) scanner.SkipGroup();
-        else scanner.Advance();
+        if (scanner.Word().Equals(L"("))
+            scanner.SkipGroup();
+        else
+            scanner.Advance();
     }
     return declarator;
 }
@@ -445,9 +456,12 @@ std::wstring TakeLastParameter(const Sheet& sheet, std::wstring& text)
         wchar_t unit = list[i];
         if (unit == L'"') inString = !inString;
         if (inString) continue;
-        if (unit == L'(') ++depth;
-        else if (unit == L')') --depth;
-        else if (unit == L',' && depth == 0) comma = i;
+        if (unit == L'(')
+            ++depth;
+        else if (unit == L')')
+            --depth;
+        else if (unit == L',' && depth == 0)
+            comma = i;
     }
     std::wstring last = comma == std::wstring::npos ? list : list.substr(comma + 1);
     list.erase(comma == std::wstring::npos ? 0 : comma);
@@ -531,12 +545,13 @@ bool OnProcedureLine(LineWalk& walk)
         text += type;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     scan.AddName(name, isPublic);
-    if (kind == ProcedureKind::kPropertyGet) text += L"=>";
-    else if (kind == ProcedureKind::kPropertyLet || kind == ProcedureKind::kPropertySet) text += L"=<";
+    if (kind == ProcedureKind::kPropertyGet)
+        text += L"=>";
+    else if (kind == ProcedureKind::kPropertyLet || kind == ProcedureKind::kPropertySet)
+        text += L"=<";
     if (!isPublic) text.insert(0, 1, L'_');
     scan.module.AppendMember(walk.firstLine, text.c_str());
     if (!isDeclare) walk.mask = kProcedureEnds;
@@ -608,9 +623,12 @@ WString NormalizePrototype(const wchar_t* source, const Sheet& sheet)
             for (; j < text.size(); ++j) {
                 if (text[j] == L'"') quoted = !quoted;
                 if (quoted) continue;
-                if (text[j] == L'(') ++inner;
-                else if (text[j] == L')' && inner-- == 0) break;
-                else if (text[j] == L',' && inner == 0) break;
+                if (text[j] == L'(')
+                    ++inner;
+                else if (text[j] == L')' && inner-- == 0)
+                    break;
+                else if (text[j] == L',' && inner == 0)
+                    break;
             }
             out.append(text, i, j - i);
             i = j - 1;
@@ -618,8 +636,10 @@ WString NormalizePrototype(const wchar_t* source, const Sheet& sheet)
         }
         if (IsTypeSuffix(unit) && i > 0 && IdentCharClass::IsIdentifierChar(text[i - 1])) {
             const wchar_t* type = SuffixTypeText(unit);
-            if (!inParameters && nameType.empty()) nameType = type ? type : L"";
-            else if (type) out += type;
+            if (!inParameters && nameType.empty())
+                nameType = type ? type : L"";
+            else if (type)
+                out += type;
             continue;
         }
         out.push_back(unit);
@@ -634,9 +654,12 @@ WString NormalizePrototype(const wchar_t* source, const Sheet& sheet)
     int balance = 0;
     inString = false;
     for (wchar_t unit : text) {
-        if (unit == L'"') inString = !inString;
-        else if (!inString && unit == L'(') ++balance;
-        else if (!inString && unit == L')') --balance;
+        if (unit == L'"')
+            inString = !inString;
+        else if (!inString && unit == L'(')
+            ++balance;
+        else if (!inString && unit == L')')
+            --balance;
     }
     for (; balance > 0; --balance) text += L')';
 
@@ -657,9 +680,9 @@ WString NormalizePrototype(const wchar_t* source, const Sheet& sheet)
         std::wstring name = parameter.substr(first);
         for (const wchar_t* modifier : {L"ParamArray ", L"Optional ", L"ByVal ", L"ByRef "}) {
             size_t size = TextLength(modifier);
-            if (name.size() > size && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(),
-                                                     static_cast<int>(size), modifier, static_cast<int>(size)) ==
-                                          CSTR_EQUAL)
+            if (name.size() > size &&
+                CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), static_cast<int>(size), modifier,
+                               static_cast<int>(size)) == CSTR_EQUAL)
                 name.erase(0, size);
         }
         size_t value = FindOutsideQuotes(typed, L"=", typed.size() - parameter.size());
@@ -739,6 +762,69 @@ void Sheet::ScanDeclarations()
     scanning_ = false;
 }
 
+// ---- Types of the header, for completion ----
+
+namespace {
+
+struct HeaderTypes {
+    const Sheet* sheet;
+    int typedLine = 0;
+    WStringBuilder privateList;
+    WStringBuilder publicList;
+};
+
+bool OnHeaderTypeLine(LineWalk& walk)
+{
+    HeaderTypes& types = *static_cast<HeaderTypes*>(walk.context);
+    constexpr LineKind kRecordOpener = line_kind::kOpensBlock | line_kind::kRecordBlock;
+    if ((walk.kind & kRecordOpener) != kRecordOpener) return true;
+    if (types.typedLine >= walk.firstLine && types.typedLine <= walk.lastLine) return true;
+    LineScanner scanner(walk.text, walk.length, ScanMode::kCutComments);
+    bool isPublic = !scanner.Accept(L"Private");
+    if (isPublic) scanner.Accept(L"Public");
+    const wchar_t* letter = nullptr;
+    if (scanner.Accept(L"Type"))
+        letter = L" J\r\n";
+    else if (scanner.Accept(L"Enum"))
+        letter = L" F\r\n";
+    else if (scanner.Accept(L"Delegate") && (scanner.Accept(L"Sub") || scanner.Accept(L"Function")))
+        letter = L" H\r\n";
+    const WString& name = scanner.Word();
+    if (!letter || name.IsEmpty() || scanner.AtComment() || name.FirstChar() == L'[') return true;
+    WStringBuilder& list = isPublic ? types.publicList : types.privateList;
+    list.Add(name.Get());
+    list.Add(letter);
+    return true;
+}
+
+} // namespace
+
+void Sheet::AppendTypeList(WStringBuilder& out, int mode, bool nested)
+{
+    ScanDeclarations();
+    if (moduleKind_ == ModuleKind::kObject || moduleKind_ == ModuleKind::kClass) {
+        WString name = ModuleName();
+        if (!name.IsEmpty()) {
+            out.Add(name.Get());
+            out.Add(L" H\r\n");
+        }
+    }
+    if (mode == 0 && view_) {
+        int headerEnd = view_->GetHeaderEndLine();
+        Sheet* current = host_.CurrentSheet();
+        HeaderTypes types{this, current && current->view_ ? current->view_->EditedLine() : 0};
+        if (current != this) types.typedLine = 0;
+        LineWalk walk;
+        walk.Init(&types, OnHeaderTypeLine, line_kind::kOpensBlock | line_kind::kRecordBlock);
+        if (headerEnd > 0) view_->WalkLines(walk, -headerEnd);
+        out.AddBuilder(types.publicList);
+        if (!nested) out.AddBuilder(types.privateList);
+    }
+    if (nested) return;
+    ResolveUses();
+    for (Sheet* used : usedSheets_) used->AppendTypeList(out, mode, true);
+}
+
 WString Sheet::FindEventText(const wchar_t* name)
 {
     ScanDeclarations();
@@ -748,7 +834,8 @@ WString Sheet::FindEventText(const wchar_t* name)
     for (const wchar_t* line = lines; *line;) {
         const wchar_t* end = wcsstr(line, L"\r\n");
         int size = end ? static_cast<int>(end - line) : TextLength(line);
-        if (size > length && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, line, length, name, length) == CSTR_EQUAL &&
+        if (size > length &&
+            CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, line, length, name, length) == CSTR_EQUAL &&
             !IdentCharClass::IsIdentifierChar(line[length]))
             return line_text::MakeString(line, size);
         if (!end) break;

@@ -102,7 +102,7 @@ public:
 
     // ---- Scrolling ----
     void ScrollTo(int top, int left);
-    void ScrollBy(int lines, int columns);
+    void ScrollBy(int lines, int columns) override;
 
     // ---- Painting (WM_PAINT, message 0x503 and printing) ----
     /// Answers 1, or 0 when printing has printed the last line of the text.
@@ -165,6 +165,8 @@ private:
     // Scrolling
     void OnScroll(bool vertical, int code);
     void OnMouseWheel(int delta);
+    /// SetScrollInfo of what the mask names, where that differs from what the bar already shows.
+    void SetScrollBar(int bar, UINT mask, int max, int page, int position);
     static int WheelScrollLines();
     static void RefreshWheelScrollLines();
 
@@ -240,6 +242,14 @@ private:
     EditorFrame* frame_ = nullptr;
     Sheet* sheet_ = nullptr;
     EditView* view_ = nullptr;
+
+    /// What the two scroll bars were last set to; -1 before they were.
+    struct ScrollBarState {
+        int max = -1;
+        int page = -1;
+        int position = -1;
+    };
+    ScrollBarState scrollBars_[2];
 
     HFONT font_ = nullptr;
     int charWidth_ = 0;

@@ -93,21 +93,19 @@ void TextArea::PostCommand(int command)
 
 void TextArea::RunCommand(int command)
 {
-    // Without a frame the parent hears of the command as a frame would, through the command message.
-    if (frame_) frame_->RunCommand(command, true);
+    // The frame runs the command at once, as it runs its toolbar's; any other parent is told as a frame would be.
+    if (frame_) SendMessageW(GetParent(hwnd_), TextAreaCommandMessage(), command, -1);
     else PostCommand(command);
 }
 
 void TextArea::UpdateMenuStates(HMENU menu)
 {
-    if (frame_) frame_->UpdateMenuStates(menu);
+    if (frame_) SendMessageW(GetParent(hwnd_), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
 }
 
 void TextArea::BringFrameToTop()
 {
-    if (!frame_) return;
-    frame_->HostNotify(JM_NOTIFY_BRINGFORWARD);
-    BringWindowToTop(GetAncestor(frame_->Window(), GA_ROOT));
+    if (frame_) BringWindowToTop(GetAncestor(hwnd_, GA_ROOT));
 }
 
 void TextArea::RequestDataTipValue(const WString& text)

@@ -304,7 +304,7 @@ HRESULT TextArea::OnDrop(IDataObject* data, DWORD keyState, int x, int y, DWORD*
     // Dropped text gets the line breaks that pasted text gets, so that no lone CR or LF lands inside a line.
     text.NormalizeLineBreaks();
     droppedHere_ = dragging_;
-    const bool refused = *effect == DROPEFFECT_NONE;
+    const bool refused = *effect == DROPEFFECT_NONE || text.IsEmpty();
     DropText(!read || refused, dragging_, (*effect & DROPEFFECT_COPY) != 0, text.Text(), text.Length());
     return S_OK;
 }
@@ -330,7 +330,7 @@ void TextArea::DropText(bool cancel, bool sameArea, bool copy, const wchar_t* te
             }
             view.SetSelectionOffsets(target, target, 1);
             // A drop is a step of its own; only a move inside the area joins the deletion of its source.
-            view.ReplaceSelection(length > 0 ? text : nullptr, true, sameArea && !copy, 3);
+            view.ReplaceSelection(text, true, sameArea && !copy, 3);
             if (sameArea) view.SetSelectionOffsets(target, target + length, 0);
             if (!sameArea) {
                 if (sheet_->Kind() == SheetKind::kWatch) RequestUpdate(PendingUpdate::WatchPane);

@@ -396,7 +396,8 @@ void TextArea::PaintScreen(LinePaint& paint, const PaintRequest& request, int h)
             RECT rest{margin, y, client.right, y + h};
             FillRect(dc, &rest, paint.background);
         }
-        if (exists && line != view_->EditedLine()) {
+        // Panes show no module structure: the separators belong to code.
+        if (exists && !noMargin_ && line != view_->EditedLine()) {
             const LineKind kind = view_->LineAt(line)->GetKindFor(0x480);
             const bool endsProcedure = (kind & 0xC80) == 0x480;
             if (endsProcedure || line == headerEnd)

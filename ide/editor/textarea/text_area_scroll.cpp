@@ -58,15 +58,8 @@ void TextArea::ScrollTo(int top, int left)
     left = std::clamp(left, 0, kMaxLeftColumn);
     const int oldTop = view_->TopLine(), oldLeft = view_->LeftColumn();
     if (top == oldTop && left == oldLeft) return;
-    SCROLLINFO info{sizeof(info), SIF_POS | SIF_DISABLENOSCROLL};
-    if (top != oldTop) {
-        info.nPos = top - 1;
-        SetScrollInfo(hwnd_, SB_VERT, &info, TRUE);
-    }
-    if (left != oldLeft) {
-        info.nPos = left;
-        SetScrollInfo(hwnd_, SB_HORZ, &info, TRUE);
-    }
+    if (top != oldTop) SetScrollBar(SB_VERT, SIF_POS, 0, 0, top - 1);
+    if (left != oldLeft) SetScrollBar(SB_HORZ, SIF_POS, 0, 0, left);
     RECT client;
     GetClientRect(hwnd_, &client);
     const int dy = (oldTop - top) * lineHeight_;
@@ -91,19 +84,27 @@ void TextArea::UpdateScrollRanges(bool withPosition)
     if (!view_) return;
     const int rows = VisibleRows();
     if (rows >= 1) {
-        SCROLLINFO info{sizeof(info), SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL};
-        if (withPosition) info.fMask |= SIF_POS;
-        info.nMax = kMaxLeftColumn;
-        info.nPage = 0;
-        info.nPos = view_->LeftColumn();
-        SetScrollInfo(hwnd_, SB_HORZ, &info, TRUE);
-        info.nMax = view_->LineCount();
-        info.nPage = static_cast<UINT>(rows);
-        info.nPos = view_->TopLine() - 1;
-        SetScrollInfo(hwnd_, SB_VERT, &info, TRUE);
+        const UINT mask = SIF_RANGE | SIF_PAGE | (withPosition ? SIF_POS : 0);
+        SetScrollBar(SB_HORZ, mask, kMaxLeftColumn, 0, view_->LeftColumn());
+        SetScrollBar(SB_VERT, mask, view_->LineCount(), rows, view_->TopLine() - 1);
     }
     const int lineCount = view_->LineCount();
     if (view_->TopLine() + rows - 2 > lineCount) ScrollTo(lineCount - rows + 2, view_->LeftColumn());
+}
+
+void TextArea::SetScrollBar(int bar, UINT mask, int max, int page, int position)
+{
+    // Setting a scroll bar repaints it, which costs more than an edit: only what changed is set.
+    ScrollBarState& state = scrollBars_[bar == SB_VERT ? 1 : 0];
+    if ((mask & SIF_RANGE) && state.max == max) mask &= ~SIF_RANGE;
+    if ((mask & SIF_PAGE) && state.page == page) mask &= ~SIF_PAGE;
+    if ((mask & SIF_POS) && state.position == position) mask &= ~SIF_POS;
+    if (!mask) return;
+    SCROLLINFO info{sizeof(info), mask | SIF_DISABLENOSCROLL, 0, max, static_cast<UINT>(page), position};
+    SetScrollInfo(hwnd_, bar, &info, TRUE);
+    if (mask & SIF_RANGE) state.max = max;
+    if (mask & SIF_PAGE) state.page = page;
+    if (mask & SIF_POS) state.position = position;
 }
 
 void TextArea::OnScroll(bool vertical, int code)

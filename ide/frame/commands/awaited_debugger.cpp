@@ -4,8 +4,6 @@
 #include <windows.h>
 
 #include "ide/editor/model/sheet.h"
-#include "ide/frame/commands/command_ids.h"
-#include "ide/frame/commands/key_tables.h"
 #include "ide/frame/controls/status_protocol.h"
 #include "ide/frame/window/editor_frame.h"
 
@@ -23,12 +21,6 @@ void NotBuiltYet(const wchar_t* what)
 
 } // namespace
 
-uint32_t EditorFrame::GetCommandKey(int id) const
-{
-    const bool fileKeys = HasStyle(FrameStyle::FileCommands) && focus.acceleratorLevel == 2;
-    return static_cast<uint32_t>(FirstCommandKey(id, fileKeys, CurrentSheetHoldsMacro()));
-}
-
 // TODO(#18): the host link shows messages on the status bar, offers them to the host first and boxes important ones.
 void EditorFrame::ShowMessage(const wchar_t* text, bool important)
 {
@@ -44,7 +36,9 @@ void EditorFrame::SelectPane(int id, bool takeFocus)
 {
     HWND pane = Child(id);
     if (!pane) return;
-    SetWindowPos(pane, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // The pane in front is the first one after the code pane in z-order.
+    SetWindowPos(pane, windows.codePane ? windows.codePane : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (takeFocus && IsWindowVisible(pane)) SetFocus(pane);
     RequestUpdate(PendingUpdate::RepaintPanes);
 }

@@ -175,9 +175,9 @@ enum class CommandId : int {
 #undef KVB_ENUM_ENTRY
 };
 
-constexpr int kFirstCommand = 300;   ///< the first row of the command table
-constexpr int kLastRunnable = 393;   ///< rows after this one are never run
-constexpr int kLastCommand = 396;    ///< the last row of the command table
+constexpr int kFirstCommand = 300; ///< the first row of the command table
+constexpr int kLastRunnable = 393; ///< rows after this one are never run
+constexpr int kLastCommand = 396;  ///< the last row of the command table
 constexpr int kCommandCount = kLastCommand - kFirstCommand + 1;
 constexpr int kLastCommandBit = 427; ///< the enabled bits cover 300..427
 constexpr int kHostCodeCount = 93;   ///< host codes 0..92 name commands of the table

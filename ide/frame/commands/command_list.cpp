@@ -19,14 +19,16 @@ constexpr CommandInfo kRows[] = {KVB_COMMANDS(KVB_ROW)};
 
 static_assert(std::size(kRows) == kCommandCount, "every id from the first command to the last has a row");
 
-constexpr bool RowsFollowTheirIds() {
+constexpr bool RowsFollowTheirIds()
+{
     for (int i = 0; i < kCommandCount; ++i)
         if (kRows[i].id != kFirstCommand + i) return false;
     return true;
 }
 static_assert(RowsFollowTheirIds(), "the rows are listed in id order without gaps");
 
-constexpr std::array<int, kHostCodeCount> InvertHostCodes() {
+constexpr std::array<int, kHostCodeCount> InvertHostCodes()
+{
     std::array<int, kHostCodeCount> ids{};
     for (int& id : ids) id = -1;
     for (const CommandInfo& row : kRows)
@@ -35,7 +37,8 @@ constexpr std::array<int, kHostCodeCount> InvertHostCodes() {
 }
 constexpr std::array<int, kHostCodeCount> kIdOfHostCode = InvertHostCodes();
 
-constexpr bool HostCodesAreOneToOne() {
+constexpr bool HostCodesAreOneToOne()
+{
     int used = 0;
     for (const CommandInfo& row : kRows) {
         if (row.hostCode == kNoHostCode) continue;
@@ -56,17 +59,27 @@ constexpr std::uint16_t Alt(int key) { return static_cast<std::uint16_t>(key | k
 constexpr std::uint16_t Id(CommandId id) { return static_cast<std::uint16_t>(id); }
 
 constexpr KeyBinding kEditKeys[] = {
-    {Id(CommandId::Undo), Alt(VK_BACK)},         {Id(CommandId::Undo), Ctrl('Z')},
-    {Id(CommandId::Redo), Ctrl('Y')},            {Id(CommandId::Cut), Ctrl(VK_DELETE)},
-    {Id(CommandId::Cut), Ctrl('X')},             {Id(CommandId::Copy), Ctrl(VK_INSERT)},
-    {Id(CommandId::Copy), Ctrl('C')},            {Id(CommandId::Copy), Ctrl(VK_CANCEL)},
-    {Id(CommandId::Paste), Shift(VK_INSERT)},    {Id(CommandId::Paste), Ctrl('V')},
-    {Id(CommandId::CutLine), Shift(Ctrl('Y'))},  {Id(CommandId::CompleteWord), Ctrl(VK_SPACE)},
-    {Id(CommandId::ParameterInfo), Ctrl('I')},   {0, 0},
+    {Id(CommandId::Undo), Alt(VK_BACK)},
+    {Id(CommandId::Undo), Ctrl('Z')},
+    {Id(CommandId::Redo), Ctrl('Y')},
+    {Id(CommandId::Cut), Ctrl(VK_DELETE)},
+    {Id(CommandId::Cut), Ctrl('X')},
+    {Id(CommandId::Copy), Ctrl(VK_INSERT)},
+    {Id(CommandId::Copy), Ctrl('C')},
+    {Id(CommandId::Copy), Ctrl(VK_CANCEL)},
+    {Id(CommandId::Paste), Shift(VK_INSERT)},
+    {Id(CommandId::Paste), Ctrl('V')},
+    {Id(CommandId::CutLine), Shift(Ctrl('Y'))},
+    {Id(CommandId::CompleteWord), Ctrl(VK_SPACE)},
+    {Id(CommandId::ParameterInfo), Ctrl('I')},
+    {0, 0},
 };
 constexpr KeyBinding kFileKeys[] = {
-    {Id(CommandId::New), Ctrl('N')},   {Id(CommandId::Open), Ctrl('O')}, {Id(CommandId::Save), Ctrl('S')},
-    {Id(CommandId::Print), Ctrl('P')}, {0, 0},
+    {Id(CommandId::New), Ctrl('N')},
+    {Id(CommandId::Open), Ctrl('O')},
+    {Id(CommandId::Save), Ctrl('S')},
+    {Id(CommandId::Print), Ctrl('P')},
+    {0, 0},
 };
 constexpr KeyBinding kFrameKeys[] = {
     {Id(CommandId::Find), Ctrl('F')},
@@ -103,23 +116,27 @@ constexpr KeyBinding kRunKeys[] = {{Id(CommandId::Pause), VK_ESCAPE}, {0, 0}};
 
 const CommandInfo* CommandRows() { return kRows; }
 
-const CommandInfo* FindCommand(int id) {
+const CommandInfo* FindCommand(int id)
+{
     return id >= kFirstCommand && id <= kLastCommand ? &kRows[id - kFirstCommand] : nullptr;
 }
 
-int HostCodeOfCommand(int id) {
+int HostCodeOfCommand(int id)
+{
     const CommandInfo* row = FindCommand(id);
     return row ? row->hostCode : kNoHostCode;
 }
 
 int CommandOfHostCode(int code) { return code >= 0 && code < kHostCodeCount ? kIdOfHostCode[code] : -1; }
 
-const AcceleratorInfo* Accelerators(int* count) {
+const AcceleratorInfo* Accelerators(int* count)
+{
     if (count) *count = static_cast<int>(std::size(kAccelerators));
     return kAccelerators;
 }
 
-const KeyBinding* KeyBindings(KeyTable table) {
+const KeyBinding* KeyBindings(KeyTable table)
+{
     switch (table) {
     case KeyTable::Edit: return kEditKeys;
     case KeyTable::File: return kFileKeys;

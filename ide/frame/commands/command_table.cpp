@@ -1,14 +1,15 @@
 // Running commands: the host's first refusal, the enabled bits, and what each row of the command table does.
 #include <windows.h>
 
+#include "ide/editor/model/sheet.h"
 #include "ide/frame/commands/command_actions.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/commands/command_states.h"
 #include "ide/frame/commands/debugger_link.h"
+#include "ide/frame/commands/help_file.h"
 #include "ide/frame/commands/key_tables.h"
 #include "ide/frame/commands/menus.h"
 #include "ide/frame/controls/toolbar_protocol.h"
-#include "ide/editor/model/sheet.h"
 #include "ide/frame/files/file_commands.h"
 #include "ide/frame/host/host_link.h"
 #include "ide/frame/window/editor_frame.h"
@@ -154,8 +155,8 @@ void RunRow(EditorFrame& frame, int id)
     case C::AlwaysSplit: return ToggleStyle(frame, FrameStyle::Split);
     case C::Font: return ChooseEditorFont(frame);
     case C::DesignMode:
-        frame.SetDesignMode(!(frame.debugger.remote ? frame.debugger.designMode
-                                                    : frame.CodeUnit() && CU_DesignMode(frame.CodeUnit())));
+        frame.SetDesignMode(
+            !(frame.debugger.remote ? frame.debugger.designMode : frame.CodeUnit() && CU_DesignMode(frame.CodeUnit())));
         return;
     case C::Run:
     case C::Pause:
@@ -177,7 +178,7 @@ void RunRow(EditorFrame& frame, int id)
     case C::LanguageHelp:
         if (!OA_IgnoreDialogsGet()) ShowCodeUnitHelp(frame, 6);
         return;
-    case C::TopicSearch: return NotAvailableYet(frame, L"topic search"); // TODO(#19): keyword help lookup
+    case C::TopicSearch: return TopicSearch(frame);
     case C::About: return ShowAbout(frame);
     case C::HelpContents: ShowCodeUnitHelp(frame, 2); return;
     case C::HelpIndex: ShowCodeUnitHelp(frame, 4); return;
@@ -214,8 +215,10 @@ bool EditorFrame::AskHostCommand(int code, bool ask)
 
 bool EditorFrame::RunCommand(int id, bool askHost)
 {
-    if (id >= CommandIdValue(C::InsertUses) && id <= CommandIdValue(C::NewModule)) return RunExtraAction(*this, id, askHost);
-    if (id != CommandIdValue(C::Save) && (id < kFirstCommand || id > kLastRunnable || !IsCommandEnabled(id))) return false;
+    if (id >= CommandIdValue(C::InsertUses) && id <= CommandIdValue(C::NewModule))
+        return RunExtraAction(*this, id, askHost);
+    if (id != CommandIdValue(C::Save) && (id < kFirstCommand || id > kLastRunnable || !IsCommandEnabled(id)))
+        return false;
     const int code = HostCodeOfCommand(id);
     if (code != kNoHostCode && AskHostCommand(code, askHost)) return true;
     RunRow(*this, id);

@@ -3,9 +3,13 @@
 
 #include "ide/frame/commands/help_file.h"
 
+#include "base/bstr.h"
+#include "ide/editor/model/sheet.h"
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/files/module_file.h"
+#include "ide/frame/host/host_link.h"
 #include "ide/frame/window/editor_frame.h"
+#include "ide/frame/window/special_kinds.h"
 
 #include <korvane/automation.h>
 
@@ -38,6 +42,84 @@ HelpFileChoice FindHelpFile(std::wstring_view text, unsigned languageId, std::ws
     choice.file = file;
     choice.found = exists(file);
     return choice;
+}
+
+namespace {
+
+bool IsWordChar(wchar_t c) { return c == L'_' || IsCharAlphaNumericW(c); }
+
+std::wstring_view TrimBlanks(std::wstring_view text)
+{
+    while (!text.empty() && (text.front() == L' ' || text.front() == L'\t')) text.remove_prefix(1);
+    while (!text.empty() &&
+           (text.back() == L' ' || text.back() == L'\t' || text.back() == L'\r' || text.back() == L'\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view start)
+{
+    return text.size() >= start.size() &&
+           CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text.data(), static_cast<int>(start.size()),
+                          start.data(), static_cast<int>(start.size())) == CSTR_EQUAL;
+}
+
+} // namespace
+
+std::wstring DirectiveKeyword(std::wstring_view line)
+{
+    line = TrimBlanks(line);
+    if (line.size() > 1 && line[0] == L'\'') {
+        std::wstring_view rest = TrimBlanks(line.substr(1));
+        if (rest.empty() || rest[0] != L'#') return {};
+        rest = TrimBlanks(rest.substr(1));
+        if (StartsWithNoCase(rest, L"Uses")) return L"'#Uses";
+        if (StartsWithNoCase(rest, L"Language")) return L"'#Language " + std::wstring(TrimBlanks(rest.substr(8)));
+        return {};
+    }
+    if (!line.empty() && line[0] == L'#') {
+        std::wstring_view rest = TrimBlanks(line.substr(1));
+        size_t end = 0;
+        while (end < rest.size() && IsWordChar(rest[end])) ++end;
+        return L"#" + std::wstring(rest.substr(0, end));
+    }
+    return {};
+}
+
+std::wstring WordAround(std::wstring_view line, size_t index)
+{
+    if (index > line.size()) index = line.size();
+    size_t start = index, end = index;
+    while (start > 0 && IsWordChar(line[start - 1])) --start;
+    while (end < line.size() && IsWordChar(line[end])) ++end;
+    return std::wstring(line.substr(start, end - start));
+}
+
+void TopicSearch(EditorFrame& frame)
+{
+    if (OA_IgnoreDialogsGet()) return;
+    EditPane pane(frame.GetFocusedChild());
+    const int line = pane.GetCaretLine();
+    WString text = pane.GetLine(line);
+    std::wstring_view lineText(text.Text(), static_cast<size_t>(text.Length()));
+    std::wstring keyword = DirectiveKeyword(lineText);
+    if (keyword.empty()) {
+        // TODO(#19): a name the editor knows (a member of a type library) gets its own help first.
+        const int at = pane.GetSelStart() - pane.LineIndex(line);
+        keyword = WordAround(lineText, at < 0 ? 0 : static_cast<size_t>(at));
+        if (keyword.empty()) keyword = L" ";
+        if (HostShowsHelp(frame, keyword.c_str())) return;
+    }
+    Sheet* sheet = frame.sheets.current;
+    const int language = sheet ? sheet->GetLanguage() : 0;
+    if (language == 2)
+        keyword = L"KVB.NET: " + keyword;
+    else if (language == 1 || (language == 0 && frame.CodeUnitSpecial(kSpecialAppLanguage, 0) != 0))
+        keyword = L"KVB-COM: " + keyword;
+    _CodeUnit* unit = frame.CodeUnit();
+    if (!unit) return;
+    Bstr file = Bstr::Adopt(CU_HelpFileW(unit));
+    ShowHelpFile(frame, frame.Window(), file.Text(), HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(keyword.c_str()));
 }
 
 LRESULT ShowHelpFile(EditorFrame& frame, HWND owner, const wchar_t* text, UINT command, ULONG_PTR data)

@@ -28,6 +28,16 @@ struct HelpFileChoice {
 HelpFileChoice FindHelpFile(std::wstring_view text, unsigned languageId, std::wstring_view programFolder,
                             FunctionRef<bool(const std::wstring&)> exists);
 
+/// The help keyword of a source line's directive: "'#Uses", "'#Language " and the language, or "#" and the name of
+/// a preprocessor line; empty when the line has no directive.
+std::wstring DirectiveKeyword(std::wstring_view line);
+
+/// The identifier around a character index of a line; empty when there is none.
+std::wstring WordAround(std::wstring_view line, size_t index);
+
+/// Keyword help on what the caret of the focused pane is on (command 389).
+void TopicSearch(EditorFrame& frame);
+
 /// Shows help from a file for the frame; a missing file is reported in a message box. Answers the help call's result,
 /// or 0.
 LRESULT ShowHelpFile(EditorFrame& frame, HWND owner, const wchar_t* file, UINT command, ULONG_PTR data);

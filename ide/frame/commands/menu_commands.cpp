@@ -1,6 +1,8 @@
 // The command states, the menus before they are shown, the context menus and the menu description.
 #include <windows.h>
 
+#include "ide/editor/model/sheet.h"
+#include "ide/editor/model/view_messages.h"
 #include "ide/frame/commands/command_actions.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/commands/command_states.h"
@@ -8,8 +10,6 @@
 #include "ide/frame/commands/help_file.h"
 #include "ide/frame/commands/key_tables.h"
 #include "ide/frame/commands/menus.h"
-#include "ide/editor/model/sheet.h"
-#include "ide/editor/model/view_messages.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/files/file_commands.h"
 #include "ide/frame/host/host_link.h"
@@ -60,10 +60,7 @@ RunState ReadRunState(EditorFrame& frame)
     return state;
 }
 
-bool ClipboardHasText()
-{
-    return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
-}
+bool ClipboardHasText() { return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT); }
 
 FocusState ReadFocusState(EditorFrame& frame)
 {
@@ -75,10 +72,10 @@ FocusState ReadFocusState(EditorFrame& frame)
     focus.readOnly = child && (GetWindowLongW(child, GWL_STYLE) & ES_READONLY);
     focus.hasSelection = child && pane.HasSelection();
     focus.canUndo = child && pane.CanUndo();
-    focus.canRedo = child == frame.windows.codePane && frame.sheets.current &&
-                    frame.sheets.current->CanUndo(UndoChain::kRedo);
-    focus.projectSheet = frame.HasStyle(FrameStyle::Project) && frame.sheets.current &&
-                         frame.sheets.current == frame.sheets.first;
+    focus.canRedo =
+        child == frame.windows.codePane && frame.sheets.current && frame.sheets.current->CanUndo(UndoChain::kRedo);
+    focus.projectSheet =
+        frame.HasStyle(FrameStyle::Project) && frame.sheets.current && frame.sheets.current == frame.sheets.first;
     focus.clipboardHasText = ClipboardHasText();
     return focus;
 }
@@ -120,8 +117,8 @@ std::vector<SheetMenuEntry> SheetEntries(EditorFrame& frame)
 {
     std::vector<SheetMenuEntry> entries;
     for (Sheet* sheet = frame.sheets.first; sheet && entries.size() < 9; sheet = sheet->Next())
-        entries.push_back({files::GetSheetCaption(frame, sheet).Text(), sheet->IsModified(),
-                           sheet == frame.sheets.current});
+        entries.push_back(
+            {files::GetSheetCaption(frame, sheet).Text(), sheet->IsModified(), sheet == frame.sheets.current});
     return entries;
 }
 
@@ -187,6 +184,12 @@ void EditorFrame::UpdateMenuStates(HMENU menu)
 }
 
 // ---- Menus ----
+
+uint32_t EditorFrame::GetCommandKey(int id) const
+{
+    const bool fileKeys = HasStyle(FrameStyle::FileCommands) && focus.acceleratorLevel == 2;
+    return static_cast<uint32_t>(FirstCommandKey(id, fileKeys, CurrentSheetHoldsMacro()));
+}
 
 void EditorFrame::FillRecentFileMenu(HMENU menu, bool templateMode)
 {
@@ -313,7 +316,7 @@ bool EditorFrame::ShowContextMenu(const POINT* point, bool askHost)
     }
     ClientToScreen(Window(), &at);
     UpdateCommandStates();
-    int menuId = !limited ? IDE_MENU_CONTEXT_FULL
+    int menuId = !limited                   ? IDE_MENU_CONTEXT_FULL
                  : CurrentSheetHoldsMacro() ? IDE_MENU_CONTEXT_RUNNING
                                             : IDE_MENU_CONTEXT;
     MenuHandle menu(LoadMenuW(LanguageResources(), MAKEINTRESOURCEW(menuId)));
@@ -337,7 +340,8 @@ bool ShowNewModuleMenu(EditorFrame& frame, bool askHost)
     if (frame.AskHostCommand(static_cast<int>(HostAction::NewModuleMenu), askHost)) return true;
     RECT button{};
     HWND toolbar = frame.Child(IDE_CHILD_TOOLBAR);
-    if (toolbar && SendMessageW(toolbar, TBM_GETBUTTONRECT, CommandIdValue(C::NewModule), reinterpret_cast<LPARAM>(&button)) == 0)
+    if (toolbar &&
+        SendMessageW(toolbar, TBM_GETBUTTONRECT, CommandIdValue(C::NewModule), reinterpret_cast<LPARAM>(&button)) == 0)
         MapWindowPoints(toolbar, frame.Window(), reinterpret_cast<POINT*>(&button), 2);
     POINT at{button.left, button.bottom};
     ClientToScreen(frame.Window(), &at);
@@ -346,10 +350,11 @@ bool ShowNewModuleMenu(EditorFrame& frame, bool askHost)
     MenuHandle menu(LoadMenuW(LanguageResources(), MAKEINTRESOURCEW(IDE_MENU_NEW_MODULE)));
     HMENU popup = menu ? GetSubMenu(menu.Get(), 0) : nullptr;
     if (!popup) return true;
-    bool eventMode = frame.debugger.remote ? frame.debugger.eventMode
-                                           : frame.CodeUnit() && CU_EventMode(frame.CodeUnit()) != 0;
+    bool eventMode =
+        frame.debugger.remote ? frame.debugger.eventMode : frame.CodeUnit() && CU_EventMode(frame.CodeUnit()) != 0;
     if (!frame.CodeUnit() || !eventMode)
-        InsertMenuW(popup, 0, MF_BYPOSITION | MF_STRING, CommandIdValue(C::New), frame.LoadString(IDE_STR_NEW_MACRO_ITEM).Text());
+        InsertMenuW(popup, 0, MF_BYPOSITION | MF_STRING, CommandIdValue(C::New),
+                    frame.LoadString(IDE_STR_NEW_MACRO_ITEM).Text());
     TrackMenu(frame, popup, at);
     return true;
 }

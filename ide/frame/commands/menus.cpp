@@ -15,14 +15,15 @@ constexpr std::int16_t Button(C id) { return static_cast<std::int16_t>(id); }
 constexpr std::int16_t kSeparator = -1, kShownEnd = 0, kListEnd = -2;
 
 constexpr std::int16_t kToolbarButtons[] = {
-    Button(C::ContextMenu), Button(C::NewModule), Button(C::Open), Button(C::Save), Button(C::SaveAll), Button(C::Print), kSeparator,
-    Button(C::Cut), Button(C::Copy), Button(C::Paste), kSeparator, Button(C::Undo), Button(C::Redo), kSeparator, Button(C::Browse),
-    kSeparator, Button(C::Run), Button(C::Pause), Button(C::End), static_cast<std::int16_t>(-Button(C::DesignMode)), kSeparator,
-    Button(C::ToggleBreak), Button(C::QuickWatch), kSeparator, Button(C::ShowNext), Button(C::StepInto), Button(C::StepOver),
-    Button(C::StepOut), kSeparator, Button(C::UserDialog), Button(C::Properties), kShownEnd,
+    Button(C::ContextMenu), Button(C::NewModule), Button(C::Open), Button(C::Save), Button(C::SaveAll),
+    Button(C::Print), kSeparator, Button(C::Cut), Button(C::Copy), Button(C::Paste), kSeparator, Button(C::Undo),
+    Button(C::Redo), kSeparator, Button(C::Browse), kSeparator, Button(C::Run), Button(C::Pause), Button(C::End),
+    static_cast<std::int16_t>(-Button(C::DesignMode)), kSeparator, Button(C::ToggleBreak), Button(C::QuickWatch),
+    kSeparator, Button(C::ShowNext), Button(C::StepInto), Button(C::StepOver), Button(C::StepOut), kSeparator,
+    Button(C::UserDialog), Button(C::Properties), kShownEnd,
     // Never shown, but with cells of their own that hosts are told about.
-    Button(C::Find), Button(C::Replace), Button(C::Indent), Button(C::Outdent), Button(C::CompleteWord), Button(C::ParameterInfo),
-    Button(C::References), Button(C::LanguageHelp), Button(C::TopicSearch), kListEnd};
+    Button(C::Find), Button(C::Replace), Button(C::Indent), Button(C::Outdent), Button(C::CompleteWord),
+    Button(C::ParameterInfo), Button(C::References), Button(C::LanguageHelp), Button(C::TopicSearch), kListEnd};
 
 struct ItemFacts {
     bool separator = false;
@@ -124,7 +125,8 @@ void FillRecentFileMenu(HMENU menu, const std::wstring* captions, int count, boo
 
 void FillSheetMenu(HMENU menu, const SheetMenuEntry* sheets, int count, bool withKeys, bool forDescription)
 {
-    for (int position = GetMenuItemCount(menu) - 1; position >= 5; --position) DeleteMenu(menu, position, MF_BYPOSITION);
+    for (int position = GetMenuItemCount(menu) - 1; position >= 5; --position)
+        DeleteMenu(menu, position, MF_BYPOSITION);
     if (forDescription) count = 9;
     if (count > 9) count = 9;
     for (int k = 1; k <= count; ++k) {
@@ -150,7 +152,8 @@ std::wstring ShiftLines(std::wstring_view text, bool indent, int tabWidth, bool 
     const std::wstring unit = tabAsSpaces ? std::wstring(tabWidth, L' ') : std::wstring(L"\t");
     std::wstring lines(text);
     std::vector<size_t> starts{0};
-    for (size_t at = lines.find(L'\n'); at != std::wstring::npos && at + 1 < lines.size(); at = lines.find(L'\n', at + 1))
+    for (size_t at = lines.find(L'\n'); at != std::wstring::npos && at + 1 < lines.size();
+         at = lines.find(L'\n', at + 1))
         starts.push_back(at + 1);
     // From the last line to the first, so that the starts found above stay valid.
     for (auto start = starts.rbegin(); start != starts.rend(); ++start) {

@@ -6,6 +6,7 @@
 #include "base/bstr.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/view_messages.h"
+#include "ide/editor/winutil/ui_colors.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/tab_protocol.h"
 #include "ide/frame/files/module_file.h"
@@ -14,7 +15,6 @@
 #include "ide/frame/host/host_texts.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/special_kinds.h"
-#include "ide/editor/winutil/ui_colors.h"
 
 #include <korvane/automation.h>
 
@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kMaxSheets = 9;
 constexpr wchar_t kCtrlZ = L'\x1A';
+constexpr int kOwnRemoteId = -2; // the id under which a remote engine's answers come back to this editor only
 
 bool HasSheetTabsOrProject(const EditorFrame& frame)
 {
@@ -79,9 +80,9 @@ bool HasHiddenDirective(const WString& text)
 {
     const wchar_t* at = text.Text();
     for (;;) {
-        if (at[0] == L'\'' && at[1] == L'#' && CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, at + 2,
-                                                             lstrlenW(at + 2) < 6 ? lstrlenW(at + 2) : 6, L"hidden",
-                                                             6) == CSTR_EQUAL)
+        if (at[0] == L'\'' && at[1] == L'#' &&
+            CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, at + 2, lstrlenW(at + 2) < 6 ? lstrlenW(at + 2) : 6,
+                           L"hidden", 6) == CSTR_EQUAL)
             return true;
         const wchar_t* next = wcschr(at, L'\n');
         if (!next) return false;
@@ -307,9 +308,9 @@ WString ChooseMacroFile(EditorFrame& frame, Sheet* sheet)
     }
     if (AskHostFile(frame, open, chosen)) return chosen;
 
-    std::wstring filter = BuildFileFilter(View(frame.texts.filterNames), View(frame.texts.filterPatterns),
-                                          frame.settings.dialogMode == 2, View(frame.texts.objectModuleExt),
-                                          View(DefaultExtension(frame, sheet)));
+    std::wstring filter =
+        BuildFileFilter(View(frame.texts.filterNames), View(frame.texts.filterPatterns), frame.settings.dialogMode == 2,
+                        View(frame.texts.objectModuleExt), View(DefaultExtension(frame, sheet)));
     std::vector<wchar_t> file(4096, L'\0');
     lstrcpynW(file.data(), chosen.Text(), static_cast<int>(file.size()));
     WString extension = DefaultExtension(frame, sheet);
@@ -323,7 +324,8 @@ WString ChooseMacroFile(EditorFrame& frame, Sheet* sheet)
     dialog.lpstrInitialDir = frame.texts.openText.IsEmpty() ? nullptr : frame.texts.openText.Text();
     dialog.lpstrDefExt = extension.Text();
     dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | (open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
-    if (frame.HasStyle(open ? FrameStyle::OpenKeepsFolder : FrameStyle::SaveKeepsFolder)) dialog.Flags |= OFN_NOCHANGEDIR;
+    if (frame.HasStyle(open ? FrameStyle::OpenKeepsFolder : FrameStyle::SaveKeepsFolder))
+        dialog.Flags |= OFN_NOCHANGEDIR;
     frame.BeginModal();
     BOOL ok = open ? GetOpenFileNameW(&dialog) : GetSaveFileNameW(&dialog);
     frame.EndModal();
@@ -343,9 +345,13 @@ WString ChooseMacroFile(EditorFrame& frame, Sheet* sheet)
 void OpenCommand(EditorFrame& frame)
 {
     if (frame.debugger.remote) {
-        // TODO(#18): the remote Open dialog asks the engine for its folder ("?opendialog") over the debugger channel.
-        OutputDebugStringW(L"Korvane Basic: the remote Open dialog is not available yet\n");
-        MessageBeep(MB_ICONHAND);
+        // The remote engine answers with its folder and files, for the remote Open dialog.
+        WString macroExtension = DefaultExtension(frame, nullptr);
+        std::wstring list = L"|" + std::wstring(macroExtension.Text());
+        if (lstrcmpiW(macroExtension.Text(), L"bas") != 0) list += L"|bas";
+        list += L"|" + std::wstring(frame.texts.objectModuleExt.Text()) + L"|cls";
+        std::wstring argument = std::wstring(frame.debugger.remoteOpenFolder.Text()) + list;
+        frame.SendDebugCommand(L"?opendialog", argument.c_str(), kOwnRemoteId, -1, -1);
         return;
     }
     WString name = ChooseMacroFile(frame, nullptr);
@@ -605,7 +611,8 @@ void BuildTitle(EditorFrame& frame, const wchar_t* text)
     }
     CU_CaptionPutW(frame.CodeUnit(), base.Text());
     frame.settings.titleState = IDE_STR_DESIGN;
-    if (IsMacroSheet(frame, nullptr)) frame.settings.titleState = EngineStopped(frame) ? IDE_STR_BREAK_STATE : IDE_STR_RUN_STATE;
+    if (IsMacroSheet(frame, nullptr))
+        frame.settings.titleState = EngineStopped(frame) ? IDE_STR_BREAK_STATE : IDE_STR_RUN_STATE;
 
     TitleParts parts;
     parts.base = base.Text();
@@ -652,7 +659,10 @@ bool EditorFrame::QuerySaveSheet(bool canCancel, bool skipHost, Sheet* sheet)
     return files::QuerySaveSheet(*this, canCancel, skipHost, sheet);
 }
 
-bool EditorFrame::CloseAllSheets(bool canCancel, bool skipHost) { return files::CloseAllSheets(*this, canCancel, skipHost); }
+bool EditorFrame::CloseAllSheets(bool canCancel, bool skipHost)
+{
+    return files::CloseAllSheets(*this, canCancel, skipHost);
+}
 
 bool EditorFrame::CanCloseAllSheets() const
 {

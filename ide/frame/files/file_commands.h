@@ -42,6 +42,9 @@ void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const 
 WString ChooseMacroFile(EditorFrame& frame, Sheet* sheet);
 /// Command 304.
 void OpenCommand(EditorFrame& frame);
+/// The remote engine's answer to the Open command: its folder (quoted, with the extensions after a '|') and its
+/// files, one a line. Runs the remote Open dialog and opens what the user chose.
+void OnOpenDialogReply(EditorFrame& frame, const wchar_t* arguments, const wchar_t* data);
 
 // ---- Saving ----
 bool SaveMacro(EditorFrame& frame, const wchar_t* name, bool showMessages, Sheet* sheet);
@@ -78,3 +81,6 @@ void SetTitle(EditorFrame& frame, const wchar_t* text);
 
 } // namespace files
 } // namespace kvb::ide
+
+/// The dialog procedure of the remote Open dialog.
+extern "C" INT_PTR CALLBACK OpenFileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

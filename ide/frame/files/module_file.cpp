@@ -16,7 +16,8 @@ std::string Utf8Of(std::wstring_view text)
 {
     std::string bytes(kUtf8Mark);
     if (text.empty()) return bytes;
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     if (size <= 0) return bytes;
     bytes.resize(3 + size);
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data() + 3, size, nullptr,
@@ -107,8 +108,8 @@ WriteFailure ReplaceFileContents(const std::wstring& path, std::string_view byte
     // The new file is made in the same folder, so that putting it in place is a rename on one volume.
     std::vector<wchar_t> temporary(folder.size() + MAX_PATH + 16, L'\0');
     if (!GetTempFileNameW(folder.c_str(), L"kvb", 0, temporary.data())) return WriteFailure::CannotCreate;
-    KernelHandle file(ValidOrNull(CreateFileW(temporary.data(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr)));
+    KernelHandle file(ValidOrNull(
+        CreateFileW(temporary.data(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
     if (!file) {
         DeleteFileW(temporary.data());
         return WriteFailure::CannotCreate;
@@ -141,9 +142,15 @@ bool IsHostModuleName(std::wstring_view name)
     return (!name.empty() && name[0] == L'*') || name.find(L'>') != std::wstring_view::npos;
 }
 
-bool IsFileMacroName(std::wstring_view name) { return !name.empty() && !IsUntitledName(name) && !IsHostModuleName(name); }
+bool IsFileMacroName(std::wstring_view name)
+{
+    return !name.empty() && !IsUntitledName(name) && !IsHostModuleName(name);
+}
 
-bool IsHiddenModuleName(std::wstring_view name) { return name.size() >= 2 && name.front() == L'*' && name.back() == L'*'; }
+bool IsHiddenModuleName(std::wstring_view name)
+{
+    return name.size() >= 2 && name.front() == L'*' && name.back() == L'*';
+}
 
 int UntitledKind(std::wstring_view name)
 {

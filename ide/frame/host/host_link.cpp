@@ -30,7 +30,8 @@ BOOL InvokeWithNumber(IDispatch* events, HostEvent event, long value, bool answe
     OA_ArgBlock block;
     OA_ArgStart(1, &block);
     OA_ArgAddI4(&block, value);
-    return answerWanted ? OA_InvokeBOOL(events, Id(event), &block, nullptr) : OA_Invoke(events, Id(event), &block, nullptr);
+    return answerWanted ? OA_InvokeBOOL(events, Id(event), &block, nullptr)
+                        : OA_Invoke(events, Id(event), &block, nullptr);
 }
 
 } // namespace
@@ -82,6 +83,18 @@ bool AskHostCaption(EditorFrame& frame, const wchar_t* name, WString& caption)
         caption.Assign(buffer.data());
         return true;
     }
+    return false;
+}
+
+bool HostShowsHelp(EditorFrame& frame, const wchar_t* topic)
+{
+    if (IDispatch* events = Events(frame)) {
+        OA_ArgBlock block;
+        OA_ArgStart(1, &block);
+        OA_ArgAddStringW(&block, topic);
+        return OA_InvokeBOOL(events, Id(HostEvent::HelpForWord), &block, nullptr) != FALSE;
+    }
+    if (JM_HelpCallback help = frame.host.callbacks.help) return help(frame.Window(), topic) != FALSE;
     return false;
 }
 
@@ -143,7 +156,8 @@ bool WriteHostModule(EditorFrame& frame, const wchar_t* name, const wchar_t* tex
         OA_ArgAddStringW(&block, text);
         return OA_InvokeBOOL(events, Id(HostEvent::WriteModule), &block, nullptr) != FALSE;
     }
-    if (JM_WriteMacroCallback write = frame.host.callbacks.writeMacro) return write(frame.Window(), name, text) != FALSE;
+    if (JM_WriteMacroCallback write = frame.host.callbacks.writeMacro)
+        return write(frame.Window(), name, text) != FALSE;
     return false;
 }
 

@@ -11,13 +11,25 @@ class EditorFrame;
 /// The host's dispatch ids of its events.
 enum class HostEvent : long {
     SaveQuestion = 2,
+    DebugPrint = 3,
+    DebugTrace = 4,
+    DesignModeChanging = 5,
+    DoEvents = 6,
     Caption = 7,
     ChooseFile = 8,
+    HelpForWord = 9,
+    MapMacroName = 10,
+    NewInstance = 11,
     Notification = 12,
     SheetActivated = 13,
     CommandHook = 14,
+    ModalOwner = 15,
+    ModuleProperties = 16,
     ReadModule = 17,
+    Status = 18,
+    HostWindow = 20,
     WriteModule = 21,
+    DebuggerText = 24,
 };
 
 /// The host's answer to the save question: go on without asking, refuse, or let the frame ask the user.
@@ -29,6 +41,9 @@ bool HostTakesCommand(EditorFrame& frame, int code);
 
 /// The host's caption of a module; false when the host gave none.
 bool AskHostCaption(EditorFrame& frame, const wchar_t* name, WString& caption);
+
+/// True when the host showed help on the word itself.
+bool HostShowsHelp(EditorFrame& frame, const wchar_t* topic);
 
 /// A file the host chose for opening or saving; false when it chose none.
 bool AskHostFile(EditorFrame& frame, bool open, WString& name);

@@ -12,13 +12,13 @@
 #include "ide/frame/commands/command_actions.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/commands/debugger_link.h"
-#include "ide/frame/window/app_info.h"
 #include "ide/frame/controls/status_protocol.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/files/file_commands.h"
 #include "ide/frame/files/module_file.h"
 #include "ide/frame/host/host_link.h"
 #include "ide/frame/host/host_texts.h"
+#include "ide/frame/window/app_info.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/special_kinds.h"
 
@@ -286,7 +286,7 @@ LRESULT HostCommand(EditorFrame& frame, WPARAM wParam, LPARAM run)
         if (run) return frame.RunCommand(id, false) ? 1 : 0;
         return id == -1 || frame.IsCommandEnabled(id) ? 1 : 0;
     }
-    return CommandOfHostCode(code) == -1 ? 1 : 0;
+    return code == -1 ? 1 : 0; // the other extra codes, and 90-92, whose commands never run
 }
 
 LRESULT SheetPreset(EditorFrame& frame, LPARAM position)
@@ -370,17 +370,15 @@ LRESULT RemoveExtensions(EditorFrame& frame)
 IDispatch* CreateHandler(EditorFrame& frame, const WString& text)
 {
     if (frame.debugger.remote || !frame.CodeUnit()) return nullptr;
-    return InSheetLanguage(frame, [&] {
-        return reinterpret_cast<IDispatch*>(CU_CreateHandlerW(frame.CodeUnit(), text.Text()));
-    });
+    return InSheetLanguage(
+        frame, [&] { return reinterpret_cast<IDispatch*>(CU_CreateHandlerW(frame.CodeUnit(), text.Text())); });
 }
 
 IDispatch* CreateHandlers(EditorFrame& frame, const WString& text, IDispatch* events)
 {
     if (frame.debugger.remote || !frame.CodeUnit()) return nullptr;
-    return InSheetLanguage(frame, [&] {
-        return reinterpret_cast<IDispatch*>(CU_CreateHandlersW(frame.CodeUnit(), text.Text(), events));
-    });
+    return InSheetLanguage(
+        frame, [&] { return reinterpret_cast<IDispatch*>(CU_CreateHandlersW(frame.CodeUnit(), text.Text(), events)); });
 }
 
 WString InModuleAndRestForm(EditorFrame& frame, const WString& text)
@@ -807,8 +805,7 @@ LRESULT HandleHostMessage(EditorFrame& frame, UINT message, WPARAM wParam, LPARA
 
     switch (message) {
     // ---- Design mode, recent files, module text and errors ----
-    case JMM_DESIGNMODE:
-        return remote ? frame.debugger.designMode : unit && CU_DesignMode(unit) ? 1 : 0;
+    case JMM_DESIGNMODE: return remote ? frame.debugger.designMode : unit && CU_DesignMode(unit) ? 1 : 0;
     case JMM_DESIGNMODEPUT: return Answer(frame.SetDesignMode(Flag(lParam)));
     case JMM_DESIGNMODEVISIBLE:
         if (!unit) return frame.settings.designModeVisible;
@@ -929,9 +926,7 @@ LRESULT HandleHostMessage(EditorFrame& frame, UINT message, WPARAM wParam, LPARA
     case JMM_SELLENGTH: return frame.CodePane().GetSelLength();
     case JMM_SELLENGTHPUT: frame.CodePane().SelectChars(static_cast<int>(lParam)); return kDone;
     case JMM_SELSTART: return frame.CodePane().GetSelStart();
-    case JMM_SELSTARTPUT:
-        frame.CodePane().SetSel(static_cast<int>(lParam), static_cast<int>(lParam), 1);
-        return kDone;
+    case JMM_SELSTARTPUT: frame.CodePane().SetSel(static_cast<int>(lParam), static_cast<int>(lParam), 1); return kDone;
     case JMM_SELTEXT: return SelectionText(frame, wParam, lParam);
     case JMM_SELTEXTPUT:
         if (frame.CodePane().IsReadOnly()) return kFailed;
@@ -1124,7 +1119,8 @@ LRESULT HandleHostMessage(EditorFrame& frame, UINT message, WPARAM wParam, LPARA
     case JMM_LOADACCELERATORS:
         return reinterpret_cast<LRESULT>(LoadAcceleratorsW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_ACCELERATORS)));
     case JMM_PREPARESUBMENU:
-        if (IsMenu(reinterpret_cast<HMENU>(wParam))) PrepareSubMenu(frame, reinterpret_cast<HMENU>(wParam), Flag(lParam), false);
+        if (IsMenu(reinterpret_cast<HMENU>(wParam)))
+            PrepareSubMenu(frame, reinterpret_cast<HMENU>(wParam), Flag(lParam), false);
         return kDone;
     case JMM_UPDATEMENU:
         if (IsMenu(reinterpret_cast<HMENU>(wParam))) frame.UpdateMenuStates(reinterpret_cast<HMENU>(wParam));

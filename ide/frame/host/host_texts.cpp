@@ -48,7 +48,8 @@ NameArg ResolveMacroNameArg(std::wstring_view argument, std::wstring_view fallba
         if (text.front() == L'"') {
             size_t close = text.find(L'"', 1);
             name = text.substr(1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1);
-            result.second = close == std::wstring_view::npos ? L"" : std::wstring(TrimLeadingBlanks(text.substr(close + 1)));
+            result.second =
+                close == std::wstring_view::npos ? L"" : std::wstring(TrimLeadingBlanks(text.substr(close + 1)));
         } else {
             size_t blank = text.find(L' ');
             name = text.substr(0, blank);

@@ -157,13 +157,12 @@ bool EditorFrame::CreateChildren()
         missing(kSheetTabsClass);
     }
 
+    // A frame made read-only stays so, whatever its code pane is.
+    if (HasStyle(FrameStyle::ReadOnly)) settings.readOnly = true;
     if (ClassExists(kTextAreaClass)) {
         DWORD style = kCodePaneStyle;
         DWORD exStyle = 0;
-        if (HasStyle(FrameStyle::ReadOnly)) {
-            style |= kTextAreaReadOnly;
-            settings.readOnly = true;
-        }
+        if (HasStyle(FrameStyle::ReadOnly)) style |= kTextAreaReadOnly;
         AdjustForLook(style, exStyle);
         windows.codePane = make(IDE_CHILD_CODE, kTextAreaClass, style, exStyle, nullptr, 0, module);
         if (!windows.codePane) return false;

@@ -48,10 +48,12 @@
 #define IDE_STR_CODE_FONT 553
 #define IDE_STR_READ_ONLY 559
 #define IDE_STR_END_TO_EDIT 560
+#define IDE_STR_CANT_OPEN_MODULE 564
 #define IDE_STR_DESIGN 569
 #define IDE_STR_NOT_TERMINATED 575
 #define IDE_STR_RESOURCES_KEPT 576
 #define IDE_STR_FIX_QUERY_UNLOAD 577
+#define IDE_STR_NO_USES 580
 #define IDE_STR_IMMEDIATE 582
 #define IDE_STR_WATCH 583
 #define IDE_STR_STACK 584
@@ -62,3 +64,4 @@
 #define IDE_STR_DECLARATIONS 596 // in the engine's string table
 #define IDE_STR_MACRO 598        // in the engine's string table
 #define IDE_STR_OBJECT 600       // in the engine's string table
+#define IDE_STR_NO_EVENT_SOURCE 625

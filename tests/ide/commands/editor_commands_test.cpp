@@ -7,6 +7,7 @@
 
 #include <korvane/editor.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct Editor {
         if (window && styleBits) S(JMM_STYLEBITSPUT, styleBits, styleBits);
         Settle();
     }
+    /// Takes a window the test made itself.
+    struct Made {
+        HWND window;
+    };
+    explicit Editor(Made made) : window(made.window) {}
     ~Editor()
     {
         if (IsWindow(window)) DestroyWindow(window);
@@ -200,8 +206,7 @@ TEST_CASE("Menus, accelerators, keys and toolbar buttons reach one command table
     HACCEL accelerators = reinterpret_cast<HACCEL>(editor.S(JMM_LOADACCELERATORS));
     REQUIRE(accelerators);
     MSG f5{editor.window, WM_KEYDOWN, VK_F5, 0};
-    CHECK(TranslateAcceleratorW(editor.window, accelerators, &f5) != 0);
-    DestroyAcceleratorTable(accelerators);
+    CHECK(TranslateAcceleratorW(editor.window, accelerators, &f5) != 0); // a table from resources is not destroyed
     // The toolbar and the key tables post the registered message.
     const UINT toolbarMessage = RegisterWindowMessageW(L"KorvaneToolbar.9");
     SendMessageW(editor.window, toolbarMessage, 361, -1);
@@ -306,9 +311,9 @@ TEST_CASE("Every host message survives null, negative and huge arguments")
         return (message >= JMM_ABOUTCALLBACK && message <= JMM_HEADERCALLBACK) || message == JMM_TRACECALLBACK ||
                message == JMM_ADDEXTENSION || message == JMM_APPLICATIONPUT || message == JMM_CREATEHANDLERS ||
                (message >= JMM_CODEUNIT && message <= JMM_EVENTSPUT && message != JMM_FONTPUT) ||
-               message == JMM_SHOWERROR || message == JMM_FIRE || message == JMM_MACRO || message == JMM_CREATEHANDLER ||
-               message == JMM_PREPARESUBMENU || message == JMM_UPDATEMENU || message == JMM_TRAYICONPUT ||
-               message == JMM_BIGICONPUT || message == JMM_SMALLICONPUT;
+               message == JMM_SHOWERROR || message == JMM_FIRE || message == JMM_MACRO ||
+               message == JMM_CREATEHANDLER || message == JMM_PREPARESUBMENU || message == JMM_UPDATEMENU ||
+               message == JMM_TRAYICONPUT || message == JMM_BIGICONPUT || message == JMM_SMALLICONPUT;
     };
     auto leftOut = [](UINT message) {
         return message == JMM_CLOSE || message == JMM_QUIT || message == JMM_CLOSERETRY || message == JMM_HOSTCOMMAND ||
@@ -349,10 +354,10 @@ TEST_CASE("Stored settings keep their documented ranges")
         LPARAM value;
         LRESULT stored;
     } cases[] = {
-        {JMM_RECENTCOUNTPUT, JMM_RECENTCOUNT, 12, 9},      {JMM_RECENTCOUNTPUT, JMM_RECENTCOUNT, -1, 0},
-        {JMM_ERRORLIMITPUT, JMM_ERRORLIMIT, 0, 1},         {JMM_ERRORLIMITPUT, JMM_ERRORLIMIT, 0x70005, 5},
-        {JMM_SPLITTERPUT, JMM_SPLITTER, -40, 0},           {JMM_TABWIDTHPUT, JMM_TABWIDTH, 9, 4},
-        {JMM_LISTMODEPUT, JMM_LISTMODE, 3, 0},             {JMM_TRAYMODEPUT, JMM_TRAYMODE, 0x15, 5},
+        {JMM_RECENTCOUNTPUT, JMM_RECENTCOUNT, 12, 9},    {JMM_RECENTCOUNTPUT, JMM_RECENTCOUNT, -1, 0},
+        {JMM_ERRORLIMITPUT, JMM_ERRORLIMIT, 0, 1},       {JMM_ERRORLIMITPUT, JMM_ERRORLIMIT, 0x70005, 5},
+        {JMM_SPLITTERPUT, JMM_SPLITTER, -40, 0},         {JMM_TABWIDTHPUT, JMM_TABWIDTH, 9, 4},
+        {JMM_LISTMODEPUT, JMM_LISTMODE, 3, 0},           {JMM_TRAYMODEPUT, JMM_TRAYMODE, 0x15, 5},
         {JMM_PRETTYLISTINGPUT, JMM_PRETTYLISTING, 7, 1},
     };
     for (const Case& c : cases) {
@@ -389,7 +394,8 @@ TEST_CASE("A preset sheet serves one request; breakpoints go in and out as array
     CHECK(std::wstring(name) == L"?A1");
     CHECK(Narrow(editor.Text(JMM_MACRONAME)) == "?A2");
 
-    const std::wstring text = L"Sub Main\r\n\ta = 1\r\n\tb = 2\r\n\tc = 3\r\n\td = 4\r\n\te = 5\r\n\tf = 6\r\nEnd Sub\r\n";
+    const std::wstring text =
+        L"Sub Main\r\n\ta = 1\r\n\tb = 2\r\n\tc = 3\r\n\td = 4\r\n\te = 5\r\n\tf = 6\r\nEnd Sub\r\n";
     REQUIRE(editor.S(JMM_MACROTEXTPUT, 2, text) == 0);
     SAFEARRAY* lines = SafeArrayCreateVector(VT_I4, 0, 4);
     const long values[] = {0, 5, -2, 7};
@@ -400,7 +406,8 @@ TEST_CASE("A preset sheet serves one request; breakpoints go in and out as array
     CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, reinterpret_cast<LPARAM>(&given)) == 0);
     VARIANT read;
     read.vt = VT_ARRAY | VT_I4;
-    read.parray = SafeArrayCreateVector(VT_I4, 0, 0);
+    SAFEARRAYBOUND none{0, 0};
+    read.parray = SafeArrayCreate(VT_I4, 1, &none); // the frame resizes it
     CHECK(editor.S(JMM_BREAKPOINTS, 0, reinterpret_cast<LPARAM>(&read)) == 0);
     LONG upper = -1;
     SafeArrayGetUBound(read.parray, 1, &upper);
@@ -427,4 +434,94 @@ TEST_CASE("A preset sheet serves one request; breakpoints go in and out as array
     CHECK(editor.S(JMM_BREAKPOINTSPUT, 0, LPARAM{0}) == 1);
     VariantClear(&square);
     VariantClear(&given);
+}
+
+TEST_CASE("A frame without a code unit keeps the code unit's settings and refuses what needs one")
+{
+    Editor editor(
+        Editor::Made{CreateWindowExW(0, KVB_EDITOR_CLASS, L"Design", WS_OVERLAPPEDWINDOW | JM_STYLE_NOCODEUNIT, 0, 0,
+                                     400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)});
+    REQUIRE(editor.window);
+    CHECK(editor.S(JMM_NOCODEUNIT) == 1);
+    CHECK(editor.S(JMM_DESIGNMODEVISIBLEPUT, 0, LPARAM{1}) == 1);
+    CHECK(editor.S(JMM_DESIGNMODEVISIBLE) == 1);
+    CHECK(editor.S(JMM_EVENTMODEPUT, 0, LPARAM{1}) == 1);
+    CHECK(editor.S(JMM_DESIGNMODEVISIBLE) == 0); // event mode and visible design mode exclude each other
+    CHECK(editor.S(JMM_HIDDENCODEPUT, 0, L"Sub Hidden\r\nEnd Sub\r\n") == 0);
+    CHECK(Narrow(editor.Text(JMM_HIDDENCODE)) == "Sub Hidden\r\nEnd Sub\r\n");
+    CHECK(editor.S(JMM_MACROTEXTPUT, 0, L"Sub Main\r\nEnd Sub\r\n") == 1); // refused, not reported done
+    CHECK(editor.S(JMM_RUNTHIS, 0, L"Debug.Print 1") == 1);
+    CHECK(editor.S(JMM_ISMACRO) == 1);
+    CHECK(editor.S(JMM_FIRE) == 0);
+}
+
+TEST_CASE("The recent files keep nine names, newest first, and lose one that no longer opens")
+{
+    Editor editor(JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_editor_recent");
+    for (int i = 1; i <= 10; ++i)
+        editor.S(JMM_ADDRECENTFILE, 0, folder / (L"m" + std::to_wstring(i) + L".kvb").c_str());
+    auto entry = [&](int n) { return editor.Text(JMM_RECENTFILE1 + n - 1); };
+    CHECK(entry(1) == folder / L"m10.kvb");
+    CHECK(entry(9) == folder / L"m2.kvb");
+    editor.S(JMM_ADDRECENTFILE, 0, (folder / L"M7.KVB").c_str()); // the same name, told apart by case only
+    CHECK(entry(1) == folder / L"M7.KVB");
+    CHECK(entry(5) == folder / L"m6.kvb");
+    CHECK(entry(9) == folder / L"m2.kvb");
+
+    // None of the files exists: the first entry is tried, fails and goes.
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{311}) == 1);
+    CHECK(entry(1) == folder / L"m10.kvb");
+    CHECK(entry(9).empty());
+}
+
+namespace {
+
+int sheetAnswer = 0;
+std::vector<int> sheetQuestions;
+BOOL __stdcall SheetHook(HWND, int position, int* answer)
+{
+    sheetQuestions.push_back(position);
+    if (position <= 0) return FALSE; // told which sheet is current
+    *answer = sheetAnswer;
+    return TRUE;
+}
+
+} // namespace
+
+TEST_CASE("The host answers the save question of a sheet, and hears which sheet is current")
+{
+    Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    editor.S(JMM_SHEETCALLBACK, 0, reinterpret_cast<LPARAM>(&SheetHook));
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1);
+    REQUIRE(editor.S(JMM_SHEETCOUNT) == 2);
+    CHECK(std::find(sheetQuestions.begin(), sheetQuestions.end(), -2) != sheetQuestions.end());
+
+    sheetQuestions.clear();
+    sheetAnswer = 1; // refuse
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{305}) == 1);
+    CHECK(editor.S(JMM_SHEETCOUNT) == 2);
+    CHECK(sheetQuestions.front() == 2);
+    sheetAnswer = 0; // go on without asking
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{305}) == 1);
+    CHECK(editor.S(JMM_SHEETCOUNT) == 1);
+}
+
+TEST_CASE("A host puts another code unit into the frame and reads it back")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    _CodeUnit* other = CU_CreateCodeUnitW(L"Other");
+    REQUIRE(other);
+    CHECK(editor.S(JMM_CODEUNITPUT, 0, reinterpret_cast<LPARAM>(other)) == 0);
+    auto* attached = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
+    CHECK(attached == other);
+    if (attached) attached->Release();
+    CHECK(editor.S(JMM_RUNTHIS, 0, L"Debug.Print 1") == 0);
+    CHECK(editor.S(JMM_CODEUNITPUT, 0, LPARAM{0}) == 0);
+    CHECK(editor.S(JMM_NOCODEUNIT) == 1);
+    CHECK(editor.S(JMM_RUNTHIS, 0, L"Debug.Print 1") == 1);
+    other->Release();
 }

@@ -14,14 +14,14 @@
 using namespace kvb;
 using namespace kvb::ide;
 
-
 TEST_CASE("A module is saved in its encoding, and as UTF-8 with its mark where the code page would lose characters")
 {
     ModuleEncoding used{};
     CHECK(EncodeModuleText(L"Sub Main\r\n", ModuleEncoding::Ansi, 1252, &used) == "Sub Main\r\n");
     CHECK(used == ModuleEncoding::Ansi);
     CHECK(EncodeModuleText(L"' caf\u00e9", ModuleEncoding::Ansi, 1252, &used) == "' caf\xe9");
-    CHECK(EncodeModuleText(L"' \u0416\u20ac", ModuleEncoding::Ansi, 1252, &used) == "\xEF\xBB\xBF' \xD0\x96\xE2\x82\xAC");
+    CHECK(EncodeModuleText(L"' \u0416\u20ac", ModuleEncoding::Ansi, 1252, &used) ==
+          "\xEF\xBB\xBF' \xD0\x96\xE2\x82\xAC");
     CHECK(used == ModuleEncoding::Utf8);
     CHECK(EncodeModuleText(L"x", ModuleEncoding::Utf16, 1252, &used) == std::string("\xFF\xFEx\0", 4));
     CHECK(EncodeModuleText(L"", ModuleEncoding::Utf8, 1252, &used) == "\xEF\xBB\xBF");
@@ -45,7 +45,8 @@ TEST_CASE("A file is replaced whole or not at all")
     }
     SUBCASE("a file that another program holds open stays as it was")
     {
-        KernelHandle holder(ValidOrNull(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
+        KernelHandle holder(
+            ValidOrNull(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
         REQUIRE(holder);
         CHECK(ReplaceFileContents(path, "third") != WriteFailure::None);
         holder.Reset();
@@ -68,8 +69,9 @@ TEST_CASE("Name forms")
         bool file, host, hidden;
         int kind;
     } cases[] = {
-        {L"C:\\m\\Foo.kvb", true, false, false, 0}, {L"?D1", false, false, false, 3}, {L"?Z2", false, false, false, 0},
-        {L"*App*", false, true, true, 0},           {L"Doc>Macro", false, true, false, 0}, {L"", false, false, false, 0},
+        {L"C:\\m\\Foo.kvb", true, false, false, 0}, {L"?D1", false, false, false, 3},
+        {L"?Z2", false, false, false, 0},           {L"*App*", false, true, true, 0},
+        {L"Doc>Macro", false, true, false, 0},      {L"", false, false, false, 0},
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name, c.name + wcslen(c.name)));
@@ -94,8 +96,8 @@ TEST_CASE("New modules")
     NewModuleSettings classModule{.kind = kKindClassModule, .caption = L"Class1", .appLanguage = 1};
     NewModuleText text = MakeNewModuleText(classModule);
     CHECK(text.text.find(L"VERSION 1.0 CLASS\r\n") == 0);
-    CHECK(text.text.find(L"Attribute VB_Name = \"Class1\"\r\n'#Language \"KVB-COM\"\r\n\r\nOption Explicit\r\n\r\n")
-          != std::wstring::npos);
+    CHECK(text.text.find(L"Attribute VB_Name = \"Class1\"\r\n'#Language \"KVB-COM\"\r\n\r\nOption Explicit\r\n\r\n") !=
+          std::wstring::npos);
     CHECK(text.caretLine == 5);
     CHECK(text.caretColumn == 0);
 
@@ -111,8 +113,8 @@ TEST_CASE("New modules")
 
 TEST_CASE("Window titles")
 {
-    TitleParts parts{.base = L"App", .caption = L"Foo.kvb", .defaultExtension = L"kvb", .kindText = L"Macro",
-                     .state = L"[run]"};
+    TitleParts parts{
+        .base = L"App", .caption = L"Foo.kvb", .defaultExtension = L"kvb", .kindText = L"Macro", .state = L"[run]"};
     CHECK(ComposeTitle(parts) == L"Foo (macro) - App [run]");
     parts.newLook = false;
     CHECK(ComposeTitle(parts) == L"App - [run] Foo (macro)");

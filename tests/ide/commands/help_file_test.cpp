@@ -35,3 +35,15 @@ TEST_CASE("A help file is looked for in its language's folder, then in the curre
     CHECK(choice.found);
     CHECK(choice.file == L"C:\\Program\\app.chm");
 }
+
+TEST_CASE("Topic search takes a directive's keyword, else the word at the caret")
+{
+    CHECK(DirectiveKeyword(L"  ' #uses \"Other.kvb\"") == L"'#Uses");
+    CHECK(DirectiveKeyword(L"'#Language   \"KVB.NET\"") == L"'#Language \"KVB.NET\"");
+    CHECK(DirectiveKeyword(L"#If Win32 Then") == L"#If");
+    CHECK(DirectiveKeyword(L"' a comment") == L"");
+    CHECK(DirectiveKeyword(L"MsgBox 1") == L"");
+    CHECK(WordAround(L"\tMsgBox x_1", 3) == L"MsgBox");
+    CHECK(WordAround(L"a = x_1", 7) == L"x_1");
+    CHECK(WordAround(L"a  b", 2) == L"");
+}

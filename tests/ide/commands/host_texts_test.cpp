@@ -58,9 +58,10 @@ TEST_CASE("Version text, object-module setting and file filter")
             if (c == L'\0') c = L'|';
         return filter;
     };
-    CHECK(bars(BuildFileFilter(L"Korvane Basic|All Files", L"KVB|*", true, L"obm", L"KVB"))
-          == L"Korvane Basic (*.KVB;*.bas;*.obm;*.cls)|*.KVB;*.bas;*.obm;*.cls|All Files (*.*)|*.*|");
+    CHECK(bars(BuildFileFilter(L"Korvane Basic|All Files", L"KVB|*", true, L"obm", L"KVB")) ==
+          L"Korvane Basic (*.KVB;*.bas;*.obm;*.cls)|*.KVB;*.bas;*.obm;*.cls|All Files (*.*)|*.*|");
     CHECK(bars(BuildFileFilter(L"Macros", L"kvb;bas", false, L"obm", L"kvb")) == L"Macros (*.kvb;*.bas)|*.kvb;*.bas|");
     // The default extension of a sheet goes first.
-    CHECK(bars(BuildFileFilter(L"M", L"kvb", true, L"obm", L"cls")) == L"M (*.cls;*.kvb;*.bas;*.obm)|*.cls;*.kvb;*.bas;*.obm|");
+    CHECK(bars(BuildFileFilter(L"M", L"kvb", true, L"obm", L"cls")) ==
+          L"M (*.cls;*.kvb;*.bas;*.obm)|*.cls;*.kvb;*.bas;*.obm|");
 }

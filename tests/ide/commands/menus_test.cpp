@@ -64,8 +64,8 @@ TEST_CASE("The menu description shows each command's host code, first key, toolb
     HMENU view = GetSubMenu(bar.Get(), 2);
     CHECK(DescribeMenu(view, MenuFacts{key, text, false}).find(L"P&roperties") == std::wstring::npos);
     CHECK(DescribeMenu(view, MenuFacts{key, text, true}).find(L"-1,0:&Project\n|") == 0);
-    CHECK(DescribeMenu(view, MenuFacts{key, text, false}).find(L"-1,0:Tab &Width{66,0:&1\nTabs stop every character")
-          != std::wstring::npos);
+    CHECK(DescribeMenu(view, MenuFacts{key, text, false}).find(L"-1,0:Tab &Width{66,0:&1\nTabs stop every character") !=
+          std::wstring::npos);
 }
 
 TEST_CASE("Every host code names one command and back")
@@ -99,7 +99,9 @@ TEST_CASE("Accelerator table 98 and the menus agree with the list")
     Accelerators(&listed);
     CHECK(count == listed);
     bool f5Runs = false;
-    for (int i = 0; i < count; ++i) f5Runs |= entries[i].key == VK_F5 && entries[i].cmd == 361 && (entries[i].fVirt & (FVIRTKEY | FSHIFT | FCONTROL)) == FVIRTKEY;
+    for (int i = 0; i < count; ++i)
+        f5Runs |= entries[i].key == VK_F5 && entries[i].cmd == 361 &&
+                  (entries[i].fVirt & (FVIRTKEY | FSHIFT | FCONTROL)) == FVIRTKEY;
     CHECK(f5Runs);
     DestroyAcceleratorTable(table);
 
@@ -139,7 +141,7 @@ TEST_CASE("Recent files go before the separator of Exit; the sheets follow posit
     CHECK(ItemIds(file.Get()) == std::vector<int>{300, 304, 305, -1, 306, -1, 311, 313, -1, 320});
     wchar_t text[64];
     GetMenuStringW(file.Get(), 7, text, 64, MF_BYPOSITION);
-    CHECK(std::wstring(text) == L"&2 c.kvb"); // the digit counts the shown entries
+    CHECK(std::wstring(text) == L"&2 c.kvb");           // the digit counts the shown entries
     FillRecentFileMenu(file.Get(), captions, 1, false); // filling again replaces the entries
     CHECK(ItemIds(file.Get()) == std::vector<int>{300, 304, 305, -1, 306, -1, 311, -1, 320});
 
@@ -162,14 +164,34 @@ TEST_CASE("Run control follows the run state")
         {"idle macro sheet", {}, true, true, true, true, false},
         {"idle code module without RunModules", {.sheetIsMacro = false}, false, false, false, true, false},
         {"idle in design mode", {.designMode = true}, true, true, true, false, false},
-        {"running", {.macroLoaded = true, .designMode = true, .active = true, .idle = false}, false, false, false,
-         true, true},
-        {"stopped", {.macroLoaded = true, .stopped = true, .designMode = true, .idle = false}, true, true, true,
-         false, true},
-        {"event mode, loaded", {.macroLoaded = true, .eventMode = true, .eventModeLoaded = true}, false, false, false,
-         true, true},
-        {"hidden ** macro, stopped", {.macroLoaded = true, .stopped = true, .starStarName = true}, true, true, true,
-         false, true},
+        {"running",
+         {.macroLoaded = true, .designMode = true, .active = true, .idle = false},
+         false,
+         false,
+         false,
+         true,
+         true},
+        {"stopped",
+         {.macroLoaded = true, .stopped = true, .designMode = true, .idle = false},
+         true,
+         true,
+         true,
+         false,
+         true},
+        {"event mode, loaded",
+         {.macroLoaded = true, .eventMode = true, .eventModeLoaded = true},
+         false,
+         false,
+         false,
+         true,
+         true},
+        {"hidden ** macro, stopped",
+         {.macroLoaded = true, .stopped = true, .starStarName = true},
+         true,
+         true,
+         true,
+         false,
+         true},
     };
     for (const Case& c : cases) {
         CAPTURE(c.name);
@@ -216,8 +238,8 @@ TEST_CASE("Edit commands follow the focused pane; the project sheet and a read-o
 
 TEST_CASE("Checked states")
 {
-    CheckState state{.tabAsSpaces = true, .frontPane = 104, .style = 0x11, .tabWidth = 4, .dialogMode = 2,
-                     .currentSheet = 3};
+    CheckState state{
+        .tabAsSpaces = true, .frontPane = 104, .style = 0x11, .tabWidth = 4, .dialogMode = 2, .currentSheet = 3};
     for (int id : {331, 340, 343, 345, 348, 353, 360, 380}) CHECK(IsCommandCheckedFor(id, state));
     for (int id : {341, 346, 347, 352, 358, 364, 378, 394, 300}) CHECK_FALSE(IsCommandCheckedFor(id, state));
 }
@@ -228,4 +250,17 @@ TEST_CASE("Indenting and outdenting lines")
     CHECK(ShiftLines(L"a\r\nb", true, 4, false) == L"\ta\r\n\tb");
     CHECK(ShiftLines(L"a\r\n", true, 2, true) == L"  a\r\n");
     CHECK(ShiftLines(L"x\r\n", false, 4, false) == L"x\r\n");
+}
+
+INT_PTR CALLBACK PlainDialog(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+TEST_CASE("The remote Open dialog's template has its folder line, Up button, list and name, and its picture")
+{
+    HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(150), nullptr, PlainDialog, 0);
+    REQUIRE(dialog);
+    for (int id : {200, 201, 202, 203, IDOK, IDCANCEL}) CHECK(GetDlgItem(dialog, id) != nullptr);
+    DestroyWindow(dialog);
+    GdiObject<HBITMAP> up(
+        static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(126), IMAGE_BITMAP, 0, 0, 0)));
+    CHECK(up);
 }

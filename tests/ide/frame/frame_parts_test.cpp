@@ -169,6 +169,7 @@ TEST_CASE("keys offered by the children run commands through the command message
     {
         f.frame->focus.acceleratorLevel = 0;
         CHECK_FALSE(f.frame->ProcessKey(WM_KEYDOWN, VK_F5));
+        f.frame->EnableCommand(321, true); // as if there were something to undo
         CHECK(f.frame->ProcessKey(WM_KEYDOWN, Ctrl('Z')));
         CHECK(f.Take(command, &id) == 1);
         CHECK(id == 321);
@@ -263,4 +264,118 @@ TEST_CASE("a child frame's key level follows its style; a top-level frame takes 
     DestroyWindow(parent);
     Frame top(WS_OVERLAPPEDWINDOW | JM_STYLE_LIMITEDKEYS);
     CHECK(top.frame->focus.acceleratorLevel == 2);
+}
+
+TEST_CASE("the debug panes take a third of the room, or reach down to the splitter within limits")
+{
+    // With a code unit and "always split" the Immediate pane stays visible while no macro runs.
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_SPLIT);
+    // The frame's own Immediate pane, or a stand-in where it has none: the layout only asks whether it is visible.
+    HWND immediate = GetDlgItem(f.window, IDE_CHILD_IMMEDIATE);
+    if (!immediate)
+        immediate = CreateWindowExW(0, L"EDIT", nullptr, WS_CHILD, 0, 0, 10, 10, f.window,
+                                    reinterpret_cast<HMENU>(IDE_CHILD_IMMEDIATE), nullptr, nullptr);
+    REQUIRE(immediate);
+    ShowWindow(immediate, SW_SHOWNA);
+    ShowWindow(f.window, SW_SHOWNA);
+    REQUIRE(IsWindowVisible(immediate));
+    const auto paneRect = [&] {
+        f.frame->ProcessNow(PendingUpdate::Layout);
+        RECT rect;
+        GetWindowRect(immediate, &rect);
+        MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    };
+    RECT status;
+    GetWindowRect(GetDlgItem(f.window, IDE_CHILD_STATUSBAR), &status);
+    MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&status), 2);
+    const int bottom = status.top; // the room ends where the status bar begins
+
+    f.frame->layout.splitter = 0;
+    const RECT automatic = paneRect();
+    const int top = automatic.top;
+    CHECK(automatic.bottom - top == (bottom - top) / 3);
+    CHECK(f.frame->layout.splitter < 0); // automatic, and where a drag would start
+
+    const struct {
+        int splitter;
+        int height;
+    } cases[] = {
+        {top + 121, 120},                 // as asked
+        {bottom - 50, bottom - top - 60}, // the code pane keeps 60 pixels
+        {top + 11, 40},                   // the panes keep 40
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.splitter);
+        f.frame->layout.splitter = c.splitter;
+        const RECT panes = paneRect();
+        CHECK(panes.top == top);
+        CHECK(panes.bottom - panes.top == c.height);
+    }
+}
+
+TEST_CASE("dragging the splitter bar stays clear of both ends, and a cancelled drag keeps where the bar got to")
+{
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_SPLIT);
+    const auto child = [&](int id) {
+        if (HWND existing = GetDlgItem(f.window, id)) {
+            ShowWindow(existing, SW_SHOWNA);
+            return existing;
+        }
+        return CreateWindowExW(0, L"EDIT", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, f.window,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    };
+    const HWND immediate = child(IDE_CHILD_IMMEDIATE);
+    f.frame->windows.codePane = child(IDE_CHILD_CODE); // the text areas, or stand-ins where there are none
+    ShowWindow(f.window, SW_SHOWNA);
+    const auto place = [&](HWND window) {
+        f.frame->ProcessNow(PendingUpdate::Layout);
+        RECT rect;
+        GetWindowRect(window, &rect);
+        MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    };
+    const RECT panes = place(immediate);
+    const RECT code = place(f.frame->windows.codePane);
+    const int barY = (panes.bottom + code.top) / 2;
+    const auto mouse = [&](UINT message, int y) {
+        SendMessageW(f.window, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(20, y));
+        f.Drain();
+    };
+
+    SUBCASE("down past the code pane's last 60 pixels")
+    {
+        mouse(WM_LBUTTONDOWN, barY);
+        mouse(WM_MOUSEMOVE, barY + 1000);
+        mouse(WM_LBUTTONUP, barY + 1000);
+        CHECK(f.frame->layout.splitter == code.bottom - 60);
+    }
+    SUBCASE("up past the panes' first 41 pixels")
+    {
+        mouse(WM_LBUTTONDOWN, barY);
+        mouse(WM_MOUSEMOVE, barY - 1000);
+        mouse(WM_LBUTTONUP, barY - 1000);
+        CHECK(f.frame->layout.splitter == panes.top + 41);
+    }
+    SUBCASE("cancelled half way")
+    {
+        mouse(WM_LBUTTONDOWN, barY);
+        mouse(WM_MOUSEMOVE, barY + 20);
+        SendMessageW(f.window, WM_CANCELMODE, 0, 0);
+        CHECK(f.frame->layout.splitter == panes.bottom + 1 + 20); // the bar had moved by 20
+        CHECK(GetCapture() != f.window);
+    }
+    SUBCASE("a press and a release without a move leave the bar where it was")
+    {
+        const int before = -f.frame->layout.splitter;
+        mouse(WM_LBUTTONDOWN, barY);
+        mouse(WM_LBUTTONUP, barY);
+        CHECK(f.frame->layout.splitter == before);
+    }
+    SUBCASE("a press beside the bar starts nothing")
+    {
+        mouse(WM_LBUTTONDOWN, code.top + 5);
+        CHECK(GetCapture() != f.window);
+        CHECK(f.frame->layout.splitter < 0);
+    }
 }

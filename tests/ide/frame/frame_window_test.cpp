@@ -7,7 +7,10 @@
 
 #include <korvane/editor.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Rectangles compare and print whole.
 bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
@@ -50,6 +53,25 @@ void Settle()
 {
     const DWORD until = GetTickCount() + 300;
     test::PumpUntil([&] { return GetTickCount() > until; });
+}
+
+struct TooltipSearch {
+    HWND owner;
+    int count;
+};
+
+BOOL CALLBACK CountTooltip(HWND window, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<TooltipSearch*>(parameter);
+    if (GetWindow(window, GW_OWNER) == search.owner && ClassOf(window) == L"tooltips_class32") ++search.count;
+    return TRUE;
+}
+
+int CountOwnedTooltips(HWND owner)
+{
+    TooltipSearch search{owner, 0};
+    EnumThreadWindows(GetCurrentThreadId(), CountTooltip, reinterpret_cast<LPARAM>(&search));
+    return search.count;
 }
 
 struct Editor {
@@ -120,6 +142,14 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
         if (ClassRegistered(L"KorvaneToolbar.9")) CHECK(code.top >= ChildRect(frame, kToolbar).bottom - 1);
         if (ClassRegistered(L"KorvaneStatusbar.9")) CHECK(code.bottom <= ChildRect(frame, kStatusBar).top + 2);
     }
+    // Once painted, the frame has given the toolbar its tooltips, whose texts it answers through the command
+    // message: the part of the command's string after its first line.
+    wchar_t tip[80] = {};
+    const UINT command = RegisterWindowMessageW(L"KorvaneToolbar.9");
+    CHECK(SendMessageW(frame, command, 300, reinterpret_cast<LPARAM>(tip)) == 0);
+    CHECK(std::wstring(tip) == L"New");
+    CHECK(CountOwnedTooltips(frame) == 2); // one for the toolbar and the sheet tabs, one for the code pane
+
     // No macro runs: the debug panes stay hidden.
     for (int id : {kWatch, kStack, kLoaded}) CHECK_FALSE(IsWindowVisible(GetDlgItem(frame, id)));
 
@@ -131,8 +161,45 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
     GetClientRect(frame, &client);
     CHECK(ChildRect(frame, kToolbar) == RECT{0, 0, client.right, narrowHeight - 1});
 
-    DestroyWindow(frame);
+    // Closed by the user, an editor with nothing to save destroys itself.
+    SendMessageW(frame, WM_CLOSE, 0, 0);
     CHECK_FALSE(IsWindow(frame));
+}
+
+namespace {
+
+/// An event object that only counts its references.
+class CountedEvents final : public IDispatch {
+public:
+    HRESULT __stdcall QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid != IID_IUnknown && iid != IID_IDispatch) return *out = nullptr, E_NOINTERFACE;
+        AddRef();
+        return *out = this, S_OK;
+    }
+    ULONG __stdcall AddRef() override { return ++references; }
+    ULONG __stdcall Release() override { return --references; }
+    HRESULT __stdcall GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
+    HRESULT __stdcall GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT __stdcall GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT __stdcall Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    ULONG references = 1;
+};
+
+} // namespace
+
+TEST_CASE("an editor destroyed without being closed lets go of the host's event object")
+{
+    CountedEvents events;
+    HWND frame = JM_CreateOverlappedWindow(0, 0, 400, 300);
+    REQUIRE(frame);
+    SendMessageW(frame, JMM_EVENTSPUT, 0, reinterpret_cast<LPARAM>(static_cast<IDispatch*>(&events)));
+    CHECK(events.references == 2);
+    DestroyWindow(frame);
+    CHECK(events.references == 1);
 }
 
 TEST_CASE("an editor without its own code unit opens, and the language stays while an editor is open")
@@ -143,6 +210,104 @@ TEST_CASE("an editor without its own code unit opens, and the language stays whi
     CHECK(KV_NlsSetLangID(0x407) == FALSE);
     DestroyWindow(editor.window);
     CHECK(KV_NlsSetLangID(0x409) == TRUE);
+}
+
+namespace {
+
+std::vector<std::pair<int, int>> parentCommands; // (control id, notification)
+
+LRESULT CALLBACK RecordingParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND) parentCommands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND MakeParent()
+{
+    WNDCLASSW parentClass{};
+    parentClass.lpfnWndProc = RecordingParent;
+    parentClass.hInstance = GetModuleHandleW(nullptr);
+    parentClass.lpszClassName = L"EditorTestParent";
+    RegisterClassW(&parentClass);
+    return CreateWindowExW(0, L"EditorTestParent", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+} // namespace
+
+TEST_CASE("an editor without a code unit draws a picture of itself into a device context")
+{
+    Editor editor(CreateWindowExW(0, KVB_EDITOR_CLASS, L"Design",
+                                  WS_OVERLAPPEDWINDOW | JM_STYLE_NOCODEUNIT | JM_STYLE_TOOLBAR | JM_STYLE_STATUSBAR, 0,
+                                  0, 500, 360, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    const HWND frame = editor.window;
+    REQUIRE(frame);
+    ShowWindow(frame, SW_SHOWNA);
+    Settle();
+    const HWND code = GetDlgItem(frame, kCode);
+    REQUIRE(code);
+    SetWindowTextW(code, L"MMMMMMMM\r\nMMMMMMMM\r\n");
+
+    RECT client;
+    GetClientRect(frame, &client);
+    HDC screen = GetDC(frame);
+    HDC picture = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ReleaseDC(frame, screen);
+    const HGDIOBJ old = SelectObject(picture, bitmap);
+    constexpr COLORREF kUnpainted = RGB(255, 0, 255);
+    HBRUSH unpainted = CreateSolidBrush(kUnpainted);
+    FillRect(picture, &client, unpainted);
+    DeleteObject(unpainted);
+    SendMessageW(frame, WM_PRINT, reinterpret_cast<WPARAM>(picture), PRF_CLIENT);
+
+    // The code pane's place is filled with the window colour, and its first line is written at its top left.
+    const RECT place = ChildRect(frame, kCode);
+    CHECK(GetPixel(picture, place.right - 5, place.bottom - 5) == GetSysColor(COLOR_WINDOW));
+    int inked = 0;
+    for (int x = place.left; x < place.left + 40; ++x)
+        for (int y = place.top; y < place.top + 8; ++y)
+            if (GetPixel(picture, x, y) == GetSysColor(COLOR_WINDOWTEXT)) ++inked;
+    CHECK(inked > 0);
+    SelectObject(picture, old);
+    DeleteObject(bitmap);
+    DeleteDC(picture);
+}
+
+TEST_CASE("a child editor passes for an EDIT control whose text is the current sheet's")
+{
+    HWND parent = MakeParent();
+    REQUIRE(parent);
+    parentCommands.clear();
+    Editor editor(CreateWindowExW(0, KVB_EDITOR_CLASS, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, parent,
+                                  reinterpret_cast<HMENU>(7), nullptr, nullptr));
+    const HWND frame = editor.window;
+    REQUIRE(frame);
+    Settle();
+    // Once it exists the editor tells its parent that its text changed, as an EDIT control would.
+    CHECK(std::count(parentCommands.begin(), parentCommands.end(), std::pair(7, EN_CHANGE)) >= 1);
+
+    const wchar_t text[] = L"Sub Main\r\n\tDebug.Print 1\r\nEnd Sub\r\n";
+    CHECK(SendMessageW(frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) == 0);
+    const int length = static_cast<int>(wcslen(text));
+    CHECK(GetWindowTextLengthW(frame) == length);
+    wchar_t buffer[64];
+    CHECK(SendMessageW(frame, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(buffer)) == length);
+    CHECK(std::wstring(buffer) == text);
+
+    // A buffer of one unit takes only the terminator; none at all takes nothing.
+    buffer[0] = L'x';
+    CHECK(SendMessageW(frame, WM_GETTEXT, 1, reinterpret_cast<LPARAM>(buffer)) == 0);
+    CHECK(buffer[0] == 0);
+    CHECK(SendMessageW(frame, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer)) == 0);
+    CHECK(SendMessageW(frame, WM_GETTEXT, 64, 0) == 0);
+
+    for (int modified : {0, 1, 0}) {
+        CAPTURE(modified);
+        SendMessageW(frame, EM_SETMODIFY, modified, 0);
+        CHECK(SendMessageW(frame, EM_GETMODIFY, 0, 0) == modified);
+    }
+    DestroyWindow(parent);
 }
 
 TEST_CASE("a child editor closes without destroying itself, and its host destroys it")

@@ -55,8 +55,8 @@ TEST_CASE("benchmark: loading and scanning grows with the module, and typing doe
 {
     double small = LoadAndScan(10000);
     double large = LoadAndScan(40000);
-    std::printf("load and scan: 10,000 lines %.1f ms, 40,000 lines %.1f ms, ratio %.2f\n", small * 1000,
-                large * 1000, large / small);
+    std::printf("load and scan: 10,000 lines %.1f ms, 40,000 lines %.1f ms, ratio %.2f\n", small * 1000, large * 1000,
+                large / small);
 
     FakeHost host;
     Sheet& sheet = host.Open(L"big.kvb", Module(40000));

@@ -1,6 +1,8 @@
 // Module files in a sheet: the header and '#Reference block kept apart from the code, what is written back, and
 // files that are damaged or odd.
 #include "tests/ide/model/model_test_support.h"
+#include "ide/frame/window/pending_update.h"
+#include "tests/support/host.h"
 
 #include <doctest.h>
 
@@ -128,8 +130,8 @@ TEST_CASE("a module name is written into the header, and one that would break th
 TEST_CASE("the language comes from the header's Attribute line and the '#Language directive")
 {
     FakeHost host;
-    Sheet& attributed = host.Open(
-        L"a.bas", Lines({L"Attribute VB_Name = \"A\"", L"Attribute Language = \"KVB-COM\"", L"Sub Main()"}));
+    Sheet& attributed =
+        host.Open(L"a.bas", Lines({L"Attribute VB_Name = \"A\"", L"Attribute Language = \"KVB-COM\"", L"Sub Main()"}));
     attributed.ReadDirectives();
     CHECK(attributed.GetLanguage() == static_cast<int>(Dialect::kCom));
 
@@ -182,4 +184,41 @@ TEST_CASE("odd and damaged files load, show their text and are written back unch
         CHECK_FALSE(sheet.IsModified());
         CHECK(FileOf(sheet) == c.text);
     }
+}
+
+TEST_CASE("used modules are opened from the '#Uses lines, and the first that cannot be is shown")
+{
+    FakeHost host;
+    Sheet& none = host.Open(L"a.kvb", Lines({L"Sub Main()", L"End Sub"}));
+    none.OpenUsedModules();
+    CHECK(host.messages == std::vector<UINT>{580});
+
+    host.Open(L"lib.bas", Lines({L"Public Const Answer = 42"}));
+    Sheet& sheet = host.Open(L"b.kvb", Lines({L"'#Uses \"lib.bas\"", L"'#Uses \"missing.bas\"", L"Sub Main()"}));
+    host.messages.clear();
+    sheet.OpenUsedModules();
+    CHECK(host.messages == std::vector<UINT>{564});
+    CHECK(U8(sheet.View()->GetSelectedText()) == "'#Uses \"missing.bas\"\r\n");
+    CHECK(sheet.UsedSheetCount() == 1);
+}
+
+TEST_CASE("saving under a new name renames the module in the engine and asks for the stack and module list")
+{
+    constexpr std::uint32_t kEngineRefresh = static_cast<std::uint32_t>(PendingUpdate::RemoteStack) |
+                                             static_cast<std::uint32_t>(PendingUpdate::LoadedModules);
+    test::Host engine;
+    FakeHost host;
+    host.unit = engine;
+    Sheet& sheet = host.Open(L"old.kvb", Lines({L"Sub Main()", L"End Sub"}));
+    host.requested = 0;
+    sheet.MarkSaved(L"old.kvb");
+    CHECK((host.requested & kEngineRefresh) == 0);
+    sheet.MarkSaved(L"new.kvb");
+    CHECK(U8(sheet.MacroName()) == "new.kvb");
+    CHECK((host.requested & kEngineRefresh) == kEngineRefresh);
+    // Without a code unit, nothing is asked.
+    host.unit = nullptr;
+    host.requested = 0;
+    sheet.MarkSaved(L"third.kvb");
+    CHECK((host.requested & kEngineRefresh) == 0);
 }

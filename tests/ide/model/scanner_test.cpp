@@ -63,33 +63,34 @@ TEST_CASE("declarations become names, default types and prototypes")
     test::Host engine;
     FakeHost host;
     host.unit = engine;
-    Sheet& sheet = host.Open(L"main.kvb", Lines({
-                                              L"Public x As Integer, y",
-                                              L"Private z$",
-                                              L"DefInt A-C, X",
-                                              L"DefLng A-Z",
-                                              L"Const Mask& = &H10",
-                                              L"Public Const Title = \"a, b\", Count% = 3",
-                                              L"Enum Colour",
-                                              L"  Red",
-                                              L"  Green = 5",
-                                              L"  Blue",
-                                              L"End Enum",
-                                              L"Type Point",
-                                              L"  px As Long",
-                                              L"  py",
-                                              L"End Type",
-                                              L"Public Property Let Name(s As String)",
-                                              L"End Property",
-                                              L"Sub Main()",
-                                              L"  Dim local1",
-                                              L"End Sub",
-                                              L"Private Declare Function Tick Lib \"kernel32\" Alias \"GetTickCount\" () As Long",
-                                              L"Public Event Changed(ByVal v As Long)",
-                                              L"Function Twice$(a)",
-                                              L"End Function",
-                                              L"Static s",
-                                          }));
+    Sheet& sheet =
+        host.Open(L"main.kvb", Lines({
+                                   L"Public x As Integer, y",
+                                   L"Private z$",
+                                   L"DefInt A-C, X",
+                                   L"DefLng A-Z",
+                                   L"Const Mask& = &H10",
+                                   L"Public Const Title = \"a, b\", Count% = 3",
+                                   L"Enum Colour",
+                                   L"  Red",
+                                   L"  Green = 5",
+                                   L"  Blue",
+                                   L"End Enum",
+                                   L"Type Point",
+                                   L"  px As Long",
+                                   L"  py",
+                                   L"End Type",
+                                   L"Public Property Let Name(s As String)",
+                                   L"End Property",
+                                   L"Sub Main()",
+                                   L"  Dim local1",
+                                   L"End Sub",
+                                   L"Private Declare Function Tick Lib \"kernel32\" Alias \"GetTickCount\" () As Long",
+                                   L"Public Event Changed(ByVal v As Long)",
+                                   L"Function Twice$(a)",
+                                   L"End Function",
+                                   L"Static s",
+                               }));
     sheet.ScanDeclarations();
     REQUIRE(sheet.SourceTypes().size() == 3);
     std::wstring module = MembersOf(sheet.SourceTypes().back());
@@ -143,15 +144,17 @@ TEST_CASE("enum values are folded by the engine, which runs none of the module's
     FakeHost host;
     host.unit = engine;
     std::wstring shell = std::wstring(L"  A = Shell(\"cmd /c echo x > ") + marker + L"\")";
-    Sheet& sheet =
-        host.Open(L"main.kvb", Lines({L"Enum Quiet", shell.c_str(), L"  B = Touch()", L"  C = &H10 + 1", L"  D",
-                                      L"End Enum"}));
+    Sheet& sheet = host.Open(L"main.kvb", Lines({L"Enum Quiet", shell.c_str(), L"  A2", L"  B = Touch()", L"  B2",
+                                                 L"  C = &H10 + 1", L"  D", L"End Enum"}));
     sheet.ScanDeclarations();
     REQUIRE_FALSE(sheet.SourceTypes().empty());
     std::wstring members = MembersOf(sheet.SourceTypes()[0]);
     CAPTURE(U8(members));
-    CHECK(Has(members, L"4:C  As Long=[Const] &H10 + 1\r\n"));
-    CHECK(Has(members, L"5:D As Long=[Const]18\r\n"));
+    // What the engine declines counts as 0.
+    CHECK(Has(members, L"3:A2 As Long=[Const]1\r\n"));
+    CHECK(Has(members, L"5:B2 As Long=[Const]1\r\n"));
+    CHECK(Has(members, L"6:C  As Long=[Const] &H10 + 1\r\n"));
+    CHECK(Has(members, L"7:D As Long=[Const]18\r\n"));
     CHECK(engine.TakeOutput().empty());
     CHECK(GetFileAttributesW(marker) == INVALID_FILE_ATTRIBUTES);
 }
@@ -189,13 +192,27 @@ TEST_CASE("prototypes are normalized: suffixes become types and every parameter 
 TEST_CASE("a WithEvents declaration without a type is reported at its line in the file")
 {
     FakeHost host;
-    Sheet& sheet = host.Open(L"form.cls", Lines({L"VERSION 1.0 CLASS", L"Attribute VB_Name = \"F\"",
-                                                 L"Dim WithEvents good As Timer", L"Dim WithEvents bad As",
-                                                 L"Sub Main()", L"End Sub"}));
+    Sheet& sheet = host.Open(L"form.cls",
+                             Lines({L"VERSION 1.0 CLASS", L"Attribute VB_Name = \"F\"", L"Dim WithEvents good As Timer",
+                                    L"Dim WithEvents bad As", L"Sub Main()", L"End Sub"}));
     sheet.View()->GetHeaderEndLine();
     REQUIRE(host.errors.size() == 1);
     CHECK(host.errors[0].id == 625);
     CHECK(host.errors[0].fileLine == 4);
     REQUIRE(sheet.WithEventsRecords().size() == 1);
     CHECK(U8(sheet.WithEventsRecords()[0].handlerPrefix) == "good_");
+}
+
+TEST_CASE("the header's types are listed for completion, the private ones only in their own module")
+{
+    FakeHost host;
+    host.Open(L"lib.bas", Lines({L"Public Type Shared", L"  a As Long", L"End Type", L"Private Enum Inner", L"  k",
+                                 L"End Enum", L"Sub Lib()", L"End Sub"}));
+    Sheet& sheet =
+        host.Open(L"main.cls", Lines({L"VERSION 1.0 CLASS", L"Attribute VB_Name = \"Main\"", L"'#Uses \"lib.bas\"",
+                                      L"Private Delegate Sub Handler(x)", L"Public Enum Mode", L"  On", L"End Enum",
+                                      L"Sub Main()", L"End Sub"}));
+    WStringBuilder out;
+    sheet.AppendTypeList(out, 0, false);
+    CHECK(U8(out.Text()) == "Main H\r\nMode F\r\nHandler H\r\nShared J\r\n");
 }

@@ -138,3 +138,63 @@ TEST_CASE("a pane at its character limit loses whole top lines, and undo afterwa
     CHECK(TextOf(view) == trimmed);
     CHECK(view.TextLength() == static_cast<int>(trimmed.size()));
 }
+
+TEST_CASE("undo restores lines that hold NULs")
+{
+    FakeHost host;
+    Sheet& sheet = host.AddSheet(L"main.kvb");
+    const std::wstring text(L"a\0b\r\nc\r\n", 8);
+    sheet.SetText(text.data(), static_cast<int>(text.size()));
+    EditView& view = *sheet.View();
+    view.SetCaret(1, 3, 0);
+    Type(view, L"!");
+    view.SetCaret(2, 0, 0);
+    CHECK(TextOf(view) == std::wstring(L"a\0b!\r\nc\r\n", 9));
+    sheet.Undo(UndoChain::kUndo);
+    CHECK(TextOf(view) == text);
+}
+
+TEST_CASE("random edits keep the length and line count true, and each undoes and redoes exactly")
+{
+    FakeHost host;
+    Sheet& sheet = host.AddSheet(L"main.kvb");
+    EditView& view = *sheet.View();
+    sheet.SetText(L"Sub Main()\r\n    x = 1\r\nEnd Sub\r\n");
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % range;
+    };
+    const wchar_t* inserts[] = {L"",
+                                L"a",
+                                L"\r\n",
+                                L"b\r\nc",
+                                L"\r\n\r\n",
+                                L"Dim q _\r\n  As Long",
+                                L"\t",
+                                L"x ",
+                                L"endif",
+                                L"Sub S()\r\n  y = 2\r\nEnd Sub\r\n",
+                                L"'#Reference r\r\n",
+                                L"\U0001F600"};
+    for (int step = 0; step < 300; ++step) {
+        CAPTURE(step);
+        std::wstring before = TextOf(view);
+        int lines = view.LineCount() + 1;
+        int anchorLine = 1 + next(lines), caretLine = 1 + next(lines);
+        view.MoveCaret(anchorLine, next(12), false, false, 0);
+        view.MoveCaret(caretLine, next(12), true, false, 0);
+        const wchar_t* insert = inserts[next(std::size(inserts))];
+        view.ReplaceSelection(insert, true, false, 0);
+        std::wstring after = TextOf(view);
+        int breaks = 0;
+        for (size_t i = 0; i + 1 < after.size(); ++i) breaks += after[i] == L'\r' && after[i + 1] == L'\n';
+        REQUIRE(view.TextLength() == static_cast<int>(after.size()));
+        REQUIRE(view.LineCount() == breaks);
+        REQUIRE((after.empty() || after.compare(after.size() - 2, 2, L"\r\n") == 0));
+        sheet.Undo(UndoChain::kUndo);
+        REQUIRE(U8(TextOf(view)) == U8(before));
+        sheet.Undo(UndoChain::kRedo);
+        REQUIRE(U8(TextOf(view)) == U8(after));
+    }
+}

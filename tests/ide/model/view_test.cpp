@@ -235,7 +235,8 @@ TEST_CASE_FIXTURE(ViewFixture, "breakpoint marks and debugger highlights move wi
     view.DeleteLines(3, 4);
     CHECK(view.BreakpointCount() == 1);
     CHECK(view.StackFirst() == 4);
-    SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, 0);
+    SAFEARRAYBOUND bound{3, 0};
+    SAFEARRAY* array = SafeArrayCreate(VT_I4, 1, &bound);
     REQUIRE(sheet.CopyBreakpointLines(array, VT_I4));
     CHECK(array->rgsabound[0].cElements == 1);
     LONG index = 0, line = 0;
@@ -316,4 +317,26 @@ TEST_CASE_FIXTURE(ViewFixture, "exit targets are the blocks still open at the ca
     WStringBuilder out;
     AppendExitTargets(out, view, 1);
     CHECK(U8(out.Text()) == "All G\r\nWhile G\r\nDo G\r\nSub G\r\n");
+}
+
+TEST_CASE_FIXTURE(ViewFixture, "'#Reference lines move out of the code, each once")
+{
+    const wchar_t* reference = L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE";
+    Load(Lines({reference, L"Sub Main()", reference, L"End Sub"}));
+    WString block = view.ExtractReferenceLines((std::wstring(reference) + L"\r\n'#Reference other\r\n").c_str());
+    CHECK(U8(block) == U8(L"'#Reference other\r\n" + std::wstring(reference) + L"\r\n"));
+    CHECK(TextOf(view) == Lines({L"Sub Main()", L"End Sub"}));
+}
+
+TEST_CASE_FIXTURE(ViewFixture, "a VB_HelpId attribute in a procedure gives its help topic")
+{
+    Load(Lines({L"Sub A()", L"Attribute A.VB_HelpId = &H1F", L"End Sub", L"Sub B()", L"Attribute B.VB_HelpId = 42",
+                L"End Sub", L"Sub C()", L"End Sub", L"Attribute C.VB_HelpId = 7"}));
+    long topic = 0;
+    CHECK(view.FindHelpId(1, &topic));
+    CHECK(topic == 0x1F);
+    CHECK(view.FindHelpId(4, &topic));
+    CHECK(topic == 42);
+    // The search ends with the procedure.
+    CHECK_FALSE(view.FindHelpId(7, &topic));
 }

@@ -40,9 +40,9 @@ TEST_CASE("Enter indents, closes the blocks it opens and re-cases the lines it l
     CHECK(area.View().CaretColumn() == 8);
 
     // The new line is typed into; leaving it re-cases it, and "endif" becomes "End If".
-    area.Type(L"debug.print x");
+    area.Type(L"dim s as string ' as string");
     area.Key(VK_DOWN);
-    CHECK(Shown(area.Line(3)) == "\\t\\tDebug.Print x");
+    CHECK(Shown(area.Line(3)) == "\\t\\tDim s As String ' as string");
     area.Caret(3, 0);
     area.Key(VK_END);
     area.Type(L"\nendif");

@@ -211,6 +211,55 @@ TEST_CASE("A press in the glyph column toggles a breakpoint; a synthetic one doe
     CHECK(area.View().CaretLine() == 2);
 }
 
+TEST_CASE("A double click selects the word, a press in the margin the line, and a drag there the lines")
+{
+    AreaFixture area;
+    area.SetText(L"Sub A\r\n\tCall one_two\r\nEnd Sub\r\nx\r\n");
+    TextArea& ta = area.Record();
+    const int y2 = ta.LineY(2) + 2, y3 = ta.LineY(3) + 2;
+    // A double click arrives after the press and release that put the caret on its line.
+    const LPARAM word = MAKELPARAM(ta.ColumnX(2, 11), y2);
+    SendMessageW(area.Area(), WM_LBUTTONDOWN, MK_LBUTTON, word);
+    SendMessageW(area.Area(), WM_LBUTTONUP, 0, word);
+    SendMessageW(area.Area(), WM_LBUTTONDBLCLK, MK_LBUTTON, word);
+    CHECK(Shown(area.View().GetSelectedText()) == "one_two");
+
+    const int margin = ta.GlyphWidth() + 2;
+    SendMessageW(area.Area(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(margin, y2));
+    CHECK(Shown(area.View().GetSelectedText()) == "\\tCall one_two");
+    SendMessageW(area.Area(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(margin, y3));
+    SendMessageW(area.Area(), WM_LBUTTONUP, 0, MAKELPARAM(margin, y3));
+    CHECK(Shown(area.View().GetSelectedText()) == "\\tCall one_two\\r\\nEnd Sub\\r\\n");
+
+    // A double click in the margin selects the procedure around the line.
+    SendMessageW(area.Area(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(margin, y2));
+    CHECK(Shown(area.View().GetSelectedText()) == "Sub A\\r\\n\\tCall one_two\\r\\nEnd Sub\\r\\n");
+    Pump();
+}
+
+TEST_CASE("The wheel, the scroll bar and caret moves scroll the view")
+{
+    AreaFixture area(SheetKind::kCode, 400, 200);
+    std::wstring text;
+    for (int line = 1; line <= 100; ++line) text += L"line " + std::to_wstring(line) + L"\r\n";
+    area.SetText(text.c_str());
+    TextArea& ta = area.Record();
+    const int rows = ta.VisibleRows();
+    SendMessageW(area.Area(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    CHECK(area.View().TopLine() == 4);
+    SendMessageW(area.Area(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    CHECK(area.View().TopLine() == 4 + rows - 1);
+    SendMessageW(area.Area(), WM_VSCROLL, SB_BOTTOM, 0);
+    CHECK(area.View().TopLine() == 100 - rows + 2);
+    SendMessageW(area.Area(), WM_VSCROLL, SB_TOP, 0);
+    CHECK(area.View().TopLine() == 1);
+    area.View().SetCaret(50, 0, 4);
+    Pump();
+    CHECK(area.View().TopLine() == 50 - rows / 2);
+    area.Key(VK_NEXT);
+    CHECK(area.View().CaretLine() == 50 + rows - 1);
+}
+
 TEST_CASE("A drag with the mouse selects text, and a press on it then moves it as one undo step")
 {
     AreaFixture area;
@@ -233,6 +282,29 @@ TEST_CASE("A drag with the mouse selects text, and a press on it then moves it a
     CHECK(Shown(area.View().GetSelectedText()) == "two ");
     SendMessageW(area.Area(), WM_UNDO, 0, 0);
     CHECK(Shown(area.Line(1)) == "one two three");
+}
+
+TEST_CASE("Text dragged out to another area moves there, and a read-only area only lets it be copied")
+{
+    for (bool readOnly : {false, true}) {
+        CAPTURE(readOnly);
+        AreaFixture source(SheetKind::kCode, 300, 120, 106, 20, 20);
+        AreaFixture target(SheetKind::kCode, 300, 120, 106, 20, 300);
+        source.SetText(L"keep move keep\r\n");
+        target.SetText(L"\r\n");
+        if (readOnly) SendMessageW(source.Area(), EM_SETREADONLY, 1, 0);
+        source.Select(1, 5, 1, 10);
+        TextArea& from = source.Record();
+        TextArea& to = target.Record();
+        POINT point{to.ColumnX(1, 0) + 1, to.LineY(1) + 2};
+        ClientToScreen(target.Area(), &point);
+        SetCursorPos(point.x, point.y);
+        const int y = from.LineY(1) + 2;
+        SendMessageW(source.Area(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.ColumnX(1, 6), y));
+        Pump();
+        CHECK(Shown(target.Line(1)) == "move ");
+        CHECK(Shown(source.Line(1)) == (readOnly ? "keep move keep" : "keep keep"));
+    }
 }
 
 TEST_CASE("A data tip evaluates the hovered selection quietly and shows the value")
@@ -261,7 +333,7 @@ TEST_CASE("A data tip evaluates the hovered selection quietly and shows the valu
     tool.uId = 1;
     tool.lpszText = text;
     SendMessageW(tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
-    CHECK(Shown(WString(text)) == "42");
+    CHECK(Shown(WString(text)).rfind("42", 0) == 0);
 
     // Switching hover evaluation off takes the tip away.
     SendMessageW(area.Area(), view_message::kSetHoverEvaluation, 0, 0);

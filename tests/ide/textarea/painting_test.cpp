@@ -140,7 +140,7 @@ TEST_CASE("A code pane paints keywords, literals, comments, breakpoints and sepa
     CHECK(picture.At(2, ta.LineY(5) + 2) == RGB(0xC0, 0xC0, 0xC0));
     CHECK(picture.At(ta.GlyphWidth() - 1, ta.LineY(5) + 2) == RGB(0, 0, 0));
     CHECK(picture.At(ta.TextStart() + 30, ta.LineY(5) - 1) == RGB(0x80, 0x80, 0x80));
-    CHECK(picture.At(ta.TextStart() + 30, ta.LineY(4) - 1) == kBackground);
+    CHECK(picture.At(ta.TextStart() + 30, ta.LineY(3) - 1) == kBackground);
 
     // WM_PAINT with a device context paints the same.
     Picture again(area.Area());
@@ -212,5 +212,39 @@ TEST_CASE("Without colour every text is black on white")
     CHECK_FALSE(picture.Any(Cells(ta, 1, 0, 3), kKeywordColor));
     CHECK_FALSE(picture.Any(Cells(ta, 2, 8, 20), kStringColor));
     CHECK_FALSE(picture.Any(Cells(ta, 2, 8, 20), kCommentColor));
+    DeleteObject(font);
+}
+
+TEST_CASE("Printing goes on page after page, cutting long lines, until the last line is printed")
+{
+    HFONT font = SharpFont();
+    AreaFixture area;
+    Prepare(area, font);
+    std::wstring text = L"Sub Main()\r\n\tx = \"";
+    text += std::wstring(200, L'w');
+    text += L"\"\r\nEnd Sub\r\n";
+    area.SetText(text.c_str());
+    TextArea& ta = area.Record();
+    Picture picture(area.Area());
+    PaintRequest request;
+    request.font = font;
+    request.print = true;
+    request.right = picture.client.right;
+    request.bottom = 2 * ta.LineHeight() + 1;
+    int pages = 0, result = 1;
+    int lastLine = 0, lastContinuation = -1;
+    while (result == 1 && pages < 50) {
+        result = ta.Paint(picture.Dc(), request);
+        ++pages;
+        if (result == 1) {
+            const bool advanced = request.firstLine > lastLine ||
+                                  (request.firstLine == lastLine && request.continuation > lastContinuation);
+            CHECK(advanced);
+            lastLine = request.firstLine;
+            lastContinuation = request.continuation;
+        }
+    }
+    CHECK(result == 0);
+    CHECK(pages > 2);
     DeleteObject(font);
 }

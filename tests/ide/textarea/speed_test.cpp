@@ -17,20 +17,31 @@ double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to)
     return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-/// Runs `step` and the repainting it asks for; answers the milliseconds and the height of what was repainted.
+/// The milliseconds of one step, of serving what it posted and of its repainting; and how high the region is that
+/// the step left to repaint.
+struct Timing {
+    double step = 0, posted = 0, paint = 0;
+    int repaintedHeight = 0;
+};
+
 template <class Step>
-double Timed(HWND window, Step step, int& repaintedHeight)
+void Time(HWND window, Step step, Timing& total)
 {
-    LARGE_INTEGER start, end;
+    LARGE_INTEGER start, stepped, served, painted;
     QueryPerformanceCounter(&start);
     step();
-    Pump();
+    QueryPerformanceCounter(&stepped);
     RECT update{};
     GetUpdateRect(window, &update, FALSE);
-    repaintedHeight = update.bottom - update.top;
+    total.repaintedHeight = update.bottom - update.top;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE)) DispatchMessageW(&message);
+    QueryPerformanceCounter(&served);
     UpdateWindow(window);
-    QueryPerformanceCounter(&end);
-    return Milliseconds(start, end);
+    QueryPerformanceCounter(&painted);
+    total.step += Milliseconds(start, stepped);
+    total.posted += Milliseconds(stepped, served);
+    total.paint += Milliseconds(served, painted);
 }
 
 } // namespace
@@ -47,15 +58,14 @@ TEST_CASE("Typing and scrolling at the end of a module of 40,000 lines" * doctes
     area.Key(VK_END);
     UpdateWindow(area.Area());
 
-    const int rows = 20;
-    double typing = 0, scrolling = 0;
-    int typedHeight = 0, scrolledHeight = 0;
-    for (int i = 0; i < rows; ++i)
-        typing += Timed(area.Area(), [&] { SendMessageW(area.Area(), WM_CHAR, L'x', 1); }, typedHeight);
-    for (int i = 0; i < rows; ++i)
-        scrolling += Timed(area.Area(), [&] { SendMessageW(area.Area(), WM_VSCROLL, i % 2 ? SB_PAGEDOWN : SB_PAGEUP, 0); },
-                           scrolledHeight);
-    std::printf("typing a character: %.2f ms, repainting %d pixel rows (one row is %d)\n", typing / rows,
-                typedHeight, area.Record().LineHeight());
-    std::printf("scrolling a page: %.2f ms, repainting %d pixel rows\n", scrolling / rows, scrolledHeight);
+    const int rounds = 20;
+    Timing typing, scrolling;
+    for (int i = 0; i < rounds; ++i) Time(area.Area(), [&] { SendMessageW(area.Area(), WM_CHAR, L'x', 1); }, typing);
+    for (int i = 0; i < rounds; ++i)
+        Time(area.Area(), [&] { SendMessageW(area.Area(), WM_VSCROLL, i % 2 ? SB_PAGEDOWN : SB_PAGEUP, 0); }, scrolling);
+    const int row = area.Record().LineHeight();
+    std::printf("typing a character: %.2f ms to edit, %.2f ms for the caret, %.2f ms to paint %d pixel rows (a row is %d)\n",
+                typing.step / rounds, typing.posted / rounds, typing.paint / rounds, typing.repaintedHeight, row);
+    std::printf("scrolling a page: %.2f ms to scroll, %.2f ms for the caret, %.2f ms to paint %d pixel rows\n",
+                scrolling.step / rounds, scrolling.posted / rounds, scrolling.paint / rounds, scrolling.repaintedHeight);
 }

@@ -40,11 +40,11 @@ std::vector<WPARAM>& TestParent::Commands()
     return commands;
 }
 
-TestParent::TestParent(int width, int height)
+TestParent::TestParent(int width, int height, int left, int top)
 {
     RegisterClasses();
     window_ = CreateWindowExW(0, kParentClass, L"text area test", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
-                              20, 20, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                              left, top, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     REQUIRE(window_);
     Commands().clear();
 }
@@ -55,7 +55,8 @@ TestParent::~TestParent()
     Pump();
 }
 
-AreaFixture::AreaFixture(SheetKind kind, int width, int height, int id) : parent_(width + 40, height + 60)
+AreaFixture::AreaFixture(SheetKind kind, int width, int height, int id, int left, int top)
+    : parent_(width + 40, height + 60, left, top)
 {
     sheet_ = kind == SheetKind::kCode ? std::make_unique<Sheet>(host, kind, &host.first, &host.last)
                                       : std::make_unique<Sheet>(host, kind);
@@ -71,6 +72,8 @@ AreaFixture::AreaFixture(SheetKind kind, int width, int height, int id) : parent
 AreaFixture::~AreaFixture()
 {
     SetModifiers(false, false);
+    // The pointer goes where no other test's window will appear under it.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     DestroyWindow(area_);
     Pump();
     sheet_.reset();

@@ -19,16 +19,6 @@
 
 namespace kvb::ide::testing {
 
-/// UTF-8, so that doctest prints it.
-inline std::string U8(const WString& text)
-{
-    if (text.IsEmpty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.Text(), -1, nullptr, 0, nullptr, nullptr);
-    std::string result(size - 1, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.Text(), -1, result.data(), size, nullptr, nullptr);
-    return result;
-}
-
 /// The frame as far as a sheet and its text area ask it: keyword tables, colours, switches, and the update bits
 /// it was asked for.
 class FakeHost final : public SheetHost {
@@ -110,7 +100,7 @@ inline void SetModifiers(bool shift, bool ctrl)
 /// A parent window that is no editor frame; it keeps the commands its text areas post.
 class TestParent {
 public:
-    TestParent(int width = 640, int height = 400);
+    TestParent(int width = 640, int height = 400, int left = 20, int top = 20);
     ~TestParent();
     HWND Handle() const { return window_; }
     static std::vector<WPARAM>& Commands();
@@ -122,7 +112,8 @@ private:
 /// One text area in a test parent, showing a sheet of its own.
 class AreaFixture {
 public:
-    explicit AreaFixture(SheetKind kind = SheetKind::kCode, int width = 600, int height = 300, int id = 106);
+    explicit AreaFixture(SheetKind kind = SheetKind::kCode, int width = 600, int height = 300, int id = 106,
+                         int left = 20, int top = 20);
     ~AreaFixture();
 
     HWND Area() const { return area_; }
@@ -147,16 +138,22 @@ private:
     HWND area_ = nullptr;
 };
 
-/// The text as the test reads it in a failure report.
+/// A text as a test compares it: printable ASCII as it is, line breaks and tabs escaped, anything else as \uXXXX.
 inline std::string Shown(const WString& text)
 {
-    std::string result = U8(text);
+    static const char digits[] = "0123456789ABCDEF";
     std::string out;
-    for (char c : result) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else out += c;
+    const wchar_t* units = text.Text();
+    for (int i = 0, n = text.Length(); i < n; ++i) {
+        const wchar_t c = units[i];
+        if (c == L'\r') out += "\\r";
+        else if (c == L'\n') out += "\\n";
+        else if (c == L'\t') out += "\\t";
+        else if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+        else {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += digits[(c >> shift) & 0xF];
+        }
     }
     return out;
 }
