@@ -3,6 +3,7 @@
 
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/view_messages.h"
+#include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/commands/command_actions.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/commands/command_states.h"
@@ -301,18 +302,34 @@ bool EditorFrame::ShowContextMenu(const POINT* point, bool askHost)
     const bool limited = HasStyle(FrameStyle::LimitedKeys);
     if (point && limited) {
         HWND child = ChildWindowFromPoint(Window(), at);
-        int id = child ? GetDlgCtrlID(child) : 0;
+        const int id = child && child != Window() ? GetDlgCtrlID(child) : 0;
+        POINT inChild = at;
+        if (child) MapWindowPoints(Window(), child, &inChild, 1);
         if (id >= IDE_CHILD_IMMEDIATE && id <= IDE_CHILD_LOADED) {
-            SelectPane(IDE_CHILD_IMMEDIATE, true);
+            HWND front = Child(FrontPane(*this));
+            if (front) SetFocus(front);
+            if (id == IDE_CHILD_IMMEDIATE && !EditPane(child).HasSelection()) {
+                // The right-click places the caret as a left click would, and the pane handles it itself.
+                const HWND previous = WindowRef(child).EnterForwardGuard();
+                const LPARAM where = MAKELPARAM(inChild.x, inChild.y);
+                SendMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, where);
+                SendMessageW(child, WM_LBUTTONUP, 0, where);
+                WindowRef::RestoreForwardGuard(previous);
+            }
+            RequestUpdate(PendingUpdate::CommandStates);
         } else if (id == IDE_CHILD_CODE) {
             SetFocus(windows.codePane);
-            if (!CodePane().HasSelection()) {
-                POINT inPane = at;
-                MapWindowPoints(Window(), windows.codePane, &inPane, 1);
-                SendMessageW(windows.codePane, view_message::kClickAt, inPane.x, inPane.y);
+            EditPane code = CodePane();
+            bool click = !code.HasSelection();
+            if (!click && CurrentSheetHoldsMacro()) {
+                // The execution line is shown selected: a click there still places the caret.
+                WString line = code.GetLine(code.GetCaretLine());
+                WString selected = debugger::PaneSelectedText(code);
+                click = selected.Equals(line.Text()) || selected.Equals(line.Concat(L"\r\n").Text());
             }
+            if (click) SendMessageW(windows.codePane, view_message::kClickAt, inChild.x, inChild.y);
+            RequestUpdate(PendingUpdate::CommandStates);
         }
-        RequestUpdate(PendingUpdate::CommandStates);
     }
     ClientToScreen(Window(), &at);
     UpdateCommandStates();

@@ -269,7 +269,8 @@ LRESULT EditorFrame::OnInputFromChild(HWND child, UINT message, WPARAM wParam, L
         return backToChild(lParam);
     case WM_CHAR:
         if (wParam == VK_ESCAPE) return 0;
-        if (ProcessKey(message, static_cast<uint32_t>(wParam))) return 0;
+        // A character is looked up by the key that made it: the code of 'x' is also that of F9.
+        if (ProcessKey(message, focus.lastKey)) return 0;
         return backToChild(lParam);
     case WM_DEADCHAR: return backToChild(lParam);
     case WM_SYSKEYDOWN:
@@ -282,7 +283,7 @@ LRESULT EditorFrame::OnInputFromChild(HWND child, UINT message, WPARAM wParam, L
         handled = false;
         return 0;
     case WM_SYSCHAR:
-        if (ProcessKey(message, static_cast<uint32_t>(wParam))) return 0;
+        if (ProcessKey(message, focus.lastKey)) return 0;
         handled = false;
         return 0;
     case WM_MOUSEMOVE:

@@ -1,7 +1,7 @@
 // Module files in a sheet: the header and '#Reference block kept apart from the code, what is written back, and
 // files that are damaged or odd.
-#include "tests/ide/model/model_test_support.h"
 #include "ide/frame/window/pending_update.h"
+#include "tests/ide/model/model_test_support.h"
 #include "tests/support/host.h"
 
 #include <doctest.h>
@@ -221,4 +221,21 @@ TEST_CASE("saving under a new name renames the module in the engine and asks for
     host.requested = 0;
     sheet.MarkSaved(L"third.kvb");
     CHECK((host.requested & kEngineRefresh) == 0);
+}
+
+TEST_CASE("a host module reads no directives and uses the host's other modules of its prefix")
+{
+    FakeHost host;
+    Sheet& first = host.Open(L"app>one", Lines({L"'#Uses \"lib.bas\"", L"Public a As Long"}));
+    Sheet& second = host.Open(L"APP>two", Lines({L"Public b As Long"}));
+    Sheet& other = host.Open(L"else>three", Lines({L"Public c As Long"}));
+    CHECK(first.HasHostName());
+    first.ReadDirectives();
+    CHECK(first.UsesCount() == 0);
+    CHECK(first.Uses(second));
+    CHECK_FALSE(first.Uses(other));
+    second.ResolveUses();
+    CHECK(second.UsedSheetCount() == 1);
+    CHECK(first.UsesModule(L"APP>ONE"));
+    CHECK_FALSE(first.UsesModule(L"lib.bas"));
 }

@@ -340,3 +340,14 @@ TEST_CASE_FIXTURE(ViewFixture, "a VB_HelpId attribute in a procedure gives its h
     // The search ends with the procedure.
     CHECK_FALSE(view.FindHelpId(7, &topic));
 }
+
+TEST_CASE_FIXTURE(ViewFixture, "a new tab width keeps the caret after the same character")
+{
+    Load(L"\tx = 1\r\n");
+    view.MoveCaret(1, 5, false, false, 0);
+    Send(view, vm::kSetTabWidth, 0, 8);
+    CHECK(view.TabWidth() == 8);
+    CHECK(view.CaretColumn() == 9);
+    CHECK(Send(view, vm::kSetTabWidth, 0, 12) == 1);
+    CHECK(view.TabWidth() == 8);
+}
