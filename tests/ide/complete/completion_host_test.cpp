@@ -1,0 +1,135 @@
+// Completion in a real editor window, as a user types: the list opens after a dot or As, follows the typing, and
+// puts the chosen name in once.
+#include <doctest.h>
+
+#include "tests/support/host.h"
+
+#include <korvane/editor.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCodePane = 106;
+
+void Settle(DWORD ms = 150)
+{
+    const DWORD until = GetTickCount() + ms;
+    test::PumpUntil([&] { return GetTickCount() > until; });
+}
+
+BOOL CALLBACK FindList(HWND window, LPARAM out)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (std::wstring(name) != L"KorvaneAutoFill.9" || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(out) = FindWindowExW(window, nullptr, L"ListBox", nullptr);
+    return FALSE;
+}
+
+/// The open completion list of this thread, or null.
+HWND OpenList()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindList, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::vector<std::wstring> Items(HWND list)
+{
+    std::vector<std::wstring> items;
+    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        const auto* text = reinterpret_cast<const wchar_t*>(SendMessageW(list, LB_GETITEMDATA, i, 0));
+        items.emplace_back(text ? text : L"");
+    }
+    return items;
+}
+
+struct Editor {
+    Editor() : window(JM_CreateOverlappedWindow(20, 20, 800, 600))
+    {
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+        Settle();
+        pane = GetDlgItem(window, kCodePane);
+    }
+    ~Editor()
+    {
+        if (IsWindow(window)) DestroyWindow(window);
+    }
+    void SetText(const std::wstring& text)
+    {
+        SendMessageW(pane, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SendMessageW(pane, EM_SETSEL, text.size(), text.size());
+        Settle();
+    }
+    void Type(const std::wstring& keys)
+    {
+        for (wchar_t key : keys) {
+            SendMessageW(pane, WM_CHAR, key, 0);
+            Settle(60);
+        }
+    }
+    std::wstring Line(int index)
+    {
+        wchar_t buffer[512] = {};
+        *reinterpret_cast<WORD*>(buffer) = 511;
+        const LRESULT length = SendMessageW(pane, EM_GETLINE, index, reinterpret_cast<LPARAM>(buffer));
+        return std::wstring(buffer, static_cast<size_t>(length));
+    }
+    HWND window;
+    HWND pane = nullptr;
+};
+
+} // namespace
+
+TEST_CASE("a dot after a variable of a source type lists its members sorted, and Tab puts one in once")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Type Point\r\n  px As Long\r\n  py As Long\r\n  Print As Long\r\nEnd Type\r\n"
+                   L"Public p As Point\r\nSub Main()\r\n  p");
+    editor.Type(L".");
+    HWND list = OpenList();
+    REQUIRE(list);
+    CHECK(Items(list) == std::vector<std::wstring>{L"Print B", L"px B", L"py B"});
+    CHECK(GetFocus() != list);
+
+    editor.Type(L"Pr");
+    CHECK(SendMessageW(list, LB_GETCURSEL, 0, 0) == 0);
+    editor.Type(L"\t");
+    CHECK(OpenList() == nullptr);
+    CHECK(editor.Line(7) == L"  p.Print");
+}
+
+TEST_CASE("As and a blank offer New and the type names, sorted and without duplicates")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Enum Colour\r\n  Red\r\nEnd Enum\r\nSub Main()\r\n  Dim x As");
+    editor.Type(L" ");
+    HWND list = OpenList();
+    REQUIRE(list);
+    const std::vector<std::wstring> items = Items(list);
+    CHECK(std::find(items.begin(), items.end(), L"New G") != items.end());
+    CHECK(std::find(items.begin(), items.end(), L"Colour F") != items.end());
+    CHECK(std::is_sorted(items.begin(), items.end(), [](const std::wstring& a, const std::wstring& b) {
+        return lstrcmpiW(a.c_str(), b.c_str()) < 0;
+    }));
+    CHECK(std::adjacent_find(items.begin(), items.end()) == items.end());
+}
+
+TEST_CASE("expressions of any shape before the caret never open a list by mistake nor hang")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    std::wstring dots(1000, L'.');
+    for (const std::wstring& text : {L"Sub Main()\r\n  x = ((((a" + dots, std::wstring(L"Sub Main()\r\n  s = \"a.b"),
+                                     std::wstring(L"Sub Main()\r\n  ' a comment q"), std::wstring(L"x = _\r\n  y")}) {
+        editor.SetText(text);
+        editor.Type(L".");
+        CHECK(OpenList() == nullptr);
+    }
+}
