@@ -45,13 +45,6 @@ private:
     TYPEATTR* attr_ = nullptr;
 };
 
-WString FromBstr(BSTR text)
-{
-    WString result(text ? text : L"");
-    SysFreeString(text);
-    return result;
-}
-
 template <class T, class... Args>
 T* NewInPool(BrowseContext& context, Args&&... args)
 {
@@ -67,6 +60,13 @@ T* NewInPool(BrowseContext& context, Args&&... args)
 } // namespace
 
 // ---- Free functions ----
+
+WString TakeBstr(BSTR owned)
+{
+    WString result(owned ? owned : L"");
+    SysFreeString(owned);
+    return result;
+}
 
 GUID TypeLibGuid(ITypeLib* library)
 {
@@ -477,11 +477,11 @@ bool BrowseLibrary::GetDocumentation(WString* libName, WString* docString, DWORD
     BSTR nameText = nullptr, doc = nullptr, file = nullptr;
     DWORD context = 0;
     if (FAILED(typeLib->GetDocumentation(-1, &nameText, &doc, &context, &file))) return false;
-    if (libName) *libName = FromBstr(nameText);
+    if (libName) *libName = TakeBstr(nameText);
     else SysFreeString(nameText);
-    if (docString) *docString = FromBstr(doc);
+    if (docString) *docString = TakeBstr(doc);
     else SysFreeString(doc);
-    if (helpFile) *helpFile = FromBstr(file);
+    if (helpFile) *helpFile = TakeBstr(file);
     else SysFreeString(file);
     if (helpContext) *helpContext = context;
     return true;
@@ -691,7 +691,7 @@ bool BrowseType::GetCustomData(REFGUID id, VARIANT& value) const
 WString BrowseType::GetQualifiedName() const
 {
     if (IsSourceType() || !typeInfo) return name;
-    WString result = FromBstr(OA_GetDispatchNameW(typeInfo.Get(), MEMBERID_NIL));
+    WString result = TakeBstr(OA_GetDispatchNameW(typeInfo.Get(), MEMBERID_NIL));
     if (result.FirstChar() == L'_') result.Delete(0, 1);
     ComPtr<ITypeLib> lib = Adopt(OA_GetTypeLib(typeInfo.Get(), nullptr));
     BSTR libName = nullptr;
@@ -723,7 +723,7 @@ bool BrowseType::GetHelpInfo(const wchar_t* member, WString& helpFile, DWORD& he
             }
         }
     }
-    helpFile = FromBstr(OA_GetTypeHelpFileW(source, id, &helpContext, nullptr));
+    helpFile = TakeBstr(OA_GetTypeHelpFileW(source, id, &helpContext, nullptr));
     lib = Adopt(OA_GetTypeLib(source, nullptr));
     return true;
 }

@@ -274,6 +274,9 @@ private:
 
 // ---- Free functions ----
 
+/// The text of a BSTR handed over to the caller, which is freed.
+WString TakeBstr(BSTR owned);
+
 /// The interface id of a type: of a coclass its default interface's; IID_IDispatch when unknown.
 GUID TypeInfoInterfaceIid(ITypeInfo* typeInfo, int depth = 0);
 GUID TypeLibGuid(ITypeLib* library);

@@ -18,13 +18,6 @@ constexpr COLORREF kGroupOff = 0xFFFFFF;
 constexpr int kOwnedTables[] = {0, 1, 2, 4};
 constexpr int kDottedPartLimit = 256; // "a.b.c..." longer than this is not a chain anyone types
 
-WString FromBstr(BSTR text)
-{
-    WString result(text ? text : L"");
-    SysFreeString(text);
-    return result;
-}
-
 /// The word list of one keyword group of the engine's answer (groups end with CR LF).
 WString KeywordGroup(const WString& answer, int group)
 {
@@ -87,7 +80,7 @@ void EditorFrame::LoadKeywordTables()
         }
         CU_Special(unit, kSpecialKeywords, Color(1) != kGroupOff);
         const long previous = CU_Special(unit, kSpecialLanguage, sheet ? sheet->GetLanguage() : 0);
-        const WString answer = FromBstr(CU_KeywordsW(unit));
+        const WString answer = TakeBstr(CU_KeywordsW(unit));
         CU_Special(unit, kSpecialLanguage, previous);
         const WString* extras[3] = {nullptr, &extra1, &extra2};
         const int slots[3] = {0, 1, 4};
@@ -110,7 +103,7 @@ void EditorFrame::LoadKeywordTables()
     if (!tables[3] && sheet) {
         IdentTable* table = Color(1) == kGroupOff
                                 ? MakeTable(nullptr)
-                                : MakeTable(FromBstr(CU_MacroKeywordsW(unit, sheet->MacroName().Text())).Text());
+                                : MakeTable(TakeBstr(CU_MacroKeywordsW(unit, sheet->MacroName().Text())).Text());
         sheet->SetIdentTable(table);
         tables[3] = table;
         RequestUpdate(PendingUpdate::RepaintPanes);
@@ -124,7 +117,7 @@ void EditorFrame::LoadKeywordTables()
             if (gt >= 0 && macro.FirstChar() != L'*') prefix = macro.Left(gt + 1);
         }
         symbols.containerPrefix = prefix;
-        tables[2] = MakeTable(prefix.IsEmpty() ? nullptr : FromBstr(CU_MacroKeywordsW(unit, prefix.Text())).Text());
+        tables[2] = MakeTable(prefix.IsEmpty() ? nullptr : TakeBstr(CU_MacroKeywordsW(unit, prefix.Text())).Text());
         RequestUpdate(PendingUpdate::RepaintPanes);
     }
 }
@@ -513,7 +506,7 @@ void EditorFrame::MapResultType(const BrowseItem& owner, WString& prototype, Bro
         OA_ArgAddStringW(&args, ownerName.Text());
         OA_ArgAddStringW(&args, member.Text());
         OA_ArgAddStringW(&args, typeText.Text());
-        mapped = FromBstr(OA_InvokeBSTRW(host.events.Get(), 1, &args, nullptr));
+        mapped = TakeBstr(OA_InvokeBSTRW(host.events.Get(), 1, &args, nullptr));
     } else if (host.callbacks.mapTypeName) {
         wchar_t buffer[4096];
         CopyTextN(buffer, typeText.Text(), 4096);
@@ -558,7 +551,7 @@ void EditorFrame::AddNetNames(WStringBuilder& builder, long flags, const wchar_t
         expanded = ExpandImportAlias(prefix);
         prefix = expanded.Text();
     }
-    const WString answer = FromBstr(CU_MacroNetNamesW(CodeUnit(), anyMacro ? L"" : sheet->MacroName().Text(), flags,
+    const WString answer = TakeBstr(CU_MacroNetNamesW(CodeUnit(), anyMacro ? L"" : sheet->MacroName().Text(), flags,
                                                       prefix, current ? symbols.importNamespaces.Text() : L""));
     builder.Add(answer.Text());
     if (!prefix && (flags & JM_FLAG_MODEMASK) == JM_FLAG_TYPES && current) AppendImportAliases(builder);

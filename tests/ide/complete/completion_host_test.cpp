@@ -37,6 +37,14 @@ HWND OpenList()
     return found;
 }
 
+/// Waits for the list that typing asked for: the request travels as posted commands.
+HWND WaitForList()
+{
+    const DWORD until = GetTickCount() + 3000;
+    test::PumpUntil([&] { return OpenList() != nullptr || GetTickCount() > until; });
+    return OpenList();
+}
+
 std::vector<std::wstring> Items(HWND list)
 {
     std::vector<std::wstring> items;
@@ -92,7 +100,7 @@ TEST_CASE("a dot after a variable of a source type lists its members sorted, and
     editor.SetText(L"Type Point\r\n  px As Long\r\n  py As Long\r\n  Print As Long\r\nEnd Type\r\n"
                    L"Public p As Point\r\nSub Main()\r\n  p");
     editor.Type(L".");
-    HWND list = OpenList();
+    HWND list = WaitForList();
     REQUIRE(list);
     CHECK(Items(list) == std::vector<std::wstring>{L"Print B", L"px B", L"py B"});
     CHECK(GetFocus() != list);
@@ -110,7 +118,7 @@ TEST_CASE("As and a blank offer New and the type names, sorted and without dupli
     REQUIRE(editor.window);
     editor.SetText(L"Enum Colour\r\n  Red\r\nEnd Enum\r\nSub Main()\r\n  Dim x As");
     editor.Type(L" ");
-    HWND list = OpenList();
+    HWND list = WaitForList();
     REQUIRE(list);
     const std::vector<std::wstring> items = Items(list);
     CHECK(std::find(items.begin(), items.end(), L"New G") != items.end());
