@@ -62,10 +62,6 @@ AWAITED LRESULT EditorFrame::HandleSubclassedPaneMessage(HWND pane, UINT message
 
 AWAITED void EditorFrame::CollectImportsLines() {}
 AWAITED void EditorFrame::RebuildDeclarationTables(bool) {}
-AWAITED void EditorFrame::BuildLocalNames(int) {}
-AWAITED void EditorFrame::RefillObjectList(int) {}
-AWAITED void EditorFrame::RefillProcedureList(int) {}
-AWAITED void EditorFrame::ShowCaretProcedure() {}
 AWAITED void EditorFrame::MoveReferenceLines() {}
 AWAITED void EditorFrame::DropEngineTables(Sheet&) {}
 AWAITED void EditorFrame::RebuildDeclaredNames() {}
