@@ -129,6 +129,17 @@ TEST_CASE("As and a blank offer New and the type names, sorted and without dupli
     CHECK(std::adjacent_find(items.begin(), items.end()) == items.end());
 }
 
+TEST_CASE("Exit and a blank inside a For inside a Sub offer All, For and Sub")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Sub Main()\r\n  Do\r\n  Loop\r\n  For i = 1 To 2\r\n    Exit");
+    editor.Type(L" ");
+    HWND list = WaitForList();
+    REQUIRE(list);
+    CHECK(Items(list) == std::vector<std::wstring>{L"All G", L"For G", L"Sub G"});
+}
+
 TEST_CASE("expressions of any shape before the caret never open a list by mistake nor hang")
 {
     Editor editor;
