@@ -87,10 +87,59 @@ void AddMemberLines(EditorFrame& frame, WStringBuilder& list, const WString& pat
     netNames();
 }
 
+/// The n-th line of a text of CR LF separated lines, or empty.
+WString NthLine(const wchar_t* text, int n)
+{
+    const WString all(text);
+    int at = 0;
+    for (int i = 0; i < n; ++i) {
+        const int end = all.Find(L"\r\n", at);
+        if (end < 0) return {};
+        at = end + 2;
+    }
+    const int end = all.Find(L"\r\n", at);
+    return all.Mid(at, end < 0 ? kNone : end - at);
+}
+
+/// The values the current parameter takes: False and True for a Boolean, the members of an enumeration. False
+/// when nothing is to be offered for the parameter at all.
+bool AddValueLines(EditorFrame& frame, WStringBuilder& list, const WString& line, int t, wchar_t c,
+                   const ParamContext& param)
+{
+    const long i = param.index;
+    if (i < 0) return false;
+    WString type;
+    if (i < param.count) type = NthLine(param.types, i);
+    else if (i == param.count && (c == L'=' || param.assignment)) type.Assign(param.resultType);
+    else return false;
+    const int defaultValue = type.Find(L" = ");
+    if (defaultValue >= 0) type.Truncate(defaultValue);
+    type.Trim();
+    if (type.Equals(L"Boolean")) {
+        list.Add(L"False E\r\nTrue E\r\n");
+        return true;
+    }
+    if (type.IsEmpty()) return true;
+    const BrowseItem item = frame.LookupSymbol(BrowseItem(&frame), type.Text(), nullptr);
+    if (item.IsEmpty() || !item.IsNonObjectType()) return true;
+    WString argument = t > param.argStart ? line.Mid(param.argStart, t - param.argStart) : WString();
+    argument.Trim();
+    if (!argument.IsEmpty() && c != L'(' && c != L',') {
+        const wchar_t last = argument.LastChar();
+        if (last != L'+' && last != L'-') {
+            const int start = argument.StartOfIdentifier(argument.Length());
+            const WString word = argument.Mid(start);
+            if (!EqualsNoCase(word.Text(), L"Or") && !EqualsNoCase(word.Text(), L"Not")) return true;
+        }
+    }
+    item.AppendMembers(list, 18);
+    return true;
+}
+
 } // namespace
 
 bool SearchCompletion(EditorFrame& frame, const WString& line, int caret, bool show, bool withGlobals,
-                      CompletionSearch& result)
+                      const ParamContext* param, CompletionSearch& result)
 {
     result = CompletionSearch();
     const int length = line.Length();
@@ -121,7 +170,10 @@ bool SearchCompletion(EditorFrame& frame, const WString& line, int caret, bool s
     int identifierOffset = 0, expressionOffset = 0;
     WString path = line.ExpressionAt(t, &identifierOffset, &expressionOffset).MemberPath();
     if (c == L'.' && path.IsEmpty()) path.Assign(L".");
-    if (!e && path.IsEmpty() && c != L'.') return false;
+    if (!e && path.IsEmpty() && c != L'.') {
+        const bool valueTrigger = c == L' ' || c == L'\t' || c == L'=' || c == L'(' || c == L',';
+        if (!param || !valueTrigger) return false;
+    }
     WStringBuilder& list = result.list;
     frame.RefreshSourceContext();
     bool globals = false;
@@ -134,6 +186,9 @@ bool SearchCompletion(EditorFrame& frame, const WString& line, int caret, bool s
         if (frame.GetCurrentLanguage() == 2 && (kind & line_kind::kStatementMask) == kImportsLine)
             frame.AddNetNames(list, JM_FLAG_NAMESPACES, path.Text(), false, nullptr);
         else AddMemberLines(frame, list, path, before);
+    } else if ((c == L'(' || c == L',' || (c == L'=' && (withGlobals || (param && param->assignment)))) && param) {
+        if (!AddValueLines(frame, list, line, t, c, *param)) return false;
+        globals = !list.Length() && withGlobals;
     } else {
         // The word before the blank, or the globals for an explicit request elsewhere.
         const WString word = c == L' ' || c == L'\t' ? WordBefore(line, t) : WString();
@@ -145,7 +200,8 @@ bool SearchCompletion(EditorFrame& frame, const WString& line, int caret, bool s
         } else {
             bool handled = false;
             if (!word.IsEmpty()) AddKeywordLines(frame, list, word, line, handled);
-            if (!handled) globals = e && withGlobals;
+            if (!handled && param && param->index >= 0) AddValueLines(frame, list, line, t, c, *param);
+            if (!handled && !list.Length()) globals = e && withGlobals;
         }
     }
     if (globals) {

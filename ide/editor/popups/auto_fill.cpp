@@ -3,6 +3,7 @@
 #include "ide/editor/popups/auto_fill.h"
 
 #include "base/boundary.h"
+#include "ide/editor/popups/popup_font.h"
 #include "ide/editor/popups/popup_object.h"
 #include <korvane/interfaces.h>
 
@@ -63,28 +64,6 @@ HBITMAP MakeKindStrip()
     SelectObject(dc, oldBitmap);
     DeleteDC(dc);
     return strip;
-}
-
-/// The font of both popups: the caller's (or the GUI font) at 9 points, Arial for Western and Cyrillic sets.
-HFONT MakePopupFont(HWND owner, HFONT base, int weight)
-{
-    LOGFONTW font{};
-    GetObjectW(base ? base : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), sizeof font, &font);
-    HDC dc = GetDC(owner);
-    font.lfHeight = -(GetDeviceCaps(dc, LOGPIXELSY) * 9 / 72);
-    ReleaseDC(owner, dc);
-    if (font.lfCharSet == ANSI_CHARSET || font.lfCharSet == RUSSIAN_CHARSET) {
-        font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-        lstrcpyW(font.lfFaceName, L"Arial");
-    }
-    font.lfWeight = weight;
-    return CreateFontIndirectW(&font);
-}
-
-HWND TopLevelOwner(HWND window)
-{
-    while (window && (GetWindowLongW(window, GWL_STYLE) & WS_CHILD)) window = GetParent(window);
-    return window;
 }
 
 wchar_t FoldUnit(wchar_t unit)
@@ -274,7 +253,7 @@ HRESULT AutoFill::DoShow(LONG owner, LONG font, LONG x, LONG y, LONG lineHeight,
 
     RegisterPopupClass();
     popup_ = CreateWindowExW(WS_EX_TOPMOST, kPopupClass, L"", WS_POPUP | WS_CLIPSIBLINGS | WS_DLGFRAME, 0, 0, 100,
-                             100, TopLevelOwner(owner_), nullptr, ThisModule(), this);
+                             100, PopupOwner(owner_), nullptr, ThisModule(), this);
     if (!popup_ || !list_) {
         DestroyPopup();
         return S_OK;

@@ -1,9 +1,33 @@
-// The popups' connection point and their type information.
+// The popups' shared pieces: their font and owner, their connection point and their type information.
 #include "ide/editor/popups/popup_object.h"
+#include "ide/editor/popups/popup_font.h"
 
 #include <olectl.h>
 
 namespace kvb::ide {
+
+
+HFONT MakePopupFont(HWND owner, HFONT base, int weight)
+{
+    LOGFONTW font{};
+    GetObjectW(base ? base : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), sizeof font, &font);
+    HDC dc = GetDC(owner);
+    font.lfHeight = -(GetDeviceCaps(dc, LOGPIXELSY) * 9 / 72);
+    ReleaseDC(owner, dc);
+    if (font.lfCharSet == ANSI_CHARSET || font.lfCharSet == RUSSIAN_CHARSET) {
+        font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+        lstrcpyW(font.lfFaceName, L"Arial");
+    }
+    font.lfWeight = weight;
+    return CreateFontIndirectW(&font);
+}
+
+HWND PopupOwner(HWND window)
+{
+    while (window && (GetWindowLongW(window, GWL_STYLE) & WS_CHILD)) window = GetParent(window);
+    return window;
+}
+
 
 ComPtr<ITypeInfo> LibraryTypeInfo(REFGUID iid)
 {

@@ -3,6 +3,7 @@
 
 #include "ide/editor/textarea/text_area_messages.h"
 #include "ide/editor/popups/auto_fill.h"
+#include "ide/editor/popups/auto_parm.h"
 #include "ide/editor/textarea/text_area_view.h"
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/window/editor_frame.h"
@@ -19,7 +20,8 @@ TextArea::TextArea(HWND window) : hwnd_(window)
     textCursor_ = LoadCursorW(nullptr, IDC_IBEAM);
     arrowCursor_ = LoadCursorW(nullptr, IDC_ARROW);
     marginCursor_ = CreateMarginCursor(ThisModule());
-    autoFill_ = ComPtr<IDispatch>::Adopt(CreateAutoFill()); // TODO(#19): the parameter-information object
+    autoFill_ = ComPtr<IDispatch>::Adopt(CreateAutoFill());
+    autoParm_ = ComPtr<IDispatch>::Adopt(CreateAutoParm());
     autoFillEvent_ = RegisterWindowMessageW(kAutoFillEventName);
     autoParmEvent_ = RegisterWindowMessageW(kAutoParmEventName);
 }

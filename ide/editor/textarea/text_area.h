@@ -227,6 +227,13 @@ private:
     WString CompletionSelected();
     /// The caret's logical line and the caret's index in it.
     WString CaretLogicalLine(int& caret);
+    bool CheckParamInfo(bool show);
+    bool BuildParamInfo(const WString& line, int end, bool show);
+    void UpdateParamInfo(bool offerList);
+    bool ShowParamInfo();
+    void MoveParamInfo();
+    long ParamInfoIndex();
+    void SetParamInfoIndex(long index);
 
     // Frame
     void RequestUpdate(PendingUpdates bits);
@@ -287,7 +294,16 @@ private:
     ComPtr<IDispatch> autoFill_;
     UINT autoFillEvent_ = 0;
     HWND paramWindow_ = nullptr;
-    int paramArgStart_ = 0;
+    int paramArgStart_ = 0; // a text offset, as the caret's
+    WString paramPrototype_;
+    WString paramTypes_; // one line per parameter
+    WString paramResultType_;
+    WString paramName_;
+    bool paramAssignment_ = false;
+    int paramCount_ = 0;
+    int paramNameOffset_ = 0;
+    int paramLine_ = 0;
+    int paramColumn_ = 0;
     ComPtr<IDispatch> autoParm_;
     UINT autoParmEvent_ = 0;
 

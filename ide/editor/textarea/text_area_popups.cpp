@@ -35,13 +35,6 @@ void TextArea::HideCompletion()
     OA_Invoke(autoFill_.Get(), kHide, nullptr, nullptr);
 }
 
-void TextArea::HideParamInfo()
-{
-    if (!paramWindow_) return;
-    // TODO(#19): the parameter information popup is not built yet; nothing opens it.
-    paramWindow_ = nullptr;
-}
-
 void TextArea::MoveCompletion()
 {
     if (!completionWindow_ || !autoFill_ || !view_) return;
@@ -52,12 +45,17 @@ void TextArea::MoveCompletion()
     OA_Invoke(autoFill_.Get(), kMove, &args, nullptr);
 }
 
-void TextArea::MovePopups() { MoveCompletion(); }
+void TextArea::MovePopups()
+{
+    MoveCompletion();
+    MoveParamInfo();
+}
 
 void TextArea::FollowCaretWithPopups()
 {
     if (!view_) return;
     if (completionWindow_ && view_->CaretColumn() < completionColumn_) HideCompletion();
+    if (paramWindow_) UpdateParamInfo(false);
 }
 
 void TextArea::AfterReplace()
@@ -88,7 +86,11 @@ void TextArea::RequestPopup(int kind)
         UpdateDataTip(true);
         return;
     }
-    if (kind != 0 || IsReadOnly()) return; // TODO(#19): parameter information (kind 1) is not built yet
+    if (kind == 1) {
+        CheckParamInfo(true);
+        return;
+    }
+    if (kind != 0 || IsReadOnly()) return;
     if (completionWindow_ && !CompletionSelected().IsEmpty()) AcceptCompletion();
     else ShowCompletion(true, true);
 }
@@ -110,8 +112,23 @@ bool TextArea::ShowCompletion(bool show, bool withGlobals)
     view_->MoveCaret(view_->CaretLine(), view_->CaretColumn(), false, false, 1);
     int caret = 0;
     const WString line = CaretLogicalLine(caret);
+    ParamContext param;
+    const ParamContext* open = nullptr;
+    if (paramWindow_) {
+        UpdateParamInfo(true);
+        if (paramWindow_) {
+            param.index = ParamInfoIndex();
+            param.count = paramCount_;
+            param.types = paramTypes_.Text();
+            param.resultType = paramResultType_.Text();
+            param.name = paramName_.Text();
+            param.assignment = paramAssignment_;
+            param.argStart = paramArgStart_ - view_->LogicalLineStartOffset(view_->CaretLine());
+            open = &param;
+        }
+    }
     CompletionSearch search;
-    if (!SearchCompletion(*frame_, line, caret, show, withGlobals, search)) return false;
+    if (!SearchCompletion(*frame_, line, caret, show, withGlobals, open, search)) return false;
     if (!show) return true;
     HideCompletion();
     WString lines(search.list.Text());
@@ -183,6 +200,7 @@ int TextArea::AcceptCompletion()
     }
     completionPrefix_.Free();
     HideCompletion();
+    if (paramAssignment_) HideParamInfo();
     return 1;
 }
 
@@ -265,8 +283,13 @@ void TextArea::OfferCompletionAfter(wchar_t character)
         }
         return;
     }
+    if (paramWindow_ && paramAssignment_ && character != L' ') HideParamInfo();
     if (character == L')') HideParamInfo();
     if (!wcschr(L". \t(,=#)", character)) return;
+    if (character != L'.' && CheckParamInfo(false)) {
+        PostCommand(CommandIdValue(CommandId::ParameterInfo));
+        return;
+    }
     if (character == L')') return;
     if (ShowCompletion(false, false)) PostCommand(CommandIdValue(CommandId::CompleteWord));
 }

@@ -37,6 +37,23 @@ HWND OpenList()
     return found;
 }
 
+BOOL CALLBACK FindTip(HWND window, LPARAM out)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (std::wstring(name) != L"KorvaneAutoParm.9" || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(out) = window;
+    return FALSE;
+}
+
+/// The open parameter tip of this thread, or null.
+HWND OpenTip()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindTip, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 /// Waits for the list that typing asked for: the request travels as posted commands.
 HWND WaitForList()
 {
@@ -138,6 +155,26 @@ TEST_CASE("Exit and a blank inside a For inside a Sub offer All, For and Sub")
     HWND list = WaitForList();
     REQUIRE(list);
     CHECK(Items(list) == std::vector<std::wstring>{L"All G", L"For G", L"Sub G"});
+}
+
+TEST_CASE("parameter information follows the arguments of a source function and offers a Boolean's values")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Function Calc(a As Long, b As Boolean, c As String) As Long\r\nEnd Function\r\n"
+                   L"Sub Main()\r\n  x = Calc");
+    editor.Type(L"(");
+    Settle(300);
+    CHECK(OpenTip() != nullptr);
+    editor.Type(L"1,");
+    HWND list = WaitForList();
+    REQUIRE(list);
+    CHECK(Items(list) == std::vector<std::wstring>{L"False E", L"True E"});
+    editor.Type(L"T\t");
+    CHECK(editor.Line(3) == L"  x = Calc(1,True");
+    editor.Type(L", \"s\")");
+    Settle(200);
+    CHECK(OpenTip() == nullptr);
 }
 
 TEST_CASE("expressions of any shape before the caret never open a list by mistake nor hang")
