@@ -634,8 +634,9 @@ void BrowseType::ApplyKind(BrowseKind kind)
 
 bool BrowseType::BelongsToCurrentSheet() const
 {
+    // By pointer only: a context may still name a sheet that has just been closed.
     const BrowseContext& context = Context();
-    return IsSourceType() && context.sheet && context.sheet->IsCurrent();
+    return IsSourceType() && context.sheet && context.frame && context.frame->CurrentSheet() == context.sheet;
 }
 
 bool BrowseType::NameMatches(const wchar_t* text) const

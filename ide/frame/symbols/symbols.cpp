@@ -218,7 +218,7 @@ void EditorFrame::UpdateBrowseContexts()
     }
     contexts[1]->SetName(prefix.Text());
     contexts[1]->Load(true);
-    if (!symbols.sheetSource) RefreshSourceContext();
+    if (!symbols.sheetSource || symbols.contextSheet != CurrentSheet()) RefreshSourceContext();
     if (symbols.sheetEngine && symbols.contextSheet == CurrentSheet()) symbols.sheetEngine->Load(false);
 }
 
@@ -239,6 +239,22 @@ void EditorFrame::ResetBrowseState(bool allSheets)
 }
 
 void EditorFrame::ForgetBrowseState() { ResetBrowseState(true); }
+
+void EditorFrame::ReleaseSymbols()
+{
+    for (BrowseContext*& context : symbols.browseContexts) {
+        delete context;
+        context = nullptr;
+    }
+    for (BrowseContext** context : {&symbols.sheetSource, &symbols.sheetEngine}) {
+        delete *context;
+        *context = nullptr;
+    }
+    for (int index : kOwnedTables) FreeTable(symbols.keywordTables[index]);
+    FreeTable(symbols.keywordTables[5]);
+    FreeTable(symbols.keywordTables[6]);
+    symbols.keywordTables[3] = nullptr; // the current sheet's own
+}
 
 void EditorFrame::DropModuleContext()
 {

@@ -129,3 +129,38 @@ TEST_CASE("the completion list sorts, drops duplicates and selects by the letter
     OA_Invoke(list.Get(), 4, nullptr, nullptr);
     DestroyWindow(owner);
 }
+
+TEST_CASE("a library type's member lines are built once: methods, properties and the default property")
+{
+    std::wstring definition = L"=Big\n0:Value&=NewValue&\n";
+    for (int i = 0; i < 1000; ++i) definition += L"Member" + std::to_wstring(i) + L" Times%\n";
+    definition += L"Count&\n";
+    ComPtr<ITypeInfo> type = Adopt(OA_CreateTypeW(definition.c_str()));
+    REQUIRE(type);
+    BrowseContext context(nullptr, nullptr, nullptr);
+    REQUIRE(context.AddRootLibrary());
+    BrowseType* big = context.firstLibrary->AddType(L"Big", nullptr, type.Get(), true, false);
+    REQUIRE(big);
+
+    const DWORD start = GetTickCount();
+    WStringBuilder all;
+    big->AppendMemberList(all, 0);
+    const DWORD first = GetTickCount() - start;
+    WStringBuilder again, methods;
+    big->AppendMemberList(again, 0);
+    big->AppendMemberList(methods, kMethodsOnly);
+    const DWORD elapsed = GetTickCount() - start;
+    MESSAGE("member lines of 1002 members: built in ", first, " ms, with two cached reads ", elapsed, " ms");
+    CHECK(elapsed < 1000);
+
+    const std::wstring lines = all.Text();
+    CHECK(lines.find(L"Member999 A\r\n") != std::wstring::npos);
+    CHECK(lines.find(L"Value C\r\n") != std::wstring::npos);
+    CHECK(std::wstring(again.Text()) == lines);
+    // Methods only is a filter of the cache: a later full list still has the properties.
+    CHECK(std::wstring(methods.Text()).find(L"Value C") == std::wstring::npos);
+    CHECK(std::wstring(methods.Text()).find(L"Member0 A") != std::wstring::npos);
+    WStringBuilder later;
+    big->AppendMemberList(later, 0);
+    CHECK(std::wstring(later.Text()).find(L"Value C") != std::wstring::npos);
+}
