@@ -526,6 +526,8 @@ public:
     void BrowseObjectCommand();
     /// Makes the current sheet's source context again from its last scan; call before a search, never inside one.
     void RefreshSourceContext();
+    /// Frees the keyword tables the frame owns and its browse contexts (at destruction).
+    void ReleaseSymbols();
 
     // ---- What the sheets ask (SheetHost) ----
     _CodeUnit* CodeUnit() const override { return codeUnit_.Get(); }
