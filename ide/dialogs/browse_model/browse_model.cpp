@@ -198,24 +198,23 @@ void BrowseContext::LoadAnswer(BSTR text, const VARIANT& types)
     answerText = text;
     if (!text || !*text || V_VT(&types) != (VT_ARRAY | VT_UNKNOWN) || !V_ARRAY(&types)) return;
     SAFEARRAY* array = V_ARRAY(&types);
-    // One pair per type: (type, library). The answer's array is two-dimensional, (0 To 1, 0 To n-1).
-    const bool twoDimensional = SafeArrayGetDim(array) == 2;
-    LONG upper = -1, lower = 0;
-    SafeArrayGetLBound(array, twoDimensional ? 2 : 1, &lower);
-    SafeArrayGetUBound(array, twoDimensional ? 2 : 1, &upper);
+    // One pair per type, (type, library), stored side by side: the array is (0 To 1, 0 To n-1).
+    ULONG elements = 1;
+    for (USHORT d = 0; d < array->cDims; ++d) elements *= array->rgsabound[d].cElements;
+    IUnknown** data = nullptr;
+    if (array->cbElements != sizeof(IUnknown*) || FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(&data))))
+        return;
+    const LONG pairs = static_cast<LONG>(elements / 2);
     const UINT textUnits = SysStringLen(text);
     wchar_t* cursor = text;
     wchar_t* const end = text + textUnits;
     BrowseLibrary* current = firstLibrary;
     ITypeLib* previousLib = nullptr;
     WString previousName;
-    for (LONG n = lower; n <= upper && cursor < end; ++n) {
-        IUnknown* objects[2] = {};
-        for (LONG half = 0; half < 2; ++half) {
-            LONG index[2] = {half, n};
-            if (!twoDimensional) index[0] = n * 2 + half; // a flat list of pairs
-            SafeArrayGetElement(array, index, &objects[half]);
-        }
+    for (LONG n = 0; n < pairs && cursor < end; ++n) {
+        IUnknown* objects[2] = {data[2 * n], data[2 * n + 1]};
+        if (objects[0]) objects[0]->AddRef();
+        if (objects[1]) objects[1]->AddRef();
         ComPtr<IUnknown> typeObject = Adopt(objects[0]);
         ComPtr<IUnknown> libObject = Adopt(objects[1]);
         if (!typeObject) continue; // no name was written for a missing type
@@ -252,6 +251,7 @@ void BrowseContext::LoadAnswer(BSTR text, const VARIANT& types)
         }
         if (current) current->AddType(typeName, prefix, typeInfo.Get(), instanceBound, system);
     }
+    SafeArrayUnaccessData(array);
     MergeDuplicates();
 }
 

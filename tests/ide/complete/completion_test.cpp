@@ -7,6 +7,7 @@
 #include <korvane/automation.h>
 
 #include <string>
+#include <vector>
 
 using namespace kvb;
 using namespace kvb::ide;
@@ -163,4 +164,65 @@ TEST_CASE("a library type's member lines are built once: methods, properties and
     WStringBuilder later;
     big->AppendMemberList(later, 0);
     CHECK(std::wstring(later.Text()).find(L"Value C") != std::wstring::npos);
+}
+
+namespace {
+
+/// An object that answers no interface and fails every call.
+struct Refusing final : IUnknown {
+    STDMETHODIMP QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+};
+
+/// The engine's answer: zero-terminated names, and the (0 To 1, 0 To n-1) array of type and library objects.
+void LoadPairs(BrowseContext& context, const std::wstring& names, const std::vector<IUnknown*>& types)
+{
+    SAFEARRAYBOUND bounds[2] = {{2, 0}, {static_cast<ULONG>(types.size()), 0}};
+    SAFEARRAY* array = SafeArrayCreate(VT_UNKNOWN, 2, bounds);
+    IUnknown** data = nullptr;
+    SafeArrayAccessData(array, reinterpret_cast<void**>(&data));
+    for (size_t n = 0; n < types.size(); ++n) {
+        data[2 * n] = types[n];
+        types[n]->AddRef();
+    }
+    SafeArrayUnaccessData(array);
+    VARIANT answer;
+    VariantInit(&answer);
+    V_VT(&answer) = VT_ARRAY | VT_UNKNOWN;
+    V_ARRAY(&answer) = array;
+    context.LoadAnswer(SysAllocStringLen(names.data(), static_cast<UINT>(names.size())), answer);
+    VariantClear(&answer);
+}
+
+} // namespace
+
+TEST_CASE("an answer's objects that are no type information still use up their names")
+{
+    ComPtr<ITypeInfo> shapes = Adopt(OA_CreateTypeW(L"=Shapes\nArea#\n"));
+    ComPtr<ITypeInfo> app = Adopt(OA_CreateTypeW(L"=App\nQuit\n"));
+    REQUIRE(shapes);
+    REQUIRE(app);
+    Refusing refusing;
+    BrowseContext context(nullptr, nullptr, nullptr);
+    LoadPairs(context, std::wstring(L"Broken\0$~Shapes\0Ext!\0", 22), {&refusing, shapes.Get(), app.Get()});
+    REQUIRE(context.firstLibrary);
+    std::vector<std::wstring> names;
+    for (BrowseType* type = context.firstLibrary->firstType; type; type = type->nextType) names.push_back(type->name.Text());
+    CHECK(names == std::vector<std::wstring>{L"Shapes", L"Ext "});
+    BrowseType* first = context.firstLibrary->firstType;
+    CHECK(first->isSystem);
+    CHECK_FALSE(first->instanceBound);
+    // A global special type carries its name in front of its members.
+    BrowseType* ext = first->nextType;
+    CHECK(ext->isGlobal);
+    WStringBuilder lines;
+    ext->AppendMemberList(lines, 0);
+    CHECK(std::wstring(lines.Text()) == L"ExtQuit A\r\n");
+    CHECK(context.FindType(nullptr, L"Shapes", false).type == first);
+    CHECK(context.FindType(nullptr, L"Nope.Shapes", false).IsEmpty());
 }
