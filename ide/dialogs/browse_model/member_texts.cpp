@@ -51,6 +51,14 @@ void AddLinesWithSuffix(WStringBuilder& builder, const wchar_t* lines, const wch
     }
 }
 
+/// A '_' after a descriptor's ':' marks a hidden or private member; true when one was passed.
+bool SkipPrivateMark(const wchar_t*& cursor)
+{
+    if (*cursor != L'_') return false;
+    ++cursor;
+    return true;
+}
+
 /// The first '=' outside double quotes, or -1.
 int FindAssign(const WString& text) { return text.FindCharOutsideQuotes(L'='); }
 
@@ -97,8 +105,7 @@ BSTR BrowseType::GetMemberDesc(int index, const wchar_t** prototype, long* membe
         }
     }
     if (*cursor == L':') ++cursor;
-    const bool isHidden = *cursor == L'_';
-    if (isHidden) ++cursor;
+    const bool isHidden = SkipPrivateMark(cursor);
     if (prototype) *prototype = cursor;
     if (memberId) *memberId = id;
     if (hidden) *hidden = isHidden;
@@ -114,8 +121,7 @@ bool BrowseType::NextSourceMemberDesc(const wchar_t*& cursor, const wchar_t** pr
     while (*p >= L'0' && *p <= L'9') number = number * 10 + (*p++ - L'0');
     while (*p && *p != L':' && *p != L'\r') ++p;
     if (*p == L':') ++p;
-    const bool priv = *p == L'_';
-    if (priv) ++p;
+    const bool priv = SkipPrivateMark(p);
     if (prototype) *prototype = p;
     if (line) *line = number;
     if (isPrivate) *isPrivate = priv;

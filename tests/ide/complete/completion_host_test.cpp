@@ -20,39 +20,37 @@ void Settle(DWORD ms = 150)
     test::PumpUntil([&] { return GetTickCount() > until; });
 }
 
-BOOL CALLBACK FindList(HWND window, LPARAM out)
+/// A visible popup of this thread's, by its window class: the list box inside the completion list, the tip itself.
+struct PopupSearch {
+    const wchar_t* className;
+    HWND found;
+};
+
+BOOL CALLBACK FindPopup(HWND window, LPARAM out)
 {
+    auto& search = *reinterpret_cast<PopupSearch*>(out);
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);
-    if (std::wstring(name) != L"KorvaneAutoFill.9" || !IsWindowVisible(window)) return TRUE;
-    *reinterpret_cast<HWND*>(out) = FindWindowExW(window, nullptr, L"ListBox", nullptr);
+    if (std::wstring(name) != search.className || !IsWindowVisible(window)) return TRUE;
+    search.found = window;
     return FALSE;
 }
 
-/// The open completion list of this thread, or null.
+HWND OpenPopup(const wchar_t* className)
+{
+    PopupSearch search{className, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindPopup, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+/// The open completion list's list box, or null.
 HWND OpenList()
 {
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindList, reinterpret_cast<LPARAM>(&found));
-    return found;
+    const HWND popup = OpenPopup(L"KorvaneAutoFill.9");
+    return popup ? FindWindowExW(popup, nullptr, L"ListBox", nullptr) : nullptr;
 }
 
-BOOL CALLBACK FindTip(HWND window, LPARAM out)
-{
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    if (std::wstring(name) != L"KorvaneAutoParm.9" || !IsWindowVisible(window)) return TRUE;
-    *reinterpret_cast<HWND*>(out) = window;
-    return FALSE;
-}
-
-/// The open parameter tip of this thread, or null.
-HWND OpenTip()
-{
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindTip, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
+HWND OpenTip() { return OpenPopup(L"KorvaneAutoParm.9"); }
 
 /// Waits for the list that typing asked for: the request travels as posted commands.
 HWND WaitForList()
