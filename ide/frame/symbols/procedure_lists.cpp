@@ -10,6 +10,7 @@
 #include "ide/frame/window/special_kinds.h"
 #include <korvane/codeunit.h>
 
+#include <algorithm>
 #include <new>
 
 namespace kvb::ide {
@@ -324,6 +325,58 @@ void EditorFrame::BuildLocalNames(int refreshProcedure)
     delete symbols.keywordTables[6];
     symbols.keywordTables[6] = new (std::nothrow) IdentTable(symbols.localNamesText.Text());
     RequestUpdate(PendingUpdate::CaretProcedure);
+}
+
+void EditorFrame::RebuildDeclarationTables(bool notifyHost)
+{
+    BuildLocalNames(notifyHost ? 1 : 0);
+    // TODO(#18): with notifyHost the host hears JM_NOTIFY_DECLARATIONS through the host link.
+}
+
+void EditorFrame::RebuildDeclaredNames() { RequestUpdate(PendingUpdate::DeclarationTables); }
+
+void EditorFrame::DropEngineTables(Sheet& sheet)
+{
+    if (&sheet == CurrentSheet()) {
+        symbols.keywordTables[3] = nullptr;
+        if (symbols.sheetEngine) symbols.sheetEngine->Clear();
+        RequestUpdate(PendingUpdate::KeywordTables);
+    }
+    sheet.SetIdentTable(nullptr);
+}
+
+void EditorFrame::CollectImportsLines()
+{
+    symbols.importNamespaces.Free();
+    symbols.importAliases.Free();
+    Sheet* sheet = CurrentSheet();
+    EditView* view = sheet ? sheet->View() : nullptr;
+    if (!view) return;
+    constexpr LineKind kImports = 0x45;
+    const int last = std::min(view->GetHeaderEndLine() > 0 ? view->GetHeaderEndLine() : view->LineCount(),
+                              view->LineCount());
+    for (int line = 1; line <= last; ++line) {
+        WString text = view->LogicalLineText(line);
+        if ((ClassifyLine(text.Text()) & kStatementMask) != kImports) continue;
+        text.CutComment();
+        LineScanner scanner(text.Text(), text.Length(), ScanMode::kBlanks);
+        scanner.Advance(); // Imports
+        WString entry = scanner.TakeWord();
+        bool alias = false;
+        if (scanner.Word().Equals(L"=")) {
+            alias = true;
+            scanner.Advance();
+            entry.Append(L"=");
+            entry.Append(scanner.TakeWord());
+        }
+        while (scanner.Word().Equals(L".")) {
+            scanner.Advance();
+            entry.Append(L".");
+            entry.Append(scanner.TakeWord());
+        }
+        entry.Append(L"\r\n");
+        (alias ? symbols.importAliases : symbols.importNamespaces).Append(entry);
+    }
 }
 
 bool EditorFrame::IsMacroActive()
