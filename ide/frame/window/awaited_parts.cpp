@@ -58,13 +58,9 @@ AWAITED LRESULT EditorFrame::HandleSubclassedPaneMessage(HWND pane, UINT message
     return edit ? CallWindowProcW(edit, pane, message, wParam, lParam) : DefWindowProcW(pane, message, wParam, lParam);
 }
 
-// ---- Names and lists (TODO(#19)) ----
+// ---- References (TODO(#20)) ----
 
-AWAITED void EditorFrame::CollectImportsLines() {}
-AWAITED void EditorFrame::RebuildDeclarationTables(bool) {}
 AWAITED void EditorFrame::MoveReferenceLines() {}
-AWAITED void EditorFrame::DropEngineTables(Sheet&) {}
-AWAITED void EditorFrame::RebuildDeclaredNames() {}
 
 } // namespace kvb::ide
 
