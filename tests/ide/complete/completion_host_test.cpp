@@ -127,6 +127,25 @@ TEST_CASE("a dot after a variable of a source type lists its members sorted, and
     CHECK(editor.Line(7) == L"  p.Print");
 }
 
+TEST_CASE("a double-click on an entry puts it in once and closes the list once")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Type Point\r\n  px As Long\r\n  py As Long\r\nEnd Type\r\nPublic p As Point\r\nSub Main()\r\n  p");
+    editor.Type(L".");
+    HWND list = WaitForList();
+    REQUIRE(list);
+    RECT item{};
+    SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    const LPARAM point = MAKELPARAM(item.left + 30, (item.top + item.bottom) / 2);
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    SendMessageW(list, WM_LBUTTONUP, 0, point);
+    SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+    Settle();
+    CHECK(OpenList() == nullptr);
+    CHECK(editor.Line(6) == L"  p.py");
+}
+
 TEST_CASE("As and a blank offer New and the type names, sorted and without duplicates")
 {
     Editor editor;
