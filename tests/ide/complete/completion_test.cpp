@@ -226,3 +226,64 @@ TEST_CASE("an answer's objects that are no type information still use up their n
     CHECK(context.FindType(nullptr, L"Shapes", false).type == first);
     CHECK(context.FindType(nullptr, L"Nope.Shapes", false).IsEmpty());
 }
+
+namespace {
+
+/// Counts the Closed events it gets and remembers the last one's argument.
+struct ClosedSink final : IDispatch {
+    int closed = 0;
+    bool chosen = false;
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        *out = iid == IID_IUnknown || iid == IID_IDispatch ? this : nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
+                        UINT*) override
+    {
+        if (member != 1) return DISP_E_MEMBERNOTFOUND;
+        ++closed;
+        chosen = parameters && parameters->cArgs == 1 && V_BOOL(&parameters->rgvarg[0]) == VARIANT_TRUE;
+        return S_OK;
+    }
+};
+
+constexpr GUID kAutoFillEvents = {0xB20ABCF1, 0x3858, 0x11D6, {0x8F, 0x7F, 0x00, 0x00, 0x86, 0x1E, 0xF0, 0x1D}};
+
+} // namespace
+
+TEST_CASE("a double-clicked list closes once: one Closed event, and Selected stays readable")
+{
+    HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                                 nullptr);
+    REQUIRE(owner);
+    ComPtr<IDispatch> list = Adopt(CreateAutoFill());
+    REQUIRE(list);
+    ComPtr<IConnectionPointContainer> container = Query<IConnectionPointContainer>(list.Get());
+    REQUIRE(container);
+    ComPtr<IConnectionPoint> point;
+    REQUIRE(SUCCEEDED(container->FindConnectionPoint(kAutoFillEvents, point.Put())));
+    ClosedSink sink;
+    DWORD cookie = 0;
+    REQUIRE(SUCCEEDED(point->Advise(&sink, &cookie)));
+
+    const HWND box = reinterpret_cast<HWND>(static_cast<LONG_PTR>(ShowList(list.Get(), owner, L"Alpha A\r\nBeta B\r\n")));
+    REQUIRE(box);
+    RECT item{};
+    SendMessageW(box, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    const LPARAM at = MAKELPARAM(item.left + 30, (item.top + item.bottom) / 2);
+    SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(box, WM_LBUTTONUP, 0, at);
+    SendMessageW(box, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    OA_Invoke(list.Get(), 4, nullptr, nullptr); // Hide after the close: nothing more
+    CHECK(sink.closed == 1);
+    CHECK(sink.chosen);
+    CHECK(Selected(list.Get()) == L"Beta");
+    CHECK(SUCCEEDED(point->Unadvise(cookie)));
+    DestroyWindow(owner);
+}
