@@ -4,6 +4,7 @@
 #include "ide/dialogs/browse_model/browse_model.h"
 #include "ide/editor/completion/completion_search.h"
 #include "ide/editor/popups/auto_fill.h"
+#include "ide/editor/popups/auto_parm.h"
 #include <korvane/automation.h>
 
 #include <string>
@@ -286,4 +287,34 @@ TEST_CASE("a double-clicked list closes once: one Closed event, and Selected sta
     CHECK(Selected(list.Get()) == L"Beta");
     CHECK(SUCCEEDED(point->Unadvise(cookie)));
     DestroyWindow(owner);
+}
+
+TEST_CASE("the parameter tip finds the current argument, or says it has none")
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT regular = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    std::wstring many = L"Many(";
+    for (int i = 0; i < 64; ++i) many += (i ? L", p" : L"p") + std::to_wstring(i) + L" As Long";
+    many += L")";
+    const struct {
+        const wchar_t* prototype;
+        long index;
+        bool found;
+    } cases[] = {
+        {L"Foo(a, b)", -1, true},
+        {L"Foo(a, b)", 1, true},
+        {L"Foo(a, b)", 2, false},
+        {L"Foo(a, ParamArray b())", 5, true},
+        {L"Foo(s = \"x, y\", t)", 1, true},
+        {L"Foo(s = \"x, y\", t)", 2, false},
+        {many.c_str(), 63, true},
+        {many.c_str(), 64, false},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.index);
+        RECT rect{0, 0, 400, 300};
+        CHECK(RenderPrototype(dc, rect, c.prototype, c.index, regular, regular, false) == c.found);
+        CHECK(rect.right > 0);
+    }
+    DeleteDC(dc);
 }
