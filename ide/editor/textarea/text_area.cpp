@@ -2,6 +2,8 @@
 #include "ide/editor/textarea/text_area.h"
 
 #include "ide/editor/textarea/text_area_messages.h"
+#include "ide/editor/popups/auto_fill.h"
+#include "ide/editor/popups/auto_parm.h"
 #include "ide/editor/textarea/text_area_view.h"
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/window/editor_frame.h"
@@ -18,8 +20,8 @@ TextArea::TextArea(HWND window) : hwnd_(window)
     textCursor_ = LoadCursorW(nullptr, IDC_IBEAM);
     arrowCursor_ = LoadCursorW(nullptr, IDC_ARROW);
     marginCursor_ = LoadMarginCursor(ThisModule());
-    // TODO(#19): create the completion list and parameter-info objects here. Until they exist both features stay
-    // off, which is what a missing object means, and message 0x491 says so.
+    autoFill_ = ComPtr<IDispatch>::Adopt(CreateAutoFill());
+    autoParm_ = ComPtr<IDispatch>::Adopt(CreateAutoParm());
     autoFillEvent_ = RegisterWindowMessageW(kAutoFillEventName);
     autoParmEvent_ = RegisterWindowMessageW(kAutoParmEventName);
 }

@@ -216,6 +216,20 @@ private:
     void FollowTyping();
     bool AcceptCompletionFor(wchar_t character);
     void OfferCompletionAfter(wchar_t character);
+    bool ShowCompletion(bool show, bool withGlobals);
+    /// 1 when the character that accepted may still be typed, 0 when it is dropped.
+    int AcceptCompletion();
+    void MoveCompletion();
+    WString CompletionSelected();
+    /// The caret's logical line and the caret's index in it.
+    WString CaretLogicalLine(int& caret);
+    bool CheckParamInfo(bool show);
+    bool BuildParamInfo(const WString& line, int end, bool show);
+    void UpdateParamInfo(bool offerList);
+    bool ShowParamInfo();
+    void MoveParamInfo();
+    long ParamInfoIndex();
+    void SetParamInfoIndex(long index);
 
     // Frame
     void RequestUpdate(PendingUpdates bits);
@@ -272,10 +286,20 @@ private:
     // Completion and parameter info: the popup objects may be missing, and then their feature is off.
     HWND completionWindow_ = nullptr;
     int completionColumn_ = 0;
+    WString completionPrefix_;
     ComPtr<IDispatch> autoFill_;
     UINT autoFillEvent_ = 0;
     HWND paramWindow_ = nullptr;
-    int paramArgStart_ = 0;
+    int paramArgStart_ = 0; // a text offset, as the caret's
+    WString paramPrototype_;
+    WString paramTypes_; // one line per parameter
+    WString paramResultType_;
+    WString paramName_;
+    bool paramAssignment_ = false;
+    int paramCount_ = 0;
+    int paramNameOffset_ = 0;
+    int paramLine_ = 0;
+    int paramColumn_ = 0;
     ComPtr<IDispatch> autoParm_;
     UINT autoParmEvent_ = 0;
 

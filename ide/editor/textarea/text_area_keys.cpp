@@ -41,7 +41,7 @@ bool TextArea::RefuseChange()
 bool TextArea::OnKeyDown(UINT key)
 {
     if (!view_) return false;
-    if (completionWindow_ && HandleCompletionKey(key)) return true; // TODO(#19): the list's own keys
+    if (completionWindow_ && HandleCompletionKey(key)) return true;
     const bool shift = KeyDown(VK_SHIFT), ctrl = KeyDown(VK_CONTROL);
     EditView& view = *view_;
     switch (key) {
@@ -128,7 +128,7 @@ void TextArea::DeleteChar(bool backspace, bool byWord)
             view.MoveCaretChars(backspace ? -1 : 1, true, false, 0);
     }
     if (view.HasSelection()) view.ReplaceSelection(nullptr, false, false, 1);
-    FollowTyping(); // TODO(#19): the list follows the typed prefix
+    FollowTyping();
 }
 
 void TextArea::OnChar(wchar_t character)
@@ -137,9 +137,9 @@ void TextArea::OnChar(wchar_t character)
     if (!IsWindowUnicode(hwnd_) && !JoinDoubleByte(character)) return;
     if ((character < L' ' && character != L'\t') || character == 127) return;
     if (RefuseChange()) return;
-    if (AcceptCompletionFor(character)) return; // TODO(#19): the open list may take the character
+    if (AcceptCompletionFor(character)) return;
     TypeChar(character);
-    OfferCompletionAfter(character); // TODO(#19): completion and parameter-info triggers
+    OfferCompletionAfter(character);
 }
 
 bool TextArea::JoinDoubleByte(wchar_t& character) const

@@ -181,7 +181,7 @@ void RunRow(EditorFrame& frame, int id)
     case C::SetNext:
     case C::ShowNext: return debugger::RunDebugCommand(frame, id);
     case C::AddWatch: return AddWatch(frame);
-    case C::Browse: return NotAvailableYet(frame, L"the object browser"); // TODO(#19): object browser
+    case C::Browse: return frame.BrowseObjectCommand();
     case C::OpenUses: return OpenUses(frame);
     case C::CloseAll: files::CloseAllSheets(frame, true, false); return;
     case C::EditorHelp: ShowCodeUnitHelp(frame, 3); return;

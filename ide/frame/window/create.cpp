@@ -148,7 +148,7 @@ bool EditorFrame::CreateChildren()
         for (HWND list : {windows.objectList, windows.procList})
             SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(look.uiFont), 0);
     } else {
-        missing(kComboClass); // TODO(#19): the object and procedure lists
+        missing(kComboClass);
     }
 
     if (ClassExists(kSheetTabsClass)) {

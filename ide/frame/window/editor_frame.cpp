@@ -109,7 +109,6 @@ EditorFrame::EditorFrame(HWND window)
     look.font = static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
     // The language must not change under an open editor.
     OA_NlsLock(TRUE);
-    // TODO(#19): the frame's three browse contexts.
     texts.title.Assign(L"Korvane Basic");
     texts.macroKindName = Resource(IDE_STR_MACRO);
     texts.objectModuleName = Resource(IDE_STR_OBJECT);
@@ -132,7 +131,7 @@ EditorFrame::~EditorFrame()
     while (sheets.first) DestroySheet(sheets.first);
     DestroySheet(sheets.immediate);
     DestroySheet(sheets.watch);
-    // TODO(#19): the owned keyword tables and the browse contexts.
+    ReleaseSymbols();
     FindState::Destroy(findState);
     DeleteObject(look.uiFont);
     DeleteObject(look.uiBoldFont);

@@ -62,7 +62,8 @@ TEST_CASE("Typed into the editor window's code pane, a procedure gets its indent
     Settle();
     REQUIRE(GetFocus() == code);
     TypeKeys(L"sub main\nx = 1\n");
-    CHECK(TextOf(code) == "sub main\\r\\n\\tx = 1\\r\\n\\t\\r\\nEnd Sub\\r\\n");
+    // The frame's keyword tables give the keyword its declared spelling.
+    CHECK(TextOf(code) == "Sub main\\r\\n\\tx = 1\\r\\n\\t\\r\\nEnd Sub\\r\\n");
     DestroyWindow(frame);
     Settle();
 }
