@@ -4,12 +4,14 @@
 
 #include "ide/attach.h"
 #include "ide/editor/model/sheet.h"
+#include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/app_info.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/ide_process.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -467,4 +469,39 @@ TEST_CASE("Tab over a selection of the code pane indents on the character, not o
     CHECK(text() == L"\ta\r\n\tb\r\n");
     CHECK(f.frame->ProcessKey(WM_CHAR, kKeyShift | VK_TAB));
     CHECK(text() == L"a\r\nb\r\n");
+}
+
+TEST_CASE("the object and procedure lists share the width in list mode 2; the procedure list alone is 30 letters")
+{
+    Frame f(JM_OVERLAPPED_STYLE);
+    const HWND objects = f.frame->windows.objectList;
+    const HWND procedures = f.frame->windows.procList;
+    REQUIRE(objects);
+    REQUIRE(procedures);
+    ShowWindow(f.window, SW_SHOWNA);
+    RECT client;
+    GetClientRect(f.window, &client);
+    const int width = client.right; // no project pane
+    const auto placeOf = [&](HWND list) {
+        f.frame->ProcessNow(PendingUpdate::Layout);
+        RECT rect;
+        GetWindowRect(list, &rect);
+        MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    };
+
+    f.frame->settings.dialogMode = 2;
+    const RECT left = placeOf(objects);
+    const RECT right = placeOf(procedures);
+    CHECK(left.left == 0);
+    CHECK(left.right - left.left == width / 2 - 4);
+    CHECK(right.left == width + 4 - width / 2);
+    CHECK(right.right - right.left == width / 2 - 4);
+
+    f.frame->settings.dialogMode = 1;
+    const RECT alone = placeOf(procedures);
+    const SIZE letter = kvb::ide::WindowRef(procedures).MeasureText(L"A");
+    CHECK(alone.left == 0);
+    CHECK(alone.right - alone.left == std::min(width, 30 * static_cast<int>(letter.cx)));
+    CHECK_FALSE(IsWindowVisible(objects));
 }
