@@ -110,10 +110,11 @@ TEST_CASE("a host opens an editor window, hidden, with its children, and lays th
     const struct {
         int id;
         const wchar_t* className;
-    } controls[] = {
-        {kToolbar, L"KorvaneToolbar.9"},     {kPaneTabs, L"KorvaneTabbar.9"},  {kImmediate, L"KorvaneTextArea.9"},
-        {kWatch, L"KorvaneTextArea.9"},      {kCode, L"KorvaneTextArea.9"},    {kStatusBar, L"KorvaneStatusbar.9"},
-        {kSheetTabs, L"KorvaneSheetTabs.9"}, {109, L"KorvaneFancyCombobox.9"}, {110, L"KorvaneFancyCombobox.9"}};
+    } controls[] = {{kToolbar, L"KorvaneToolbar.9"},       {kPaneTabs, L"KorvaneTabbar.9"},
+                    {kImmediate, L"KorvaneTextArea.9"},    {kWatch, L"KorvaneTextArea.9"},
+                    {kCode, L"KorvaneTextArea.9"},         {kStatusBar, L"KorvaneStatusbar.9"},
+                    {kSheetTabs, L"KorvaneSheetTabs.9"},   {kObjectList, L"KorvaneFancyCombobox.9"},
+                    {kProcList, L"KorvaneFancyCombobox.9"}};
     for (const auto& control : controls) {
         CAPTURE(control.id);
         if (ClassRegistered(control.className)) CHECK(ClassOf(GetDlgItem(frame, control.id)) == control.className);
