@@ -27,7 +27,7 @@ doctest::String toString(const RECT& r)
 namespace {
 
 constexpr int kToolbar = 100, kPaneTabs = 101, kImmediate = 102, kWatch = 103, kStack = 104, kLoaded = 105, kCode = 106,
-              kStatusBar = 107, kSheetTabs = 108;
+              kStatusBar = 107, kSheetTabs = 108, kObjectList = 109, kProcList = 110;
 
 bool ClassRegistered(const wchar_t* name)
 {
