@@ -205,7 +205,7 @@ bool RunExtraAction(EditorFrame& frame, int id, bool askHost)
 {
     switch (static_cast<C>(id)) {
     case C::InsertUses:
-        NotAvailableYet(frame, L"inserting a '#Uses line"); // TODO(#18): module references and '#Uses lines
+        NotAvailableYet(frame, L"inserting a '#Uses line"); // TODO(#20): module references and '#Uses lines
         return true;
     case C::ContextMenu: return frame.ShowContextMenu(nullptr, askHost);
     case C::DataTip: FocusedPane(frame).RequestCompletion(2); return true;

@@ -235,8 +235,8 @@ void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const 
     Sheet* target = sheet ? sheet : frame.sheets.current;
     if (!target) return;
     WString keptName = target->MacroName();
-    // TODO(#18): a module's '#Reference lines and its host-parsed properties go to the engine when the text changes;
-    // both belong to parts that are not built yet.
+    // TODO(#20): a module's '#Reference lines go to the engine when the text changes.
+    // TODO(#18): so do its host-parsed properties, once sheets keep their properties state.
     target->BatchUpdate(true);
     target->LoadFileText(newName ? name : keptName.Text(), text ? text : L"");
     if (target == frame.sheets.current)
@@ -452,6 +452,7 @@ bool QuerySaveSheet(EditorFrame& frame, bool canCancel, bool skipHost, Sheet* sh
 bool CloseSheet(EditorFrame& frame, Sheet* sheet, bool keepLast)
 {
     if (!sheet) return false;
+    // TODO(#20): a closed module's references leave the engine; TODO(#18): and its host-parsed properties are written.
     if (!sheet->Prev() && !sheet->Next()) {
         if (!keepLast) NewModule(frame, kKindMacro, sheet);
         return false;
