@@ -9,6 +9,7 @@
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/view_messages.h"
 #include "ide/editor/winutil/ui_colors.h"
+#include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/tab_protocol.h"
 #include "ide/frame/files/module_file.h"
@@ -314,7 +315,7 @@ WString ChooseMacroFile(EditorFrame& frame, Sheet* sheet)
     WString extension = DefaultExtension(frame, sheet);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
-    dialog.hwndOwner = GetActiveWindow() ? GetActiveWindow() : frame.Window();
+    dialog.hwndOwner = WindowRef(frame.Window()).GetActiveOwner();
     dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();
