@@ -488,6 +488,8 @@ void ActivateSheet(EditorFrame& frame, Sheet* sheet)
 {
     if (sheet && sheet != frame.sheets.current) {
         UpdateSheetTab(frame, 0, frame.CurrentSheetIndex());
+        // TODO(#19): the sheet's own keyword table takes its place among the frame's, and tables of another
+        // language are dropped.
         frame.sheets.current = sheet;
         SendMessageW(frame.windows.codePane, view_message::kShowSheet, 0, reinterpret_cast<LPARAM>(sheet));
         frame.ProcessNow(PendingUpdate::CaretProcedure | PendingUpdate::RemoteCommandStates |
