@@ -3,6 +3,7 @@
 
 #include "ide/dialogs/printing/print_job.h"
 #include "ide/editor/model/sheet.h"
+#include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/commands/command_actions.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/commands/command_states.h"
@@ -97,7 +98,7 @@ void ShowAbout(EditorFrame& frame)
         return;
     }
     frame.BeginModal();
-    OA_KorvaneAboutBoxW(GetActiveWindow() ? GetActiveWindow() : frame.Window(), frame.GetTitleCaption().Text(), -1);
+    OA_KorvaneAboutBoxW(WindowRef(frame.Window()).GetActiveOwner(), frame.GetTitleCaption().Text(), -1);
     frame.EndModal();
 }
 
@@ -205,7 +206,7 @@ bool RunExtraAction(EditorFrame& frame, int id, bool askHost)
 {
     switch (static_cast<C>(id)) {
     case C::InsertUses:
-        NotAvailableYet(frame, L"inserting a '#Uses line"); // TODO(#18): module references and '#Uses lines
+        NotAvailableYet(frame, L"inserting a '#Uses line"); // TODO(#20): module references and '#Uses lines
         return true;
     case C::ContextMenu: return frame.ShowContextMenu(nullptr, askHost);
     case C::DataTip: FocusedPane(frame).RequestCompletion(2); return true;

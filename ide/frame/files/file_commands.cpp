@@ -9,6 +9,7 @@
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/view_messages.h"
 #include "ide/editor/winutil/ui_colors.h"
+#include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/tab_protocol.h"
 #include "ide/frame/files/module_file.h"
@@ -235,8 +236,8 @@ void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const 
     Sheet* target = sheet ? sheet : frame.sheets.current;
     if (!target) return;
     WString keptName = target->MacroName();
-    // TODO(#18): a module's '#Reference lines and its host-parsed properties go to the engine when the text changes;
-    // both belong to parts that are not built yet.
+    // TODO(#20): a module's '#Reference lines go to the engine when the text changes.
+    // TODO(#18): so do its host-parsed properties, once sheets keep their properties state.
     target->BatchUpdate(true);
     target->LoadFileText(newName ? name : keptName.Text(), text ? text : L"");
     if (target == frame.sheets.current)
@@ -314,7 +315,7 @@ WString ChooseMacroFile(EditorFrame& frame, Sheet* sheet)
     WString extension = DefaultExtension(frame, sheet);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
-    dialog.hwndOwner = GetActiveWindow() ? GetActiveWindow() : frame.Window();
+    dialog.hwndOwner = WindowRef(frame.Window()).GetActiveOwner();
     dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();
@@ -452,6 +453,7 @@ bool QuerySaveSheet(EditorFrame& frame, bool canCancel, bool skipHost, Sheet* sh
 bool CloseSheet(EditorFrame& frame, Sheet* sheet, bool keepLast)
 {
     if (!sheet) return false;
+    // TODO(#20): a closed module's references leave the engine; TODO(#18): and its host-parsed properties are written.
     if (!sheet->Prev() && !sheet->Next()) {
         if (!keepLast) NewModule(frame, kKindMacro, sheet);
         return false;
@@ -486,6 +488,8 @@ void ActivateSheet(EditorFrame& frame, Sheet* sheet)
 {
     if (sheet && sheet != frame.sheets.current) {
         UpdateSheetTab(frame, 0, frame.CurrentSheetIndex());
+        // TODO(#19): the sheet's own keyword table takes its place among the frame's, and tables of another
+        // language are dropped.
         frame.sheets.current = sheet;
         SendMessageW(frame.windows.codePane, view_message::kShowSheet, 0, reinterpret_cast<LPARAM>(sheet));
         frame.ProcessNow(PendingUpdate::CaretProcedure | PendingUpdate::RemoteCommandStates |
