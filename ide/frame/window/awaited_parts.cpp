@@ -66,7 +66,6 @@ AWAITED void EditorFrame::BuildLocalNames(int) {}
 AWAITED void EditorFrame::RefillObjectList(int) {}
 AWAITED void EditorFrame::RefillProcedureList(int) {}
 AWAITED void EditorFrame::ShowCaretProcedure() {}
-AWAITED void EditorFrame::MoveReferenceLines() {}
 AWAITED void EditorFrame::DropEngineTables(Sheet&) {}
 AWAITED void EditorFrame::RebuildDeclaredNames() {}
 
