@@ -515,7 +515,10 @@ IDispatch* FrameReferenceEnvironment::NetBridge()
 WString ComposeReferenceBlock(const wchar_t* moduleLines, const wchar_t* block, bool typeLibsListed,
                               bool assembliesListed)
 {
-    WString kept;
+    // The kept lines stay where they stood: those above the first line a list took come first, the others after
+    // the lists' block, so that a module whose references are not changed reads the same afterwards.
+    WString before, after;
+    bool takenSeen = false;
     for (const wchar_t* p = moduleLines ? moduleLines : L""; *p;) {
         const wchar_t* end = p;
         while (*end && *end != L'\r' && *end != L'\n') ++end;
@@ -523,12 +526,18 @@ WString ComposeReferenceBlock(const wchar_t* moduleLines, const wchar_t* block, 
         p = end;
         if (*p == L'\r') ++p;
         if (*p == L'\n') ++p;
-        if (line.IsEmpty() || IsLineTaken(line.Text(), typeLibsListed, assembliesListed)) continue;
+        if (line.IsEmpty()) continue;
+        if (IsLineTaken(line.Text(), typeLibsListed, assembliesListed)) {
+            takenSeen = true;
+            continue;
+        }
+        WString& kept = takenSeen ? after : before;
         kept.Append(line);
         kept.Append(L"\r\n");
     }
-    kept.Append(block);
-    return kept;
+    before.Append(block);
+    before.Append(after);
+    return before;
 }
 
 void EditReferencesCommand(EditorFrame& frame)

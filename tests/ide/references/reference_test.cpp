@@ -187,18 +187,18 @@ TEST_CASE("A container's reference lines are its leading comments, and a new blo
     CHECK(files::MacroContainerPrefix(L"C:\\m.kvb").IsEmpty());
 }
 
-TEST_CASE("OK keeps the lines that no list took, in their order, in front of the lists' block")
+TEST_CASE("OK keeps the lines that no list took where they stood around the lists' block")
 {
     const wchar_t* module = L"' container notes\r\n"
                             L"'#Reference {a}#1.0#0#p#d\r\n"
                             L"'#Reference Tools>\r\n"
                             L"'#Reference #System, Version=4.0.0.0\r\n";
-    const wchar_t* block = L"'#Reference {b}#2.0#0#p#d\r\n";
     // Outside .NET: the project and assembly lines survive; the type-library list took its line.
-    CHECK(Narrow(ComposeReferenceBlock(module, block, true, false)) ==
-          "' container notes\r\n'#Reference Tools>\r\n'#Reference #System, Version=4.0.0.0\r\n"
-          "'#Reference {b}#2.0#0#p#d\r\n");
-    // The type-library list never shown: its lines stay too.
-    CHECK(Narrow(ComposeReferenceBlock(module, L"", false, true)) ==
-          "' container notes\r\n'#Reference {a}#1.0#0#p#d\r\n");
+    CHECK(Narrow(ComposeReferenceBlock(module, L"'#Reference {a}#1.0#0#p#d\r\n", true, false)) == Narrow(module));
+    CHECK(Narrow(ComposeReferenceBlock(module, L"'#Reference {b}#2.0#0#p#d\r\n", true, false)) ==
+          "' container notes\r\n'#Reference {b}#2.0#0#p#d\r\n'#Reference Tools>\r\n"
+          "'#Reference #System, Version=4.0.0.0\r\n");
+    // The type-library list never shown: its lines stay, in front of the assemblies.
+    CHECK(Narrow(ComposeReferenceBlock(module, L"'#Reference #System, Version=2.0.0.0\r\n", false, true)) ==
+          "' container notes\r\n'#Reference {a}#1.0#0#p#d\r\n'#Reference #System, Version=2.0.0.0\r\n");
 }
