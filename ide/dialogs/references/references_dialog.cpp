@@ -29,6 +29,7 @@ namespace {
 
 constexpr UINT kHookMessage = WM_USER + 0x100;  // posted by the initialisation: the keyboard hook goes on
 constexpr UINT kToggleMessage = WM_USER + 0x102; // from a list: a click at x = lParam, or the space key
+constexpr int kUpPicture = 126;
 constexpr int kDownPicture = 127;
 constexpr int kHelpCommand = static_cast<int>(CommandId::HelpIndex);
 constexpr int kTopicSearchCommand = static_cast<int>(CommandId::TopicSearch);
@@ -408,13 +409,14 @@ void Init(HWND dialog, ReferencesDlgState& state)
         if (id == kRefsComList) g_listProcedure = previous;
     }
     if (IsNewLook()) {
-        state.upPicture = static_cast<HBITMAP>(LoadImageW(Ide().module, MAKEINTRESOURCEW(IDE_BITMAP_FOLDER_UP),
-                                                          IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
-        state.downPicture = static_cast<HBITMAP>(
-            LoadImageW(Ide().module, MAKEINTRESOURCEW(kDownPicture), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
-        SendDlgItemMessageW(dialog, kRefsUp, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(state.upPicture));
-        SendDlgItemMessageW(dialog, kRefsDown, BM_SETIMAGE, IMAGE_BITMAP,
-                            reinterpret_cast<LPARAM>(state.downPicture));
+        // Icons, whose masks let the buttons draw a disabled arrow as an arrow.
+        auto picture = [](int id) {
+            return static_cast<HICON>(LoadImageW(Ide().module, MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));
+        };
+        state.upPicture = picture(kUpPicture);
+        state.downPicture = picture(kDownPicture);
+        SendDlgItemMessageW(dialog, kRefsUp, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(state.upPicture));
+        SendDlgItemMessageW(dialog, kRefsDown, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(state.downPicture));
     }
     WString title = state.frame->LoadString(kRefsCaption, L"References");
     title.Append(L" - ");
@@ -482,8 +484,8 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
         return TRUE;
     case WM_DESTROY:
-        for (HBITMAP* picture : {&state->upPicture, &state->downPicture})
-            if (*picture) DeleteObject(*picture), *picture = nullptr;
+        for (HICON* picture : {&state->upPicture, &state->downPicture})
+            if (*picture) DestroyIcon(*picture), *picture = nullptr;
         return FALSE;
     case WM_COMMAND: OnCommand(dialog, *state, LOWORD(wParam), HIWORD(wParam)); return TRUE;
     default: return FALSE;

@@ -64,8 +64,8 @@ struct ReferencesDlgState {
     bool built = false;     // OK built a block
     bool readOnly = false;
     bool netDialect = false;
-    HBITMAP upPicture = nullptr;
-    HBITMAP downPicture = nullptr;
+    HICON upPicture = nullptr;
+    HICON downPicture = nullptr;
     FrameReferenceEnvironment env;
     ReferenceList com;
     ReferenceList net;
