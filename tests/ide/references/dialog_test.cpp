@@ -229,3 +229,74 @@ TEST_CASE("The references dialog: OK untouched keeps the module, a third library
     CHECK(Narrow(lines[4]) == "Sub Main");
     CoUninitialize();
 }
+
+namespace {
+
+std::wstring chosenFile;
+BOOL __stdcall ChooseFile(HWND, BOOL open, LPWSTR fileName)
+{
+    if (!open) return FALSE;
+    lstrcpyW(fileName, chosenFile.c_str());
+    return TRUE;
+}
+
+std::vector<std::wstring> statusTexts;
+BOOL __stdcall KeepStatus(HWND, LPCWSTR text, BOOL important)
+{
+    if (important) statusTexts.emplace_back(text);
+    return TRUE;
+}
+
+void WriteText(const std::wstring& path, const std::wstring& text)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const std::string bytes(text.begin(), text.end());
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+} // namespace
+
+TEST_CASE("A '#Uses line for a picked module replaces the caret line, names the module relative to the sheet, and "
+          "undoes in one step")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_uses");
+    CreateDirectoryW((folder / L"lib").c_str(), nullptr);
+    const std::wstring used = folder / L"lib\\Used.kvb";
+    const std::wstring main = folder / L"Main.kvb";
+    WriteText(used, L"Public Function Twice(x)\r\n\tTwice = 2 * x\r\nEnd Function\r\n");
+    WriteText(main, L"\r\nSub Main\r\n\tDebug.Print Twice(2)\r\nEnd Sub\r\n");
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(main.c_str())) == 0);
+    editor.S(JMM_FILECALLBACK, 0, reinterpret_cast<LPARAM>(ChooseFile));
+
+    chosenFile = used;
+    OA_IgnoreDialogsSet(FALSE);
+    editor.S(WM_COMMAND, kInsertUsesCommand, 0);
+    OA_IgnoreDialogsSet(TRUE);
+    const std::wstring withUses = L"'#Uses \"lib\\Used.kvb\"\r\nSub Main\r\n\tDebug.Print Twice(2)\r\nEnd Sub\r\n";
+    REQUIRE(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(withUses));
+
+
+    // Undone in one step.
+    editor.S(WM_UNDO, 0, 0);
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == "\r\nSub Main\r\n\tDebug.Print Twice(2)\r\nEnd Sub\r\n");
+}
+
+TEST_CASE("A module whose second reference the engine refuses says so, naming that line")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.S(JMM_STATUSCALLBACK, 0, reinterpret_cast<LPARAM>(KeepStatus));
+    ScratchFolder folder(L"kvb_bad_refs");
+    const std::wstring path = folder / L"Bad.kvb";
+    WriteText(path, std::wstring(L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation#\r\n") +
+                        kUnknownLine + L"\r\n'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#x#y#\r\n"
+                        L"Sub Main\r\nEnd Sub\r\n");
+    statusTexts.clear();
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    REQUIRE(statusTexts.size() == 1);
+    CHECK(Narrow(statusTexts[0]) == "Bad reference: " + Narrow(kUnknownLine + 12));
+}
