@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "tests/ide/commands/scratch_folder.h"
+#include "tests/ide/references/sample_library.h"
 #include "tests/support/host.h"
 
 #include <doctest.h>
@@ -13,12 +14,14 @@
 #include <string>
 #include <vector>
 
+using test_refs::kSampleGuid;
+using test_refs::SamplePath;
+
 namespace {
 
 constexpr int kReferencesCommand = 338;
 constexpr int kInsertUsesCommand = 296;
 constexpr int kComList = 130;
-constexpr wchar_t kSampleGuid[] = L"{5E0B7A12-3C44-4D1A-9E21-7F6A0B1C2D3E}";
 constexpr wchar_t kUnknownLine[] = L"'#Reference {5E0B7A12-0000-0000-0000-00000000DEAD}#1.0#0#C:\\gone.tlb#Gone#";
 
 std::string Narrow(const std::wstring& text)
@@ -33,36 +36,6 @@ void Settle()
     const DWORD until = GetTickCount() + 200;
     test::PumpUntil([&] { return GetTickCount() > until; });
 }
-
-std::wstring SamplePath(const char* version)
-{
-    std::string path = std::string("Z:") + KVB_REFERENCE_SAMPLES + "/reference_sample_" + version + ".tlb";
-    std::wstring wide(path.begin(), path.end());
-    for (wchar_t& c : wide)
-        if (c == L'/') c = L'\\';
-    return wide;
-}
-
-/// Both versions of the sample library, registered while the test runs.
-struct RegisteredSamples {
-    RegisteredSamples()
-    {
-        for (const char* version : {"1_0", "2_0"}) {
-            ITypeLib* library = nullptr;
-            const std::wstring path = SamplePath(version);
-            REQUIRE(SUCCEEDED(LoadTypeLib(path.c_str(), &library)));
-            CHECK(SUCCEEDED(RegisterTypeLib(library, const_cast<wchar_t*>(path.c_str()), nullptr)));
-            library->Release();
-        }
-    }
-    ~RegisteredSamples()
-    {
-        GUID guid{};
-        IIDFromString(kSampleGuid, &guid);
-        UnRegisterTypeLib(guid, 1, 0, 0, SYS_WIN32);
-        UnRegisterTypeLib(guid, 2, 0, 0, SYS_WIN32);
-    }
-};
 
 struct Editor {
     Editor() : window(JM_CreateOverlappedWindow(20, 20, 800, 600)) { Settle(); }
@@ -175,7 +148,7 @@ TEST_CASE("The references dialog: OK untouched keeps the module, a third library
           "priority, a line of no registered library stays")
 {
     CoInitialize(nullptr);
-    RegisteredSamples samples;
+    test_refs::RegisteredSamples samples;
     Editor editor;
     REQUIRE(editor.window);
     ScratchFolder folder(L"kvb_references");

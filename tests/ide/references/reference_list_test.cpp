@@ -5,6 +5,7 @@
 #include "ide/dialogs/references/reference_list.h"
 #include "library/ide_services.h"
 #include "tests/ide/references/reference_support.h"
+#include "tests/ide/references/sample_library.h"
 
 #include <doctest.h>
 
@@ -12,6 +13,8 @@
 
 using namespace kvb::ide;
 using test_refs::Narrow;
+using test_refs::kSampleGuid;
+using test_refs::SamplePath;
 
 namespace {
 
@@ -120,36 +123,6 @@ TEST_CASE("Damaged and unknown lines stay in the list and come back unchanged")
 
 namespace {
 
-constexpr wchar_t kSampleGuid[] = L"{5E0B7A12-3C44-4D1A-9E21-7F6A0B1C2D3E}";
-
-std::wstring SamplePath(const char* version)
-{
-    std::string path = std::string("Z:") + KVB_REFERENCE_SAMPLES + "/reference_sample_" + version + ".tlb";
-    std::wstring wide(path.begin(), path.end());
-    for (wchar_t& c : wide)
-        if (c == L'/') c = L'\\';
-    return wide;
-}
-
-/// Registers both versions for the test's duration.
-struct RegisteredSamples {
-    RegisteredSamples()
-    {
-        for (const char* version : {"1_0", "2_0"}) {
-            HRESULT failure = S_OK;
-            auto read = ReadTypeLibFile(SamplePath(version).c_str(), failure);
-            REQUIRE_MESSAGE(read, "the sample library did not register: ", failure);
-            CHECK(read->checked);
-        }
-    }
-    ~RegisteredSamples()
-    {
-        GUID guid{};
-        IIDFromString(kSampleGuid, &guid);
-        UnRegisterTypeLib(guid, 1, 0, 0, SYS_WIN32);
-        UnRegisterTypeLib(guid, 2, 0, 0, SYS_WIN32);
-    }
-};
 
 /// The registered candidates of the sample library only.
 void AddSampleCandidates(ReferenceList& list)
@@ -167,7 +140,13 @@ TEST_CASE("Registered versions of a library: a line names the same version, else
 {
     CoInitialize(nullptr);
     {
-        RegisteredSamples samples;
+        test_refs::RegisteredSamples samples;
+        HRESULT failure = S_OK;
+        const auto read = ReadTypeLibFile(SamplePath("2_0").c_str(), failure);
+        REQUIRE(read);
+        CHECK(read->checked);
+        CHECK(Narrow(read->GetText()) == Narrow((std::wstring(kSampleGuid) + L"#2.0#0#" + SamplePath("2_0") +
+                                                 L"#ReferenceSample").c_str()));
         test_refs::Environment env;
         ReferenceList list(env, false);
         AddSampleCandidates(list);
@@ -207,7 +186,7 @@ TEST_CASE("Registered versions of a library: a line names the same version, else
         loaded->Release();
     }
     HRESULT failure = S_OK;
-    CHECK_FALSE(ReadTypeLibFile(L"C:\\windows\\win.ini", failure));
+    CHECK_FALSE(ReadTypeLibFile(L"C:\\windows\\win.ini", failure)); // not a type library: passed over
     CHECK(failure == S_FALSE);
     CoUninitialize();
 }
