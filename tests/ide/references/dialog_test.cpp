@@ -273,3 +273,44 @@ TEST_CASE("A module whose second reference the engine refuses says so, naming th
     REQUIRE(statusTexts.size() == 1);
     CHECK(Narrow(statusTexts[0]) == "Bad reference: " + Narrow(kUnknownLine + 12));
 }
+
+TEST_CASE("A '#Reference line put into the code moves into the module's reference block")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_moved_refs");
+    const std::wstring path = folder / L"Moved.kvb";
+    WriteText(path, L"'#Reference Tools>\r\nSub Main\r\nEnd Sub\r\n");
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    editor.S(JMM_SELSTARTPUT, 0, 0);
+    editor.S(JMM_SELTEXTPUT, 0, reinterpret_cast<LPARAM>(L"'#Reference Other>\r\n"));
+    Settle();
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == "'#Reference Tools>\r\n'#Reference Other>\r\nSub Main\r\nEnd Sub\r\n");
+}
+
+TEST_CASE("While the editor is read only the dialog toggles nothing and OK writes nothing")
+{
+    CoInitialize(nullptr);
+    test_refs::RegisteredSamples samples;
+    Editor editor;
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_readonly_refs");
+    const std::wstring path = folder / L"ReadOnly.kvb";
+    const std::wstring module = std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") +
+                                L"#Korvane reference sample\r\nSub Main\r\nEnd Sub\r\n";
+    WriteText(path, module);
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    editor.S(JMM_READONLYPUT, 0, 1);
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, kComList);
+        const int sample = IndexOf(ListTexts(dialog), L"Korvane reference sample (1.0)");
+        SendMessageW(list, LB_SETCURSEL, sample, 0);
+        SendMessageW(list, WM_CHAR, L' ', 1);
+        Settle();
+        CHECK_FALSE(IsWindowEnabled(GetDlgItem(dialog, 133))); // Browse
+        CHECK_FALSE(IsWindowEnabled(GetDlgItem(dialog, 132))); // Dn
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(module));
+    CoUninitialize();
+}
