@@ -48,6 +48,12 @@ void RemoveGroup(_CodeUnit* unit, const WString& group)
     CU_Special(unit, kSpecialUserExtension, 0);
 }
 
+bool IsTextArea(HWND window)
+{
+    wchar_t name[32] = {};
+    return window && GetClassNameW(window, name, 32) && lstrcmpiW(name, L"KorvaneTextArea.9") == 0;
+}
+
 void ReportBadReference(EditorFrame& frame, const WString& line)
 {
     const wchar_t* shown = line.Text();
@@ -218,8 +224,10 @@ bool InsertUsesLine(EditorFrame& frame, bool ask)
     const WString chosen = ChooseMacroFile(frame, nullptr);
     Sheet* sheet = frame.sheets.current;
     if (chosen.IsEmpty()) {
-        // Without a view there is no completion that could have changed the line: it gets its own text back.
-        if (sheet && sheet->View() && frame.windows.codePane) return true;
+        // Without a view or a text area no completion can have changed the line: it gets its own text back.
+        // TODO(#19): a text area whose completion of '#Uses holds a name also gets it back; completion does not say
+        // so yet, so such a line stays as it is.
+        if (sheet && sheet->View() && IsTextArea(frame.windows.codePane)) return true;
         pane.SetCaret(caretLine, -1, 1);
         pane.ReplaceSel(caretText.Text(), true);
         return true;
