@@ -157,7 +157,9 @@ void ApplySheetReferences(EditorFrame& frame, Sheet* sheet, const wchar_t* name,
         if (sheet) sheet->SetReferencesApplied(false);
     };
 
+    bool changed = false;
     if (!apply) {
+        changed = applied;
         withdraw();
     } else {
         applied = true;
@@ -172,6 +174,7 @@ void ApplySheetReferences(EditorFrame& frame, Sheet* sheet, const wchar_t* name,
             p = AfterLine(p);
             // A container's other leading comments are not references.
             if (!StartsWithNoCase(line.Text(), kReferencePrefix)) continue;
+            changed = true;
             if (CU_AddExtensionW(unit, group.Concat(line).Text(), nullptr)) continue;
             if (applied) {
                 withdraw();
@@ -183,7 +186,7 @@ void ApplySheetReferences(EditorFrame& frame, Sheet* sheet, const wchar_t* name,
         if (refused) RemoveGroup(unit, group);
         if (!sheet) applied = false;
     }
-    ForgetSheetNames(frame, sheet, false);
+    if (changed) ForgetSheetNames(frame, sheet, false);
 }
 
 // ---- Writing back ----
