@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -312,5 +313,54 @@ TEST_CASE("While the editor is read only the dialog toggles nothing and OK write
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     });
     CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(module));
+    CoUninitialize();
+}
+
+namespace {
+
+std::map<std::wstring, std::wstring> hostModules;
+
+int __stdcall ReadHostModule(HWND, LPCWSTR name, LPWSTR buffer)
+{
+    const auto found = hostModules.find(name);
+    if (found == hostModules.end()) return -1;
+    if (buffer) lstrcpyW(buffer, found->second.c_str());
+    return static_cast<int>(found->second.size());
+}
+
+BOOL __stdcall WriteHostModule(HWND, LPCWSTR name, LPCWSTR text)
+{
+    hostModules[name] = text;
+    return TRUE;
+}
+
+} // namespace
+
+TEST_CASE("A project module's references are its project's leading comments, written back through the host")
+{
+    CoInitialize(nullptr);
+    test_refs::RegisteredSamples samples;
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.S(JMM_READMACROCALLBACK, 0, reinterpret_cast<LPARAM>(ReadHostModule));
+    editor.S(JMM_WRITEMACROCALLBACK, 0, reinterpret_cast<LPARAM>(WriteHostModule));
+    const std::wstring sampleLine = std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") +
+                                    L"#Korvane reference sample#";
+    const std::wstring project = L"' the project's notes\r\n" + sampleLine + L"\r\nModule1\r\n";
+    hostModules = {{L"Proj>", project}, {L"Proj>Module1", L"Sub Main\r\nEnd Sub\r\n"}};
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(L"Proj>Module1")) == 0);
+
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        const auto texts = ListTexts(dialog);
+        const int sample = IndexOf(texts, L"Korvane reference sample (1.0)");
+        REQUIRE(sample >= 0);
+        HWND list = GetDlgItem(dialog, kComList);
+        SendMessageW(list, LB_SETCURSEL, sample, 0);
+        SendMessageW(list, WM_CHAR, L' ', 1); // unchecked
+        Settle();
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    // The notes stay, the unchecked library goes, the module list is the project's own.
+    CHECK(Narrow(hostModules[L"Proj>"]) == "' the project's notes\r\nModule1\r\n");
     CoUninitialize();
 }
