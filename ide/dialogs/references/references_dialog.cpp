@@ -462,6 +462,12 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         Init(dialog, *reinterpret_cast<ReferencesDlgState*>(lParam));
         return TRUE;
     }
+    if (message == WM_MEASUREITEM) {
+        // Asked while the lists are made, before WM_INITDIALOG.
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = static_cast<UINT>(TextHeight(dialog));
+        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    }
     ReferencesDlgState* state = StateOf(dialog);
     if (!state) return FALSE;
     if (message == ToolbarNotifyMessage()) {
@@ -474,10 +480,6 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ACTIVATE: SetDialogKeyboardHook(*state->frame, LOWORD(wParam) != WA_INACTIVE); return FALSE;
     case kToggleMessage:
         if (static_cast<int>(lParam) < TextHeight(dialog)) Toggle(dialog, *state);
-        return TRUE;
-    case WM_MEASUREITEM:
-        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = static_cast<UINT>(TextHeight(dialog));
-        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
         return TRUE;
     case WM_DRAWITEM:
         DrawItem(dialog, *state, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
