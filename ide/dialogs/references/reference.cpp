@@ -26,10 +26,7 @@ WString FromBstr(BSTR text)
     return WString(owned.Text());
 }
 
-WString BadPrefix(ReferenceEnvironment& env)
-{
-    return env.LoadString(kBadReferenceString).Concat(L": ");
-}
+WString BadPrefix(ReferenceEnvironment& env) { return env.LoadString(kBadReferenceString).Concat(L": "); }
 
 WString Decimal(int value)
 {
@@ -42,8 +39,8 @@ WString Decimal(int value)
 bool SameOverOwnLength(const WString& mine, const WString& theirs)
 {
     const int length = mine.Length();
-    return theirs.Length() >= length && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, mine.Text(), length,
-                                                       theirs.Text(), length) == CSTR_EQUAL;
+    return theirs.Length() >= length &&
+           CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, mine.Text(), length, theirs.Text(), length) == CSTR_EQUAL;
 }
 
 WString LocaleText(LCID locale, LCTYPE what)
@@ -74,9 +71,12 @@ int ReadLenientHex(const wchar_t* text, int count)
     for (int i = 0; text[i] && (count < 0 || i < count); ++i) {
         const wchar_t c = text[i];
         value <<= 4;
-        if (c >= L'0' && c <= L'9') value += c - L'0';
-        else if (c >= L'A' && c <= L'F') value += c - L'A' + 10;
-        else if (c >= L'a' && c <= L'f') value += c - L'a' + 10;
+        if (c >= L'0' && c <= L'9')
+            value += c - L'0';
+        else if (c >= L'A' && c <= L'F')
+            value += c - L'A' + 10;
+        else if (c >= L'a' && c <= L'f')
+            value += c - L'a' + 10;
     }
     return static_cast<int>(value);
 }
@@ -90,8 +90,10 @@ WString ParseAssemblyAttribute(WString& displayName, const wchar_t* attribute)
     const int valueStart = at + key.Length();
     const int comma = displayName.FindChar(L',', valueStart);
     WString value = displayName.Mid(valueStart, comma < 0 ? kNone : comma - valueStart);
-    if (comma < 0) displayName.Truncate(at);
-    else displayName.Delete(at, comma - at);
+    if (comma < 0)
+        displayName.Truncate(at);
+    else
+        displayName.Delete(at, comma - at);
     return value;
 }
 
@@ -141,10 +143,10 @@ WString Reference::GetLine() const
 // ---- ComReference ----
 
 ComReference::ComReference(const wchar_t* description_, const wchar_t* guid_, const wchar_t* versionText_,
-                           const wchar_t* lcidText_, const wchar_t* path_, const wchar_t* name_, int major_,
-                           int minor_, bool checked_)
-    : description(description_), guid(guid_), versionText(versionText_), lcidText(lcidText_), path(path_),
-      name(name_), major(major_), minor(minor_)
+                           const wchar_t* lcidText_, const wchar_t* path_, const wchar_t* name_, int major_, int minor_,
+                           bool checked_)
+    : description(description_), guid(guid_), versionText(versionText_), lcidText(lcidText_), path(path_), name(name_),
+      major(major_), minor(minor_)
 {
     checked = checked_;
 }
@@ -225,10 +227,14 @@ WString ComReference::GetDisplayText(ReferenceEnvironment& env) const
     if (IsProject()) return env.MacroCaption(guid.Text());
     WString text;
     if (bad) text = BadPrefix(env);
-    if (hasDescription) text.Append(description);
-    else if (!path.IsEmpty()) text.Append(path);
-    else if (!guid.IsEmpty()) text.Append(guid);
-    else text.Append(description);
+    if (hasDescription)
+        text.Append(description);
+    else if (!path.IsEmpty())
+        text.Append(path);
+    else if (!guid.IsEmpty())
+        text.Append(guid);
+    else
+        text.Append(description);
     if (major != -1) {
         text.Append(L" (");
         text.Append(Decimal(major));
@@ -359,10 +365,7 @@ WString NetReference::GetName() const
     return comma < 0 ? displayName : displayName.Left(comma);
 }
 
-WString NetReference::GetLocation() const
-{
-    return path.IsEmpty() ? WString(L"Global Assembly Cache") : path;
-}
+WString NetReference::GetLocation() const { return path.IsEmpty() ? WString(L"Global Assembly Cache") : path; }
 
 WString NetReference::GetText() const
 {

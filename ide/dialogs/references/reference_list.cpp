@@ -12,10 +12,7 @@ namespace kvb::ide {
 
 // ---- Lines ----
 
-bool IsTypeLibLine(const wchar_t* line)
-{
-    return StartsWithNoCase(line, kTypeLibLinePrefix);
-}
+bool IsTypeLibLine(const wchar_t* line) { return StartsWithNoCase(line, kTypeLibLinePrefix); }
 
 bool IsLineTaken(const wchar_t* line, bool typeLibsListed, bool assembliesListed)
 {
@@ -23,10 +20,7 @@ bool IsLineTaken(const wchar_t* line, bool typeLibsListed, bool assembliesListed
     return IsTypeLibLine(line) ? typeLibsListed : assembliesListed;
 }
 
-bool ReferenceList::Takes(const wchar_t* line) const
-{
-    return IsTypeLibLine(line) != net_;
-}
+bool ReferenceList::Takes(const wchar_t* line) const { return IsTypeLibLine(line) != net_; }
 
 // ---- Entries ----
 
@@ -84,8 +78,10 @@ int ReferenceList::AddLine(const wchar_t* line, const wchar_t* name, bool fixed)
     if (fixed && entry.named) return chosen;
     if (!entry.checked) entry.CopyName(*added);
     entry.checked = true;
-    if (fixed) entry.fixed = true;
-    else entry.named = true;
+    if (fixed)
+        entry.fixed = true;
+    else
+        entry.named = true;
     std::unique_ptr<Reference> moved = Take(chosen);
     entries_.insert(entries_.begin(), std::move(moved));
     return 0;

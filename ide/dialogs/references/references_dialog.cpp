@@ -27,7 +27,7 @@
 namespace kvb::ide {
 namespace {
 
-constexpr UINT kHookMessage = WM_USER + 0x100;  // posted by the initialisation: the keyboard hook goes on
+constexpr UINT kHookMessage = WM_USER + 0x100;   // posted by the initialisation: the keyboard hook goes on
 constexpr UINT kToggleMessage = WM_USER + 0x102; // from a list: a click at x = lParam, or the space key
 constexpr int kUpPicture = 126;
 constexpr int kDownPicture = 127;
@@ -48,17 +48,11 @@ HWND CurrentList(HWND dialog, const ReferencesDlgState& state)
     return GetDlgItem(dialog, state.mode == 1 ? kRefsNetList : kRefsComList);
 }
 
-ReferenceList& CurrentModel(ReferencesDlgState& state)
-{
-    return state.mode == 1 ? state.net : state.com;
-}
+ReferenceList& CurrentModel(ReferencesDlgState& state) { return state.mode == 1 ? state.net : state.com; }
 
-SIZE& CurrentWidest(ReferencesDlgState& state)
-{
-    return state.mode == 1 ? state.netWidest : state.comWidest;
-}
+SIZE& CurrentWidest(ReferencesDlgState& state) { return state.mode == 1 ? state.netWidest : state.comWidest; }
 
-int TextHeight(HWND dialog)
+int ReferencesDlgTextHeight(HWND dialog)
 {
     HDC dc = GetDC(dialog);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
@@ -69,15 +63,9 @@ int TextHeight(HWND dialog)
     return metrics.tmHeight;
 }
 
-void Show(HWND dialog, int id, bool visible)
-{
-    ShowWindow(GetDlgItem(dialog, id), visible ? SW_SHOW : SW_HIDE);
-}
+void Show(HWND dialog, int id, bool visible) { ShowWindow(GetDlgItem(dialog, id), visible ? SW_SHOW : SW_HIDE); }
 
-void Enable(HWND dialog, int id, bool enabled)
-{
-    EnableWindow(GetDlgItem(dialog, id), enabled);
-}
+void Enable(HWND dialog, int id, bool enabled) { EnableWindow(GetDlgItem(dialog, id), enabled); }
 
 /// Shows the model in its list box, with `selected` selected.
 void RefillList(HWND dialog, ReferencesDlgState& state, int selected)
@@ -102,7 +90,7 @@ void SetHorizontalExtent(HWND dialog, ReferencesDlgState& state, int extra)
     SendMessageW(CurrentList(dialog, state), LB_SETHORIZONTALEXTENT, widest.cx + widest.cy + extra, 0);
 }
 
-void ShowSelection(HWND dialog, ReferencesDlgState& state, int index)
+void ReferencesDlgShowSelection(HWND dialog, ReferencesDlgState& state, int index)
 {
     HWND list = CurrentList(dialog, state);
     if (index >= 0) SendMessageW(list, LB_SETCURSEL, index, 0);
@@ -147,7 +135,8 @@ void MeasureEntry(HWND dialog, ReferencesDlgState& state, const Reference& refer
     if (size.cx > widest.cx) widest = size;
 }
 
-void AddReference(HWND dialog, ReferencesDlgState& state, std::unique_ptr<Reference> reference, bool sorted)
+void ReferencesDlgAddReference(HWND dialog, ReferencesDlgState& state, std::unique_ptr<Reference> reference,
+                               bool sorted)
 {
     if (!reference) return;
     MeasureEntry(dialog, state, *reference);
@@ -156,11 +145,11 @@ void AddReference(HWND dialog, ReferencesDlgState& state, std::unique_ptr<Refere
     if (!checked) return;
     SetHorizontalExtent(dialog, state, 5);
     RefillList(dialog, state, index);
-    ShowSelection(dialog, state, index);
+    ReferencesDlgShowSelection(dialog, state, index);
 }
 
 /// The module's lines, then the libraries it always has, placed on the list that is current.
-void FinishList(HWND dialog, ReferencesDlgState& state)
+void ReferencesDlgFinishList(HWND dialog, ReferencesDlgState& state)
 {
     ReferenceList& model = CurrentModel(state);
     std::vector<FixedReferenceLine> fixed;
@@ -185,10 +174,10 @@ void FinishList(HWND dialog, ReferencesDlgState& state)
     SetHorizontalExtent(dialog, state, 3);
     const int first = model.FirstFreeIndex();
     RefillList(dialog, state, first);
-    ShowSelection(dialog, state, first);
+    ReferencesDlgShowSelection(dialog, state, first);
 }
 
-void ShowTypeLibs(HWND dialog, ReferencesDlgState& state)
+void EnumRegisteredTypeLibs(HWND dialog, ReferencesDlgState& state)
 {
     if (state.mode == 0) return;
     state.mode = 0;
@@ -197,13 +186,13 @@ void ShowTypeLibs(HWND dialog, ReferencesDlgState& state)
     if (state.comLoaded) return;
     state.comLoaded = true;
     std::vector<std::unique_ptr<Reference>> found;
-    if (!EnumRegisteredTypeLibs(found)) return;
+    if (!kvb::ide::EnumRegisteredTypeLibs(found)) return;
     state.comListed = true;
-    for (auto& reference : found) AddReference(dialog, state, std::move(reference), true);
-    FinishList(dialog, state);
+    for (auto& reference : found) ReferencesDlgAddReference(dialog, state, std::move(reference), true);
+    ReferencesDlgFinishList(dialog, state);
 }
 
-void ShowAssemblies(HWND dialog, ReferencesDlgState& state)
+void EnumGacAssemblies(HWND dialog, ReferencesDlgState& state)
 {
     if (state.mode == 1) return;
     state.mode = 1;
@@ -213,9 +202,9 @@ void ShowAssemblies(HWND dialog, ReferencesDlgState& state)
     if (state.netLoaded) return;
     state.netLoaded = true;
     std::vector<std::unique_ptr<Reference>> found;
-    EnumGacAssemblies(state.env.NetBridge(), found);
-    for (auto& reference : found) AddReference(dialog, state, std::move(reference), true);
-    FinishList(dialog, state);
+    kvb::ide::EnumGacAssemblies(state.env.NetBridge(), found);
+    for (auto& reference : found) ReferencesDlgAddReference(dialog, state, std::move(reference), true);
+    ReferencesDlgFinishList(dialog, state);
 }
 
 /// F1 reaches the dialog through the frame's keyboard hook.
@@ -230,7 +219,7 @@ int SelectedIndex(HWND dialog, ReferencesDlgState& state)
     return static_cast<int>(SendMessageW(CurrentList(dialog, state), LB_GETCURSEL, 0, 0));
 }
 
-void Toggle(HWND dialog, ReferencesDlgState& state)
+void ReferencesDlgToggle(HWND dialog, ReferencesDlgState& state)
 {
     const int index = SelectedIndex(dialog, state);
     ReferenceList& model = CurrentModel(state);
@@ -243,23 +232,37 @@ void Toggle(HWND dialog, ReferencesDlgState& state)
     InflateRect(&item, -2, -2);
     OffsetRect(&item, 1, 0);
     InvalidateRect(list, &item, TRUE);
-    ShowSelection(dialog, state, -1);
+    ReferencesDlgShowSelection(dialog, state, -1);
 }
 
-void Move(HWND dialog, ReferencesDlgState& state, bool up)
+/// Swaps entries i and i + 1 and selects `selected`.
+void ReferencesDlgSwap(HWND dialog, ReferencesDlgState& state, int index, int selected)
+{
+    CurrentModel(state).Swap(index);
+    RefillList(dialog, state, selected);
+    ReferencesDlgShowSelection(dialog, state, selected);
+}
+
+bool CanSwap(ReferencesDlgState& state, int index)
+{
+    ReferenceList& model = CurrentModel(state);
+    return !state.readOnly && index >= 0 && index + 1 < model.Count() && !model.At(index)->fixed &&
+           !model.At(index + 1)->fixed;
+}
+
+void ReferencesDlgMoveUp(HWND dialog, ReferencesDlgState& state)
 {
     const int index = SelectedIndex(dialog, state);
-    ReferenceList& model = CurrentModel(state);
-    const int swapped = up ? index - 1 : index;
-    if (index < 0 || swapped < 0 || swapped + 1 >= model.Count()) return;
-    if (model.At(swapped)->fixed || model.At(swapped + 1)->fixed || state.readOnly) return;
-    model.Swap(swapped);
-    const int now = up ? index - 1 : index + 1;
-    RefillList(dialog, state, now);
-    ShowSelection(dialog, state, now);
+    if (CanSwap(state, index - 1)) ReferencesDlgSwap(dialog, state, index - 1, index - 1);
 }
 
-void TakeName(HWND dialog, ReferencesDlgState& state)
+void ReferencesDlgMoveDown(HWND dialog, ReferencesDlgState& state)
+{
+    const int index = SelectedIndex(dialog, state);
+    if (CanSwap(state, index)) ReferencesDlgSwap(dialog, state, index, index + 1);
+}
+
+void ReferencesDlgTakeName(HWND dialog, ReferencesDlgState& state)
 {
     if (state.mode != 0) return;
     const int index = SelectedIndex(dialog, state);
@@ -269,7 +272,7 @@ void TakeName(HWND dialog, ReferencesDlgState& state)
     static_cast<ComReference*>(state.com.At(index))->SetName(name);
 }
 
-void BuildText(ReferencesDlgState& state)
+void ReferencesDlgBuildText(ReferencesDlgState& state)
 {
     if (state.readOnly) return;
     WString block;
@@ -279,13 +282,18 @@ void BuildText(ReferencesDlgState& state)
     state.built = true;
 }
 
-void Close(HWND dialog, ReferencesDlgState& state, int result)
+void ReferencesDlgClearLists(HWND dialog, ReferencesDlgState& state)
 {
-    if (result == IDOK) BuildText(state);
-    ShowWindow(CurrentList(dialog, state), SW_HIDE);
     for (int id : {kRefsComList, kRefsNetList}) SendDlgItemMessageW(dialog, id, LB_RESETCONTENT, 0, 0);
     state.com.Clear();
     state.net.Clear();
+}
+
+void Close(HWND dialog, ReferencesDlgState& state, int result)
+{
+    if (result == IDOK) ReferencesDlgBuildText(state);
+    ShowWindow(CurrentList(dialog, state), SW_HIDE);
+    ReferencesDlgClearLists(dialog, state);
     EndDialog(dialog, result);
 }
 
@@ -296,7 +304,7 @@ WString DialogTitle(HWND dialog)
     return WString(title);
 }
 
-void BrowseFile(HWND dialog, ReferencesDlgState& state)
+void BrowseTypeLibFile(HWND dialog, ReferencesDlgState& state)
 {
     if (state.readOnly) return;
     EditorFrame& frame = *state.frame;
@@ -345,7 +353,7 @@ void BrowseFile(HWND dialog, ReferencesDlgState& state)
         found = ReadAssemblyFile(state.env.NetBridge(), file.data());
         if (!found) frame.ShowMessageBoxResource(kBadReferenceString, MB_OK | MB_ICONEXCLAMATION, nullptr);
     }
-    AddReference(dialog, state, std::move(found), true);
+    ReferencesDlgAddReference(dialog, state, std::move(found), true);
 
     WString folder(file.data());
     const int slash = folder.FindLastChar(L'\\');
@@ -369,7 +377,7 @@ void DrawItem(HWND dialog, ReferencesDlgState& state, const DRAWITEMSTRUCT& draw
     HPEN outline = CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
     HGDIOBJ oldPen = SelectObject(dc, outline);
     HGDIOBJ oldBrush = SelectObject(dc, reference->fixed || state.readOnly ? GetUiBrush(UiColor::ButtonFace)
-                                                                          : GetStockObject(NULL_BRUSH));
+                                                                           : GetStockObject(NULL_BRUSH));
     Rectangle(dc, box.left, box.top, box.right, box.bottom);
     SelectObject(dc, GetStockObject(BLACK_PEN));
     if (reference->checked) {
@@ -392,20 +400,20 @@ void DrawItem(HWND dialog, ReferencesDlgState& state, const DRAWITEMSTRUCT& draw
     const WString shown = reference->GetDisplayText(state.env);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    ExtTextOutW(dc, item.left + height + 2, (item.top + item.bottom - metrics.tmHeight) / 2,
-                ETO_OPAQUE | ETO_CLIPPED, &text, shown.Text(), static_cast<UINT>(shown.Length()), nullptr);
+    ExtTextOutW(dc, item.left + height + 2, (item.top + item.bottom - metrics.tmHeight) / 2, ETO_OPAQUE | ETO_CLIPPED,
+                &text, shown.Text(), static_cast<UINT>(shown.Length()), nullptr);
     if (selected) DrawFocusRect(dc, &text);
     (void)dialog;
 }
 
-void Init(HWND dialog, ReferencesDlgState& state)
+void ReferencesDlgInit(HWND dialog, ReferencesDlgState& state)
 {
     PostMessageW(dialog, kHookMessage, 0, 0);
     SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(&state));
     for (int id : {kRefsComList, kRefsNetList}) {
         HWND list = GetDlgItem(dialog, id);
-        const WNDPROC previous =
-            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListWindowProc)));
+        const WNDPROC previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListWindowProc)));
         if (id == kRefsComList) g_listProcedure = previous;
     }
     if (IsNewLook()) {
@@ -425,10 +433,10 @@ void Init(HWND dialog, ReferencesDlgState& state)
     if (!state.netDialect) {
         Show(dialog, kRefsNetRadio, false);
         Show(dialog, kRefsComRadio, false);
-        ShowTypeLibs(dialog, state);
+        EnumRegisteredTypeLibs(dialog, state);
     } else {
         CheckRadioButton(dialog, kRefsNetRadio, kRefsComRadio, kRefsNetRadio);
-        ShowAssemblies(dialog, state);
+        EnumGacAssemblies(dialog, state);
     }
 }
 
@@ -440,31 +448,27 @@ void OnCommand(HWND dialog, ReferencesDlgState& state, int id, int code)
     case kRefsHelp: state.frame->RunCommand(kHelpCommand, true); return;
     case kRefsComList:
     case kRefsNetList:
-        if (code == LBN_SELCHANGE) ShowSelection(dialog, state, -1);
+        if (code == LBN_SELCHANGE) ReferencesDlgShowSelection(dialog, state, -1);
         return;
-    case kRefsUp: return Move(dialog, state, true);
-    case kRefsDown: return Move(dialog, state, false);
-    case kRefsBrowse: return BrowseFile(dialog, state);
-    case kRefsNetRadio:
-        ShowAssemblies(dialog, state);
-        return ShowSelection(dialog, state, -1);
-    case kRefsComRadio:
-        ShowTypeLibs(dialog, state);
-        return ShowSelection(dialog, state, -1);
-    case kRefsNameEdit: return TakeName(dialog, state);
+    case kRefsUp: return ReferencesDlgMoveUp(dialog, state);
+    case kRefsDown: return ReferencesDlgMoveDown(dialog, state);
+    case kRefsBrowse: return BrowseTypeLibFile(dialog, state);
+    case kRefsNetRadio: EnumGacAssemblies(dialog, state); return ReferencesDlgShowSelection(dialog, state, -1);
+    case kRefsComRadio: EnumRegisteredTypeLibs(dialog, state); return ReferencesDlgShowSelection(dialog, state, -1);
+    case kRefsNameEdit: return ReferencesDlgTakeName(dialog, state);
     default: return;
     }
 }
 
-INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR ReferencesDlgHandler(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
-        Init(dialog, *reinterpret_cast<ReferencesDlgState*>(lParam));
+        ReferencesDlgInit(dialog, *reinterpret_cast<ReferencesDlgState*>(lParam));
         return TRUE;
     }
     if (message == WM_MEASUREITEM) {
         // Asked while the lists are made, before WM_INITDIALOG.
-        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = static_cast<UINT>(TextHeight(dialog));
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = static_cast<UINT>(ReferencesDlgTextHeight(dialog));
         SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
         return TRUE;
     }
@@ -479,7 +483,7 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case kHookMessage: SetDialogKeyboardHook(*state->frame, true); return TRUE;
     case WM_ACTIVATE: SetDialogKeyboardHook(*state->frame, LOWORD(wParam) != WA_INACTIVE); return FALSE;
     case kToggleMessage:
-        if (static_cast<int>(lParam) < TextHeight(dialog)) Toggle(dialog, *state);
+        if (static_cast<int>(lParam) < ReferencesDlgTextHeight(dialog)) ReferencesDlgToggle(dialog, *state);
         return TRUE;
     case WM_DRAWITEM:
         DrawItem(dialog, *state, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -498,10 +502,7 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---- The environment ----
 
-WString FrameReferenceEnvironment::LoadString(int id)
-{
-    return frame_.LoadString(id);
-}
+WString FrameReferenceEnvironment::LoadString(int id) { return frame_.LoadString(id); }
 
 WString FrameReferenceEnvironment::MacroCaption(const wchar_t* prefix)
 {
@@ -555,7 +556,8 @@ void EditReferencesCommand(EditorFrame& frame)
 
     ReferencesDlgState state(frame);
     state.text = lines;
-    state.caption = prefix.IsEmpty() ? files::GetSheetCaption(frame, sheet) : files::GetMacroCaption(frame, prefix.Text());
+    state.caption =
+        prefix.IsEmpty() ? files::GetSheetCaption(frame, sheet) : files::GetMacroCaption(frame, prefix.Text());
     state.readOnly = frame.IsReadOnly() || (sheet && frame.IsMacroSheet(*sheet));
     state.netDialect = frame.GetCurrentLanguage() == 2;
 
@@ -566,9 +568,10 @@ void EditReferencesCommand(EditorFrame& frame)
     frame.EndModal();
     if (result != IDOK || !state.built) return;
 
-    const WString text = ComposeReferenceBlock(lines.Text(), state.text.Text(), state.comListed,
-                                               state.netDialect && state.netLoaded);
-    if (!text.Equals(lines.Text())) files::ApplyReferenceText(frame, prefix.IsEmpty() ? nullptr : prefix.Text(), text.Text());
+    const WString text =
+        ComposeReferenceBlock(lines.Text(), state.text.Text(), state.comListed, state.netDialect && state.netLoaded);
+    if (!text.Equals(lines.Text()))
+        files::ApplyReferenceText(frame, prefix.IsEmpty() ? nullptr : prefix.Text(), text.Text());
 }
 
 } // namespace kvb::ide
@@ -577,7 +580,8 @@ extern "C" INT_PTR CALLBACK ReferencesDlgProc(HWND dialog, UINT message, WPARAM 
 {
     static const UINT command = RegisterWindowMessageW(L"KorvaneToolbar.9");
     (void)command;
-    return kvb::Boundary(INT_PTR{FALSE}, [&] { return kvb::ide::Handle(dialog, message, wParam, lParam); });
+    return kvb::Boundary(INT_PTR{FALSE},
+                         [&] { return kvb::ide::ReferencesDlgHandler(dialog, message, wParam, lParam); });
 }
 
 extern "C" LRESULT CALLBACK ListWindowProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)

@@ -44,7 +44,10 @@ struct Editor {
     {
         if (IsWindow(window)) DestroyWindow(window);
     }
-    LRESULT S(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const { return SendMessageW(window, message, wParam, lParam); }
+    LRESULT S(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return SendMessageW(window, message, wParam, lParam);
+    }
     std::wstring Text(UINT message) const
     {
         const LRESULT length = S(message, 0, 0);
@@ -154,9 +157,10 @@ TEST_CASE("The references dialog: OK untouched keeps the module, a third library
     REQUIRE(editor.window);
     ScratchFolder folder(L"kvb_references");
     const std::wstring path = folder / L"Refs.kvb";
-    const std::wstring sampleLine =
-        std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") + L"#Korvane reference sample#Sample";
-    const std::wstring module = sampleLine + L"\r\n" + kUnknownLine + L"\r\n'#Reference Tools>\r\nSub Main\r\nEnd Sub\r\n";
+    const std::wstring sampleLine = std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") +
+                                    L"#Korvane reference sample#Sample";
+    const std::wstring module =
+        sampleLine + L"\r\n" + kUnknownLine + L"\r\n'#Reference Tools>\r\nSub Main\r\nEnd Sub\r\n";
     {
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         const std::string bytes(module.begin(), module.end());
@@ -253,7 +257,6 @@ TEST_CASE("A '#Uses line for a picked module replaces the caret line, names the 
     const std::wstring withUses = L"'#Uses \"lib\\Used.kvb\"\r\nSub Main\r\n\tDebug.Print Twice(2)\r\nEnd Sub\r\n";
     REQUIRE(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(withUses));
 
-
     // Undone in one step.
     editor.S(WM_UNDO, 0, 0);
     CHECK(Narrow(editor.Text(JMM_FILETEXT)) == "\r\nSub Main\r\n\tDebug.Print Twice(2)\r\nEnd Sub\r\n");
@@ -266,8 +269,10 @@ TEST_CASE("A module whose second reference the engine refuses says so, naming th
     editor.S(JMM_STATUSCALLBACK, 0, reinterpret_cast<LPARAM>(KeepStatus));
     ScratchFolder folder(L"kvb_bad_refs");
     const std::wstring path = folder / L"Bad.kvb";
-    WriteText(path, std::wstring(L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation#\r\n") +
-                        kUnknownLine + L"\r\n'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#x#y#\r\n"
+    WriteText(path, std::wstring(
+                        L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation#\r\n") +
+                        kUnknownLine +
+                        L"\r\n'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#x#y#\r\n"
                         L"Sub Main\r\nEnd Sub\r\n");
     statusTexts.clear();
     REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
@@ -344,8 +349,8 @@ TEST_CASE("A project module's references are its project's leading comments, wri
     REQUIRE(editor.window);
     editor.S(JMM_READMACROCALLBACK, 0, reinterpret_cast<LPARAM>(ReadHostModule));
     editor.S(JMM_WRITEMACROCALLBACK, 0, reinterpret_cast<LPARAM>(WriteHostModule));
-    const std::wstring sampleLine = std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") +
-                                    L"#Korvane reference sample#";
+    const std::wstring sampleLine =
+        std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") + L"#Korvane reference sample#";
     const std::wstring project = L"' the project's notes\r\n" + sampleLine + L"\r\nModule1\r\n";
     hostModules = {{L"Proj>", project}, {L"Proj>Module1", L"Sub Main\r\nEnd Sub\r\n"}};
     REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(L"Proj>Module1")) == 0);

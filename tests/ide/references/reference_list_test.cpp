@@ -12,17 +12,16 @@
 #include <string>
 
 using namespace kvb::ide;
-using test_refs::Narrow;
 using test_refs::kSampleGuid;
+using test_refs::Narrow;
 using test_refs::SamplePath;
 
 namespace {
 
-std::unique_ptr<Reference> Candidate(const wchar_t* description, const wchar_t* guid, const wchar_t* version,
-                                     int major, int minor)
+std::unique_ptr<Reference> Candidate(const wchar_t* description, const wchar_t* guid, const wchar_t* version, int major,
+                                     int minor)
 {
-    return std::make_unique<ComReference>(description, guid, version, L"0", L"C:\\lib.tlb", L"", major, minor,
-                                          false);
+    return std::make_unique<ComReference>(description, guid, version, L"0", L"C:\\lib.tlb", L"", major, minor, false);
 }
 
 WString Block(const ReferenceList& list)
@@ -38,8 +37,10 @@ std::string Order(ReferenceList& list)
     for (int i = 0; i < list.Count(); ++i) {
         if (i) order += ", ";
         order += Narrow(list.At(i)->GetName());
-        if (list.At(i)->fixed) order += " (fixed)";
-        else if (list.At(i)->checked) order += " (checked)";
+        if (list.At(i)->fixed)
+            order += " (fixed)";
+        else if (list.At(i)->checked)
+            order += " (checked)";
     }
     return order;
 }
@@ -73,8 +74,9 @@ TEST_CASE("A module's lines go to the top in their order, and OK writes them bac
     list.Swap(0);
     CHECK(Block(list).Find(L"Charlie") < 0); // moving does not check it
     list.At(0)->checked = true;
-    CHECK(Narrow(Block(list)) == "'#Reference {A}#1.0#0#C:\\lib.tlb#Alpha\r\n'#Reference {B}#1.0#0#C:\\lib.tlb#Bravo\r\n"
-                                 "'#Reference {C}#1.0#0#C:\\lib.tlb#Charlie\r\n");
+    CHECK(Narrow(Block(list)) ==
+          "'#Reference {A}#1.0#0#C:\\lib.tlb#Alpha\r\n'#Reference {B}#1.0#0#C:\\lib.tlb#Bravo\r\n"
+          "'#Reference {C}#1.0#0#C:\\lib.tlb#Charlie\r\n");
 }
 
 TEST_CASE("The host's libraries are fixed at the top and never written; the module's own ones stay the module's")
@@ -105,10 +107,12 @@ TEST_CASE("Damaged and unknown lines stay in the list and come back unchanged")
     ReferenceList list(env, false);
     AddThree(list);
     const std::wstring huge(1 << 20, L'x');
-    const std::wstring module = L"'#Reference {not-a-guid}#1.0#0#C:\\nowhere.tlb#Broken\r\n"
-                                L"'#Reference {5E0B7A12-0000-0000-0000-00000000DEAD}#ffffffff.ffffffff#0#C:\\gone.tlb#Gone#\r\n"
-                                L"'#Reference {}C:\\lib\\by file.tlb\r\n"
-                                L"'#Reference {H}#1.0#0#" + huge + L"#Huge\r\n";
+    const std::wstring module =
+        L"'#Reference {not-a-guid}#1.0#0#C:\\nowhere.tlb#Broken\r\n"
+        L"'#Reference {5E0B7A12-0000-0000-0000-00000000DEAD}#ffffffff.ffffffff#0#C:\\gone.tlb#Gone#\r\n"
+        L"'#Reference {}C:\\lib\\by file.tlb\r\n"
+        L"'#Reference {H}#1.0#0#" +
+        huge + L"#Huge\r\n";
     list.Finish(module.c_str(), {});
     CHECK(list.Count() == 7);
     CHECK(Block(list).Equals(module.c_str())); // compared, not shown: the line is a megabyte long
@@ -122,7 +126,6 @@ TEST_CASE("Damaged and unknown lines stay in the list and come back unchanged")
 // ---- The sample type library in two versions ----
 
 namespace {
-
 
 /// The registered candidates of the sample library only.
 void AddSampleCandidates(ReferenceList& list)
@@ -145,8 +148,8 @@ TEST_CASE("Registered versions of a library: a line names the same version, else
         const auto read = ReadTypeLibFile(SamplePath("2_0").c_str(), failure);
         REQUIRE(read);
         CHECK(read->checked);
-        CHECK(Narrow(read->GetText()) == Narrow((std::wstring(kSampleGuid) + L"#2.0#0#" + SamplePath("2_0") +
-                                                 L"#ReferenceSample").c_str()));
+        CHECK(Narrow(read->GetText()) ==
+              Narrow((std::wstring(kSampleGuid) + L"#2.0#0#" + SamplePath("2_0") + L"#ReferenceSample").c_str()));
         test_refs::Environment env;
         ReferenceList list(env, false);
         AddSampleCandidates(list);
@@ -182,7 +185,8 @@ TEST_CASE("Registered versions of a library: a line names the same version, else
         IIDFromString(kSampleGuid, &guid);
         ITypeLib* loaded = nullptr;
         REQUIRE(LoadTypeLibFromRegistry(guid, 2, 0, 0, &loaded) == S_OK);
-        CHECK(Narrow(WriteComReferenceLine(loaded)) == Narrow((std::wstring(L"'#Reference ") + kSampleGuid + L"#2.0#0#").c_str()));
+        CHECK(Narrow(WriteComReferenceLine(loaded)) ==
+              Narrow((std::wstring(L"'#Reference ") + kSampleGuid + L"#2.0#0#").c_str()));
         loaded->Release();
     }
     HRESULT failure = S_OK;
@@ -264,7 +268,7 @@ private:
         const size_t at = name.find(L"Version=");
         return at == std::wstring::npos ? std::wstring() : name.substr(at + 8, name.find(L',', at) - at - 8);
     }
-    static constexpr const wchar_t* kMethods[6] = {L"ReferenceMatch", L"ReferenceBetter", L"LoadAssembly",
+    static constexpr const wchar_t* kMethods[6] = {L"ReferenceMatch",   L"ReferenceBetter", L"LoadAssembly",
                                                    L"LoadAssemblyFile", L"GetAssemblyName", L"GAC"};
 };
 
@@ -296,9 +300,8 @@ TEST_CASE("Assemblies: the cache for this processor, a module line on its best m
     CHECK(list.At(1)->bad);
     list.At(2)->Resolve(env);
     CHECK(list.At(2)->resolved);
-    CHECK(Narrow(Block(list)) ==
-          "'#Reference #System, Version=4.0.0.0, Culture=neutral, processorArchitecture=MSIL\r\n"
-          "'#Reference #Missing, Version=1.0.0.0\r\n");
+    CHECK(Narrow(Block(list)) == "'#Reference #System, Version=4.0.0.0, Culture=neutral, processorArchitecture=MSIL\r\n"
+                                 "'#Reference #Missing, Version=1.0.0.0\r\n");
 
     auto picked = ReadAssemblyFile(&bridge, L"C:\\bin\\Tools.dll");
     REQUIRE(picked);

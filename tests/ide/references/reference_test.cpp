@@ -39,9 +39,8 @@ TEST_CASE("A type-library line gives its fields up to the first one missing, and
         {L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#C:\\stdole2.tlb#OLE Automation#Ole", L"2.0", 2, 0,
          L"0", L"C:\\stdole2.tlb", L"OLE Automation", L"Ole"},
         // Without a name field the whole text stays the description until the library is resolved.
-        {L"'#REFERENCE {00020430-0000-0000-C000-000000000046}#2.0#0#C:\\stdole2.tlb#OLE Automation", L"2.0", 2, 0,
-         L"0", L"C:\\stdole2.tlb",
-         L"{00020430-0000-0000-C000-000000000046}#2.0#0#C:\\stdole2.tlb#OLE Automation", L""},
+        {L"'#REFERENCE {00020430-0000-0000-C000-000000000046}#2.0#0#C:\\stdole2.tlb#OLE Automation", L"2.0", 2, 0, L"0",
+         L"C:\\stdole2.tlb", L"{00020430-0000-0000-C000-000000000046}#2.0#0#C:\\stdole2.tlb#OLE Automation", L""},
         {L"{00020430-0000-0000-C000-000000000046}#a.1f#409#p#d#", L"a.1f", 10, 31, L"409", L"p", L"d", L""},
         // A version without '.' ends the parse before the locale.
         {L"{00020430-0000-0000-C000-000000000046}#2#409#p#d#n", L"2", -1, -1, L"", L"",
@@ -92,7 +91,8 @@ TEST_CASE("Other forms of the line: a project, a library by file, a name given b
     ComReference renamed = Read(L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#p#OLE Automation");
     renamed.description.Assign(L"OLE Automation");
     renamed.SetName(L"Ole");
-    CHECK(Narrow(renamed.GetLine()) == "'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#p#OLE Automation#Ole\r\n");
+    CHECK(Narrow(renamed.GetLine()) ==
+          "'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#p#OLE Automation#Ole\r\n");
 }
 
 TEST_CASE("A library's display and language texts")
@@ -146,7 +146,8 @@ TEST_CASE("Assembly lines: the Path attribute, the architecture, the texts shown
     CHECK(Narrow(shown.GetLanguageText(env)) == "de");
     CHECK(Narrow(shown.GetName()) == "System");
     CHECK(Narrow(shown.GetLocation()) == "Global Assembly Cache");
-    CHECK(Narrow(shown.GetLine()) == "'#Reference #System, Version=4.0.0.0, Culture=de, PublicKeyToken=b77a5c561934e089\r\n");
+    CHECK(Narrow(shown.GetLine()) ==
+          "'#Reference #System, Version=4.0.0.0, Culture=de, PublicKeyToken=b77a5c561934e089\r\n");
 
     const NetReference built(L"Tools, Version=2.0.0.0", L"C:\\Tools.dll", true);
     CHECK(Narrow(built.GetText()) == "#Tools, Version=2.0.0.0, Path=C:\\Tools.dll");
