@@ -98,11 +98,16 @@ void ReferencesDlgShowSelection(HWND dialog, ReferencesDlgState& state, int inde
     ReferenceList& model = CurrentModel(state);
     if (selected < 0 || selected >= model.Count()) return;
     Reference& entry = *model.At(selected);
-    const bool wasBad = entry.bad;
+    const WString before = entry.GetDisplayText(state.env);
     entry.Resolve(state.env);
-    if (entry.bad != wasBad) {
+    const WString after = entry.GetDisplayText(state.env);
+    if (!after.Equals(before.Text())) {
+        // Resolving changed the entry's text: the list keeps it too.
         const int top = static_cast<int>(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
-        RefillList(dialog, state, selected);
+        SendMessageW(list, LB_DELETESTRING, selected, 0);
+        SendMessageW(list, LB_INSERTSTRING, selected, reinterpret_cast<LPARAM>(after.Text()));
+        SendMessageW(list, LB_SETITEMDATA, selected, reinterpret_cast<LPARAM>(&entry));
+        SendMessageW(list, LB_SETCURSEL, selected, 0);
         SendMessageW(list, LB_SETTOPINDEX, top, 0);
     }
 
