@@ -32,6 +32,15 @@ std::string Narrow(const std::wstring& text)
     return out;
 }
 
+void WriteText(const std::wstring& path, const std::wstring& text)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const std::string bytes(text.begin(), text.end());
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 void Settle()
 {
     const DWORD until = GetTickCount() + 200;
@@ -161,13 +170,7 @@ TEST_CASE("The references dialog: OK untouched keeps the module, a third library
                                     L"#Korvane reference sample#Sample";
     const std::wstring module =
         sampleLine + L"\r\n" + kUnknownLine + L"\r\n'#Reference Tools>\r\nSub Main\r\nEnd Sub\r\n";
-    {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        const std::string bytes(module.begin(), module.end());
-        DWORD written = 0;
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(file);
-    }
+    WriteText(path, module);
     REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
     REQUIRE(editor.Text(JMM_FILETEXT) == module);
 
@@ -223,15 +226,6 @@ BOOL __stdcall KeepStatus(HWND, LPCWSTR text, BOOL important)
 {
     if (important) statusTexts.emplace_back(text);
     return TRUE;
-}
-
-void WriteText(const std::wstring& path, const std::wstring& text)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    const std::string bytes(text.begin(), text.end());
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
 }
 
 } // namespace
