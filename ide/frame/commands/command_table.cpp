@@ -12,7 +12,9 @@
 #include "ide/frame/commands/key_tables.h"
 #include "ide/frame/commands/menus.h"
 #include "ide/frame/controls/toolbar_protocol.h"
+#include "ide/dialogs/references/references_dialog.h"
 #include "ide/frame/files/file_commands.h"
+#include "ide/frame/files/module_references.h"
 #include "ide/frame/host/host_link.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/search/find_state.h"
@@ -157,7 +159,7 @@ void RunRow(EditorFrame& frame, int id)
     case C::CompleteWord: FocusedPane(frame).RequestCompletion(0); return;
     case C::ParameterInfo: FocusedPane(frame).RequestCompletion(1); return;
     case C::UserDialog: return NotAvailableYet(frame, L"the UserDialog editor"); // TODO(#21): dialog editor
-    case C::References: return NotAvailableYet(frame, L"the references dialog"); // TODO(#20): references
+    case C::References: return EditReferencesCommand(frame);
     case C::Properties: PostMessageW(frame.Window(), JMM_PROPERTIESDIALOG, 0, 0); return;
     case C::MacroPane: SetFocus(frame.windows.codePane); return;
     case C::Toolbar: return ToggleStyle(frame, FrameStyle::Toolbar);
@@ -205,9 +207,7 @@ void RunRow(EditorFrame& frame, int id)
 bool RunExtraAction(EditorFrame& frame, int id, bool askHost)
 {
     switch (static_cast<C>(id)) {
-    case C::InsertUses:
-        NotAvailableYet(frame, L"inserting a '#Uses line"); // TODO(#20): module references and '#Uses lines
-        return true;
+    case C::InsertUses: return files::InsertUsesLine(frame, askHost);
     case C::ContextMenu: return frame.ShowContextMenu(nullptr, askHost);
     case C::DataTip: FocusedPane(frame).RequestCompletion(2); return true;
     default:

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "ide/frame/files/file_commands.h"
+#include "ide/frame/files/module_references.h"
 
 #include "ide/frame/debugger/channel.h"
 
@@ -236,10 +237,11 @@ void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const 
     Sheet* target = sheet ? sheet : frame.sheets.current;
     if (!target) return;
     WString keptName = target->MacroName();
-    // TODO(#20): a module's '#Reference lines go to the engine when the text changes.
-    // TODO(#18): so do its host-parsed properties, once sheets keep their properties state.
+    // TODO(#18): a module's host-parsed properties go to the engine when the text changes.
+    ApplySheetReferences(frame, target, nullptr, false);
     target->BatchUpdate(true);
     target->LoadFileText(newName ? name : keptName.Text(), text ? text : L"");
+    if (!IsMacroSheet(frame, target)) ApplySheetReferences(frame, target, nullptr, true);
     if (target == frame.sheets.current)
         frame.RequestUpdate(PendingUpdate::CaretProcedure | PendingUpdate::Layout | PendingUpdate::RemoteCommandStates);
     // The engine's breakpoints of the module become marks on the sheet's lines.
@@ -460,6 +462,7 @@ bool CloseSheet(EditorFrame& frame, Sheet* sheet, bool keepLast)
     }
     ReleaseUntitledName(frame, *sheet);
     if (sheet == frame.sheets.current) ActivateSheet(frame, sheet->Next() ? sheet->Next() : sheet->Prev());
+    ApplySheetReferences(frame, sheet, nullptr, false);
     delete sheet;
     UpdateSheetTab(frame, kSheetCellErase | kSheetCellTool, frame.SheetCount() + 1);
     return true;
