@@ -37,7 +37,14 @@ bool KV_::ExecuteFrom(KV_CodeImp& code, int32_t stage)
     RunEntry entry{this, stage};
     // Once the step has begun it must be able to wait, so the room for that is made first.
     RunStack::StepRoom room(code.GetRunStack());
-    if (Step(code, entry)) return true;
+    try {
+        if (Step(code, entry)) return true;
+    } catch (const std::bad_alloc&) {
+        // A step that runs out of memory waits as one that suspends, so that the unwinding of the error reaches it
+        // and what it holds: a frame is destroyed when it leaves the run stack.
+        room.PushPending(entry);
+        throw;
+    }
     room.PushPending(entry);
     return false;
 }

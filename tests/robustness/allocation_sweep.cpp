@@ -1,9 +1,9 @@
-// allocation_sweep [STRIDE [FIRST [trace]]]: fails the library's Nth allocation for N = FIRST, FIRST + STRIDE, ... while a code
-// unit is created, compiles and runs a macro and is released; once with that allocation alone failing, and once with
-// every allocation from the Nth on failing. Each point has to end in the macro's whole output or in a reported
-// shortage of memory; the process has to survive, and a code unit made afterwards has to run the macro in full.
-// With no arguments every point is tried; "trace" after both prints where
-// each failing allocation was made.
+// allocation_sweep [STRIDE [FIRST [trace]]]: fails the library's Nth allocation for N = FIRST, FIRST + STRIDE, ...
+// while a code unit is created, compiles and runs a macro and is released; once with that allocation alone failing, and
+// once with every allocation from the Nth on failing. Each point has to end in the macro's whole output or in a
+// reported shortage of memory; the process has to survive, a code unit made afterwards has to run the macro in full,
+// and once both are released no object of the library may be left. With no arguments every point is tried; "trace"
+// after both prints where each failing allocation was made.
 #include "tests/support/host.h"
 #include "tests/support/imports.h"
 
@@ -41,8 +41,8 @@ struct FailurePlan {
     static void Trace()
     {
         const auto* base = reinterpret_cast<const BYTE*>(GetModuleHandleW(L"kvb9_32w.dll"));
-        const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-            base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const auto* headers =
+            reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
         const uintptr_t start = reinterpret_cast<uintptr_t>(base) + headers->OptionalHeader.BaseOfCode;
         const uintptr_t end = start + headers->OptionalHeader.SizeOfCode;
         const auto* stack = reinterpret_cast<const uintptr_t*>(__builtin_frame_address(0));
@@ -56,7 +56,8 @@ struct FailurePlan {
         for (int at = 0, shown = 0; at < 4096 && shown < 40; ++at) {
             if (stack[at] < start + 8 || stack[at] >= end) continue;
             if (!followsCall(reinterpret_cast<const BYTE*>(stack[at]))) continue;
-            std::printf(" 0x%x", unsigned(stack[at] - reinterpret_cast<uintptr_t>(base) + headers->OptionalHeader.ImageBase));
+            std::printf(" 0x%x",
+                        unsigned(stack[at] - reinterpret_cast<uintptr_t>(base) + headers->OptionalHeader.ImageBase));
             ++shown;
         }
         std::printf("\n");
@@ -156,7 +157,8 @@ bool RedirectAllocators()
 {
     const wchar_t* crt = L"msvcrt";
     const wchar_t* ole = L"oleaut32";
-    return Redirect(crt, "malloc", real::Malloc, FailingMalloc) && Redirect(crt, "calloc", real::Calloc, FailingCalloc) &&
+    return Redirect(crt, "malloc", real::Malloc, FailingMalloc) &&
+           Redirect(crt, "calloc", real::Calloc, FailingCalloc) &&
            Redirect(crt, "realloc", real::Realloc, FailingRealloc) &&
            Redirect(ole, "SysAllocString", real::AllocString, FailingAllocString) &&
            Redirect(ole, "SysAllocStringLen", real::AllocStringLen, FailingAllocStringLen) &&
@@ -265,14 +267,15 @@ std::string Judge(const Outcome& outcome)
     if (!outcome.created || Succeeded(outcome)) return {};
     if (outcome.errors.empty()) return outcome.answered ? "wrong output, no error" : "failed, no error reported";
     const ReportedError& last = outcome.errors.back();
-    if (std::ranges::count(kShortages, last.number) == 0) return "error " + std::to_string(last.number) + " " + last.description;
+    if (std::ranges::count(kShortages, last.number) == 0)
+        return "error " + std::to_string(last.number) + " " + last.description;
     if (last.description.empty()) return std::to_string(last.number) + " without a description";
     return {};
 }
 
 struct Tally {
     long points = 0, succeeded = 0, refused = 0, reported = 0, faults = 0;
-    long firstLeaving = 0; ///< the first point after which objects of the library are left, for good
+    long firstLeaving = 0; ///< the first point after which objects of the library are left
 };
 
 /// Sweeps one kind of failure, and answers its counts.
@@ -287,14 +290,19 @@ Tally Sweep(bool lasting, long stride, long first)
         const std::string fault = Judge(outcome);
         // This also sets the library's reserves aside again, so that each point begins as the first did.
         const Outcome next = RunMacro();
-        const std::string afterwards = Succeeded(next) ? "" : " then the next code unit failed";
-        if (cleanAtStart && !tally.firstLeaving && !CU_FreeLibraryOkay()) tally.firstLeaving = at;
+        std::string afterwards = Succeeded(next) ? "" : " then the next code unit failed";
+        // What is left stays, so only the first point that leaves something is told.
+        if (cleanAtStart && !tally.firstLeaving && !CU_FreeLibraryOkay()) {
+            tally.firstLeaving = at;
+            afterwards += " and left objects of the library behind";
+        }
         if (!fault.empty() || !afterwards.empty()) {
             ++tally.faults;
             std::string heard;
             for (const int code : outcome.notifications) heard += " " + std::to_string(code);
-            std::printf("%s at %ld: %s%s\n  output: %s\n  notified:%s\n", lasting ? "from" : "once", at, fault.c_str(),
-                        afterwards.c_str(), outcome.output.c_str(), heard.c_str());
+            const std::string what = fault.empty() ? afterwards.substr(1) : fault + afterwards;
+            std::printf("%s at %ld: %s\n  output: %s\n  notified:%s\n", lasting ? "from" : "once", at, what.c_str(),
+                        outcome.output.c_str(), heard.c_str());
         } else if (!outcome.created) {
             ++tally.refused;
         } else {
@@ -305,8 +313,6 @@ Tally Sweep(bool lasting, long stride, long first)
     std::printf("%s: %ld points, %ld succeeded, %ld reported a shortage, %ld refused a code unit, %ld faults\n",
                 lasting ? "failing from N on" : "failing at N once", tally.points, tally.succeeded, tally.reported,
                 tally.refused, tally.faults);
-    // The leaks test is the one that fails on leaks; this says where a failure first leaves objects behind.
-    if (tally.firstLeaving) std::printf("  objects of the library are left from point %ld on\n", tally.firstLeaving);
     return tally;
 }
 

@@ -177,10 +177,17 @@ bool EvalScope::EvaluateText(std::wstring_view text, AssignKind use)
     wasCall_ = use == AssignKind::Call;
 
     const size_t base = code_.Values().Count() - (IsStore(use) ? 1 : 0);
-    try {
-        Evaluator(*this).Evaluate(use);
-    } catch (const std::bad_alloc&) {
-        RaiseError(Error::OutOfMemory);
+    {
+        // What the evaluation has begun when memory runs out ends with it, and only that.
+        const RunStack::NestedRun nested(code_.GetRunStack());
+        const size_t entries = code_.GetRunStack().Count();
+        try {
+            Evaluator(*this).Evaluate(use);
+        } catch (const std::bad_alloc&) {
+            code_.MovePendingPushes();
+            code_.GetRunStack().PopTo(entries);
+            RaiseError(Error::OutOfMemory);
+        }
     }
     if (!Failed() && !parser.At(Token::no) && !parser.At(Token::Comment)) RaiseError(Error::UnexpectedText);
 

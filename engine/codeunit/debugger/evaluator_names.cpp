@@ -198,8 +198,10 @@ void Evaluator::External(const ResolvedIdentifier& name)
 
     if (scope_.IsForParse() && !code_.GetFeatures().extensioninconst_) return Fail(Error::ExpectingConstantOrFunction);
     code_.PushMacroobject(scope_.GetMacroobject());
-    name.item->Execute(code_);
-    code_.PopMacroobject();
+    {
+        const ScopeExit leave([&] { code_.PopMacroobject(); });
+        name.item->Execute(code_);
+    }
     if (!Failed() && name.memberId != kObjectItself) LateBound(name.name, name.memberId);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/interop/extensions/ext.h"
 #include "engine/interop/module_objects/macro_dispatch.h"
 
+#include <new>
 #include <ranges>
 
 namespace kvb {
@@ -103,7 +104,14 @@ bool KV_Macroobject::AcquireFirst()
     macro_.AddRef();
     TraceScope trace(Code(), L"InitializeInstance", &macro_);
     trace.NotePointer(L"Macroobject=", this);
-    const bool initialized = InitializeInstance();
+    bool initialized;
+    try {
+        initialized = InitializeInstance();
+    } catch (const std::bad_alloc&) {
+        // As for any failure, there is no reference to give back.
+        ReleaseExec();
+        throw;
+    }
     trace.ToResults();
     trace.NoteBool(L"Result=", initialized);
     if (!initialized) ReleaseExec();

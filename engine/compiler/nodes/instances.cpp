@@ -296,9 +296,19 @@ bool PushNewInstance(KV_CodeImp& code, TypeMask type)
     KV_Macro* module = ModuleOfType(code, type);
     KV_Macroobject* instance = module ? module->Project().CreateMacroobject(*module, {}) : nullptr;
     // An instance that refuses its first reference destroys itself.
-    if (instance && instance->AddDispatchRef()) return RunFrame<InstanceCreation>(code, code, *instance, type);
-    if (!code.StopRequested()) RaiseError(Error::AutomationCannotCreate);
-    return false;
+    if (!instance || !instance->AddDispatchRef()) {
+        if (!code.StopRequested()) RaiseError(Error::AutomationCannotCreate);
+        return false;
+    }
+    // The reference is the frame's once it is made, and given back here when there is no memory to make it.
+    KV_Help* frame;
+    try {
+        frame = &MakeFrame<InstanceCreation>(code, code, *instance, type);
+    } catch (const std::bad_alloc&) {
+        instance->ReleaseDispatchRef();
+        throw;
+    }
+    return ExecuteNewFrame(*frame, code) && Done(code);
 }
 
 KV_Op* MakeNewOperand(KV_Parse& parser, TypeMask type)

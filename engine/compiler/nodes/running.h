@@ -6,6 +6,8 @@
 #include "engine/compiler/nodes/expr.h"
 #include "engine/core/errors.h"
 
+#include <new>
+
 namespace kvb {
 
 /// What a node answers when its own work is done.
@@ -23,7 +25,12 @@ bool RunSteps(Node& node, KV_CodeImp& code)
     RunEntry entry{&node};
     // As `ExecuteFrom` does, it makes room to wait before the step begins.
     RunStack::StepRoom room(code.GetRunStack());
-    if (node.Node::Step(code, entry)) return true;
+    try {
+        if (node.Node::Step(code, entry)) return true;
+    } catch (const std::bad_alloc&) {
+        room.PushPending({&node, entry.stage});
+        throw;
+    }
     if (!IsFinished(entry)) room.PushPending({&node, entry.stage});
     return false;
 }

@@ -161,6 +161,9 @@ public:
     void MarkDisposable() { disposable_ = true; }
     void ClearDisposable() { disposable_ = false; }
     bool IsMacroLoaded() const { return macroLoaded_; }
+    /// The module's '#Reference lines are in the code unit as its extensions.
+    bool ReferencesApplied() const { return referencesApplied_; }
+    void SetReferencesApplied(bool applied) { referencesApplied_ = applied; }
     void SetMacroLoaded(bool loaded) { macroLoaded_ = loaded; }
 
     // ---- Undo and redo ----
@@ -296,6 +299,7 @@ private:
     int undoDepth_ = 0;
     bool modified_ = false;
     bool macroLoaded_ = false;
+    bool referencesApplied_ = false;
     bool disposable_ = false;
     WString savedText_;
     std::unique_ptr<EditView> view_;

@@ -3,6 +3,7 @@
 
 #include "ide/dialogs/printing/print_job.h"
 #include "ide/editor/model/sheet.h"
+#include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/commands/command_actions.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/commands/command_states.h"
@@ -11,7 +12,9 @@
 #include "ide/frame/commands/key_tables.h"
 #include "ide/frame/commands/menus.h"
 #include "ide/frame/controls/toolbar_protocol.h"
+#include "ide/dialogs/references/references_dialog.h"
 #include "ide/frame/files/file_commands.h"
+#include "ide/frame/files/module_references.h"
 #include "ide/frame/host/host_link.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/search/find_state.h"
@@ -97,7 +100,7 @@ void ShowAbout(EditorFrame& frame)
         return;
     }
     frame.BeginModal();
-    OA_KorvaneAboutBoxW(GetActiveWindow() ? GetActiveWindow() : frame.Window(), frame.GetTitleCaption().Text(), -1);
+    OA_KorvaneAboutBoxW(WindowRef(frame.Window()).GetActiveOwner(), frame.GetTitleCaption().Text(), -1);
     frame.EndModal();
 }
 
@@ -156,7 +159,7 @@ void RunRow(EditorFrame& frame, int id)
     case C::CompleteWord: FocusedPane(frame).RequestCompletion(0); return;
     case C::ParameterInfo: FocusedPane(frame).RequestCompletion(1); return;
     case C::UserDialog: return NotAvailableYet(frame, L"the UserDialog editor"); // TODO(#21): dialog editor
-    case C::References: return NotAvailableYet(frame, L"the references dialog"); // TODO(#20): references
+    case C::References: return EditReferencesCommand(frame);
     case C::Properties: PostMessageW(frame.Window(), JMM_PROPERTIESDIALOG, 0, 0); return;
     case C::MacroPane: SetFocus(frame.windows.codePane); return;
     case C::Toolbar: return ToggleStyle(frame, FrameStyle::Toolbar);
@@ -204,9 +207,7 @@ void RunRow(EditorFrame& frame, int id)
 bool RunExtraAction(EditorFrame& frame, int id, bool askHost)
 {
     switch (static_cast<C>(id)) {
-    case C::InsertUses:
-        NotAvailableYet(frame, L"inserting a '#Uses line"); // TODO(#18): module references and '#Uses lines
-        return true;
+    case C::InsertUses: return files::InsertUsesLine(frame, askHost);
     case C::ContextMenu: return frame.ShowContextMenu(nullptr, askHost);
     case C::DataTip: FocusedPane(frame).RequestCompletion(2); return true;
     default:

@@ -426,7 +426,7 @@ void ChooseEditorFont(EditorFrame& frame)
     GetObjectW(frame.look.font, sizeof font, &font);
     CHOOSEFONTW dialog{};
     dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = GetActiveWindow() ? GetActiveWindow() : frame.Window();
+    dialog.hwndOwner = WindowRef(frame.Window()).GetActiveOwner();
     dialog.lpLogFont = &font;
     dialog.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
     dialog.nFontType = SCREEN_FONTTYPE;

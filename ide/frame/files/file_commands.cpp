@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "ide/frame/files/file_commands.h"
+#include "ide/frame/files/module_references.h"
 
 #include "ide/frame/debugger/channel.h"
 
@@ -9,6 +10,7 @@
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/view_messages.h"
 #include "ide/editor/winutil/ui_colors.h"
+#include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/tab_protocol.h"
 #include "ide/frame/files/module_file.h"
@@ -235,10 +237,11 @@ void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const 
     Sheet* target = sheet ? sheet : frame.sheets.current;
     if (!target) return;
     WString keptName = target->MacroName();
-    // TODO(#18): a module's '#Reference lines and its host-parsed properties go to the engine when the text changes;
-    // both belong to parts that are not built yet.
+    // TODO(#18): a module's host-parsed properties go to the engine when the text changes.
+    ApplySheetReferences(frame, target, nullptr, false);
     target->BatchUpdate(true);
     target->LoadFileText(newName ? name : keptName.Text(), text ? text : L"");
+    if (!IsMacroSheet(frame, target)) ApplySheetReferences(frame, target, nullptr, true);
     if (target == frame.sheets.current)
         frame.RequestUpdate(PendingUpdate::CaretProcedure | PendingUpdate::Layout | PendingUpdate::RemoteCommandStates);
     // The engine's breakpoints of the module become marks on the sheet's lines.
@@ -314,7 +317,7 @@ WString ChooseMacroFile(EditorFrame& frame, Sheet* sheet)
     WString extension = DefaultExtension(frame, sheet);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
-    dialog.hwndOwner = GetActiveWindow() ? GetActiveWindow() : frame.Window();
+    dialog.hwndOwner = WindowRef(frame.Window()).GetActiveOwner();
     dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = file.data();
@@ -452,12 +455,14 @@ bool QuerySaveSheet(EditorFrame& frame, bool canCancel, bool skipHost, Sheet* sh
 bool CloseSheet(EditorFrame& frame, Sheet* sheet, bool keepLast)
 {
     if (!sheet) return false;
+    // TODO(#20): a closed module's references leave the engine; TODO(#18): and its host-parsed properties are written.
     if (!sheet->Prev() && !sheet->Next()) {
         if (!keepLast) NewModule(frame, kKindMacro, sheet);
         return false;
     }
     ReleaseUntitledName(frame, *sheet);
     if (sheet == frame.sheets.current) ActivateSheet(frame, sheet->Next() ? sheet->Next() : sheet->Prev());
+    ApplySheetReferences(frame, sheet, nullptr, false);
     delete sheet;
     UpdateSheetTab(frame, kSheetCellErase | kSheetCellTool, frame.SheetCount() + 1);
     return true;
@@ -486,6 +491,8 @@ void ActivateSheet(EditorFrame& frame, Sheet* sheet)
 {
     if (sheet && sheet != frame.sheets.current) {
         UpdateSheetTab(frame, 0, frame.CurrentSheetIndex());
+        // TODO(#19): the sheet's own keyword table takes its place among the frame's, and tables of another
+        // language are dropped.
         frame.sheets.current = sheet;
         SendMessageW(frame.windows.codePane, view_message::kShowSheet, 0, reinterpret_cast<LPARAM>(sheet));
         frame.ProcessNow(PendingUpdate::CaretProcedure | PendingUpdate::RemoteCommandStates |

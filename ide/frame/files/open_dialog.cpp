@@ -4,6 +4,7 @@
 
 #include "base/boundary.h"
 #include "ide/editor/winutil/ui_colors.h"
+#include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/files/file_commands.h"
 #include "ide/frame/files/file_strings.h"
 #include "ide/frame/window/editor_frame.h"
@@ -143,7 +144,7 @@ void OnOpenDialogReply(EditorFrame& frame, const wchar_t* arguments, const wchar
     frame.debugger.remoteOpenFolder = WString(folder.c_str(), static_cast<int>(folder.size()));
 
     frame.BeginModal();
-    HWND owner = GetActiveWindow() ? GetActiveWindow() : frame.Window();
+    HWND owner = WindowRef(frame.Window()).GetActiveOwner();
     INT_PTR answer = OA_IgnoreDialogsGet() ? IDCANCEL
                                            : DialogBoxParamW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_DIALOG_OPEN),
                                                              owner, OpenFileDlgProc, reinterpret_cast<LPARAM>(&state));

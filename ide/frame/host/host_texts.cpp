@@ -107,13 +107,15 @@ std::wstring BuildFileFilter(std::wstring_view names, std::wstring_view patterns
         nameList = nameEnd == std::wstring_view::npos ? L"" : nameList.substr(nameEnd + 1);
         patternList = patternEnd == std::wstring_view::npos ? L"" : patternList.substr(patternEnd + 1);
         if (first && allModules) {
-            if (pattern != L"*.bas") pattern += L";*.bas";
+            // The other module kinds join the first filter unless it already is theirs.
+            const std::wstring own = pattern;
+            if (own != L"*.bas") pattern += L";*.bas";
             std::wstring object = L"*." + std::wstring(objectExtension);
-            if (pattern != object) pattern += L";" + object;
+            if (own != object) pattern += L";" + object;
             pattern += L";*.cls";
-            std::wstring own = L";*." + std::wstring(defaultExtension);
-            if (size_t at = pattern.find(own); at != std::wstring::npos && !defaultExtension.empty()) {
-                pattern.erase(at, own.size());
+            std::wstring sheets = L";*." + std::wstring(defaultExtension);
+            if (size_t at = pattern.find(sheets); at != std::wstring::npos && !defaultExtension.empty()) {
+                pattern.erase(at, sheets.size());
                 pattern = L"*." + std::wstring(defaultExtension) + L";" + pattern;
             }
         }

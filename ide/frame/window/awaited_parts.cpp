@@ -30,8 +30,4 @@ AWAITED void EditorFrame::ShowHelpTopic(const wchar_t*, long) { Awaited("EditorF
 
 AWAITED void EditorFrame::GoToChosenProcedure() { Awaited("EditorFrame::GoToChosenProcedure", "19"); }
 
-// ---- References (TODO(#20)) ----
-
-AWAITED void EditorFrame::MoveReferenceLines() { Awaited("EditorFrame::MoveReferenceLines", "20"); }
-
 } // namespace kvb::ide

@@ -1,0 +1,365 @@
+// The references dialog and the module's reference lines in a real editor window, as a host drives them.
+#include <windows.h>
+
+#include "tests/ide/commands/scratch_folder.h"
+#include "tests/ide/references/sample_library.h"
+#include "tests/support/host.h"
+
+#include <doctest.h>
+#include <korvane/automation.h>
+#include <korvane/editor.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using test_refs::kSampleGuid;
+using test_refs::SamplePath;
+
+namespace {
+
+constexpr int kReferencesCommand = 338;
+constexpr int kInsertUsesCommand = 296;
+constexpr int kComList = 130;
+constexpr wchar_t kUnknownLine[] = L"'#Reference {5E0B7A12-0000-0000-0000-00000000DEAD}#1.0#0#C:\\gone.tlb#Gone#";
+
+std::string Narrow(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+void WriteText(const std::wstring& path, const std::wstring& text)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const std::string bytes(text.begin(), text.end());
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+void Settle()
+{
+    const DWORD until = GetTickCount() + 200;
+    test::PumpUntil([&] { return GetTickCount() > until; });
+}
+
+struct Editor {
+    Editor() : window(JM_CreateOverlappedWindow(20, 20, 800, 600)) { Settle(); }
+    ~Editor()
+    {
+        if (IsWindow(window)) DestroyWindow(window);
+    }
+    LRESULT S(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return SendMessageW(window, message, wParam, lParam);
+    }
+    std::wstring Text(UINT message) const
+    {
+        const LRESULT length = S(message, 0, 0);
+        std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
+        const LRESULT copied = S(message, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+        return std::wstring(buffer.data(), static_cast<size_t>(copied));
+    }
+    HWND window;
+};
+
+// ---- Driving the modal dialog from a timer of the test's thread ----
+
+std::function<void(HWND)> dialogStep;
+bool dialogSeen = false;
+
+BOOL CALLBACK MatchReferencesDialog(HWND window, LPARAM param)
+{
+    wchar_t title[64] = {};
+    GetWindowTextW(window, title, 64);
+    if (wcsncmp(title, L"References - ", 13) != 0 || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(param) = window;
+    return FALSE;
+}
+
+HWND FindReferencesDialog()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), MatchReferencesDialog, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+void CALLBACK LookForDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = FindReferencesDialog();
+    if (!dialog) return;
+    KillTimer(nullptr, timer);
+    dialogSeen = true;
+    dialogStep(dialog);
+}
+
+/// Runs the References command; `step` acts on the open dialog and ends it.
+void RunReferencesDialog(Editor& editor, std::function<void(HWND)> step)
+{
+    dialogStep = std::move(step);
+    dialogSeen = false;
+    OA_IgnoreDialogsSet(FALSE); // the tests' host suppresses dialogs
+    SetTimer(nullptr, 0, 50, LookForDialog);
+    editor.S(WM_COMMAND, kReferencesCommand, 0);
+    OA_IgnoreDialogsSet(TRUE);
+    CHECK(dialogSeen);
+}
+
+void CALLBACK PressOkLater(HWND window, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(window, timer);
+    PostMessageW(window, WM_COMMAND, IDOK, 0);
+}
+
+void PressOk(HWND dialog)
+{
+    // KVB_SCREENSHOT_MS keeps the dialog open a while, for a picture of it.
+    const char* wait = std::getenv("KVB_SCREENSHOT_MS");
+    if (!wait) return (void)PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    SetTimer(dialog, 1, static_cast<UINT>(std::atoi(wait)), PressOkLater);
+}
+
+std::vector<std::wstring> ListTexts(HWND dialog)
+{
+    std::vector<std::wstring> texts;
+    HWND list = GetDlgItem(dialog, kComList);
+    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[1024] = {};
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        texts.emplace_back(text);
+    }
+    return texts;
+}
+
+int IndexOf(const std::vector<std::wstring>& texts, const std::wstring& prefix)
+{
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (texts[i].compare(0, prefix.size(), prefix) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<std::wstring> Lines(const std::wstring& text)
+{
+    std::vector<std::wstring> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_CASE("The references dialog: OK untouched keeps the module, a third library checked and moved is written by "
+          "priority, a line of no registered library stays")
+{
+    CoInitialize(nullptr);
+    test_refs::RegisteredSamples samples;
+    Editor editor;
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_references");
+    const std::wstring path = folder / L"Refs.kvb";
+    const std::wstring sampleLine = std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") +
+                                    L"#Korvane reference sample#Sample";
+    const std::wstring module =
+        sampleLine + L"\r\n" + kUnknownLine + L"\r\n'#Reference Tools>\r\nSub Main\r\nEnd Sub\r\n";
+    WriteText(path, module);
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    REQUIRE(editor.Text(JMM_FILETEXT) == module);
+
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        const auto texts = ListTexts(dialog);
+        const int unknown = IndexOf(texts, L"Bad reference: Gone");
+        const int sample = IndexOf(texts, L"Korvane reference sample (1.0)");
+        CHECK(unknown >= 0);
+        CHECK(sample == unknown + 1); // the module's lines at the top, its last line first
+        CHECK(IndexOf(texts, L"Korvane reference sample (2.0)") > sample);
+        PressOk(dialog);
+    });
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(module));
+
+    std::wstring third;
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        const auto texts = ListTexts(dialog);
+        const int sample = IndexOf(texts, L"Korvane reference sample (1.0)");
+        REQUIRE(sample + 1 < static_cast<int>(texts.size()));
+        third = texts[sample + 1];
+        HWND list = GetDlgItem(dialog, kComList);
+        SendMessageW(list, LB_SETCURSEL, sample + 1, 0);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kComList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        SendMessageW(dialog, WM_COMMAND, 131, 0); // Up: above the module's library, below its first line
+        SendMessageW(list, WM_CHAR, L' ', 1);     // checks it
+        Settle();
+        CHECK(ListTexts(dialog)[sample] == third);
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    const auto lines = Lines(editor.Text(JMM_FILETEXT));
+    REQUIRE(lines.size() >= 6);
+    CHECK(Narrow(lines[0]) == Narrow(sampleLine));
+    CHECK(lines[1].compare(0, 12, L"'#Reference ") == 0);
+    CHECK(lines[1] != sampleLine);
+    CHECK(Narrow(lines[2]) == Narrow(kUnknownLine));
+    CHECK(Narrow(lines[3]) == "'#Reference Tools>");
+    CHECK(Narrow(lines[4]) == "Sub Main");
+    CoUninitialize();
+}
+
+namespace {
+
+std::wstring chosenFile;
+BOOL __stdcall ChooseFile(HWND, BOOL open, LPWSTR fileName)
+{
+    if (!open) return FALSE;
+    lstrcpyW(fileName, chosenFile.c_str());
+    return TRUE;
+}
+
+std::vector<std::wstring> statusTexts;
+BOOL __stdcall KeepStatus(HWND, LPCWSTR text, BOOL important)
+{
+    if (important) statusTexts.emplace_back(text);
+    return TRUE;
+}
+
+} // namespace
+
+TEST_CASE("A '#Uses line for a picked module replaces the caret line, names the module relative to the sheet, and "
+          "undoes in one step")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_uses");
+    CreateDirectoryW((folder / L"lib").c_str(), nullptr);
+    const std::wstring used = folder / L"lib\\Used.kvb";
+    const std::wstring main = folder / L"Main.kvb";
+    WriteText(used, L"Public Function Twice(x)\r\n\tTwice = 2 * x\r\nEnd Function\r\n");
+    WriteText(main, L"\r\nSub Main\r\n\tDebug.Print Twice(2)\r\nEnd Sub\r\n");
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(main.c_str())) == 0);
+    editor.S(JMM_FILECALLBACK, 0, reinterpret_cast<LPARAM>(ChooseFile));
+
+    chosenFile = used;
+    OA_IgnoreDialogsSet(FALSE);
+    editor.S(WM_COMMAND, kInsertUsesCommand, 0);
+    OA_IgnoreDialogsSet(TRUE);
+    const std::wstring withUses = L"'#Uses \"lib\\Used.kvb\"\r\nSub Main\r\n\tDebug.Print Twice(2)\r\nEnd Sub\r\n";
+    REQUIRE(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(withUses));
+
+    // Undone in one step.
+    editor.S(WM_UNDO, 0, 0);
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == "\r\nSub Main\r\n\tDebug.Print Twice(2)\r\nEnd Sub\r\n");
+}
+
+TEST_CASE("A module whose second reference the engine refuses says so, naming that line")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.S(JMM_STATUSCALLBACK, 0, reinterpret_cast<LPARAM>(KeepStatus));
+    ScratchFolder folder(L"kvb_bad_refs");
+    const std::wstring path = folder / L"Bad.kvb";
+    WriteText(path, std::wstring(
+                        L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation#\r\n") +
+                        kUnknownLine +
+                        L"\r\n'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#x#y#\r\n"
+                        L"Sub Main\r\nEnd Sub\r\n");
+    statusTexts.clear();
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    REQUIRE(statusTexts.size() == 1);
+    CHECK(Narrow(statusTexts[0]) == "Bad reference: " + Narrow(kUnknownLine + 12));
+}
+
+TEST_CASE("A '#Reference line put into the code moves into the module's reference block")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_moved_refs");
+    const std::wstring path = folder / L"Moved.kvb";
+    WriteText(path, L"'#Reference Tools>\r\nSub Main\r\nEnd Sub\r\n");
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    editor.S(JMM_SELSTARTPUT, 0, 0);
+    editor.S(JMM_SELTEXTPUT, 0, reinterpret_cast<LPARAM>(L"'#Reference Other>\r\n"));
+    Settle();
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == "'#Reference Tools>\r\n'#Reference Other>\r\nSub Main\r\nEnd Sub\r\n");
+}
+
+TEST_CASE("While the editor is read only the dialog toggles nothing and OK writes nothing")
+{
+    CoInitialize(nullptr);
+    test_refs::RegisteredSamples samples;
+    Editor editor;
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_readonly_refs");
+    const std::wstring path = folder / L"ReadOnly.kvb";
+    const std::wstring module = std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") +
+                                L"#Korvane reference sample\r\nSub Main\r\nEnd Sub\r\n";
+    WriteText(path, module);
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    editor.S(JMM_READONLYPUT, 0, 1);
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, kComList);
+        const int sample = IndexOf(ListTexts(dialog), L"Korvane reference sample (1.0)");
+        SendMessageW(list, LB_SETCURSEL, sample, 0);
+        SendMessageW(list, WM_CHAR, L' ', 1);
+        Settle();
+        CHECK_FALSE(IsWindowEnabled(GetDlgItem(dialog, 133))); // Browse
+        CHECK_FALSE(IsWindowEnabled(GetDlgItem(dialog, 132))); // Dn
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(module));
+    CoUninitialize();
+}
+
+namespace {
+
+std::map<std::wstring, std::wstring> hostModules;
+
+int __stdcall ReadHostModule(HWND, LPCWSTR name, LPWSTR buffer)
+{
+    const auto found = hostModules.find(name);
+    if (found == hostModules.end()) return -1;
+    if (buffer) lstrcpyW(buffer, found->second.c_str());
+    return static_cast<int>(found->second.size());
+}
+
+BOOL __stdcall WriteHostModule(HWND, LPCWSTR name, LPCWSTR text)
+{
+    hostModules[name] = text;
+    return TRUE;
+}
+
+} // namespace
+
+TEST_CASE("A project module's references are its project's leading comments, written back through the host")
+{
+    CoInitialize(nullptr);
+    test_refs::RegisteredSamples samples;
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.S(JMM_READMACROCALLBACK, 0, reinterpret_cast<LPARAM>(ReadHostModule));
+    editor.S(JMM_WRITEMACROCALLBACK, 0, reinterpret_cast<LPARAM>(WriteHostModule));
+    const std::wstring sampleLine =
+        std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") + L"#Korvane reference sample#";
+    const std::wstring project = L"' the project's notes\r\n" + sampleLine + L"\r\nModule1\r\n";
+    hostModules = {{L"Proj>", project}, {L"Proj>Module1", L"Sub Main\r\nEnd Sub\r\n"}};
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(L"Proj>Module1")) == 0);
+
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        const auto texts = ListTexts(dialog);
+        const int sample = IndexOf(texts, L"Korvane reference sample (1.0)");
+        REQUIRE(sample >= 0);
+        HWND list = GetDlgItem(dialog, kComList);
+        SendMessageW(list, LB_SETCURSEL, sample, 0);
+        SendMessageW(list, WM_CHAR, L' ', 1); // unchecked
+        Settle();
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    // The notes stay, the unchecked library goes, the module list is the project's own.
+    CHECK(Narrow(hostModules[L"Proj>"]) == "' the project's notes\r\nModule1\r\n");
+    CoUninitialize();
+}
