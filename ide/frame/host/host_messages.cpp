@@ -730,12 +730,13 @@ LRESULT Query(EditorFrame& frame, SAFEARRAY* arguments)
 
 LRESULT PropertiesDialog(EditorFrame& frame)
 {
-    HWND dialog = CreatePropertiesDialog(frame);
-    if (!dialog) return kDone;
+    // Counted first: bringing the frame forward for the count would deactivate, and so close, a dialog already shown.
     frame.BeginModal();
-    RunModelessDialogLoop(dialog);
+    if (HWND dialog = CreatePropertiesDialog(frame)) {
+        RunModelessDialogLoop(dialog);
+        DestroyWindow(dialog);
+    }
     frame.EndModal();
-    DestroyWindow(dialog);
     return kDone;
 }
 
