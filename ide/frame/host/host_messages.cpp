@@ -699,11 +699,7 @@ LRESULT FileText(EditorFrame& frame, WPARAM wParam, LPARAM lParam)
     return TextResult(sheet->ComposeFileText(), wParam, lParam);
 }
 
-bool IsRunning(EditorFrame& frame)
-{
-    if (frame.debugger.remote) return frame.debugger.running;
-    return frame.CodeUnit() && CU_Running(frame.CodeUnit()) != 0;
-}
+bool IsRunning(EditorFrame& frame) { return debugger::IsRunning(frame); }
 
 LRESULT ErrorProperty(EditorFrame& frame, UINT message, WPARAM wParam, LPARAM lParam)
 {
