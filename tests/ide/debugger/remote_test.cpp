@@ -72,3 +72,19 @@ TEST_CASE("a remote editor shows the synchronized editor's module, sets its mark
     CHECK(Narrow(local.PaneText(kImmediate)) == "one\\r\\ntwo\\r\\n");
     unit->Release();
 }
+
+TEST_CASE("a mark a remote front end sets on a module that is not loaded waits in the engine until it runs")
+{
+    test::Host host;
+    host.modules["main"] = "Sub Main\n\tDebug.Print 1\n\tDebug.Print 2\nEnd Sub\n";
+    CU_Special(host, 15, 1); // the engine keeps marks of modules that are not loaded, as for a remote editor
+    CU_ActionW(host, L"break 3 1 \"main\"", -1);
+    REQUIRE(!host.replies.empty());
+    CHECK(host.replies.back().find("OnOff=1") != std::string::npos);
+    CU_ActionW(host, L"run \"main\"", -1);
+    test::PumpUntil([&] { return CU_Paused(host) != 0 || CU_IsIdle(host) != 0; });
+    CHECK(CU_Paused(host) != 0);
+    CHECK(CU_LineNum(host) == 3);
+    CHECK(host.TakeOutput().find('2') == std::string::npos);
+    CU_ActionW(host, L"end \"main\"", -1);
+}
