@@ -9,6 +9,8 @@
 #include "ide/editor/winutil/ui_colors.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/window/editor_frame.h"
+#include "ide/frame/debugger/channel.h"
+#include "ide/frame/panes/debug_panes.h"
 
 #include <korvane/editor.h>
 
@@ -110,8 +112,12 @@ void TextArea::BringFrameToTop()
 
 void TextArea::RequestDataTipValue(const WString& text)
 {
+    // While paused, the debugger evaluates in the frame selected in the Stack pane; its answer shows the tip.
+    if (frame_ && frame_->debugger.hoverEvaluation && debugger::IsStopped(*frame_)) {
+        debugger::SendSheetCommand(*frame_, L"?geth", -panes::GetSelectedDepth(*frame_), text.Text());
+        return;
+    }
     // The quiet evaluation runs no code of the macro: only constants and foldable built-ins are evaluated.
-    // TODO(#18): while paused, ask the debugger ("?geth") in the frame selected in the Stack pane.
     SheetHost* host = Host();
     if (!host) return;
     const WString value = host->EvaluateSimple(text.Text());

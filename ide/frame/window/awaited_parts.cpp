@@ -32,33 +32,9 @@ AWAITED void UnregisterTextAreaClass(HINSTANCE) {}
 
 AWAITED void EditorFrame::ShowHelpTopic(const wchar_t*, long) {}
 
-// ---- The debugger, its panes, the host link, errors, find (TODO(#18)) ----
-
-AWAITED void EditorFrame::Notify(int code) { HostNotify(code); }
-AWAITED void EditorFrame::HostNotify(int code)
-{
-    if (host.callbacks.notify) host.callbacks.notify(windows.window, code);
-}
-AWAITED void EditorFrame::SetKeyboardHook(bool) {}
-AWAITED bool EditorFrame::AskHostToMinimize() { return false; }
-AWAITED void EditorFrame::RunImmediateLine() {}
-AWAITED void EditorFrame::RefreshStackPane() {}
-AWAITED void EditorFrame::RefreshWatchPane() {}
-AWAITED void EditorFrame::RequestLoadedModules() {}
-AWAITED void EditorFrame::ServeRemoteUpdates(PendingUpdates) {}
-AWAITED void EditorFrame::OnFindReplace(FINDREPLACEW&) {}
-AWAITED void EditorFrame::GoToOrCreateProcedure(const wchar_t*, const wchar_t*) {}
-AWAITED void EditorFrame::GoToChosenProcedure() {}
-AWAITED bool EditorFrame::ToggleEngineBreakpoint(Sheet&, int) { return false; }
-AWAITED WString EditorFrame::MapMacroName(const wchar_t* name, const wchar_t*) { return WString(name); }
-AWAITED void EditorFrame::ShowErrorAtLine(Sheet&, UINT, int) {}
-AWAITED LRESULT EditorFrame::HandleSubclassedPaneMessage(HWND pane, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const WNDPROC edit = EditPane::SavedEditProcedure(IsWindowUnicode(pane));
-    return edit ? CallWindowProcW(edit, pane, message, wParam, lParam) : DefWindowProcW(pane, message, wParam, lParam);
-}
-
 // ---- Names and lists (TODO(#19)) ----
+
+AWAITED void EditorFrame::GoToChosenProcedure() {}
 
 AWAITED void EditorFrame::ReloadKeywordTables() {}
 AWAITED void EditorFrame::CollectImportsLines() {}
@@ -73,8 +49,3 @@ AWAITED void EditorFrame::RebuildDeclaredNames() {}
 AWAITED void EditorFrame::OnSheetLanguage(Sheet&, int) {}
 
 } // namespace kvb::ide
-
-extern "C" AWAITED LRESULT __stdcall DebugWindowProc(HWND pane, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return kvb::ide::EditorFrame::HandleSubclassedPaneMessage(pane, message, wParam, lParam);
-}
