@@ -29,14 +29,6 @@ BOOL __stdcall WriteModule(HWND, LPCWSTR name, LPCWSTR text)
 
 void __stdcall CountPrint(HWND, LPCWSTR) { ++printed; }
 
-std::wstring FileText(const Editor& editor)
-{
-    const LRESULT length = editor.S(JMM_FILETEXT);
-    std::vector<wchar_t> text(static_cast<size_t>(length) + 1, L'\0');
-    editor.S(JMM_FILETEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    return text.data();
-}
-
 } // namespace
 
 TEST_CASE("a host module opens, runs and saves through the host, and an event object silences the C callbacks")

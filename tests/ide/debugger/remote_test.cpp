@@ -21,14 +21,6 @@ void __stdcall FromRemote(HWND, LPCWSTR text, long id)
     SendMessageW(localEditor, JMM_ACTION, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(text));
 }
 
-std::wstring FileText(const Editor& editor)
-{
-    const LRESULT length = editor.S(JMM_FILETEXT);
-    std::vector<wchar_t> text(static_cast<size_t>(length) + 1, L'\0');
-    editor.S(JMM_FILETEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    return text.data();
-}
-
 } // namespace
 
 TEST_CASE("a remote editor shows the synchronized editor's module, sets its marks and pauses its run")
