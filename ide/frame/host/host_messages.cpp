@@ -596,8 +596,8 @@ LRESULT PutCodeUnit(EditorFrame& frame, _CodeUnit* unit)
     frame.ReplaceCodeUnit(unit);
     if (unit) CU_Special(unit, kSpecialKeepBreaks, 0);
     files::CloseAllSheets(frame, false, true);
-    // TODO(#18): the rest of what a changed event mode means to the debugger; the menu bar follows it here.
-    frame.RebuildMenuBar();
+    // The new code unit may be in another event mode: the toolbar, the menu bar and the state follow it.
+    debugger::RunEventHandler(frame, debugger::Event::EventModeChanged, nullptr);
     frame.RequestUpdate(PendingUpdates::FromBits(0xFFFF));
     return kDone;
 }
