@@ -72,6 +72,21 @@ TEST_CASE("a breakpoint on the first statement stops a run, and is passed when t
     CHECK(CU_BreakLineNumW(host, L"m", 0) == 0);
 }
 
+TEST_CASE("a breakpoint on a procedure's header or End line stops a free run there")
+{
+    for (const long line : {8L, 12L}) {
+        CAPTURE(line);
+        Session host;
+        CHECK(CU_ToggleBreakW(host, L"m", line));
+        CHECK(host.LineAfter("run \"m\"") == line);
+        CHECK(CU_StackDepth(host) == 2);
+        CHECK(host.LineAfter("run \"m\"") == line);
+        CHECK(Ask(host, "clearall") == "!breaks");
+        CHECK(host.LineAfter("run \"m\"") == 0);
+        CHECK(host.TakeOutput() == "total6\n");
+    }
+}
+
 TEST_CASE("jump can abandon procedures, and end abandons all")
 {
     Session host;

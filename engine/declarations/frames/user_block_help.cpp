@@ -238,12 +238,17 @@ KV_UserBlockHelp::~KV_UserBlockHelp()
 [[gnu::always_inline]] inline bool KV_UserBlockHelp::RunStatements()
 {
     KV_CodeImp& code = code_;
-    while (next_ <= LastIndex()) {
+    // The header and End lines are passed by, unless a breakpoint or a comment stands in their place.
+    const int last = LastIndex();
+    if (next_ == 0 && statements_[0] == procedure_.QuietHeader()) next_ = 1;
+    const int end = statements_[last] == procedure_.QuietEnd() ? last : last + 1;
+    while (next_ < end) {
         current_ = next_++;
         if (!statements_[current_]->Execute(code)) return false;
         if (code.PollDue()) [[unlikely]]
             return false;
     }
+    if (next_ == last) current_ = next_++;
     return true;
 }
 

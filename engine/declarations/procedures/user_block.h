@@ -55,6 +55,15 @@ public:
         body_ = &body;
         frameSize_ = frameSize;
     }
+    /// The header and End statements that do nothing, so that a run may pass them by; null where there is a
+    /// comment to run, or no header. A breakpoint takes the place of the statement, and is then not passed by.
+    const KV_Stmt* QuietHeader() const { return quietHeader_; }
+    const KV_Stmt* QuietEnd() const { return quietEnd_; }
+    void SetQuietEnds(const KV_Stmt* header, const KV_Stmt* end)
+    {
+        quietHeader_ = header;
+        quietEnd_ = end;
+    }
     /// Null for a procedure without a result.
     KV_Var* GetResultVar() const;
     /// A parameter, a local or a Static local.
@@ -114,6 +123,8 @@ private:
     KV_Macro& macro_;
     KV_Userbody* body_ = nullptr;
     uint32_t frameSize_ = 0;
+    const KV_Stmt* quietHeader_ = nullptr;
+    const KV_Stmt* quietEnd_ = nullptr;
     VarList parameters_;
     ProcKind kind_;
     ProcForm form_;
