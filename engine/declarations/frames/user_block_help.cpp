@@ -187,8 +187,7 @@ void KV_UserBlockHelp::BindArguments()
 {
     const VarList& parameters = procedure_.Parameters();
     const VarList& locals = procedure_.Body()->Locals();
-    InitVars(code_, parameters, storage_);
-    InitVars(code_, locals, storage_);
+    InitFrameSlots(code_, procedure_.FrameSlots(), storage_);
 
     // The value that is assigned to a property is pushed first, but declared last.
     const int count = parameters.Count();

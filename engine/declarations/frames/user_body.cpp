@@ -115,6 +115,8 @@ void BodyCompiler::Finish(KV_Stmt& end, const KV_Stmt* quietEnd)
     KV_Userbody& body = *MakeNode<KV_Userbody>(parser_, parser_.Pool(), body_);
     const uint32_t parametersEnd = LayoutVars(procedure_.Parameters(), 0);
     procedure_.AttachBody(body, LayoutVars(body.Locals(), parametersEnd));
+    const std::vector<FrameSlot> slots = PlanFrameSlots(procedure_.Parameters(), body.Locals());
+    procedure_.SetFrameSlots(parser_.Pool().CopyArray<FrameSlot>(slots));
 }
 
 } // namespace

@@ -64,6 +64,9 @@ public:
         quietHeader_ = header;
         quietEnd_ = end;
     }
+    /// How the frame's slots begin, once the body has been compiled.
+    std::span<const FrameSlot> FrameSlots() const { return frameSlots_; }
+    void SetFrameSlots(std::span<const FrameSlot> slots) { frameSlots_ = slots; }
     /// Null for a procedure without a result.
     KV_Var* GetResultVar() const;
     /// A parameter, a local or a Static local.
@@ -125,6 +128,7 @@ private:
     uint32_t frameSize_ = 0;
     const KV_Stmt* quietHeader_ = nullptr;
     const KV_Stmt* quietEnd_ = nullptr;
+    std::span<const FrameSlot> frameSlots_;
     VarList parameters_;
     ProcKind kind_;
     ProcForm form_;
