@@ -376,7 +376,7 @@ void Sheet::DropDeclarations()
 
 void Sheet::SetIdentTable(IdentTable* table)
 {
-    // TODO(#19): setting none also empties the engine's browse context of the module.
+    // The frame forgets its own browse context of the module when it drops the table (DropEngineTables).
     macroKeywords_.reset(table);
 }
 

@@ -240,7 +240,7 @@ public:
     const wchar_t* TypeSuffixText(wchar_t first, wchar_t suffix) const;
     /// Completion lines of the types the sheet knows: for a class or object module its own name, and with mode 0
     /// the types its header declares (the private ones only when not nested); then, unless nested, those of the
-    /// used sheets. The browse contexts' types are not among them yet: TODO(#19).
+    /// used sheets. The frame adds the types of its browse contexts.
     void AppendTypeList(WStringBuilder& out, int mode, bool nested);
     /// How a local name of the procedure that starts at `procedureLine` is declared: on the caret's statement or
     /// by ReDim first, else by a parameter or a declaring statement of the procedure; empty when it is not. The
@@ -300,7 +300,7 @@ private:
     WString savedText_;
     std::unique_ptr<EditView> view_;
     std::uint16_t defTypes_[256] = {};
-    /// Stands in for the browse model's context of the module's source types. TODO(#19): the browse context.
+    /// What the scanner found; the frame makes the current sheet's browse context of source types from it.
     std::vector<DeclarationRecord> sourceTypes_;
     std::unique_ptr<IdentTable> macroKeywords_;
     std::unique_ptr<IdentTable> privateNames_;

@@ -58,12 +58,8 @@ BlockEnd BlockEndFor(int kind, bool net, const WString& header)
     end.firstLine.Assign(kind == line_kind::kSelect ? L"Case " : L"\t");
     if (!net) return end;
     switch (kind) {
-    case line_kind::kTry:
-        end.extra.Assign(L"\r\n!Catch\r\n!Finally");
-        break;
-    case line_kind::kWhile:
-        end.closer.Assign(L"End While");
-        break;
+    case line_kind::kTry: end.extra.Assign(L"\r\n!Catch\r\n!Finally"); break;
+    case line_kind::kWhile: end.closer.Assign(L"End While"); break;
     case line_kind::kProperty: {
         end.extra.Assign(L"!Get\r\n\r\n!\tEnd Get\r\n!\tSet(ByVal Value");
         WString type = PropertyTypePart(header);
@@ -75,14 +71,9 @@ BlockEnd BlockEndFor(int kind, bool net, const WString& header)
         end.extra.Append(L")\r\n!\tEnd Set");
         break;
     }
-    case line_kind::kReadOnlyProperty:
-        end.extra.Assign(L"!Get\r\n\r\n!\tEnd Get");
-        break;
-    case line_kind::kWriteOnlyProperty:
-        end.extra.Assign(L"!Set(ByVal Value)\r\n\r\n!\tEnd Set");
-        break;
-    default:
-        return end;
+    case line_kind::kReadOnlyProperty: end.extra.Assign(L"!Get\r\n\r\n!\tEnd Get"); break;
+    case line_kind::kWriteOnlyProperty: end.extra.Assign(L"!Set(ByVal Value)\r\n\r\n!\tEnd Set"); break;
+    default: return end;
     }
     if (kind != line_kind::kTry && kind != line_kind::kWhile) {
         end.firstLine.Assign(L"\t\t");

@@ -13,9 +13,9 @@ const wchar_t* BlockEndText(int kind);
 /// The text that completes a block opened by a header line of kind `kind`. In the inserted text every '!' stands for
 /// the header's leading blanks.
 struct BlockEnd {
-    WString extra;       // what goes before the closing statement
-    WString closer;      // the closing statement
-    WString firstLine;   // what the line inside the block starts with
+    WString extra;          // what goes before the closing statement
+    WString closer;         // the closing statement
+    WString firstLine;      // what the line inside the block starts with
     int caretLinesDown = 0; // the caret's line inside the block, counted from the line after the header
 };
 

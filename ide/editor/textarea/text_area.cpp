@@ -2,6 +2,8 @@
 #include "ide/editor/textarea/text_area.h"
 
 #include "ide/editor/textarea/text_area_messages.h"
+#include "ide/editor/popups/auto_fill.h"
+#include "ide/editor/popups/auto_parm.h"
 #include "ide/editor/textarea/text_area_view.h"
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/window/editor_frame.h"
@@ -17,9 +19,9 @@ TextArea::TextArea(HWND window) : hwnd_(window)
     SetFont(nullptr);
     textCursor_ = LoadCursorW(nullptr, IDC_IBEAM);
     arrowCursor_ = LoadCursorW(nullptr, IDC_ARROW);
-    marginCursor_ = CreateMarginCursor(ThisModule());
-    // TODO(#19): create the completion list and parameter-info objects here. Until they exist both features stay
-    // off, which is what a missing object means, and message 0x491 says so.
+    marginCursor_ = LoadMarginCursor(ThisModule());
+    autoFill_ = ComPtr<IDispatch>::Adopt(CreateAutoFill());
+    autoParm_ = ComPtr<IDispatch>::Adopt(CreateAutoParm());
     autoFillEvent_ = RegisterWindowMessageW(kAutoFillEventName);
     autoParmEvent_ = RegisterWindowMessageW(kAutoParmEventName);
 }
@@ -129,22 +131,14 @@ LRESULT TextArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     const int x = static_cast<short>(LOWORD(lParam));
     const int y = static_cast<short>(HIWORD(lParam));
     switch (message) {
-    case WM_CREATE:
-        OnCreate();
-        return 0;
-    case WM_DESTROY:
-        OnDestroy();
-        return 0;
+    case WM_CREATE: OnCreate(); return 0;
+    case WM_DESTROY: OnDestroy(); return 0;
     case WM_SIZE:
         UpdateScrollRanges(false);
         PostCaretUpdate(0);
         return 0;
-    case WM_SETFOCUS:
-        OnSetFocus();
-        return 0;
-    case WM_KILLFOCUS:
-        OnKillFocus(reinterpret_cast<HWND>(wParam));
-        return 0;
+    case WM_SETFOCUS: OnSetFocus(); return 0;
+    case WM_KILLFOCUS: OnKillFocus(reinterpret_cast<HWND>(wParam)); return 0;
     case WM_SETTEXT:
         HidePopups();
         if (view_) view_->SetText(WindowRef(hwnd_).TextFromMessage(reinterpret_cast<const void*>(lParam)).Get());
@@ -155,36 +149,23 @@ LRESULT TextArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         const WString text = view_->GetText(&count);
         return CopyWStringToBuffer(text.Text(), count, static_cast<int>(wParam), reinterpret_cast<wchar_t*>(lParam));
     }
-    case WM_GETTEXTLENGTH:
-        return view_ ? view_->TextLength() : 0;
-    case WM_PAINT:
-        PaintWindow(reinterpret_cast<HDC>(wParam));
-        return 0;
-    case WM_ERASEBKGND:
-        PostMessageW(hwnd_, view_message::kMovePopups, 1, 0);
-        return 0;
-    case WM_CANCELMODE:
-        EndSelecting();
-        return 0;
+    case WM_GETTEXTLENGTH: return view_ ? view_->TextLength() : 0;
+    case WM_PAINT: PaintWindow(reinterpret_cast<HDC>(wParam)); return 0;
+    case WM_ERASEBKGND: PostMessageW(hwnd_, view_message::kMovePopups, 1, 0); return 0;
+    case WM_CANCELMODE: EndSelecting(); return 0;
     case WM_SETCURSOR:
         if (LOWORD(lParam) != HTCLIENT) break;
         SetCursor(cursor_ ? cursor_ : arrowCursor_);
         return 0;
-    case WM_GETDLGCODE:
-        return kDialogCode;
+    case WM_GETDLGCODE: return kDialogCode;
     case EM_SETREADONLY: {
         const LONG style = GetWindowLongW(hwnd_, GWL_STYLE);
         SetWindowLongW(hwnd_, GWL_STYLE, wParam ? style | ES_READONLY : style & ~ES_READONLY);
         return 0;
     }
-    case WM_SETFONT:
-        SetFont(reinterpret_cast<HFONT>(wParam));
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(font_);
-    case EM_REPLACESEL:
-        HidePopups();
-        break;
+    case WM_SETFONT: SetFont(reinterpret_cast<HFONT>(wParam)); return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
+    case EM_REPLACESEL: HidePopups(); break;
     case EM_UNDO:
     case WM_UNDO:
         HidePopups();
@@ -194,35 +175,29 @@ LRESULT TextArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (lParam != 0) break;
         RunCommand(LOWORD(wParam));
         return 0;
-    case WM_INITMENUPOPUP:
-        UpdateMenuStates(reinterpret_cast<HMENU>(wParam));
-        break;
+    case WM_INITMENUPOPUP: UpdateMenuStates(reinterpret_cast<HMENU>(wParam)); break;
     case WM_VSCROLL:
-    case WM_HSCROLL:
-        OnScroll(message == WM_VSCROLL, LOWORD(wParam));
-        return 0;
+    case WM_HSCROLL: OnScroll(message == WM_VSCROLL, LOWORD(wParam)); return 0;
     case WM_MOUSEWHEEL:
         if (completionWindow_) return SendMessageW(completionWindow_, message, wParam, lParam);
         OnMouseWheel(static_cast<short>(HIWORD(wParam)));
         return 0;
-    case WM_CAPTURECHANGED:
-        return SendMessageW(GetParent(hwnd_), message, wParam, lParam);
-    case WM_DROPFILES:
-        return SendMessageW(GetParent(hwnd_), message, wParam, lParam);
+    case WM_CAPTURECHANGED: return SendMessageW(GetParent(hwnd_), message, wParam, lParam);
+    case WM_DROPFILES: return SendMessageW(GetParent(hwnd_), message, wParam, lParam);
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         if (OnKeyDown(static_cast<UINT>(wParam))) return 0;
         break;
     case WM_KEYUP:
         if (wParam == VK_ESCAPE) {
-            if (completionWindow_) HideCompletion();
-            else HideParamInfo();
+            if (completionWindow_)
+                HideCompletion();
+            else
+                HideParamInfo();
         }
         break;
     case WM_CHAR:
-    case WM_IME_CHAR:
-        OnChar(static_cast<wchar_t>(wParam));
-        return 0;
+    case WM_IME_CHAR: OnChar(static_cast<wchar_t>(wParam)); return 0;
     case WM_CUT:
         HidePopups();
         Copy(true);
@@ -239,28 +214,20 @@ LRESULT TextArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         HidePopups();
         Clear();
         return 0;
-    case WM_MOUSEMOVE:
-        OnMouseMove(x, y);
-        return 0;
+    case WM_MOUSEMOVE: OnMouseMove(x, y); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         OnLButtonDown(x, y, (wParam & MK_SHIFT) != 0, message == WM_LBUTTONDBLCLK, (wParam & MK_CONTROL) != 0, false);
         return 0;
-    case WM_LBUTTONUP:
-        OnLButtonUp(x, y);
-        return 0;
-    case WM_TIMER:
-        OnTimer();
-        return 0;
+    case WM_LBUTTONUP: OnLButtonUp(x, y); return 0;
+    case WM_TIMER: OnTimer(); return 0;
     case WM_IME_STARTCOMPOSITION:
         if (!OnImeStartComposition()) return 0;
         break;
     case WM_IME_COMPOSITION:
         if (view_) InvalidateLines(view_->EditedLine(), view_->EditedLine());
         break;
-    case WM_IME_ENDCOMPOSITION:
-        imeColumn_ = -1;
-        break;
+    case WM_IME_ENDCOMPOSITION: imeColumn_ = -1; break;
     default: {
         bool handled = false;
         const LRESULT result = HandleAreaMessage(message, wParam, lParam, handled);
@@ -311,14 +278,13 @@ LRESULT TextArea::HandleAreaMessage(UINT message, WPARAM wParam, LPARAM lParam, 
         if (!lParam) return 0;
         *reinterpret_cast<RECT*>(lParam) = SelectionRowsScreenRect();
         return 1;
-    case view_message::kHasPopup:
-        return wParam == 0 ? autoFill_ != nullptr : autoParm_ != nullptr;
-    case view_message::kShowPopup:
-        RequestPopup(static_cast<int>(wParam));
-        return 0;
+    case view_message::kHasPopup: return wParam == 0 ? autoFill_ != nullptr : autoParm_ != nullptr;
+    case view_message::kShowPopup: RequestPopup(static_cast<int>(wParam)); return 0;
     case view_message::kMovePopups:
-        if (wParam) MovePopups();
-        else HidePopups();
+        if (wParam)
+            MovePopups();
+        else
+            HidePopups();
         return 0;
     case view_message::kSetTooltip:
         if (tipShown_) SetTooltipTool(false, nullptr);
@@ -334,15 +300,11 @@ LRESULT TextArea::HandleAreaMessage(UINT message, WPARAM wParam, LPARAM lParam, 
         InvalidateSelectionRows();
         return previous;
     }
-    case view_message::kShowSheet:
-        ShowSheet(reinterpret_cast<Sheet*>(lParam));
-        return 0;
+    case view_message::kShowSheet: ShowSheet(reinterpret_cast<Sheet*>(lParam)); return 0;
     case view_message::kCreateCaret:
         if (IsWindowVisible(hwnd_) && GetFocus() == hwnd_) CreateCaret(false);
         return 0;
-    case view_message::kUpdateCaret:
-        UpdateCaret(static_cast<int>(wParam));
-        return 0;
+    case view_message::kUpdateCaret: UpdateCaret(static_cast<int>(wParam)); return 0;
     case view_message::kPaintInto:
         if (!wParam || !lParam) return 0;
         return Paint(reinterpret_cast<HDC>(wParam), *reinterpret_cast<PaintRequest*>(lParam));
@@ -350,9 +312,7 @@ LRESULT TextArea::HandleAreaMessage(UINT message, WPARAM wParam, LPARAM lParam, 
         OnLButtonDown(static_cast<int>(wParam), static_cast<int>(lParam), GetKeyState(VK_SHIFT) < 0, false,
                       GetKeyState(VK_CONTROL) < 0, true);
         return 0;
-    default:
-        handled = false;
-        return 0;
+    default: handled = false; return 0;
     }
 }
 
@@ -415,8 +375,10 @@ void TextArea::UpdateCaret(int scrollMode)
     if (!caretCreated_) return;
     const int caretLine = view_->CaretLine();
     const bool lineVisible = caretLine >= view_->TopLine() && caretLine < view_->TopLine() + VisibleRows();
-    if (lineVisible) MovePopups();
-    else HidePopups();
+    if (lineVisible)
+        MovePopups();
+    else
+        HidePopups();
     HideCaret(hwnd_);
     caretShown_ = false;
     if (!lineVisible) return;

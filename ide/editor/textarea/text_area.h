@@ -2,8 +2,8 @@
 // input method into edits of the sheet's view. The view (ide/editor/model) knows no window; this class is its window.
 #pragma once
 
-#include "base/platform.h"
 #include "base/com_ptr.h"
+#include "base/platform.h"
 #include <korvane/api.h>
 
 #include "ide/dialogs/drag_drop/drag_drop.h"
@@ -50,7 +50,7 @@ struct LinePaint;
 
 /// The record behind a window of the class "KorvaneTextArea.9". It is made at WM_NCCREATE and freed at
 /// WM_NCDESTROY; everything runs on the window's thread. Without a frame around it (a host may make a text area of
-/// its own) it still shows and edits its sheet, and what it would ask of the frame does nothing.
+/// its own) it still shows and edits its sheet, and tells its parent of commands as it would tell a frame.
 class TextArea final : public ViewWindow, public DragDropSite, Pinned {
 public:
     /// The window class and the command message; both are registered and unregistered with the library.
@@ -67,9 +67,7 @@ public:
 
     Sheet* ShownSheet() const { return sheet_; }
     EditView* View() const { return view_; }
-    bool IsPane() const { return noMargin_; }
     bool IsReadOnly() const;
-    bool HasFocusLook() const { return focusLook_; }
     bool IsInsertMode() const { return insertMode_; }
 
     // ---- What the view tells its window (all harmless while no sheet is shown) ----
@@ -84,7 +82,6 @@ public:
     void EnsureCaretVisible(int mode) override;
     void AfterReplace() override;
     int VisibleRows() const override;
-    bool IsCompositionBusy() const { return imeBusy_; }
 
     // ---- Geometry, in client pixels ----
     int LineHeight() const { return lineHeight_; }
@@ -113,7 +110,6 @@ public:
     /// Shows (add) or removes the data tip; the frame calls it with the value once an evaluation is ready.
     void SetTooltipTool(bool add, const wchar_t* text);
     bool IsTipShown() const { return tipShown_; }
-    const RECT& TipRect() const { return tipRect_; }
 
     // ---- Drag and drop; points are in screen coordinates ----
     HRESULT RenderSelection(STGMEDIUM& medium, bool ansi) override;
@@ -220,6 +216,20 @@ private:
     void FollowTyping();
     bool AcceptCompletionFor(wchar_t character);
     void OfferCompletionAfter(wchar_t character);
+    bool ShowCompletion(bool show, bool withGlobals);
+    /// 1 when the character that accepted may still be typed, 0 when it is dropped.
+    int AcceptCompletion();
+    void MoveCompletion();
+    WString CompletionSelected();
+    /// The caret's logical line and the caret's index in it.
+    WString CaretLogicalLine(int& caret);
+    bool CheckParamInfo(bool show);
+    bool BuildParamInfo(const WString& line, int end, bool show);
+    void UpdateParamInfo(bool offerList);
+    bool ShowParamInfo();
+    void MoveParamInfo();
+    long ParamInfoIndex();
+    void SetParamInfoIndex(long index);
 
     // Frame
     void RequestUpdate(PendingUpdates bits);
@@ -276,10 +286,20 @@ private:
     // Completion and parameter info: the popup objects may be missing, and then their feature is off.
     HWND completionWindow_ = nullptr;
     int completionColumn_ = 0;
+    WString completionPrefix_;
     ComPtr<IDispatch> autoFill_;
     UINT autoFillEvent_ = 0;
     HWND paramWindow_ = nullptr;
-    int paramArgStart_ = 0;
+    int paramArgStart_ = 0; // a text offset, as the caret's
+    WString paramPrototype_;
+    WString paramTypes_; // one line per parameter
+    WString paramResultType_;
+    WString paramName_;
+    bool paramAssignment_ = false;
+    int paramCount_ = 0;
+    int paramNameOffset_ = 0;
+    int paramLine_ = 0;
+    int paramColumn_ = 0;
     ComPtr<IDispatch> autoParm_;
     UINT autoParmEvent_ = 0;
 

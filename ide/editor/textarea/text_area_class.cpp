@@ -4,8 +4,8 @@
 #include "base/boundary.h"
 #include "ide/editor/textarea/text_area.h"
 #include "ide/editor/textarea/text_area_messages.h"
+#include "ide/frame/window/resource_ids.h"
 
-#include <array>
 #include <new>
 
 namespace kvb::ide {
@@ -53,35 +53,10 @@ TextArea* TextArea::Create(HWND window) noexcept
     return Boundary(static_cast<TextArea*>(nullptr), [&] { return new TextArea(window); });
 }
 
-/// The margin's cursor: an arrow that points up and to the right, towards the line it selects.
-/// '#' is black, 'o' white, and every other cell lets the screen show through.
-HCURSOR CreateMarginCursor(HINSTANCE instance)
+/// The margin's cursor, owned by the text area that loads it.
+HCURSOR LoadMarginCursor(HINSTANCE instance)
 {
-    static constexpr std::array<const char*, 17> kArrow = {
-        "               #", "              ##", "             #o#", "            #oo#", "           #ooo#",
-        "          #oooo#", "         #ooooo#", "        #oooooo#", "       #ooooooo#", "      #oooooooo#",
-        "     #####ooooo#", "        #oo#oo#", "       #oo# #o#", "       #oo#  ##", "      #oo#    #",
-        "      #oo#     ", "       ##      ",
-    };
-    const int width = GetSystemMetrics(SM_CXCURSOR);
-    const int height = GetSystemMetrics(SM_CYCURSOR);
-    if (width < 16 || height < 17 || width % 8 != 0) return nullptr;
-    const int stride = width / 8;
-    std::array<BYTE, 64 * 64 / 8> andMask;
-    std::array<BYTE, 64 * 64 / 8> xorMask{};
-    if (static_cast<size_t>(stride * height) > andMask.size()) return nullptr;
-    andMask.fill(0xFF);
-    for (size_t row = 0; row < kArrow.size(); ++row) {
-        for (int column = 0; kArrow[row][column]; ++column) {
-            const char cell = kArrow[row][column];
-            if (cell != '#' && cell != 'o') continue;
-            const size_t byte = row * stride + column / 8;
-            const BYTE bit = static_cast<BYTE>(0x80 >> (column % 8));
-            andMask[byte] &= static_cast<BYTE>(~bit);
-            if (cell == 'o') xorMask[byte] |= bit;
-        }
-    }
-    return ::CreateCursor(instance, 15, 0, width, height, andMask.data(), xorMask.data());
+    return static_cast<HCURSOR>(LoadImageW(instance, MAKEINTRESOURCEW(IDE_CURSOR_MARGIN), IMAGE_CURSOR, 0, 0, 0));
 }
 
 } // namespace kvb::ide

@@ -2,23 +2,28 @@
 // commands. A text area that a host made without a frame still answers everything; it only asks for nothing.
 #include "ide/editor/textarea/text_area.h"
 
+#include "base/bstr.h"
 #include "ide/editor/text/ident_table.h"
 #include "ide/editor/textarea/paint_colors.h"
 #include "ide/editor/textarea/text_area_messages.h"
 #include "ide/editor/textarea/text_area_view.h"
 #include "ide/editor/winutil/ui_colors.h"
-#include "ide/frame/commands/command_ids.h"
 #include "ide/frame/window/editor_frame.h"
 
 #include <korvane/editor.h>
 
 #include <array>
+#include <string>
 
 namespace kvb::ide {
 
 namespace {
 
 constexpr int kLongestWord = 255;
+
+/// What makes an evaluation quiet, and the stack depth of the paused procedure.
+constexpr wchar_t kQuietEvaluation[] = L"{Simple}";
+constexpr short kInnermostFrame = 0;
 
 } // namespace
 
@@ -94,8 +99,10 @@ void TextArea::PostCommand(int command)
 void TextArea::RunCommand(int command)
 {
     // The frame runs the command at once, as it runs its toolbar's; any other parent is told as a frame would be.
-    if (frame_) SendMessageW(GetParent(hwnd_), TextAreaCommandMessage(), command, -1);
-    else PostCommand(command);
+    if (frame_)
+        SendMessageW(GetParent(hwnd_), TextAreaCommandMessage(), command, -1);
+    else
+        PostCommand(command);
 }
 
 void TextArea::UpdateMenuStates(HMENU menu)
@@ -110,12 +117,16 @@ void TextArea::BringFrameToTop()
 
 void TextArea::RequestDataTipValue(const WString& text)
 {
-    // The quiet evaluation runs no code of the macro: only constants and foldable built-ins are evaluated.
-    // TODO(#18): while paused, ask the debugger ("?geth") in the frame selected in the Stack pane.
+    // A quiet evaluation in the innermost frame: the engine evaluates names, members already there and constant
+    // expressions, and declines anything that would run code of the macro.
+    // TODO(#18): in remote mode ask the debugger ("?geth"), and evaluate in the frame the Stack pane selected.
     SheetHost* host = Host();
-    if (!host) return;
-    const WString value = host->EvaluateSimple(text.Text());
-    if (!value.IsEmpty()) SetTooltipTool(true, value.Text());
+    _CodeUnit* unit = host ? host->CodeUnit() : nullptr;
+    if (!unit || host->IsRemote()) return;
+    std::wstring request = kQuietEvaluation;
+    request += text.Text();
+    const Bstr value = Bstr::Adopt(CU_EvaluateW(unit, request.c_str(), kInnermostFrame));
+    if (value.Get() && *value.Get()) SetTooltipTool(true, value.Get());
 }
 
 } // namespace kvb::ide

@@ -41,7 +41,7 @@ bool TextArea::RefuseChange()
 bool TextArea::OnKeyDown(UINT key)
 {
     if (!view_) return false;
-    if (completionWindow_ && HandleCompletionKey(key)) return true; // TODO(#19): the list's own keys
+    if (completionWindow_ && HandleCompletionKey(key)) return true;
     const bool shift = KeyDown(VK_SHIFT), ctrl = KeyDown(VK_CONTROL);
     EditView& view = *view_;
     switch (key) {
@@ -81,32 +81,34 @@ bool TextArea::OnKeyDown(UINT key)
         return true;
     }
     case VK_LEFT:
-    case VK_RIGHT:
-        view.MoveCaretChars(key == VK_LEFT ? -1 : 1, shift, ctrl, 1);
-        return true;
+    case VK_RIGHT: view.MoveCaretChars(key == VK_LEFT ? -1 : 1, shift, ctrl, 1); return true;
     case VK_UP:
     case VK_DOWN:
-        if (ctrl) ScrollBy(key == VK_UP ? -1 : 1, 0);
-        else view.MoveCaretLines(key == VK_UP ? -1 : 1, shift);
+        if (ctrl)
+            ScrollBy(key == VK_UP ? -1 : 1, 0);
+        else
+            view.MoveCaretLines(key == VK_UP ? -1 : 1, shift);
         return true;
     case VK_INSERT:
-        if (ctrl) SendMessageW(hwnd_, WM_COPY, 0, 0);
-        else if (shift) SendMessageW(hwnd_, WM_PASTE, 0, 0);
+        if (ctrl)
+            SendMessageW(hwnd_, WM_COPY, 0, 0);
+        else if (shift)
+            SendMessageW(hwnd_, WM_PASTE, 0, 0);
         else {
             insertMode_ = !insertMode_;
             if (caretCreated_) CreateCaret(false);
         }
         return true;
     case VK_DELETE:
-        if (ctrl) SendMessageW(hwnd_, WM_CLEAR, 0, 0);
-        else if (shift) SendMessageW(hwnd_, WM_CUT, 0, 0);
-        else DeleteChar(false, false);
+        if (ctrl)
+            SendMessageW(hwnd_, WM_CLEAR, 0, 0);
+        else if (shift)
+            SendMessageW(hwnd_, WM_CUT, 0, 0);
+        else
+            DeleteChar(false, false);
         return true;
-    case VK_BACK:
-        DeleteChar(true, ctrl);
-        return true;
-    default:
-        return false;
+    case VK_BACK: DeleteChar(true, ctrl); return true;
+    default: return false;
     }
 }
 
@@ -126,7 +128,7 @@ void TextArea::DeleteChar(bool backspace, bool byWord)
             view.MoveCaretChars(backspace ? -1 : 1, true, false, 0);
     }
     if (view.HasSelection()) view.ReplaceSelection(nullptr, false, false, 1);
-    FollowTyping(); // TODO(#19): the list follows the typed prefix
+    FollowTyping();
 }
 
 void TextArea::OnChar(wchar_t character)
@@ -135,9 +137,9 @@ void TextArea::OnChar(wchar_t character)
     if (!IsWindowUnicode(hwnd_) && !JoinDoubleByte(character)) return;
     if ((character < L' ' && character != L'\t') || character == 127) return;
     if (RefuseChange()) return;
-    if (AcceptCompletionFor(character)) return; // TODO(#19): the open list may take the character
+    if (AcceptCompletionFor(character)) return;
     TypeChar(character);
-    OfferCompletionAfter(character); // TODO(#19): completion and parameter-info triggers
+    OfferCompletionAfter(character);
 }
 
 bool TextArea::JoinDoubleByte(wchar_t& character) const
@@ -285,8 +287,8 @@ void TextArea::AddBlockEnd()
     if (!IsBlockOpen(caretLine, LeadingWidth(headerText, tab), k)) return;
 
     const bool net = sheet_->GetLanguage() == static_cast<int>(Dialect::kNet);
-    const WString afterCaret = LineTextOf(view, caretLine).Mid(
-        LineTextOf(view, caretLine).IndexOfColumn(tab, view.CaretColumn()));
+    const WString afterCaret =
+        LineTextOf(view, caretLine).Mid(LineTextOf(view, caretLine).IndexOfColumn(tab, view.CaretColumn()));
     const BlockEnd end = BlockEndFor(k, net, view.LogicalLineText(header));
     WString block(end.extra.Text());
     block.Append(L"\r\n!");

@@ -29,6 +29,6 @@ inline constexpr int kPaneCharLimit = 100000;
 /// The control id of the Immediate pane; Enter there runs the line instead of the Watch pane's refresh.
 inline constexpr int kImmediatePaneId = 102;
 
-HCURSOR CreateMarginCursor(HINSTANCE instance);
+HCURSOR LoadMarginCursor(HINSTANCE instance);
 
 } // namespace kvb::ide

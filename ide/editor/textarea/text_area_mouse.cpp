@@ -83,8 +83,10 @@ void TextArea::OnLButtonDown(int x, int y, bool shift, bool dbl, bool ctrl, bool
         return;
     }
     if (!shift && dbl && !synthetic) {
-        if (x < MarginWidth()) view.SelectProcedure();
-        else view.SelectWordAt(column);
+        if (x < MarginWidth())
+            view.SelectProcedure();
+        else
+            view.SelectWordAt(column);
         return;
     }
     if (!shift && !dbl && x < MarginWidth()) {
@@ -179,13 +181,17 @@ void TextArea::OnTimer()
     const RECT inside{GlyphWidth(), 0, client.right, client.bottom};
     int dx = 0, dy = 0;
     if (!lineSelectFrom_) {
-        if (point.x < inside.left) dx = -1;
-        else if (point.x >= inside.right) dx = 1;
+        if (point.x < inside.left)
+            dx = -1;
+        else if (point.x >= inside.right)
+            dx = 1;
     }
     ++timerTicks_;
     if (timerTicks_ % 2 == 0) {
-        if (point.y < inside.top) dy = -1;
-        else if (point.y >= inside.bottom) dy = 1;
+        if (point.y < inside.top)
+            dy = -1;
+        else if (point.y >= inside.bottom)
+            dy = 1;
     }
     if (dx == 0 && dy == 0) return;
     view_->MoveCaretBy(dy, dx, true);
@@ -259,11 +265,16 @@ HRESULT TextArea::OnDragOver(DWORD keyState, int x, int y, DWORD* effect)
         return S_OK;
     }
     const bool readOnly = IsReadOnly();
-    if (readOnly) *effect = DROPEFFECT_NONE;
-    else if (noMargin_) *effect = allowed & DROPEFFECT_COPY;
-    else if ((keyState & MK_CONTROL) && (allowed & DROPEFFECT_COPY)) *effect = DROPEFFECT_COPY;
-    else if (allowed & DROPEFFECT_MOVE) *effect = DROPEFFECT_MOVE;
-    else *effect = allowed & DROPEFFECT_COPY;
+    if (readOnly)
+        *effect = DROPEFFECT_NONE;
+    else if (noMargin_)
+        *effect = allowed & DROPEFFECT_COPY;
+    else if ((keyState & MK_CONTROL) && (allowed & DROPEFFECT_COPY))
+        *effect = DROPEFFECT_COPY;
+    else if (allowed & DROPEFFECT_MOVE)
+        *effect = DROPEFFECT_MOVE;
+    else
+        *effect = allowed & DROPEFFECT_COPY;
     view_->SetDropMarker(std::max(1, line), column);
     if (readOnly) return S_OK;
 
@@ -369,8 +380,10 @@ bool TextArea::OnImeStartComposition()
 POINT TextArea::CaretPointForIme()
 {
     const int caretLine = view_ ? view_->CaretLine() : 0;
-    if (view_ && caretLine >= view_->TopLine() && caretLine < view_->TopLine() + VisibleRows()) MovePopups();
-    else HidePopups();
+    if (view_ && caretLine >= view_->TopLine() && caretLine < view_->TopLine() + VisibleRows())
+        MovePopups();
+    else
+        HidePopups();
     return CaretPoint();
 }
 
@@ -413,7 +426,8 @@ void TextArea::RelayToTooltip(UINT message, WPARAM wParam, LPARAM lParam)
     const HWND parent = GetParent(tooltip_);
     if (!parent || parent == GetDesktopWindow())
         SetWindowLongPtrW(tooltip_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(GetAncestor(hwnd_, GA_ROOT)));
-    MSG relayed{hwnd_, message, wParam, lParam, 0, {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}};
+    MSG relayed{hwnd_,  message, wParam,
+                lParam, 0,       {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}};
     SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
 }
 

@@ -2,10 +2,10 @@
 // matched parentheses, separators under procedures, the drop marker, and the same text as pages of a printout.
 #include "ide/editor/textarea/text_area.h"
 
+#include "ide/editor/text/char_class.h"
 #include "ide/editor/textarea/paint_colors.h"
 #include "ide/editor/textarea/text_area_messages.h"
 #include "ide/editor/textarea/text_area_view.h"
-#include "ide/editor/text/char_class.h"
 #include "ide/editor/winutil/ui_colors.h"
 
 #include <algorithm>
@@ -59,8 +59,8 @@ struct LinePaint {
     int y = 0;
     int selStart = 0; // screen: selected characters of the expanded line; print: first index still to print
     int selEnd = 0;   // screen: end of the selection (INT_MAX past the line's end); print: characters printed
-    RECT row{};  // the row right of the margin
-    RECT clip{}; // the text's part of the row
+    RECT row{};       // the row right of the margin
+    RECT clip{};      // the text's part of the row
     bool print = false;
     int rightLimit = 0;
     HBRUSH background = nullptr;
@@ -212,8 +212,9 @@ void TextArea::PaintRow(LinePaint& paint, int line, const std::wstring& expanded
         RECT client;
         GetClientRect(hwnd_, &client);
         const int startX = std::max(TextStart(), ColumnX(line, paint.selStart));
-        const int endX = paint.selEnd == INT_MAX || paint.selEnd > static_cast<int>(expanded.size()) ? client.right
-                                                                                       : ColumnX(line, paint.selEnd);
+        const int endX = paint.selEnd == INT_MAX || paint.selEnd > static_cast<int>(expanded.size())
+                             ? client.right
+                             : ColumnX(line, paint.selEnd);
         if (startX < endX) {
             RECT selection{startX, paint.row.top, endX, paint.row.bottom};
             HBRUSH brush = CreateSolidBrush(colors[ColorSlot::Selection]);
@@ -388,7 +389,8 @@ void TextArea::PaintScreen(LinePaint& paint, const PaintRequest& request, int h)
         }
         const int middle = y + h / 2;
         if (exists && glyphWidth > 0) {
-            if (view_->HasBreakpoint(line)) DrawBreakpointCircle(dc, h, middle, radius, colors[ColorSlot::BreakpointLine]);
+            if (view_->HasBreakpoint(line))
+                DrawBreakpointCircle(dc, h, middle, radius, colors[ColorSlot::BreakpointLine]);
             if (line == view_->StackFirst()) DrawStackArrow(dc, h, middle, radius, colors[ColorSlot::StackLine]);
         }
         if (exists) PaintRow(paint, line, expanded);
@@ -459,14 +461,17 @@ int TextArea::PaintPrintedPage(LinePaint& paint, PaintRequest& request, int cw, 
 
 void TextArea::PaintWindow(HDC given)
 {
-    if (given) {
-        RECT client;
-        GetClientRect(hwnd_, &client);
+    const auto fillBackground = [&](HDC dc, const RECT& rect) {
         PaintColors colors;
         ResolvePaintColors(ColorValues(Host()), true, colors);
         HBRUSH brush = CreateSolidBrush(colors[ColorSlot::Background]);
-        FillRect(given, &client, brush);
+        FillRect(dc, &rect, brush);
         DeleteObject(brush);
+    };
+    if (given) {
+        RECT client;
+        GetClientRect(hwnd_, &client);
+        fillBackground(given, client);
         PaintRequest request;
         request.font = font_;
         request.right = client.right;
@@ -476,7 +481,8 @@ void TextArea::PaintWindow(HDC given)
     }
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);
-    if (dc) {
+    if (dc && !view_) fillBackground(dc, ps.rcPaint); // no sheet shown yet
+    if (dc && view_) {
         PaintRequest request;
         request.font = font_;
         request.left = ps.rcPaint.left;

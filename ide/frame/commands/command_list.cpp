@@ -4,6 +4,8 @@
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/commands/key_tables.h"
 
+#include <korvane/editor.h>
+
 #include <array>
 
 namespace kvb::ide {
@@ -48,6 +50,100 @@ constexpr bool HostCodesAreOneToOne()
     return used == kHostCodeCount;
 }
 static_assert(HostCodesAreOneToOne(), "each host code 0..92 names exactly one command");
+
+// The host codes that hosts compile against are those of the list.
+constexpr bool PublicCodesMatch()
+{
+    struct Pair {
+        int code;
+        CommandId id;
+    };
+    constexpr Pair pairs[] = {
+        {JM_CMD_NEW, CommandId::New},
+        {JM_CMD_OPEN, CommandId::Open},
+        {JM_CMD_SAVE, CommandId::Save},
+        {JM_CMD_SAVEAS, CommandId::SaveAs},
+        {JM_CMD_PRINT, CommandId::Print},
+        {JM_CMD_PRINTSETUP, CommandId::PrintSetup},
+        {JM_CMD_RUN, CommandId::Run},
+        {JM_CMD_PAUSE, CommandId::Pause},
+        {JM_CMD_END, CommandId::End},
+        {JM_CMD_STEPINTO, CommandId::StepInto},
+        {JM_CMD_STEPOVER, CommandId::StepOver},
+        {JM_CMD_STEPTOCURSOR, CommandId::StepToCursor},
+        {JM_CMD_TOGGLEBREAK, CommandId::ToggleBreak},
+        {JM_CMD_QUICKWATCH, CommandId::QuickWatch},
+        {JM_CMD_ADDWATCH, CommandId::AddWatch},
+        {JM_CMD_BROWSE, CommandId::Browse},
+        {JM_CMD_SETNEXTSTATEMENT, CommandId::SetNext},
+        {JM_CMD_SHOWNEXTSTATEMENT, CommandId::ShowNext},
+        {JM_CMD_EDITORHELP, CommandId::EditorHelp},
+        {JM_CMD_LANGUAGEHELP, CommandId::LanguageHelp},
+        {JM_CMD_TOPICSEARCH, CommandId::TopicSearch},
+        {JM_CMD_ABOUT, CommandId::About},
+        {JM_CMD_UNDO, CommandId::Undo},
+        {JM_CMD_CUT, CommandId::Cut},
+        {JM_CMD_COPY, CommandId::Copy},
+        {JM_CMD_PASTE, CommandId::Paste},
+        {JM_CMD_FIND, CommandId::Find},
+        {JM_CMD_REPLACE, CommandId::Replace},
+        {JM_CMD_FINDAGAIN, CommandId::Again},
+        {JM_CMD_FONT, CommandId::Font},
+        {JM_CMD_DELETE, CommandId::Delete},
+        {JM_CMD_SELECTALL, CommandId::SelectAll},
+        {JM_CMD_USERDIALOG, CommandId::UserDialog},
+        {JM_CMD_CLOSE, CommandId::Close},
+        {JM_CMD_SAVEALL, CommandId::SaveAll},
+        {JM_CMD_STEPOUT, CommandId::StepOut},
+        {JM_CMD_OPENUSES, CommandId::OpenUses},
+        {JM_CMD_CLOSEALL, CommandId::CloseAll},
+        {JM_CMD_SHEET1, CommandId::Sheet1},
+        {JM_CMD_NEWCODEMODULE, CommandId::CodeModule},
+        {JM_CMD_NEWOBJECTMODULE, CommandId::ObjectModule},
+        {JM_CMD_NEWCLASSMODULE, CommandId::ClassModule},
+        {JM_CMD_PROPERTIES, CommandId::Properties},
+        {JM_CMD_INDENT, CommandId::Indent},
+        {JM_CMD_OUTDENT, CommandId::Outdent},
+        {JM_CMD_CLEARALLBREAKS, CommandId::ClearAllBreaks},
+        {JM_CMD_MACROPANE, CommandId::MacroPane},
+        {JM_CMD_IMMEDIATEPANE, CommandId::Immediate},
+        {JM_CMD_WATCHPANE, CommandId::Watch},
+        {JM_CMD_STACKPANE, CommandId::Stack},
+        {JM_CMD_LOADEDPANE, CommandId::Loaded},
+        {JM_CMD_TOOLBAR, CommandId::Toolbar},
+        {JM_CMD_STATUSBAR, CommandId::StatusBar},
+        {JM_CMD_EDITBUTTONS, CommandId::EditButtons},
+        {JM_CMD_ALWAYSSPLIT, CommandId::AlwaysSplit},
+        {JM_CMD_REDO, CommandId::Redo},
+        {JM_CMD_REFERENCES, CommandId::References},
+        {JM_CMD_TABASSPACES, CommandId::TabAsSpaces},
+        {JM_CMD_TABWIDTH1, CommandId::TabWidth1},
+        {JM_CMD_DESIGNMODE, CommandId::DesignMode},
+        {JM_CMD_COMPLETEWORD, CommandId::CompleteWord},
+        {JM_CMD_PARAMETERINFO, CommandId::ParameterInfo},
+        {JM_CMD_RECENTFILE1, CommandId::Recent1},
+        {JM_CMD_HELPCONTENTS, CommandId::HelpContents},
+        {JM_CMD_HELPINDEX, CommandId::HelpIndex},
+        {JM_CMD_HELP, CommandId::Help},
+        {JM_CMD_EXIT, CommandId::Exit},
+        {JM_CMD_PROJECT, CommandId::Project},
+        {JM_CMD_VIEWPROPERTIES, CommandId::ViewProperties},
+        {JM_CMD_MORESHEETS, CommandId::MoreSheets},
+    };
+    for (const Pair& pair : pairs)
+        if (kIdOfHostCode[pair.code] != static_cast<int>(pair.id)) return false;
+    return JM_CMD_COUNT == kHostCodeCount;
+}
+static_assert(PublicCodesMatch(), "the public header's command codes follow the command list");
+static_assert(JM_CMD_GOTOPROCEDURE == static_cast<int>(HostAction::GoToProcedure) &&
+                  JM_CMD_INSERTUSES == static_cast<int>(HostAction::InsertUses) &&
+                  JM_CMD_DATATIP == static_cast<int>(HostAction::DataTip) &&
+                  JM_CMD_ACTIVATE == static_cast<int>(HostAction::ActivateHost) &&
+                  JM_CMD_CONTEXTMENU == static_cast<int>(HostAction::ContextMenuAtCaret) &&
+                  JM_CMD_SHOWERROR == static_cast<int>(HostAction::ShowError) &&
+                  JM_CMD_NEWMODULEMENU == static_cast<int>(HostAction::NewModuleMenu) &&
+                  JM_CMD_CONTEXTMENUATPOINT == static_cast<int>(HostAction::ContextMenuAtPoint),
+              "the public header's codes of the extra actions are the list's");
 
 #define KVB_ACCELERATOR_ROW(key, modifiers, name) AcceleratorInfo{key, modifiers, KVB_CMD_ID(KVB_CMD_##name)},
 constexpr AcceleratorInfo kAccelerators[] = {KVB_ACCELERATORS(KVB_ACCELERATOR_ROW)};

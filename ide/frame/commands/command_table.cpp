@@ -1,6 +1,7 @@
 // Running commands: the host's first refusal, the enabled bits, and what each row of the command table does.
 #include <windows.h>
 
+#include "ide/dialogs/printing/print_job.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/frame/commands/command_actions.h"
 #include "ide/frame/commands/command_ids.h"
@@ -13,6 +14,7 @@
 #include "ide/frame/files/file_commands.h"
 #include "ide/frame/host/host_link.h"
 #include "ide/frame/window/editor_frame.h"
+#include "ide/frame/search/find_state.h"
 
 #include "base/bstr.h"
 
@@ -71,6 +73,14 @@ void AddWatch(EditorFrame& frame)
     frame.RequestUpdate(PendingUpdate::WatchPane);
 }
 
+void RunFind(EditorFrame& frame, CommandId command)
+{
+    FindState* state = frame.findState;
+    if (!state || OA_IgnoreDialogsGet()) return;
+    if (command == CommandId::Again) return state->Again();
+    state->RunDialog(command == CommandId::Find || frame.CodePane().IsReadOnly());
+}
+
 void OpenUses(EditorFrame& frame)
 {
     frame.ClearExecutionLines();
@@ -126,8 +136,8 @@ void RunRow(EditorFrame& frame, int id)
         if (current) files::SaveSheetAs(frame, *current);
         return;
     case C::SaveAll: files::SaveAllSheets(frame); return;
-    case C::Print:
-    case C::PrintSetup: return NotAvailableYet(frame, L"printing"); // TODO(#21): printing
+    case C::Print: return printing::PrintModuleText(frame);
+    case C::PrintSetup: return printing::PrintSetup(frame);
     case C::Exit: return Exit(frame);
     case C::Undo: SendMessageW(frame.Window(), WM_UNDO, 0, 0); return;
     case C::Redo: return Redo(frame);
@@ -142,7 +152,7 @@ void RunRow(EditorFrame& frame, int id)
     case C::TabAsSpaces: return SetTabWidth(frame, !frame.settings.tabAsSpaces, frame.settings.tabWidth);
     case C::Find:
     case C::Replace:
-    case C::Again: return NotAvailableYet(frame, L"find and replace"); // TODO(#18): find and replace
+    case C::Again: return RunFind(frame, static_cast<C>(id));
     case C::CompleteWord: FocusedPane(frame).RequestCompletion(0); return;
     case C::ParameterInfo: FocusedPane(frame).RequestCompletion(1); return;
     case C::UserDialog: return NotAvailableYet(frame, L"the UserDialog editor"); // TODO(#21): dialog editor
@@ -171,7 +181,7 @@ void RunRow(EditorFrame& frame, int id)
     case C::SetNext:
     case C::ShowNext: return debugger::RunDebugCommand(frame, id);
     case C::AddWatch: return AddWatch(frame);
-    case C::Browse: return NotAvailableYet(frame, L"the object browser"); // TODO(#19): object browser
+    case C::Browse: return frame.BrowseObjectCommand();
     case C::OpenUses: return OpenUses(frame);
     case C::CloseAll: files::CloseAllSheets(frame, true, false); return;
     case C::EditorHelp: ShowCodeUnitHelp(frame, 3); return;

@@ -6,6 +6,8 @@
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/view_messages.h"
 #include "ide/frame/commands/command_ids.h"
+#include "ide/frame/debugger/channel.h"
+#include "ide/frame/panes/debug_panes.h"
 #include "ide/frame/window/editor_frame.h"
 
 #include <vector>
@@ -52,11 +54,7 @@ WString PaneSelectedText(const EditPane& pane)
     return WString(text.data() + start, static_cast<int>(end - start));
 }
 
-WString SelectionOrWordAtCaret(const EditPane& pane)
-{
-    // TODO(#18): without a selection the debugger takes the expression at the caret, which its panes work out.
-    return PaneSelectedText(pane);
-}
+WString SelectionOrWordAtCaret(const EditPane& pane) { return pane.GetWordAtCaret(0); }
 
 void RunDebugCommand(EditorFrame& frame, int id)
 {
@@ -93,12 +91,16 @@ void RunDebugCommand(EditorFrame& frame, int id)
                             PendingUpdate::RemoteNextStatement);
         return;
     }
-    default:
-        // TODO(#18): Quick Watch and Show Next Statement read the debugger's replies and its Stack pane, which are
-        // not built yet.
-        OutputDebugStringW(L"Korvane Basic: this debugger command is not available yet\n");
-        MessageBeep(MB_ICONHAND);
+    case C::QuickWatch: {
+        const HWND focused = frame.GetFocusedChild();
+        const int id = GetDlgCtrlID(focused);
+        EditPane from = id == IDE_CHILD_OBJECT_LIST || id == IDE_CHILD_PROC_LIST || !focused ? code : EditPane(focused);
+        ::kvb::ide::debugger::SendSheetCommand(frame, L"?getq", -panes::GetSelectedDepth(frame),
+                                               from.GetWordAtCaret(0).Text());
         return;
+    }
+    case C::ShowNext: panes::HighlightStackLine(frame, 0); return;
+    default: return;
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "ide/frame/files/file_commands.h"
 
+#include "ide/frame/debugger/channel.h"
+
 #include "base/bstr.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/view_messages.h"
@@ -213,12 +215,8 @@ void NewModuleCommand(EditorFrame& frame, int kind)
 WString ReadModuleText(EditorFrame& frame, const wchar_t* name)
 {
     WString text;
-    if (frame.debugger.remote) {
-        // TODO(#18): a remote engine's module text arrives through the debugger channel ("?read"), which is not
-        // built yet; until then a remote frame opens nothing.
-        OutputDebugStringW(L"Korvane Basic: reading a module from a remote engine is not available yet\n");
-        return text;
-    }
+    // A remote engine's module text arrives through the debugger channel.
+    if (frame.debugger.remote || frame.IsReadingRemoteText()) return debugger::ReadMacroText(frame, name, false);
     if (name && IsHostModuleName(name)) {
         ReadHostModule(frame, name, text);
         return text;
@@ -559,8 +557,11 @@ WString GetMacroCaption(EditorFrame& frame, const wchar_t* name)
         return FromStd(UntitledCaption(name, words));
     }
     if (frame.debugger.remote) {
-        // TODO(#18): a remote engine's captions come with its replies; until the channel is built the file name
-        // stands for the caption.
+        // A remote engine's captions come with its replies; a module it has not named yet shows its file name.
+        if (const wchar_t* cached = frame.debugger.captionCache.Get(name)) {
+            caption.Assign(cached);
+            return caption;
+        }
         const wchar_t* slash = wcsrchr(name, L'\\');
         caption.Assign(slash ? slash + 1 : name);
         return caption;

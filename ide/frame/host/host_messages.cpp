@@ -14,6 +14,13 @@
 #include "ide/frame/commands/debugger_link.h"
 #include "ide/frame/controls/status_protocol.h"
 #include "ide/frame/controls/toolbar_protocol.h"
+#include "ide/frame/callback/callback.h"
+#include "ide/frame/callback/hooks.h"
+#include "ide/frame/debugger/channel.h"
+#include "ide/frame/debugger/errors.h"
+#include "ide/frame/debugger/properties_dialog.h"
+#include "ide/frame/panes/debug_panes.h"
+#include "ide/frame/query/query_commands.h"
 #include "ide/frame/files/file_commands.h"
 #include "ide/frame/files/module_file.h"
 #include "ide/frame/host/host_link.h"
@@ -271,11 +278,9 @@ LRESULT HostCommand(EditorFrame& frame, WPARAM wParam, LPARAM run)
             ScreenToClient(frame.Window(), &at);
             return frame.ShowContextMenu(&at, false);
         }
-        default:
-            // TODO(#18): bringing the frame forward and the error display belong to the host link and the error
-            // display, which are not built yet.
-            OutputDebugStringW(L"Korvane Basic: this host action is not available yet\n");
-            return 0;
+        case HostAction::ActivateHost: panes::ActivateHost(frame, false, false); return 1;
+        case HostAction::ShowError: return errors::ShowError(frame, false) ? 1 : 0;
+        default: return 0;
         }
     }
     default: break;
@@ -575,9 +580,13 @@ LRESULT PutApplication(EditorFrame& frame, IDispatch* object)
     CU_AddExtensionW(frame.CodeUnit(), nullptr, object);
     frame.ForgetBrowseState();
     frame.host.events.Reset();
-    // TODO(#18): the application object's callbacks (about box, DoEvents, help, notifications and its window)
-    // reach it by name through the IDE's callback object, which is not built yet; until then they are empty.
+    // The object's methods take these events by name; the others stay with nobody.
     frame.host.callbacks = HostCallbacks();
+    frame.host.callbacks.about = CallBack_AboutBox;
+    frame.host.callbacks.doEvents = CallBack_DoEvents;
+    frame.host.callbacks.help = CallBack_Help;
+    frame.host.callbacks.notify = CallBack_Notify;
+    frame.host.callbacks.hostWindow = CallBack_WindowHandle;
     return kDone;
 }
 
@@ -602,7 +611,8 @@ LRESULT SwapCallbacks(EditorFrame& frame, _CodeUnit* other)
         CU_SetCallBack(other, mine);
         if (mine) mine->Release();
         if (theirs) theirs->Release();
-        // TODO(#18): the frame's callback object now serves the other code unit and must forget this frame.
+        // The frame's callback object now serves the other code unit and must not reach this frame from there.
+        if (CallBack* moved = CallBack::Of(other); moved && moved->Frame() == &frame) moved->Rebind(nullptr);
     }
     files::CloseAllSheets(frame, false, true);
     frame.RequestUpdate(PendingUpdates::FromBits(0xFFFF));
@@ -695,11 +705,27 @@ bool IsRunning(EditorFrame& frame)
     return frame.CodeUnit() && CU_Running(frame.CodeUnit()) != 0;
 }
 
-HWND CreatePropertiesDialog(EditorFrame&)
+LRESULT ErrorProperty(EditorFrame& frame, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // TODO(#18): the module Properties dialog belongs to the error and event-code display.
-    OutputDebugStringW(L"Korvane Basic: the module properties dialog is not available yet\n");
-    return nullptr;
+    using errors::Property;
+    switch (message) {
+    case JMM_ERRORMACRONAME: return TextResult(errors::GetErrorText(frame, Property::MacroName), wParam, lParam);
+    case JMM_ERRORDESC: return TextResult(errors::GetErrorText(frame, Property::Desc), wParam, lParam);
+    case JMM_ERRORHELPFILE: return TextResult(errors::GetErrorText(frame, Property::HelpFile), wParam, lParam);
+    case JMM_ERRORSOURCE: return TextResult(errors::GetErrorText(frame, Property::Source), wParam, lParam);
+    case JMM_ERRORLINENUM: return errors::GetErrorNumber(frame, Property::LineNum);
+    case JMM_ERROROFFSET: return errors::GetErrorNumber(frame, Property::Offset);
+    case JMM_ERRORHELPCONTEXT: return errors::GetErrorNumber(frame, Property::HelpContext);
+    case JMM_ERRORNUMBER: return errors::GetErrorNumber(frame, Property::Number);
+    default: return 0;
+    }
+}
+
+LRESULT Query(EditorFrame& frame, SAFEARRAY* arguments)
+{
+    // "Feature" may change the language new modules get.
+    return reinterpret_cast<LRESULT>(
+        FollowingLanguage(frame, [&] { return query::RunQuery(frame, frame.texts.queryText.Text(), arguments); }));
 }
 
 LRESULT PropertiesDialog(EditorFrame& frame)
@@ -839,11 +865,7 @@ LRESULT HandleHostMessage(EditorFrame& frame, UINT message, WPARAM wParam, LPARA
     case JMM_ERRORHELPFILE:
     case JMM_ERRORNUMBER:
     case JMM_ERRORSOURCE:
-        // TODO(#18): the error properties come from the error display, which is not built yet: no error is known.
-        if (message == JMM_ERRORMACRONAME || message == JMM_ERRORDESC || message == JMM_ERRORHELPFILE ||
-            message == JMM_ERRORSOURCE)
-            return TextResult(WString(), wParam, lParam);
-        return 0;
+        return ErrorProperty(frame, message, wParam, lParam);
 
     // ---- Texts and states of the frame and its code unit ----
     case JMM_PROPERTYNAME: return TextResult(frame.texts.propertyName, wParam, lParam);
@@ -984,10 +1006,11 @@ LRESULT HandleHostMessage(EditorFrame& frame, UINT message, WPARAM wParam, LPARA
     }
     case JMM_CREATEHANDLERS: return CreateHandlersMessage(frame, wParam, lParam);
     case JMM_CLOSESHEET: return Answer(files::CloseSheetAt(frame, static_cast<int>(lParam)));
-    case JMM_EDITEVENTCODE:
-        // TODO(#18): editing an event handler's code belongs to the error and event-code display.
-        OutputDebugStringW(L"Korvane Basic: editing event code is not available yet\n");
+    case JMM_EDITEVENTCODE: {
+        if (!ReadHostText(lParam, text)) return kDone;
+        errors::EditEventCode(frame, text.Text(), wParam != 0);
         return kDone;
+    }
     case JMM_MACRO: {
         if (!local) return 0;
         WString name;
@@ -1000,7 +1023,9 @@ LRESULT HandleHostMessage(EditorFrame& frame, UINT message, WPARAM wParam, LPARA
     case JMM_CLOSE: return Close(frame, wParam);
     case JMM_NOCODEUNIT: return unit ? 0 : 1;
     case JMM_SHOWERROR:
-        // TODO(#18): showing a host's error belongs to the error display.
+        if (!local) return 0;
+        if (wParam == 0) return errors::ShowErrorRecord(frame, reinterpret_cast<const ErrorRecord*>(lParam)) ? 1 : 0;
+        if (wParam == 1) return errors::ShowErrorObject(frame, reinterpret_cast<IDispatch*>(lParam)) ? 1 : 0;
         return 0;
     case JMM_COMMANDTEXT: return CommandTextResult(frame, IdOfCode(wParam), false, lParam);
     case JMM_COMMANDTIP: return CommandTextResult(frame, IdOfCode(wParam), true, lParam);
@@ -1212,17 +1237,13 @@ LRESULT HandleHostMessage(EditorFrame& frame, UINT message, WPARAM wParam, LPARA
         if (unit) CU_HelpFilePutW(unit, text.Text());
         return kDone;
     case JMM_SYNCHRONIZED: return remote || frame.CodeUnitSpecial(kSpecialSynchronized, 0) != 0 ? 1 : 0;
-    case JMM_REMOTEPUT:
+    case JMM_REMOTEPUT: return debugger::SwitchRemote(frame, lParam != 0);
     case JMM_ACTION:
-        // TODO(#18): remote mode and the texts of a remote engine travel over the debugger channel.
-        OutputDebugStringW(L"Korvane Basic: remote debugging is not available yet\n");
-        return message == JMM_ACTION ? kFailed : kDone;
+        if (!ReadHostText(lParam, text)) return kFailed;
+        return debugger::ReceiveHostText(frame, static_cast<int>(wParam), text.Text());
     case JMM_BUSY: return unit && (IsRunning(frame) || CU_Evaluating(unit)) ? 1 : 0;
     case JMM_QUERYTEXTPUT: return stored(frame.texts.queryText);
-    case JMM_QUERY:
-        // TODO(#18): the editor's own query commands.
-        OutputDebugStringW(L"Korvane Basic: editor queries are not available yet\n");
-        return 0;
+    case JMM_QUERY: return Query(frame, reinterpret_cast<SAFEARRAY*>(lParam));
     default: handled = false; return 0;
     }
 }

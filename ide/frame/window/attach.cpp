@@ -4,6 +4,7 @@
 #include "ide/attach.h"
 
 #include "base/boundary.h"
+#include "ide/dialogs/labelled_combo/labelled_combo.h"
 #include "ide/editor/text/char_class.h"
 #include "ide/editor/textarea/text_area_class.h"
 #include "ide/editor/winutil/window_ref.h"
@@ -50,6 +51,7 @@ bool IdeProcessAttach(HINSTANCE module)
     RegisterEditorClass(module);
     RegisterControlClasses(module);
     RegisterTextAreaClass(module);
+    RegisterFancyCombobox(module);
     // TODO(#21): the dialog editor's class lock and command message.
     ToolbarNotifyMessage();
     IdentCharClass::Fill();
@@ -62,6 +64,7 @@ void IdeProcessDetach(bool processExiting)
     DestroyDefaultAppInfo();
     UnregisterControlClasses(process.module);
     UnregisterTextAreaClass(process.module);
+    UnregisterFancyCombobox();
     UnregisterClassW(KVB_EDITOR_CLASS, process.module);
     WinLibShutdown(processExiting);
 }

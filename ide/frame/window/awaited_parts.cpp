@@ -22,59 +22,16 @@ void Awaited(const char* what, const char* issue)
 
 } // namespace
 
-// ---- Host messages, commands, menus and files (TODO(#17)) ----
+// ---- Help on a topic of a help file (TODO(#17)) ----
 
 AWAITED void EditorFrame::ShowHelpTopic(const wchar_t*, long) { Awaited("EditorFrame::ShowHelpTopic", "17"); }
 
-// ---- The debugger, its panes, the host link, errors, find (TODO(#18)) ----
-
-AWAITED void EditorFrame::Notify(int code) { HostNotify(code); }
-AWAITED void EditorFrame::HostNotify(int code)
-{
-    if (host.callbacks.notify) host.callbacks.notify(windows.window, code);
-}
-AWAITED void EditorFrame::SetKeyboardHook(bool) { Awaited("EditorFrame::SetKeyboardHook", "18"); }
-AWAITED bool EditorFrame::AskHostToMinimize() { return Awaited("EditorFrame::AskHostToMinimize", "18"), false; }
-AWAITED void EditorFrame::RunImmediateLine() { Awaited("EditorFrame::RunImmediateLine", "18"); }
-AWAITED void EditorFrame::RefreshStackPane() {}
-AWAITED void EditorFrame::RefreshWatchPane() {}
-AWAITED void EditorFrame::RequestLoadedModules() {}
-AWAITED void EditorFrame::ServeRemoteUpdates(PendingUpdates) {}
-AWAITED void EditorFrame::OnFindReplace(FINDREPLACEW&) { Awaited("EditorFrame::OnFindReplace", "18"); }
-AWAITED void EditorFrame::GoToOrCreateProcedure(const wchar_t*, const wchar_t*)
-{
-    Awaited("EditorFrame::GoToOrCreateProcedure", "18");
-}
-AWAITED void EditorFrame::GoToChosenProcedure() { Awaited("EditorFrame::GoToChosenProcedure", "19"); }
-AWAITED bool EditorFrame::ToggleEngineBreakpoint(Sheet&, int)
-{
-    return Awaited("EditorFrame::ToggleEngineBreakpoint", "18"), false;
-}
-AWAITED WString EditorFrame::MapMacroName(const wchar_t* name, const wchar_t*) { return WString(name); }
-AWAITED void EditorFrame::ShowErrorAtLine(Sheet&, UINT, int) { Awaited("EditorFrame::ShowErrorAtLine", "18"); }
-AWAITED LRESULT EditorFrame::HandleSubclassedPaneMessage(HWND pane, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const WNDPROC edit = EditPane::SavedEditProcedure(IsWindowUnicode(pane));
-    return edit ? CallWindowProcW(edit, pane, message, wParam, lParam) : DefWindowProcW(pane, message, wParam, lParam);
-}
-
 // ---- Names and lists (TODO(#19)) ----
 
-AWAITED void EditorFrame::ReloadKeywordTables() { Awaited("EditorFrame::ReloadKeywordTables", "19"); }
-AWAITED void EditorFrame::CollectImportsLines() {}
-AWAITED void EditorFrame::RebuildDeclarationTables(bool) {}
-AWAITED void EditorFrame::BuildLocalNames(int) {}
-AWAITED void EditorFrame::RefillObjectList(int) {}
-AWAITED void EditorFrame::RefillProcedureList(int) {}
-AWAITED void EditorFrame::ShowCaretProcedure() {}
-AWAITED void EditorFrame::MoveReferenceLines() {}
-AWAITED void EditorFrame::DropEngineTables(Sheet&) {}
-AWAITED void EditorFrame::RebuildDeclaredNames() {}
-AWAITED void EditorFrame::OnSheetLanguage(Sheet&, int) {}
+AWAITED void EditorFrame::GoToChosenProcedure() { Awaited("EditorFrame::GoToChosenProcedure", "19"); }
+
+// ---- References (TODO(#20)) ----
+
+AWAITED void EditorFrame::MoveReferenceLines() { Awaited("EditorFrame::MoveReferenceLines", "20"); }
 
 } // namespace kvb::ide
-
-extern "C" AWAITED LRESULT __stdcall DebugWindowProc(HWND pane, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return kvb::ide::EditorFrame::HandleSubclassedPaneMessage(pane, message, wParam, lParam);
-}

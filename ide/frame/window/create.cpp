@@ -8,6 +8,7 @@
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/app_info.h"
 #include "ide/frame/window/editor_frame.h"
+#include "ide/frame/search/find_state.h"
 #include "ide/frame/window/ide_process.h"
 #include "ide/frame/window/window_procedures.h"
 
@@ -95,7 +96,7 @@ bool EditorFrame::OnCreate(const CREATESTRUCTW& create)
     }
     if (codeUnit_) AttachCallBack();
     ApplyStyleBits(0xFFFF, Style().Bits(), true);
-    // TODO(#18): the find state.
+    findState = FindState::Create(this);
     if (HasStyle(FrameStyle::TitleText) || !IsChildFrame()) SetTitle(create.lpszName ? create.lpszName : L"");
     NewModule(static_cast<int>(ModuleKind::kMacro), sheets.current);
     RequestUpdate(PendingUpdate::RemoteCommandStates | PendingUpdate::RemoteStack);
@@ -147,7 +148,7 @@ bool EditorFrame::CreateChildren()
         for (HWND list : {windows.objectList, windows.procList})
             SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(look.uiFont), 0);
     } else {
-        missing(kComboClass); // TODO(#19): the object and procedure lists
+        missing(kComboClass);
     }
 
     if (ClassExists(kSheetTabsClass)) {

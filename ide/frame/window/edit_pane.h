@@ -8,6 +8,8 @@
 
 namespace kvb::ide {
 
+struct LineWalk;
+
 class EditPane {
 public:
     constexpr EditPane() = default;
@@ -46,6 +48,17 @@ public:
     int LineIndex(int line) const;
     /// At most 3999 characters of a line.
     WString GetLine(int line) const;
+    /// The caret line with its tabs expanded.
+    WString GetCaretLineDisplayText() const;
+
+    // ---- Text ----
+    WString GetText() const;
+    WString GetSelText() const;
+    /// The selection without its comment and outer blanks; without one, on the caret's line, mode 0 the expression
+    /// that ends at the caret and mode 1 the word at the caret (with a "." before it when one precedes it).
+    WString GetWordAtCaret(int mode) const;
+    /// The screen rectangle of the selected rows (the caret row without a selection); false when there is none.
+    bool GetSelectionRowsRect(RECT& rect) const;
 
     // ---- Selection and caret ----
     /// Scroll mode 0 leaves the view, 1 brings the caret into view, others are the text area's modes.
@@ -75,6 +88,8 @@ public:
     bool SetFocusLook(bool on) const;
 
 private:
+    bool WalkEditLines(LineWalk& walk, int start, WNDPROC edit) const;
+
     HWND window_ = nullptr;
 };
 

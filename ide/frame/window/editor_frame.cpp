@@ -1,6 +1,7 @@
 // The editor frame's life: construction with its window, its code unit, its children and sheets, the pending
 // updates, modal bookkeeping and message boxes, fonts and the style bits.
 #include "ide/frame/window/editor_frame.h"
+#include "ide/frame/search/find_state.h"
 
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/winutil/drawing.h"
@@ -108,7 +109,6 @@ EditorFrame::EditorFrame(HWND window)
     look.font = static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
     // The language must not change under an open editor.
     OA_NlsLock(TRUE);
-    // TODO(#19): the frame's three browse contexts.
     texts.title.Assign(L"Korvane Basic");
     texts.macroKindName = Resource(IDE_STR_MACRO);
     texts.objectModuleName = Resource(IDE_STR_OBJECT);
@@ -131,8 +131,8 @@ EditorFrame::~EditorFrame()
     while (sheets.first) DestroySheet(sheets.first);
     DestroySheet(sheets.immediate);
     DestroySheet(sheets.watch);
-    // TODO(#19): the owned keyword tables and the browse contexts.
-    // TODO(#18): the find state.
+    ReleaseSymbols();
+    FindState::Destroy(findState);
     DeleteObject(look.uiFont);
     DeleteObject(look.uiBoldFont);
     DeleteObject(look.codeFont);

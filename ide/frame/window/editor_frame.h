@@ -33,6 +33,10 @@ namespace kvb::ide {
 class Sheet;
 class IdentTable;
 class BrowseContext;
+class BrowseLibrary;
+class BrowseType;
+struct BrowseItem;
+class WStringBuilder;
 class FindState;
 class ErrorOverride;
 
@@ -219,6 +223,9 @@ struct FrameSymbols {
     WString importNamespaces;
     WString importAliases;
     WString localNamesText;
+    BrowseContext* sheetSource = nullptr; // the current sheet's source types, made again for each search
+    BrowseContext* sheetEngine = nullptr; // the current sheet's module as the engine sees it
+    const Sheet* contextSheet = nullptr;  // the sheet the two above describe
     int scanLine = 0;           // the line the caret's procedure was taken from
     bool procListStale = false; // the code changed since the procedure list was filled
 };
@@ -473,6 +480,54 @@ public:
     void RefillProcedureList(int mode);
     void ShowCaretProcedure();
     void MoveReferenceLines();
+    void LoadKeywordTables();
+    void DropKeywordTables();
+    void SetKeywordLanguage(int language);
+    void CheckContainerKeywords(bool force);
+    bool IsKeyword(const wchar_t* word);
+    bool IsKeywordWord(const wchar_t* text, const wchar_t* word);
+    bool IsLocalName(const wchar_t* word);
+    void SetScanLine(int line);
+    void UpdateBrowseContexts();
+    void ResetBrowseState(bool allSheets);
+    void DropModuleContext();
+    void BuildModuleContext();
+    BrowseType* CurrentSourceRootType();
+    /// A type name read in the scope of `scope` (the current sheet's when it is empty).
+    BrowseItem LookupSymbol(const BrowseItem& scope, const wchar_t* name, Sheet* sheet);
+    BrowseLibrary* FindLibraryByName(const BrowseItem* scope, const wchar_t* name, Sheet* sheet);
+    BrowseItem FindGlobalSymbol(const BrowseItem* scope, const wchar_t* name, WString& prototype, BrowseItem& value,
+                                Sheet* sheet);
+    bool FindEngineGlobal(BrowseItem& item, const wchar_t* name, WString& prototype, BrowseItem& value);
+    bool FindNetGlobal(BrowseItem& item, const wchar_t* name, WString& prototype, BrowseItem& value, bool anyMacro);
+    bool ResolveDottedName(BrowseItem& owner, WString& prototype, BrowseItem& value, const wchar_t* expression);
+    WString GetWithObjectText();
+    BrowseLibrary* FindLibraryByGuid(REFGUID guid);
+    BrowseType* FindTypeByIid(REFGUID iid);
+    bool ShowSymbolHelp(const wchar_t* name);
+    void MapResultType(const BrowseItem& owner, WString& prototype, BrowseItem& result);
+    bool ShowTypeLibHelp(ITypeLib* library, const wchar_t* helpFile, DWORD helpContext);
+    void AddNetNames(WStringBuilder& builder, long flags, const wchar_t* prefix, bool anyMacro, Sheet* sheet);
+    WString ExpandImportAlias(const wchar_t* name);
+    void AppendImportAliases(WStringBuilder& builder);
+    void AppendGlobalNames(WStringBuilder& builder);
+    void AppendTypeNames(WStringBuilder& builder, int mode);
+    void AppendBuiltinTypeNames(WStringBuilder& builder);
+    void AppendExitTargets(WStringBuilder& builder);
+    WString GetObjectComboText(int index);
+    WString GetProcedureComboText(int index);
+    int AddObjectName(const wchar_t* text);
+    int AddProcedureName(const wchar_t* text, int data);
+    void SelectObjectText(const wchar_t* text, bool reset);
+    void SelectProcedureText(const wchar_t* text, bool reset);
+    void SyncListsToCaret(bool force);
+    bool IsMacroActive();
+    IDispatch* EvaluateBrowseObject(const wchar_t* text);
+    void BrowseObjectCommand();
+    /// Makes the current sheet's source context again from its last scan; call before a search, never inside one.
+    void RefreshSourceContext();
+    /// Frees the keyword tables the frame owns and its browse contexts (at destruction).
+    void ReleaseSymbols();
 
     // ---- What the sheets ask (SheetHost) ----
     _CodeUnit* CodeUnit() const override { return codeUnit_.Get(); }

@@ -24,6 +24,7 @@
 
 // Pictures
 #define IDE_ICON_TRAY 95         // shown in the notification area while a macro runs
+#define IDE_CURSOR_MARGIN 96     // over the code pane's margin, where a press selects lines
 #define IDE_BITMAP_TOOLBAR 100   // the toolbar's buttons, one cell of 16 x 15 each
 #define IDE_ICON_APPLICATION 105 // the editor window's icon
 #define IDE_CURSOR_SPLITTER 106  // over the bar between the debug panes and the code pane

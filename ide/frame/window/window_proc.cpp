@@ -5,6 +5,7 @@
 #include "ide/editor/winutil/ui_colors.h"
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/commands/command_ids.h"
+#include "ide/frame/controls/control_host.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/ide_process.h"
@@ -20,7 +21,7 @@ constexpr UINT kFirstHostMessage = WM_USER + 240;
 constexpr UINT kLastHostMessage = WM_USER + 539;
 // The EDIT messages, and their 16-bit numbers on Windows 9x, which the code pane answers for the frame.
 constexpr UINT kFirstEditMessage = EM_GETSEL;
-constexpr UINT kLastEditMessage = EM_GETIMESTATUS;
+constexpr UINT kLastEditMessage = EM_GETPASSWORDCHAR;
 constexpr UINT kFirst16BitEditMessage = WM_USER;
 constexpr UINT kLast16BitEditMessage = WM_USER + 0x22;
 // The longest tooltip text the toolbar takes, with its terminating zero.
@@ -73,6 +74,7 @@ LRESULT OnNcDestroy(EditorFrame& frame, HWND window, WPARAM wParam, LPARAM lPara
     // Without WM_CLOSE the host link is still up: no event object or hook may outlive the window.
     frame.DetachHost();
     frame.DetachCodeUnit();
+    ControlHost::Detach(window);
     EditorFrame::Attach(window, nullptr);
     frame.destroyed = true; // freed as the outermost handler returns
     return DefWindowProcW(window, WM_NCDESTROY, wParam, lParam);
@@ -268,8 +270,9 @@ LRESULT EditorFrame::OnInputFromChild(HWND child, UINT message, WPARAM wParam, L
         }
         return backToChild(lParam);
     case WM_CHAR:
+        // A character is looked up by the key that made it, as its key message recorded it: the code of 'x' is
+        // also that of F9.
         if (wParam == VK_ESCAPE) return 0;
-        // A character is looked up by the key that made it: the code of 'x' is also that of F9.
         if (ProcessKey(message, focus.lastKey)) return 0;
         return backToChild(lParam);
     case WM_DEADCHAR: return backToChild(lParam);

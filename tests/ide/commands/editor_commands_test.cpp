@@ -110,6 +110,15 @@ TEST_CASE("A module opens from its file, reads back exactly, and saves through a
     CHECK(ReadBytes(path) == Utf8(edited));
     CHECK(folder.FileCount() == 1);
 
+    SUBCASE("an edit in the code pane is saved")
+    {
+        REQUIRE(editor.S(JMM_MACROFILE, 1, path) == 0);
+        editor.S(JMM_SELSTARTPUT, 0, LPARAM{0});
+        CHECK(editor.S(JMM_SELTEXTPUT, 0, L"' edited\r\n") == 0);
+        CHECK(Narrow(editor.Text(JMM_TEXT)).find("' edited\r\nSub Main") == 0);
+        CHECK(editor.S(JMM_MACROFILE, 0, path) == 0);
+        CHECK(ReadBytes(path) == "' edited\r\n" + Utf8(edited));
+    }
     SUBCASE("a failed save leaves the old file whole and the edited text open")
     {
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
@@ -211,15 +220,13 @@ TEST_CASE("Menus, accelerators, keys and toolbar buttons reach one command table
     const UINT toolbarMessage = RegisterWindowMessageW(L"KorvaneToolbar.9");
     SendMessageW(editor.window, toolbarMessage, 361, -1);
     // F5 in the code pane, which offers its keys to the frame first.
-    int routes = 3;
-    if (HWND code = GetDlgItem(editor.window, kCodePane)) {
-        SendMessageW(code, WM_KEYDOWN, VK_F5, 0);
-        ++routes;
-    }
+    HWND code = GetDlgItem(editor.window, kCodePane);
+    REQUIRE(code);
+    SendMessageW(code, WM_KEYDOWN, VK_F5, 0);
     Settle();
     int sixes = 0;
     for (int hooked : hookedCodes) sixes += hooked == 6;
-    CHECK(sixes == routes);
+    CHECK(sixes == 4);
     CHECK(editor.S(JMM_RUNNING) == 0);
 
     // The host asks without the hook being asked again.
@@ -313,7 +320,8 @@ TEST_CASE("Every host message survives null, negative and huge arguments")
                (message >= JMM_CODEUNIT && message <= JMM_EVENTSPUT && message != JMM_FONTPUT) ||
                message == JMM_SHOWERROR || message == JMM_FIRE || message == JMM_MACRO ||
                message == JMM_CREATEHANDLER || message == JMM_PREPARESUBMENU || message == JMM_UPDATEMENU ||
-               message == JMM_TRAYICONPUT || message == JMM_BIGICONPUT || message == JMM_SMALLICONPUT;
+               message == JMM_TRAYICONPUT || message == JMM_BIGICONPUT || message == JMM_SMALLICONPUT ||
+               message == JMM_QUERY;
     };
     auto leftOut = [](UINT message) {
         return message == JMM_CLOSE || message == JMM_QUIT || message == JMM_CLOSERETRY || message == JMM_HOSTCOMMAND ||
@@ -323,7 +331,7 @@ TEST_CASE("Every host message survives null, negative and huge arguments")
                message == JMM_MACROFILE || message == JMM_MACRONAMEPUT || message == JMM_PROJECT ||
                message == JMM_STYLEBITSPUT || message == JMM_TEXTPUT || message == JMM_SELTEXTPUT ||
                message == JMM_MESSAGEBOX || message == JMM_LOADMENU || message == JMM_DESIGNMODEVISIBLEPUT ||
-               message == JMM_EVENTMODEPUT || message == JMM_MODULENAMEPUT;
+               message == JMM_EVENTMODEPUT || message == JMM_MODULENAMEPUT || message == JMM_REMOTEPUT;
     };
     const LPARAM values[] = {0, -1, 0x7FFFFFFF, 1, static_cast<LPARAM>(0x80000000)};
     for (UINT message = WM_USER + 240; message <= WM_USER + 539; ++message) {

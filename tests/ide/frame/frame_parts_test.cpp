@@ -3,6 +3,8 @@
 #include <doctest.h>
 
 #include "ide/attach.h"
+#include "ide/editor/model/sheet.h"
+#include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/app_info.h"
 #include "ide/frame/window/editor_frame.h"
@@ -378,4 +380,91 @@ TEST_CASE("dragging the splitter bar stays clear of both ends, and a cancelled d
         CHECK(GetCapture() != f.window);
         CHECK(f.frame->layout.splitter < 0);
     }
+}
+
+TEST_CASE("Ctrl+Tab and Ctrl+Shift+Tab cycle through the sheets of a top-level frame with sheet tabs")
+{
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    const int newSheet = kvb::ide::CommandIdValue(kvb::ide::CommandId::New);
+    REQUIRE(f.frame->RunCommand(newSheet, false));
+    REQUIRE(f.frame->RunCommand(newSheet, false));
+    REQUIRE(f.frame->SheetCount() == 3);
+    REQUIRE(f.frame->CurrentSheetIndex() == 3);
+
+    CHECK(f.frame->ProcessKey(WM_KEYDOWN, Ctrl(VK_TAB)));
+    CHECK(f.frame->CurrentSheetIndex() == 1);
+    CHECK(f.frame->ProcessKey(WM_KEYDOWN, Ctrl(kKeyShift | VK_TAB)));
+    CHECK(f.frame->CurrentSheetIndex() == 3);
+    CHECK(f.frame->ProcessKey(WM_KEYDOWN, Ctrl(kKeyShift | VK_TAB)));
+    CHECK(f.frame->CurrentSheetIndex() == 2);
+}
+
+TEST_CASE("the focus returns to the code pane from a pane of the frame, but is not taken from deeper windows")
+{
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_SPLIT);
+    ShowWindow(f.window, SW_SHOW);
+    SetForegroundWindow(f.window);
+    f.Drain();
+    const HWND code = f.frame->windows.codePane;
+    const HWND immediate = GetDlgItem(f.window, IDE_CHILD_IMMEDIATE);
+    REQUIRE(code);
+    REQUIRE(immediate);
+
+    SUBCASE("from a debug pane the code pane takes the focus")
+    {
+        SetFocus(immediate);
+        REQUIRE(GetFocus() == immediate);
+        f.frame->ReturnFocusToCodePane();
+        CHECK(GetFocus() == code);
+    }
+    SUBCASE("from a window inside a list only the remembered pane changes")
+    {
+        HWND box = CreateWindowExW(0, L"STATIC", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, f.window,
+                                   reinterpret_cast<HMENU>(IDE_CHILD_OBJECT_LIST), nullptr, nullptr);
+        HWND inner =
+            CreateWindowExW(0, L"EDIT", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, box, nullptr, nullptr, nullptr);
+        SetFocus(inner);
+        REQUIRE(GetFocus() == inner);
+        f.frame->focus.focusedPane = IDE_CHILD_OBJECT_LIST;
+        f.frame->ReturnFocusToCodePane();
+        CHECK(f.frame->focus.focusedPane == IDE_CHILD_CODE);
+        CHECK(GetFocus() == inner);
+    }
+}
+
+TEST_CASE("the sheet tabs stay while a sheet that is not current holds unsaved changes")
+{
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(f.frame->RunCommand(kvb::ide::CommandIdValue(kvb::ide::CommandId::New), false));
+    REQUIRE(f.frame->CurrentSheetIndex() == 2);
+    kvb::ide::Sheet* first = f.frame->SheetAt(1);
+    REQUIRE(first);
+
+    first->SetModified(true);
+    f.frame->SetStyleBits(JM_STYLE_SHEETTABS, 0);
+    CHECK(f.frame->HasStyle(FrameStyle::SheetTabs));
+
+    first->SetModified(false);
+    f.frame->SetStyleBits(JM_STYLE_SHEETTABS, 0);
+    CHECK_FALSE(f.frame->HasStyle(FrameStyle::SheetTabs));
+}
+
+TEST_CASE("Tab over a selection of the code pane indents on the character, not on the key")
+{
+    Frame f;
+    const HWND code = f.frame->windows.codePane;
+    REQUIRE(code);
+    SetWindowTextW(code, L"a\r\nb\r\n");
+    SendMessageW(code, EM_SETSEL, 0, -1);
+    const auto text = [&] {
+        wchar_t buffer[32] = {};
+        GetWindowTextW(code, buffer, 32);
+        return std::wstring(buffer);
+    };
+    CHECK(f.frame->ProcessKey(WM_KEYDOWN, VK_TAB));
+    CHECK(text() == L"a\r\nb\r\n");
+    CHECK(f.frame->ProcessKey(WM_CHAR, VK_TAB));
+    CHECK(text() == L"\ta\r\n\tb\r\n");
+    CHECK(f.frame->ProcessKey(WM_CHAR, kKeyShift | VK_TAB));
+    CHECK(text() == L"a\r\nb\r\n");
 }

@@ -6,8 +6,10 @@
 #include "tests/support/host.h"
 
 #include <korvane/editor.h>
+#include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,6 +204,36 @@ TEST_CASE("an editor destroyed without being closed lets go of the host's event 
     CHECK(events.references == 1);
 }
 
+TEST_CASE("letters typed into the code pane pass the frame's keys and reach the text")
+{
+    Editor editor(JM_CreateOverlappedWindow(40, 40, 600, 400));
+    const HWND frame = editor.window;
+    REQUIRE(frame);
+    ShowWindow(frame, SW_SHOW);
+    SetForegroundWindow(frame);
+    Settle();
+    const HWND code = GetDlgItem(frame, kCode);
+    REQUIRE(code);
+    SetWindowTextW(code, L"");
+    SetFocus(code);
+    REQUIRE(GetFocus() == code);
+
+    // "t", "v", "w" and "x" share their codes with F5, F7, F8 and F9, which the frame's key tables bind.
+    for (wchar_t letter : std::wstring(L"TVWX")) {
+        INPUT keys[2] = {};
+        for (INPUT& key : keys) {
+            key.type = INPUT_KEYBOARD;
+            key.ki.wVk = letter;
+        }
+        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, keys, sizeof(INPUT));
+        Settle();
+    }
+    wchar_t text[16] = {};
+    GetWindowTextW(code, text, 16);
+    CHECK(std::wstring(text).substr(0, 4) == L"tvwx");
+}
+
 TEST_CASE("an editor without its own code unit opens, and the language stays while an editor is open")
 {
     Editor editor(CreateWindowExW(0, KVB_EDITOR_CLASS, L"Design", WS_OVERLAPPEDWINDOW | JM_STYLE_NOCODEUNIT, 0, 0, 400,
@@ -216,9 +248,16 @@ namespace {
 
 std::vector<std::pair<int, int>> parentCommands; // (control id, notification)
 
+std::vector<WPARAM> parentSysCommands;
+
 LRESULT CALLBACK RecordingParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COMMAND) parentCommands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    if (message == WM_SYSCOMMAND) {
+        parentSysCommands.push_back(wParam);
+        return 0;
+    }
+    if (message == WM_CTLCOLORSTATIC) return reinterpret_cast<LRESULT>(GetStockObject(GRAY_BRUSH));
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -315,7 +354,95 @@ TEST_CASE("a child editor passes for an EDIT control whose text is the current s
         SendMessageW(frame, EM_SETMODIFY, modified, 0);
         CHECK(SendMessageW(frame, EM_GETMODIFY, 0, 0) == modified);
     }
+
+    // Colours come from the parent, and Alt opens the host's menu, not the editor's.
+    CHECK(SendMessageW(frame, WM_CTLCOLORSTATIC, 0, 0) == reinterpret_cast<LRESULT>(GetStockObject(GRAY_BRUSH)));
+    parentSysCommands.clear();
+    SendMessageW(frame, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    Settle();
+    CHECK(parentSysCommands == std::vector<WPARAM>{SC_KEYMENU});
     DestroyWindow(parent);
+}
+
+TEST_CASE("an EDIT control that a host subclasses with EditWindowProc offers its keys to the editor first")
+{
+    Editor editor(JM_CreateOverlappedWindow(0, 0, 500, 400));
+    REQUIRE(editor.window);
+    const auto procedure = reinterpret_cast<WNDPROC>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kvb9_32w.dll"), "_EditWindowProc@16")));
+    REQUIRE(bool(procedure));
+    HWND edit = CreateWindowExW(0, L"EDIT", nullptr, WS_CHILD | ES_MULTILINE, 0, 0, 100, 50, editor.window,
+                                reinterpret_cast<HMENU>(200), nullptr, nullptr);
+    REQUIRE(edit);
+    SetWindowLongW(edit, GWL_WNDPROC, reinterpret_cast<LONG>(procedure));
+    Settle();
+
+    // F5 is the editor's: it posts itself the command to run, and the control never sees the key.
+    SendMessageW(edit, WM_KEYDOWN, VK_F5, 0);
+    MSG posted;
+    const UINT command = RegisterWindowMessageW(L"KorvaneToolbar.9");
+    REQUIRE(PeekMessageW(&posted, editor.window, command, command, PM_REMOVE));
+    CHECK(posted.wParam == 361);
+    CHECK(posted.lParam == -1);
+
+    // A plain letter is the control's own, although its character has the number of F9's key.
+    SendMessageW(edit, WM_KEYDOWN, 'X', 0);
+    SendMessageW(edit, WM_CHAR, L'x', 0);
+    CHECK(GetWindowTextLengthW(edit) == 1);
+}
+
+namespace {
+
+/// A drop of files, as the shell hands it to the window under the mouse.
+HDROP DropOf(const std::vector<std::wstring>& files)
+{
+    std::wstring list;
+    for (const std::wstring& file : files) list += file + L'\0';
+    list += L'\0';
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::copy(list.begin(), list.end(), reinterpret_cast<wchar_t*>(drop + 1));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+std::wstring ScratchFile(const wchar_t* name, const char* text)
+{
+    wchar_t folder[MAX_PATH], path[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    GetFullPathNameW((std::wstring(folder) + name).c_str(), MAX_PATH, path, nullptr);
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+} // namespace
+
+TEST_CASE("files dropped on the editor open as sheets, but several only where there are sheet tabs")
+{
+    const std::vector<std::wstring> files = {ScratchFile(L"dropped_one.kvb", "Sub Main\r\nEnd Sub\r\n"),
+                                             ScratchFile(L"dropped_two.kvb", "Sub Other\r\nEnd Sub\r\n")};
+    Editor editor(JM_CreateOverlappedWindow(0, 0, 600, 400));
+    const HWND frame = editor.window;
+    REQUIRE(frame);
+    const auto isOpen = [&](const std::wstring& file) {
+        return SendMessageW(frame, JMM_SHEETINDEX, 0, reinterpret_cast<LPARAM>(file.c_str())) > 0;
+    };
+
+    SendMessageW(frame, JMM_STYLEBITSPUT, JM_STYLE_FILECOMMANDS, JM_STYLE_FILECOMMANDS);
+    SendMessageW(frame, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(files)), 0);
+    CHECK_FALSE(isOpen(files[0]));
+    CHECK_FALSE(isOpen(files[1]));
+
+    SendMessageW(frame, JMM_STYLEBITSPUT, JM_STYLE_SHEETTABS, JM_STYLE_SHEETTABS);
+    SendMessageW(frame, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(files)), 0);
+    CHECK(isOpen(files[0]));
+    CHECK(isOpen(files[1]));
+    for (const std::wstring& file : files) DeleteFileW(file.c_str());
 }
 
 TEST_CASE("a child editor closes without destroying itself, and its host destroys it")

@@ -106,8 +106,10 @@ TEST_CASE("Shift+Tab and Backspace go back to the previous tab stop, but not int
         AreaFixture area;
         area.SetText(c.text);
         area.Caret(1, c.column);
-        if (c.backspace) area.Key(VK_BACK);
-        else TypeTab(area, true);
+        if (c.backspace)
+            area.Key(VK_BACK);
+        else
+            TypeTab(area, true);
         CHECK(Shown(area.Line(1)) == c.after);
     }
 }
@@ -162,14 +164,14 @@ TEST_CASE("The navigation keys move the caret by characters, words, lines and th
     const Case cases[] = {
         {VK_RIGHT, false, false, 1, 9, 2, 0, false}, // across the line end
         {VK_LEFT, false, false, 2, 0, 1, 9, false},
-        {VK_RIGHT, false, true, 1, 0, 1, 4, false},  // to the next word
-        {VK_LEFT, false, true, 2, 0, 1, 9, false},   // from a line's start to the end of the one above
-        {VK_HOME, false, false, 2, 8, 2, 4, false},  // to the first text
-        {VK_HOME, false, false, 2, 4, 2, 0, false},  // and from there to the line's start
+        {VK_RIGHT, false, true, 1, 0, 1, 4, false}, // to the next word
+        {VK_LEFT, false, true, 2, 0, 1, 9, false},  // from a line's start to the end of the one above
+        {VK_HOME, false, false, 2, 8, 2, 4, false}, // to the first text
+        {VK_HOME, false, false, 2, 4, 2, 0, false}, // and from there to the line's start
         {VK_END, true, false, 2, 4, 2, 8, true},
-        {VK_END, false, true, 1, 3, 4, 0, false},    // the empty last line
+        {VK_END, false, true, 1, 3, 4, 0, false}, // the empty last line
         {VK_HOME, true, true, 3, 2, 1, 0, true},
-        {VK_DOWN, false, false, 2, 8, 3, 7, false},  // as far as the shorter line reaches
+        {VK_DOWN, false, false, 2, 8, 3, 7, false}, // as far as the shorter line reaches
     };
     for (const Case& c : cases) {
         CAPTURE(c.key);

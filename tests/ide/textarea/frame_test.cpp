@@ -2,6 +2,7 @@
 // hands it back, and the pane then edits, indents and closes blocks.
 #include <doctest.h>
 
+#include "tests/ide/textarea/shown_text.h"
 #include "tests/support/host.h"
 
 #include <korvane/editor.h>
@@ -18,20 +19,13 @@ void Settle()
     test::PumpUntil([&] { return GetTickCount() > until; });
 }
 
-/// The window's text with its line breaks and tabs escaped, so that a failure shows it.
+/// The window's text, escaped so that a failure shows it.
 std::string TextOf(HWND window)
 {
     const int length = GetWindowTextLengthW(window);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
-    std::string shown;
-    for (wchar_t unit : text) {
-        if (unit == L'\r') shown += "\\r";
-        else if (unit == L'\n') shown += "\\n";
-        else if (unit == L'\t') shown += "\\t";
-        else shown += unit < 0x80 ? static_cast<char>(unit) : '?';
-    }
-    return shown;
+    return kvb::ide::testing::ShownText(text);
 }
 
 /// Real keystrokes through the system's input queue: characters as Unicode input, '\n' as the Enter key.
@@ -68,7 +62,8 @@ TEST_CASE("Typed into the editor window's code pane, a procedure gets its indent
     Settle();
     REQUIRE(GetFocus() == code);
     TypeKeys(L"sub main\nx = 1\n");
-    CHECK(TextOf(code) == "sub main\\r\\n\\tx = 1\\r\\n\\t\\r\\nEnd Sub\\r\\n");
+    // The frame's keyword tables give the keyword its declared spelling.
+    CHECK(TextOf(code) == "Sub main\\r\\n\\tx = 1\\r\\n\\t\\r\\nEnd Sub\\r\\n");
     DestroyWindow(frame);
     Settle();
 }

@@ -29,8 +29,7 @@ public:
     {
         if (QueryGetData(format) != S_OK) return DV_E_FORMATETC;
         if (damaged_) return E_UNEXPECTED;
-        return RenderTextToMedium(text_.c_str(), static_cast<int>(text_.size()), format->cfFormat == CF_TEXT,
-                                  *medium);
+        return RenderTextToMedium(text_.c_str(), static_cast<int>(text_.size()), format->cfFormat == CF_TEXT, *medium);
     }
     STDMETHODIMP GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     STDMETHODIMP QueryGetData(FORMATETC* format) override
@@ -167,6 +166,17 @@ TEST_CASE("Text dropped from outside arrives from either text format, normalised
     }
 }
 
+TEST_CASE("Text dropped into the Watch pane asks the frame to evaluate the watches again")
+{
+    AreaFixture watch(SheetKind::kWatch, 300, 100, 103);
+    watch.SetText(L"a\r\n");
+    watch.host.requested = 0;
+    kvb::ComPtr<IDataObject> data = kvb::MakeCom<TestData>(L"b", true, true);
+    CHECK(DropAt(watch, data.Get(), 2, 0) == DROPEFFECT_COPY);
+    CHECK(Shown(watch.Text()) == "a\\r\\nb\\r\\n");
+    CHECK((watch.host.requested & 0x4) != 0);
+}
+
 TEST_CASE("Empty or damaged data objects change nothing and leave no drop marker")
 {
     AreaFixture area;
@@ -191,7 +201,8 @@ TEST_CASE("Hostile characters, offsets and pastes never corrupt the text or its 
     for (const auto& pair : offsets) {
         SendMessageW(area.Area(), EM_SETSEL, static_cast<WPARAM>(pair[0]), pair[1]);
         Pump();
-        for (wchar_t unit : {wchar_t(0xD800), wchar_t(0xDC00), wchar_t(0xFFFF), wchar_t(0x7F), wchar_t(1), wchar_t(L'x')})
+        for (wchar_t unit :
+             {wchar_t(0xD800), wchar_t(0xDC00), wchar_t(0xFFFF), wchar_t(0x7F), wchar_t(1), wchar_t(L'x')})
             SendMessageW(area.Area(), WM_CHAR, unit, 1);
         Pump();
     }
@@ -240,6 +251,13 @@ TEST_CASE("A double click selects the word, a press in the margin the line, and 
     CHECK(Shown(area.View().GetSelectedText()) == "one_two");
 
     const int margin = ta.GlyphWidth() + 2;
+    // Over the margin the pointer is the margin's own arrow, over the text the I-beam.
+    SendMessageW(area.Area(), WM_MOUSEMOVE, 0, MAKELPARAM(margin, y3));
+    const HCURSOR marginCursor = GetCursor();
+    CHECK(marginCursor != nullptr);
+    CHECK(marginCursor != LoadCursorW(nullptr, IDC_ARROW));
+    SendMessageW(area.Area(), WM_MOUSEMOVE, 0, MAKELPARAM(ta.ColumnX(3, 2), y3));
+    CHECK(GetCursor() == LoadCursorW(nullptr, IDC_IBEAM));
     SendMessageW(area.Area(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(margin, y2));
     CHECK(Shown(area.View().GetSelectedText()) == "\\tCall one_two");
     SendMessageW(area.Area(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(margin, y3));
@@ -275,6 +293,27 @@ TEST_CASE("The wheel, the scroll bar and caret moves scroll the view")
     CHECK(area.View().CaretLine() == 50 + rows - 1);
 }
 
+TEST_CASE("Holding the button below the text scrolls a line every other tick, extending the selection")
+{
+    AreaFixture area(SheetKind::kCode, 300, 100);
+    std::wstring text;
+    for (int line = 1; line <= 50; ++line) text += L"row\r\n";
+    area.SetText(text.c_str());
+    TextArea& ta = area.Record();
+    SendMessageW(area.Area(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ta.ColumnX(1, 1), ta.LineY(1) + 2));
+    RECT client;
+    GetClientRect(area.Area(), &client);
+    POINT below{ta.ColumnX(1, 1), client.bottom + 20};
+    ClientToScreen(area.Area(), &below);
+    SetCursorPos(below.x, below.y);
+    for (int tick = 0; tick < 4; ++tick) SendMessageW(area.Area(), WM_TIMER, 0, 0);
+    CHECK(area.View().TopLine() == 3);
+    CHECK(area.View().CaretLine() == 3);
+    CHECK(area.View().AnchorLine() == 1);
+    SendMessageW(area.Area(), WM_CANCELMODE, 0, 0);
+    CHECK(GetCapture() != area.Area());
+}
+
 TEST_CASE("A drag with the mouse selects text, and a press on it then moves it as one undo step")
 {
     AreaFixture area;
@@ -297,6 +336,27 @@ TEST_CASE("A drag with the mouse selects text, and a press on it then moves it a
     CHECK(Shown(area.View().GetSelectedText()) == "two ");
     SendMessageW(area.Area(), WM_UNDO, 0, 0);
     CHECK(Shown(area.Line(1)) == "one two three");
+}
+
+TEST_CASE("A copy dragged with Ctrl inside the area is an undo step of its own, apart from the typing before it")
+{
+    AreaFixture area;
+    area.SetText(L"one two\r\n");
+    area.Caret(1, 7);
+    area.Type(L"!");
+    area.Select(1, 0, 1, 3);
+    TextArea& ta = area.Record();
+    const int y = ta.LineY(1) + 2;
+    POINT target{ta.ColumnX(1, 8) + 1, y};
+    ClientToScreen(area.Area(), &target);
+    SetCursorPos(target.x, target.y);
+    SetModifiers(false, true); // the drag reads Ctrl from the keyboard state
+    SendMessageW(area.Area(), WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(ta.ColumnX(1, 1), y));
+    SetModifiers(false, false);
+    Pump();
+    CHECK(Shown(area.Line(1)) == "one two!one");
+    SendMessageW(area.Area(), WM_UNDO, 0, 0);
+    CHECK(Shown(area.Line(1)) == "one two!");
 }
 
 TEST_CASE("Text dragged out to another area moves there, and a read-only area only lets it be copied")
@@ -322,35 +382,66 @@ TEST_CASE("Text dragged out to another area moves there, and a read-only area on
     }
 }
 
-TEST_CASE("A data tip evaluates the hovered selection quietly and shows the value")
+namespace {
+
+/// The text of the data tip that the area shows, or empty.
+std::string TipText(HWND tooltip, HWND area)
+{
+    wchar_t text[80] = {};
+    TOOLINFOW tool{TTTOOLINFOW_V2_SIZE};
+    tool.hwnd = area;
+    tool.uId = 1;
+    tool.lpszText = text;
+    SendMessageW(tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+    return Shown(WString(text));
+}
+
+/// Hovers at a position and serves the frame's data-tip command as the frame would.
+void HoverAt(AreaFixture& area, int line, int column)
+{
+    TextArea& ta = area.Record();
+    TestParent::Commands().clear();
+    SendMessageW(area.Area(), WM_MOUSEMOVE, 0, MAKELPARAM(ta.ColumnX(line, column) + 1, ta.LineY(line) + 2));
+    Pump();
+    REQUIRE_FALSE(TestParent::Commands().empty());
+    CHECK(TestParent::Commands().back() == 298);
+    SendMessageW(area.Area(), view_message::kShowPopup, 2, 0);
+}
+
+} // namespace
+
+TEST_CASE("While a macro is paused, a data tip shows the value under the mouse and never runs code")
 {
     test::Host engine;
+    const char* source = "Function Twice(n)\nDebug.Print \"ran\"\nTwice = 2 * n\nEnd Function\n"
+                         "Sub Main\nDim count As Long\ncount = 41\nStop\nx = Twice(count)\nEnd Sub";
+    engine.Run(source);
     AreaFixture area;
     area.host.unit = engine;
-    area.SetText(L"x = 6 * 7\r\n");
+    std::wstring text;
+    for (const char* c = source; *c; ++c) text += *c == '\n' ? std::wstring(L"\r\n") : std::wstring(1, *c);
+    area.SetText(text.c_str());
     HWND tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
     REQUIRE(tooltip);
     SendMessageW(area.Area(), view_message::kSetTooltip, reinterpret_cast<WPARAM>(tooltip), 0);
     SendMessageW(area.Area(), view_message::kSetHoverEvaluation, 0, 1);
-    area.Select(1, 4, 1, 9);
     TextArea& ta = area.Record();
-    const int y = ta.LineY(1) + 2;
-    SendMessageW(area.Area(), WM_MOUSEMOVE, 0, MAKELPARAM(ta.ColumnX(1, 6), y));
-    Pump();
-    REQUIRE_FALSE(TestParent::Commands().empty());
-    CHECK(TestParent::Commands().back() == 298);
-    SendMessageW(area.Area(), view_message::kShowPopup, 2, 0);
-    CHECK(ta.IsTipShown());
-    wchar_t text[80] = {};
-    TOOLINFOW tool{TTTOOLINFOW_V2_SIZE};
-    tool.hwnd = area.Area();
-    tool.uId = 1;
-    tool.lpszText = text;
-    SendMessageW(tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
-    CHECK(Shown(WString(text)).rfind("42", 0) == 0);
 
-    // Switching hover evaluation off takes the tip away.
+    HoverAt(area, 7, 2); // count = 41
+    CHECK(ta.IsTipShown());
+    CHECK(TipText(tooltip, area.Area()) == "41&");
+
+    // A selection is evaluated as it stands; a call is declined, so nothing of the macro runs.
+    area.Select(9, 4, 9, 16);
+    HoverAt(area, 9, 6); // Twice(count)
+    CHECK_FALSE(ta.IsTipShown());
+    CHECK(engine.TakeOutput() == "");
+
+    // Switching hover evaluation off takes a tip away.
+    area.Caret(7, 0);
+    HoverAt(area, 7, 2);
+    CHECK(ta.IsTipShown());
     SendMessageW(area.Area(), view_message::kSetHoverEvaluation, 0, 0);
     CHECK_FALSE(ta.IsTipShown());
     DestroyWindow(tooltip);

@@ -81,7 +81,8 @@ private:
 /// The cells of display columns from..to on a line.
 RECT Cells(TextArea& area, int line, int from, int to)
 {
-    return RECT{area.ColumnX(line, from), area.LineY(line), area.ColumnX(line, to), area.LineY(line) + area.LineHeight()};
+    return RECT{area.ColumnX(line, from), area.LineY(line), area.ColumnX(line, to),
+                area.LineY(line) + area.LineHeight()};
 }
 
 /// Sharp glyphs, so that a glyph's pixels have exactly the colour it is drawn in.
@@ -148,7 +149,8 @@ TEST_CASE("A code pane paints keywords, literals, comments, breakpoints and sepa
     CHECK(again.Any(Cells(ta, 1, 0, 3), kKeywordColor));
     CHECK(again.At(picture.client.right - 4, middle) == kBreakpointColor);
 
-    if (const char* path = std::getenv("KVB_TEXTAREA_PICTURES")) picture.Save((std::string(path) + "/code.bmp").c_str());
+    if (const char* path = std::getenv("KVB_TEXTAREA_PICTURES"))
+        picture.Save((std::string(path) + "/code.bmp").c_str());
     DeleteObject(font);
 }
 

@@ -60,12 +60,17 @@ TEST_CASE("Typing and scrolling at the end of a module of 40,000 lines" * doctes
 
     const int rounds = 20;
     Timing typing, scrolling;
-    for (int i = 0; i < rounds; ++i) Time(area.Area(), [&] { SendMessageW(area.Area(), WM_CHAR, L'x', 1); }, typing);
     for (int i = 0; i < rounds; ++i)
-        Time(area.Area(), [&] { SendMessageW(area.Area(), WM_VSCROLL, i % 2 ? SB_PAGEDOWN : SB_PAGEUP, 0); }, scrolling);
+        Time(
+            area.Area(), [&] { SendMessageW(area.Area(), WM_CHAR, L'x', 1); }, typing);
+    for (int i = 0; i < rounds; ++i)
+        Time(
+            area.Area(), [&] { SendMessageW(area.Area(), WM_VSCROLL, i % 2 ? SB_PAGEDOWN : SB_PAGEUP, 0); }, scrolling);
     const int row = area.Record().LineHeight();
-    std::printf("typing a character: %.2f ms to edit, %.2f ms for the caret, %.2f ms to paint %d pixel rows (a row is %d)\n",
-                typing.step / rounds, typing.posted / rounds, typing.paint / rounds, typing.repaintedHeight, row);
+    std::printf(
+        "typing a character: %.2f ms to edit, %.2f ms for the caret, %.2f ms to paint %d pixel rows (a row is %d)\n",
+        typing.step / rounds, typing.posted / rounds, typing.paint / rounds, typing.repaintedHeight, row);
     std::printf("scrolling a page: %.2f ms to scroll, %.2f ms for the caret, %.2f ms to paint %d pixel rows\n",
-                scrolling.step / rounds, scrolling.posted / rounds, scrolling.paint / rounds, scrolling.repaintedHeight);
+                scrolling.step / rounds, scrolling.posted / rounds, scrolling.paint / rounds,
+                scrolling.repaintedHeight);
 }

@@ -9,6 +9,7 @@
 #include "ide/editor/textarea/text_area.h"
 #include "ide/editor/textarea/text_area_class.h"
 #include "ide/editor/winutil/ui_colors.h"
+#include "tests/ide/textarea/shown_text.h"
 
 #include <doctest.h>
 
@@ -28,8 +29,8 @@ public:
         keywords[0] = std::make_unique<IdentTable>(
             L"Sub End Function If Then Else ElseIf Select Case Dim As Integer Long String Rem Do Loop For To Next "
             L"While Wend With Print Debug Property Get Set Let Private Public Exit Call ");
-        colors = {0xFF0000, 0x800000, 0x808000, 0x008000, 0x0000FF, 0x00FFFF, 0x000080, 0x000000, 0xFFFFFF,
-                  0xFFFFFF, 0x800000, 0x000080};
+        colors = {0xFF0000, 0x800000, 0x808000, 0x008000, 0x0000FF, 0x00FFFF,
+                  0x000080, 0x000000, 0xFFFFFF, 0xFFFFFF, 0x800000, 0x000080};
     }
 
     _CodeUnit* CodeUnit() const override { return unit; }
@@ -138,24 +139,7 @@ private:
     HWND area_ = nullptr;
 };
 
-/// A text as a test compares it: printable ASCII as it is, line breaks and tabs escaped, anything else as \uXXXX.
-inline std::string Shown(const WString& text)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    const wchar_t* units = text.Text();
-    for (int i = 0, n = text.Length(); i < n; ++i) {
-        const wchar_t c = units[i];
-        if (c == L'\r') out += "\\r";
-        else if (c == L'\n') out += "\\n";
-        else if (c == L'\t') out += "\\t";
-        else if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-        else {
-            out += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4) out += digits[(c >> shift) & 0xF];
-        }
-    }
-    return out;
-}
+/// A text as a test compares it (see ShownText).
+inline std::string Shown(const WString& text) { return ShownText(std::wstring_view(text.Text(), text.Length())); }
 
 } // namespace kvb::ide::testing

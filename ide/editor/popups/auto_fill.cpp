@@ -1,0 +1,544 @@
+// The completion list: a popup that never takes the focus, holding a sorted, duplicate-free list of completion
+// lines, each drawn with its kind icon. The text area drives it through its dispatch interface and keeps the keyboard.
+#include "ide/editor/popups/auto_fill.h"
+
+#include "base/boundary.h"
+#include "ide/editor/popups/popup_font.h"
+#include "ide/editor/popups/popup_object.h"
+#include <korvane/interfaces.h>
+
+#include <algorithm>
+#include <string>
+#include <memory>
+#include <vector>
+
+namespace kvb::ide {
+namespace {
+
+constexpr wchar_t kPopupClass[] = L"KorvaneAutoFill.9";
+constexpr int kCellWidth = 16;
+constexpr int kCellHeight = 15;
+constexpr int kCells = 16;
+constexpr int kVisibleRows = 11;
+constexpr int kTextX = 21;
+constexpr int kTextClipX = 19;
+constexpr UINT_PTR kScrollTimer = 1;
+constexpr UINT kScrollInterval = 250;
+
+/// The kind icons, one cell per letter 'A'..'P'; white is transparent. Drawn once per popup object.
+HBITMAP MakeKindStrip()
+{
+    static constexpr COLORREF kColors[kCells] = {
+        RGB(128, 0, 128), RGB(0, 96, 160), RGB(0, 64, 128), RGB(200, 140, 0), RGB(0, 128, 128), RGB(160, 96, 0),
+        RGB(96, 96, 96),  RGB(0, 112, 0),  RGB(128, 64, 0), RGB(64, 64, 160), RGB(0, 128, 64), RGB(160, 0, 64),
+        RGB(0, 0, 160),   RGB(96, 64, 32), RGB(128, 128, 0), RGB(160, 0, 0)};
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP strip = CreateCompatibleBitmap(screen, kCellWidth * kCells, kCellHeight);
+    ReleaseDC(nullptr, screen);
+    if (!dc || !strip) {
+        if (dc) DeleteDC(dc);
+        return strip;
+    }
+    const HGDIOBJ oldBitmap = SelectObject(dc, strip);
+    RECT all{0, 0, kCellWidth * kCells, kCellHeight};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HFONT font = CreateFontW(-10, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, VARIABLE_PITCH, L"Arial");
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(254, 254, 254)); // near white: stays visible on the coloured tile
+    for (int n = 0; n < kCells; ++n) {
+        RECT tile{n * kCellWidth + 2, 1, n * kCellWidth + 14, kCellHeight - 1};
+        HBRUSH brush = CreateSolidBrush(kColors[n]);
+        const HGDIOBJ oldBrush = SelectObject(dc, brush);
+        const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+        RoundRect(dc, tile.left, tile.top, tile.right + 1, tile.bottom + 1, 4, 4);
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        DeleteObject(brush);
+        const wchar_t letter = static_cast<wchar_t>(L'A' + n);
+        DrawTextW(dc, &letter, 1, &tile, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    SelectObject(dc, oldBitmap);
+    DeleteDC(dc);
+    return strip;
+}
+
+wchar_t FoldUnit(wchar_t unit)
+{
+    if (unit >= L'A' && unit <= L'Z') return static_cast<wchar_t>(unit + 32);
+    return unit;
+}
+
+class AutoFill final : public PopupObject<_IAutoFill> {
+public:
+    AutoFill() : PopupObject(IID__IAutoFill, DIID__IAutoFillEvents)
+    {
+        strip_ = MakeKindStrip();
+        closedMessage_ = RegisterWindowMessageW(kAutoFillEventMessage);
+    }
+    ~AutoFill() override
+    {
+        closing_ = true;
+        DestroyPopup();
+        if (strip_) DeleteObject(strip_);
+    }
+
+    STDMETHODIMP get_Index(LONG* value) override
+    {
+        if (!value) return E_POINTER;
+        if (!list_) return E_INVALIDARG;
+        *value = static_cast<LONG>(SendMessageW(list_, LB_GETCURSEL, 0, 0));
+        return S_OK;
+    }
+    STDMETHODIMP put_Index(LONG value) override
+    {
+        if (!list_) return E_INVALIDARG;
+        Select(value);
+        return S_OK;
+    }
+    STDMETHODIMP get_Selected(BSTR* value) override
+    {
+        if (!value) return E_POINTER;
+        *value = nullptr;
+        if (!popup_ && !hasChoice_) return E_INVALIDARG;
+        *value = SysAllocString(chosen_.c_str());
+        return *value ? S_OK : E_OUTOFMEMORY;
+    }
+    STDMETHODIMP put_Selected(BSTR value) override
+    {
+        if (!list_) return E_INVALIDARG;
+        Select(FindByPrefix(value));
+        return S_OK;
+    }
+    STDMETHODIMP Show(LONG owner, LONG font, LONG x, LONG y, LONG lineHeight, BSTR* data, LONG* window) override
+    {
+        return Boundary([&]() -> HRESULT { return DoShow(owner, font, x, y, lineHeight, data, window); });
+    }
+    STDMETHODIMP Hide() override
+    {
+        Close(false);
+        return S_OK;
+    }
+    STDMETHODIMP Move(LONG x, LONG y) override
+    {
+        x_ = x;
+        y_ = y;
+        Place();
+        return S_OK;
+    }
+    STDMETHODIMP get_Count(LONG* value) override
+    {
+        if (!value) return E_POINTER;
+        if (!popup_) return E_INVALIDARG;
+        *value = static_cast<LONG>(items_.size());
+        return S_OK;
+    }
+    STDMETHODIMP get_Item(LONG index, BSTR* value) override
+    {
+        if (!value) return E_POINTER;
+        *value = nullptr;
+        if (!popup_) return E_INVALIDARG;
+        if (index < 0 || index >= static_cast<LONG>(items_.size())) return DISP_E_BADINDEX;
+        *value = SysAllocString(items_[index]);
+        return *value ? S_OK : E_OUTOFMEMORY;
+    }
+
+    static LRESULT CALLBACK PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    HRESULT DoShow(LONG owner, LONG font, LONG x, LONG y, LONG lineHeight, BSTR* data, LONG* window);
+    void Close(bool chosen);
+    void DestroyPopup();
+    void Place();
+    void Select(int target);
+    int FindByPrefix(const wchar_t* text) const;
+    void RememberChoice();
+    void TrackPoint(LPARAM point);
+    void DrawItem(const DRAWITEMSTRUCT& item);
+    LRESULT OnListMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+
+    HWND popup_ = nullptr;
+    HWND list_ = nullptr;
+    WNDPROC listProc_ = nullptr;
+    RECT lastPopup_{};
+    RECT lastList_{};
+    HWND owner_ = nullptr;
+    int x_ = 0, y_ = 0, lineHeight_ = 0;
+    int width_ = 0, itemHeight_ = 15;
+    HFONT font_ = nullptr;
+    HBITMAP strip_ = nullptr;
+    UINT closedMessage_ = 0;
+    std::unique_ptr<wchar_t[]> text_;
+    std::vector<const wchar_t*> items_;
+    std::wstring chosen_; // Selected stays readable after the list has closed
+    bool hasChoice_ = false;
+    bool closing_ = false;
+};
+
+void RegisterPopupClass()
+{
+    static bool registered = false;
+    if (registered) return;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = AutoFill::PopupProc;
+    wc.hInstance = ThisModule();
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = kPopupClass;
+    registered = RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+HRESULT AutoFill::DoShow(LONG owner, LONG font, LONG x, LONG y, LONG lineHeight, BSTR* data, LONG* window)
+{
+    if (window) *window = 0;
+    const HWND ownerWindow = reinterpret_cast<HWND>(static_cast<LONG_PTR>(owner));
+    if (!IsWindow(ownerWindow) || !data || !*data) return E_INVALIDARG;
+    if (popup_) Close(false);
+    owner_ = ownerWindow;
+    hasChoice_ = false;
+    chosen_.clear();
+    if (font_) DeleteObject(font_);
+    font_ = MakePopupFont(owner_, reinterpret_cast<HFONT>(static_cast<LONG_PTR>(font)), FW_DONTCARE);
+    HDC dc = GetDC(owner_);
+    const HGDIOBJ old = SelectObject(dc, font_);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    itemHeight_ = std::max<int>(metrics.tmHeight + 2, kCellHeight);
+    x_ = x, y_ = y, lineHeight_ = lineHeight, width_ = 0;
+    items_.clear();
+    text_.reset();
+
+    const UINT length = SysStringLen(*data);
+    if (length) {
+        text_.reset(new wchar_t[length + 1]);
+        std::copy(*data, *data + length, text_.get());
+        text_[length] = 0;
+        wchar_t* line = text_.get();
+        for (wchar_t* p = text_.get(); p + 1 < text_.get() + length; ++p) {
+            if (p[0] != L'\r' || p[1] != L'\n') continue;
+            *p = 0;
+            items_.push_back(line);
+            line = p + 2;
+            ++p;
+        }
+        // Fold once, then sort and compare ordinally.
+        std::vector<std::wstring> folded(items_.size());
+        std::vector<int> order(items_.size());
+        for (size_t i = 0; i < items_.size(); ++i) {
+            folded[i] = items_[i];
+            for (wchar_t& unit : folded[i]) unit = FoldUnit(unit);
+            order[i] = static_cast<int>(i);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return folded[a] < folded[b]; });
+        std::vector<const wchar_t*> kept;
+        kept.reserve(order.size());
+        const std::wstring* last = nullptr;
+        for (int index : order) {
+            if (last && *last == folded[index]) continue;
+            last = &folded[index];
+            kept.push_back(items_[index]);
+            SIZE extent{};
+            GetTextExtentPoint32W(dc, items_[index], lstrlenW(items_[index]), &extent);
+            width_ = std::max<int>(width_, extent.cx);
+        }
+        items_.swap(kept);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(owner_, dc);
+    width_ += 2 * (GetSystemMetrics(SM_CXFRAME) + metrics.tmAveCharWidth);
+
+    RegisterPopupClass();
+    popup_ = CreateWindowExW(WS_EX_TOPMOST, kPopupClass, L"", WS_POPUP | WS_CLIPSIBLINGS | WS_DLGFRAME, 0, 0, 100,
+                             100, PopupOwner(owner_), nullptr, ThisModule(), this);
+    if (!popup_ || !list_) {
+        DestroyPopup();
+        return S_OK;
+    }
+    SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), 0);
+    SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+    for (const wchar_t* item : items_) SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    Place();
+    if (window && IsWindowVisible(popup_)) *window = static_cast<LONG>(reinterpret_cast<LONG_PTR>(list_));
+    return S_OK;
+}
+
+void AutoFill::Place()
+{
+    if (!popup_) return;
+    RECT work{};
+    OA_GetDesktopRect(&work, owner_);
+    const int workWidth = work.right - work.left, workHeight = work.bottom - work.top;
+    int w = std::min(width_, workWidth);
+    const int count = static_cast<int>(items_.size());
+    const int n = std::min(count, kVisibleRows);
+    const int h = std::min((n + 1) * itemHeight_ - 1, workHeight / 4);
+    if (count > kVisibleRows) w += GetSystemMetrics(SM_CXVSCROLL);
+    const RECT listRect{0, 0, w, h};
+    if (!EqualRect(&listRect, &lastList_)) {
+        lastList_ = listRect;
+        MoveWindow(list_, 0, 0, w, h, FALSE);
+    }
+    RECT rect{};
+    GetWindowRect(list_, &rect);
+    RECT outer{}, client{};
+    GetWindowRect(popup_, &outer);
+    GetClientRect(popup_, &client);
+    const int frameWidth = (outer.right - outer.left) - client.right;
+    const int frameHeight = (outer.bottom - outer.top) - client.bottom;
+    rect.right += frameWidth;
+    rect.bottom += frameHeight;
+    POINT caret{x_, y_};
+    ClientToScreen(owner_, &caret);
+    OffsetRect(&rect, caret.x - frameWidth / 2 - kTextX - rect.left, caret.y + lineHeight_ - rect.top);
+    if (rect.bottom > work.bottom) OffsetRect(&rect, 0, caret.y - rect.bottom);
+    if (rect.left < work.left) OffsetRect(&rect, work.left - rect.left, 0);
+    else if (rect.right > work.right) OffsetRect(&rect, work.right - rect.right, 0);
+    if (!EqualRect(&rect, &lastPopup_)) {
+        lastPopup_ = rect;
+        MoveWindow(popup_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+        ShowWindow(popup_, SW_SHOWNA);
+    }
+}
+
+void AutoFill::Select(int target)
+{
+    if (!list_) return;
+    if (static_cast<int>(SendMessageW(list_, LB_GETCURSEL, 0, 0)) != target)
+        SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(target), 0);
+    RememberChoice();
+}
+
+int AutoFill::FindByPrefix(const wchar_t* text) const
+{
+    if (!text || !*text) return -1;
+    const int length = lstrlenW(text);
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, items_[i], -1, text, length) == CSTR_EQUAL)
+            return static_cast<int>(i);
+        if (lstrlenW(items_[i]) > length &&
+            CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, items_[i], length, text, length) == CSTR_EQUAL)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void AutoFill::RememberChoice()
+{
+    chosen_.clear();
+    const int index = list_ ? static_cast<int>(SendMessageW(list_, LB_GETCURSEL, 0, 0)) : -1;
+    if (index < 0 || index >= static_cast<int>(items_.size())) return;
+    const int length = lstrlenW(items_[index]);
+    if (length >= 2) chosen_.assign(items_[index], length - 2);
+}
+
+void AutoFill::Close(bool chosen)
+{
+    if (!owner_ || closing_) return;
+    closing_ = true; // a second close from inside the notifications (a double-click then Hide) does nothing
+    RememberChoice();
+    hasChoice_ = true;
+    AddRef();
+    SendMessageW(owner_, closedMessage_, chosen ? 1 : 0, 0);
+    VARIANT selected;
+    VariantInit(&selected);
+    V_VT(&selected) = VT_BOOL;
+    V_BOOL(&selected) = chosen ? VARIANT_TRUE : VARIANT_FALSE;
+    sinks_.FireClosed(&selected, 1);
+    DestroyPopup();
+    owner_ = nullptr;
+    closing_ = false;
+    Release();
+}
+
+void AutoFill::DestroyPopup()
+{
+    if (popup_) {
+        const HWND popup = popup_;
+        popup_ = nullptr;
+        DestroyWindow(popup);
+    }
+    list_ = nullptr;
+    if (font_) DeleteObject(font_);
+    font_ = nullptr;
+    lastPopup_ = lastList_ = RECT{};
+}
+
+void AutoFill::TrackPoint(LPARAM point)
+{
+    const short y = static_cast<short>(HIWORD(point));
+    int target;
+    if (y < 0) {
+        target = static_cast<int>(SendMessageW(list_, LB_GETTOPINDEX, 0, 0)) - 1;
+    } else {
+        const LRESULT hit = SendMessageW(list_, LB_ITEMFROMPOINT, 0, point);
+        if (HIWORD(hit)) return; // outside the list: the selection stays
+        target = static_cast<int>(LOWORD(hit));
+    }
+    if (target < 0) target = 0;
+    if (static_cast<int>(SendMessageW(list_, LB_GETCURSEL, 0, 0)) != target)
+        SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(target), 0);
+}
+
+LRESULT AutoFill::OnListMessage(UINT message, WPARAM, LPARAM lParam, bool& handled)
+{
+    handled = true;
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        SetCapture(list_);
+        SetTimer(list_, kScrollTimer, kScrollInterval, nullptr);
+        TrackPoint(lParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (GetCapture() == list_) TrackPoint(lParam);
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_CANCELMODE:
+        if (GetCapture() == list_) {
+            ReleaseCapture();
+            KillTimer(list_, kScrollTimer);
+        }
+        return 0;
+    case WM_TIMER: {
+        POINT point{};
+        GetCursorPos(&point);
+        ScreenToClient(list_, &point);
+        TrackPoint(MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)));
+        return 0;
+    }
+    case WM_LBUTTONDBLCLK:
+        if (GetCapture() == list_) ReleaseCapture();
+        KillTimer(list_, kScrollTimer);
+        Close(true);
+        return 0;
+    default: handled = false; return 0;
+    }
+}
+
+void AutoFill::DrawItem(const DRAWITEMSTRUCT& item)
+{
+    if (static_cast<int>(item.itemID) < 0 || item.hwndItem != list_) return;
+    const wchar_t* text = reinterpret_cast<const wchar_t*>(item.itemData);
+    const int length = text ? lstrlenW(text) : 0;
+    if (!length) return;
+    HDC dc = item.hDC;
+    const RECT& r = item.rcItem;
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    // The icon: the cell over the window colour, its white pixels made transparent.
+    const int cell = text[length - 1] - L'A';
+    HDC memory = CreateCompatibleDC(dc);
+    HDC cells = CreateCompatibleDC(dc);
+    HBITMAP icon = CreateCompatibleBitmap(dc, kCellWidth, kCellHeight);
+    HBITMAP mask = CreateBitmap(kCellWidth, kCellHeight, 1, 1, nullptr);
+    HDC maskDc = CreateCompatibleDC(dc);
+    const HGDIOBJ oldIcon = SelectObject(memory, icon);
+    RECT cellRect{0, 0, kCellWidth, kCellHeight};
+    HBRUSH windowBrush = CreateSolidBrush(window);
+    FillRect(memory, &cellRect, windowBrush);
+    if (cell >= 0 && cell < kCells && strip_) {
+        const HGDIOBJ oldStrip = SelectObject(cells, strip_);
+        const HGDIOBJ oldMask = SelectObject(maskDc, mask);
+        SetBkColor(cells, RGB(255, 255, 255)); // white cell pixels give 1 bits in the mask
+        BitBlt(maskDc, 0, 0, kCellWidth, kCellHeight, cells, cell * kCellWidth, 0, SRCCOPY);
+        BitBlt(memory, 0, 0, kCellWidth, kCellHeight, cells, cell * kCellWidth, 0, SRCCOPY);
+        SetBkColor(memory, RGB(0, 0, 0));
+        SetTextColor(memory, RGB(255, 255, 255));
+        BitBlt(memory, 0, 0, kCellWidth, kCellHeight, maskDc, 0, 0, SRCAND); // white pixels cleared
+        HDC fill = CreateCompatibleDC(dc);
+        HBITMAP fillBitmap = CreateCompatibleBitmap(dc, kCellWidth, kCellHeight);
+        const HGDIOBJ oldFill = SelectObject(fill, fillBitmap);
+        FillRect(fill, &cellRect, windowBrush);
+        SetBkColor(fill, RGB(255, 255, 255));
+        SetTextColor(fill, RGB(0, 0, 0));
+        BitBlt(fill, 0, 0, kCellWidth, kCellHeight, maskDc, 0, 0, SRCAND); // the window colour only there
+        BitBlt(memory, 0, 0, kCellWidth, kCellHeight, fill, 0, 0, SRCPAINT);
+        SelectObject(fill, oldFill);
+        DeleteObject(fillBitmap);
+        DeleteDC(fill);
+        SelectObject(maskDc, oldMask);
+        SelectObject(cells, oldStrip);
+    }
+    const int iconY = (r.top + r.bottom - kCellHeight) / 2;
+    RECT strip{r.left, r.top, r.left + kTextClipX, r.bottom};
+    FillRect(dc, &strip, windowBrush);
+    BitBlt(dc, r.left + 2, iconY, kCellWidth, kCellHeight, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, oldIcon);
+    DeleteObject(icon);
+    DeleteObject(mask);
+    DeleteObject(windowBrush);
+    DeleteDC(maskDc);
+    DeleteDC(cells);
+    DeleteDC(memory);
+
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    const HGDIOBJ oldFont = SelectObject(dc, font_);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    RECT textRect{r.left + kTextClipX, r.top, r.right, r.bottom};
+    ExtTextOutW(dc, r.left + kTextX, (r.top + r.bottom - metrics.tmHeight) / 2, ETO_OPAQUE | ETO_CLIPPED, &textRect,
+                text, length - 1, nullptr);
+    SelectObject(dc, oldFont);
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &textRect);
+}
+
+LRESULT CALLBACK AutoFill::PopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<AutoFill*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_NCCREATE:
+        self = static_cast<AutoFill*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        break;
+    case WM_CREATE:
+        if (!self) return -1;
+        self->lastPopup_ = self->lastList_ = RECT{};
+        self->list_ = CreateWindowExW(0, L"ListBox", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWFIXED, 0,
+                                      0, 0, 0, window, nullptr, ThisModule(), nullptr);
+        if (self->list_) {
+            SetWindowLongPtrW(self->list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+            self->listProc_ = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(self->list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
+        }
+        return 0;
+    case WM_MEASUREITEM:
+        if (self) reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = self->itemHeight_;
+        return TRUE;
+    case WM_DRAWITEM:
+        if (self) Boundary([&] { self->DrawItem(*reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); });
+        return TRUE;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_NCDESTROY: SetWindowLongPtrW(window, GWLP_USERDATA, 0); break;
+    default: break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK AutoFill::ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<AutoFill*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(window, message, wParam, lParam);
+    const WNDPROC original = self->listProc_;
+    if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+    bool handled = false;
+    const LRESULT result = Boundary(LRESULT{0}, [&] { return self->OnListMessage(message, wParam, lParam, handled); });
+    if (handled) return result;
+    return CallWindowProcW(original, window, message, wParam, lParam);
+}
+
+} // namespace
+
+IDispatch* CreateAutoFill() noexcept
+{
+    return Boundary(static_cast<IDispatch*>(nullptr), [] {
+        ComPtr<AutoFill> fill = MakeCom<AutoFill>();
+        return static_cast<IDispatch*>(static_cast<_IAutoFill*>(fill.Detach()));
+    });
+}
+
+} // namespace kvb::ide

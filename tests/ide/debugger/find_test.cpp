@@ -1,0 +1,89 @@
+// Find and replace through the system's dialogs, driven as a user would drive them.
+#include <doctest.h>
+
+#include "tests/ide/debugger/debugger_fixture.h"
+
+using namespace debugging;
+
+namespace {
+
+constexpr int kFindWhat = 1152, kReplaceWith = 1153, kReplaceAllButton = 0x401;
+
+/// What the timer does with the dialog of the thread once it shows.
+struct DialogScript {
+    const wchar_t* find = nullptr;
+    const wchar_t* replace = nullptr;
+    int button = IDOK;
+    std::wstring messageText; ///< the text of a message box the timer closed
+};
+DialogScript script;
+
+BOOL CALLBACK TakeDialog(HWND window, LPARAM)
+{
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (lstrcmpW(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    if (HWND box = GetDlgItem(window, kFindWhat)) {
+        SetWindowTextW(box, script.find);
+        if (HWND with = GetDlgItem(window, kReplaceWith)) SetWindowTextW(with, script.replace ? script.replace : L"");
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(script.button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(window, script.button)));
+    } else if (HWND text = GetDlgItem(window, 0xFFFF)) {
+        script.messageText = WindowText(text);
+        PostMessageW(window, WM_COMMAND, IDOK, 0);
+    }
+    return FALSE;
+}
+
+void CALLBACK OperateDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    EnumThreadWindows(GetCurrentThreadId(), TakeDialog, 0);
+}
+
+void Script(const wchar_t* find, const wchar_t* replace, int button)
+{
+    script = DialogScript{find, replace, button, {}};
+    SetTimer(nullptr, 0, 400, OperateDialog);
+}
+
+std::wstring FileText(const Editor& editor)
+{
+    const LRESULT length = editor.S(JMM_FILETEXT);
+    std::vector<wchar_t> text(static_cast<size_t>(length) + 1, L'\0');
+    editor.S(JMM_FILETEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    return text.data();
+}
+
+} // namespace
+
+TEST_CASE("Replace All is one undo step, and Again stops at the last occurrence without wrapping")
+{
+    // The dialogs are shown, and operated by a timer.
+    OA_IgnoreDialogsSet(FALSE);
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"a-a-a\r\n");
+    SetFocus(editor.Pane(kCode));
+    editor.SetCaret(kCode, 1, 0);
+
+    Script(L"a", L"bb", kReplaceAllButton);
+    editor.Command(JM_CMD_REPLACE);
+    CHECK(Narrow(FileText(editor)) == "bb-bb-bb\\r\\n");
+    editor.Command(JM_CMD_UNDO);
+    CHECK(Narrow(FileText(editor)) == "a-a-a\\r\\n");
+
+    editor.SetCaret(kCode, 1, 0);
+    Script(L"a", nullptr, IDOK);
+    editor.Command(JM_CMD_FIND);
+    CHECK(editor.S(JMM_SELSTART) == 0);
+    editor.Command(JM_CMD_FINDAGAIN);
+    CHECK(editor.S(JMM_SELSTART) == 2);
+    editor.Command(JM_CMD_FINDAGAIN);
+    CHECK(editor.S(JMM_SELSTART) == 4);
+    Script(nullptr, nullptr, IDOK);
+    editor.Command(JM_CMD_FINDAGAIN);
+    CHECK(Narrow(script.messageText) == "Search string not found.");
+    CHECK(editor.S(JMM_SELSTART) == 4);
+    OA_IgnoreDialogsSet(TRUE);
+}
