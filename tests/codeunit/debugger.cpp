@@ -72,6 +72,43 @@ TEST_CASE("a breakpoint on the first statement stops a run, and is passed when t
     CHECK(CU_BreakLineNumW(host, L"m", 0) == 0);
 }
 
+TEST_CASE("a breakpoint on a procedure's header or End line stops a free run there")
+{
+    for (const long line : {8L, 12L}) {
+        CAPTURE(line);
+        Session host;
+        CHECK(CU_ToggleBreakW(host, L"m", line));
+        CHECK(host.LineAfter("run \"m\"") == line);
+        CHECK(CU_StackDepth(host) == 2);
+        CHECK(host.LineAfter("run \"m\"") == line);
+        CHECK(Ask(host, "clearall") == "!breaks");
+        CHECK(host.LineAfter("run \"m\"") == 0);
+        CHECK(host.TakeOutput() == "total6\n");
+    }
+}
+
+TEST_CASE("out and jump leave a call alike, whether or not its teardown is waited for")
+{
+    // A String local makes the call one whose teardown is waited for; a Long one does not.
+    for (const std::string local : {"Dim old As Long", "Dim old As Long, note As String"}) {
+        CAPTURE(local);
+        Session host;
+        std::string program = kProgram;
+        program.replace(program.find("Dim old As Long"), 15, local);
+        host.modules["m"] = program;
+        CHECK(host.LineAfter("to \"m\" 11") == 11);
+        CHECK(CU_StackDepth(host) == 2);
+        CHECK(host.LineAfter("out \"m\"") == 5);
+        CHECK(CU_StackDepth(host) == 1);
+        CHECK(host.LineAfter("to \"m\" 11") == 11);
+        CHECK(host.LineAfter("jump \"m\" 6 1") == 6);
+        CHECK(CU_StackDepth(host) == 1);
+        CHECK(host.LineAfter("run \"m\"") == 0);
+        CHECK(CU_IsIdle(host));
+        CHECK(host.TakeOutput() == "total3\n");
+    }
+}
+
 TEST_CASE("jump can abandon procedures, and end abandons all")
 {
     Session host;

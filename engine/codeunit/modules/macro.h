@@ -1,6 +1,8 @@
 // A module: one source text, loaded into a project.
 #pragma once
 
+#include <algorithm>
+
 #include "base/com_ptr.h"
 #include "engine/codeunit/modules/name_cache.h"
 #include "engine/core/containers.h"
@@ -118,8 +120,9 @@ public:
     KV_Type* ObjectType() const { return objectType_.Get(); }
     KV_Macroobject* DefaultInstance() const { return defaultInstance_.get(); }
     void InitInstanceKind(std::wstring_view objectName, InstanceKind kind);
-    /// The lines of the header, which an editor does not show.
-    int LineOffset() const { return settings.headerLines; }
+    /// The lines of the header and of the '#Reference block after it, which an editor does not show: a line number
+    /// that an editor gives counts from the first line after them.
+    int LineOffset() const { return std::max(settings.headerLines, settings.lastReferenceLine); }
 
     struct Settings {
         /// The debugger does not step into it.

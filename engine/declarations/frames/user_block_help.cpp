@@ -187,8 +187,7 @@ void KV_UserBlockHelp::BindArguments()
 {
     const VarList& parameters = procedure_.Parameters();
     const VarList& locals = procedure_.Body()->Locals();
-    InitVars(code_, parameters, storage_);
-    InitVars(code_, locals, storage_);
+    InitFrameSlots(code_, procedure_.FrameSlots(), storage_);
 
     // The value that is assigned to a property is pushed first, but declared last.
     const int count = parameters.Count();
@@ -238,12 +237,17 @@ KV_UserBlockHelp::~KV_UserBlockHelp()
 [[gnu::always_inline]] inline bool KV_UserBlockHelp::RunStatements()
 {
     KV_CodeImp& code = code_;
-    while (next_ <= LastIndex()) {
+    // The header and End lines are passed by, unless a breakpoint or a comment stands in their place.
+    const int last = LastIndex();
+    if (next_ == 0 && statements_[0] == procedure_.QuietHeader()) next_ = 1;
+    const int end = statements_[last] == procedure_.QuietEnd() ? last : last + 1;
+    while (next_ < end) {
         current_ = next_++;
         if (!statements_[current_]->Execute(code)) return false;
         if (code.PollDue()) [[unlikely]]
             return false;
     }
+    if (next_ == last) current_ = next_++;
     return true;
 }
 

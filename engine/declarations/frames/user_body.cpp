@@ -36,10 +36,11 @@ private:
     void DeclareParametersAndResult();
     void CompileLines();
     void CloseOpenBlocks();
-    void Finish(KV_Stmt& end);
+    void Finish(KV_Stmt& end, const KV_Stmt* quietEnd);
 
     KV_Parse& parser_;
     KV_UserBlock& procedure_;
+    KV_Stmt* header_ = nullptr;
     BodyState& body_;
     ScopedValue<BodyState> outerBody_;
 };
@@ -77,7 +78,8 @@ void BodyCompiler::CloseOpenBlocks()
 void BodyCompiler::Compile()
 {
     DeclareParametersAndResult();
-    body_.statements.push_back(&MakeLine(KV_UserBlockStmt::Line::Header));
+    header_ = &MakeLine(KV_UserBlockStmt::Line::Header);
+    body_.statements.push_back(header_);
 
     if (parser_.LineNumber() > procedure_.HeaderLine()) parser_.Rewind();
     parser_.SkipToLine(procedure_.HeaderLine());
@@ -86,29 +88,35 @@ void BodyCompiler::Compile()
     parser_.SkipToLine(procedure_.HeaderLine() + 1);
     CompileLines();
 
-    KV_Stmt* end = &MakeLine(KV_UserBlockStmt::Line::End);
+    KV_Stmt* const quietEnd = &MakeLine(KV_UserBlockStmt::Line::End);
+    KV_Stmt* end = quietEnd;
     if (!parser_.ErrorLimitReached()) {
         parser_.Expect(Token::End);
         parser_.Expect(procedure_.GetAccessorToken());
         end = &WrapInTrailingComment(parser_, *end);
     }
-    Finish(*end);
+    Finish(*end, quietEnd);
 }
 
 void BodyCompiler::Assemble(std::span<KV_Stmt* const> statements)
 {
     body_.statements.assign(statements.begin(), statements.end());
-    Finish(MakeLine(KV_UserBlockStmt::Line::End));
+    KV_Stmt& end = MakeLine(KV_UserBlockStmt::Line::End);
+    Finish(end, &end);
 }
 
-void BodyCompiler::Finish(KV_Stmt& end)
+void BodyCompiler::Finish(KV_Stmt& end, const KV_Stmt* quietEnd)
 {
+    procedure_.SetQuietEnds(body_.statements.empty() || body_.statements.front() != header_ ? nullptr : header_,
+                            &end == quietEnd ? quietEnd : nullptr);
     body_.statements.push_back(&end);
     for (KV_Stmt* statement : body_.statements) statement->CheckLabels();
 
     KV_Userbody& body = *MakeNode<KV_Userbody>(parser_, parser_.Pool(), body_);
     const uint32_t parametersEnd = LayoutVars(procedure_.Parameters(), 0);
     procedure_.AttachBody(body, LayoutVars(body.Locals(), parametersEnd));
+    const std::vector<FrameSlot> slots = PlanFrameSlots(procedure_.Parameters(), body.Locals());
+    procedure_.SetFrameSlots(parser_.Pool().CopyArray<FrameSlot>(slots));
 }
 
 } // namespace

@@ -55,6 +55,18 @@ public:
         body_ = &body;
         frameSize_ = frameSize;
     }
+    /// The header and End statements that do nothing, so that a run may pass them by; null where there is a
+    /// comment to run, or no header. A breakpoint takes the place of the statement, and is then not passed by.
+    const KV_Stmt* QuietHeader() const { return quietHeader_; }
+    const KV_Stmt* QuietEnd() const { return quietEnd_; }
+    void SetQuietEnds(const KV_Stmt* header, const KV_Stmt* end)
+    {
+        quietHeader_ = header;
+        quietEnd_ = end;
+    }
+    /// How the frame's slots begin, once the body has been compiled.
+    std::span<const FrameSlot> FrameSlots() const { return frameSlots_; }
+    void SetFrameSlots(std::span<const FrameSlot> slots) { frameSlots_ = slots; }
     /// Null for a procedure without a result.
     KV_Var* GetResultVar() const;
     /// A parameter, a local or a Static local.
@@ -114,6 +126,9 @@ private:
     KV_Macro& macro_;
     KV_Userbody* body_ = nullptr;
     uint32_t frameSize_ = 0;
+    const KV_Stmt* quietHeader_ = nullptr;
+    const KV_Stmt* quietEnd_ = nullptr;
+    std::span<const FrameSlot> frameSlots_;
     VarList parameters_;
     ProcKind kind_;
     ProcForm form_;

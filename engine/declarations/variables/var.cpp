@@ -191,6 +191,32 @@ void InitVars(KV_CodeImp& code, const VarList& variables, std::byte* storage)
     }
 }
 
+std::vector<FrameSlot> PlanFrameSlots(const VarList& parameters, const VarList& locals)
+{
+    std::vector<FrameSlot> slots;
+    for (const VarList* list : {&parameters, &locals}) {
+        for (KV_Var* variable : *list) {
+            const VARTYPE type = variable->SlotNumberType();
+            slots.push_back({variable->StorageOffset(), type == VT_I4 || type == VT_R8 ? type : VARTYPE(VT_EMPTY),
+                             variable});
+        }
+    }
+    return slots;
+}
+
+void InitFrameSlots(KV_CodeImp& code, std::span<const FrameSlot> slots, std::byte* storage)
+{
+    for (const FrameSlot& slot : slots) {
+        std::byte* place = storage + slot.offset;
+        if (slot.numberType == VT_I4)
+            new (place) VarNumValue<VT_I4>;
+        else if (slot.numberType == VT_R8)
+            new (place) VarNumValue<VT_R8>;
+        else
+            slot.variable->ConstructStorage(code, place);
+    }
+}
+
 void ConstructVars(KV_CodeImp& code, const VarList& variables, std::byte* storage)
 {
     for (KV_Var* variable : variables)

@@ -200,6 +200,17 @@ uint32_t LayoutVars(const VarList& variables, uint32_t start);
 /// Places the values in their slots. The block's frame or instance must be the current one.
 void InitVars(KV_CodeImp& code, const VarList& variables, std::byte* storage);
 void ConstructVars(KV_CodeImp& code, const VarList& variables, std::byte* storage);
+
+/// How one slot of a call frame begins: a plain number needs no call to place.
+struct FrameSlot {
+    uint32_t offset;
+    VARTYPE numberType; ///< VT_I4, VT_R8, or VT_EMPTY for a variable that places its own value
+    KV_Var* variable;
+};
+/// The slots of the parameters, then of the locals, in the order that InitVars places them.
+std::vector<FrameSlot> PlanFrameSlots(const VarList& parameters, const VarList& locals);
+/// InitVars for both lists at once, by their plan.
+void InitFrameSlots(KV_CodeImp& code, std::span<const FrameSlot> slots, std::byte* storage);
 /// Last to first. Slots that were never constructed are skipped.
 void DestroyVars(const VarList& variables, std::byte* storage);
 

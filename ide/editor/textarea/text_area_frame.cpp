@@ -9,6 +9,8 @@
 #include "ide/editor/textarea/text_area_view.h"
 #include "ide/editor/winutil/ui_colors.h"
 #include "ide/frame/window/editor_frame.h"
+#include "ide/frame/debugger/channel.h"
+#include "ide/frame/panes/debug_panes.h"
 
 #include <korvane/editor.h>
 
@@ -117,9 +119,13 @@ void TextArea::BringFrameToTop()
 
 void TextArea::RequestDataTipValue(const WString& text)
 {
-    // A quiet evaluation in the innermost frame: the engine evaluates names, members already there and constant
-    // expressions, and declines anything that would run code of the macro.
-    // TODO(#18): in remote mode ask the debugger ("?geth"), and evaluate in the frame the Stack pane selected.
+    // While paused, the debugger evaluates in the frame selected in the Stack pane; its answer shows the tip.
+    if (frame_ && frame_->debugger.hoverEvaluation && debugger::IsStopped(*frame_)) {
+        debugger::SendSheetCommand(*frame_, L"?geth", -panes::GetSelectedDepth(*frame_), text.Text());
+        return;
+    }
+    // Otherwise a quiet evaluation in the innermost frame: the engine evaluates names, members already there and
+    // constant expressions, and declines anything that would run code of the macro.
     SheetHost* host = Host();
     _CodeUnit* unit = host ? host->CodeUnit() : nullptr;
     if (!unit || host->IsRemote()) return;

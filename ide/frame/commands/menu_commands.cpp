@@ -15,6 +15,7 @@
 #include "ide/frame/files/file_commands.h"
 #include "ide/frame/host/host_link.h"
 #include "ide/frame/window/editor_frame.h"
+#include "ide/frame/callback/hooks.h"
 #include "ide/frame/window/special_kinds.h"
 
 #include "base/bstr.h"
@@ -125,9 +126,11 @@ std::vector<SheetMenuEntry> SheetEntries(EditorFrame& frame)
 
 void TrackMenu(EditorFrame& frame, HMENU popup, POINT screen)
 {
-    // TODO(#18): while a menu is tracked, the IDE's message filter shows each item's status text.
+    // While the menu is tracked, the IDE's message filter shows each item's status text.
+    const bool installed = hooks::SetMsgFilterHook(frame.Window(), true);
     frame.UpdateMenuStates(popup);
     TrackPopupMenu(popup, TPM_RIGHTBUTTON, screen.x, screen.y, 0, frame.windows.codePane, nullptr);
+    if (installed) hooks::SetMsgFilterHook(frame.Window(), false);
 }
 
 } // namespace

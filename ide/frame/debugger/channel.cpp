@@ -41,9 +41,14 @@ void SendAction(EditorFrame& frame, const wchar_t* text, int id)
 {
     if (!text) return;
     if (!frame.debugger.remote && *text != L'<') {
-        if (*text != L'!' || id == kIdAllEditors || id == kIdLocalOwn) DeliverLocally(frame, text, id);
+        const bool synchronized = *text == L'!' && IsSynchronized(frame);
+        // A synchronized code unit reports its events to this frame through the callback object as well: its
+        // "!notify_" texts are for the remote front end only, or every event would be handled twice here.
+        const bool forRemoteOnly = synchronized && wcsncmp(text, L"!notify_", 8) == 0;
+        if (!forRemoteOnly && (*text != L'!' || id == kIdAllEditors || id == kIdLocalOwn))
+            DeliverLocally(frame, text, id);
         // A synchronized code unit's replies also go to the remote front end that drives it.
-        if (*text != L'!' || !IsSynchronized(frame)) return;
+        if (!synchronized) return;
     }
     host_events::DebuggerText(frame, text, id);
 }

@@ -9,7 +9,7 @@
 #include "ide/frame/debugger/debugger_strings.h"
 #include "ide/frame/files/file_commands.h"
 #include "ide/frame/window/editor_frame.h"
-#include "ide/frame/window/ide_process.h"
+#include <korvane/automation.h>
 
 #include <string>
 
@@ -132,8 +132,10 @@ INT_PTR PropertiesDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 HWND CreatePropertiesDialog(EditorFrame& frame)
 {
     if (!frame.sheets.current) return nullptr;
-    return CreateDialogParamW(Ide().module, MAKEINTRESOURCEW(IDE_DIALOG_PROPERTIES), frame.Window(),
-                              PropertiesDlgProc, reinterpret_cast<LPARAM>(&frame));
+    HWND dialog = CreateDialogParamW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_DIALOG_PROPERTIES), frame.Window(),
+                                     PropertiesDlgProc, reinterpret_cast<LPARAM>(&frame));
+    if (dialog) ShowWindow(dialog, SW_SHOW);
+    return dialog;
 }
 
 } // namespace kvb::ide

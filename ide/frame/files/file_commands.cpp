@@ -54,11 +54,7 @@ bool InEventMode(EditorFrame& frame)
     return frame.CodeUnit() && CU_EventMode(frame.CodeUnit()) != 0;
 }
 
-bool EngineStopped(EditorFrame& frame)
-{
-    if (frame.debugger.remote) return frame.debugger.isStopped;
-    return frame.CodeUnit() && CU_IsStopped(frame.CodeUnit()) != 0;
-}
+bool EngineStopped(EditorFrame& frame) { return debugger::IsStopped(frame); }
 
 bool EngineInDesignMode(EditorFrame& frame)
 {

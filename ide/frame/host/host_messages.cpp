@@ -596,8 +596,8 @@ LRESULT PutCodeUnit(EditorFrame& frame, _CodeUnit* unit)
     frame.ReplaceCodeUnit(unit);
     if (unit) CU_Special(unit, kSpecialKeepBreaks, 0);
     files::CloseAllSheets(frame, false, true);
-    // TODO(#18): the rest of what a changed event mode means to the debugger; the menu bar follows it here.
-    frame.RebuildMenuBar();
+    // The new code unit may be in another event mode: the toolbar, the menu bar and the state follow it.
+    debugger::RunEventHandler(frame, debugger::Event::EventModeChanged, nullptr);
     frame.RequestUpdate(PendingUpdates::FromBits(0xFFFF));
     return kDone;
 }
@@ -699,11 +699,7 @@ LRESULT FileText(EditorFrame& frame, WPARAM wParam, LPARAM lParam)
     return TextResult(sheet->ComposeFileText(), wParam, lParam);
 }
 
-bool IsRunning(EditorFrame& frame)
-{
-    if (frame.debugger.remote) return frame.debugger.running;
-    return frame.CodeUnit() && CU_Running(frame.CodeUnit()) != 0;
-}
+bool IsRunning(EditorFrame& frame) { return debugger::IsRunning(frame); }
 
 LRESULT ErrorProperty(EditorFrame& frame, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -730,12 +726,13 @@ LRESULT Query(EditorFrame& frame, SAFEARRAY* arguments)
 
 LRESULT PropertiesDialog(EditorFrame& frame)
 {
-    HWND dialog = CreatePropertiesDialog(frame);
-    if (!dialog) return kDone;
+    // Counted first: bringing the frame forward for the count would deactivate, and so close, a dialog already shown.
     frame.BeginModal();
-    RunModelessDialogLoop(dialog);
+    if (HWND dialog = CreatePropertiesDialog(frame)) {
+        RunModelessDialogLoop(dialog);
+        DestroyWindow(dialog);
+    }
     frame.EndModal();
-    DestroyWindow(dialog);
     return kDone;
 }
 

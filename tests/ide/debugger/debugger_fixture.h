@@ -86,6 +86,15 @@ namespace debugging {
 
 constexpr UINT kReplaceSelection = 0x49C; // wParam 1: an undoable replacement; lParam: the text
 
+/// The current sheet's text as it would be saved.
+inline std::wstring FileText(const Editor& editor)
+{
+    const LRESULT length = editor.S(JMM_FILETEXT);
+    std::vector<wchar_t> text(static_cast<size_t>(length) + 1, L'\0');
+    editor.S(JMM_FILETEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    return text.data();
+}
+
 /// Types a line at the end of a pane and presses Enter in it, as the user does.
 inline void EnterLine(HWND pane, const wchar_t* line)
 {

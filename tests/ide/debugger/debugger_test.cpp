@@ -123,3 +123,39 @@ TEST_CASE("replies of any shape from the host's side are read without harm")
     CHECK(editor.S(JMM_ACTION, 7, L"!notify_end") == 1);
     CHECK(editor.S(JMM_ACTION, static_cast<WPARAM>(-3), L"!notify_end") == 0);
 }
+
+TEST_CASE("with a reference line hidden above the code, marks and errors land on the lines the sheet shows")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    const std::wstring reference =
+        L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation\r\n";
+    const std::wstring code = L"Sub Main\r\n\tDim x\r\n\tDebug.Print 1\r\n\tDebug.Print 1 / x\r\nEnd Sub\r\n";
+    editor.SetText((reference + code).c_str());
+    REQUIRE(editor.S(JMM_HIDDENLINES) == 1);
+    const auto caretLine = [&] { return static_cast<int>(SendMessageW(editor.Pane(kCode), EM_LINEFROMCHAR, -1, 0)) + 1; };
+    const auto erred = [&] { return editor.PaneText(kStatusBar).find(L"Divide by zero.") != std::wstring::npos; };
+
+    editor.SetCaret(kCode, 3);
+    editor.Command(JM_CMD_TOGGLEBREAK);
+    editor.Command(JM_CMD_RUN);
+    REQUIRE(editor.WaitUntil([&] { return editor.Paused(); }));
+    CHECK(Narrow(editor.PaneText(kStack)) == "1: [Macro1#  4] Debug.Print 1&\\r\\n");
+    CHECK(caretLine() == 3);
+    editor.SetCaret(kCode, 1);
+    editor.Command(JM_CMD_RUN);
+    REQUIRE(editor.WaitUntil(erred));
+    CHECK(caretLine() == 4);
+    editor.Command(JM_CMD_END);
+    REQUIRE(editor.WaitUntil([&] { return !editor.Running(); }));
+
+    // A line inserted above moves the error's line with it.
+    editor.SetText((reference + L"\r\n" + code).c_str());
+    editor.S(JMM_STATUSTEXTPUT, static_cast<WPARAM>(-1), LPARAM{0});
+    editor.SetCaret(kCode, 1);
+    editor.Command(JM_CMD_RUN);
+    REQUIRE(editor.WaitUntil(erred));
+    CHECK(caretLine() == 5);
+    editor.Command(JM_CMD_END);
+    REQUIRE(editor.WaitUntil([&] { return !editor.Running(); }));
+}

@@ -47,14 +47,6 @@ void Script(const wchar_t* find, const wchar_t* replace, int button)
     SetTimer(nullptr, 0, 400, OperateDialog);
 }
 
-std::wstring FileText(const Editor& editor)
-{
-    const LRESULT length = editor.S(JMM_FILETEXT);
-    std::vector<wchar_t> text(static_cast<size_t>(length) + 1, L'\0');
-    editor.S(JMM_FILETEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    return text.data();
-}
-
 } // namespace
 
 TEST_CASE("Replace All is one undo step, and Again stops at the last occurrence without wrapping")

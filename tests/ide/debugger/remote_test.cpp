@@ -1,0 +1,82 @@
+// Two editors joined by their host: one drives a synchronized code unit, the other is its remote front end, and
+// every debugger text between them travels through the host's callbacks and its JMM_ACTION messages.
+#include <doctest.h>
+
+#include "tests/ide/debugger/debugger_fixture.h"
+
+using namespace debugging;
+
+namespace {
+
+HWND localEditor = nullptr;
+HWND remoteEditor = nullptr;
+
+// The host's transport: whatever one side hands it goes to the other, with its id.
+void __stdcall FromLocal(HWND, LPCWSTR text, long id)
+{
+    SendMessageW(remoteEditor, JMM_ACTION, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(text));
+}
+void __stdcall FromRemote(HWND, LPCWSTR text, long id)
+{
+    SendMessageW(localEditor, JMM_ACTION, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(text));
+}
+
+} // namespace
+
+TEST_CASE("a remote editor shows the synchronized editor's module, sets its marks and pauses its run")
+{
+    Editor local;
+    Editor remote;
+    REQUIRE(local.window);
+    REQUIRE(remote.window);
+    localEditor = local.window;
+    remoteEditor = remote.window;
+    local.SetText(L"Sub Main\r\n\tDebug.Print \"one\"\r\n\tDebug.Print \"two\"\r\nEnd Sub\r\n");
+    auto* unit = reinterpret_cast<_CodeUnit*>(local.S(JMM_CODEUNIT));
+    REQUIRE(unit);
+    CU_Special(unit, 17, 1); // synchronized: its commands are queued for its own thread
+    local.S(JMM_CALLBACK, JM_CALLBACK_DEBUGGERTEXT, reinterpret_cast<LPARAM>(FromLocal));
+    remote.S(JMM_CALLBACK, JM_CALLBACK_DEBUGGERTEXT, reinterpret_cast<LPARAM>(FromRemote));
+
+    CHECK(remote.S(JMM_REMOTEPUT, 0, LPARAM{1}) == 0);
+    remote.WaitUntil([&] { return FileText(remote).find(L"two") != std::wstring::npos; });
+    CHECK(Narrow(FileText(remote)) == Narrow(FileText(local)));
+    CHECK((GetWindowLongW(remote.Pane(kCode), GWL_STYLE) & ES_READONLY) != 0);
+
+    // A mark set remotely is the engine's, and both editors show it.
+    remote.SetCaret(kCode, 3);
+    remote.Command(JM_CMD_TOGGLEBREAK);
+    Settle(300);
+    remote.Command(JM_CMD_RUN);
+    REQUIRE(local.WaitUntil([&] { return local.Paused(); }));
+    Settle(500);
+    CHECK(Narrow(local.PaneText(kImmediate)) == "one\\r\\n");
+    CHECK(Narrow(remote.PaneText(kStack)) == "1: [Macro1#  3] Debug.Print \"two\"\\r\\n");
+
+    // Held replies wait for the host's release, then arrive in order.
+    SendMessageW(remote.window, JMM_ACTION, static_cast<WPARAM>(-2), reinterpret_cast<LPARAM>(L"!queued true"));
+    remote.Command(JM_CMD_RUN);
+    REQUIRE(local.WaitUntil([&] { return !local.Running(); }));
+    CHECK(Narrow(remote.PaneText(kStack)) == "1: [Macro1#  3] Debug.Print \"two\"\\r\\n");
+    SendMessageW(remote.window, JMM_ACTION, static_cast<WPARAM>(-2), reinterpret_cast<LPARAM>(L"!queued false"));
+    Settle(500);
+    CHECK(remote.PaneText(kStack).find(L"Debug.Print") == std::wstring::npos);
+    CHECK(Narrow(local.PaneText(kImmediate)) == "one\\r\\ntwo\\r\\n");
+    unit->Release();
+}
+
+TEST_CASE("a mark a remote front end sets on a module that is not loaded waits in the engine until it runs")
+{
+    test::Host host;
+    host.modules["main"] = "Sub Main\n\tDebug.Print 1\n\tDebug.Print 2\nEnd Sub\n";
+    CU_Special(host, 15, 1); // the engine keeps marks of modules that are not loaded, as for a remote editor
+    CU_ActionW(host, L"break 3 1 \"main\"", -1);
+    REQUIRE(!host.replies.empty());
+    CHECK(host.replies.back().find("OnOff=1") != std::string::npos);
+    CU_ActionW(host, L"run \"main\"", -1);
+    test::PumpUntil([&] { return CU_Paused(host) != 0 || CU_IsIdle(host) != 0; });
+    CHECK(CU_Paused(host) != 0);
+    CHECK(CU_LineNum(host) == 3);
+    CHECK(host.TakeOutput().find('2') == std::string::npos);
+    CU_ActionW(host, L"end \"main\"", -1);
+}
