@@ -159,6 +159,15 @@ TEST_CASE("the property loop ends when the dialog applies, and the grid settings
     CHECK(U8(fixture.editor.Item(0).GetControlText()) == "Typed");
     CHECK(changes >= 1);
 
+    // A quit that arrives while the dialog waits ends the wait and is left for the caller's loop.
+    g_onTimer = [](HWND) { PostQuitMessage(3); };
+    SetTimer(nullptr, 0, 50, OnTimer);
+    OpenPropertyDialog(fixture.editor, fixture.owner);
+    CHECK(fixture.editor.propertyDialog == nullptr);
+    MSG quit{};
+    CHECK(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    CHECK(quit.wParam == 3);
+
     fixture.editor.SetModified(false);
     g_onTimer = [](HWND dialog) {
         SetDlgItemTextW(dialog, IDC_GRID_WIDTH, L"1");
