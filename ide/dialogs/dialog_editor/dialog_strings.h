@@ -6,9 +6,11 @@
 #define IDE_STR_SKELETON_LAST 533
 #define IDE_STR_CANCEL 537 // in the engine's string table
 #define IDE_STR_OK 538     // in the engine's string table
+#define IDE_STR_SAVE_CHANGES 539       // asked when the editor closes with changes
 #define IDE_STR_CANNOT_PRINT 540
 #define IDE_STR_CANNOT_START_PRINT 541
 #define IDE_STR_PRINT_HEADER 542
+#define IDE_STR_CANNOT_EDIT_DIALOG 543 // the block at the caret is too damaged to open
 
 #define IDE_STR_EDIT_PROPERTIES 520 // the item property dialog's title
 #define IDE_STR_TEXTBOX_SINGLE 534
