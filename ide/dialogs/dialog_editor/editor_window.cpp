@@ -10,6 +10,7 @@
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/winutil/ui_colors.h"
 #include "ide/editor/winutil/window_ref.h"
+#include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/resource_ids.h"
 
@@ -26,6 +27,9 @@ constexpr wchar_t kSurfaceClass[] = L"KV_JM_DialogView.9";
 constexpr wchar_t kSelectClass[] = L"KV_JM_Select.9";
 constexpr int kHandle = 5;
 constexpr int kMargin = 10;
+constexpr int kPaletteWidth = 58;
+/// The item tools, two to a row, in the order of their pictures.
+constexpr std::uint16_t kPaletteIds[] = {401, 404, 402, 403, 405, 406, 407, 408, 409, 415, 411, 412, 410, 414, 0};
 /// Marks the editor dialog for its children, which find their editor by walking up their parents.
 constexpr wchar_t kEditorProperty[] = L"KV_JM_DialogEditor";
 
@@ -169,6 +173,7 @@ DialogEditorWindow::DialogEditorWindow(HWND window, const DialogEditorBlock& blo
 DialogEditorWindow::~DialogEditorWindow()
 {
     editor_.onChanged = nullptr;
+    if (paletteBitmap_) DeleteObject(paletteBitmap_);
     UnregisterClasses();
 }
 
@@ -208,8 +213,9 @@ bool DialogEditorWindow::Setup()
     MapDialogRect(window_, &unit);
     units_ = {unit.right > 0 ? static_cast<int>(unit.right) : 6, unit.bottom > 0 ? static_cast<int>(unit.bottom) : 13};
 
+    CreatePalette();
     dialogGrab_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kGrabClass, L"", WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP,
-                                  kMargin, kMargin, 100, 100, window_, reinterpret_cast<HMENU>(kDialogGrabId),
+                                  kPaletteWidth, kMargin, 100, 100, window_, reinterpret_cast<HMENU>(kDialogGrabId),
                                   ThisModule(), nullptr);
     overlay_ = CreateWindowExW(WS_EX_TRANSPARENT | WS_EX_NOPARENTNOTIFY, kSelectClass, L"", WS_CHILD | WS_VISIBLE, 0, 0,
                                0, 0, window_, reinterpret_cast<HMENU>(kOverlayId), ThisModule(), nullptr);
@@ -242,6 +248,30 @@ void DialogEditorWindow::LoadItems()
     editor_.SetModified(false);
     Sync();
     FitToDialog();
+}
+
+void DialogEditorWindow::CreatePalette()
+{
+    paletteBitmap_ = LoadBitmapW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_BITMAP_DIALOG_PALETTE));
+    palette_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"KorvaneToolbar.9", L"",
+                               WS_CHILD | WS_VISIBLE | kToolbarTipsFromStrings | kToolbarPalette, 0, 0, kPaletteWidth,
+                               100, window_, reinterpret_cast<HMENU>(171), ThisModule(), nullptr);
+    // Without the palette the editor still edits what is there; only new items cannot be drawn.
+    if (!palette_) return;
+    paletteSpec_.ids = kPaletteIds;
+    paletteSpec_.bitmap = paletteBitmap_;
+    SendMessageW(palette_, TBM_SETSPEC, 0, reinterpret_cast<LPARAM>(&paletteSpec_));
+    SendMessageW(palette_, TBM_SETWRAPWIDTH, 0, 60);
+    for (const std::uint16_t* id = kPaletteIds; *id; ++id) SendMessageW(palette_, TBM_SETRAISED, *id, *id != kSelectTool);
+}
+
+void DialogEditorWindow::SetTool(int id)
+{
+    if (palette_ && id != tool_) {
+        SendMessageW(palette_, TBM_SETRAISED, static_cast<WPARAM>(tool_), 1);
+        SendMessageW(palette_, TBM_SETRAISED, static_cast<WPARAM>(id), 0);
+    }
+    tool_ = id;
 }
 
 // ---- windows of the items ----
@@ -355,6 +385,11 @@ void DialogEditorWindow::Sync()
         detached_.push_back(windows.grab);
     }
     if (!detached_.empty()) PostMessageW(window_, kDestroyDetached, 0, 0);
+    // A dialog has at most one OK and one Cancel button.
+    if (palette_) {
+        SendMessageW(palette_, TBM_SETENABLED, kOKButtonItem, editor_.okCount == 0);
+        SendMessageW(palette_, TBM_SETENABLED, kCancelButtonItem, editor_.cancelCount == 0);
+    }
     Repaint();
 }
 
@@ -374,6 +409,7 @@ void DialogEditorWindow::Layout()
 {
     RECT client;
     GetClientRect(window_, &client);
+    if (palette_) SetWindowPos(palette_, nullptr, 0, 0, kPaletteWidth, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
     if (overlay_) SetWindowPos(overlay_, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
     if (dialogGrab_) {
         RECT grab;
@@ -390,6 +426,10 @@ void DialogEditorWindow::FitToDialog()
     GetWindowRect(surface_, &surface);
     MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&surface), 2);
     RECT wanted{0, 0, surface.right + kMargin, surface.bottom + kMargin};
+    if (palette_) {
+        const LONG least = static_cast<LONG>(SendMessageW(palette_, TBM_GETNEEDEDHEIGHT, 0, 0)) + kMargin;
+        if (wanted.bottom < least) wanted.bottom = least;
+    }
     AdjustWindowRectEx(&wanted, static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongW(window_, GWL_EXSTYLE)));
     const int width = wanted.right - wanted.left, height = wanted.bottom - wanted.top;
@@ -592,7 +632,7 @@ void DialogEditorWindow::EndDrag(Grab& item)
     dragMode_ = kDragNone;
     dragItem_ = nullptr;
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    tool_ = kSelectTool;
+    SetTool(kSelectTool);
     creating_ = false;
     ReleaseCapture();
     SelectItem(item.IsDialog() ? -1 : editor_.IndexOf(&item));
@@ -668,7 +708,7 @@ void DialogEditorWindow::OnKey(UINT key)
     case VK_RIGHT: SelectWithinGroup(editor_, key == VK_LEFT ? kTowardsBegin : kTowardsEnd); break;
     default: return;
     }
-    tool_ = kSelectTool;
+    SetTool(kSelectTool);
     Sync();
 }
 
@@ -704,7 +744,7 @@ void DialogEditorWindow::Paste()
 void DialogEditorWindow::RunCommand(int id)
 {
     if ((id >= kSelectTool && id <= kPictureItem && id != kOptionGroupLine) || id == kMultiListBoxItem) {
-        tool_ = id;
+        SetTool(id);
         return;
     }
     switch (id) {
@@ -733,10 +773,10 @@ void DialogEditorWindow::RunCommand(int id)
         break;
     default:
         // No item comes of an unknown tool: a click with it creates nothing.
-        tool_ = id;
+        SetTool(id);
         return;
     }
-    tool_ = kSelectTool;
+    SetTool(kSelectTool);
     Sync();
 }
 
@@ -947,7 +987,12 @@ INT_PTR CALLBACK DlgEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             return TRUE;
         case kLoadItems: editor->LoadItems(); return TRUE;
         case kDestroyDetached: editor->DestroyDetached(); return TRUE;
-        default: return FALSE;
+        default:
+            if (message == ToolbarNotifyMessage() && lParam == kToolbarRunCommand) {
+                editor->RunCommand(static_cast<short>(LOWORD(wParam)));
+                return TRUE;
+            }
+            return FALSE;
         }
     });
 }

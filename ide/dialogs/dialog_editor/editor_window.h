@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ide/dialogs/dialog_editor/editor.h"
+#include "ide/frame/controls/toolbar_protocol.h"
 
 #include <unordered_map>
 #include <vector>
@@ -70,6 +71,7 @@ public:
     void DestroyDetached();
     void Layout();
     int CurrentTool() const { return tool_; }
+    HWND Palette() const { return palette_; }
 
 private:
     struct ItemWindows {
@@ -79,6 +81,9 @@ private:
         DWORD style = 0;
     };
     ItemWindows CreateItemWindows(Grab& item);
+    void CreatePalette();
+    /// The tool that a click on the dialog uses; the palette shows it pressed.
+    void SetTool(int id);
     void SyncControlText(const Grab& item, HWND control);
     void PlaceSurface();
     void FitToDialog();
@@ -102,6 +107,9 @@ private:
     HWND dialogGrab_ = nullptr;
     HWND surface_ = nullptr;
     HWND overlay_ = nullptr;
+    HWND palette_ = nullptr;
+    HBITMAP paletteBitmap_ = nullptr;
+    ToolbarSpec paletteSpec_;
     std::unordered_map<const Grab*, ItemWindows> windows_;
     std::vector<HWND> detached_;
     int tool_ = kSelectTool;

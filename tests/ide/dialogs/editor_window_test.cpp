@@ -4,6 +4,8 @@
 
 #include "ide/dialogs/dialog_editor/editing.h"
 #include "ide/dialogs/dialog_editor/editor_window.h"
+#include "ide/frame/controls/control_classes.h"
+#include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/edit_pane.h"
 #include "ide/frame/window/resource_ids.h"
 #include "tests/ide/text/text_test_support.h"
@@ -41,6 +43,9 @@ std::string WindowText(HWND window)
 struct OpenEditor {
     explicit OpenEditor(const wchar_t* module, int caretLine)
     {
+        // The library registers the toolbar's class when it loads; this program holds the library's code itself.
+        static const bool registered = RegisterControlClasses(GetModuleHandleW(nullptr));
+        REQUIRE(registered);
         pane = CreateWindowExW(0, L"EDIT", module, WS_POPUP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL, 0, 0, 300, 200, nullptr, nullptr, nullptr,
                                nullptr);
         REQUIRE(pane);
@@ -160,4 +165,34 @@ TEST_CASE("save and exit writes the moved item back and leaves the rest of the m
     // The item at the caret was selected on opening; the caret comes back to its line.
     CHECK(U8(editor.Item(1).GetControlText().Text()) == "One");
     CHECK(EditPane(open.pane).GetCaretLine() == 5);
+}
+
+TEST_CASE("a tool from the palette draws a new item where the dialog is clicked; OK can be placed only once")
+{
+    OpenEditor open(L"Sub Main\r\nEnd Sub\r\n", 1);
+    DialogEditor& editor = open.editor->Editor();
+    HWND palette = open.editor->Palette();
+    REQUIRE(palette);
+    CHECK(SendMessageW(palette, TBM_ISENABLED, kOKButtonItem, 0) == 1);
+    SendMessageW(open.window, ToolbarNotifyMessage(), kOKButtonItem, kToolbarRunCommand);
+    CHECK(open.editor->CurrentTool() == kOKButtonItem);
+    CHECK(SendMessageW(palette, TBM_ISRAISED, kOKButtonItem, 0) == 0);
+
+    HWND surface = open.editor->Surface();
+    RECT client;
+    GetClientRect(surface, &client);
+    const LPARAM at = MAKELPARAM(client.right / 3, client.bottom / 3);
+    SendMessageW(surface, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(surface, WM_MOUSEMOVE, MK_LBUTTON, at);
+    SendMessageW(surface, WM_LBUTTONUP, 0, at);
+    Pump();
+    REQUIRE(editor.ItemCount() == 1);
+    // Released at once, the new button has its default size, placed on the grid.
+    const UnitRect placed = editor.Item(0).Rect();
+    CHECK(placed.w == 90);
+    CHECK(placed.h == 21);
+    CHECK(placed.x % editor.grid.width == 0);
+    CHECK(open.editor->CurrentTool() == kSelectTool);
+    CHECK(SendMessageW(palette, TBM_ISENABLED, kOKButtonItem, 0) == 0);
+    CHECK(open.ShownOrder() == std::vector<std::string>{"OK"});
 }
