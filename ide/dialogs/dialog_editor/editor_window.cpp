@@ -10,6 +10,7 @@
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/winutil/ui_colors.h"
 #include "ide/editor/winutil/window_ref.h"
+#include "ide/frame/controls/status_protocol.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/resource_ids.h"
@@ -214,8 +215,14 @@ bool DialogEditorWindow::Setup()
     units_ = {unit.right > 0 ? static_cast<int>(unit.right) : 6, unit.bottom > 0 ? static_cast<int>(unit.bottom) : 13};
 
     CreatePalette();
+    HFONT interfaceFont = block_.frame ? block_.frame->look.uiFont : nullptr;
+    if (!interfaceFont) interfaceFont = reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0));
+    status_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"KorvaneStatusbar.9", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20,
+                              window_, reinterpret_cast<HMENU>(107), ThisModule(), nullptr);
+    if (status_) SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(interfaceFont), FALSE);
+    const int top = StatusHeight() + kMargin;
     dialogGrab_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kGrabClass, L"", WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP,
-                                  kPaletteWidth, kMargin, 100, 100, window_, reinterpret_cast<HMENU>(kDialogGrabId),
+                                  kPaletteWidth, top, 100, 100, window_, reinterpret_cast<HMENU>(kDialogGrabId),
                                   ThisModule(), nullptr);
     overlay_ = CreateWindowExW(WS_EX_TRANSPARENT | WS_EX_NOPARENTNOTIFY, kSelectClass, L"", WS_CHILD | WS_VISIBLE, 0, 0,
                                0, 0, window_, reinterpret_cast<HMENU>(kOverlayId), ThisModule(), nullptr);
@@ -265,8 +272,29 @@ void DialogEditorWindow::CreatePalette()
     for (const std::uint16_t* id = kPaletteIds; *id; ++id) SendMessageW(palette_, TBM_SETRAISED, *id, *id != kSelectTool);
 }
 
+int DialogEditorWindow::StatusHeight() const
+{
+    return status_ ? static_cast<int>(SendMessageW(status_, SBM_GETNEEDEDHEIGHT, 0, 0)) : 0;
+}
+
+void DialogEditorWindow::ShowStatus(int id)
+{
+    if (!status_) return;
+    WString text;
+    if (id == -1) {
+        text = ItemDescription(editor_, editor_.SelectedGrab());
+    } else {
+        text = Text(id, L"");
+        // The text after the line feed is the tool's tip.
+        const wchar_t* start = text.Text();
+        if (const wchar_t* feed = wcschr(start, L'\n')) text = WString(start, static_cast<int>(feed - start));
+    }
+    SetWindowTextW(status_, text.Text());
+}
+
 void DialogEditorWindow::SetTool(int id)
 {
+    if (id != tool_) ShowStatus(id);
     if (palette_ && id != tool_) {
         SendMessageW(palette_, TBM_SETRAISED, static_cast<WPARAM>(tool_), 1);
         SendMessageW(palette_, TBM_SETRAISED, static_cast<WPARAM>(id), 0);
@@ -385,6 +413,7 @@ void DialogEditorWindow::Sync()
         detached_.push_back(windows.grab);
     }
     if (!detached_.empty()) PostMessageW(window_, kDestroyDetached, 0, 0);
+    ShowStatus(-1);
     // A dialog has at most one OK and one Cancel button.
     if (palette_) {
         SendMessageW(palette_, TBM_SETENABLED, kOKButtonItem, editor_.okCount == 0);
@@ -409,7 +438,11 @@ void DialogEditorWindow::Layout()
 {
     RECT client;
     GetClientRect(window_, &client);
-    if (palette_) SetWindowPos(palette_, nullptr, 0, 0, kPaletteWidth, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    const int statusHeight = StatusHeight();
+    if (status_) SetWindowPos(status_, nullptr, 0, 0, client.right, statusHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (palette_)
+        SetWindowPos(palette_, nullptr, 0, statusHeight + 1, kPaletteWidth, client.bottom - statusHeight - 1,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     if (overlay_) SetWindowPos(overlay_, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
     if (dialogGrab_) {
         RECT grab;
@@ -427,7 +460,8 @@ void DialogEditorWindow::FitToDialog()
     MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&surface), 2);
     RECT wanted{0, 0, surface.right + kMargin, surface.bottom + kMargin};
     if (palette_) {
-        const LONG least = static_cast<LONG>(SendMessageW(palette_, TBM_GETNEEDEDHEIGHT, 0, 0)) + kMargin;
+        const LONG least =
+            static_cast<LONG>(SendMessageW(palette_, TBM_GETNEEDEDHEIGHT, 0, 0)) + StatusHeight() + kMargin;
         if (wanted.bottom < least) wanted.bottom = least;
     }
     AdjustWindowRectEx(&wanted, static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE)), FALSE,
@@ -623,6 +657,7 @@ void DialogEditorWindow::DragTo(Grab& item, POINT screen)
                                                   DialogUnitsToPixels(dragRect_, units_).bottom);
     }
     DrawDragFrame();
+    ShowStatus(-1);
 }
 
 void DialogEditorWindow::EndDrag(Grab& item)
@@ -986,10 +1021,14 @@ INT_PTR CALLBACK DlgEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             if (lParam == 0 || LOWORD(wParam) == IDCANCEL) editor->RunCommand(LOWORD(wParam));
             return TRUE;
         case kLoadItems: editor->LoadItems(); return TRUE;
+        case kShowStatus: editor->ShowStatus(static_cast<short>(LOWORD(wParam))); return TRUE;
         case kDestroyDetached: editor->DestroyDetached(); return TRUE;
         default:
-            if (message == ToolbarNotifyMessage() && lParam == kToolbarRunCommand) {
-                editor->RunCommand(static_cast<short>(LOWORD(wParam)));
+            if (message == ToolbarNotifyMessage()) {
+                if (lParam == kToolbarRunCommand)
+                    editor->RunCommand(static_cast<short>(LOWORD(wParam)));
+                else if (wParam != kToolbarReleased)
+                    editor->ShowStatus(static_cast<short>(LOWORD(wParam)));
                 return TRUE;
             }
             return FALSE;

@@ -29,6 +29,8 @@ inline constexpr int kOverlayId = 151;
 
 /// Posted to the editor dialog: read the block's item lines (sent once after the first paint).
 inline constexpr UINT kLoadItems = WM_USER + 258;
+/// Shows a command's status text (wParam the id), or with -1 the selected item's line.
+inline constexpr UINT kShowStatus = WM_USER + 257;
 /// Posted to the editor dialog: destroy the windows of deleted items.
 inline constexpr UINT kDestroyDetached = WM_USER + 260;
 
@@ -71,6 +73,9 @@ public:
     void DestroyDetached();
     void Layout();
     int CurrentTool() const { return tool_; }
+    /// The status bar: a command's or tool's text up to its line feed; for -1 the selected item's description.
+    void ShowStatus(int id);
+    HWND StatusBar() const { return status_; }
     HWND Palette() const { return palette_; }
 
 private:
@@ -82,6 +87,7 @@ private:
     };
     ItemWindows CreateItemWindows(Grab& item);
     void CreatePalette();
+    int StatusHeight() const;
     /// The tool that a click on the dialog uses; the palette shows it pressed.
     void SetTool(int id);
     void SyncControlText(const Grab& item, HWND control);
@@ -108,6 +114,7 @@ private:
     HWND surface_ = nullptr;
     HWND overlay_ = nullptr;
     HWND palette_ = nullptr;
+    HWND status_ = nullptr;
     HBITMAP paletteBitmap_ = nullptr;
     ToolbarSpec paletteSpec_;
     std::unordered_map<const Grab*, ItemWindows> windows_;

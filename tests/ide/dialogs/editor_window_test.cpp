@@ -96,6 +96,8 @@ TEST_CASE("the editor shows each item in a real control, in item order, and foll
     OpenEditor open(kModule, 3);
     DialogEditor& editor = open.editor->Editor();
     REQUIRE(editor.ItemCount() == 5);
+    // The status bar describes the item at the caret.
+    CHECK(WindowText(open.editor->StatusBar()) == "0: Text 10,7,90,14,\"Name\"");
     CHECK(WindowText(open.editor->Surface()) == "Pick");
     CHECK(open.ShownOrder() == std::vector<std::string>{"Name", "One", "Two", "Entry", "OK"});
     wchar_t kind[32] = {};
@@ -106,6 +108,7 @@ TEST_CASE("the editor shows each item in a real control, in item order, and foll
     editor.Select(1);
     open.editor->RunCommand(456);
     CHECK(open.ShownOrder() == std::vector<std::string>{"Name", "Two", "One", "Entry", "OK"});
+    CHECK(WindowText(open.editor->StatusBar()) == "3: OptionButton 10,28,90,14,\"One\"");
     open.editor->RunCommand(456);
     CHECK(open.ShownOrder() == std::vector<std::string>{"Name", "Entry", "Two", "One", "OK"});
 
