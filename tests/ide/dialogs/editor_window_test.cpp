@@ -199,3 +199,30 @@ TEST_CASE("a tool from the palette draws a new item where the dialog is clicked;
     CHECK(SendMessageW(palette, TBM_ISENABLED, kOKButtonItem, 0) == 0);
     CHECK(open.ShownOrder() == std::vector<std::string>{"OK"});
 }
+
+TEST_CASE("the dialog's corner handle resizes it, never cutting an item off")
+{
+    OpenEditor open(kModule, 2);
+    DialogEditor& editor = open.editor->Editor();
+    REQUIRE(editor.Selection() == -1);
+    HWND grab = open.editor->GrabWindowOf(editor.GetDialog());
+    const RECT frame = open.editor->ScreenRect(editor.GetDialog());
+    auto drag = [&](int dx, int dy) {
+        const RECT now = open.editor->ScreenRect(editor.GetDialog());
+        POINT corner{now.right + 2, now.bottom + 2};
+        ScreenToClient(grab, &corner);
+        SendMessageW(grab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(corner.x, corner.y));
+        SendMessageW(grab, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(corner.x + dx, corner.y + dy));
+        SendMessageW(grab, WM_LBUTTONUP, 0, MAKELPARAM(corner.x + dx, corner.y + dy));
+        Pump();
+        Sleep(700); // no double click with the next drag
+    };
+    drag(60, 30);
+    CHECK(editor.GetDialog().Rect().w > 300);
+    CHECK(editor.GetDialog().Rect().h > 140);
+    drag(-600, -400);
+    // The OK button reaches to 290 across and 133 down.
+    CHECK(editor.GetDialog().Rect().w == 290);
+    CHECK(editor.GetDialog().Rect().h == 133);
+    CHECK(open.editor->ScreenRect(editor.GetDialog()).right < frame.right);
+}
