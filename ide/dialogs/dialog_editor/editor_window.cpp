@@ -17,6 +17,8 @@
 
 #include <korvane/automation.h>
 
+#include <commctrl.h>
+
 #include <cstdlib>
 
 namespace kvb::ide::dialogs {
@@ -30,6 +32,10 @@ constexpr int kHandle = 5;
 constexpr int kMargin = 10;
 constexpr int kPaletteWidth = 58;
 /// The item tools, two to a row, in the order of their pictures.
+constexpr std::uint16_t kSep = kToolbarSeparator;
+constexpr std::uint16_t kCommandIds[] = {450, kSep, 451, kSep, 452, 453, 454, 455, kSep, 456, 457, kSep,
+                                         459, 458, kSep, 460, kSep, 461, kSep, 393, 0};
+constexpr int kCommandBarHeight = 28;
 constexpr std::uint16_t kPaletteIds[] = {401, 404, 402, 403, 405, 406, 407, 408, 409, 415, 411, 412, 410, 414, 0};
 /// Marks the editor dialog for its children, which find their editor by walking up their parents.
 constexpr wchar_t kEditorProperty[] = L"KV_JM_DialogEditor";
@@ -175,6 +181,7 @@ DialogEditorWindow::~DialogEditorWindow()
 {
     editor_.onChanged = nullptr;
     if (paletteBitmap_) DeleteObject(paletteBitmap_);
+    if (commandBitmap_) DeleteObject(commandBitmap_);
     UnregisterClasses();
 }
 
@@ -220,7 +227,7 @@ bool DialogEditorWindow::Setup()
     status_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"KorvaneStatusbar.9", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20,
                               window_, reinterpret_cast<HMENU>(107), ThisModule(), nullptr);
     if (status_) SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(interfaceFont), FALSE);
-    const int top = StatusHeight() + kMargin;
+    const int top = StatusHeight() + kCommandBarHeight;
     dialogGrab_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kGrabClass, L"", WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP,
                                   kPaletteWidth, top, 100, 100, window_, reinterpret_cast<HMENU>(kDialogGrabId),
                                   ThisModule(), nullptr);
@@ -259,6 +266,20 @@ void DialogEditorWindow::LoadItems()
 
 void DialogEditorWindow::CreatePalette()
 {
+    tooltip_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"tooltips_class32", L"", TTS_ALWAYSTIP, 0, 0, 0, 0, window_,
+                               nullptr, ThisModule(), nullptr);
+    commandBitmap_ = LoadBitmapW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_BITMAP_DIALOG_COMMANDS));
+    commandBar_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"KorvaneToolbar.9", L"",
+                                  WS_CHILD | WS_VISIBLE | kToolbarTipsFromStrings | kToolbarFlat, 0, 0, 100,
+                                  kCommandBarHeight, window_, reinterpret_cast<HMENU>(170), ThisModule(), nullptr);
+    if (commandBar_) {
+        commandSpec_.ids = kCommandIds;
+        commandSpec_.bitmap = commandBitmap_;
+        SendMessageW(commandBar_, TBM_SETSPEC, 0, reinterpret_cast<LPARAM>(&commandSpec_));
+        // There is no undo in the dialog editor.
+        SendMessageW(commandBar_, TBM_SETVISIBLE, 451, 0);
+        if (tooltip_) SendMessageW(commandBar_, TBM_SETTOOLTIP, reinterpret_cast<WPARAM>(tooltip_), 0);
+    }
     paletteBitmap_ = LoadBitmapW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_BITMAP_DIALOG_PALETTE));
     palette_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"KorvaneToolbar.9", L"",
                                WS_CHILD | WS_VISIBLE | kToolbarTipsFromStrings | kToolbarPalette, 0, 0, kPaletteWidth,
@@ -269,6 +290,7 @@ void DialogEditorWindow::CreatePalette()
     paletteSpec_.bitmap = paletteBitmap_;
     SendMessageW(palette_, TBM_SETSPEC, 0, reinterpret_cast<LPARAM>(&paletteSpec_));
     SendMessageW(palette_, TBM_SETWRAPWIDTH, 0, 60);
+    if (tooltip_) SendMessageW(palette_, TBM_SETTOOLTIP, reinterpret_cast<WPARAM>(tooltip_), 0);
     for (const std::uint16_t* id = kPaletteIds; *id; ++id) SendMessageW(palette_, TBM_SETRAISED, *id, *id != kSelectTool);
 }
 
@@ -414,6 +436,13 @@ void DialogEditorWindow::Sync()
     }
     if (!detached_.empty()) PostMessageW(window_, kDestroyDetached, 0, 0);
     ShowStatus(-1);
+    if (commandBar_) {
+        const int selected = editor_.Selection();
+        SendMessageW(commandBar_, TBM_SETENABLED, 452, selected >= 0);
+        SendMessageW(commandBar_, TBM_SETENABLED, 453, selected >= 0);
+        SendMessageW(commandBar_, TBM_SETENABLED, 456, selected >= 0 && selected + 1 < editor_.ItemCount());
+        SendMessageW(commandBar_, TBM_SETENABLED, 457, selected > 0);
+    }
     // A dialog has at most one OK and one Cancel button.
     if (palette_) {
         SendMessageW(palette_, TBM_SETENABLED, kOKButtonItem, editor_.okCount == 0);
@@ -439,9 +468,13 @@ void DialogEditorWindow::Layout()
     RECT client;
     GetClientRect(window_, &client);
     const int statusHeight = StatusHeight();
-    if (status_) SetWindowPos(status_, nullptr, 0, 0, client.right, statusHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (commandBar_)
+        SetWindowPos(commandBar_, nullptr, 0, 0, client.right, kCommandBarHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (status_)
+        SetWindowPos(status_, nullptr, 0, kCommandBarHeight, client.right, statusHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    const int paletteTop = kCommandBarHeight + statusHeight + 1;
     if (palette_)
-        SetWindowPos(palette_, nullptr, 0, statusHeight + 1, kPaletteWidth, client.bottom - statusHeight - 1,
+        SetWindowPos(palette_, nullptr, 0, paletteTop, kPaletteWidth, client.bottom - paletteTop,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     if (overlay_) SetWindowPos(overlay_, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
     if (dialogGrab_) {
@@ -461,8 +494,12 @@ void DialogEditorWindow::FitToDialog()
     RECT wanted{0, 0, surface.right + kMargin, surface.bottom + kMargin};
     if (palette_) {
         const LONG least =
-            static_cast<LONG>(SendMessageW(palette_, TBM_GETNEEDEDHEIGHT, 0, 0)) + StatusHeight() + kMargin;
+            static_cast<LONG>(SendMessageW(palette_, TBM_GETNEEDEDHEIGHT, 0, 0)) + StatusHeight() + 34;
         if (wanted.bottom < least) wanted.bottom = least;
+    }
+    if (commandBar_) {
+        const LONG least = static_cast<LONG>(SendMessageW(commandBar_, TBM_GETNEEDEDWIDTH, 0, 0)) + 5;
+        if (wanted.right < least) wanted.right = least;
     }
     AdjustWindowRectEx(&wanted, static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongW(window_, GWL_EXSTYLE)));

@@ -77,6 +77,7 @@ public:
     void ShowStatus(int id);
     HWND StatusBar() const { return status_; }
     HWND Palette() const { return palette_; }
+    HWND CommandBar() const { return commandBar_; }
 
 private:
     struct ItemWindows {
@@ -114,6 +115,10 @@ private:
     HWND surface_ = nullptr;
     HWND overlay_ = nullptr;
     HWND palette_ = nullptr;
+    HWND commandBar_ = nullptr;
+    HWND tooltip_ = nullptr;
+    HBITMAP commandBitmap_ = nullptr;
+    ToolbarSpec commandSpec_;
     HWND status_ = nullptr;
     HBITMAP paletteBitmap_ = nullptr;
     ToolbarSpec paletteSpec_;

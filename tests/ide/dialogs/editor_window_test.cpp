@@ -98,6 +98,12 @@ TEST_CASE("the editor shows each item in a real control, in item order, and foll
     REQUIRE(editor.ItemCount() == 5);
     // The status bar describes the item at the caret.
     CHECK(WindowText(open.editor->StatusBar()) == "0: Text 10,7,90,14,\"Name\"");
+    // Nothing stands behind the first item; there is no undo.
+    HWND commands = open.editor->CommandBar();
+    REQUIRE(commands);
+    CHECK(SendMessageW(commands, TBM_ISENABLED, 457, 0) == 0);
+    CHECK(SendMessageW(commands, TBM_ISENABLED, 456, 0) == 1);
+    CHECK(SendMessageW(commands, TBM_ISVISIBLE, 451, 0) == 0);
     CHECK(WindowText(open.editor->Surface()) == "Pick");
     CHECK(open.ShownOrder() == std::vector<std::string>{"Name", "One", "Two", "Entry", "OK"});
     wchar_t kind[32] = {};
