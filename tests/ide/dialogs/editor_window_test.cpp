@@ -232,3 +232,29 @@ TEST_CASE("the dialog's corner handle resizes it, never cutting an item off")
     CHECK(editor.GetDialog().Rect().h == 133);
     CHECK(open.editor->ScreenRect(editor.GetDialog()).right < frame.right);
 }
+
+TEST_CASE("keys on the dialog: Tab stops once at an option group, End and Home, Delete removes the selection")
+{
+    OpenEditor open(kModule, 2);
+    DialogEditor& editor = open.editor->Editor();
+    HWND grab = open.editor->GrabWindowOf(editor.GetDialog());
+    auto press = [&](UINT key) {
+        SendMessageW(grab, WM_KEYDOWN, key, 0);
+        Pump();
+    };
+    struct Step {
+        UINT key;
+        int selection;
+    };
+    // From the dialog: Text, the group's first button, the text box; End; Home.
+    for (const Step& step : {Step{VK_TAB, 0}, Step{VK_TAB, 1}, Step{VK_TAB, 3}, Step{VK_END, 4}, Step{VK_HOME, 0},
+                             Step{VK_RIGHT, 0}}) {
+        press(step.key);
+        CHECK(editor.Selection() == step.selection);
+    }
+    press(VK_DELETE);
+    CHECK(editor.ItemCount() == 4);
+    CHECK(editor.Selection() == -1);
+    CHECK(editor.Modified());
+    CHECK(open.ShownOrder() == std::vector<std::string>{"One", "Two", "Entry", "OK"});
+}
