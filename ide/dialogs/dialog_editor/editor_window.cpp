@@ -182,6 +182,8 @@ DialogEditorWindow::~DialogEditorWindow()
     editor_.onChanged = nullptr;
     if (paletteBitmap_) DeleteObject(paletteBitmap_);
     if (commandBitmap_) DeleteObject(commandBitmap_);
+    if (moveCursor_) DestroyCursor(moveCursor_);
+    if (addCursor_) DestroyCursor(addCursor_);
     UnregisterClasses();
 }
 
@@ -222,6 +224,8 @@ bool DialogEditorWindow::Setup()
     units_ = {unit.right > 0 ? static_cast<int>(unit.right) : 6, unit.bottom > 0 ? static_cast<int>(unit.bottom) : 13};
 
     CreatePalette();
+    moveCursor_ = LoadCursorW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_CURSOR_DIALOG_MOVE));
+    addCursor_ = LoadCursorW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_CURSOR_DIALOG_ADD));
     HFONT interfaceFont = block_.frame ? block_.frame->look.uiFont : nullptr;
     if (!interfaceFont) interfaceFont = reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0));
     status_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"KorvaneStatusbar.9", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20,
@@ -631,8 +635,9 @@ void DialogEditorWindow::OnGrabMouse(UINT message, WPARAM /*keys*/, POINT screen
         if (hit == 12 || hit == 15) cursor = IDC_SIZENS;
         if (hit == 13 || hit == 17) cursor = IDC_SIZENWSE;
         if (hit == 14 || hit == 16) cursor = IDC_SIZENESW;
-        if (tool_ != kSelectTool) cursor = IDC_CROSS;
-        SetCursor(LoadCursorW(nullptr, cursor));
+        HCURSOR shown = LoadCursorW(nullptr, cursor);
+        if (tool_ != kSelectTool && addCursor_) shown = addCursor_;
+        if (GetCursor() != shown) SetCursor(shown);
         return;
     }
     case WM_RBUTTONDOWN:
@@ -661,7 +666,7 @@ void DialogEditorWindow::DragTo(Grab& item, POINT screen)
     if (dragMode_ == kDragPressed) {
         if ((std::abs(dx) >= 3 || std::abs(dy) >= 3) && item.AllowsHitCode(kDragMove)) {
             dragMode_ = kDragMove;
-            SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
+            SetCursor(moveCursor_ ? moveCursor_ : LoadCursorW(nullptr, IDC_SIZEALL));
         }
         return;
     }

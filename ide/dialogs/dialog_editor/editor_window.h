@@ -118,6 +118,8 @@ private:
     HWND commandBar_ = nullptr;
     HWND tooltip_ = nullptr;
     HBITMAP commandBitmap_ = nullptr;
+    HCURSOR moveCursor_ = nullptr;
+    HCURSOR addCursor_ = nullptr;
     ToolbarSpec commandSpec_;
     HWND status_ = nullptr;
     HBITMAP paletteBitmap_ = nullptr;
