@@ -4,6 +4,7 @@
 #include "ide/dialogs/dialog_editor/dialog_strings.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/view_messages.h"
+#include "ide/frame/files/file_strings.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/resource_ids.h"
 #include "korvane/automation.h"
@@ -86,6 +87,27 @@ bool PrintPage(HDC dc, HWND codeArea, PaintRequest& request, const wchar_t* file
                         reinterpret_cast<LPARAM>(&request)) != 0;
 }
 
+WString CancelWindowCaption(const wchar_t* title, bool attached, const wchar_t* const states[3])
+{
+    constexpr int kLongest = 255;
+    WString caption(title);
+    caption.Truncate(caption.Length() > kLongest ? kLongest : -1);
+    if (!attached) return caption;
+    int last = -1;
+    for (int at = caption.Find(L" - "); at >= 0; at = caption.Find(L" - ", at + 1)) last = at;
+    if (last < 0) return caption;
+    caption = caption.Mid(last + 3);
+    for (int index = 0; index < 3; ++index) {
+        const int state = states[index] && *states[index] ? caption.Find(states[index]) : -1;
+        if (state >= 0) {
+            caption.Truncate(state);
+            caption.TrimRight();
+            break;
+        }
+    }
+    return caption;
+}
+
 bool RunPrintJob(PrintJob& job, PrintDevice& device)
 {
     auto report = [&job](UINT id, DWORD error) {
@@ -102,7 +124,7 @@ bool RunPrintJob(PrintJob& job, PrintDevice& device)
     DOCINFOW info{};
     info.cbSize = sizeof info;
     info.lpszDocName = documentName.Text();
-    if (device.StartDoc(dc, info) < 0) {
+    if (device.BeginDocument(dc, info) < 0) {
         report(IDE_STR_CANNOT_START_PRINT, GetLastError());
         device.Close(dc);
         return false;
@@ -112,7 +134,7 @@ bool RunPrintJob(PrintJob& job, PrintDevice& device)
     // The owner takes no input while pages go out: the user could otherwise edit or close the text being printed.
     if (job.owner) EnableWindow(job.owner, FALSE);
     HWND cancel = CreateDialogParamW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_DIALOG_PRINTING), job.owner,
-                                     AbortDlgProc, reinterpret_cast<LPARAM>(job.fileName.Text()));
+                                     AbortDlgProc, reinterpret_cast<LPARAM>(&job));
     if (cancel) ShowWindow(cancel, SW_SHOW);
 
     LOGFONTW font = job.font;
@@ -173,6 +195,12 @@ void PrintModuleText(EditorFrame& frame)
     job.fileName = frame.GetSheetCaption(*sheet);
     job.codeArea = frame.CodePane().Window();
     job.owner = frame.windows.window;
+    wchar_t title[256] = {};
+    GetWindowTextW(frame.windows.window, title, 256);
+    const WString states[3] = {frame.LoadString(IDE_STR_DESIGN), frame.LoadString(IDE_STR_RUN_STATE),
+                               frame.LoadString(IDE_STR_BREAK_STATE)};
+    const wchar_t* const stateTexts[3] = {states[0].Text(), states[1].Text(), states[2].Text()};
+    job.caption = CancelWindowCaption(title, frame.CodeUnit() != nullptr, stateTexts);
     if (HFONT font = reinterpret_cast<HFONT>(SendMessageW(frame.windows.window, WM_GETFONT, 0, 0)))
         GetObjectW(font, sizeof job.font, &job.font);
     job.report = [&frame, &job](UINT id, DWORD error) {
@@ -217,14 +245,10 @@ INT_PTR CALLBACK AbortDlgProc(HWND dialog, UINT message, WPARAM /*wParam*/, LPAR
     switch (message) {
     case WM_INITDIALOG: {
         SetFocus(GetDlgItem(dialog, IDCANCEL));
-        const WString name(reinterpret_cast<const wchar_t*>(lParam));
-        const int slash = name.FindLastChar(L'\\');
-        SetDlgItemTextW(dialog, 100, slash < 0 ? name.Text() : name.Text() + slash + 1);
-        if (HWND owner = GetWindow(dialog, GW_OWNER)) {
-            wchar_t title[256] = {};
-            GetWindowTextW(owner, title, 256);
-            SetWindowTextW(dialog, title);
-        }
+        const auto& job = *reinterpret_cast<const printing::PrintJob*>(lParam);
+        const int slash = job.fileName.FindLastChar(L'\\');
+        SetDlgItemTextW(dialog, 100, slash < 0 ? job.fileName.Text() : job.fileName.Text() + slash + 1);
+        SetWindowTextW(dialog, job.caption.Text());
         return FALSE;
     }
     case WM_COMMAND: printing::g_cancelled = true; return TRUE;

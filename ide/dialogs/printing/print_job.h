@@ -21,7 +21,7 @@ public:
     virtual ~PrintDevice() = default;
     /// The printer's device context; null when there is none.
     virtual HDC Open() = 0;
-    virtual int StartDoc(HDC dc, const DOCINFOW& info) { return ::StartDocW(dc, &info); }
+    virtual int BeginDocument(HDC dc, const DOCINFOW& info) { return ::StartDocW(dc, &info); }
     virtual int StartPage(HDC dc) { return ::StartPage(dc); }
     virtual int EndPage(HDC dc) { return ::EndPage(dc); }
     virtual int EndDoc(HDC dc) { return ::EndDoc(dc); }
@@ -51,6 +51,8 @@ struct PrintJob {
     LOGFONTW font{};
     /// Disabled while the job runs and the owner of the cancel window.
     HWND owner = nullptr;
+    /// The cancel window's caption.
+    WString caption;
     /// The failure message (a string id) and the system error code that goes with it.
     std::function<void(UINT stringId, DWORD error)> report;
 };
@@ -63,6 +65,10 @@ WString PrintDocumentName(const wchar_t* caption);
 /// One page: the header "<file> (page #n)" and the rule under it, then the text from the request's first line.
 /// Answers whether lines remain.
 bool PrintPage(HDC dc, HWND codeArea, PaintRequest& request, const wchar_t* fileName, int page, int lineHeight);
+
+/// The cancel window's caption from the frame's title: for a frame with a code unit the part after the last
+/// " - ", without the run state that follows it.
+WString CancelWindowCaption(const wchar_t* title, bool attached, const wchar_t* const states[3]);
 
 /// The Print command of a frame.
 void PrintModuleText(EditorFrame& frame);

@@ -1,6 +1,7 @@
 // Running commands: the host's first refusal, the enabled bits, and what each row of the command table does.
 #include <windows.h>
 
+#include "ide/dialogs/dialog_editor/editor_window.h"
 #include "ide/dialogs/printing/print_job.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/winutil/window_ref.h"
@@ -158,7 +159,7 @@ void RunRow(EditorFrame& frame, int id)
     case C::Again: return RunFind(frame, static_cast<C>(id));
     case C::CompleteWord: FocusedPane(frame).RequestCompletion(0); return;
     case C::ParameterInfo: FocusedPane(frame).RequestCompletion(1); return;
-    case C::UserDialog: return NotAvailableYet(frame, L"the UserDialog editor"); // TODO(#21): dialog editor
+    case C::UserDialog: return dialogs::OpenDialogEditor(frame);
     case C::References: return EditReferencesCommand(frame);
     case C::Properties: PostMessageW(frame.Window(), JMM_PROPERTIESDIALOG, 0, 0); return;
     case C::MacroPane: SetFocus(frame.windows.codePane); return;

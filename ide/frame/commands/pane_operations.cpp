@@ -63,7 +63,13 @@ void EditPane::SetSel(int anchor, int caret, int scroll) const
 
 void EditPane::SelectAll() const { SetSel(0, -1, 0); }
 
-void EditPane::MoveCaretToEnd() const { SetSel(-1, -1, 1); }
+void EditPane::MoveCaretToEnd() const
+{
+    // A text area takes -1 as the end of its text; an EDIT control takes it as "keep the caret where it is".
+    if (UsesPrivateMessages()) return SetSel(-1, -1, 1);
+    const int end = GetWindowTextLengthW(window_);
+    SetSel(end, end, 1);
+}
 
 void EditPane::SelectChars(int count) const
 {

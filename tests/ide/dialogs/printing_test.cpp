@@ -3,8 +3,10 @@
 
 #include "ide/dialogs/dialog_editor/dialog_strings.h"
 #include "ide/dialogs/printing/print_job.h"
+#include "tests/ide/text/text_test_support.h"
 #include "tests/ide/textarea/text_area_fixture.h"
 
+#include <string>
 #include <vector>
 
 using namespace kvb::ide;
@@ -48,6 +50,11 @@ TEST_CASE("a page painted into a memory device context shows the header, the rul
 
     CHECK(PrintDocumentName(L"a module caption that is rather long").Length() == 31);
     CHECK(PrintDocumentName(L"short").Length() == 5);
+
+    const wchar_t* const states[3] = {L"[design]", L"[run]", L"[break]"};
+    CHECK(CancelWindowCaption(L"Host - Editor - Module1 [run]", true, states).Equals(L"Module1"));
+    CHECK(CancelWindowCaption(L"Host - Module1 [run]", false, states).Equals(L"Host - Module1 [run]"));
+    CHECK(CancelWindowCaption(L"Module1", true, states).Equals(L"Module1"));
 }
 
 TEST_CASE("without a printer the job reports that it cannot print and prints nothing")
@@ -63,4 +70,74 @@ TEST_CASE("without a printer the job reports that it cannot print and prints not
     WString text;
     text.LoadResource(IDE_STR_CANNOT_PRINT);
     CHECK(text.Equals(L"Cannot print '<FILE>'."));
+}
+
+namespace {
+
+/// A printer that draws into a memory device context and counts what the job asks of it.
+class MemoryPrinter final : public PrintDevice {
+public:
+    HDC Open() override
+    {
+        HDC dc = CreateCompatibleDC(nullptr);
+        bitmap_ = CreateCompatibleBitmap(dc, 600, 120);
+        SelectObject(dc, bitmap_);
+        return dc;
+    }
+    int BeginDocument(HDC, const DOCINFOW& info) override
+    {
+        document = testing::U8(info.lpszDocName);
+        return 1;
+    }
+    int StartPage(HDC) override
+    {
+        ++started;
+        if (cancelOnPage && started == cancelOnPage)
+            if (HWND cancel = FindWindowW(L"#32770", L"Module1")) PostMessageW(cancel, WM_COMMAND, IDCANCEL, 0);
+        return 1;
+    }
+    int EndPage(HDC) override { return ++ended; }
+    int EndDoc(HDC) override { return ++finished; }
+    int AbortDoc(HDC) override { return ++aborted; }
+    void Close(HDC dc) override
+    {
+        DeleteDC(dc);
+        DeleteObject(bitmap_);
+    }
+
+    std::string document;
+    int started = 0, ended = 0, finished = 0, aborted = 0, cancelOnPage = 0;
+
+private:
+    HBITMAP bitmap_ = nullptr;
+};
+
+} // namespace
+
+TEST_CASE("a job prints every page and ends the document; Cancel abandons it")
+{
+    testing::AreaFixture area;
+    std::wstring text;
+    for (int line = 1; line <= 150; ++line) text += L"Debug.Print " + std::to_wstring(line) + L"\r\n";
+    area.SetText(text.c_str());
+    PrintJob job;
+    job.codeArea = area.Area();
+    job.fileName.Assign(L"C:\\macros\\Module1");
+    job.caption.Assign(L"Module1");
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(area.Area(), WM_GETFONT, 0, 0)), sizeof job.font, &job.font);
+    job.report = [](UINT id, DWORD) { FAIL_CHECK("reported " << id); };
+
+    MemoryPrinter printer;
+    CHECK(RunPrintJob(job, printer));
+    CHECK(printer.document == "C:\\macros\\Module1");
+    CHECK(printer.started > 1);
+    CHECK(printer.ended == printer.started);
+    CHECK(printer.finished == 1);
+    CHECK(printer.aborted == 0);
+
+    MemoryPrinter cancelled;
+    cancelled.cancelOnPage = 2;
+    CHECK_FALSE(RunPrintJob(job, cancelled));
+    CHECK(cancelled.aborted == 1);
+    CHECK(cancelled.finished == 0);
 }

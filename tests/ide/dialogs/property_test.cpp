@@ -159,6 +159,15 @@ TEST_CASE("the property loop ends when the dialog applies, and the grid settings
     CHECK(U8(fixture.editor.Item(0).GetControlText()) == "Typed");
     CHECK(changes >= 1);
 
+    // A quit that arrives while the dialog waits ends the wait and is left for the caller's loop.
+    g_onTimer = [](HWND) { PostQuitMessage(3); };
+    SetTimer(nullptr, 0, 50, OnTimer);
+    OpenPropertyDialog(fixture.editor, fixture.owner);
+    CHECK(fixture.editor.propertyDialog == nullptr);
+    MSG quit{};
+    CHECK(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    CHECK(quit.wParam == 3);
+
     fixture.editor.SetModified(false);
     g_onTimer = [](HWND dialog) {
         SetDlgItemTextW(dialog, IDC_GRID_WIDTH, L"1");
@@ -173,4 +182,28 @@ TEST_CASE("the property loop ends when the dialog applies, and the grid settings
     CHECK_FALSE(fixture.editor.grid.snap);
     CHECK_FALSE(fixture.editor.Modified());
     g_onTimer = nullptr;
+}
+
+TEST_CASE("saving into a pane replaces the block and adds the skeleton at the end")
+{
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_POPUP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL, 0, 0, 300,
+                                200, nullptr, nullptr, nullptr, nullptr);
+    REQUIRE(edit);
+    SetWindowTextW(edit, L"Sub Main\r\nBegin Dialog D 400,203\r\nOKButton 1,2,3,4\r\nEnd Dialog\r\nEnd Sub");
+    const EditPane pane(edit);
+    pane.SetCaret(3, 0, 0);
+    PaneLines lines(pane);
+    DialogEditor editor;
+    REQUIRE(LoadDialogFromSource(editor, lines) == DialogSourceState::kFound);
+    LoadDialogItems(editor, lines);
+    editor.GetDialog().functionName.Assign(L"Handler");
+    SaveDialogToSource(editor, pane, 0, [] { return true; });
+    wchar_t text[1024] = {};
+    GetWindowTextW(edit, text, 1024);
+    const std::string saved = U8(text);
+    CHECK(saved.rfind("Sub Main\r\n\tBegin Dialog D 400,203,.Handler ' %GRID:10,7,1,1\r\n\t\tOKButton 1,2,3,4\r\n"
+                      "\tEnd Dialog\r\nEnd Sub\r\nRem See DialogFunc",
+                      0) == 0);
+    CHECK(saved.find("Private Function Handler(DlgItem$, Action%, SuppValue?) As Boolean") != std::string::npos);
+    DestroyWindow(edit);
 }

@@ -1,0 +1,1079 @@
+// The dialog editor's windows: the editor dialog and its commands, the grab windows with their real controls, the
+// surface the items stand on, the selection overlay, and the mouse and keyboard editing on them.
+#include "ide/dialogs/dialog_editor/editor_window.h"
+
+#include "base/boundary.h"
+#include "ide/dialogs/dialog_editor/dialog_strings.h"
+#include "ide/dialogs/dialog_editor/editing.h"
+#include "ide/dialogs/dialog_editor/property_dialog.h"
+#include "ide/dialogs/dialog_editor/source.h"
+#include "ide/editor/model/sheet.h"
+#include "ide/editor/winutil/ui_colors.h"
+#include "ide/editor/winutil/window_ref.h"
+#include "ide/frame/controls/status_protocol.h"
+#include "ide/frame/controls/toolbar_protocol.h"
+#include "ide/frame/window/editor_frame.h"
+#include "ide/frame/window/resource_ids.h"
+
+#include <korvane/automation.h>
+
+#include <commctrl.h>
+
+#include <cstdlib>
+
+namespace kvb::ide::dialogs {
+
+namespace {
+
+constexpr wchar_t kGrabClass[] = L"KV_JM_Grab.9";
+constexpr wchar_t kSurfaceClass[] = L"KV_JM_DialogView.9";
+constexpr wchar_t kSelectClass[] = L"KV_JM_Select.9";
+constexpr int kHandle = 5;
+constexpr int kMargin = 10;
+constexpr int kPaletteWidth = 58;
+/// The item tools, two to a row, in the order of their pictures.
+constexpr std::uint16_t kSep = kToolbarSeparator;
+constexpr std::uint16_t kCommandIds[] = {450, kSep, 451, kSep, 452, 453, 454, 455, kSep, 456, 457, kSep,
+                                         459, 458, kSep, 460, kSep, 461, kSep, 393, 0};
+constexpr int kCommandBarHeight = 28;
+constexpr std::uint16_t kPaletteIds[] = {401, 404, 402, 403, 405, 406, 407, 408, 409, 415, 411, 412, 410, 414, 0};
+/// Marks the editor dialog for its children, which find their editor by walking up their parents.
+constexpr wchar_t kEditorProperty[] = L"KV_JM_DialogEditor";
+
+// ---- what all editors of the process share ----
+
+SRWLOCK sharedLock = SRWLOCK_INIT;
+int openEditors = 0;
+/// The class procedures the ten subclass procedures hand on to, taken from the editor template's hidden controls.
+WNDPROC classProcedures[10] = {};
+UINT doubleClickTime = 550;
+DWORD lastClick = 0;
+
+void RegisterClasses()
+{
+    AcquireSRWLockExclusive(&sharedLock);
+    if (openEditors++ == 0) {
+        WNDCLASSW wc{};
+        wc.hInstance = ThisModule();
+        wc.lpfnWndProc = GrabWindowProc;
+        wc.cbWndExtra = sizeof(LONG_PTR);
+        wc.lpszClassName = kGrabClass;
+        RegisterClassW(&wc);
+        wc.cbWndExtra = 0;
+        wc.lpfnWndProc = DialogWindowProc;
+        wc.lpszClassName = kSurfaceClass;
+        RegisterClassW(&wc);
+        wc.lpfnWndProc = SelectWindowProc;
+        wc.lpszClassName = kSelectClass;
+        RegisterClassW(&wc);
+    }
+    ReleaseSRWLockExclusive(&sharedLock);
+}
+
+void UnregisterClasses()
+{
+    AcquireSRWLockExclusive(&sharedLock);
+    if (--openEditors == 0) {
+        for (const wchar_t* name : {kGrabClass, kSurfaceClass, kSelectClass}) UnregisterClassW(name, ThisModule());
+    }
+    ReleaseSRWLockExclusive(&sharedLock);
+}
+
+Grab* ItemOf(HWND grab) { return reinterpret_cast<Grab*>(GetWindowLongPtrW(grab, 0)); }
+
+DialogEditorWindow* EditorOfChild(HWND child)
+{
+    for (HWND window = GetParent(child); window; window = GetParent(window))
+        if (DialogEditorWindow* editor = DialogEditorWindow::FromWindow(window)) return editor;
+    return nullptr;
+}
+
+POINT MessagePoint(LPARAM lParam) { return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
+
+bool IsMouseMessage(UINT message)
+{
+    return message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
+           message == WM_RBUTTONDOWN || message == WM_RBUTTONUP;
+}
+
+/// Sends a mouse message on to the parent, in the parent's client coordinates.
+LRESULT ForwardMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    POINT point = MessagePoint(lParam);
+    HWND parent = GetParent(window);
+    MapWindowPoints(window, parent, &point, 1);
+    return SendMessageW(parent, message, wParam, MAKELPARAM(point.x, point.y));
+}
+
+LRESULT SubclassBody(int index, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WNDPROC procedure = classProcedures[index] ? classProcedures[index] : DefWindowProcW;
+    switch (message) {
+    case WM_SETFOCUS: SetFocus(GetParent(window)); return 0;
+    case WM_NCHITTEST: {
+        const LRESULT hit = CallWindowProcW(procedure, window, message, wParam, lParam);
+        return hit == HTVSCROLL ? HTCLIENT : hit;
+    }
+    case WM_GETDLGCODE: return 0;
+    case WM_LBUTTONDBLCLK: return ForwardMouse(window, WM_LBUTTONDOWN, wParam, lParam);
+    default:
+        if (IsMouseMessage(message)) return ForwardMouse(window, message, wParam, lParam);
+        return CallWindowProcW(procedure, window, message, wParam, lParam);
+    }
+}
+
+void Subclass(HWND control, int index)
+{
+    if (!control) return;
+    static constexpr WNDPROC procedures[10] = {SubclassWndProc0, SubclassWndProc1, SubclassWndProc2, SubclassWndProc3,
+                                               SubclassWndProc4, SubclassWndProc5, SubclassWndProc6, SubclassWndProc7,
+                                               SubclassWndProc8, SubclassWndProc9};
+    SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedures[index]));
+}
+
+void TakeClassProcedures(HWND editor)
+{
+    const int ids[6] = {IDCANCEL, 152, 153, 154, 155, 156};
+    for (int index = 0; index < 6; ++index)
+        if (HWND control = GetDlgItem(editor, ids[index]))
+            classProcedures[index] = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC));
+    // The edit and list parts of the two combo boxes have class procedures of their own.
+    int next = 6;
+    for (int id : {154, 156}) {
+        HWND child = GetWindow(GetDlgItem(editor, id), GW_CHILD);
+        for (int part = 0; part < 2; ++part, ++next) {
+            if (child) {
+                classProcedures[next] = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(child, GWLP_WNDPROC));
+                child = GetWindow(child, GW_HWNDNEXT);
+            }
+        }
+    }
+}
+
+RECT Inflated(RECT rect, int by)
+{
+    InflateRect(&rect, by, by);
+    return rect;
+}
+
+void DrawSelectionFrame(HDC dc, const RECT& frame, COLORREF colour)
+{
+    HPEN pen = CreatePen(PS_INSIDEFRAME, kHandle, colour);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    const RECT outline = Inflated(frame, kHandle);
+    Rectangle(dc, outline.left, outline.top, outline.right, outline.bottom);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
+} // namespace
+
+// ---- the editor record ----
+
+DialogEditorWindow::DialogEditorWindow(HWND window, const DialogEditorBlock& block) : window_(window), block_(block)
+{
+    RegisterClasses();
+}
+
+DialogEditorWindow::~DialogEditorWindow()
+{
+    editor_.onChanged = nullptr;
+    if (paletteBitmap_) DeleteObject(paletteBitmap_);
+    if (commandBitmap_) DeleteObject(commandBitmap_);
+    if (moveCursor_) DestroyCursor(moveCursor_);
+    if (addCursor_) DestroyCursor(addCursor_);
+    UnregisterClasses();
+}
+
+DialogEditorWindow* DialogEditorWindow::FromWindow(HWND editorWindow)
+{
+    return static_cast<DialogEditorWindow*>(GetPropW(editorWindow, kEditorProperty));
+}
+
+WString DialogEditorWindow::Text(int id, const wchar_t* fallback) const
+{
+    if (block_.frame) return block_.frame->LoadString(id, fallback);
+    wchar_t buffer[512] = {};
+    if (LoadStringW(OA_NlsGetInstance(), static_cast<UINT>(id), buffer, 512) > 0) return WString(buffer);
+    return WString(fallback ? fallback : L"");
+}
+
+int DialogEditorWindow::Ask(const WString& text, UINT style) const
+{
+    if (OA_IgnoreDialogsGet()) return (style & MB_TYPEMASK) == MB_YESNOCANCEL || (style & MB_TYPEMASK) == MB_YESNO
+                                          ? IDYES
+                                          : IDOK;
+    wchar_t caption[128] = {};
+    GetWindowTextW(window_, caption, 128);
+    return MessageBoxW(window_, text.Text(), caption, style);
+}
+
+bool DialogEditorWindow::Setup()
+{
+    if (block_.frame) {
+        HWND frame = block_.frame->Window();
+        for (WPARAM size : {ICON_BIG, ICON_SMALL})
+            SendMessageW(window_, WM_SETICON, size, SendMessageW(frame, WM_GETICON, size, 0));
+    }
+    doubleClickTime = static_cast<UINT>(GetProfileIntW(L"windows", L"DoubleClickSpeed", 550));
+    TakeClassProcedures(window_);
+    RECT unit{0, 0, 4, 8};
+    MapDialogRect(window_, &unit);
+    units_ = {unit.right > 0 ? static_cast<int>(unit.right) : 6, unit.bottom > 0 ? static_cast<int>(unit.bottom) : 13};
+
+    CreatePalette();
+    moveCursor_ = LoadCursorW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_CURSOR_DIALOG_MOVE));
+    addCursor_ = LoadCursorW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_CURSOR_DIALOG_ADD));
+    HFONT interfaceFont = block_.frame ? block_.frame->look.uiFont : nullptr;
+    if (!interfaceFont) interfaceFont = reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0));
+    status_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"KorvaneStatusbar.9", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20,
+                              window_, reinterpret_cast<HMENU>(107), ThisModule(), nullptr);
+    if (status_) SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(interfaceFont), FALSE);
+    const int top = StatusHeight() + kCommandBarHeight;
+    dialogGrab_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kGrabClass, L"", WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP,
+                                  kPaletteWidth, top, 100, 100, window_, reinterpret_cast<HMENU>(kDialogGrabId),
+                                  ThisModule(), nullptr);
+    overlay_ = CreateWindowExW(WS_EX_TRANSPARENT | WS_EX_NOPARENTNOTIFY, kSelectClass, L"", WS_CHILD | WS_VISIBLE, 0, 0,
+                               0, 0, window_, reinterpret_cast<HMENU>(kOverlayId), ThisModule(), nullptr);
+    if (dialogGrab_)
+        surface_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY | WS_EX_DLGMODALFRAME, kSurfaceClass, L"",
+                                   WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, kMargin, kMargin, 100, 100,
+                                   dialogGrab_, nullptr, ThisModule(), nullptr);
+    if (!dialogGrab_ || !overlay_ || !surface_) return false;
+    // The overlay draws over its siblings by staying the bottom one.
+    SetWindowPos(overlay_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowLongPtrW(dialogGrab_, 0, reinterpret_cast<LONG_PTR>(&editor_.GetDialog()));
+    editor_.onChanged = [this] { Sync(); };
+
+    const DialogSourceState state = LoadDialogFromSource(editor_, PaneLines(EditPane(block_.codePane)));
+    if (state == DialogSourceState::kRefused) return false;
+    found_ = state == DialogSourceState::kFound;
+    editor_.loadPending = found_;
+    editor_.SetModified(false);
+    Sync();
+    FitToDialog();
+    SetFocus(dialogGrab_);
+    return true;
+}
+
+void DialogEditorWindow::LoadItems()
+{
+    if (!found_) return;
+    found_ = false;
+    LoadDialogItems(editor_, PaneLines(EditPane(block_.codePane)));
+    editor_.SetModified(false);
+    Sync();
+    FitToDialog();
+}
+
+void DialogEditorWindow::CreatePalette()
+{
+    tooltip_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"tooltips_class32", L"", TTS_ALWAYSTIP, 0, 0, 0, 0, window_,
+                               nullptr, ThisModule(), nullptr);
+    commandBitmap_ = LoadBitmapW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_BITMAP_DIALOG_COMMANDS));
+    commandBar_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"KorvaneToolbar.9", L"",
+                                  WS_CHILD | WS_VISIBLE | kToolbarTipsFromStrings | kToolbarFlat, 0, 0, 100,
+                                  kCommandBarHeight, window_, reinterpret_cast<HMENU>(170), ThisModule(), nullptr);
+    if (commandBar_) {
+        commandSpec_.ids = kCommandIds;
+        commandSpec_.bitmap = commandBitmap_;
+        SendMessageW(commandBar_, TBM_SETSPEC, 0, reinterpret_cast<LPARAM>(&commandSpec_));
+        // There is no undo in the dialog editor.
+        SendMessageW(commandBar_, TBM_SETVISIBLE, 451, 0);
+        if (tooltip_) SendMessageW(commandBar_, TBM_SETTOOLTIP, reinterpret_cast<WPARAM>(tooltip_), 0);
+    }
+    paletteBitmap_ = LoadBitmapW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_BITMAP_DIALOG_PALETTE));
+    palette_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"KorvaneToolbar.9", L"",
+                               WS_CHILD | WS_VISIBLE | kToolbarTipsFromStrings | kToolbarPalette, 0, 0, kPaletteWidth,
+                               100, window_, reinterpret_cast<HMENU>(171), ThisModule(), nullptr);
+    // Without the palette the editor still edits what is there; only new items cannot be drawn.
+    if (!palette_) return;
+    paletteSpec_.ids = kPaletteIds;
+    paletteSpec_.bitmap = paletteBitmap_;
+    SendMessageW(palette_, TBM_SETSPEC, 0, reinterpret_cast<LPARAM>(&paletteSpec_));
+    SendMessageW(palette_, TBM_SETWRAPWIDTH, 0, 60);
+    if (tooltip_) SendMessageW(palette_, TBM_SETTOOLTIP, reinterpret_cast<WPARAM>(tooltip_), 0);
+    for (const std::uint16_t* id = kPaletteIds; *id; ++id) SendMessageW(palette_, TBM_SETRAISED, *id, *id != kSelectTool);
+}
+
+int DialogEditorWindow::StatusHeight() const
+{
+    return status_ ? static_cast<int>(SendMessageW(status_, SBM_GETNEEDEDHEIGHT, 0, 0)) : 0;
+}
+
+void DialogEditorWindow::ShowStatus(int id)
+{
+    if (!status_) return;
+    WString text;
+    if (id == -1) {
+        text = ItemDescription(editor_, editor_.SelectedGrab());
+    } else {
+        text = Text(id, L"");
+        // The text after the line feed is the tool's tip.
+        const wchar_t* start = text.Text();
+        if (const wchar_t* feed = wcschr(start, L'\n')) text = WString(start, static_cast<int>(feed - start));
+    }
+    SetWindowTextW(status_, text.Text());
+}
+
+void DialogEditorWindow::SetTool(int id)
+{
+    if (id != tool_) ShowStatus(id);
+    if (palette_ && id != tool_) {
+        SendMessageW(palette_, TBM_SETRAISED, static_cast<WPARAM>(tool_), 1);
+        SendMessageW(palette_, TBM_SETRAISED, static_cast<WPARAM>(id), 0);
+    }
+    tool_ = id;
+}
+
+// ---- windows of the items ----
+
+HWND DialogEditorWindow::GrabWindowOf(const Grab& item) const
+{
+    if (item.IsDialog()) return dialogGrab_;
+    const auto found = windows_.find(&item);
+    return found == windows_.end() ? nullptr : found->second.grab;
+}
+
+HWND DialogEditorWindow::ControlOf(const Grab& item) const
+{
+    if (item.IsDialog()) return surface_;
+    const auto found = windows_.find(&item);
+    return found == windows_.end() ? nullptr : found->second.control;
+}
+
+DialogEditorWindow::ItemWindows DialogEditorWindow::CreateItemWindows(Grab& item)
+{
+    ItemWindows made;
+    made.code = item.Code();
+    made.style = item.GetStyle();
+    made.grab = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kGrabClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, surface_,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), ThisModule(), nullptr);
+    if (!made.grab) return made;
+    SetWindowLongPtrW(made.grab, 0, reinterpret_cast<LONG_PTR>(&item));
+    const DWORD style = made.style | WS_CHILD | WS_VISIBLE;
+    const DWORD extended = WS_EX_NOPARENTNOTIFY | ((style & WS_BORDER) ? WS_EX_CLIENTEDGE : 0);
+    made.control = CreateWindowExW(extended, item.GetWindowClass(), L"", style & ~WS_BORDER, 0, 0, 0, 0, made.grab,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), ThisModule(), nullptr);
+    if (!made.control) return made;
+    SendMessageW(made.control, WM_SETFONT, SendMessageW(window_, WM_GETFONT, 0, 0), FALSE);
+    Subclass(made.control, item.GetSubclassProc());
+    if (made.code == kComboBoxItem || made.code == kDropListBoxItem) {
+        const int first = made.code == kComboBoxItem ? 6 : 8;
+        HWND child = GetWindow(made.control, GW_CHILD);
+        for (int part = 0; part < 2 && child; ++part, child = GetWindow(child, GW_HWNDNEXT)) Subclass(child, first + part);
+    }
+    return made;
+}
+
+void DialogEditorWindow::SyncControlText(const Grab& item, HWND control)
+{
+    if (!control) return;
+    // Lists and text boxes have no caption: they show their field, so that the items can be told apart.
+    const int code = item.Code();
+    WString shown = item.HasCaption() || code == kOKButtonItem || code == kCancelButtonItem ? item.GetControlText()
+                                                                                           : item.FieldName();
+    if (code == kListBoxItem || code == kMultiListBoxItem) {
+        SendMessageW(control, LB_RESETCONTENT, 0, 0);
+        SendMessageW(control, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.Text()));
+        return;
+    }
+    if (code == kDropListBoxItem) {
+        SendMessageW(control, CB_RESETCONTENT, 0, 0);
+        SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.Text()));
+        SendMessageW(control, CB_SETCURSEL, 0, 0);
+        return;
+    }
+    wchar_t current[512] = {};
+    GetWindowTextW(control, current, 512);
+    if (lstrcmpW(current, shown.Text()) != 0) SetWindowTextW(control, shown.Text());
+}
+
+void DialogEditorWindow::PlaceSurface()
+{
+    Dialog& dialog = editor_.GetDialog();
+    RECT size = DialogUnitsToPixels({0, 0, dialog.Rect().w, dialog.Rect().h}, units_);
+    AdjustWindowRectEx(&size, static_cast<DWORD>(GetWindowLongW(surface_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(surface_, GWL_EXSTYLE)));
+    SetWindowPos(surface_, nullptr, kMargin, kMargin, size.right - size.left, size.bottom - size.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    wchar_t current[512] = {};
+    GetWindowTextW(surface_, current, 512);
+    const WString caption = dialog.GetControlText();
+    if (lstrcmpW(current, caption.Text()) != 0) SetWindowTextW(surface_, caption.Text());
+}
+
+void DialogEditorWindow::Sync()
+{
+    if (!surface_) return;
+    PlaceSurface();
+    std::unordered_map<const Grab*, ItemWindows> old;
+    old.swap(windows_);
+    HWND after = HWND_TOP;
+    for (int index = 0; index < editor_.ItemCount(); ++index) {
+        Grab& item = editor_.Item(index);
+        ItemWindows windows;
+        const auto found = old.find(&item);
+        if (found != old.end() && found->second.code == item.Code() && found->second.style == item.GetStyle()) {
+            windows = found->second;
+            old.erase(found);
+        } else {
+            windows = CreateItemWindows(item);
+        }
+        if (!windows.grab) continue;
+        SetWindowLongPtrW(windows.grab, 0, reinterpret_cast<LONG_PTR>(&item));
+        windows_[&item] = windows;
+        SyncControlText(item, windows.control);
+        const RECT pixels = Inflated(DialogUnitsToPixels(item.Rect(), units_), item.GetOutset());
+        // The windows' order among the surface's children is the item order.
+        SetWindowPos(windows.grab, after, pixels.left, pixels.top, pixels.right - pixels.left,
+                     pixels.bottom - pixels.top, SWP_NOACTIVATE);
+        after = windows.grab;
+    }
+    for (auto& [item, windows] : old) {
+        // The window may be the one whose message is being handled: it goes once that is done.
+        SetWindowLongPtrW(windows.grab, 0, 0);
+        ShowWindow(windows.grab, SW_HIDE);
+        detached_.push_back(windows.grab);
+    }
+    if (!detached_.empty()) PostMessageW(window_, kDestroyDetached, 0, 0);
+    ShowStatus(-1);
+    if (commandBar_) {
+        const int selected = editor_.Selection();
+        SendMessageW(commandBar_, TBM_SETENABLED, 452, selected >= 0);
+        SendMessageW(commandBar_, TBM_SETENABLED, 453, selected >= 0);
+        SendMessageW(commandBar_, TBM_SETENABLED, 456, selected >= 0 && selected + 1 < editor_.ItemCount());
+        SendMessageW(commandBar_, TBM_SETENABLED, 457, selected > 0);
+    }
+    // A dialog has at most one OK and one Cancel button.
+    if (palette_) {
+        SendMessageW(palette_, TBM_SETENABLED, kOKButtonItem, editor_.okCount == 0);
+        SendMessageW(palette_, TBM_SETENABLED, kCancelButtonItem, editor_.cancelCount == 0);
+    }
+    Repaint();
+}
+
+void DialogEditorWindow::DestroyDetached()
+{
+    std::vector<HWND> windows;
+    windows.swap(detached_);
+    for (HWND window : windows) DestroyWindow(window);
+}
+
+void DialogEditorWindow::Repaint()
+{
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void DialogEditorWindow::Layout()
+{
+    RECT client;
+    GetClientRect(window_, &client);
+    const int statusHeight = StatusHeight();
+    if (commandBar_)
+        SetWindowPos(commandBar_, nullptr, 0, 0, client.right, kCommandBarHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (status_)
+        SetWindowPos(status_, nullptr, 0, kCommandBarHeight, client.right, statusHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    const int paletteTop = kCommandBarHeight + statusHeight + 1;
+    if (palette_)
+        SetWindowPos(palette_, nullptr, 0, paletteTop, kPaletteWidth, client.bottom - paletteTop,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    if (overlay_) SetWindowPos(overlay_, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (dialogGrab_) {
+        RECT grab;
+        GetWindowRect(dialogGrab_, &grab);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&grab), 2);
+        SetWindowPos(dialogGrab_, nullptr, grab.left, grab.top, client.right - grab.left, client.bottom - grab.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void DialogEditorWindow::FitToDialog()
+{
+    RECT surface;
+    GetWindowRect(surface_, &surface);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&surface), 2);
+    RECT wanted{0, 0, surface.right + kMargin, surface.bottom + kMargin};
+    if (palette_) {
+        const LONG least =
+            static_cast<LONG>(SendMessageW(palette_, TBM_GETNEEDEDHEIGHT, 0, 0)) + StatusHeight() + 34;
+        if (wanted.bottom < least) wanted.bottom = least;
+    }
+    if (commandBar_) {
+        const LONG least = static_cast<LONG>(SendMessageW(commandBar_, TBM_GETNEEDEDWIDTH, 0, 0)) + 5;
+        if (wanted.right < least) wanted.right = least;
+    }
+    AdjustWindowRectEx(&wanted, static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(window_, GWL_EXSTYLE)));
+    const int width = wanted.right - wanted.left, height = wanted.bottom - wanted.top;
+    RECT area{};
+    OA_GetDesktopRect(&area, window_);
+    SetWindowPos(window_, nullptr, area.left + (area.right - area.left - width) / 2,
+                 area.top + (area.bottom - area.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout();
+}
+
+// ---- hit testing and painting ----
+
+RECT DialogEditorWindow::ScreenRect(const Grab& item) const
+{
+    RECT rect{};
+    if (item.IsDialog()) {
+        GetWindowRect(surface_, &rect);
+        return rect;
+    }
+    rect = DialogUnitsToPixels(item.Rect(), units_);
+    MapWindowPoints(surface_, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+Grab& DialogEditorWindow::ItemAtPoint(POINT screen)
+{
+    Grab* result = nullptr;
+    for (int index = editor_.ItemCount() - 1; index >= 0; --index) {
+        Grab& item = editor_.Item(index);
+        const RECT rect = ScreenRect(item);
+        if (PtInRect(&rect, screen)) {
+            if (!result) result = &item;
+        } else if (index == editor_.Selection()) {
+            const RECT around = Inflated(rect, kHandle);
+            if (PtInRect(&around, screen)) return item;
+        }
+    }
+    return result ? *result : editor_.GetDialog();
+}
+
+void DialogEditorWindow::SelectItem(int index)
+{
+    if (index != editor_.Selection()) {
+        // The next click cannot make a double click with one before the selection changed.
+        lastClick = GetTickCount() ^ 0x80000000u;
+        editor_.Select(index);
+        Repaint();
+    }
+}
+
+void DialogEditorWindow::PaintOverlay(HDC dc)
+{
+    Grab& selected = editor_.SelectedGrab();
+    RECT screen = ScreenRect(selected);
+    RECT frame = screen;
+    MapWindowPoints(nullptr, overlay_, reinterpret_cast<POINT*>(&frame), 2);
+    DrawSelectionFrame(dc, frame, GetUiColor(UiColor::Shadow));
+    for (int code : {13, 10, 16, 12, 15, 14, 11, 17}) {
+        if (!selected.AllowsHitCode(code)) continue;
+        RECT handle = GetHandleRect(screen, code);
+        MapWindowPoints(nullptr, overlay_, reinterpret_cast<POINT*>(&handle), 2);
+        FillRect(dc, &handle, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+    if (frameDrawn_) DrawDragFrame();
+}
+
+void DialogEditorWindow::DrawDragFrame()
+{
+    HDC dc = GetDC(overlay_);
+    RECT frame = lastFrame_;
+    MapWindowPoints(nullptr, overlay_, reinterpret_cast<POINT*>(&frame), 2);
+    const int oldMix = SetROP2(dc, R2_XORPEN);
+    DrawSelectionFrame(dc, frame, RGB(255, 255, 255));
+    SetROP2(dc, oldMix);
+    ReleaseDC(overlay_, dc);
+}
+
+void DialogEditorWindow::PaintSurface(HDC dc, const RECT& clip)
+{
+    HBRUSH brush = reinterpret_cast<HBRUSH>(SendMessageW(window_, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc),
+                                                         reinterpret_cast<LPARAM>(window_)));
+    FillRect(dc, &clip, brush ? brush : GetUiBrush(UiColor::ButtonFace));
+    const GridSettings& grid = editor_.grid;
+    if (!grid.shown || grid.width <= 0 || grid.height <= 0) return;
+    const UnitRect units = PixelsToDialogUnits(clip, units_);
+    const int firstColumn = units.x / grid.width, firstRow = units.y / grid.height;
+    for (int column = firstColumn; column <= firstColumn + units.w / grid.width + 1; ++column) {
+        for (int row = firstRow; row <= firstRow + units.h / grid.height + 1; ++row) {
+            const RECT dot = DialogUnitsToPixels({column * grid.width, row * grid.height, 0, 0}, units_);
+            SetPixel(dc, dot.left, dot.top, RGB(0, 0, 0));
+        }
+    }
+}
+
+// ---- mouse ----
+
+void DialogEditorWindow::OnGrabMouse(UINT message, WPARAM /*keys*/, POINT screen)
+{
+    if (dragMode_ != kDragNone && dragItem_) {
+        if (message == WM_MOUSEMOVE) DragTo(*dragItem_, screen);
+        if (message == WM_LBUTTONUP) EndDrag(*dragItem_);
+        return;
+    }
+    if (message == WM_LBUTTONDOWN && tool_ != kSelectTool) {
+        CreateItemAt(screen);
+        return;
+    }
+    Grab& item = ItemAtPoint(screen);
+    const int index = item.IsDialog() ? -1 : editor_.IndexOf(&item);
+    switch (message) {
+    case WM_LBUTTONDOWN: {
+        const int mode = HitTest(item, ScreenRect(item), screen);
+        if (mode == kDragPressed) SelectItem(index);
+        const DWORD now = GetTickCount();
+        if (now - lastClick < doubleClickTime) {
+            lastClick = now - doubleClickTime;
+            PostMessageW(window_, WM_COMMAND, 450, 0);
+            return;
+        }
+        lastClick = now;
+        if (mode != kDragNone) BeginDrag(item, mode, screen);
+        return;
+    }
+    case WM_MOUSEMOVE: {
+        const int hit = HitTest(item, ScreenRect(item), screen);
+        LPCWSTR cursor = IDC_ARROW;
+        if (hit == 10 || hit == 11) cursor = IDC_SIZEWE;
+        if (hit == 12 || hit == 15) cursor = IDC_SIZENS;
+        if (hit == 13 || hit == 17) cursor = IDC_SIZENWSE;
+        if (hit == 14 || hit == 16) cursor = IDC_SIZENESW;
+        HCURSOR shown = LoadCursorW(nullptr, cursor);
+        if (tool_ != kSelectTool && addCursor_) shown = addCursor_;
+        if (GetCursor() != shown) SetCursor(shown);
+        return;
+    }
+    case WM_RBUTTONDOWN:
+        SelectItem(index);
+        PostMessageW(window_, WM_COMMAND, 450, 0);
+        return;
+    default: return;
+    }
+}
+
+void DialogEditorWindow::BeginDrag(Grab& item, int mode, POINT screen)
+{
+    dragMode_ = mode;
+    dragItem_ = &item;
+    dragStart_ = screen;
+    dragRect_ = item.Rect();
+    SetCapture(GrabWindowOf(item));
+    startFrame_ = lastFrame_ = ScreenRect(item);
+    frameDrawn_ = true;
+    DrawDragFrame();
+}
+
+void DialogEditorWindow::DragTo(Grab& item, POINT screen)
+{
+    int dx = screen.x - dragStart_.x, dy = screen.y - dragStart_.y;
+    if (dragMode_ == kDragPressed) {
+        if ((std::abs(dx) >= 3 || std::abs(dy) >= 3) && item.AllowsHitCode(kDragMove)) {
+            dragMode_ = kDragMove;
+            SetCursor(moveCursor_ ? moveCursor_ : LoadCursorW(nullptr, IDC_SIZEALL));
+        }
+        return;
+    }
+    UnitRect result;
+    if (item.IsDialog()) {
+        const UnitRect moved = PixelsToDialogUnits({0, 0, std::abs(dx), std::abs(dy)}, units_);
+        result = DialogDragResult(editor_, dragRect_, dragMode_, dx < 0 ? -moved.w : moved.w,
+                                  dy < 0 ? -moved.h : moved.h);
+    } else {
+        if (std::abs(dx) >= 5 || std::abs(dy) >= 5) creating_ = false;
+        if (creating_) {
+            const RECT least = DialogUnitsToPixels(item.GetDefaultRect(), units_);
+            dx = dx < least.right - least.left ? least.right - least.left : dx;
+            dy = dy < least.bottom - least.top ? least.bottom - least.top : dy;
+        }
+        RECT bounds{};
+        GetClientRect(surface_, &bounds);
+        const RECT moved = DragPixels(DialogUnitsToPixels(dragRect_, units_), dragMode_, dx, dy, bounds);
+        result = SnapRect(editor_, PixelsToDialogUnits(moved, units_));
+    }
+    if (result == item.Rect()) return;
+    item.SetRect(result);
+    DrawDragFrame();
+    lastFrame_ = ScreenRect(item);
+    if (item.IsDialog()) {
+        // The surface's own frame: the items' screen places are relative to it.
+        lastFrame_.right = startFrame_.right + (DialogUnitsToPixels(result, units_).right -
+                                                DialogUnitsToPixels(dragRect_, units_).right);
+        lastFrame_.bottom = startFrame_.bottom + (DialogUnitsToPixels(result, units_).bottom -
+                                                  DialogUnitsToPixels(dragRect_, units_).bottom);
+    }
+    DrawDragFrame();
+    ShowStatus(-1);
+}
+
+void DialogEditorWindow::EndDrag(Grab& item)
+{
+    if (frameDrawn_) DrawDragFrame();
+    frameDrawn_ = false;
+    dragMode_ = kDragNone;
+    dragItem_ = nullptr;
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    SetTool(kSelectTool);
+    creating_ = false;
+    ReleaseCapture();
+    SelectItem(item.IsDialog() ? -1 : editor_.IndexOf(&item));
+    Sync();
+    if (item.IsDialog()) FitToDialog();
+}
+
+void DialogEditorWindow::CreateItemAt(POINT screen)
+{
+    Grab* made = DialogItemFromCode(tool_);
+    if (!made) return;
+    Grab& item = editor_.InsertItem(made, -1, true);
+    POINT point = screen;
+    ScreenToClient(surface_, &point);
+    const UnitRect at = PixelsToDialogUnits({point.x, point.y, point.x, point.y}, units_);
+    item.SetRect(SnapRect(editor_, {at.x, at.y, 0, 0}));
+    creating_ = true;
+    Sync();
+    SelectItem(editor_.IndexOf(&item));
+    BeginDrag(item, kDragCreate, screen);
+}
+
+// ---- keys and commands ----
+
+void DialogEditorWindow::OnKey(UINT key)
+{
+    const bool shift = GetKeyState(VK_SHIFT) < 0, control = GetKeyState(VK_CONTROL) < 0;
+    switch (key) {
+    case VK_DELETE:
+        if (shift)
+            RunCommand(453);
+        else
+            DeleteSelected(editor_);
+        break;
+    case 'X':
+        if (!control) return;
+        RunCommand(453);
+        break;
+    case 'C':
+        if (!control) return;
+        RunCommand(454);
+        break;
+    case 'V':
+        if (!control) return;
+        RunCommand(455);
+        break;
+    case 'G':
+        if (!control) return;
+        RunCommand(460);
+        break;
+    case VK_INSERT:
+        if (control)
+            RunCommand(454);
+        else if (shift)
+            RunCommand(455);
+        else
+            return;
+        break;
+    case VK_TAB: SelectAdjacentGroup(editor_, shift ? kTowardsBegin : kTowardsEnd); break;
+    case VK_RETURN: PostMessageW(window_, WM_COMMAND, 450, 0); break;
+    case VK_ESCAPE: PostMessageW(window_, WM_COMMAND, IDCANCEL, 0); break;
+    case VK_HOME: editor_.Select(editor_.ItemCount() ? 0 : -1); break;
+    case VK_END: editor_.Select(editor_.ItemCount() - 1); break;
+    case VK_UP:
+    case VK_DOWN:
+        if (control) {
+            MoveSelected(editor_, key == VK_UP ? kTowardsEnd : kTowardsBegin);
+            break;
+        }
+        SelectWithinGroup(editor_, key == VK_UP ? kTowardsBegin : kTowardsEnd);
+        break;
+    case VK_LEFT:
+    case VK_RIGHT: SelectWithinGroup(editor_, key == VK_LEFT ? kTowardsBegin : kTowardsEnd); break;
+    default: return;
+    }
+    SetTool(kSelectTool);
+    Sync();
+}
+
+void DialogEditorWindow::OnCharacter(wchar_t typed)
+{
+    if (typed < 32) return;
+    editor_.pendingChar = typed;
+    ShowProperties();
+}
+
+void DialogEditorWindow::ShowProperties()
+{
+    OpenPropertyDialog(editor_, window_);
+    Sync();
+}
+
+void DialogEditorWindow::Copy()
+{
+    const WString text = CopyDialogItemsText(editor_);
+    WindowRef(window_).SetClipboardText(text.Text(), text.Length());
+}
+
+void DialogEditorWindow::Paste()
+{
+    WString text;
+    if (!WindowRef(window_).GetClipboardText(text)) return;
+    if (PasteDialogItems(editor_, text.Text())) {
+        Sync();
+        FitToDialog();
+    }
+}
+
+void DialogEditorWindow::RunCommand(int id)
+{
+    if ((id >= kSelectTool && id <= kPictureItem && id != kOptionGroupLine) || id == kMultiListBoxItem) {
+        SetTool(id);
+        return;
+    }
+    switch (id) {
+    case 450: ShowProperties(); break;
+    case 451: Ask(WString(L"Not implemented."), MB_OK | MB_ICONINFORMATION); break;
+    case 452: DeleteSelected(editor_); break;
+    case 453:
+        Copy();
+        DeleteSelected(editor_);
+        break;
+    case 454: Copy(); break;
+    case 455: Paste(); break;
+    case 456: MoveSelected(editor_, kTowardsEnd); break;
+    case 457: MoveSelected(editor_, kTowardsBegin); break;
+    case 458: SelectAdjacent(editor_, kTowardsBegin); break;
+    case 459: SelectAdjacent(editor_, kTowardsEnd); break;
+    case 460:
+        OpenGridSettings(editor_, window_);
+        Repaint();
+        break;
+    case IDCANCEL:
+    case 461: Close(id); return;
+    case 389:
+    case 393:
+        if (block_.frame) PostMessageW(block_.frame->Window(), WM_COMMAND, 393, 0);
+        break;
+    default:
+        // No item comes of an unknown tool: a click with it creates nothing.
+        SetTool(id);
+        return;
+    }
+    SetTool(kSelectTool);
+    Sync();
+}
+
+void DialogEditorWindow::Close(int id)
+{
+    if (editor_.propertyDialog) ShowWindow(editor_.propertyDialog, SW_HIDE);
+    const EditPane pane(block_.codePane);
+    int result = id;
+    if (id == 461 && editor_.Modified()) {
+        result = 6;
+    } else if (editor_.Modified()) {
+        result = Ask(Text(IDE_STR_SAVE_CHANGES, L"Save UserDialog changes?"), MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (result == IDCANCEL) return;
+        if (result == IDNO) {
+            editor_.Select(-1);
+            EndDialog(window_, IDNO);
+            return;
+        }
+    }
+    if (editor_.Modified()) {
+        const int language = block_.frame && block_.frame->sheets.current ? block_.frame->sheets.current->GetLanguage() : 0;
+        SaveDialogToSource(editor_, pane, language, [this] {
+            return Ask(Text(IDE_STR_SKELETON_QUESTION, nullptr), MB_YESNO | MB_ICONQUESTION) == IDYES;
+        });
+        editor_.SetModified(false);
+    }
+    const Grab& selected = editor_.SelectedGrab();
+    pane.SetCaret(editor_.firstLine + 1 + ControlIndex(editor_, selected, true), 0, 1);
+    editor_.Select(-1);
+    EndDialog(window_, result);
+}
+
+// ---- opening from the frame ----
+
+void OpenDialogEditor(EditorFrame& frame)
+{
+    if (OA_IgnoreDialogsGet() || !frame.sheets.current) return;
+    frame.sheets.current->CommitEditedLine();
+    DialogEditorBlock block{&frame, frame.Window(), frame.windows.codePane};
+    frame.BeginModal();
+    HWND owner = GetActiveWindow() ? GetActiveWindow() : frame.Window();
+    DialogBoxParamW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_DIALOG_DIALOG_EDITOR), owner, DlgEditProc,
+                    reinterpret_cast<LPARAM>(&block));
+    frame.EndModal();
+}
+
+} // namespace kvb::ide::dialogs
+
+using namespace kvb::ide;
+using namespace kvb::ide::dialogs;
+
+// ---- window procedures ----
+
+LRESULT CALLBACK GrabWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return kvb::Boundary(LRESULT{0}, [&]() -> LRESULT {
+        Grab* item = ItemOf(window);
+        DialogEditorWindow* editor = item ? EditorOfChild(window) : nullptr;
+        if (!item || !editor) return DefWindowProcW(window, message, wParam, lParam);
+        if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
+            return SendMessageW(editor->Window(), message, wParam, lParam);
+        if (IsMouseMessage(message)) {
+            POINT screen = MessagePoint(lParam);
+            ClientToScreen(window, &screen);
+            editor->OnGrabMouse(message, wParam, screen);
+            return 0;
+        }
+        switch (message) {
+        case WM_GETMINMAXINFO: {
+            DefWindowProcW(window, message, wParam, lParam);
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMinTrackSize = {10, 10};
+            return 0;
+        }
+        case WM_SIZE:
+            if (!item->IsDialog())
+                if (HWND control = GetWindow(window, GW_CHILD))
+                    SetWindowPos(control, nullptr, 0, 0, static_cast<short>(LOWORD(lParam)),
+                                 static_cast<short>(HIWORD(lParam)), SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        case WM_SETFOCUS:
+            if (item->IsDialog()) {
+                FlashWindow(editor->Surface(), TRUE);
+                return 0;
+            }
+            SetFocus(GetParent(window));
+            return 0;
+        case WM_KILLFOCUS:
+            if (item->IsDialog()) FlashWindow(editor->Surface(), FALSE);
+            return 0;
+        case WM_ERASEBKGND: {
+            RECT client;
+            GetClientRect(window, &client);
+            FillUiRect(reinterpret_cast<HDC>(wParam), client, UiColor::ButtonFace);
+            return 1;
+        }
+        case WM_GETDLGCODE:
+            if (item->IsDialog()) return 0x2004;
+            break;
+        case WM_KEYDOWN:
+            if (item->IsDialog()) {
+                editor->OnKey(static_cast<UINT>(wParam));
+                return 0;
+            }
+            break;
+        case WM_CHAR:
+            if (item->IsDialog()) {
+                editor->OnCharacter(static_cast<wchar_t>(wParam));
+                return 0;
+            }
+            break;
+        default: break;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    });
+}
+
+LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return kvb::Boundary(LRESULT{0}, [&]() -> LRESULT {
+        switch (message) {
+        case WM_SETFOCUS: SetFocus(GetParent(window)); return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            if (DialogEditorWindow* editor = EditorOfChild(window)) editor->PaintSurface(dc, paint.rcPaint);
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_CLOSE:
+        case WM_ERASEBKGND:
+        case WM_SYSCOMMAND: return 0;
+        case WM_NCHITTEST: return HTCLIENT;
+        default:
+            if (IsMouseMessage(message)) return ForwardMouse(window, message, wParam, lParam);
+            return DefWindowProcW(window, message, wParam, lParam);
+        }
+    });
+}
+
+LRESULT CALLBACK SelectWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return kvb::Boundary(LRESULT{0}, [&]() -> LRESULT {
+        if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        if (DialogEditorWindow* editor = EditorOfChild(window)) editor->PaintOverlay(dc);
+        EndPaint(window, &paint);
+        return 0;
+    });
+}
+
+#define KVB_SUBCLASS_PROC(n)                                                                                          \
+    LRESULT CALLBACK SubclassWndProc##n(HWND window, UINT message, WPARAM wParam, LPARAM lParam)                      \
+    {                                                                                                                 \
+        return kvb::Boundary(LRESULT{0}, [&] { return SubclassBody(n, window, message, wParam, lParam); });          \
+    }
+KVB_SUBCLASS_PROC(0)
+KVB_SUBCLASS_PROC(1)
+KVB_SUBCLASS_PROC(2)
+KVB_SUBCLASS_PROC(3)
+KVB_SUBCLASS_PROC(4)
+KVB_SUBCLASS_PROC(5)
+KVB_SUBCLASS_PROC(6)
+KVB_SUBCLASS_PROC(7)
+KVB_SUBCLASS_PROC(8)
+KVB_SUBCLASS_PROC(9)
+#undef KVB_SUBCLASS_PROC
+
+INT_PTR CALLBACK DlgEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return kvb::Boundary(INT_PTR{FALSE}, [&]() -> INT_PTR {
+        if (message == WM_INITDIALOG) {
+            const auto* block = reinterpret_cast<const DialogEditorBlock*>(lParam);
+            auto* editor = new DialogEditorWindow(dialog, block ? *block : DialogEditorBlock{});
+            SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(editor));
+            SetPropW(dialog, kEditorProperty, editor);
+            if (!editor->Setup()) {
+                // A block too damaged to edit: the editor cannot run and the window closes at once.
+                if (block && block->frame)
+                    block->frame->ShowMessageBox(
+                        block->frame->LoadString(IDE_STR_CANNOT_EDIT_DIALOG, L"The dialog cannot be edited.").Text(),
+                        MB_OK | MB_ICONEXCLAMATION, nullptr);
+                EndDialog(dialog, 0);
+            }
+            return FALSE;
+        }
+        DialogEditorWindow* editor = DialogEditorWindow::FromWindow(dialog);
+        if (!editor) return FALSE;
+        switch (message) {
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(dialog, DWLP_USER, 0);
+            RemovePropW(dialog, kEditorProperty);
+            delete editor;
+            return FALSE;
+        case WM_SIZE: editor->Layout(); return TRUE;
+        case WM_PAINT:
+            if (editor->Editor().loadPending) {
+                editor->Editor().loadPending = false;
+                PostMessageW(dialog, kLoadItems, 0, 0);
+            }
+            return FALSE;
+        case WM_WININICHANGE:
+            doubleClickTime = static_cast<UINT>(GetProfileIntW(L"windows", L"DoubleClickSpeed", 550));
+            return FALSE;
+        case WM_COMMAND:
+            if (lParam == 0 || LOWORD(wParam) == IDCANCEL) editor->RunCommand(LOWORD(wParam));
+            return TRUE;
+        case kLoadItems: editor->LoadItems(); return TRUE;
+        case kShowStatus: editor->ShowStatus(static_cast<short>(LOWORD(wParam))); return TRUE;
+        case kDestroyDetached: editor->DestroyDetached(); return TRUE;
+        default:
+            if (message == ToolbarNotifyMessage()) {
+                if (lParam == kToolbarRunCommand)
+                    editor->RunCommand(static_cast<short>(LOWORD(wParam)));
+                else if (wParam != kToolbarReleased)
+                    editor->ShowStatus(static_cast<short>(LOWORD(wParam)));
+                return TRUE;
+            }
+            return FALSE;
+        }
+    });
+}

@@ -1,0 +1,161 @@
+// The dialog editor's window: the modal editor dialog, the dialog surface with a grab window per item and the real
+// control inside it, and the overlay that draws the selection. The windows follow the editor's items: after every
+// change `Sync` brings their captions, places and order in line with the item order.
+#pragma once
+
+#include "ide/dialogs/dialog_editor/editor.h"
+#include "ide/frame/controls/toolbar_protocol.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace kvb::ide {
+class EditorFrame;
+}
+
+namespace kvb::ide::dialogs {
+
+/// What the frame hands the editor dialog: the frame (may be null), its dialog owner and the code pane whose text the
+/// editor reads and changes.
+struct DialogEditorBlock {
+    EditorFrame* frame = nullptr;
+    HWND owner = nullptr;
+    HWND codePane = nullptr;
+};
+
+/// Child ids of the editor dialog.
+inline constexpr int kDialogGrabId = 150;
+inline constexpr int kOverlayId = 151;
+
+/// Posted to the editor dialog: read the block's item lines (sent once after the first paint).
+inline constexpr UINT kLoadItems = WM_USER + 258;
+/// Shows a command's status text (wParam the id), or with -1 the selected item's line.
+inline constexpr UINT kShowStatus = WM_USER + 257;
+/// Posted to the editor dialog: destroy the windows of deleted items.
+inline constexpr UINT kDestroyDetached = WM_USER + 260;
+
+/// The window side of one open editor.
+class DialogEditorWindow {
+public:
+    DialogEditorWindow(HWND window, const DialogEditorBlock& block);
+    DialogEditorWindow(const DialogEditorWindow&) = delete;
+    DialogEditorWindow& operator=(const DialogEditorWindow&) = delete;
+    ~DialogEditorWindow();
+
+    static DialogEditorWindow* FromWindow(HWND editorWindow);
+
+    /// Creates the child windows and reads the Begin Dialog line; false when the editor cannot run.
+    bool Setup();
+    DialogEditor& Editor() { return editor_; }
+    HWND Window() const { return window_; }
+    HWND Surface() const { return surface_; }
+    /// The grab window of an item (the dialog's is the surface's parent); null when it has none.
+    HWND GrabWindowOf(const Grab& item) const;
+    /// The real control inside an item's grab window.
+    HWND ControlOf(const Grab& item) const;
+
+    /// Captions, places and order of the windows as the items have them; windows of removed items go.
+    void Sync();
+    void RunCommand(int id);
+    /// The editor's keys, as the dialog's grab window receives them.
+    void OnKey(UINT key);
+    void OnCharacter(wchar_t typed);
+    /// A mouse message reaching a grab window, at a screen point.
+    void OnGrabMouse(UINT message, WPARAM keys, POINT screen);
+    void LoadItems();
+    /// The item's rectangle on the screen; for the dialog, its whole surface window.
+    RECT ScreenRect(const Grab& item) const;
+    /// The topmost item under a screen point; the selection's frame and handles count as the selection.
+    Grab& ItemAtPoint(POINT screen);
+    void SelectItem(int index);
+    void PaintOverlay(HDC dc);
+    void PaintSurface(HDC dc, const RECT& clip);
+    void DestroyDetached();
+    void Layout();
+    int CurrentTool() const { return tool_; }
+    /// The status bar: a command's or tool's text up to its line feed; for -1 the selected item's description.
+    void ShowStatus(int id);
+    HWND StatusBar() const { return status_; }
+    HWND Palette() const { return palette_; }
+    HWND CommandBar() const { return commandBar_; }
+
+private:
+    struct ItemWindows {
+        HWND grab = nullptr;
+        HWND control = nullptr;
+        int code = 0;
+        DWORD style = 0;
+    };
+    ItemWindows CreateItemWindows(Grab& item);
+    void CreatePalette();
+    int StatusHeight() const;
+    /// The tool that a click on the dialog uses; the palette shows it pressed.
+    void SetTool(int id);
+    void SyncControlText(const Grab& item, HWND control);
+    void PlaceSurface();
+    void FitToDialog();
+    void Repaint();
+    void DrawDragFrame();
+    void BeginDrag(Grab& item, int mode, POINT screen);
+    void DragTo(Grab& item, POINT screen);
+    void EndDrag(Grab& item);
+    void CreateItemAt(POINT screen);
+    void Close(int id);
+    void Copy();
+    void Paste();
+    void ShowProperties();
+    WString Text(int id, const wchar_t* fallback) const;
+    int Ask(const WString& text, UINT style) const;
+
+    HWND window_;
+    DialogEditorBlock block_;
+    DialogEditor editor_;
+    DialogBaseUnits units_;
+    HWND dialogGrab_ = nullptr;
+    HWND surface_ = nullptr;
+    HWND overlay_ = nullptr;
+    HWND palette_ = nullptr;
+    HWND commandBar_ = nullptr;
+    HWND tooltip_ = nullptr;
+    HBITMAP commandBitmap_ = nullptr;
+    HCURSOR moveCursor_ = nullptr;
+    HCURSOR addCursor_ = nullptr;
+    ToolbarSpec commandSpec_;
+    HWND status_ = nullptr;
+    HBITMAP paletteBitmap_ = nullptr;
+    ToolbarSpec paletteSpec_;
+    std::unordered_map<const Grab*, ItemWindows> windows_;
+    std::vector<HWND> detached_;
+    int tool_ = kSelectTool;
+    bool creating_ = false;
+    int dragMode_ = 0;
+    Grab* dragItem_ = nullptr;
+    POINT dragStart_{};
+    UnitRect dragRect_;
+    RECT startFrame_{};
+    RECT lastFrame_{};
+    bool frameDrawn_ = false;
+    bool found_ = false;
+};
+
+/// Opens the editor over the frame's current sheet, modally, at the block around the caret.
+void OpenDialogEditor(EditorFrame& frame);
+
+} // namespace kvb::ide::dialogs
+
+extern "C" {
+LRESULT CALLBACK GrabWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SelectWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SubclassWndProc0(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SubclassWndProc1(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SubclassWndProc2(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SubclassWndProc3(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SubclassWndProc4(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SubclassWndProc5(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SubclassWndProc6(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SubclassWndProc7(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SubclassWndProc8(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK SubclassWndProc9(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK DlgEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+}
