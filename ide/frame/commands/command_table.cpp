@@ -30,16 +30,6 @@ namespace {
 using C = CommandId;
 bool InRange(int id, C first, C last) { return id >= CommandIdValue(first) && id <= CommandIdValue(last); }
 
-/// A command whose work belongs to a part of the editor that is not built yet: it says so and does nothing.
-void NotAvailableYet(EditorFrame& frame, const wchar_t* what)
-{
-    OutputDebugStringW(L"Korvane Basic: not available yet: ");
-    OutputDebugStringW(what);
-    OutputDebugStringW(L"\n");
-    MessageBeep(MB_ICONHAND);
-    frame.ShowMessage(L"Not implemented.", true);
-}
-
 EditPane FocusedPane(const EditorFrame& frame) { return EditPane(frame.GetFocusedChild()); }
 
 void ToggleStyle(EditorFrame& frame, FrameStyle bit)
