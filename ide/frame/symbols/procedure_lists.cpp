@@ -339,7 +339,6 @@ void EditorFrame::DropEngineTables(Sheet& sheet)
 {
     if (&sheet == CurrentSheet()) {
         symbols.keywordTables[3] = nullptr;
-        if (symbols.sheetEngine) symbols.sheetEngine->Clear();
         RequestUpdate(PendingUpdate::KeywordTables);
     }
     sheet.SetIdentTable(nullptr);
