@@ -229,6 +229,7 @@ public:
     const IdentTable* PrivateNames() const { return privateNames_.get(); }
     const IdentTable* PublicNames() const { return publicNames_.get(); }
     const IdentTable* MacroKeywords() const { return macroKeywords_.get(); }
+    IdentTable* MacroKeywords() { return macroKeywords_.get(); }
     /// Replaces the table of the names the engine reports for the compiled macro (the sheet owns it).
     void SetIdentTable(IdentTable* table);
     /// The sheet's own two tables and the public names of every used sheet; null before ResolveUses.
