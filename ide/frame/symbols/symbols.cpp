@@ -275,7 +275,6 @@ BrowseItem EditorFrame::LookupSymbol(const BrowseItem& scope, const wchar_t* nam
     BrowseItem item(this);
     if (!name || !*name) return item;
     UpdateBrowseContexts();
-    (void)sheet;
     const BrowseType* filter = scope.type ? scope.type : CurrentSourceRootType();
     auto& contexts = symbols.browseContexts;
     if (!contexts[0]) return item;
@@ -283,9 +282,9 @@ BrowseItem EditorFrame::LookupSymbol(const BrowseItem& scope, const wchar_t* nam
         item = contexts[0]->FindType(nullptr, name, false);
         if (!item.IsEmpty() && !item.IsInstanceBound()) return item;
     }
-    for (BrowseContext* context : {symbols.sheetSource, symbols.sheetEngine}) {
-        if (!context) continue;
-        item = context->FindType(filter, name, false);
+    // The module's own source, the engine's view of it and the public types of the modules it is linked to.
+    if (Sheet* asked = sheet ? sheet : CurrentSheet()) {
+        item = asked->FindType(scope, name, false);
         if (!item.IsEmpty()) return item;
     }
     for (int i : {2, 1}) {
