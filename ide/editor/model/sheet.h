@@ -269,6 +269,9 @@ public:
     /// Completion lines of the types the sheet knows: for a class or object module its own name, and with mode 0
     /// the types its header declares (the private ones only when not nested); then, unless nested, those of the
     /// used sheets. The frame adds the types of its browse contexts.
+    // TODO(#19): the two contexts' types belong at the head of this list (and the object browser's type and
+    // library lists should come from the sheet as well); a delegate is lettered differently by the context (J)
+    // and by the header walk (H), so joining them now would list it twice.
     void AppendTypeList(WStringBuilder& out, int mode, bool nested);
     /// How a local name of the procedure that starts at `procedureLine` is declared: on the caret's statement or
     /// by ReDim first, else by a parameter or a declaring statement of the procedure; empty when it is not. The
