@@ -5,6 +5,7 @@
 #include "ide/editor/model/sheet_host.h"
 #include "ide/editor/model/view_window.h"
 #include "ide/editor/text/ident_table.h"
+#include "ide/frame/window/editor_frame.h"
 
 #include <algorithm>
 #include <new>
@@ -69,6 +70,11 @@ Sheet::Sheet(SheetHost& host, SheetKind kind, Sheet** first, Sheet** last)
     : host_(host), listFirst_(first), listLast_(last), sheetKind_(kind)
 {
     view_.reset(new (std::nothrow) EditView(host, *this));
+    // The frame behind the host answers the contexts' questions to the engine; a test's host has none.
+    EditorFrame* frame = dynamic_cast<EditorFrame*>(&host);
+    engineContext_ = std::make_unique<BrowseContext>(frame, this, nullptr);
+    sourceContext_ = std::make_unique<BrowseContext>(frame, this, nullptr);
+    sourceContext_->AddRootLibrary();
     if (listFirst_ && listLast_) {
         prev_ = *listLast_;
         if (prev_)
@@ -369,15 +375,16 @@ void Sheet::DropDeclarations()
 {
     if (!privateNames_) return;
     std::fill(std::begin(defTypes_), std::end(defTypes_), 0);
-    sourceTypes_.clear();
+    sourceContext_->Clear();
+    sourceContext_->AddRootLibrary();
     privateNames_.reset();
     publicNames_.reset();
 }
 
 void Sheet::SetIdentTable(IdentTable* table)
 {
-    // The frame forgets its own browse context of the module when it drops the table (DropEngineTables).
     macroKeywords_.reset(table);
+    if (!table) engineContext_->Clear();
 }
 
 IdentTable* const* Sheet::GetLookupTables(int* count)
@@ -400,7 +407,10 @@ void Sheet::BatchUpdate(bool begin)
         VerifyWithEvents();
 }
 
-void Sheet::AddSourceType(DeclarationRecord record) { sourceTypes_.push_back(std::move(record)); }
+void Sheet::AddSourceType(const DeclarationRecord& record)
+{
+    sourceContext_->AddSourceType(record.name.Text(), nullptr, nullptr, true, false, &record);
+}
 
 std::uint16_t Sheet::DefType(wchar_t first) const
 {

@@ -4,6 +4,7 @@
 
 #include "base/com_ptr.h"
 #include "base/platform.h"
+#include "ide/dialogs/browse_model/browse_model.h"
 #include "ide/editor/model/edit_view.h"
 #include "ide/editor/scanner/declaration_record.h"
 #include "ide/editor/text/list_refs.h"
@@ -228,22 +229,49 @@ public:
     const IdentTable* PrivateNames() const { return privateNames_.get(); }
     const IdentTable* PublicNames() const { return publicNames_.get(); }
     const IdentTable* MacroKeywords() const { return macroKeywords_.get(); }
+    IdentTable* MacroKeywords() { return macroKeywords_.get(); }
     /// Replaces the table of the names the engine reports for the compiled macro (the sheet owns it).
     void SetIdentTable(IdentTable* table);
     /// The sheet's own two tables and the public names of every used sheet; null before ResolveUses.
     IdentTable* const* GetLookupTables(int* count);
     void BatchUpdate(bool begin);
-    /// The types the scanner found in the source, the module's own record last.
-    const std::vector<DeclarationRecord>& SourceTypes() const { return sourceTypes_; }
-    void AddSourceType(DeclarationRecord record);
+    /// The types the scanner found in the source, the module's own type last in the root library.
+    BrowseContext& SourceContext() { return *sourceContext_; }
+    /// The module as the engine sees it: its references' libraries and the types it compiled.
+    BrowseContext& EngineContext() { return *engineContext_; }
+    /// The module's own type: the last type the scanner added; null before a scan.
+    BrowseType* OwnSourceType() const { return sourceContext_->LastRootType(); }
+    void AddSourceType(const DeclarationRecord& record);
     /// The default type code of a name's first character (0 none): the Def statements fill these.
     std::uint16_t DefType(wchar_t first) const;
     void SetDefType(wchar_t letter, std::uint16_t type);
     /// The type text of a name without "As": its suffix character's, else its Def statement's, else the dialect's.
     const wchar_t* TypeSuffixText(wchar_t first, wchar_t suffix) const;
+    // ---- Lookup through the two contexts and the used sheets ----
+    // A find asks the source types first, the engine's view second and then, unless nested, every used sheet,
+    // where only public names count. An empty scope lets the current sheet's own type decide what is visible.
+
+    BrowseItem FindType(const BrowseItem& scope, const wchar_t* name, bool nested);
+    bool FindGlobalName(const BrowseItem& scope, const wchar_t* name, WString& prototype, BrowseItem& item,
+                        bool skipHidden, bool nested);
+    /// The used sheets only: a name that another module declares publicly.
+    bool FindGlobalNameInUses(const BrowseItem& scope, const wchar_t* name, WString& prototype, BrowseItem& item,
+                              bool skipHidden);
+    BrowseType* FindTypeByIid(REFGUID iid) const;
+    BrowseLibrary* FindLibraryByGuid(REFGUID guid) const;
+    /// Lists take the engine's view first and the source second, then (unless nested) the used sheets.
+    void AppendGlobalList(WStringBuilder& out, int mode, bool nested);
+    void AppendEventLines(WStringBuilder& out) const;
+    void AppendRootMethods(WStringBuilder& out) const;
+    /// The engine's view of the module is read again (its references changed), then the source is scanned again.
+    void ReloadReferences();
+
     /// Completion lines of the types the sheet knows: for a class or object module its own name, and with mode 0
     /// the types its header declares (the private ones only when not nested); then, unless nested, those of the
     /// used sheets. The frame adds the types of its browse contexts.
+    // TODO(#19): the two contexts' types belong at the head of this list (and the object browser's type and
+    // library lists should come from the sheet as well); a delegate is lettered differently by the context (J)
+    // and by the header walk (H), so joining them now would list it twice.
     void AppendTypeList(WStringBuilder& out, int mode, bool nested);
     /// How a local name of the procedure that starts at `procedureLine` is declared: on the caret's statement or
     /// by ReDim first, else by a parameter or a declaring statement of the procedure; empty when it is not. The
@@ -304,8 +332,13 @@ private:
     WString savedText_;
     std::unique_ptr<EditView> view_;
     std::uint16_t defTypes_[256] = {};
-    /// What the scanner found; the frame makes the current sheet's browse context of source types from it.
-    std::vector<DeclarationRecord> sourceTypes_;
+    void AppendGlobalLines(WStringBuilder& out, int mode, bool nested, const BrowseType* filter);
+    const BrowseType* SourceTypeNamed(const wchar_t* name) const;
+    /// The visibility filter for an empty scope: the current sheet's own type.
+    const BrowseType* ScopeFilter(const BrowseItem& scope) const;
+
+    std::unique_ptr<BrowseContext> engineContext_;
+    std::unique_ptr<BrowseContext> sourceContext_;
     std::unique_ptr<IdentTable> macroKeywords_;
     std::unique_ptr<IdentTable> privateNames_;
     std::unique_ptr<IdentTable> publicNames_;

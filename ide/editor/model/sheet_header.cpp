@@ -656,15 +656,18 @@ bool OnWithEventsLine(LineWalk& walk)
 
 } // namespace
 
+const BrowseType* Sheet::SourceTypeNamed(const wchar_t* name) const
+{
+    const BrowseItem item = sourceContext_->FindType(nullptr, name, false);
+    return item.type && item.type->IsSourceType() ? item.type : nullptr;
+}
+
 void Sheet::VerifyWithEvents()
 {
     int headerEnd = headerEndLine_;
     if (!headerEnd || batchDepth_ || !view_) return;
     for (WithEventsRecord& record : withEvents_) {
-        bool declaredInSource = std::any_of(sourceTypes_.begin(), sourceTypes_.end(), [&](const DeclarationRecord& t) {
-            return lstrcmpiW(t.name.Text(), record.typeName.Text()) == 0;
-        });
-        if (declaredInSource)
+        if (SourceTypeNamed(record.typeName.Text()))
             record.stale = true;
         else
             record.seen = false;
@@ -692,7 +695,6 @@ bool Sheet::AddWithEvents(const wchar_t* prefix, const wchar_t* typeName)
     record.handlerPrefix.Assign(prefix);
     record.typeName.Assign(typeName);
     record.seen = true;
-    // TODO(#19): a type declared in the module's source also hands the engine its member description.
     if (_CodeUnit* unit = host_.CodeUnit()) {
         std::wstring definition = L"{";
         definition += typeName;
@@ -700,6 +702,8 @@ bool Sheet::AddWithEvents(const wchar_t* prefix, const wchar_t* typeName)
         definition += macroName_.Text();
         definition += L"|";
         definition += prefix;
+        // The engine knows nothing of a type declared in the source: it gets the members from the declaration.
+        if (const BrowseType* declared = SourceTypeNamed(typeName)) definition += declared->declMemberText.Text();
         constexpr long kSelectLanguage = 23;
         long previous = CU_Special(unit, kSelectLanguage, GetLanguage());
         record.handlers = ComPtr<_Handlers>::Adopt(CU_CreateHandlersW(unit, definition.c_str(), nullptr));

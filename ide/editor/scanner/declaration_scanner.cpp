@@ -127,7 +127,7 @@ struct DeclScan {
 
     void FinishRecord()
     {
-        if (collecting) sheet.AddSourceType(std::move(record));
+        if (collecting) sheet.AddSourceType(record);
         record = DeclarationRecord();
         collecting = false;
     }
@@ -765,7 +765,7 @@ void Sheet::ScanDeclarations()
     view_->WalkLines(walk, 0);
     walk.Init(&scan, OnProcedureLine, kProcedureOpeners);
     view_->WalkLines(walk, 0);
-    AddSourceType(std::move(scan.module));
+    AddSourceType(scan.module);
 
     privateNames_.reset(new (std::nothrow) IdentTable(scan.privateList.Get()));
     publicNames_.reset(new (std::nothrow) IdentTable(scan.publicList.Get()));
@@ -872,8 +872,9 @@ WString Sheet::FindLocalDeclaration(const wchar_t* name, int procedureLine)
 WString Sheet::DescribeMe()
 {
     ScanDeclarations();
-    if (sourceTypes_.empty()) return {};
-    const WString& own = sourceTypes_.back().name;
+    const BrowseType* type = OwnSourceType();
+    if (!type) return {};
+    const WString& own = type->name;
     return WString(L"Me As ").Concat(own.Equals(L" ") ? L"Object" : own.Text());
 }
 
@@ -943,8 +944,9 @@ void Sheet::AppendTypeList(WStringBuilder& out, int mode, bool nested)
 WString Sheet::FindEventText(const wchar_t* name)
 {
     ScanDeclarations();
-    if (sourceTypes_.empty() || !name) return {};
-    const wchar_t* lines = sourceTypes_.back().eventLines.Text();
+    const BrowseType* type = OwnSourceType();
+    if (!type || !name) return {};
+    const wchar_t* lines = type->declEventText.Text();
     int length = TextLength(name);
     for (const wchar_t* line = lines; *line;) {
         const wchar_t* end = wcsstr(line, L"\r\n");

@@ -104,7 +104,9 @@ void TopicSearch(EditorFrame& frame)
     std::wstring_view lineText(text.Text(), static_cast<size_t>(text.Length()));
     std::wstring keyword = DirectiveKeyword(lineText);
     if (keyword.empty()) {
-        // TODO(#19): a name the editor knows (a member of a type library) gets its own help first.
+        // A name the editor knows (a member of a type library) gets its own help first.
+        const WString path = pane.GetWordAtCaret(0).MemberPath();
+        if (!path.IsEmpty() && frame.ShowSymbolHelp(path.Text())) return;
         const int at = pane.GetSelStart() - pane.LineIndex(line);
         keyword = WordAround(lineText, at < 0 ? 0 : static_cast<size_t>(at));
         if (keyword.empty()) keyword = L" ";

@@ -487,9 +487,12 @@ void ActivateSheet(EditorFrame& frame, Sheet* sheet)
 {
     if (sheet && sheet != frame.sheets.current) {
         UpdateSheetTab(frame, 0, frame.CurrentSheetIndex());
-        // TODO(#19): the sheet's own keyword table takes its place among the frame's, and tables of another
-        // language are dropped.
         frame.sheets.current = sheet;
+        // The sheet's own names take the place of the last sheet's (made on demand when it has none yet), and the
+        // keywords of another language are dropped.
+        frame.symbols.keywordTables[3] = sheet->MacroKeywords();
+        frame.SetKeywordLanguage(sheet->GetLanguage());
+        frame.RequestUpdate(PendingUpdate::KeywordTables);
         SendMessageW(frame.windows.codePane, view_message::kShowSheet, 0, reinterpret_cast<LPARAM>(sheet));
         frame.ProcessNow(PendingUpdate::CaretProcedure | PendingUpdate::RemoteCommandStates |
                          PendingUpdate::LineIndicator);

@@ -162,9 +162,45 @@ void SymbolInfo(EditorFrame& frame, _Result* result, const Arguments& arguments)
         symbol = frame.CodePane().GetWordAtCaret(0);
     }
     SetText(result, L"SymbolName", symbol.Text());
-    // TODO(#19): what the symbol is (its definition, module, line and help) comes from the browse model, which is
-    // not built yet; until then the answer names the symbol only.
-    OutputDebugStringW(L"TODO(#19): not built yet: symbol information beyond the name\n");
+    const WString path = symbol.MemberPath();
+    if (path.IsEmpty()) return;
+
+    WString helpFile;
+    DWORD helpContext = 0;
+    if (BrowseLibrary* library = frame.FindLibraryByName(nullptr, path.Text(), nullptr)) {
+        SetBool(result, L"UserDefined", false);
+        library->GetDocumentation(nullptr, nullptr, &helpContext, &helpFile);
+    } else {
+        BrowseItem item(&frame), value(&frame);
+        WString definition;
+        if (!frame.ResolveDottedName(item, definition, value, path.Text())) return;
+        if (!definition.IsEmpty()) SetText(result, L"Definition", definition.Text());
+        if (item.IsEmpty()) return;
+        const int end = definition.FindAnyOf(L" (");
+        const WString member = definition.Left(end < 0 ? definition.Length() : end);
+        BrowseType* type = item.type;
+        if (type && type->IsSourceType()) {
+            SetBool(result, L"UserDefined", true);
+            const Sheet* owner = type->Context().sheet;
+            if (owner) SetText(result, L"ModuleName", owner->MacroName().Text());
+            SetNumber(result, L"LineNumber", type->FindSourceLine(member.Text()));
+            long position = 0, index = 1;
+            for (const Sheet* sheet = frame.sheets.first; sheet && owner; sheet = sheet->Next(), ++index)
+                if (sheet == owner) position = index;
+            SetNumber(result, L"SheetNumber", position);
+        } else if (type) {
+            SetBool(result, L"UserDefined", !type->groupName.IsEmpty());
+            if (!type->groupName.IsEmpty()) SetText(result, L"ModuleName", type->groupName.Text());
+            ComPtr<ITypeLib> library;
+            type->GetHelpInfo(member.Text(), helpFile, helpContext, library);
+        } else {
+            SetBool(result, L"UserDefined", false);
+        }
+    }
+    if (!helpFile.IsEmpty()) {
+        SetText(result, L"HelpFile", helpFile.Text());
+        SetNumber(result, L"HelpContext", static_cast<long>(helpContext));
+    }
 }
 
 short CountOf(_Result* result)

@@ -183,21 +183,12 @@ bool EditorFrame::IsLocalName(const wchar_t* word)
 
 void EditorFrame::RefreshSourceContext()
 {
+    // The current sheet owns both contexts of its module; the frame only points at them.
     Sheet* sheet = CurrentSheet();
-    if (symbols.contextSheet != sheet) {
-        if (symbols.sheetEngine) symbols.sheetEngine->Clear();
-        symbols.contextSheet = sheet;
-    }
-    if (!symbols.sheetSource) symbols.sheetSource = new (std::nothrow) BrowseContext(this, sheet, nullptr);
-    if (!symbols.sheetEngine) symbols.sheetEngine = new (std::nothrow) BrowseContext(this, sheet, nullptr);
-    if (!symbols.sheetSource || !symbols.sheetEngine) return;
-    symbols.sheetSource->Clear();
-    symbols.sheetSource->sheet = sheet;
-    symbols.sheetEngine->sheet = sheet;
-    symbols.sheetSource->AddRootLibrary();
-    if (!sheet) return;
-    for (const DeclarationRecord& record : sheet->SourceTypes())
-        symbols.sheetSource->AddSourceType(record.name.Text(), nullptr, nullptr, true, false, &record);
+    symbols.contextSheet = sheet;
+    symbols.sheetSource = sheet ? &sheet->SourceContext() : nullptr;
+    symbols.sheetEngine = sheet ? &sheet->EngineContext() : nullptr;
+    if (sheet) sheet->ScanDeclarations();
 }
 
 void EditorFrame::UpdateBrowseContexts()
@@ -218,8 +209,8 @@ void EditorFrame::UpdateBrowseContexts()
     }
     contexts[1]->SetName(prefix.Text());
     contexts[1]->Load(true);
-    if (!symbols.sheetSource || symbols.contextSheet != CurrentSheet()) RefreshSourceContext();
-    if (symbols.sheetEngine && symbols.contextSheet == CurrentSheet()) symbols.sheetEngine->Load(false);
+    RefreshSourceContext();
+    if (symbols.sheetEngine && !symbols.sheetEngine->IsLoaded()) symbols.sheetEngine->Load(false);
 }
 
 void EditorFrame::ResetBrowseState(bool allSheets)
@@ -246,10 +237,9 @@ void EditorFrame::ReleaseSymbols()
         delete context;
         context = nullptr;
     }
-    for (BrowseContext** context : {&symbols.sheetSource, &symbols.sheetEngine}) {
-        delete *context;
-        *context = nullptr;
-    }
+    symbols.sheetSource = nullptr;
+    symbols.sheetEngine = nullptr;
+    symbols.contextSheet = nullptr;
     for (int index : kOwnedTables) FreeTable(symbols.keywordTables[index]);
     FreeTable(symbols.keywordTables[5]);
     FreeTable(symbols.keywordTables[6]);
@@ -285,7 +275,6 @@ BrowseItem EditorFrame::LookupSymbol(const BrowseItem& scope, const wchar_t* nam
     BrowseItem item(this);
     if (!name || !*name) return item;
     UpdateBrowseContexts();
-    (void)sheet;
     const BrowseType* filter = scope.type ? scope.type : CurrentSourceRootType();
     auto& contexts = symbols.browseContexts;
     if (!contexts[0]) return item;
@@ -293,9 +282,9 @@ BrowseItem EditorFrame::LookupSymbol(const BrowseItem& scope, const wchar_t* nam
         item = contexts[0]->FindType(nullptr, name, false);
         if (!item.IsEmpty() && !item.IsInstanceBound()) return item;
     }
-    for (BrowseContext* context : {symbols.sheetSource, symbols.sheetEngine}) {
-        if (!context) continue;
-        item = context->FindType(filter, name, false);
+    // The module's own source, the engine's view of it and the public types of the modules it is linked to.
+    if (Sheet* asked = sheet ? sheet : CurrentSheet()) {
+        item = asked->FindType(scope, name, false);
         if (!item.IsEmpty()) return item;
     }
     for (int i : {2, 1}) {

@@ -26,8 +26,4 @@ void Awaited(const char* what, const char* issue)
 
 AWAITED void EditorFrame::ShowHelpTopic(const wchar_t*, long) { Awaited("EditorFrame::ShowHelpTopic", "17"); }
 
-// ---- Names and lists (TODO(#19)) ----
-
-AWAITED void EditorFrame::GoToChosenProcedure() { Awaited("EditorFrame::GoToChosenProcedure", "19"); }
-
 } // namespace kvb::ide

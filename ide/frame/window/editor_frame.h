@@ -223,7 +223,7 @@ struct FrameSymbols {
     WString importNamespaces;
     WString importAliases;
     WString localNamesText;
-    BrowseContext* sheetSource = nullptr; // the current sheet's source types, made again for each search
+    BrowseContext* sheetSource = nullptr; // the current sheet's source types; the sheet owns them
     BrowseContext* sheetEngine = nullptr; // the current sheet's module as the engine sees it
     const Sheet* contextSheet = nullptr;  // the sheet the two above describe
     int scanLine = 0;           // the line the caret's procedure was taken from

@@ -11,7 +11,21 @@ using namespace kvb::ide::testing;
 
 namespace {
 
-std::wstring MembersOf(const DeclarationRecord& record) { return record.memberLines.Text(); }
+/// The source types the scanner put into the sheet's context, the module's own last.
+std::vector<const BrowseType*> SourceTypes(Sheet& sheet)
+{
+    std::vector<const BrowseType*> types;
+    if (BrowseLibrary* root = sheet.SourceContext().firstLibrary)
+        for (const BrowseType* type = root->firstType; type; type = type->nextType) types.push_back(type);
+    return types;
+}
+
+/// A source type's member lines, without the line break its description starts with.
+std::wstring MembersOf(const BrowseType* type)
+{
+    std::wstring text = type->declMemberText.Text();
+    return text.rfind(L"\r\n", 0) == 0 ? text.substr(2) : text;
+}
 
 bool Has(const std::wstring& text, const wchar_t* part) { return text.find(part) != std::wstring::npos; }
 
@@ -92,8 +106,8 @@ TEST_CASE("declarations become names, default types and prototypes")
                                    L"Static s",
                                }));
     sheet.ScanDeclarations();
-    REQUIRE(sheet.SourceTypes().size() == 3);
-    std::wstring module = MembersOf(sheet.SourceTypes().back());
+    REQUIRE(SourceTypes(sheet).size() == 3);
+    std::wstring module = MembersOf(SourceTypes(sheet).back());
     CAPTURE(U8(module));
     for (const wchar_t* line : {
              L"1:x As Integer=NewValue As Integer\r\n",
@@ -111,18 +125,18 @@ TEST_CASE("declarations become names, default types and prototypes")
     CHECK_FALSE(Has(module, L"_z"));
     CHECK_FALSE(Has(module, L"local1"));
     CHECK_FALSE(Has(module, L":s "));
-    CHECK(U8(sheet.SourceTypes().back().eventLines.Text()) == "Changed(ByVal v As Long)\r\n");
+    CHECK(U8(SourceTypes(sheet).back()->declEventText.Text()) == "Changed(ByVal v As Long)\r\n");
 
     // DefInt took A, B, C and X first; DefLng only the rest.
     CHECK(sheet.DefType(L'b') == static_cast<int>(TypeCode::kInteger));
     CHECK(sheet.DefType(L'X') == static_cast<int>(TypeCode::kInteger));
     CHECK(sheet.DefType(L'D') == static_cast<int>(TypeCode::kLong));
 
-    const DeclarationRecord& colour = sheet.SourceTypes()[0];
-    CHECK(colour.kind == SourceTypeKind::kEnum);
+    const BrowseType* colour = SourceTypes(sheet)[0];
+    CHECK(colour->kindSuffix == JM_ENUM);
     CHECK(U8(MembersOf(colour)) ==
           "8:Red As Long=[Const]0\r\n9:Green  As Long=[Const] 5\r\n10:Blue As Long=[Const]6\r\n");
-    CHECK(U8(MembersOf(sheet.SourceTypes()[1])) ==
+    CHECK(U8(MembersOf(SourceTypes(sheet)[1])) ==
           "13:px As Long=NewValue As Long\r\n14:py As Variant=NewValue As Variant\r\n");
 
     for (const wchar_t* name : {L"x", L"y", L"Title", L"Count", L"Colour", L"Point", L"Name", L"Main", L"Changed"})
@@ -147,8 +161,8 @@ TEST_CASE("enum values are folded by the engine, which runs none of the module's
     Sheet& sheet = host.Open(L"main.kvb", Lines({L"Enum Quiet", shell.c_str(), L"  A2", L"  B = Touch()", L"  B2",
                                                  L"  C = &H10 + 1", L"  D", L"End Enum"}));
     sheet.ScanDeclarations();
-    REQUIRE_FALSE(sheet.SourceTypes().empty());
-    std::wstring members = MembersOf(sheet.SourceTypes()[0]);
+    REQUIRE_FALSE(SourceTypes(sheet).empty());
+    std::wstring members = MembersOf(SourceTypes(sheet)[0]);
     CAPTURE(U8(members));
     // What the engine declines counts as 0.
     CHECK(Has(members, L"3:A2 As Long=[Const]1\r\n"));
@@ -165,9 +179,9 @@ TEST_CASE("class modules list their public names as members too, and their own n
     Sheet& sheet = host.Open(L"account.cls", Lines({L"VERSION 1.0 CLASS", L"Attribute VB_Name = \"Account\"",
                                                     L"Public Balance As Currency", L"Private secret As Long"}));
     sheet.ScanDeclarations();
-    const DeclarationRecord& module = sheet.SourceTypes().back();
-    CHECK(module.kind == SourceTypeKind::kClassModule);
-    CHECK(U8(module.name) == "Account");
+    const BrowseType* module = SourceTypes(sheet).back();
+    CHECK(module->kindSuffix == JM_CLASS);
+    CHECK(U8(module->name) == "Account");
     CHECK(U8(Spelling(sheet.PublicNames(), L"account")) == "Account");
     CHECK(U8(Spelling(sheet.PublicNames(), L".balance")) == ".Balance");
     CHECK(*Spelling(sheet.PublicNames(), L".secret") == 0);
