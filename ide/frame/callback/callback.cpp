@@ -234,8 +234,8 @@ HRESULT CallBack::SetMacroReferences(_CodeUnit*, BSTR name, VARIANT_BOOL* result
                 if (sheet->MacroName().CompareHead(name, length) == 0) *result = VARIANT_FALSE;
             return S_OK;
         }
-        // An open sheet hands its '#Reference lines to the engine itself.
-        if (frame_->FindSheet(name)) *result = VARIANT_FALSE;
+        // An open sheet that has handed its '#Reference lines to the engine itself keeps them.
+        if (Sheet* sheet = frame_->FindSheet(name); sheet && sheet->ReferencesApplied()) *result = VARIANT_FALSE;
         return S_OK;
     });
 }

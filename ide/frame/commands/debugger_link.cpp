@@ -85,7 +85,7 @@ void RunDebugCommand(EditorFrame& frame, int id)
     case C::SetNext: {
         Sheet* sheet = frame.sheets.current;
         int hidden = sheet ? sheet->HeaderLineCount() + sheet->ReferenceLineCount() : 0;
-        Send(frame, L"jump", kAllEditors, code.GetCaretLine() + hidden, frame.debugger.selectedDepth);
+        Send(frame, L"jump", kAllEditors, code.GetCaretLine() + hidden, panes::GetSelectedDepth(frame));
         frame.ClearExecutionLines();
         frame.RequestUpdate(PendingUpdate::RemoteCommandStates | PendingUpdate::RemoteStack |
                             PendingUpdate::RemoteNextStatement);

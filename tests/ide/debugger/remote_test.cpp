@@ -80,3 +80,31 @@ TEST_CASE("a mark a remote front end sets on a module that is not loaded waits i
     CHECK(host.TakeOutput().find('2') == std::string::npos);
     CU_ActionW(host, L"end \"main\"", -1);
 }
+
+namespace {
+std::vector<std::wstring> sentTexts;
+void __stdcall Capture(HWND, LPCWSTR text, long) { sentTexts.emplace_back(text ? text : L""); }
+} // namespace
+
+TEST_CASE("set next statement always names a stack frame, even before one was chosen")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    sentTexts.clear();
+    editor.S(JMM_CALLBACK, JM_CALLBACK_DEBUGGERTEXT, reinterpret_cast<LPARAM>(Capture));
+    CHECK(editor.S(JMM_REMOTEPUT, 0, LPARAM{1}) == 0);
+    Settle();
+    // The remote engine stands paused; no Stack pane line has been chosen yet.
+    editor.S(JMM_ACTION, static_cast<WPARAM>(-2), L"!state\r\nIsStopped=1\r\nPaused=1\r\nMacroLoaded=1\r\n");
+    Settle();
+    editor.SetCaret(kCode, 1);
+    editor.Command(JM_CMD_SETNEXTSTATEMENT);
+    Settle();
+    std::wstring jump;
+    for (const std::wstring& text : sentTexts)
+        if (text.rfind(L"jump ", 0) == 0) jump = text;
+    std::wstring all;
+    for (const std::wstring& text : sentTexts) all += text + L" | ";
+    INFO(Narrow(all));
+    CHECK(Narrow(jump).rfind("jump 1 1 \"", 0) == 0);
+}
