@@ -37,12 +37,6 @@ constexpr int kListHeight = 100;
 // EDIT panes never wrap their lines.
 constexpr int kUnwrappedWidth = 32767;
 
-bool ClassExists(const wchar_t* name)
-{
-    WNDCLASSW found;
-    return GetClassInfoW(Ide().module, name, &found) != 0;
-}
-
 // A border in the old look becomes a client edge in the new one.
 void AdjustForLook(DWORD& style, DWORD& exStyle)
 {
@@ -114,74 +108,47 @@ bool EditorFrame::CreateChildren()
         return CreateWindowExW(exStyle, className, text, style, 0, 0, 0, height, frame,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     };
-    // A control class that is not registered leaves its child out, loudly; the frame still opens.
-    const auto missing = [](const wchar_t* className) {
-        OutputDebugStringW(L"TODO(#16, #17): the editor's control class is not registered yet: ");
-        OutputDebugStringW(className);
-        return true;
-    };
+    const HWND toolbar = make(IDE_CHILD_TOOLBAR, kToolbarClass,
+                              IsNewLook() ? kToolbarStyleNewLook : kToolbarStyleOld, 0, nullptr, 0, module);
+    if (!toolbar) return false;
+    toolbarSpec_.ids = look.toolbarButtons;
+    toolbarSpec_.bitmap = look.toolbarBitmap;
+    SendMessageW(toolbar, TBM_SETSPEC, 0, reinterpret_cast<LPARAM>(&toolbarSpec_));
+    SendMessageW(toolbar, TBM_SETVISIBLE, static_cast<WPARAM>(-CommandIdValue(CommandId::DesignMode)), 0);
 
-    if (ClassExists(kToolbarClass)) {
-        const HWND toolbar = make(IDE_CHILD_TOOLBAR, kToolbarClass,
-                                  IsNewLook() ? kToolbarStyleNewLook : kToolbarStyleOld, 0, nullptr, 0, module);
-        if (!toolbar) return false;
-        toolbarSpec_.ids = look.toolbarButtons;
-        toolbarSpec_.bitmap = look.toolbarBitmap;
-        SendMessageW(toolbar, TBM_SETSPEC, 0, reinterpret_cast<LPARAM>(&toolbarSpec_));
-        SendMessageW(toolbar, TBM_SETVISIBLE, static_cast<WPARAM>(-CommandIdValue(CommandId::DesignMode)), 0);
-    } else {
-        missing(kToolbarClass);
-    }
+    if (!make(IDE_CHILD_PANE_TABS, kPaneTabsClass, WS_CHILD | WS_CLIPSIBLINGS, 0, nullptr, 0, module)) return false;
 
-    if (ClassExists(kPaneTabsClass)) {
-        if (!make(IDE_CHILD_PANE_TABS, kPaneTabsClass, WS_CHILD | WS_CLIPSIBLINGS, 0, nullptr, 0, module)) return false;
-    } else {
-        missing(kPaneTabsClass);
-    }
+    windows.objectList = make(IDE_CHILD_OBJECT_LIST, kComboClass, WS_CHILD | WS_CLIPSIBLINGS, 0,
+                              LoadString(IDE_STR_OBJECT_LABEL).Text(), kListHeight, module);
+    windows.procList = make(IDE_CHILD_PROC_LIST, kComboClass, WS_CHILD | WS_CLIPSIBLINGS | kProcListStyle, 0,
+                            LoadString(IDE_STR_PROC_LABEL).Text(), kListHeight, module);
+    if (!windows.objectList || !windows.procList) return false;
+    for (HWND list : {windows.objectList, windows.procList})
+        SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(look.uiFont), 0);
 
-    if (ClassExists(kComboClass)) {
-        windows.objectList = make(IDE_CHILD_OBJECT_LIST, kComboClass, WS_CHILD | WS_CLIPSIBLINGS, 0,
-                                  LoadString(IDE_STR_OBJECT_LABEL).Text(), kListHeight, module);
-        windows.procList = make(IDE_CHILD_PROC_LIST, kComboClass, WS_CHILD | WS_CLIPSIBLINGS | kProcListStyle, 0,
-                                LoadString(IDE_STR_PROC_LABEL).Text(), kListHeight, module);
-        if (!windows.objectList || !windows.procList) return false;
-        for (HWND list : {windows.objectList, windows.procList})
-            SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(look.uiFont), 0);
-    } else {
-        missing(kComboClass);
-    }
-
-    if (ClassExists(kSheetTabsClass)) {
-        if (!make(IDE_CHILD_SHEET_TABS, kSheetTabsClass, WS_CHILD | WS_CLIPSIBLINGS, 0, nullptr, 0, module))
-            return false;
-    } else {
-        missing(kSheetTabsClass);
-    }
+    if (!make(IDE_CHILD_SHEET_TABS, kSheetTabsClass, WS_CHILD | WS_CLIPSIBLINGS, 0, nullptr, 0, module))
+        return false;
 
     // A frame made read-only stays so, whatever its code pane is.
     if (HasStyle(FrameStyle::ReadOnly)) settings.readOnly = true;
-    if (ClassExists(kTextAreaClass)) {
-        DWORD style = kCodePaneStyle;
-        DWORD exStyle = 0;
-        if (HasStyle(FrameStyle::ReadOnly)) style |= kTextAreaReadOnly;
-        AdjustForLook(style, exStyle);
-        windows.codePane = make(IDE_CHILD_CODE, kTextAreaClass, style, exStyle, nullptr, 0, module);
-        if (!windows.codePane) return false;
-        SendMessageW(windows.codePane, view_message::kShowSheet, 0, reinterpret_cast<LPARAM>(sheets.current));
-        SendMessageW(Child(IDE_CHILD_TOOLBAR), TBM_SETVISIBLE, CommandIdValue(CommandId::Properties), 0);
+    DWORD style = kCodePaneStyle;
+    DWORD exStyle = 0;
+    if (HasStyle(FrameStyle::ReadOnly)) style |= kTextAreaReadOnly;
+    AdjustForLook(style, exStyle);
+    windows.codePane = make(IDE_CHILD_CODE, kTextAreaClass, style, exStyle, nullptr, 0, module);
+    if (!windows.codePane) return false;
+    SendMessageW(windows.codePane, view_message::kShowSheet, 0, reinterpret_cast<LPARAM>(sheets.current));
+    SendMessageW(Child(IDE_CHILD_TOOLBAR), TBM_SETVISIBLE, CommandIdValue(CommandId::Properties), 0);
 
-        const std::pair<int, Sheet*> panes[] = {{IDE_CHILD_IMMEDIATE, sheets.immediate},
-                                                {IDE_CHILD_WATCH, sheets.watch}};
-        for (const auto& [id, sheet] : panes) {
-            DWORD paneStyle = kPaneStyle;
-            DWORD paneExStyle = 0;
-            AdjustForLook(paneStyle, paneExStyle);
-            const HWND pane = make(id, kTextAreaClass, paneStyle, paneExStyle, nullptr, 0, module);
-            if (!pane) return false;
-            SendMessageW(pane, view_message::kShowSheet, 0, reinterpret_cast<LPARAM>(sheet));
-        }
-    } else {
-        missing(kTextAreaClass);
+    const std::pair<int, Sheet*> panes[] = {{IDE_CHILD_IMMEDIATE, sheets.immediate},
+                                            {IDE_CHILD_WATCH, sheets.watch}};
+    for (const auto& [id, sheet] : panes) {
+        DWORD paneStyle = kPaneStyle;
+        DWORD paneExStyle = 0;
+        AdjustForLook(paneStyle, paneExStyle);
+        const HWND pane = make(id, kTextAreaClass, paneStyle, paneExStyle, nullptr, 0, module);
+        if (!pane) return false;
+        SendMessageW(pane, view_message::kShowSheet, 0, reinterpret_cast<LPARAM>(sheet));
     }
 
     // Stack and Loaded are read-only EDIT controls of the frame's own instance.
@@ -199,13 +166,9 @@ bool EditorFrame::CreateChildren()
         SendMessageW(pane, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&format));
     }
 
-    if (ClassExists(kStatusBarClass)) {
-        const HWND statusBar = make(IDE_CHILD_STATUSBAR, kStatusBarClass, WS_CHILD, 0, nullptr, 0, module);
-        if (!statusBar) return false;
-        SendMessageW(statusBar, WM_SETFONT, reinterpret_cast<WPARAM>(look.uiFont), 0);
-    } else {
-        missing(kStatusBarClass);
-    }
+    const HWND statusBar = make(IDE_CHILD_STATUSBAR, kStatusBarClass, WS_CHILD, 0, nullptr, 0, module);
+    if (!statusBar) return false;
+    SendMessageW(statusBar, WM_SETFONT, reinterpret_cast<WPARAM>(look.uiFont), 0);
     return true;
 }
 
