@@ -9,6 +9,7 @@
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/text/list_refs.h"
 #include "ide/editor/winutil/window_ref.h"
+#include "ide/frame/callback/hooks.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/special_kinds.h"
 #include <korvane/automation.h>
@@ -736,9 +737,9 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     switch (message) {
-    // TODO(#18): the editor's keyboard hook follows the dialog's activation, so that F1 reaches it.
-    case kInitDone: return TRUE;
-    case WM_ACTIVATE: return FALSE;
+    // The editor's keyboard hook follows the dialog's activation, so that F1 reaches it.
+    case kInitDone: hooks::SetKeyboardHook(dialog, true); return TRUE;
+    case WM_ACTIVATE: hooks::SetKeyboardHook(dialog, LOWORD(wParam) != WA_INACTIVE); return FALSE;
     case kShowLiveObject: ShowItem(dialog, *state, state->objectItem, false, true); return TRUE;
     case WM_CLOSE: EndDialog(dialog, 2); return TRUE;
     case WM_COMMAND: {

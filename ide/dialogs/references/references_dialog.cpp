@@ -11,6 +11,7 @@
 #include "ide/editor/text/string_builder.h"
 #include "ide/editor/winutil/ui_colors.h"
 #include "ide/editor/winutil/window_ref.h"
+#include "ide/frame/callback/hooks.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/files/file_commands.h"
@@ -212,12 +213,8 @@ void EnumGacAssemblies(HWND dialog, ReferencesDlgState& state)
     ReferencesDlgFinishList(dialog, state);
 }
 
-/// F1 reaches the dialog through the frame's keyboard hook.
-void SetDialogKeyboardHook(EditorFrame&, bool)
-{
-    // TODO(#18): the frame's keyboard hook is the debugger link's; until it is built, F1 does nothing here.
-    OutputDebugStringA("TODO(#18): not built yet: the keyboard hook of the references dialog\n");
-}
+/// F1 reaches the dialog through the editor's keyboard hook while the dialog is active.
+void SetDialogKeyboardHook(HWND dialog, bool on) { hooks::SetKeyboardHook(dialog, on); }
 
 int SelectedIndex(HWND dialog, ReferencesDlgState& state)
 {
@@ -485,8 +482,8 @@ INT_PTR ReferencesDlgHandler(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         return TRUE;
     }
     switch (message) {
-    case kHookMessage: SetDialogKeyboardHook(*state->frame, true); return TRUE;
-    case WM_ACTIVATE: SetDialogKeyboardHook(*state->frame, LOWORD(wParam) != WA_INACTIVE); return FALSE;
+    case kHookMessage: SetDialogKeyboardHook(dialog, true); return TRUE;
+    case WM_ACTIVATE: SetDialogKeyboardHook(dialog, LOWORD(wParam) != WA_INACTIVE); return FALSE;
     case kToggleMessage:
         if (static_cast<int>(lParam) < ReferencesDlgTextHeight(dialog)) ReferencesDlgToggle(dialog, *state);
         return TRUE;

@@ -148,4 +148,10 @@ LRESULT ShowHelpFile(EditorFrame& frame, HWND owner, const wchar_t* text, UINT c
     return WindowRef(owner ? owner : frame.Window()).ShowHelp(path.c_str(), command, data);
 }
 
+// A module's own help file, opened at the topic of a VB_HelpID attribute.
+void EditorFrame::ShowHelpTopic(const wchar_t* helpFile, long topic)
+{
+    ShowHelpFile(*this, Window(), helpFile, HELP_CONTEXT, static_cast<ULONG_PTR>(topic));
+}
+
 } // namespace kvb::ide

@@ -351,7 +351,7 @@ void EditorFrame::BuildLocalNames(int refreshProcedure)
 void EditorFrame::RebuildDeclarationTables(bool notifyHost)
 {
     BuildLocalNames(notifyHost ? 1 : 0);
-    // TODO(#18): with notifyHost the host hears JM_NOTIFY_DECLARATIONS through the host link.
+    if (notifyHost) Notify(JM_NOTIFY_DECLARATIONS);
 }
 
 void EditorFrame::RebuildDeclaredNames() { RequestUpdate(PendingUpdate::DeclarationTables); }
