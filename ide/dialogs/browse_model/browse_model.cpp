@@ -305,10 +305,10 @@ BrowseLibrary* BrowseContext::FindLibraryByGuid(REFGUID guid) const
 }
 
 bool BrowseContext::FindGlobalName(const BrowseType* filter, const wchar_t* name, WString& prototype,
-                                   BrowseItem& item, bool skipHidden)
+                                   BrowseItem& item, bool skipHidden, BrowseItem* owner)
 {
     for (BrowseLibrary* library = firstLibrary; library; library = library->nextLibrary)
-        if (library->FindGlobalName(filter, name, prototype, item, skipHidden)) return true;
+        if (library->FindGlobalName(filter, name, prototype, item, skipHidden, owner)) return true;
     return false;
 }
 

@@ -204,8 +204,10 @@ public:
                         bool system, const DeclarationRecord* declaration = nullptr);
     BrowseItem FindType(const BrowseType* filter, const wchar_t* name, bool publicOnly);
     BrowseType* FindTypeByIid(REFGUID iid);
+    /// A global name of the library: `item` becomes the type of its value and `owner`, when given, the type that
+    /// declares it.
     bool FindGlobalName(const BrowseType* filter, const wchar_t* name, WString& prototype, BrowseItem& item,
-                        bool skipHidden);
+                        bool skipHidden, BrowseItem* owner = nullptr);
     void AppendTypeLines(WStringBuilder& builder, int mode, bool publicOnly);
     void AppendGlobalNames(WStringBuilder& builder, int mode);
     void AppendScopeNames(WStringBuilder& builder, int mode);
@@ -248,7 +250,7 @@ public:
     BrowseType* FindTypeByIid(REFGUID iid) const;
     BrowseLibrary* FindLibraryByGuid(REFGUID guid) const;
     bool FindGlobalName(const BrowseType* filter, const wchar_t* name, WString& prototype, BrowseItem& item,
-                        bool skipHidden);
+                        bool skipHidden, BrowseItem* owner = nullptr);
     void AppendTypeList(WStringBuilder& builder, int mode, bool publicOnly, const BrowseType* filter);
     void AppendGlobalList(WStringBuilder& builder, int mode, const BrowseType* filter);
     void AppendScopeList(WStringBuilder& builder, int mode, const BrowseType* filter);

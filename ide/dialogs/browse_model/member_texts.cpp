@@ -311,7 +311,7 @@ void BrowseLibrary::AppendScopeNames(WStringBuilder& builder, int mode)
 }
 
 bool BrowseLibrary::FindGlobalName(const BrowseType* filter, const wchar_t* text, WString& prototype,
-                                   BrowseItem& item, bool skipHidden)
+                                   BrowseItem& item, bool skipHidden, BrowseItem* owner)
 {
     if (!text || !*text) return false;
     WString plain(text);
@@ -322,6 +322,7 @@ bool BrowseLibrary::FindGlobalName(const BrowseType* filter, const wchar_t* text
     for (BrowseType* type = firstType; type; type = type->nextType) {
         if (!type->isPredeclared || !EqualsNoCase(type->name.Text(), dotted.Text())) continue;
         item.InitForType(type);
+        if (owner) owner->InitForType(type);
         if (!stars) {
             prototype.AssignConcat3(plain.Text(), L" As ", type->GetQualifiedName().Text());
             return true;
@@ -340,7 +341,7 @@ bool BrowseLibrary::FindGlobalName(const BrowseType* filter, const wchar_t* text
         BrowseItem value(frame);
         if (type->FindMember(text, value, &prototype, true, skipHidden)) {
             item = value;
-            if (item.IsEmpty()) item.InitForType(type);
+            if (owner) owner->InitForType(type);
             return true;
         }
     }
@@ -375,13 +376,16 @@ WString BrowseType::FindSourceMembers(const wchar_t* member, bool skipHidden, in
 
 namespace {
 
-/// The decision of step 7 of a member lookup for the prototype of a member found.
+/// What the prototype of a member found says of its value.
 struct ValueShape {
     bool found = true;
     bool dereference = false;
     bool hasAssign = false;
 };
 
+// A trailing '*' on a name applies an argument list to the member. A member with parameters of its own takes the
+// arguments itself, and its value has the declared type; a member without any (or with an empty list) hands them on
+// to its value, whose default member then answers (the lookup dereferences).
 ValueShape ShapeOfMember(WString& prototype, bool askValue, int& stars)
 {
     ValueShape shape;
@@ -416,21 +420,16 @@ ValueShape ShapeOfMember(WString& prototype, bool askValue, int& stars)
     const wchar_t d = prototype.CharAt(eq + 1);
     const wchar_t last = prototype.LastChar();
     prototype.Truncate(eq);
-    const int open = prototype.FindChar(L'(');
-    bool accessorWithoutParameters = open < 0 && (last == L'<' || last == L'>');
-    if (open >= 0 && askValue) {
-        const int close = prototype.FindMatchingParen(open);
-        if (close > open) prototype.Delete(open, close - open + 1);
-    }
+    const int open = prototype.CharAt(nameLength) == L'(' ? nameLength : -1;
+    const int close = open >= 0 ? prototype.FindMatchingParen(open) : -1;
+    const bool ownArguments = open >= 0 && close > open + 1;
+    const bool accessorWithoutParameters = open < 0 && (last == L'<' || last == L'>');
+    if (open >= 0 && close > open && askValue) prototype.Delete(open, close - open + 1);
     if (d == L'<' && last != L'>') {
         if (askValue && !accessorWithoutParameters) shape.found = false;
         return shape;
     }
-    if (askValue) {
-        const bool endsParen = prototype.LastChar() == L')';
-        if (!endsParen && (prototype.FindChar(L'(') < 0 || (!accessorWithoutParameters && prototype.Find(L"(...") < 0)))
-            shape.dereference = true;
-    }
+    if (askValue && !ownArguments && prototype.LastChar() != L')') shape.dereference = true;
     return shape;
 }
 
@@ -501,24 +500,24 @@ bool BrowseType::FindMember(const wchar_t* member, BrowseItem& result, WString* 
         ValueShape shape = ShapeOfMember(shaped, askValue, stars);
         if (!shape.found) return fail();
         dereference = shape.dereference;
-        if (shape.hasAssign) {
-            if (!(wantValue && stars < 2)) {
-                const bool isArray = shaped.Length() >= 2 && shaped.Right(2).Equals(L"()");
-                if (isArray) shaped.Truncate(shaped.Length() - 2);
-                if (isArray != (stars == 2)) return fail();
-            }
-            int searchEnd = shaped.Length();
-            if (shaped.LastChar() == L')') {
-                const int open = shaped.FindOpenParen(shaped.Length() - 1);
-                if (open >= 0) searchEnd = open;
-            }
-            const int blank = shaped.FindLastChar(L' ', searchEnd);
-            if (blank >= 0 && frame) {
-                const WString typeName = shaped.Mid(blank + 1, searchEnd - blank - 1);
-                BrowseItem scope(frame);
-                scope.InitForType(this);
-                valueItem = frame->LookupSymbol(scope, typeName.Text(), nullptr);
-            }
+        if (shape.hasAssign && !(wantValue && stars < 2)) {
+            const bool isArray = shaped.Length() >= 2 && shaped.Right(2).Equals(L"()");
+            if (isArray) shaped.Truncate(shaped.Length() - 2);
+            if (isArray != (stars == 2)) return fail();
+        }
+        // The value's type: the last word, before a final parameter list. A function's value counts as a
+        // property's does, so that a chain can go on through what a method returns.
+        int searchEnd = shaped.Length();
+        if (shaped.LastChar() == L')') {
+            const int open = shaped.FindOpenParen(shaped.Length() - 1);
+            if (open >= 0) searchEnd = open;
+        }
+        const int blank = shaped.FindLastChar(L' ', searchEnd);
+        if (blank >= 0 && frame) {
+            const WString typeName = shaped.Mid(blank + 1, searchEnd - blank - 1);
+            BrowseItem scope(frame);
+            scope.InitForType(this);
+            valueItem = frame->LookupSymbol(scope, typeName.Text(), nullptr);
         }
     }
     if (dereference) {

@@ -252,11 +252,12 @@ public:
     // where only public names count. An empty scope lets the current sheet's own type decide what is visible.
 
     BrowseItem FindType(const BrowseItem& scope, const wchar_t* name, bool nested);
+    /// `item` becomes the type of the name's value and `owner`, when given, the type that declares the name.
     bool FindGlobalName(const BrowseItem& scope, const wchar_t* name, WString& prototype, BrowseItem& item,
-                        bool skipHidden, bool nested);
-    /// The used sheets only: a name that another module declares publicly.
+                        bool skipHidden, bool nested, BrowseItem* owner = nullptr);
+    /// The used sheets only: a name that another module declares publicly (their private names never answer).
     bool FindGlobalNameInUses(const BrowseItem& scope, const wchar_t* name, WString& prototype, BrowseItem& item,
-                              bool skipHidden);
+                              BrowseItem* owner = nullptr);
     BrowseType* FindTypeByIid(REFGUID iid) const;
     BrowseLibrary* FindLibraryByGuid(REFGUID guid) const;
     /// Lists take the engine's view first and the source second, then (unless nested) the used sheets.

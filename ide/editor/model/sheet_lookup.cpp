@@ -29,20 +29,20 @@ BrowseItem Sheet::FindType(const BrowseItem& scope, const wchar_t* name, bool ne
 }
 
 bool Sheet::FindGlobalName(const BrowseItem& scope, const wchar_t* name, WString& prototype, BrowseItem& item,
-                           bool skipHidden, bool nested)
+                           bool skipHidden, bool nested, BrowseItem* owner)
 {
     ScanDeclarations();
-    if (sourceContext_->FindGlobalName(ScopeFilter(scope), name, prototype, item, skipHidden)) return true;
-    if (engineContext_->FindGlobalName(scope.type, name, prototype, item, skipHidden)) return true;
-    return !nested && FindGlobalNameInUses(scope, name, prototype, item, skipHidden);
+    if (sourceContext_->FindGlobalName(ScopeFilter(scope), name, prototype, item, skipHidden, owner)) return true;
+    if (engineContext_->FindGlobalName(scope.type, name, prototype, item, skipHidden, owner)) return true;
+    return !nested && FindGlobalNameInUses(scope, name, prototype, item, owner);
 }
 
 bool Sheet::FindGlobalNameInUses(const BrowseItem& scope, const wchar_t* name, WString& prototype, BrowseItem& item,
-                                 bool skipHidden)
+                                 BrowseItem* owner)
 {
     ResolveUses();
     for (Sheet* used : usedSheets_)
-        if (used->FindGlobalName(scope, name, prototype, item, skipHidden, true)) return true;
+        if (used->FindGlobalName(scope, name, prototype, item, true, true, owner)) return true;
     return false;
 }
 

@@ -306,48 +306,6 @@ void EditorFrame::SetScanLine(int line)
     BuildLocalNames(1);
 }
 
-void EditorFrame::BuildLocalNames(int refreshProcedure)
-{
-    static thread_local bool building = false;
-    if (building) return; // finding the procedure again calls back here
-    building = true;
-    if (refreshProcedure) SyncListsToCaret(false);
-    building = false;
-    Sheet* sheet = CurrentSheet();
-    EditView* view = sheet ? sheet->View() : nullptr;
-    WStringBuilder names;
-    if (view && symbols.scanLine > 0) {
-        for (int line = symbols.scanLine; line < view->CaretLine() && line <= view->LineCount(); ++line) {
-            int first = 0, last = 0;
-            view->LogicalLineRange(line, &first, &last);
-            WString text = view->LogicalLineText(line);
-            line = last;
-            text.CutComment();
-            LineScanner scanner(text.Text(), text.Length(), ScanMode::kBlanks);
-            const WString word = scanner.Word();
-            if (!(EqualsNoCase(word.Text(), L"Dim") || EqualsNoCase(word.Text(), L"Static") ||
-                  EqualsNoCase(word.Text(), L"Const")))
-                continue;
-            scanner.Advance();
-            while (scanner.HasWord()) {
-                const WString name = scanner.TakeWord();
-                if (name.FirstChar() != L'[' && !EqualsNoCase(name.Text(), L"As") && name.IsIdentCharAt(0)) {
-                    names.Add(name.Text());
-                    names.AddChar(L' ');
-                }
-                // Skip to the next declarator of the list.
-                while (scanner.HasWord() && !scanner.Word().Equals(L",")) scanner.Advance();
-                if (scanner.HasWord()) scanner.Advance();
-            }
-        }
-    }
-    if (symbols.keywordTables[6] && symbols.localNamesText.Equals(names.Text())) return;
-    symbols.localNamesText.Assign(names.Text());
-    delete symbols.keywordTables[6];
-    symbols.keywordTables[6] = new (std::nothrow) IdentTable(symbols.localNamesText.Text());
-    RequestUpdate(PendingUpdate::CaretProcedure);
-}
-
 void EditorFrame::RebuildDeclarationTables(bool notifyHost)
 {
     BuildLocalNames(notifyHost ? 1 : 0);

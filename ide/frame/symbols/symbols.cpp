@@ -3,7 +3,10 @@
 // completion offers.
 #include "ide/dialogs/browse_model/browse_model.h"
 #include "ide/editor/model/sheet.h"
+#include "ide/editor/model/edit_view.h"
 #include "ide/editor/text/ident_table.h"
+#include "ide/editor/text/line_kind.h"
+#include "ide/editor/text/line_scanner.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/special_kinds.h"
 #include <korvane/automation.h>
@@ -175,8 +178,99 @@ bool EditorFrame::IsKeywordWord(const wchar_t* text, const wchar_t* word)
 
 bool EditorFrame::IsLocalName(const wchar_t* word)
 {
+    BuildLocalNames(1);
     const IdentTable* table = symbols.keywordTables[6];
     return table && word && table->Lookup(word);
+}
+
+// ---- Names local to the caret's procedure ----
+
+namespace {
+
+/// Adds a declared name, followed by a blank; bracketed names are left out.
+void AddLocalName(WStringBuilder& names, const WString& name)
+{
+    if (name.IsEmpty() || name.FirstChar() == L'[' || !name.IsIdentCharAt(0)) return;
+    names.Add(name.Text());
+    names.AddChar(L' ');
+}
+
+/// Reads the comma-separated declarators from the scanner's word on: each one's name, its array group and type
+/// skipped. `one` stops after the first (Const takes one name).
+void AddDeclaratorNames(WStringBuilder& names, LineScanner& scanner, bool parameters, bool one)
+{
+    while (scanner.HasWord() && !scanner.AtComment()) {
+        if (parameters) {
+            if (!scanner.Accept(L"ParamArray") && scanner.Accept(L"Optional")) {
+                if (!scanner.Accept(L"ByVal")) scanner.Accept(L"ByRef");
+            } else if (!scanner.Accept(L"ByVal")) {
+                scanner.Accept(L"ByRef");
+            }
+            if (scanner.Word().Equals(L")")) return;
+        }
+        AddLocalName(names, scanner.TakeWord());
+        if (one) return;
+        while (scanner.HasWord() && !scanner.Word().Equals(L",") && !(parameters && scanner.Word().Equals(L")"))) {
+            if (scanner.Word().Equals(L"(")) scanner.SkipGroup();
+            scanner.Advance();
+        }
+        if (!scanner.Accept(L",")) return;
+    }
+}
+
+struct LocalNamesWalk {
+    WStringBuilder names;
+    int headerLine = 0;
+};
+
+bool CollectLocalNameLine(LineWalk& walk)
+{
+    auto& collected = *static_cast<LocalNamesWalk*>(walk.context);
+    LineScanner scanner(walk.text, walk.length, ScanMode::kCutComments);
+    if (walk.firstLine <= collected.headerLine && collected.headerLine <= walk.lastLine) {
+        while (scanner.HasWord() && !scanner.Word().Equals(L"(")) scanner.Advance();
+        if (scanner.Accept(L"(")) AddDeclaratorNames(collected.names, scanner, true, false);
+        return true;
+    }
+    if (scanner.Accept(L"Const")) {
+        AddDeclaratorNames(collected.names, scanner, false, true);
+    } else if (scanner.Accept(L"For")) {
+        scanner.Accept(L"Each");
+        AddDeclaratorNames(collected.names, scanner, false, false);
+    } else if (scanner.Accept(L"ReDim")) {
+        scanner.Accept(L"Preserve");
+        AddDeclaratorNames(collected.names, scanner, false, false);
+    } else if (scanner.Accept(L"Catch") || scanner.Accept(L"Dim") || scanner.Accept(L"Static") ||
+               scanner.Accept(L"Using")) {
+        AddDeclaratorNames(collected.names, scanner, false, false);
+    }
+    return true;
+}
+
+} // namespace
+
+void EditorFrame::BuildLocalNames(int refreshProcedure)
+{
+    static thread_local bool building = false;
+    if (building) return; // finding the procedure again calls back here
+    building = true;
+    if (refreshProcedure) SyncListsToCaret(false);
+    building = false;
+    Sheet* sheet = CurrentSheet();
+    EditView* view = sheet ? sheet->View() : nullptr;
+    LocalNamesWalk collected;
+    if (view && symbols.scanLine > 0) {
+        collected.headerLine = symbols.scanLine;
+        LineWalk walk;
+        walk.Init(&collected, CollectLocalNameLine, line_kind::kDeclaring | line_kind::kTyped);
+        view->WalkLines(walk, symbols.scanLine);
+    }
+    if (symbols.keywordTables[6] && symbols.localNamesText.Equals(collected.names.Text())) return;
+    symbols.localNamesText.Assign(collected.names.Text());
+    delete symbols.keywordTables[6];
+    symbols.keywordTables[6] = new (std::nothrow) IdentTable(symbols.localNamesText.Text());
+    if (view) view->PrettyListVisibleLines();
+    RequestUpdate(PendingUpdate::CaretProcedure);
 }
 
 // ---- Contexts ----
@@ -328,30 +422,65 @@ BrowseItem EditorFrame::FindGlobalSymbol(const BrowseItem* scope, const wchar_t*
     value.InitForFrame(this);
     if (!name || !*name) return item;
     UpdateBrowseContexts();
-    const BrowseType* filter = scope && scope->type ? scope->type : CurrentSourceRootType();
-    (void)sheet;
-    if (symbols.sheetSource && symbols.sheetSource->FindGlobalName(filter, name, prototype, value, false)) {
-        item = value;
-        return item;
+    const BrowseItem none(this);
+    const BrowseItem& scopeItem = scope ? *scope : none;
+    const BrowseType* filter = scopeItem.type ? scopeItem.type : CurrentSourceRootType();
+    Sheet* asked = sheet ? sheet : CurrentSheet();
+    const auto found = [&] { return !prototype.IsEmpty(); };
+    if (asked && asked == CurrentSheet()) {
+        if (FindLocalSymbol(*asked, name, prototype, value)) return value;
+        if (asked->FindGlobalNameInUses(scopeItem, name, prototype, value, &item) && found()) return item;
+        if (FindNetGlobal(item, name, prototype, value, false) && found()) return item;
     }
-    if (FindEngineGlobal(item, name, prototype, value) && CodeUnit() &&
-        CU_Special(CodeUnit(), kSpecialGlobalsFirst, 0))
+    // The module's own private names count in its own sheet; a used sheet offers only its public ones.
+    if (asked && asked->FindGlobalName(scopeItem, name, prototype, value, false, false, &item) && found())
         return item;
+    const bool globalsFirst = CodeUnit() && CU_Special(CodeUnit(), kSpecialGlobalsFirst, 0);
+    if (globalsFirst && FindEngineGlobal(item, name, prototype, value)) return item;
     for (int i : {2, 1}) {
         BrowseContext* context = symbols.browseContexts[i];
-        if (context && context->FindGlobalName(filter, name, prototype, value, true)) return value;
+        if (context && context->FindGlobalName(filter, name, prototype, value, true, &item) && found()) return item;
     }
     if (FindEngineGlobal(item, name, prototype, value)) return item;
     FindNetGlobal(item, name, prototype, value, true);
     return item;
 }
 
+bool EditorFrame::FindLocalSymbol(Sheet& sheet, const wchar_t* name, WString& prototype, BrowseItem& value)
+{
+    WString plain(name);
+    const bool element = plain.LastChar() == L'*';
+    if (element) plain.DropLastChar();
+    if (plain.IsEmpty()) return false;
+    if (!IsLocalName(plain.Text())) {
+        if (!EqualsNoCase(plain.Text(), L"Me")) return false;
+        prototype = sheet.DescribeMe();
+        if (BrowseType* own = sheet.OwnSourceType()) value.InitForType(own);
+        return !prototype.IsEmpty();
+    }
+    prototype = sheet.FindLocalDeclaration(plain.Text(), symbols.scanLine);
+    if (prototype.IsEmpty()) return false;
+    const int as = prototype.FindOutsideQuotes(L" As ");
+    if (as < 0) return true;
+    // An array's own value has no members; one of its elements has those of the declared type.
+    const bool isArray = prototype.CharAt(MemberNameLength(prototype.Text())) == L'(';
+    if (isArray && !element) return true;
+    WString type = prototype.Mid(as + 4);
+    const int typeEnd = type.FindAnyOf(L" =");
+    if (typeEnd >= 0) type.Truncate(typeEnd);
+    value = LookupSymbol(BrowseItem(this), type.Text(), &sheet);
+    if (element && !isArray && !value.IsEmpty()) {
+        BrowseItem elementType(this);
+        value.FindMember(L"*", elementType, nullptr, true, 0);
+        value = elementType;
+    }
+    return true;
+}
+
 bool EditorFrame::FindEngineGlobal(BrowseItem& item, const wchar_t* name, WString& prototype, BrowseItem& value)
 {
     BrowseContext* context = symbols.browseContexts[0];
-    if (!context || !context->FindGlobalName(nullptr, name, prototype, value, true)) return false;
-    item = value;
-    return true;
+    return context && context->FindGlobalName(nullptr, name, prototype, value, true, &item) && !prototype.IsEmpty();
 }
 
 bool EditorFrame::FindNetGlobal(BrowseItem& item, const wchar_t* name, WString& prototype, BrowseItem& value,
@@ -403,8 +532,7 @@ bool EditorFrame::ResolveDottedName(BrowseItem& owner, WString& prototype, Brows
     if (BrowseLibrary* library = FindLibraryByName(nullptr, part.Text(), nullptr)) {
         if (!hasRest) return false;
         const WString member = nextPart();
-        if (!library->FindGlobalName(nullptr, member.Text(), prototype, value, true)) return false;
-        owner = value;
+        if (!library->FindGlobalName(nullptr, member.Text(), prototype, value, true, &owner)) return false;
     } else {
         owner = FindGlobalSymbol(nullptr, part.Text(), prototype, value, nullptr);
     }
@@ -430,7 +558,10 @@ bool EditorFrame::ResolveDottedName(BrowseItem& owner, WString& prototype, Brows
         const WString member = nextPart();
         const bool last = rest >= text.Length();
         BrowseItem next(this);
-        if (!owner.FindMember(member.Text(), next, &prototype, last, mode == 2 ? 2 : (owner.type ? 0 : 0))) {
+        // A type's private members answer only in its own sheet, as its member list shows them; a name the bridge
+        // knows is asked in the lookup's mode.
+        const int fifth = owner.type ? !owner.type->BelongsToCurrentSheet() : mode;
+        if (!owner.FindMember(member.Text(), next, &prototype, last, fifth)) {
             owner.Clear();
             return false;
         }

@@ -498,6 +498,8 @@ public:
     BrowseLibrary* FindLibraryByName(const BrowseItem* scope, const wchar_t* name, Sheet* sheet);
     BrowseItem FindGlobalSymbol(const BrowseItem* scope, const wchar_t* name, WString& prototype, BrowseItem& value,
                                 Sheet* sheet);
+    /// A name declared in the caret's procedure (or Me): its declaration and the type of its value.
+    bool FindLocalSymbol(Sheet& sheet, const wchar_t* name, WString& prototype, BrowseItem& value);
     bool FindEngineGlobal(BrowseItem& item, const wchar_t* name, WString& prototype, BrowseItem& value);
     bool FindNetGlobal(BrowseItem& item, const wchar_t* name, WString& prototype, BrowseItem& value, bool anyMacro);
     bool ResolveDottedName(BrowseItem& owner, WString& prototype, BrowseItem& value, const wchar_t* expression);

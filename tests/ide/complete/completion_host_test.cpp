@@ -110,21 +110,35 @@ struct Editor {
 
 TEST_CASE("a dot after a variable of a source type lists its members sorted, and Tab puts one in once")
 {
-    Editor editor;
-    REQUIRE(editor.window);
-    editor.SetText(L"Type Point\r\n  px As Long\r\n  py As Long\r\n  Print As Long\r\nEnd Type\r\n"
-                   L"Public p As Point\r\nSub Main()\r\n  p");
-    editor.Type(L".");
-    HWND list = WaitForList();
-    REQUIRE(list);
-    CHECK(Items(list) == std::vector<std::wstring>{L"Print B", L"px B", L"py B"});
-    CHECK(GetFocus() != list);
+    // Module-level, local, parameter and element declarations of the same record type all reach its members.
+    const std::wstring type = L"Type Point\r\n  px As Long\r\n  py As Long\r\n  Print As Long\r\nEnd Type\r\n";
+    struct Case {
+        const wchar_t* declarations;
+        const wchar_t* expression;
+    };
+    for (const Case& c : {Case{L"Public p As Point\r\nSub Main()\r\n", L"p"},
+                          Case{L"Private p As Point\r\nSub Main()\r\n", L"p"},
+                          Case{L"Sub Main()\r\n  Dim n As Long, p As Point\r\n", L"p"},
+                          Case{L"Sub Main(ByVal p As Point)\r\n", L"p"},
+                          Case{L"Sub Main()\r\n  Static ps(3) As Point\r\n", L"ps(1)"}}) {
+        CAPTURE(std::wstring(c.declarations));
+        Editor editor;
+        REQUIRE(editor.window);
+        const std::wstring text = type + c.declarations + L"  " + c.expression;
+        editor.SetText(text);
+        editor.Type(L".");
+        HWND list = WaitForList();
+        REQUIRE(list);
+        CHECK(Items(list) == std::vector<std::wstring>{L"Print B", L"px B", L"py B"});
+        CHECK(GetFocus() != list);
 
-    editor.Type(L"Pr");
-    CHECK(SendMessageW(list, LB_GETCURSEL, 0, 0) == 0);
-    editor.Type(L"\t");
-    CHECK(OpenList() == nullptr);
-    CHECK(editor.Line(7) == L"  p.Print");
+        editor.Type(L"Pr");
+        CHECK(SendMessageW(list, LB_GETCURSEL, 0, 0) == 0);
+        editor.Type(L"\t");
+        CHECK(OpenList() == nullptr);
+        const int last = static_cast<int>(SendMessageW(editor.pane, EM_GETLINECOUNT, 0, 0)) - 1;
+        CHECK(editor.Line(last) == std::wstring(L"  ") + c.expression + L".Print");
+    }
 }
 
 TEST_CASE("a double-click on an entry puts it in once and closes the list once")

@@ -72,9 +72,10 @@ TEST_CASE("global names come from the module's own source before those of used s
     const BrowseItem scope;
     WString prototype;
     BrowseItem item;
-    REQUIRE(main.FindGlobalName(scope, L"Twice", prototype, item, true, false));
+    BrowseItem owner;
+    REQUIRE(main.FindGlobalName(scope, L"Twice", prototype, item, true, false, &owner));
     CHECK(std::wstring(prototype.Text()).find(L"a As Long") != std::wstring::npos);
-    CHECK(In(main, main.SourceContext(), item));
+    CHECK(In(main, main.SourceContext(), owner));
 
     prototype = WString();
     REQUIRE(main.FindGlobalName(scope, L"Half", prototype, item, true, false));
