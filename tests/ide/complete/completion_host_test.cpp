@@ -2,11 +2,13 @@
 // puts the chosen name in once.
 #include <doctest.h>
 
+#include "tests/ide/commands/scratch_folder.h"
 #include "tests/support/host.h"
 
 #include <korvane/editor.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -100,10 +102,61 @@ struct Editor {
         wchar_t buffer[512] = {};
         *reinterpret_cast<WORD*>(buffer) = 511;
         const LRESULT length = SendMessageW(pane, EM_GETLINE, index, reinterpret_cast<LPARAM>(buffer));
-        return std::wstring(buffer, static_cast<size_t>(length));
+        return std::wstring(buffer, length > 0 && length < 512 ? static_cast<size_t>(length) : 0);
+    }
+    /// Opens a module file in a sheet of its own, which becomes the current one.
+    bool Open(const std::wstring& path)
+    {
+        const bool opened = SendMessageW(window, JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0;
+        Settle();
+        return opened;
+    }
+    /// The index of the first line that begins with `head`, or -1.
+    int FindLine(const std::wstring& head)
+    {
+        const int count = static_cast<int>(SendMessageW(pane, EM_GETLINECOUNT, 0, 0));
+        for (int i = 0; i < count; ++i)
+            if (Line(i).compare(0, head.size(), head) == 0) return i;
+        return -1;
+    }
+    /// Puts text at the end of a line, with the caret after it.
+    void AppendToLine(int line, const std::wstring& text)
+    {
+        const LRESULT end = SendMessageW(pane, EM_LINEINDEX, line, 0) + Line(line).size();
+        SendMessageW(pane, EM_SETSEL, end, end);
+        SendMessageW(pane, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+        Settle();
     }
     HWND window;
     HWND pane = nullptr;
+};
+
+void WriteFile(const std::wstring& path, const std::string& text)
+{
+    std::ofstream(std::string(path.begin(), path.end()), std::ios::binary) << text;
+}
+
+constexpr wchar_t kChainGuid[] = L"{6A3C51E0-2B7D-4C8E-9F10-3D2E1A0B4C5D}";
+
+/// The chain sample's file as Wine names it, registered while the test runs.
+struct ChainLibrary {
+    ChainLibrary()
+    {
+        std::string unix = std::string("Z:") + KVB_CHAIN_LIBRARY;
+        path.assign(unix.begin(), unix.end());
+        std::replace(path.begin(), path.end(), L'/', L'\\');
+        ITypeLib* library = nullptr;
+        REQUIRE(SUCCEEDED(LoadTypeLib(path.c_str(), &library)));
+        CHECK(SUCCEEDED(RegisterTypeLib(library, const_cast<wchar_t*>(path.c_str()), nullptr)));
+        library->Release();
+    }
+    ~ChainLibrary()
+    {
+        GUID guid{};
+        IIDFromString(kChainGuid, &guid);
+        UnRegisterTypeLib(guid, 1, 0, 0, SYS_WIN32);
+    }
+    std::wstring path;
 };
 
 } // namespace
@@ -219,4 +272,54 @@ TEST_CASE("expressions of any shape before the caret never open a list by mistak
         editor.Type(L".");
         CHECK(OpenList() == nullptr);
     }
+}
+
+TEST_CASE("a dotted chain through an alias, a coclass and a default member offers the last type's members")
+{
+    CoInitialize(nullptr);
+    {
+        ChainLibrary library;
+        ScratchFolder folder(L"kvb_chain");
+        WriteFile(folder / L"Counter.cls",
+                  "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1\r\nEND\r\nAttribute VB_Name = \"Counter\"\r\n"
+                  "Public Size As Long\r\nPrivate Hidden As Long\r\n"
+                  "Public Function Total() As Long\r\nEnd Function\r\nPrivate Sub Reset()\r\nEnd Sub\r\n");
+        const std::wstring main = folder / L"Main.kvb";
+        const std::string reference = "'#Reference " + std::string(kChainGuid, kChainGuid + 38) + "#1.0#0#" +
+                                      std::string(library.path.begin(), library.path.end()) +
+                                      "#Korvane chain sample#\r\n";
+        WriteFile(main, reference + "'#Uses \"Counter.cls\"\r\nSub Main()\r\n  Dim m As ChainSample.MachineAlias\r\n"
+                                    "  Dim c As New Counter\r\nEnd Sub\r\n");
+        Editor editor;
+        REQUIRE(editor.window);
+        constexpr int kSheetTabs = 0x20; // one sheet per module
+        SendMessageW(editor.window, JMM_STYLEBITSPUT, kSheetTabs, kSheetTabs);
+        REQUIRE(editor.Open(folder / L"Counter.cls"));
+        REQUIRE(editor.Open(main));
+        REQUIRE(SendMessageW(editor.window, JMM_SHEETCOUNT, 0, 0) == 2);
+        for (LPARAM position : {1, 2})
+            if (editor.FindLine(L"Sub Main") < 0) SendMessageW(editor.window, JMM_CURRENTSHEETPUT, 0, position), Settle();
+        const int line = editor.FindLine(L"  Dim c");
+        REQUIRE(line > 0);
+        struct Case {
+            const wchar_t* expression;
+            std::vector<std::wstring> items;
+        };
+        for (const Case& c : {
+                 Case{L"m", {L"MainGear B", L"Spare B"}},
+                 // The property returns the coclass, whose default member takes the argument.
+                 Case{L"m.MainGear(1)", {L"Depth B", L"Sharpen A"}},
+                 Case{L"m.MainGear.Next.Next", {L"Count B", L"Next B", L"Tooth C", L"Turn A"}},
+                 // Another module's class shows its public members only.
+                 Case{L"c", {L"Size B", L"Total A"}},
+             }) {
+            CAPTURE(std::wstring(c.expression));
+            editor.AppendToLine(line, std::wstring(L"\r\n  ") + c.expression);
+            editor.Type(L".");
+            HWND list = WaitForList();
+            REQUIRE(list);
+            CHECK(Items(list) == c.items);
+        }
+    }
+    CoUninitialize();
 }
