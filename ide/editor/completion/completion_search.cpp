@@ -6,6 +6,7 @@
 #include "ide/editor/text/char_class.h"
 #include "ide/editor/text/line_kind.h"
 #include "ide/frame/window/editor_frame.h"
+#include "ide/frame/window/special_kinds.h"
 
 namespace kvb::ide {
 namespace {
@@ -136,6 +137,60 @@ bool AddValueLines(EditorFrame& frame, WStringBuilder& list, const WString& line
     return true;
 }
 
+/// The first non-blank character's index, or the length.
+int FirstNonBlank(const WString& line)
+{
+    int at = 0;
+    while (at < line.Length() && IsBlankChar(line.CharAt(at))) ++at;
+    return at;
+}
+
+/// The directives a comment line of the declarations can take, in the order they are matched.
+constexpr const wchar_t* kDirectives[] = {L"#HelpFile ", L"#Uses ", L"#Language "};
+
+/// The directive list for a '# typed in a comment line: HelpFile and Uses, and the languages the engine offers.
+void AddDirectiveLines(EditorFrame& frame, WStringBuilder& list, const WString& line, int hash, int end, bool show)
+{
+    if (hash < 1 || !frame.GetProcedureComboText(-1).IsEmpty()) return;
+    int before = hash - 1;
+    while (before >= 0 && IsBlankChar(line.CharAt(before))) --before;
+    if (before < 0 || line.CharAt(before) != L'\'') return;
+    int wordEnd = hash + 1;
+    while (wordEnd < end && line.IsIdentCharAt(wordEnd)) ++wordEnd;
+    if (wordEnd < end && IsBlankChar(line.CharAt(wordEnd))) ++wordEnd;
+    const WString typed = line.Mid(hash, wordEnd - hash);
+    const wchar_t* matched = nullptr;
+    for (const wchar_t* directive : kDirectives) {
+        if (typed.Length() > TextLength(directive)) continue;
+        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, typed.Text(), typed.Length(), directive,
+                           typed.Length()) == CSTR_EQUAL) {
+            matched = directive;
+            break;
+        }
+    }
+    if (!matched) return;
+    // Typing asks only at the end of the line, while the directive's word is still being typed.
+    if (!show && (end < line.Length() - (line.Right(2).Equals(L"\r\n") ? 2 : 0) ||
+                  end - hash - 1 >= TextLength(matched) - 1))
+        return;
+    list.Add(L"HelpFile \"");
+    list.Add(JM_SPECIAL);
+    list.Add(L"\r\nUses \"");
+    list.Add(JM_SPECIAL);
+    list.Add(L"\r\n");
+    if (frame.CodeUnitSpecial(kSpecialAppLanguage, 0) == 0) return;
+    if (frame.IsKeyword(L"KVB-COM")) {
+        list.Add(L"Language \"KVB-COM\"");
+        list.Add(JM_SPECIAL);
+        list.Add(L"\r\n");
+    }
+    if (frame.IsKeyword(L"KVB.NET") && frame.CodeUnitSpecial(kSpecialNetAvailable, 0) != 0) {
+        list.Add(L"Language \"KVB.NET\"");
+        list.Add(JM_SPECIAL);
+        list.Add(L"\r\n");
+    }
+}
+
 } // namespace
 
 bool SearchCompletion(EditorFrame& frame, const WString& line, int caret, bool show, bool withGlobals,
@@ -144,8 +199,22 @@ bool SearchCompletion(EditorFrame& frame, const WString& line, int caret, bool s
     result = CompletionSearch();
     const int length = line.Length();
     if (caret < 0 || caret > length) return false;
-    if (line.QuoteStateAt(caret) != QuoteState::kCode) return false;
     const LineKind kind = ClassifyLine(line.Text());
+    if (line.QuoteStateAt(caret) != QuoteState::kCode || line.CharAt(FirstNonBlank(line)) == L'\'') {
+        // Inside a string or a comment only a comment line's '# directive completes.
+        const int first = FirstNonBlank(line);
+        if (line.CharAt(first) != L'\'' || line.CharAt(first + 1) != L'#') return false;
+        const int hash = first + 1;
+        int end = length;
+        if (line.Right(2).Equals(L"\r\n")) end -= 2;
+        AddDirectiveLines(frame, result.list, line, hash, end, show);
+        if (!result.list.Length()) return false;
+        result.directive = true;
+        result.directiveStart = hash + 1;
+        result.wordStart = hash + 1;
+        result.caret = end;
+        return true;
+    }
     int t = caret - 1;
     int p = caret;
     if (show) {

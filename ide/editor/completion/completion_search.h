@@ -25,6 +25,10 @@ struct CompletionSearch {
     /// Where the completed word starts and where the typed part of it ends, as indexes into the line.
     int wordStart = 0;
     int caret = 0;
+    /// The list completes a '# directive of a comment line; the word starts after the '#'.
+    bool directive = false;
+    /// In directive mode: the index just after the '#' (the caret goes there when it stood before it).
+    int directiveStart = -1;
 };
 
 /// Builds the list for the caret at index `caret` of a logical line; `show` is an explicit request (else a probe

@@ -121,6 +121,15 @@ public:
     /// The window procedure's body for a window that has a record.
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // ---- The open popups, as remote queries and the '#Uses command read them ----
+    int CompletionCount();
+    int CompletionIndex();
+    WString CompletionItem(int index);
+    long ParamInfoIndex();
+    WString ParamInfoData();
+    /// The list last opened completed a '#Uses line that already held more than the directive.
+    bool UsesHasName() const { return usesHasName_; }
+
 private:
     explicit TextArea(HWND window);
     ~TextArea();
@@ -228,7 +237,6 @@ private:
     void UpdateParamInfo(bool offerList);
     bool ShowParamInfo();
     void MoveParamInfo();
-    long ParamInfoIndex();
     void SetParamInfoIndex(long index);
 
     // Frame
@@ -285,6 +293,8 @@ private:
 
     // Completion and parameter info: the popup objects may be missing, and then their feature is off.
     HWND completionWindow_ = nullptr;
+    bool directiveMode_ = false;
+    bool usesHasName_ = false;
     int completionColumn_ = 0;
     WString completionPrefix_;
     ComPtr<IDispatch> autoFill_;

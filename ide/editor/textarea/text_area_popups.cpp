@@ -19,6 +19,13 @@ enum AutoFillMember : DISPID { kIndex = 1, kSelected = 2, kShow = 3, kHide = 4, 
 
 bool IsIdentUnit(wchar_t unit) { return unit == L'_' || IsCharAlphaNumericW(unit); }
 
+WString TakeText(BSTR owned)
+{
+    WString text(owned ? owned : L"");
+    SysFreeString(owned);
+    return text;
+}
+
 } // namespace
 
 void TextArea::HidePopups()
@@ -131,6 +138,10 @@ bool TextArea::ShowCompletion(bool show, bool withGlobals)
     if (!SearchCompletion(*frame_, line, caret, show, withGlobals, open, search)) return false;
     if (!show) return true;
     HideCompletion();
+    const int lineStart = view_->CaretOffset() - caret; // the logical line's first character
+    if (search.directive && caret < search.directiveStart) {
+        view_->SetSelectionOffsets(lineStart + search.directiveStart, lineStart + search.directiveStart, 1);
+    }
     WString lines(search.list.Text());
     const int firstBreak = lines.Find(L"\r\n");
     if (firstBreak < 0) return false;
@@ -138,20 +149,23 @@ bool TextArea::ShowCompletion(bool show, bool withGlobals)
         // One name: it goes in at once, replacing what was typed of it.
         WString name = lines.Left(firstBreak >= 2 ? firstBreak - 2 : 0);
         const int typed = caret - search.wordStart;
-        if (typed > 0) view_->MoveCaretChars(-typed, true, false, 0);
+        if (typed > 0 && !search.directive) view_->MoveCaretChars(-typed, true, false, 0);
         view_->ReplaceSelection(name.Text(), true, false, 1);
         return false;
     }
     const WString common = CommonCompletionPrefix(lines.Text());
     const HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     UpdateCaret(0);
-    const WString typed = line.Mid(search.wordStart, caret - search.wordStart);
-    completionColumn_ = line.Left(search.wordStart).DisplayWidth(view_->TabWidth(), kNone);
-    // The column is of the logical line; on a continued line the part before the caret's own line counts out.
-    const int lineStart = view_->CaretOffset() - view_->LogicalLineStartOffset(view_->CaretLine()) - caret;
-    (void)lineStart;
-    const int caretColumn = view_->CaretColumn();
-    completionColumn_ = caretColumn - typed.DisplayWidth(view_->TabWidth(), kNone);
+    WString typed = line.Mid(search.wordStart, search.caret - search.wordStart);
+    directiveMode_ = search.directive;
+    usesHasName_ = false;
+    if (directiveMode_ && typed.Length() >= 6 && typed.Left(6).ComparePrefixNoCase(L"Uses \"") == 0) {
+        typed.Truncate(6);
+        WString trimmed = line;
+        trimmed.Trim();
+        usesHasName_ = trimmed.Length() > 10;
+    }
+    completionColumn_ = view_->ColumnOfOffset(lineStart + search.wordStart);
     BSTR data = lines.AllocBSTR();
     OA_ArgBlock args;
     OA_ArgStart(6, &args);
@@ -181,8 +195,23 @@ bool TextArea::ShowCompletion(bool show, bool withGlobals)
 int TextArea::AcceptCompletion()
 {
     if (!completionWindow_ || !view_) return 1;
+    const int answer = directiveMode_ ? 0 : 1;
     WString chosen = CompletionSelected();
-    if (!chosen.IsEmpty()) {
+    if (directiveMode_ && EqualsNoCase(chosen.Text(), L"Uses \"")) {
+        // The module to use is picked with the Open dialog, which writes the whole line.
+        HideCompletion();
+        RunCommand(CommandIdValue(CommandId::InsertUses));
+        return 0;
+    }
+    if (directiveMode_ && !chosen.IsEmpty()) {
+        const WString text = view_->CaretLineDisplayText();
+        const int hash = text.FindChar(L'#');
+        int end = text.Length();
+        while (end > 0 && (text.CharAt(end - 1) == L'\r' || text.CharAt(end - 1) == L'\n')) --end;
+        view_->MoveCaretToColumn(hash + 1, false);
+        view_->MoveCaretToColumn(end, true);
+        view_->ReplaceSelection(chosen.Text(), true, false, 1);
+    } else if (!chosen.IsEmpty()) {
         const int of = chosen.Find(L"(Of ");
         if (of >= 0) chosen.Truncate(of + 3);
         // The identifier run around the caret is replaced, so that a typed prefix is not kept twice.
@@ -201,7 +230,28 @@ int TextArea::AcceptCompletion()
     completionPrefix_.Free();
     HideCompletion();
     if (paramAssignment_) HideParamInfo();
-    return 1;
+    return answer;
+}
+
+int TextArea::CompletionCount()
+{
+    if (!completionWindow_ || !autoFill_) return 0;
+    return static_cast<int>(OA_InvokeI4(autoFill_.Get(), kCount, nullptr, nullptr));
+}
+
+int TextArea::CompletionIndex()
+{
+    if (!completionWindow_ || !autoFill_) return -1;
+    return static_cast<int>(OA_InvokeI4(autoFill_.Get(), kIndex, nullptr, nullptr));
+}
+
+WString TextArea::CompletionItem(int index)
+{
+    if (!completionWindow_ || !autoFill_) return {};
+    OA_ArgBlock args;
+    OA_ArgStart(1, &args);
+    OA_ArgAddI4(&args, index);
+    return TakeText(OA_InvokeBSTRW(autoFill_.Get(), kItem, &args, nullptr));
 }
 
 bool TextArea::HandleCompletionKey(UINT key)

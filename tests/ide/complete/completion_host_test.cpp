@@ -241,6 +241,35 @@ TEST_CASE("Exit and a blank inside a For inside a Sub offer All, For and Sub")
     CHECK(Items(list) == std::vector<std::wstring>{L"All G", L"For G", L"Sub G"});
 }
 
+TEST_CASE("a '# in a comment line of the declarations offers the directives, and HelpFile replaces what follows")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Sub Main()\r\n  \r\nEnd Sub\r\n");
+    SendMessageW(editor.pane, EM_SETSEL, 0, 0);
+    SendMessageW(editor.pane, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"\r\n"));
+    SendMessageW(editor.pane, EM_SETSEL, 0, 0);
+    Settle();
+    editor.Type(L"'#");
+    HWND list = WaitForList();
+    REQUIRE(list);
+    const std::vector<std::wstring> items = Items(list);
+    CHECK(items.size() >= 2);
+    CHECK(items[0] == L"HelpFile \" P");
+    CHECK(std::find(items.begin(), items.end(), L"Uses \" P") != items.end());
+    editor.Type(L"He\t");
+    CHECK(OpenList() == nullptr);
+    CHECK(editor.Line(0) == L"'#HelpFile \"");
+
+    // Inside a procedure a comment's '# is only a comment.
+    const int blank = editor.FindLine(L"  ");
+    REQUIRE(blank > 0);
+    editor.AppendToLine(blank, L"'");
+    editor.Type(L"#");
+    Settle(300);
+    CHECK(OpenList() == nullptr);
+}
+
 TEST_CASE("parameter information follows the arguments of a source function and offers a Boolean's values")
 {
     Editor editor;
