@@ -6,6 +6,7 @@
 #include "ide/dialogs/references/reference.h"
 #include "ide/editor/model/edit_view.h"
 #include "ide/editor/model/sheet.h"
+#include "ide/editor/textarea/text_area.h"
 #include "ide/editor/text/ident_table.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/files/file_commands.h"
@@ -227,10 +228,12 @@ bool InsertUsesLine(EditorFrame& frame, bool ask)
     const WString chosen = ChooseMacroFile(frame, nullptr);
     Sheet* sheet = frame.sheets.current;
     if (chosen.IsEmpty()) {
-        // Without a view or a text area no completion can have changed the line: it gets its own text back.
-        // TODO(#19): a text area whose completion of '#Uses holds a name also gets it back; completion does not say
-        // so yet, so such a line stays as it is.
-        if (sheet && sheet->View() && IsTextArea(frame.windows.codePane)) return true;
+        // The line gets its own text back without a view or a text area, and when the completion of its '#Uses
+        // found a name on it already; otherwise it stays as it is.
+        if (sheet && sheet->View() && IsTextArea(frame.windows.codePane)) {
+            const TextArea* area = TextArea::FromWindow(frame.windows.codePane);
+            if (!area || !area->UsesHasName()) return true;
+        }
         pane.SetCaret(caretLine, -1, 1);
         pane.ReplaceSel(caretText.Text(), true);
         return true;
