@@ -36,6 +36,13 @@ void AddLine(WStringBuilder& builder, const wchar_t* name, int length, const wch
     builder.Add(L"\r\n");
 }
 
+/// The length of a type's name in its type line: a global special type's final blank is no part of it.
+int TypeLineLength(const BrowseType& type)
+{
+    const int length = type.name.Length();
+    return length > 1 && type.name.LastChar() == L' ' ? length - 1 : length;
+}
+
 /// Keeps only the lines of a completion text that end in `suffix`.
 void AddLinesWithSuffix(WStringBuilder& builder, const wchar_t* lines, const wchar_t* suffix)
 {
@@ -275,7 +282,7 @@ void BrowseLibrary::AppendTypeLines(WStringBuilder& builder, int mode, bool publ
         if (!type->kindSuffix || type->isPredeclared) continue;
         if (mode >= 1 && type->notObjectType) continue;
         if (mode == 2 && !type->isCreatable) continue;
-        AddLine(builder, type->name.Text(), type->name.Length(), type->kindSuffix);
+        AddLine(builder, type->name.Text(), TypeLineLength(*type), type->kindSuffix);
     }
 }
 
@@ -288,7 +295,7 @@ void BrowseLibrary::AppendGlobalNames(WStringBuilder& builder, int mode)
         if (type->isGlobal) {
             if (!(type->notObjectType && language == 2)) type->AppendMemberList(builder, mode ? 1 : 0);
             if (type->notObjectType && type->kindSuffix)
-                AddLine(builder, type->name.Text(), type->name.Length(), type->kindSuffix);
+                AddLine(builder, type->name.Text(), TypeLineLength(*type), type->kindSuffix);
         } else if (type->isPredeclared) {
             AddLine(builder, type->name.Text(), type->name.Length() - 1, JM_PREDECLAREDID);
         }
@@ -303,7 +310,7 @@ void BrowseLibrary::AppendScopeNames(WStringBuilder& builder, int mode)
         if (type->isGlobal) {
             type->AppendMemberList(builder, mode);
             if (type->notObjectType && type->kindSuffix)
-                AddLine(builder, type->name.Text(), type->name.Length(), type->kindSuffix);
+                AddLine(builder, type->name.Text(), TypeLineLength(*type), type->kindSuffix);
         } else if (type->isPredeclared) {
             AddLine(builder, type->name.Text(), type->name.Length() - 1, JM_PREDECLAREDID);
         }

@@ -364,10 +364,56 @@ BrowseType* EditorFrame::CurrentSourceRootType()
 
 // ---- Lookups ----
 
-BrowseItem EditorFrame::LookupSymbol(const BrowseItem& scope, const wchar_t* name, Sheet* sheet)
+WString EditorFrame::QualifyGenericName(const wchar_t* name, Sheet* sheet)
+{
+    const WString text(name);
+    const int of = text.Find(L"(Of ");
+    if (of < 0) return text;
+    const int open = of;
+    const int close = text.FindMatchingParen(open);
+    if (close < 0) return text;
+    // The arguments, split at the commas of the outer list; each is asked of the bridge for its qualified name.
+    WStringBuilder qualified;
+    int count = 0;
+    int depth = 0;
+    int start = of + 4;
+    WStringBuilder arguments;
+    for (int at = start; at <= close; ++at) {
+        const wchar_t unit = text.CharAt(at);
+        if (unit == L'(') ++depth;
+        else if (unit == L')' && depth > 0 && at < close) --depth;
+        else if ((unit == L',' && depth == 0) || at == close) {
+            WString argument = text.Mid(start, at - start);
+            argument.Trim();
+            WStringBuilder answer;
+            AddNetNames(answer, JM_FLAG_TYPENAME | JM_FLAG_QUALIFIEDNAME, argument.Text(), false, sheet);
+            BrowseItem found(this);
+            WString first(answer.Text());
+            const int crlf = first.Find(L"\r\n");
+            if (crlf >= 0) first.Truncate(crlf);
+            found.InitFromCompletionText(first.Text());
+            if (count++) arguments.AddChar(L',');
+            arguments.AddChar(L'[');
+            arguments.Add(found.name.IsEmpty() ? argument.Text() : found.name.Text());
+            arguments.AddChar(L']');
+            start = at + 1;
+        }
+    }
+    qualified.AddText(text.Text(), of);
+    qualified.AddChar(L'`');
+    qualified.AddNumber(count, 10, 0);
+    qualified.AddChar(L'[');
+    qualified.AddBuilder(arguments);
+    qualified.AddChar(L']');
+    return qualified.TakeString();
+}
+
+BrowseItem EditorFrame::LookupSymbol(const BrowseItem& scope, const wchar_t* typeName, Sheet* sheet)
 {
     BrowseItem item(this);
-    if (!name || !*name) return item;
+    if (!typeName || !*typeName) return item;
+    const WString generic = QualifyGenericName(typeName, sheet);
+    const wchar_t* name = generic.Text();
     UpdateBrowseContexts();
     const BrowseType* filter = scope.type ? scope.type : CurrentSourceRootType();
     auto& contexts = symbols.browseContexts;
@@ -757,8 +803,7 @@ void EditorFrame::AppendTypeNames(WStringBuilder& builder, int mode)
     for (int i : {0, 1})
         if (contexts[i]) contexts[i]->AppendTypeList(builder, mode, false, nullptr);
     if (contexts[2]) contexts[2]->AppendTypeList(builder, mode, true, CurrentSourceRootType());
-    for (BrowseContext* context : {symbols.sheetEngine, symbols.sheetSource})
-        if (context) context->AppendTypeList(builder, mode, true, nullptr);
+    if (Sheet* sheet = CurrentSheet()) sheet->AppendTypeList(builder, mode, false);
     if (mode == 0) AppendBuiltinTypeNames(builder);
     if (GetCurrentLanguage() == 2)
         AddNetNames(builder, mode == 2 ? JM_FLAG_TYPES | JM_FLAG_CREATEABLE : JM_FLAG_TYPES, nullptr, false, nullptr);

@@ -493,6 +493,8 @@ public:
     void DropModuleContext();
     void BuildModuleContext();
     BrowseType* CurrentSourceRootType();
+    /// A generic name "T(Of A, B)" as the bridge names it: "T`2[[qualified A],[qualified B]]"; others unchanged.
+    WString QualifyGenericName(const wchar_t* name, Sheet* sheet);
     /// A type name read in the scope of `scope` (the current sheet's when it is empty).
     BrowseItem LookupSymbol(const BrowseItem& scope, const wchar_t* name, Sheet* sheet);
     BrowseLibrary* FindLibraryByName(const BrowseItem* scope, const wchar_t* name, Sheet* sheet);

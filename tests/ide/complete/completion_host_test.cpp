@@ -349,6 +349,14 @@ TEST_CASE("a dotted chain through an alias, a coclass and a default member offer
             REQUIRE(list);
             CHECK(Items(list) == c.items);
         }
+        // The type list offers the library, its types and the used module's class, each once.
+        editor.AppendToLine(line, L"\r\n  Dim z As");
+        editor.Type(L" ");
+        HWND list = WaitForList();
+        REQUIRE(list);
+        const std::vector<std::wstring> items = Items(list);
+        for (const wchar_t* wanted : {L"ChainSample N", L"Counter H", L"Gear H", L"MachineAlias H"})
+            CHECK(std::count(items.begin(), items.end(), wanted) == 1);
     }
     CoUninitialize();
 }
