@@ -267,16 +267,14 @@ public:
     /// The engine's view of the module is read again (its references changed), then the source is scanned again.
     void ReloadReferences();
 
-    /// Completion lines of the types the sheet knows: for a class or object module its own name, and with mode 0
-    /// the types its header declares (the private ones only when not nested); then, unless nested, those of the
-    /// used sheets. The frame adds the types of its browse contexts.
-    // TODO(#19): the two contexts' types belong at the head of this list (and the object browser's type and
-    // library lists should come from the sheet as well); a delegate is lettered differently by the context (J)
-    // and by the header walk (H), so joining them now would list it twice.
+    /// Completion lines of the types the sheet knows: those of its two contexts, then for a class or object module
+    /// its own name and with mode 0 the types its header declares (the private ones only when not nested), each
+    /// unless the contexts listed it already; then, unless nested, those of the used sheets.
     void AppendTypeList(WStringBuilder& out, int mode, bool nested);
     /// How a local name of the procedure that starts at `procedureLine` is declared: on the caret's statement or
     /// by ReDim first, else by a parameter or a declaring statement of the procedure; empty when it is not. The
-    /// frame knows the procedure and its local names and looks up the declared type. A final '*' asks for an element.
+    /// frame knows the procedure and its local names and looks up the declared type. A final '*' (an element) is
+    /// ignored here: the frame takes the element's type from the declared one.
     WString FindLocalDeclaration(const wchar_t* name, int procedureLine);
     /// "Me As " and the module's own type name ("Object" for a code module).
     WString DescribeMe();

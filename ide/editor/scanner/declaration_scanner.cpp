@@ -345,7 +345,7 @@ Declarator ReadDeclarator(LineScanner& scanner, bool constant)
                 while (scanner.HasWord() && !scanner.Word().Equals(L")")) scanner.SkipGroup(), scanner.Advance();
                 int groupEnd = scanner.Position();
                 scanner.Advance();
-                // TODO(#19): a generic type's arguments are resolved through the frame's symbol lookup.
+                // A generic type keeps its "(Of ...)" part; the frame's type lookup resolves the arguments.
                 if (generic) declarator.type += Compacted(std::wstring(text, groupStart, groupEnd - groupStart));
             }
         }
@@ -845,9 +845,9 @@ WString Sheet::FindLocalDeclaration(const wchar_t* name, int procedureLine)
 {
     if (!view_ || !name || !*name || procedureLine <= 0) return {};
     std::wstring wanted = name;
-    bool element = wanted.back() == L'*';
-    if (element) wanted.pop_back();
-    (void)element; // TODO(#19): an element of a declarator that is no array takes its type's member "*".
+    // An element ("name*") is declared by the name's own declaration; the caller, which looks the type up, takes
+    // the element's type from it.
+    if (wanted.back() == L'*') wanted.pop_back();
 
     LocalSearch search{this, wanted};
     search.procedureLine = procedureLine;
@@ -915,14 +915,45 @@ bool OnHeaderTypeLine(LineWalk& walk)
 
 } // namespace
 
+namespace {
+
+/// Appends the lines of `lines` whose name is not listed in `listed` yet; a type the contexts list already is not
+/// offered a second time under the letter of the header walk.
+void AddUnlisted(WStringBuilder& out, const WStringBuilder& listed, const WStringBuilder& lines)
+{
+    WString known(L"\r\n");
+    known.Append(listed.Text());
+    known.ToUpper();
+    for (const wchar_t* line = lines.Text(); *line;) {
+        const wchar_t* end = wcsstr(line, L"\r\n");
+        const int length = end ? static_cast<int>(end - line) : TextLength(line);
+        const int name = length >= 2 ? length - 2 : length; // without the blank and the letter
+        WString needle(L"\r\n");
+        needle.Append(WString(line, name + 1).Text());
+        needle.ToUpper();
+        if (known.Find(needle.Text()) < 0) {
+            out.AddText(line, length);
+            out.Add(L"\r\n");
+        }
+        if (!end) break;
+        line = end + 2;
+    }
+}
+
+} // namespace
+
 void Sheet::AppendTypeList(WStringBuilder& out, int mode, bool nested)
 {
     ScanDeclarations();
+    WStringBuilder listed;
+    engineContext_->AppendTypeList(listed, mode, true, nullptr);
+    sourceContext_->AppendTypeList(listed, mode, true, nullptr);
+    WStringBuilder own;
     if (moduleKind_ == ModuleKind::kObject || moduleKind_ == ModuleKind::kClass) {
         WString name = ModuleName();
         if (!name.IsEmpty()) {
-            out.Add(name.Get());
-            out.Add(L" H\r\n");
+            own.Add(name.Get());
+            own.Add(L" H\r\n");
         }
     }
     if (mode == 0 && view_) {
@@ -933,9 +964,11 @@ void Sheet::AppendTypeList(WStringBuilder& out, int mode, bool nested)
         LineWalk walk;
         walk.Init(&types, OnHeaderTypeLine, line_kind::kOpensBlock | line_kind::kRecordBlock);
         if (headerEnd > 0) view_->WalkLines(walk, -headerEnd);
-        out.AddBuilder(types.publicList);
-        if (!nested) out.AddBuilder(types.privateList);
+        own.AddBuilder(types.publicList);
+        if (!nested) own.AddBuilder(types.privateList);
     }
+    out.AddBuilder(listed);
+    AddUnlisted(out, listed, own);
     if (nested) return;
     ResolveUses();
     for (Sheet* used : usedSheets_) used->AppendTypeList(out, mode, true);

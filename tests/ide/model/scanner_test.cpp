@@ -238,7 +238,8 @@ TEST_CASE("the header's types are listed for completion, the private ones only i
                                       L"Sub Main()", L"End Sub"}));
     WStringBuilder out;
     sheet.AppendTypeList(out, 0, false);
-    CHECK(U8(out.Text()) == "Main H\r\nMode F\r\nHandler H\r\nShared J\r\n");
+    // The source context's types first (each once), then what only the header walk found, then the used module's.
+    CHECK(U8(out.Text()) == "Mode F\r\nMain H\r\nHandler H\r\nShared J\r\n");
 }
 
 TEST_CASE("a local name is answered with its declaration in the procedure at the caret")
