@@ -84,6 +84,7 @@ public:
         closing_ = true;
         DestroyPopup();
         if (strip_) DeleteObject(strip_);
+        if (icons_) DeleteObject(icons_);
     }
 
     STDMETHODIMP get_Index(LONG* value) override
@@ -159,6 +160,7 @@ private:
     void RememberChoice();
     void TrackPoint(LPARAM point);
     void DrawItem(const DRAWITEMSTRUCT& item);
+    HBITMAP IconsOver(HDC dc, COLORREF window);
     LRESULT OnListMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 
     HWND popup_ = nullptr;
@@ -171,9 +173,13 @@ private:
     int width_ = 0, itemHeight_ = 15;
     HFONT font_ = nullptr;
     HBITMAP strip_ = nullptr;
+    HBITMAP icons_ = nullptr; // the strip over the window colour, for `iconsColor_`
+    COLORREF iconsColor_ = 0;
+    int textHeight_ = 0;
     UINT closedMessage_ = 0;
     std::unique_ptr<wchar_t[]> text_;
     std::vector<const wchar_t*> items_;
+    std::vector<std::wstring> folded_; // the items folded to lower case, in the same sorted order
     std::wstring chosen_; // Selected stays readable after the list has closed
     bool hasChoice_ = false;
     bool closing_ = false;
@@ -208,8 +214,10 @@ HRESULT AutoFill::DoShow(LONG owner, LONG font, LONG x, LONG y, LONG lineHeight,
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     itemHeight_ = std::max<int>(metrics.tmHeight + 2, kCellHeight);
+    textHeight_ = metrics.tmHeight;
     x_ = x, y_ = y, lineHeight_ = lineHeight, width_ = 0;
     items_.clear();
+    folded_.clear();
     text_.reset();
 
     const UINT length = SysStringLen(*data);
@@ -236,10 +244,11 @@ HRESULT AutoFill::DoShow(LONG owner, LONG font, LONG x, LONG y, LONG lineHeight,
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return folded[a] < folded[b]; });
         std::vector<const wchar_t*> kept;
         kept.reserve(order.size());
-        const std::wstring* last = nullptr;
+        folded_.clear();
+        folded_.reserve(order.size());
         for (int index : order) {
-            if (last && *last == folded[index]) continue;
-            last = &folded[index];
+            if (!folded_.empty() && folded_.back() == folded[index]) continue;
+            folded_.push_back(std::move(folded[index]));
             kept.push_back(items_[index]);
             SIZE extent{};
             GetTextExtentPoint32W(dc, items_[index], lstrlenW(items_[index]), &extent);
@@ -260,6 +269,7 @@ HRESULT AutoFill::DoShow(LONG owner, LONG font, LONG x, LONG y, LONG lineHeight,
     }
     SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), 0);
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list_, LB_INITSTORAGE, items_.size(), 0);
     for (const wchar_t* item : items_) SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
     Place();
@@ -316,15 +326,12 @@ void AutoFill::Select(int target)
 int AutoFill::FindByPrefix(const wchar_t* text) const
 {
     if (!text || !*text) return -1;
-    const int length = lstrlenW(text);
-    for (size_t i = 0; i < items_.size(); ++i) {
-        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, items_[i], -1, text, length) == CSTR_EQUAL)
-            return static_cast<int>(i);
-        if (lstrlenW(items_[i]) > length &&
-            CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, items_[i], length, text, length) == CSTR_EQUAL)
-            return static_cast<int>(i);
-    }
-    return -1;
+    // Items that begin with the text lie together in the sorted order, from the first one not below it.
+    std::wstring key(text);
+    for (wchar_t& unit : key) unit = FoldUnit(unit);
+    const auto found = std::lower_bound(folded_.begin(), folded_.end(), key);
+    if (found == folded_.end() || found->compare(0, key.size(), key) != 0) return -1;
+    return static_cast<int>(found - folded_.begin());
 }
 
 void AutoFill::RememberChoice()
@@ -419,6 +426,57 @@ LRESULT AutoFill::OnListMessage(UINT message, WPARAM, LPARAM lParam, bool& handl
     }
 }
 
+// Every cell at once: the strip over the window colour, its white pixels turned into that colour through a
+// monochrome mask. Kept until the window colour changes, so that drawing an entry is one copy.
+HBITMAP AutoFill::IconsOver(HDC dc, COLORREF window)
+{
+    if (icons_ && iconsColor_ == window) return icons_;
+    if (icons_) DeleteObject(icons_);
+    icons_ = nullptr;
+    if (!strip_) return nullptr;
+    constexpr int kWidth = kCellWidth * kCells;
+    HDC cells = CreateCompatibleDC(dc);
+    HDC memory = CreateCompatibleDC(dc);
+    HDC maskDc = CreateCompatibleDC(dc);
+    HDC fill = CreateCompatibleDC(dc);
+    HBITMAP icons = CreateCompatibleBitmap(dc, kWidth, kCellHeight);
+    HBITMAP mask = CreateBitmap(kWidth, kCellHeight, 1, 1, nullptr);
+    HBITMAP fillBitmap = CreateCompatibleBitmap(dc, kWidth, kCellHeight);
+    if (cells && memory && maskDc && fill && icons && mask && fillBitmap) {
+        const HGDIOBJ oldStrip = SelectObject(cells, strip_);
+        const HGDIOBJ oldIcons = SelectObject(memory, icons);
+        const HGDIOBJ oldMask = SelectObject(maskDc, mask);
+        const HGDIOBJ oldFill = SelectObject(fill, fillBitmap);
+        RECT all{0, 0, kWidth, kCellHeight};
+        HBRUSH windowBrush = CreateSolidBrush(window);
+        SetBkColor(cells, RGB(255, 255, 255)); // white cell pixels give 1 bits in the mask
+        BitBlt(maskDc, 0, 0, kWidth, kCellHeight, cells, 0, 0, SRCCOPY);
+        BitBlt(memory, 0, 0, kWidth, kCellHeight, cells, 0, 0, SRCCOPY);
+        SetBkColor(memory, RGB(0, 0, 0));
+        SetTextColor(memory, RGB(255, 255, 255));
+        BitBlt(memory, 0, 0, kWidth, kCellHeight, maskDc, 0, 0, SRCAND); // white pixels cleared
+        FillRect(fill, &all, windowBrush);
+        SetBkColor(fill, RGB(255, 255, 255));
+        SetTextColor(fill, RGB(0, 0, 0));
+        BitBlt(fill, 0, 0, kWidth, kCellHeight, maskDc, 0, 0, SRCAND); // the window colour only there
+        BitBlt(memory, 0, 0, kWidth, kCellHeight, fill, 0, 0, SRCPAINT);
+        DeleteObject(windowBrush);
+        SelectObject(fill, oldFill);
+        SelectObject(maskDc, oldMask);
+        SelectObject(memory, oldIcons);
+        SelectObject(cells, oldStrip);
+        icons_ = icons;
+        icons = nullptr;
+        iconsColor_ = window;
+    }
+    if (icons) DeleteObject(icons);
+    if (mask) DeleteObject(mask);
+    if (fillBitmap) DeleteObject(fillBitmap);
+    for (HDC made : {cells, memory, maskDc, fill})
+        if (made) DeleteDC(made);
+    return icons_;
+}
+
 void AutoFill::DrawItem(const DRAWITEMSTRUCT& item)
 {
     if (static_cast<int>(item.itemID) < 0 || item.hwndItem != list_) return;
@@ -430,58 +488,25 @@ void AutoFill::DrawItem(const DRAWITEMSTRUCT& item)
     const COLORREF window = GetSysColor(COLOR_WINDOW);
     // The icon: the cell over the window colour, its white pixels made transparent.
     const int cell = text[length - 1] - L'A';
-    HDC memory = CreateCompatibleDC(dc);
-    HDC cells = CreateCompatibleDC(dc);
-    HBITMAP icon = CreateCompatibleBitmap(dc, kCellWidth, kCellHeight);
-    HBITMAP mask = CreateBitmap(kCellWidth, kCellHeight, 1, 1, nullptr);
-    HDC maskDc = CreateCompatibleDC(dc);
-    const HGDIOBJ oldIcon = SelectObject(memory, icon);
-    RECT cellRect{0, 0, kCellWidth, kCellHeight};
-    HBRUSH windowBrush = CreateSolidBrush(window);
-    FillRect(memory, &cellRect, windowBrush);
-    if (cell >= 0 && cell < kCells && strip_) {
-        const HGDIOBJ oldStrip = SelectObject(cells, strip_);
-        const HGDIOBJ oldMask = SelectObject(maskDc, mask);
-        SetBkColor(cells, RGB(255, 255, 255)); // white cell pixels give 1 bits in the mask
-        BitBlt(maskDc, 0, 0, kCellWidth, kCellHeight, cells, cell * kCellWidth, 0, SRCCOPY);
-        BitBlt(memory, 0, 0, kCellWidth, kCellHeight, cells, cell * kCellWidth, 0, SRCCOPY);
-        SetBkColor(memory, RGB(0, 0, 0));
-        SetTextColor(memory, RGB(255, 255, 255));
-        BitBlt(memory, 0, 0, kCellWidth, kCellHeight, maskDc, 0, 0, SRCAND); // white pixels cleared
-        HDC fill = CreateCompatibleDC(dc);
-        HBITMAP fillBitmap = CreateCompatibleBitmap(dc, kCellWidth, kCellHeight);
-        const HGDIOBJ oldFill = SelectObject(fill, fillBitmap);
-        FillRect(fill, &cellRect, windowBrush);
-        SetBkColor(fill, RGB(255, 255, 255));
-        SetTextColor(fill, RGB(0, 0, 0));
-        BitBlt(fill, 0, 0, kCellWidth, kCellHeight, maskDc, 0, 0, SRCAND); // the window colour only there
-        BitBlt(memory, 0, 0, kCellWidth, kCellHeight, fill, 0, 0, SRCPAINT);
-        SelectObject(fill, oldFill);
-        DeleteObject(fillBitmap);
-        DeleteDC(fill);
-        SelectObject(maskDc, oldMask);
-        SelectObject(cells, oldStrip);
-    }
     const int iconY = (r.top + r.bottom - kCellHeight) / 2;
     RECT strip{r.left, r.top, r.left + kTextClipX, r.bottom};
+    HBRUSH windowBrush = CreateSolidBrush(window);
     FillRect(dc, &strip, windowBrush);
-    BitBlt(dc, r.left + 2, iconY, kCellWidth, kCellHeight, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, oldIcon);
-    DeleteObject(icon);
-    DeleteObject(mask);
     DeleteObject(windowBrush);
-    DeleteDC(maskDc);
-    DeleteDC(cells);
-    DeleteDC(memory);
+    if (HBITMAP icons = cell >= 0 && cell < kCells ? IconsOver(dc, window) : nullptr) {
+        HDC memory = CreateCompatibleDC(dc);
+        const HGDIOBJ old = SelectObject(memory, icons);
+        BitBlt(dc, r.left + 2, iconY, kCellWidth, kCellHeight, memory, cell * kCellWidth, 0, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+    }
 
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     const HGDIOBJ oldFont = SelectObject(dc, font_);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
     RECT textRect{r.left + kTextClipX, r.top, r.right, r.bottom};
-    ExtTextOutW(dc, r.left + kTextX, (r.top + r.bottom - metrics.tmHeight) / 2, ETO_OPAQUE | ETO_CLIPPED, &textRect,
+    ExtTextOutW(dc, r.left + kTextX, (r.top + r.bottom - textHeight_) / 2, ETO_OPAQUE | ETO_CLIPPED, &textRect,
                 text, length - 1, nullptr);
     SelectObject(dc, oldFont);
     if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &textRect);

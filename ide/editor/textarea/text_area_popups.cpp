@@ -165,7 +165,11 @@ bool TextArea::ShowCompletion(bool show, bool withGlobals)
         trimmed.Trim();
         usesHasName_ = trimmed.Length() > 10;
     }
-    completionColumn_ = view_->ColumnOfOffset(lineStart + search.wordStart);
+    // The display column of the word's start on the caret's own line (a word that began on a line above counts
+    // from the line's start).
+    const int caretIndex = view_->CaretOffset() - view_->LineStartOffset(view_->CaretLine());
+    const int startIndex = caretIndex - (view_->CaretOffset() - lineStart - search.wordStart);
+    completionColumn_ = startIndex > 0 ? view_->CaretLineText().Left(startIndex).DisplayWidth(view_->TabWidth(), kNone) : 0;
     BSTR data = lines.AllocBSTR();
     OA_ArgBlock args;
     OA_ArgStart(6, &args);
@@ -279,7 +283,21 @@ bool TextArea::HandleCompletionKey(UINT key)
     case VK_END:
     case VK_LEFT:
     case VK_RIGHT: HideCompletion(); return false;
-    case VK_ESCAPE: HideCompletion(); return true;
+    case VK_BACK:
+        // Deleting a blank at the list's start column moves the list back with the word.
+        if (!ctrl && !IsReadOnly() && view_ && view_->CaretColumn() == completionColumn_) {
+            const WString text = view_->CaretLineDisplayText();
+            int firstNonBlank = 0;
+            while (firstNonBlank < text.Length() && IsBlankChar(text.CharAt(firstNonBlank))) ++firstNonBlank;
+            if (firstNonBlank < completionColumn_ && completionColumn_ > 0 &&
+                IsBlankChar(text.CharAt(completionColumn_ - 1))) {
+                --completionColumn_;
+                MoveCompletion();
+            }
+        }
+        return false;
+    case VK_ESCAPE: return true; // its key-up closes the list, and only the list
+
     default: return false;
     }
 }

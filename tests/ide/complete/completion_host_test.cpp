@@ -8,6 +8,7 @@
 #include <korvane/editor.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -359,4 +360,62 @@ TEST_CASE("a dotted chain through an alias, a coclass and a default member offer
             CHECK(std::count(items.begin(), items.end(), wanted) == 1);
     }
     CoUninitialize();
+}
+
+// A measurement, not a check: run it with --no-skip and read the figures it prints.
+TEST_CASE("the list of a type with 1,000 members opens and follows the typing quickly" * doctest::skip())
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    std::wstring text = L"Type Big\r\n";
+    for (int i = 0; i < 1000; ++i) text += L"  m" + std::to_wstring(1000 + i) + L" As Long\r\n";
+    text += L"End Type\r\nSub Main()\r\n  Dim b As Big\r\n  b";
+    editor.SetText(text);
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    const auto elapsed = [&] {
+        QueryPerformanceCounter(&now);
+        return 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+    };
+    for (int round = 0; round < 3; ++round) {
+        QueryPerformanceCounter(&start);
+        SendMessageW(editor.pane, WM_CHAR, L'.', 0);
+        test::PumpUntil([] { return OpenList() != nullptr; });
+        const double open = elapsed();
+        HWND list = OpenList();
+        REQUIRE(list);
+        CHECK(SendMessageW(list, LB_GETCOUNT, 0, 0) == 1000);
+        double slowest = 0;
+        for (wchar_t key : std::wstring(L"m15")) {
+            QueryPerformanceCounter(&start);
+            SendMessageW(editor.pane, WM_CHAR, key, 0);
+            slowest = std::max(slowest, elapsed());
+        }
+        CHECK(SendMessageW(list, LB_GETCURSEL, 0, 0) == 500);
+        std::printf("round %d: open %.2f ms, slowest re-filter %.3f ms\n", round, open, slowest);
+        SendMessageW(editor.pane, WM_KEYUP, VK_ESCAPE, 0);
+        for (int i = 0; i < 4; ++i) {
+            SendMessageW(editor.pane, WM_KEYDOWN, VK_BACK, 0);
+            SendMessageW(editor.pane, WM_CHAR, L'\b', 0);
+        }
+        Settle();
+        const int last = static_cast<int>(SendMessageW(editor.pane, EM_GETLINECOUNT, 0, 0)) - 1;
+        REQUIRE(editor.Line(last) == L"  b");
+    }
+}
+
+// For a look at the list: it stays open for a few seconds (run with --no-skip and take a screenshot meanwhile).
+TEST_CASE("an open completion list stays on screen for a picture" * doctest::skip())
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    SetForegroundWindow(editor.window);
+    SetFocus(editor.pane);
+    editor.SetText(L"Enum Colour\r\n  Red\r\n  Green\r\nEnd Enum\r\nType Point\r\n  px As Long\r\n  py As Long\r\n"
+                   L"End Type\r\nPublic Const Limit = 10\r\n\r\nFunction Area(p As Point) As Long\r\nEnd Function\r\n"
+                   L"\r\nSub Main()\r\n  Dim origin As Point\r\n  Dim shade As Colour\r\n  shade = Colour.Red\r\n  Dim x As");
+    editor.Type(L" ");
+    REQUIRE(WaitForList());
+    editor.Type(L"Po");
+    Settle(4000);
 }
