@@ -275,8 +275,9 @@ TEST_CASE("parameter information follows the arguments of a source function and 
 {
     Editor editor;
     REQUIRE(editor.window);
-    editor.SetText(L"Function Calc(a As Long, b As Boolean, c As String) As Long\r\nEnd Function\r\n"
-                   L"Sub Main()\r\n  x = Calc");
+    const std::wstring module = L"Function Calc(a As Long, b As Boolean, c As String) As Long\r\nEnd Function\r\n"
+                                L"Sub Main()\r\n  x = Calc";
+    editor.SetText(module);
     editor.Type(L"(");
     Settle(300);
     CHECK(OpenTip() != nullptr);
@@ -286,9 +287,32 @@ TEST_CASE("parameter information follows the arguments of a source function and 
     CHECK(Items(list) == std::vector<std::wstring>{L"False E", L"True E"});
     editor.Type(L"T\t");
     CHECK(editor.Line(3) == L"  x = Calc(1,True");
-    editor.Type(L", \"s\")");
+    // A nested call's ')' keeps the tip; the call's own closes it.
+    editor.Type(L", Str(2)");
+    Settle(200);
+    CHECK(OpenTip() != nullptr);
+    editor.Type(L")");
     Settle(200);
     CHECK(OpenTip() == nullptr);
+
+    // A named argument is the parameter of its name, whatever its place.
+    editor.SetText(module);
+    editor.Type(L"(b:=");
+    list = WaitForList();
+    REQUIRE(list);
+    CHECK(Items(list) == std::vector<std::wstring>{L"False E", L"True E"});
+
+    // On a continued line the tip follows the caret to the next line and goes on counting.
+    editor.SetText(module);
+    editor.Type(L"(1, _");
+    SendMessageW(editor.pane, WM_KEYDOWN, VK_RETURN, 0);
+    SendMessageW(editor.pane, WM_CHAR, L'\r', 0);
+    Settle(300);
+    CHECK(OpenTip() != nullptr);
+    editor.Type(L" ");
+    list = WaitForList();
+    REQUIRE(list);
+    CHECK(Items(list) == std::vector<std::wstring>{L"False E", L"True E"});
 }
 
 TEST_CASE("expressions of any shape before the caret never open a list by mistake nor hang")
@@ -296,12 +320,28 @@ TEST_CASE("expressions of any shape before the caret never open a list by mistak
     Editor editor;
     REQUIRE(editor.window);
     std::wstring dots(1000, L'.');
-    for (const std::wstring& text : {L"Sub Main()\r\n  x = ((((a" + dots, std::wstring(L"Sub Main()\r\n  s = \"a.b"),
-                                     std::wstring(L"Sub Main()\r\n  ' a comment q"), std::wstring(L"x = _\r\n  y")}) {
+    for (const std::wstring& text :
+         {L"Sub Main()\r\n  x = ((((a" + dots, std::wstring(L"Sub Main()\r\n  s = \"a.b"),
+          std::wstring(L"Sub Main()\r\n  ' a comment q"), std::wstring(L"x = _\r\n  y"),
+          std::wstring(L"Sub Main()\r\n  x = a)))).b)"), std::wstring(L"Sub Main()\r\n  x = \"a\" & (\"b\").c _\r\n  _\r\n  d"),
+          L"Sub Main()\r\n  x = " + std::wstring(3000, L'(')}) {
         editor.SetText(text);
         editor.Type(L".");
         CHECK(OpenList() == nullptr);
     }
+
+    // A member with 64 parameters: the tip counts all of them and still offers the last one's values.
+    std::wstring parameters;
+    for (int i = 1; i < 64; ++i) parameters += L"p" + std::to_wstring(i) + L" As Long, ";
+    editor.SetText(L"Function Wide(" + parameters + L"last As Boolean)\r\nEnd Function\r\nSub Main()\r\n  Wide");
+    editor.Type(L"(");
+    Settle(300);
+    CHECK(OpenTip() != nullptr);
+    SendMessageW(editor.pane, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(std::wstring(62, L',').c_str()));
+    editor.Type(L",");
+    HWND list = WaitForList();
+    REQUIRE(list);
+    CHECK(Items(list) == std::vector<std::wstring>{L"False E", L"True E"});
 }
 
 TEST_CASE("a dotted chain through an alias, a coclass and a default member offers the last type's members")
