@@ -174,7 +174,11 @@ TEST_CASE("a dot after a variable of a source type lists its members sorted, and
                           Case{L"Private p As Point\r\nSub Main()\r\n", L"p"},
                           Case{L"Sub Main()\r\n  Dim n As Long, p As Point\r\n", L"p"},
                           Case{L"Sub Main(ByVal p As Point)\r\n", L"p"},
-                          Case{L"Sub Main()\r\n  Static ps(3) As Point\r\n", L"ps(1)"}}) {
+                          Case{L"Sub Main()\r\n  Static ps(3) As Point\r\n", L"ps(1)"},
+                          Case{L"Public p As Point\r\nSub Main()\r\n  With p\r\n", L""},
+                          Case{L"Type Shape\r\n  pt As Point\r\nEnd Type\r\nSub Main()\r\n  Dim s As Shape\r\n  With s\r\n"
+                               L"  With .pt\r\n  End With\r\n  With .pt\r\n",
+                               L""}}) {
         CAPTURE(std::wstring(c.declarations));
         Editor editor;
         REQUIRE(editor.window);
