@@ -343,12 +343,6 @@ void BrowseContext::AppendGlobalList(WStringBuilder& builder, int mode, const Br
     }
 }
 
-void BrowseContext::AppendScopeList(WStringBuilder& builder, int mode, const BrowseType* filter)
-{
-    for (BrowseLibrary* library = firstLibrary; library; library = library->nextLibrary)
-        if (library->VisibleFrom(filter)) library->AppendScopeNames(builder, mode);
-}
-
 void BrowseContext::AppendEventLines(WStringBuilder& builder) const
 {
     const BrowseType* root = LastRootType();

@@ -253,7 +253,6 @@ public:
                         bool skipHidden, BrowseItem* owner = nullptr);
     void AppendTypeList(WStringBuilder& builder, int mode, bool publicOnly, const BrowseType* filter);
     void AppendGlobalList(WStringBuilder& builder, int mode, const BrowseType* filter);
-    void AppendScopeList(WStringBuilder& builder, int mode, const BrowseType* filter);
     void AppendEventLines(WStringBuilder& builder) const;
     void AppendRootMethods(WStringBuilder& builder) const;
     WString FindEventText(const wchar_t* eventName) const;

@@ -198,8 +198,10 @@ void BrowseType::BuildMemberLines(bool hidden, int mode)
 void BrowseType::AppendMemberList(WStringBuilder& builder, int mode)
 {
     if (!IsSourceType() && !resolvedTypeInfo) return;
+    // A module's private members are listed only while its own sheet is current: another module's are never
+    // reachable, even when that module's public names are global.
     bool visibleOnly = true;
-    if (mode <= 0 && IsSourceType()) visibleOnly = !(isGlobal || prefixText || BelongsToCurrentSheet());
+    if (mode <= 0 && IsSourceType()) visibleOnly = !(prefixText || BelongsToCurrentSheet());
     if (!visibleBuilt) BuildMemberLines(false, mode);
     if (!visibleOnly && !hiddenBuilt) BuildMemberLines(true, mode);
     const bool qualify = Language(Context().frame) == 2 && mode > 0 && (mode & kContextualBit) && !name.IsEmpty() &&

@@ -781,8 +781,7 @@ void EditorFrame::AppendGlobalNames(WStringBuilder& builder)
     for (int i : {0, 1})
         if (contexts[i]) contexts[i]->AppendGlobalList(builder, 0, nullptr);
     if (contexts[2]) contexts[2]->AppendGlobalList(builder, 1, CurrentSourceRootType());
-    if (symbols.sheetSource) symbols.sheetSource->AppendScopeList(builder, 0, nullptr);
-    if (symbols.sheetEngine) symbols.sheetEngine->AppendGlobalList(builder, 0, nullptr);
+    if (Sheet* sheet = CurrentSheet()) sheet->AppendGlobalList(builder, 0, false);
     if (GetCurrentLanguage() != 2) {
         RemoveLine(builder, L"LSet A");
         RemoveLine(builder, L"RSet A");

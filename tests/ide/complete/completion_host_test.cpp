@@ -348,6 +348,40 @@ TEST_CASE("expressions of any shape before the caret never open a list by mistak
     CHECK(Items(list) == std::vector<std::wstring>{L"False E", L"True E"});
 }
 
+TEST_CASE("an explicit request lists the global names: the module's own, a used module's public ones and the locals")
+{
+    ScratchFolder folder(L"kvb_globals");
+    WriteFile(folder / L"Util.kvb", "Public Function Twice(a As Long) As Long\r\nEnd Function\r\n"
+                                    "Private Function Secret() As Long\r\nEnd Function\r\n");
+    const std::wstring main = folder / L"Main.kvb";
+    WriteFile(main, "'#Uses \"Util.kvb\"\r\nPrivate total As Long\r\nSub Main()\r\n  Dim counter As Long\r\n  \r\n"
+                    "End Sub\r\n");
+    Editor editor;
+    REQUIRE(editor.window);
+    constexpr int kSheetTabs = 0x20;
+    SendMessageW(editor.window, JMM_STYLEBITSPUT, kSheetTabs, kSheetTabs);
+    REQUIRE(editor.Open(folder / L"Util.kvb"));
+    REQUIRE(editor.Open(main));
+    for (LPARAM position : {1, 2})
+        if (editor.FindLine(L"Sub Main") < 0) SendMessageW(editor.window, JMM_CURRENTSHEETPUT, 0, position), Settle();
+    const int line = editor.FindLine(L"  Dim counter");
+    REQUIRE(line > 0);
+    editor.AppendToLine(line + 1, L"");
+    constexpr UINT kRequestPopup = 0x492;
+    SendMessageW(editor.pane, kRequestPopup, 0, 0);
+    HWND list = WaitForList();
+    REQUIRE(list);
+    const std::vector<std::wstring> items = Items(list);
+    const auto has = [&](const wchar_t* item) { return std::find(items.begin(), items.end(), item) != items.end(); };
+    CHECK(has(L"Main A"));
+    CHECK(has(L"total B"));
+    CHECK(has(L"Twice A"));
+    CHECK(has(L"counter B"));
+    CHECK(has(L"True E"));
+    CHECK_FALSE(has(L"Secret A"));
+    CHECK(std::adjacent_find(items.begin(), items.end()) == items.end());
+}
+
 TEST_CASE("a dotted chain through an alias, a coclass and a default member offers the last type's members")
 {
     CoInitialize(nullptr);
