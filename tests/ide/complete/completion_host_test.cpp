@@ -222,7 +222,8 @@ TEST_CASE("As and a blank offer New and the type names, sorted and without dupli
 {
     Editor editor;
     REQUIRE(editor.window);
-    editor.SetText(L"Enum Colour\r\n  Red\r\nEnd Enum\r\nSub Main()\r\n  Dim x As");
+    editor.SetText(L"Enum Colour\r\n  Red\r\nEnd Enum\r\nType Spot\r\n  a As Long\r\nEnd Type\r\n"
+                   L"Type Dot\r\n  b As Long\r\nEnd Type\r\nSub Main()\r\n  Dim x As");
     editor.Type(L" ");
     HWND list = WaitForList();
     REQUIRE(list);
@@ -233,6 +234,29 @@ TEST_CASE("As and a blank offer New and the type names, sorted and without dupli
         return lstrcmpiW(a.c_str(), b.c_str()) < 0;
     }));
     CHECK(std::adjacent_find(items.begin(), items.end()) == items.end());
+
+    // After New only creatable object types: no New line, no enum.
+    SendMessageW(editor.pane, WM_KEYUP, VK_ESCAPE, 0);
+    editor.Type(L"New ");
+    list = WaitForList();
+    REQUIRE(list);
+    const std::vector<std::wstring> creatable = Items(list);
+    CHECK(std::find(creatable.begin(), creatable.end(), L"New G") == creatable.end());
+    CHECK(std::find(creatable.begin(), creatable.end(), L"Colour F") == creatable.end());
+    CHECK(std::find(creatable.begin(), creatable.end(), L"Spot J") != creatable.end());
+    for (const std::wstring& item : creatable) CHECK(item.back() != L'G');
+}
+
+TEST_CASE("a list of one name opens no window: the name replaces what was typed of it")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Type Note\r\n  Print As Long\r\nEnd Type\r\nSub Main()\r\n  Dim n As Note\r\n  n.Pr");
+    constexpr UINT kRequestPopup = 0x492;
+    SendMessageW(editor.pane, kRequestPopup, 0, 0);
+    Settle();
+    CHECK(OpenList() == nullptr);
+    CHECK(editor.Line(5) == L"  n.Print");
 }
 
 TEST_CASE("Exit and a blank inside a For inside a Sub offer All, For and Sub")
