@@ -51,11 +51,15 @@ void ShapePrototype(WString& prototype, bool net, WString& types, WString& resul
     types.Free();
     resultType.Free();
     count = 0;
-    const int open = prototype.FindCharOutsideQuotes(L'(');
+    // A Sub's parameters follow its name after a blank, without parentheses; everyone else's are in them.
+    const int nameLength = MemberNameLength(prototype.Text());
+    const bool bareList = prototype.CharAt(nameLength) == L' ' && !prototype.Mid(nameLength, 4).Equals(L" As ") &&
+                          prototype.FindCharOutsideQuotes(L'=') < 0 && prototype.FindCharOutsideQuotes(L'(') != nameLength;
+    const int open = bareList ? nameLength : prototype.FindCharOutsideQuotes(L'(');
     int listEnd = -1;
     int lastStart = -1;
     if (open >= 0 && prototype.CharAt(SkipBlanks(prototype, open + 1)) != L')') {
-        const int close = prototype.FindMatchingParen(open);
+        const int close = bareList ? prototype.Length() : prototype.FindMatchingParen(open);
         int at = SkipBlanks(prototype, open + 1);
         WStringBuilder shaped, typeLines;
         shaped.AddText(prototype.Text(), at);
@@ -102,7 +106,7 @@ void ShapePrototype(WString& prototype, bool net, WString& types, WString& resul
         prototype = shaped.TakeString();
         types = typeLines.TakeString();
     }
-    const int close = open >= 0 ? prototype.FindMatchingParen(open) : -1;
+    const int close = bareList || open < 0 ? -1 : prototype.FindMatchingParen(open);
     const int after = close >= 0 ? close : listEnd;
     const int as = prototype.Find(L" As ", after < 0 ? 0 : after);
     if (as >= 0 && (after >= 0 || open < 0)) {

@@ -343,6 +343,32 @@ TEST_CASE("parameter information follows the arguments of a source function and 
     CHECK(Items(list) == std::vector<std::wstring>{L"False E", L"True E"});
 }
 
+TEST_CASE("a parameter of an enumeration offers its members after a comma, Or and +, and not after And")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    const std::wstring module = L"Enum Colour\r\n  Red\r\n  Green\r\nEnd Enum\r\n"
+                                L"Sub Paint(n As Long, c As Colour)\r\nEnd Sub\r\nSub Main()\r\n  Paint";
+    struct Case {
+        const wchar_t* typed;
+        bool offered;
+    };
+    for (const Case& c : {Case{L" 1,", true}, Case{L" 1, Red Or ", true}, Case{L" 1, Red + ", true},
+                          Case{L" 1, Red And ", false}}) {
+        CAPTURE(std::wstring(c.typed));
+        editor.SetText(module);
+        editor.Type(c.typed);
+        Settle(300);
+        HWND list = c.offered ? WaitForList() : OpenList();
+        if (!c.offered) {
+            CHECK(list == nullptr);
+            continue;
+        }
+        REQUIRE(list);
+        CHECK(Items(list) == std::vector<std::wstring>{L"Green E", L"Red E"});
+    }
+}
+
 TEST_CASE("expressions of any shape before the caret never open a list by mistake nor hang")
 {
     Editor editor;

@@ -305,6 +305,10 @@ TEST_CASE("the parameter tip finds the current argument, or says it has none")
         {L"Foo(a, b)", 1, true},
         {L"Foo(a, b)", 2, false},
         {L"Foo(a, ParamArray b())", 5, true},
+        // A Sub's parameters follow its name without parentheses.
+        {L"Paint n As Long, c As Colour", 0, true},
+        {L"Paint n As Long, c As Colour", 1, true},
+        {L"Paint n As Long, c As Colour", 2, false},
         {L"Foo(s = \"x, y\", t)", 1, true},
         {L"Foo(s = \"x, y\", t)", 2, false},
         {many.c_str(), 63, true},
