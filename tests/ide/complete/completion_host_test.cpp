@@ -541,9 +541,17 @@ TEST_CASE("an open completion list stays on screen for a picture" * doctest::ski
     SetFocus(editor.pane);
     editor.SetText(L"Enum Colour\r\n  Red\r\n  Green\r\nEnd Enum\r\nType Point\r\n  px As Long\r\n  py As Long\r\n"
                    L"End Type\r\nPublic Const Limit = 10\r\n\r\nFunction Area(p As Point) As Long\r\nEnd Function\r\n"
+                   L"Function Paint(n As Long, c As Colour, Optional fill As Boolean) As Long\r\nEnd Function\r\n"
                    L"\r\nSub Main()\r\n  Dim origin As Point\r\n  Dim shade As Colour\r\n  shade = Colour.Red\r\n  Dim x As");
     editor.Type(L" ");
     REQUIRE(WaitForList());
     editor.Type(L"Po");
+    Settle(4000);
+    // The parameter tip with the list of the current argument's values.
+    editor.Type(L"int\t");
+    SendMessageW(editor.pane, WM_KEYDOWN, VK_RETURN, 0);
+    SendMessageW(editor.pane, WM_CHAR, L'\r', 0);
+    editor.Type(L"x = Area(origin) + Paint(1, ");
+    WaitForList();
     Settle(4000);
 }
