@@ -276,6 +276,7 @@ bool SearchCompletion(EditorFrame& frame, const WString& line, int caret, bool s
     if (globals) {
         list.Add(L"Debug H\r\nFalse E\r\nTrue E\r\nvbNullChar E\r\nvbUTF16BOM E\r\n");
         frame.AppendGlobalNames(list);
+        result.closesParamInfo = true; // the global names are no values of the current argument
     }
     if (!list.Length()) return false;
     result.wordStart = line.StartOfIdentifier(p);

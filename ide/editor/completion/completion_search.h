@@ -29,6 +29,8 @@ struct CompletionSearch {
     bool directive = false;
     /// In directive mode: the index just after the '#' (the caret goes there when it stood before it).
     int directiveStart = -1;
+    /// The list offers the global names: an open parameter information closes when the list opens.
+    bool closesParamInfo = false;
 };
 
 /// Builds the list for the caret at index `caret` of a logical line; `show` is an explicit request (else a probe

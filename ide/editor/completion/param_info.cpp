@@ -44,6 +44,19 @@ int StatementStart(const WString& line, int position)
     return start;
 }
 
+/// A Rem statement starts before `position` (outside quotes): the rest of the line is a comment.
+bool RemBefore(const WString& line, int position)
+{
+    bool quoted = false;
+    for (int i = 0; i + 3 <= position; ++i) {
+        const wchar_t unit = line.CharAt(i);
+        if (unit == L'"') quoted = !quoted;
+        if (quoted || (i > 0 && IsIdentUnit(line.CharAt(i - 1)))) continue;
+        if (line.Mid(i, 3).ComparePrefixNoCase(L"Rem") == 0 && !IsIdentUnit(line.CharAt(i + 3))) return true;
+    }
+    return false;
+}
+
 /// Makes the prototype the tip shows: brackets for optional parameters, qualifiers dropped, one line of types per
 /// parameter.
 void ShapePrototype(WString& prototype, bool net, WString& types, WString& resultType, int& count)
@@ -210,7 +223,7 @@ bool TextArea::CheckParamInfo(bool show)
     const bool afterClose = p > 0 && line.CharAt(p - 1) == L')';
     int end = -1;
     if (line.ParenDepthAt(p) == 0) {
-        if (line.QuoteStateAt(p) == QuoteState::kInComment) {
+        if (line.QuoteStateAt(p) == QuoteState::kInComment || RemBefore(line, p)) {
             HideParamInfo();
             return false;
         }

@@ -138,6 +138,7 @@ bool TextArea::ShowCompletion(bool show, bool withGlobals)
     if (!SearchCompletion(*frame_, line, caret, show, withGlobals, open, search)) return false;
     if (!show) return true;
     HideCompletion();
+    if (search.closesParamInfo) HideParamInfo();
     const int lineStart = view_->CaretOffset() - caret; // the logical line's first character
     if (search.directive && caret < search.directiveStart) {
         view_->SetSelectionOffsets(lineStart + search.directiveStart, lineStart + search.directiveStart, 1);

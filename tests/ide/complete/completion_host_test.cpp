@@ -429,6 +429,8 @@ TEST_CASE("an explicit request lists the global names: the module's own, a used 
     CHECK(has(L"counter B"));
     CHECK(has(L"True E"));
     CHECK_FALSE(has(L"Secret A"));
+    CHECK_FALSE(has(L"LSet A"));
+    CHECK_FALSE(has(L"RSet A"));
     CHECK(std::adjacent_find(items.begin(), items.end()) == items.end());
 }
 
