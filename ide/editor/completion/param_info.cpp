@@ -262,12 +262,27 @@ bool TextArea::CheckParamInfo(bool show)
 bool TextArea::BuildParamInfo(const WString& line, int end, bool show)
 {
     bool assignment = false;
+    bool returnValue = false;
+    WString name;
+    int identifierOffset = 0, expressionOffset = 0;
     if (line.CharAt(end) == L'=') {
         assignment = true;
         while (end > 0 && IsBlankChar(line.CharAt(end - 1))) --end;
+    } else if (frame_->GetCurrentLanguage() != 0) {
+        // Return gives the value of the procedure being edited, as an assignment to its name would.
+        int wordEnd = end;
+        while (wordEnd > 0 && IsBlankChar(line.CharAt(wordEnd - 1))) --wordEnd;
+        const int wordStart = line.StartOfIdentifier(wordEnd);
+        if (frame_->IsKeywordWord(line.Mid(wordStart, wordEnd - wordStart).Text(), L"Return")) {
+            const WString object = frame_->GetObjectComboText(-1);
+            name = object.IsEmpty() ? frame_->GetProcedureComboText(-1)
+                                    : object.Concat(L"_").Concat(frame_->GetProcedureComboText(-1));
+            if (name.IsEmpty()) return false;
+            assignment = returnValue = true;
+            identifierOffset = end - wordStart;
+        }
     }
-    int identifierOffset = 0, expressionOffset = 0;
-    const WString name = line.ExpressionAt(end, &identifierOffset, &expressionOffset).MemberPath();
+    if (name.IsEmpty()) name = line.ExpressionAt(end, &identifierOffset, &expressionOffset).MemberPath();
     if (name.IsEmpty()) return false;
     const int nameStart = end - identifierOffset;
     WString prototype;
@@ -290,7 +305,8 @@ bool TextArea::BuildParamInfo(const WString& line, int end, bool show)
     paramNameOffset_ = assignment ? view_->CaretOffset() : lineStart + (nameStart > 0 ? nameStart : 0);
     paramColumn_ = view_->ColumnOfOffset(lineStart + (nameStart > 0 ? nameStart : 0));
     int argStart = SkipBlanks(line, nameStart + identifierOffset);
-    if (assignment) argStart = SkipBlanks(line, line.FindChar(L'=', end) + 1);
+    if (returnValue) argStart = SkipBlanks(line, end);
+    else if (assignment) argStart = SkipBlanks(line, line.FindChar(L'=', end) + 1);
     else if (line.CharAt(argStart) == L'(') {
         const int close = line.FindMatchingParen(argStart);
         if (close < 0 || line.CharAt(SkipBlanks(line, close + 1)) != L',') ++argStart;

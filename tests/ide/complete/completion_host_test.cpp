@@ -369,6 +369,19 @@ TEST_CASE("a parameter of an enumeration offers its members after a comma, Or an
     }
 }
 
+TEST_CASE("Return in a function of the COM dialect offers the values of the function's own type")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"'#Language \"KVB-COM\"\r\nEnum Colour\r\n  Red\r\n  Green\r\nEnd Enum\r\n"
+                   L"Function Pick(n As Long) As Colour\r\n  Return");
+    Settle(300);
+    editor.Type(L" ");
+    HWND list = WaitForList();
+    REQUIRE(list);
+    CHECK(Items(list) == std::vector<std::wstring>{L"Green E", L"Red E"});
+}
+
 TEST_CASE("expressions of any shape before the caret never open a list by mistake nor hang")
 {
     Editor editor;
