@@ -112,6 +112,16 @@ struct Editor {
         Settle();
         return opened;
     }
+    /// Opens a used module and the module with "Sub Main" in sheets of their own; the latter is shown.
+    bool OpenBoth(const std::wstring& used, const std::wstring& main)
+    {
+        constexpr int kSheetTabs = 0x20; // one sheet per module
+        SendMessageW(window, JMM_STYLEBITSPUT, kSheetTabs, kSheetTabs);
+        if (!Open(used) || !Open(main) || SendMessageW(window, JMM_SHEETCOUNT, 0, 0) != 2) return false;
+        for (LPARAM position : {1, 2})
+            if (FindLine(L"Sub Main") < 0) SendMessageW(window, JMM_CURRENTSHEETPUT, 0, position), Settle();
+        return FindLine(L"Sub Main") >= 0;
+    }
     /// The index of the first line that begins with `head`, or -1.
     int FindLine(const std::wstring& head)
     {
@@ -421,12 +431,7 @@ TEST_CASE("an explicit request lists the global names: the module's own, a used 
                     "End Sub\r\n");
     Editor editor;
     REQUIRE(editor.window);
-    constexpr int kSheetTabs = 0x20;
-    SendMessageW(editor.window, JMM_STYLEBITSPUT, kSheetTabs, kSheetTabs);
-    REQUIRE(editor.Open(folder / L"Util.kvb"));
-    REQUIRE(editor.Open(main));
-    for (LPARAM position : {1, 2})
-        if (editor.FindLine(L"Sub Main") < 0) SendMessageW(editor.window, JMM_CURRENTSHEETPUT, 0, position), Settle();
+    REQUIRE(editor.OpenBoth(folder / L"Util.kvb", main));
     const int line = editor.FindLine(L"  Dim counter");
     REQUIRE(line > 0);
     editor.AppendToLine(line + 1, L"");
@@ -436,14 +441,8 @@ TEST_CASE("an explicit request lists the global names: the module's own, a used 
     REQUIRE(list);
     const std::vector<std::wstring> items = Items(list);
     const auto has = [&](const wchar_t* item) { return std::find(items.begin(), items.end(), item) != items.end(); };
-    CHECK(has(L"Main A"));
-    CHECK(has(L"total B"));
-    CHECK(has(L"Twice A"));
-    CHECK(has(L"counter B"));
-    CHECK(has(L"True E"));
-    CHECK_FALSE(has(L"Secret A"));
-    CHECK_FALSE(has(L"LSet A"));
-    CHECK_FALSE(has(L"RSet A"));
+    for (const wchar_t* offered : {L"Main A", L"total B", L"Twice A", L"counter B", L"True E"}) CHECK(has(offered));
+    for (const wchar_t* absent : {L"Secret A", L"LSet A", L"RSet A"}) CHECK_FALSE(has(absent));
     CHECK(std::adjacent_find(items.begin(), items.end()) == items.end());
 }
 
@@ -465,13 +464,7 @@ TEST_CASE("a dotted chain through an alias, a coclass and a default member offer
                                     "  Dim c As New Counter\r\nEnd Sub\r\n");
         Editor editor;
         REQUIRE(editor.window);
-        constexpr int kSheetTabs = 0x20; // one sheet per module
-        SendMessageW(editor.window, JMM_STYLEBITSPUT, kSheetTabs, kSheetTabs);
-        REQUIRE(editor.Open(folder / L"Counter.cls"));
-        REQUIRE(editor.Open(main));
-        REQUIRE(SendMessageW(editor.window, JMM_SHEETCOUNT, 0, 0) == 2);
-        for (LPARAM position : {1, 2})
-            if (editor.FindLine(L"Sub Main") < 0) SendMessageW(editor.window, JMM_CURRENTSHEETPUT, 0, position), Settle();
+        REQUIRE(editor.OpenBoth(folder / L"Counter.cls", main));
         const int line = editor.FindLine(L"  Dim c");
         REQUIRE(line > 0);
         struct Case {
