@@ -148,15 +148,6 @@ long TextArea::ParamInfoIndex()
     return OA_InvokeI4(autoParm_.Get(), kIndex, nullptr, nullptr);
 }
 
-WString TextArea::ParamInfoData()
-{
-    if (!paramWindow_ || !autoParm_) return {};
-    BSTR data = OA_InvokeBSTRW(autoParm_.Get(), kData, nullptr, nullptr);
-    WString text(data ? data : L"");
-    SysFreeString(data);
-    return text;
-}
-
 void TextArea::SetParamInfoIndex(long index)
 {
     if (index < 0) HideCompletion();

@@ -121,12 +121,6 @@ public:
     /// The window procedure's body for a window that has a record.
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // ---- The open popups, as remote queries and the '#Uses command read them ----
-    int CompletionCount();
-    int CompletionIndex();
-    WString CompletionItem(int index);
-    long ParamInfoIndex();
-    WString ParamInfoData();
     /// The list last opened completed a '#Uses line that already held more than the directive.
     bool UsesHasName() const { return usesHasName_; }
 
@@ -237,6 +231,7 @@ private:
     void UpdateParamInfo(bool offerList);
     bool ShowParamInfo();
     void MoveParamInfo();
+    long ParamInfoIndex();
     void SetParamInfoIndex(long index);
 
     // Frame

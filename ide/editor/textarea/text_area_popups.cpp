@@ -19,12 +19,6 @@ enum AutoFillMember : DISPID { kIndex = 1, kSelected = 2, kShow = 3, kHide = 4, 
 
 bool IsIdentUnit(wchar_t unit) { return unit == L'_' || IsCharAlphaNumericW(unit); }
 
-WString TakeText(BSTR owned)
-{
-    WString text(owned ? owned : L"");
-    SysFreeString(owned);
-    return text;
-}
 
 } // namespace
 
@@ -236,27 +230,6 @@ int TextArea::AcceptCompletion()
     HideCompletion();
     if (paramAssignment_) HideParamInfo();
     return answer;
-}
-
-int TextArea::CompletionCount()
-{
-    if (!completionWindow_ || !autoFill_) return 0;
-    return static_cast<int>(OA_InvokeI4(autoFill_.Get(), kCount, nullptr, nullptr));
-}
-
-int TextArea::CompletionIndex()
-{
-    if (!completionWindow_ || !autoFill_) return -1;
-    return static_cast<int>(OA_InvokeI4(autoFill_.Get(), kIndex, nullptr, nullptr));
-}
-
-WString TextArea::CompletionItem(int index)
-{
-    if (!completionWindow_ || !autoFill_) return {};
-    OA_ArgBlock args;
-    OA_ArgStart(1, &args);
-    OA_ArgAddI4(&args, index);
-    return TakeText(OA_InvokeBSTRW(autoFill_.Get(), kItem, &args, nullptr));
 }
 
 bool TextArea::HandleCompletionKey(UINT key)

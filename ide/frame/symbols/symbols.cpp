@@ -5,8 +5,6 @@
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/edit_view.h"
 #include "ide/editor/text/ident_table.h"
-#include "ide/editor/text/line_kind.h"
-#include "ide/editor/text/line_scanner.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/special_kinds.h"
 #include <korvane/automation.h>
