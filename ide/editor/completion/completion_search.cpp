@@ -53,11 +53,11 @@ void AddMemberLines(EditorFrame& frame, WStringBuilder& list, const WString& pat
     const bool net = frame.GetCurrentLanguage() == 2;
     const auto netNames = [&] {
         if (!net) return;
-        if (EqualsNoCase(before.Text(), L"New")) frame.AddNetNames(list, 258, path.Text(), false, nullptr);
+        if (EqualsNoCase(before.Text(), L"New")) frame.AddNetNames(list, JM_FLAG_TYPES | JM_FLAG_CREATEABLE, path.Text(), false, nullptr);
         else if (EqualsNoCase(before.Text(), L"As")) frame.AddNetNames(list, JM_FLAG_TYPES, path.Text(), false, nullptr);
         else {
             frame.AddNetNames(list, JM_FLAG_TYPES, path.Text(), false, nullptr);
-            frame.AddNetNames(list, 259, path.Text(), false, nullptr);
+            frame.AddNetNames(list, JM_FLAG_MEMBERS | JM_FLAG_STATIC, path.Text(), false, nullptr);
         }
     };
     if (BrowseLibrary* library = frame.FindLibraryByName(nullptr, path.Text(), nullptr)) {
@@ -133,7 +133,7 @@ bool AddValueLines(EditorFrame& frame, WStringBuilder& list, const WString& line
             if (!EqualsNoCase(word.Text(), L"Or") && !EqualsNoCase(word.Text(), L"Not")) return true;
         }
     }
-    item.AppendMembers(list, 18);
+    item.AppendMembers(list, kContextualBit | 2); // the static members, named as the context would
     return true;
 }
 
