@@ -4,6 +4,7 @@
 
 #include "base/boundary.h"
 #include "ide/editor/popups/popup_font.h"
+#include "ide/editor/popups/popup_ids.h"
 #include "ide/editor/popups/popup_object.h"
 #include <korvane/interfaces.h>
 
@@ -25,47 +26,6 @@ constexpr int kTextClipX = 19;
 constexpr UINT_PTR kScrollTimer = 1;
 constexpr UINT kScrollInterval = 250;
 
-/// The kind icons, one cell per letter 'A'..'P'; white is transparent. Drawn once per popup object.
-HBITMAP MakeKindStrip()
-{
-    static constexpr COLORREF kColors[kCells] = {
-        RGB(128, 0, 128), RGB(0, 96, 160), RGB(0, 64, 128), RGB(200, 140, 0), RGB(0, 128, 128), RGB(160, 96, 0),
-        RGB(96, 96, 96),  RGB(0, 112, 0),  RGB(128, 64, 0), RGB(64, 64, 160), RGB(0, 128, 64), RGB(160, 0, 64),
-        RGB(0, 0, 160),   RGB(96, 64, 32), RGB(128, 128, 0), RGB(160, 0, 0)};
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP strip = CreateCompatibleBitmap(screen, kCellWidth * kCells, kCellHeight);
-    ReleaseDC(nullptr, screen);
-    if (!dc || !strip) {
-        if (dc) DeleteDC(dc);
-        return strip;
-    }
-    const HGDIOBJ oldBitmap = SelectObject(dc, strip);
-    RECT all{0, 0, kCellWidth * kCells, kCellHeight};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    HFONT font = CreateFontW(-10, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, VARIABLE_PITCH, L"Arial");
-    const HGDIOBJ oldFont = SelectObject(dc, font);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(254, 254, 254)); // near white: stays visible on the coloured tile
-    for (int n = 0; n < kCells; ++n) {
-        RECT tile{n * kCellWidth + 2, 1, n * kCellWidth + 14, kCellHeight - 1};
-        HBRUSH brush = CreateSolidBrush(kColors[n]);
-        const HGDIOBJ oldBrush = SelectObject(dc, brush);
-        const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-        RoundRect(dc, tile.left, tile.top, tile.right + 1, tile.bottom + 1, 4, 4);
-        SelectObject(dc, oldPen);
-        SelectObject(dc, oldBrush);
-        DeleteObject(brush);
-        const wchar_t letter = static_cast<wchar_t>(L'A' + n);
-        DrawTextW(dc, &letter, 1, &tile, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    }
-    SelectObject(dc, oldFont);
-    DeleteObject(font);
-    SelectObject(dc, oldBitmap);
-    DeleteDC(dc);
-    return strip;
-}
-
 wchar_t FoldUnit(wchar_t unit)
 {
     if (unit >= L'A' && unit <= L'Z') return static_cast<wchar_t>(unit + 32);
@@ -76,7 +36,8 @@ class AutoFill final : public PopupObject<_IAutoFill> {
 public:
     AutoFill() : PopupObject(IID__IAutoFill, DIID__IAutoFillEvents)
     {
-        strip_ = MakeKindStrip();
+        strip_ = static_cast<HBITMAP>(
+            LoadImageW(ThisModule(), MAKEINTRESOURCEW(IDE_BITMAP_KIND_ICONS), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
         closedMessage_ = RegisterWindowMessageW(kAutoFillEventMessage);
     }
     ~AutoFill() override
