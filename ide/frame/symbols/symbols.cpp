@@ -225,7 +225,9 @@ bool CollectLocalNameLine(LineWalk& walk)
 {
     auto& collected = *static_cast<LocalNamesWalk*>(walk.context);
     LineScanner scanner(walk.text, walk.length, ScanMode::kCutComments);
-    if (walk.firstLine <= collected.headerLine && collected.headerLine <= walk.lastLine) {
+    constexpr LineKind kProcedureHeader = line_kind::kOpensBlock | line_kind::kProcedureLevel;
+    if (walk.firstLine <= collected.headerLine && collected.headerLine <= walk.lastLine &&
+        (walk.kind & kProcedureHeader) == kProcedureHeader) {
         while (scanner.HasWord() && !scanner.Word().Equals(L"(")) scanner.Advance();
         if (scanner.Accept(L"(")) AddDeclaratorNames(collected.names, scanner, true, false);
         return true;
