@@ -344,8 +344,10 @@ void TextArea::UpdateParamInfo(bool offerList)
             if (unit == L'"') quoted = !quoted;
             if (quoted) continue;
             if (unit == L'\'') break;
-            if (unit == L':' && line.CharAt(at + 1) != L'=') {
-                HideParamInfo();
+            const bool elseWord = unit == L'E' && (at == 0 || !IsIdentUnit(line.CharAt(at - 1))) &&
+                                  line.Mid(at, 4).Equals(L"Else") && !IsIdentUnit(line.CharAt(at + 4));
+            if ((unit == L':' && line.CharAt(at + 1) != L'=') || elseWord) {
+                HideParamInfo(); // the statement, and with it the call, has ended
                 return;
             }
             if (unit == L'(') ++depth;

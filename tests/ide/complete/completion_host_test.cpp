@@ -333,6 +333,15 @@ TEST_CASE("parameter information follows the arguments of a source function and 
     Settle(200);
     CHECK(OpenTip() == nullptr);
 
+    // Else ends the statement, and the tip with it.
+    editor.SetText(L"Sub Paint(n As Long)\r\nEnd Sub\r\nSub Main()\r\n  If x Then Paint");
+    editor.Type(L" 1");
+    Settle(300);
+    CHECK(OpenTip() != nullptr);
+    editor.Type(L" Else");
+    Settle(200);
+    CHECK(OpenTip() == nullptr);
+
     // A named argument is the parameter of its name, whatever its place.
     editor.SetText(module);
     editor.Type(L"(b:=");
