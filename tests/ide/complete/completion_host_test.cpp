@@ -325,22 +325,19 @@ TEST_CASE("parameter information follows the arguments of a source function and 
     CHECK(Items(list) == std::vector<std::wstring>{L"False E", L"True E"});
     editor.Type(L"T\t");
     CHECK(editor.Line(3) == L"  x = Calc(1,True");
+    const auto tipAfter = [&](const wchar_t* typed) {
+        editor.Type(typed);
+        Settle(300);
+        return OpenTip() != nullptr;
+    };
     // A nested call's ')' keeps the tip; the call's own closes it.
-    editor.Type(L", Str(2)");
-    Settle(200);
-    CHECK(OpenTip() != nullptr);
-    editor.Type(L")");
-    Settle(200);
-    CHECK(OpenTip() == nullptr);
+    CHECK(tipAfter(L", Str(2)"));
+    CHECK_FALSE(tipAfter(L")"));
 
     // Else ends the statement, and the tip with it.
     editor.SetText(L"Sub Paint(n As Long)\r\nEnd Sub\r\nSub Main()\r\n  If x Then Paint");
-    editor.Type(L" 1");
-    Settle(300);
-    CHECK(OpenTip() != nullptr);
-    editor.Type(L" Else");
-    Settle(200);
-    CHECK(OpenTip() == nullptr);
+    CHECK(tipAfter(L" 1"));
+    CHECK_FALSE(tipAfter(L" Else"));
 
     // A named argument is the parameter of its name, whatever its place.
     editor.SetText(module);
