@@ -451,14 +451,17 @@ bool QuerySaveSheet(EditorFrame& frame, bool canCancel, bool skipHost, Sheet* sh
 bool CloseSheet(EditorFrame& frame, Sheet* sheet, bool keepLast)
 {
     if (!sheet) return false;
-    // TODO(#20): a closed module's references leave the engine; TODO(#18): and its host-parsed properties are written.
-    if (!sheet->Prev() && !sheet->Next()) {
-        if (!keepLast) NewModule(frame, kKindMacro, sheet);
+    const bool onlySheet = !sheet->Prev() && !sheet->Next();
+    if (onlySheet && keepLast) return false;
+    // A sheet that goes, or is emptied, takes its references out of the engine: a module opened again would find
+    // its group still there. TODO(#18): its host-parsed properties are written.
+    if (!IsMacroSheet(frame, sheet)) ApplySheetReferences(frame, sheet, nullptr, false);
+    if (onlySheet) {
+        NewModule(frame, kKindMacro, sheet);
         return false;
     }
     ReleaseUntitledName(frame, *sheet);
     if (sheet == frame.sheets.current) ActivateSheet(frame, sheet->Next() ? sheet->Next() : sheet->Prev());
-    ApplySheetReferences(frame, sheet, nullptr, false);
     delete sheet;
     UpdateSheetTab(frame, kSheetCellErase | kSheetCellTool, frame.SheetCount() + 1);
     return true;
