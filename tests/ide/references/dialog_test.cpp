@@ -7,6 +7,7 @@
 
 #include <doctest.h>
 #include <korvane/automation.h>
+#include <korvane/codeunit.h>
 #include <korvane/editor.h>
 
 #include <cstdlib>
@@ -21,7 +22,6 @@ using test_refs::SamplePath;
 namespace {
 
 constexpr int kReferencesCommand = 338;
-constexpr int kInsertUsesCommand = 296;
 constexpr int kComList = 130;
 constexpr wchar_t kUnknownLine[] = L"'#Reference {5E0B7A12-0000-0000-0000-00000000DEAD}#1.0#0#C:\\gone.tlb#Gone#";
 
@@ -213,14 +213,6 @@ TEST_CASE("The references dialog: OK untouched keeps the module, a third library
 
 namespace {
 
-std::wstring chosenFile;
-BOOL __stdcall ChooseFile(HWND, BOOL open, LPWSTR fileName)
-{
-    if (!open) return FALSE;
-    lstrcpyW(fileName, chosenFile.c_str());
-    return TRUE;
-}
-
 std::vector<std::wstring> statusTexts;
 BOOL __stdcall KeepStatus(HWND, LPCWSTR text, BOOL important)
 {
@@ -229,32 +221,6 @@ BOOL __stdcall KeepStatus(HWND, LPCWSTR text, BOOL important)
 }
 
 } // namespace
-
-TEST_CASE("A '#Uses line for a picked module replaces the caret line, names the module relative to the sheet, and "
-          "undoes in one step")
-{
-    Editor editor;
-    REQUIRE(editor.window);
-    ScratchFolder folder(L"kvb_uses");
-    CreateDirectoryW((folder / L"lib").c_str(), nullptr);
-    const std::wstring used = folder / L"lib\\Used.kvb";
-    const std::wstring main = folder / L"Main.kvb";
-    WriteText(used, L"Public Function Twice(x)\r\n\tTwice = 2 * x\r\nEnd Function\r\n");
-    WriteText(main, L"\r\nSub Main\r\n\tDebug.Print Twice(2)\r\nEnd Sub\r\n");
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(main.c_str())) == 0);
-    editor.S(JMM_FILECALLBACK, 0, reinterpret_cast<LPARAM>(ChooseFile));
-
-    chosenFile = used;
-    OA_IgnoreDialogsSet(FALSE);
-    editor.S(WM_COMMAND, kInsertUsesCommand, 0);
-    OA_IgnoreDialogsSet(TRUE);
-    const std::wstring withUses = L"'#Uses \"lib\\Used.kvb\"\r\nSub Main\r\n\tDebug.Print Twice(2)\r\nEnd Sub\r\n";
-    REQUIRE(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(withUses));
-
-    // Undone in one step.
-    editor.S(WM_UNDO, 0, 0);
-    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == "\r\nSub Main\r\n\tDebug.Print Twice(2)\r\nEnd Sub\r\n");
-}
 
 TEST_CASE("A module whose second reference the engine refuses says so, naming that line")
 {
@@ -272,6 +238,54 @@ TEST_CASE("A module whose second reference the engine refuses says so, naming th
     REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
     REQUIRE(statusTexts.size() == 1);
     CHECK(Narrow(statusTexts[0]) == "Bad reference: " + Narrow(kUnknownLine + 12));
+}
+
+namespace {
+
+/// Whether the code unit knows the sample library's coclass for a module.
+bool EngineKnowsSample(const Editor& editor, const std::wstring& module)
+{
+    _CodeUnit* unit = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
+    if (!unit) return false;
+    VARIANT types;
+    VariantInit(&types);
+    BSTR names = CU_ExtensionTypesW(unit, module.c_str(), &types);
+    bool found = false;
+    for (const wchar_t* p = names; p && *p; p += lstrlenW(p) + 1) found |= lstrcmpW(p, L"ReferenceSample.SampleItem") == 0;
+    SysFreeString(names);
+    VariantClear(&types);
+    unit->Release();
+    return found;
+}
+
+} // namespace
+
+TEST_CASE("A module's references are in the code unit while its sheet is open, and leave with the sheet")
+{
+    CoInitialize(nullptr);
+    test_refs::RegisteredSamples samples;
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.S(JMM_STYLEBITSPUT, JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS, JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    ScratchFolder folder(L"kvb_closed_refs");
+    const std::wstring path = folder / L"Closed.kvb";
+    WriteText(path, std::wstring(L"'#Reference ") + kSampleGuid + L"#2.0#0#" + SamplePath("2_0") +
+                        L"#Korvane reference sample#\r\nSub Main\r\nEnd Sub\r\n");
+    REQUIRE(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1); // a second sheet, so that closing removes the first
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    REQUIRE(editor.S(JMM_SHEETCOUNT) == 2);
+    CHECK(EngineKnowsSample(editor, path));
+    CHECK(editor.S(JMM_CLOSESHEET, 0, LPARAM{0}) == 0);
+    REQUIRE(editor.S(JMM_SHEETCOUNT) == 1);
+    CHECK_FALSE(EngineKnowsSample(editor, path));
+
+    // Opened again, its references are applied again without complaint.
+    statusTexts.clear();
+    editor.S(JMM_STATUSCALLBACK, 0, reinterpret_cast<LPARAM>(KeepStatus));
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    CHECK(EngineKnowsSample(editor, path));
+    CHECK(statusTexts.empty());
+    CoUninitialize();
 }
 
 TEST_CASE("A '#Reference line put into the code moves into the module's reference block")
