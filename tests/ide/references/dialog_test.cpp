@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kReferencesCommand = 338;
 constexpr int kComList = 130;
+constexpr wchar_t kHostLibraryLine[] = L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#";
 constexpr wchar_t kUnknownLine[] = L"'#Reference {5E0B7A12-0000-0000-0000-00000000DEAD}#1.0#0#C:\\gone.tlb#Gone#";
 
 std::string Narrow(const std::wstring& text)
@@ -158,7 +159,7 @@ std::vector<std::wstring> Lines(const std::wstring& text)
 } // namespace
 
 TEST_CASE("The references dialog: OK untouched keeps the module, a third library checked and moved is written by "
-          "priority, a line of no registered library stays")
+          "priority, a line of no registered library stays, the host's library is fixed and never written")
 {
     CoInitialize(nullptr);
     test_refs::RegisteredSamples samples;
@@ -169,8 +170,13 @@ TEST_CASE("The references dialog: OK untouched keeps the module, a third library
     const std::wstring sampleLine = std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") +
                                     L"#Korvane reference sample#Sample";
     const std::wstring module =
-        sampleLine + L"\r\n" + kUnknownLine + L"\r\n'#Reference Tools>\r\nSub Main\r\nEnd Sub\r\n";
+        sampleLine + L"\r\n'#Reference Tools>\r\n" + kUnknownLine + L"\r\nSub Main\r\nEnd Sub\r\n";
     WriteText(path, module);
+    // The host's own library.
+    _CodeUnit* unit = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
+    REQUIRE(unit);
+    REQUIRE(CU_AddExtensionW(unit, kHostLibraryLine, nullptr));
+    unit->Release();
     REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
     REQUIRE(editor.Text(JMM_FILETEXT) == module);
 
@@ -203,11 +209,53 @@ TEST_CASE("The references dialog: OK untouched keeps the module, a third library
     const auto lines = Lines(editor.Text(JMM_FILETEXT));
     REQUIRE(lines.size() >= 6);
     CHECK(Narrow(lines[0]) == Narrow(sampleLine));
-    CHECK(lines[1].compare(0, 12, L"'#Reference ") == 0);
-    CHECK(lines[1] != sampleLine);
-    CHECK(Narrow(lines[2]) == Narrow(kUnknownLine));
-    CHECK(Narrow(lines[3]) == "'#Reference Tools>");
+    CHECK(Narrow(lines[1]) == "'#Reference Tools>");
+    CHECK(lines[2].compare(0, 13, L"'#Reference {") == 0);
+    CHECK(lines[2] != sampleLine);
+    CHECK(Narrow(lines[3]) == Narrow(kUnknownLine));
     CHECK(Narrow(lines[4]) == "Sub Main");
+
+    // The host's library heads the list and cannot be moved, unchecked or written.
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, kComList);
+        REQUIRE(Narrow(ListTexts(dialog)[0]) == "OLE Automation (2.0)");
+        SendMessageW(list, LB_SETCURSEL, 0, 0);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kComList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        CHECK_FALSE(IsWindowEnabled(GetDlgItem(dialog, 131)));
+        CHECK_FALSE(IsWindowEnabled(GetDlgItem(dialog, 132)));
+        CHECK_FALSE(IsWindowVisible(GetDlgItem(dialog, 180))); // no name to give
+        SendMessageW(list, WM_CHAR, L' ', 1);
+        Settle();
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    CHECK(Narrow(Lines(editor.Text(JMM_FILETEXT))[0]) == Narrow(sampleLine));
+    CHECK(editor.Text(JMM_FILETEXT).find(L"00020430") == std::wstring::npos);
+    CoUninitialize();
+}
+
+TEST_CASE("A line for a version between two registered ones is written back as the higher; an unknown one stays")
+{
+    CoInitialize(nullptr);
+    test_refs::RegisteredSamples samples;
+    Editor editor;
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_versions");
+    const std::wstring path = folder / L"Versions.kvb";
+    WriteText(path, std::wstring(L"'#Reference ") + kSampleGuid + L"#1.5#0#C:\\old.tlb#Old sample#Sample\r\n" +
+                        kUnknownLine + L"\r\nSub Main\r\nEnd Sub\r\n");
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        const auto texts = ListTexts(dialog);
+        const int unknown = IndexOf(texts, L"Bad reference: Gone (1.0)");
+        CHECK(unknown >= 0);
+        CHECK(IndexOf(texts, L"Korvane reference sample (2.0)") == unknown + 1);
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    const auto lines = Lines(editor.Text(JMM_FILETEXT));
+    REQUIRE(lines.size() >= 3);
+    CHECK(Narrow(lines[0]) == Narrow(std::wstring(L"'#Reference ") + kSampleGuid + L"#2.0#0#" + SamplePath("2_0") +
+                                     L"#Korvane reference sample#Sample"));
+    CHECK(Narrow(lines[1]) == Narrow(kUnknownLine));
     CoUninitialize();
 }
 
