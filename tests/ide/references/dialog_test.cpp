@@ -299,7 +299,8 @@ bool EngineKnowsSample(const Editor& editor, const std::wstring& module)
     VariantInit(&types);
     BSTR names = CU_ExtensionTypesW(unit, module.c_str(), &types);
     bool found = false;
-    for (const wchar_t* p = names; p && *p; p += lstrlenW(p) + 1) found |= lstrcmpW(p, L"ReferenceSample.SampleItem") == 0;
+    for (const wchar_t* p = names; p && *p; p += lstrlenW(p) + 1)
+        found |= lstrcmpW(p, L"ReferenceSample.SampleItem") == 0;
     SysFreeString(names);
     VariantClear(&types);
     unit->Release();

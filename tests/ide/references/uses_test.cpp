@@ -39,7 +39,7 @@ BOOL __stdcall ChooseFile(HWND, BOOL open, LPWSTR fileName)
 struct Run {
     bool paused = false;
     bool usedLoaded = false;
-    long error = 0; // the engine's number of an error that ended the run
+    long error = 0;         // the engine's number of an error that ended the run
     std::wstring immediate; // what this run printed
 };
 
