@@ -305,7 +305,10 @@ bool ComReference::IsBetterThan(ReferenceEnvironment&, const Reference& other) c
 
 bool ComReference::IsAcceptableFor(ReferenceEnvironment& env, const Reference& other) const
 {
-    return IsBetterThan(env, other);
+    // A line whose version does not fit a library's 16-bit parts (one that overflows reads as -1) names no version
+    // that a registered one could be higher than: it keeps its own entry.
+    const auto& that = static_cast<const ComReference&>(other);
+    return that.HasLibraryVersion() && IsBetterThan(env, other);
 }
 
 bool ComReference::IsSameVersion(ReferenceEnvironment&, const Reference& other) const

@@ -270,24 +270,6 @@ BOOL __stdcall KeepStatus(HWND, LPCWSTR text, BOOL important)
 
 } // namespace
 
-TEST_CASE("A module whose second reference the engine refuses says so, naming that line")
-{
-    Editor editor;
-    REQUIRE(editor.window);
-    editor.S(JMM_STATUSCALLBACK, 0, reinterpret_cast<LPARAM>(KeepStatus));
-    ScratchFolder folder(L"kvb_bad_refs");
-    const std::wstring path = folder / L"Bad.kvb";
-    WriteText(path, std::wstring(
-                        L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation#\r\n") +
-                        kUnknownLine +
-                        L"\r\n'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#x#y#\r\n"
-                        L"Sub Main\r\nEnd Sub\r\n");
-    statusTexts.clear();
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
-    REQUIRE(statusTexts.size() == 1);
-    CHECK(Narrow(statusTexts[0]) == "Bad reference: " + Narrow(kUnknownLine + 12));
-}
-
 namespace {
 
 /// Whether the code unit knows the sample library's coclass for a module.
@@ -308,6 +290,63 @@ bool EngineKnowsSample(const Editor& editor, const std::wstring& module)
 }
 
 } // namespace
+
+TEST_CASE("A module whose second reference the engine refuses says so, naming that line, and keeps none of them")
+{
+    CoInitialize(nullptr);
+    test_refs::RegisteredSamples samples;
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.S(JMM_STATUSCALLBACK, 0, reinterpret_cast<LPARAM>(KeepStatus));
+    ScratchFolder folder(L"kvb_bad_refs");
+    const std::wstring path = folder / L"Bad.kvb";
+    WriteText(path, std::wstring(
+                        L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation#\r\n") +
+                        kUnknownLine + L"\r\n'#Reference " + kSampleGuid + L"#2.0#0#" + SamplePath("2_0") +
+                        L"#Korvane reference sample#\r\nSub Main\r\nEnd Sub\r\n");
+    statusTexts.clear();
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    REQUIRE(statusTexts.size() == 1);
+    CHECK(Narrow(statusTexts[0]) == "Bad reference: " + Narrow(kUnknownLine + 12));
+    CHECK_FALSE(EngineKnowsSample(editor, path)); // the line after the bad one was withdrawn too
+    CoUninitialize();
+}
+
+TEST_CASE("Damaged reference lines are reported when the module opens, and the dialog writes them back unchanged")
+{
+    CoInitialize(nullptr);
+    test_refs::RegisteredSamples samples;
+    const std::wstring huge =
+        L"'#Reference {5E0B7A12-0000-0000-0000-00000000BEEF}#1.0#0#" + std::wstring(1 << 20, L'x') + L"#Huge#";
+    struct Case {
+        std::wstring line;
+        bool refused; // by the engine, when the module opens
+    };
+    const Case cases[] = {
+        {L"'#Reference {5E0B7A12-3C44-XXXX}#1.0#0#C:\\x.tlb#Damaged#", true},
+        {std::wstring(L"'#Reference ") + kSampleGuid + L"#ffffffff.ffffffff#0#C:\\x.tlb#Huge version#", false},
+        {L"'#Reference {}C:\\nowhere\\lib.tlb", true},
+        {L"'#Reference {}C:\\windows\\win.ini", true},
+        {huge, true},
+    };
+    ScratchFolder folder(L"kvb_damaged_refs");
+    for (const Case& c : cases) {
+        CAPTURE(Narrow(c.line.substr(0, 80)));
+        Editor editor;
+        REQUIRE(editor.window);
+        editor.S(JMM_STATUSCALLBACK, 0, reinterpret_cast<LPARAM>(KeepStatus));
+        const std::wstring path = folder / L"Damaged.kvb";
+        const std::wstring module = c.line + L"\r\nSub Main\r\nEnd Sub\r\n";
+        WriteText(path, module);
+        statusTexts.clear();
+        REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+        CHECK(statusTexts.size() == (c.refused ? 1u : 0u));
+        if (!statusTexts.empty()) CHECK(statusTexts[0].compare(0, 15, L"Bad reference: ") == 0);
+        RunReferencesDialog(editor, [&](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDOK, 0); });
+        CHECK(editor.Text(JMM_FILETEXT) == module);
+    }
+    CoUninitialize();
+}
 
 TEST_CASE("A module's references are in the code unit while its sheet is open, and leave with the sheet")
 {

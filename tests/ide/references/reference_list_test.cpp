@@ -168,6 +168,17 @@ TEST_CASE("Registered versions of a library: a line names the same version, else
                                              SamplePath("2_0") + L"#Korvane reference sample\r\n")
                                                 .c_str()));
 
+        // A version too large for a library, or one that overflows, takes no registered version: it stays itself.
+        for (const wchar_t* version : {L"10000.0", L"ffffffff.ffffffff"}) {
+            ReferenceList huge(env, false);
+            AddSampleCandidates(huge);
+            const std::wstring hugeLine =
+                std::wstring(L"'#Reference ") + kSampleGuid + L"#" + version + L"#0#C:\\x.tlb#Huge#\r\n";
+            huge.Finish(hugeLine.c_str(), {});
+            CHECK(huge.Count() == 3);
+            CHECK(Narrow(Block(huge)) == Narrow(hugeLine.c_str()));
+        }
+
         // The same version is taken at once, and resolving names the library.
         ReferenceList exact(env, false);
         AddSampleCandidates(exact);
