@@ -188,7 +188,8 @@ void ComReference::InitFromText(const wchar_t* line, const wchar_t* nameOverride
     if ((at = NextField(text, at, path)) < 0) return;
     WString described;
     if ((at = NextField(text, at, described)) < 0) return;
-    if (!nameOverride || !*nameOverride) description = described;
+    // A line that carries its own description keeps it, over the name the editor offered the line under.
+    description = described;
     hasDescription = !description.IsEmpty();
     name = text.Mid(at);
 }

@@ -259,6 +259,42 @@ TEST_CASE("A line for a version between two registered ones is written back as t
     CoUninitialize();
 }
 
+TEST_CASE("In the dialog a click in an entry's box checks it, a click on its text only selects it, and a name given "
+          "to a library becomes its alias")
+{
+    CoInitialize(nullptr);
+    test_refs::RegisteredSamples samples;
+    Editor editor;
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_named_refs");
+    const std::wstring path = folder / L"Named.kvb";
+    WriteText(path, L"Sub Main\r\nEnd Sub\r\n");
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, kComList);
+        const int sample = IndexOf(ListTexts(dialog), L"Korvane reference sample (2.0)");
+        REQUIRE(sample >= 0);
+        RECT item{};
+        SendMessageW(list, LB_GETITEMRECT, sample, reinterpret_cast<LPARAM>(&item));
+        const int middle = (item.top + item.bottom) / 2;
+        SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(item.left + 60, middle)); // on the text
+        SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(item.left + 60, middle));
+        Settle();
+        CHECK(SendMessageW(list, LB_GETCURSEL, 0, 0) == sample);
+        CHECK_FALSE(IsWindowVisible(GetDlgItem(dialog, 180))); // not checked: no name to give
+        SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(item.left + 4, middle)); // in the box
+        SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(item.left + 4, middle));
+        Settle();
+        REQUIRE(IsWindowVisible(GetDlgItem(dialog, 180)));
+        SetDlgItemTextW(dialog, 180, L"Smp");
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) ==
+          Narrow(std::wstring(L"'#Reference ") + kSampleGuid + L"#2.0#0#" + SamplePath("2_0") +
+                 L"#Korvane reference sample#Smp\r\nSub Main\r\nEnd Sub\r\n"));
+    CoUninitialize();
+}
+
 namespace {
 
 std::vector<std::wstring> statusTexts;

@@ -201,7 +201,16 @@ TEST_CASE("Registered versions of a library: a line names the same version, else
               Narrow((std::wstring(L"'#Reference ") + kSampleGuid + L"#2.0#0#").c_str()));
         loaded->Release();
     }
+    // A library picked from its file is registered, so that the module's line finds it later.
+    GUID guid{};
+    IIDFromString(kSampleGuid, &guid);
+    ITypeLib* registered = nullptr;
+    REQUIRE(FAILED(LoadRegTypeLib(guid, 2, 0, 0, &registered)));
     HRESULT failure = S_OK;
+    CHECK(ReadTypeLibFile(SamplePath("2_0").c_str(), failure));
+    REQUIRE(SUCCEEDED(LoadRegTypeLib(guid, 2, 0, 0, &registered)));
+    registered->Release();
+    UnRegisterTypeLib(guid, 2, 0, 0, SYS_WIN32);
     CHECK_FALSE(ReadTypeLibFile(L"C:\\windows\\win.ini", failure)); // not a type library: passed over
     CHECK(failure == S_FALSE);
     CoUninitialize();
