@@ -295,6 +295,49 @@ TEST_CASE("In the dialog a click in an entry's box checks it, a click on its tex
     CoUninitialize();
 }
 
+TEST_CASE("A module of the .NET dialect without .NET at hand: its assembly lines and, until the type libraries are "
+          "listed, its library lines come back; a library unchecked in the COM list goes")
+{
+    CoInitialize(nullptr);
+    test_refs::RegisteredSamples samples;
+    Editor editor;
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_net_refs");
+    const std::wstring path = folder / L"Net.kvb";
+    const std::wstring sampleLine = std::wstring(L"'#Reference ") + kSampleGuid + L"#2.0#0#" + SamplePath("2_0") +
+                                    L"#Korvane reference sample#Sample";
+    const std::wstring assemblyLine = L"'#Reference #System, Version=4.0.0.0, Culture=neutral";
+    const std::wstring header = L"Attribute Language = \"KVB.NET\"\r\n";
+    const std::wstring code = L"Sub Main\r\nEnd Sub\r\n";
+    const std::wstring module = header + sampleLine + L"\r\n" + assemblyLine + L"\r\n" + code;
+    WriteText(path, module);
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        CHECK(IsWindowVisible(GetDlgItem(dialog, 137)));
+        CHECK(IsDlgButtonChecked(dialog, 137) == BST_CHECKED);
+        CHECK(IsWindowVisible(GetDlgItem(dialog, 139)));
+        CHECK_FALSE(IsWindowVisible(GetDlgItem(dialog, kComList)));
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(module));
+
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        CheckRadioButton(dialog, 137, 138, 138);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(138, BN_CLICKED), 0);
+        HWND list = GetDlgItem(dialog, kComList);
+        REQUIRE(IsWindowVisible(list));
+        const int sample = IndexOf(ListTexts(dialog), L"Korvane reference sample (2.0)");
+        REQUIRE(sample >= 0);
+        SendMessageW(list, LB_SETCURSEL, sample, 0);
+        SendMessageW(list, WM_CHAR, L' ', 1); // unchecked
+        Settle();
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(header + assemblyLine + L"\r\n" + code));
+    CoUninitialize();
+}
+
 namespace {
 
 std::vector<std::wstring> statusTexts;
