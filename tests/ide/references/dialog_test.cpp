@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "tests/ide/commands/scratch_folder.h"
+#include "tests/ide/references/module_file.h"
 #include "tests/ide/references/sample_library.h"
 #include "tests/support/host.h"
 
@@ -17,7 +18,9 @@
 #include <vector>
 
 using test_refs::kSampleGuid;
+using test_refs::SampleLine;
 using test_refs::SamplePath;
+using test_refs::WriteModuleFile;
 
 namespace {
 
@@ -31,15 +34,6 @@ std::string Narrow(const std::wstring& text)
     std::string out;
     for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
     return out;
-}
-
-void WriteText(const std::wstring& path, const std::wstring& text)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    const std::string bytes(text.begin(), text.end());
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
 }
 
 void Settle()
@@ -66,6 +60,31 @@ struct Editor {
         return std::wstring(buffer.data(), static_cast<size_t>(copied));
     }
     HWND window;
+};
+
+struct Apartment {
+    Apartment() { CoInitialize(nullptr); }
+    ~Apartment() { CoUninitialize(); }
+};
+
+/// An editor window and a folder for its module file, with the sample library registered meanwhile.
+struct ModuleInEditor {
+    ModuleInEditor(const wchar_t* folderName, const wchar_t* fileName) : folder(folderName), path(folder / fileName)
+    {
+        REQUIRE(editor.window);
+    }
+    /// Writes the module file and opens it in the editor.
+    void Open(const std::wstring& text) const
+    {
+        WriteModuleFile(path, text);
+        REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    }
+
+    Apartment apartment;
+    test_refs::RegisteredSamples samples;
+    Editor editor;
+    ScratchFolder folder;
+    std::wstring path;
 };
 
 // ---- Driving the modal dialog from a timer of the test's thread ----
@@ -99,7 +118,7 @@ void CALLBACK LookForDialog(HWND, UINT, UINT_PTR timer, DWORD)
 }
 
 /// Runs the References command; `step` acts on the open dialog and ends it.
-void RunReferencesDialog(Editor& editor, std::function<void(HWND)> step)
+void RunReferencesDialog(const Editor& editor, std::function<void(HWND)> step)
 {
     dialogStep = std::move(step);
     dialogSeen = false;
@@ -161,23 +180,17 @@ std::vector<std::wstring> Lines(const std::wstring& text)
 TEST_CASE("The references dialog: OK untouched keeps the module, a third library checked and moved is written by "
           "priority, a line of no registered library stays, the host's library is fixed and never written")
 {
-    CoInitialize(nullptr);
-    test_refs::RegisteredSamples samples;
-    Editor editor;
-    REQUIRE(editor.window);
-    ScratchFolder folder(L"kvb_references");
-    const std::wstring path = folder / L"Refs.kvb";
-    const std::wstring sampleLine = std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") +
-                                    L"#Korvane reference sample#Sample";
+    ModuleInEditor session(L"kvb_references", L"Refs.kvb");
+    const Editor& editor = session.editor;
+    const std::wstring sampleLine = SampleLine("1_0", L"#Sample");
     const std::wstring module =
         sampleLine + L"\r\n'#Reference Tools>\r\n" + kUnknownLine + L"\r\nSub Main\r\nEnd Sub\r\n";
-    WriteText(path, module);
     // The host's own library.
     _CodeUnit* unit = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
     REQUIRE(unit);
     REQUIRE(CU_AddExtensionW(unit, kHostLibraryLine, nullptr));
     unit->Release();
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    session.Open(module);
     REQUIRE(editor.Text(JMM_FILETEXT) == module);
 
     RunReferencesDialog(editor, [&](HWND dialog) {
@@ -230,20 +243,14 @@ TEST_CASE("The references dialog: OK untouched keeps the module, a third library
     });
     CHECK(Narrow(Lines(editor.Text(JMM_FILETEXT))[0]) == Narrow(sampleLine));
     CHECK(editor.Text(JMM_FILETEXT).find(L"00020430") == std::wstring::npos);
-    CoUninitialize();
 }
 
 TEST_CASE("A line for a version between two registered ones is written back as the higher; an unknown one stays")
 {
-    CoInitialize(nullptr);
-    test_refs::RegisteredSamples samples;
-    Editor editor;
-    REQUIRE(editor.window);
-    ScratchFolder folder(L"kvb_versions");
-    const std::wstring path = folder / L"Versions.kvb";
-    WriteText(path, std::wstring(L"'#Reference ") + kSampleGuid + L"#1.5#0#C:\\old.tlb#Old sample#Sample\r\n" +
-                        kUnknownLine + L"\r\nSub Main\r\nEnd Sub\r\n");
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    ModuleInEditor session(L"kvb_versions", L"Versions.kvb");
+    const Editor& editor = session.editor;
+    session.Open(std::wstring(L"'#Reference ") + kSampleGuid + L"#1.5#0#C:\\old.tlb#Old sample#Sample\r\n" +
+                 kUnknownLine + L"\r\nSub Main\r\nEnd Sub\r\n");
     RunReferencesDialog(editor, [&](HWND dialog) {
         const auto texts = ListTexts(dialog);
         const int unknown = IndexOf(texts, L"Bad reference: Gone (1.0)");
@@ -253,23 +260,16 @@ TEST_CASE("A line for a version between two registered ones is written back as t
     });
     const auto lines = Lines(editor.Text(JMM_FILETEXT));
     REQUIRE(lines.size() >= 3);
-    CHECK(Narrow(lines[0]) == Narrow(std::wstring(L"'#Reference ") + kSampleGuid + L"#2.0#0#" + SamplePath("2_0") +
-                                     L"#Korvane reference sample#Sample"));
+    CHECK(Narrow(lines[0]) == Narrow(SampleLine("2_0", L"#Sample")));
     CHECK(Narrow(lines[1]) == Narrow(kUnknownLine));
-    CoUninitialize();
 }
 
 TEST_CASE("In the dialog a click in an entry's box checks it, a click on its text only selects it, and a name given "
           "to a library becomes its alias")
 {
-    CoInitialize(nullptr);
-    test_refs::RegisteredSamples samples;
-    Editor editor;
-    REQUIRE(editor.window);
-    ScratchFolder folder(L"kvb_named_refs");
-    const std::wstring path = folder / L"Named.kvb";
-    WriteText(path, L"Sub Main\r\nEnd Sub\r\n");
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    ModuleInEditor session(L"kvb_named_refs", L"Named.kvb");
+    const Editor& editor = session.editor;
+    session.Open(L"Sub Main\r\nEnd Sub\r\n");
     RunReferencesDialog(editor, [&](HWND dialog) {
         HWND list = GetDlgItem(dialog, kComList);
         const int sample = IndexOf(ListTexts(dialog), L"Korvane reference sample (2.0)");
@@ -289,29 +289,20 @@ TEST_CASE("In the dialog a click in an entry's box checks it, a click on its tex
         SetDlgItemTextW(dialog, 180, L"Smp");
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     });
-    CHECK(Narrow(editor.Text(JMM_FILETEXT)) ==
-          Narrow(std::wstring(L"'#Reference ") + kSampleGuid + L"#2.0#0#" + SamplePath("2_0") +
-                 L"#Korvane reference sample#Smp\r\nSub Main\r\nEnd Sub\r\n"));
-    CoUninitialize();
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(SampleLine("2_0", L"#Smp") + L"\r\nSub Main\r\nEnd Sub\r\n"));
 }
 
 TEST_CASE("A module of the .NET dialect without .NET at hand: its assembly lines and, until the type libraries are "
           "listed, its library lines come back; a library unchecked in the COM list goes")
 {
-    CoInitialize(nullptr);
-    test_refs::RegisteredSamples samples;
-    Editor editor;
-    REQUIRE(editor.window);
-    ScratchFolder folder(L"kvb_net_refs");
-    const std::wstring path = folder / L"Net.kvb";
-    const std::wstring sampleLine = std::wstring(L"'#Reference ") + kSampleGuid + L"#2.0#0#" + SamplePath("2_0") +
-                                    L"#Korvane reference sample#Sample";
+    ModuleInEditor session(L"kvb_net_refs", L"Net.kvb");
+    const Editor& editor = session.editor;
+    const std::wstring sampleLine = SampleLine("2_0", L"#Sample");
     const std::wstring assemblyLine = L"'#Reference #System, Version=4.0.0.0, Culture=neutral";
     const std::wstring header = L"Attribute Language = \"KVB.NET\"\r\n";
     const std::wstring code = L"Sub Main\r\nEnd Sub\r\n";
     const std::wstring module = header + sampleLine + L"\r\n" + assemblyLine + L"\r\n" + code;
-    WriteText(path, module);
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    session.Open(module);
 
     RunReferencesDialog(editor, [&](HWND dialog) {
         CHECK(IsWindowVisible(GetDlgItem(dialog, 137)));
@@ -335,7 +326,6 @@ TEST_CASE("A module of the .NET dialect without .NET at hand: its assembly lines
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     });
     CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(header + assemblyLine + L"\r\n" + code));
-    CoUninitialize();
 }
 
 namespace {
@@ -372,29 +362,20 @@ bool EngineKnowsSample(const Editor& editor, const std::wstring& module)
 
 TEST_CASE("A module whose second reference the engine refuses says so, naming that line, and keeps none of them")
 {
-    CoInitialize(nullptr);
-    test_refs::RegisteredSamples samples;
-    Editor editor;
-    REQUIRE(editor.window);
+    ModuleInEditor session(L"kvb_bad_refs", L"Bad.kvb");
+    const Editor& editor = session.editor;
     editor.S(JMM_STATUSCALLBACK, 0, reinterpret_cast<LPARAM>(KeepStatus));
-    ScratchFolder folder(L"kvb_bad_refs");
-    const std::wstring path = folder / L"Bad.kvb";
-    WriteText(path, std::wstring(
-                        L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation#\r\n") +
-                        kUnknownLine + L"\r\n'#Reference " + kSampleGuid + L"#2.0#0#" + SamplePath("2_0") +
-                        L"#Korvane reference sample#\r\nSub Main\r\nEnd Sub\r\n");
     statusTexts.clear();
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    session.Open(
+        std::wstring(L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation#\r\n") +
+        kUnknownLine + L"\r\n" + SampleLine("2_0", L"#") + L"\r\nSub Main\r\nEnd Sub\r\n");
     REQUIRE(statusTexts.size() == 1);
     CHECK(Narrow(statusTexts[0]) == "Bad reference: " + Narrow(kUnknownLine + 12));
-    CHECK_FALSE(EngineKnowsSample(editor, path)); // the line after the bad one was withdrawn too
-    CoUninitialize();
+    CHECK_FALSE(EngineKnowsSample(editor, session.path)); // the line after the bad one was withdrawn too
 }
 
 TEST_CASE("Damaged reference lines are reported when the module opens, and the dialog writes them back unchanged")
 {
-    CoInitialize(nullptr);
-    test_refs::RegisteredSamples samples;
     const std::wstring huge =
         L"'#Reference {5E0B7A12-0000-0000-0000-00000000BEEF}#1.0#0#" + std::wstring(1 << 20, L'x') + L"#Huge#";
     struct Case {
@@ -408,38 +389,29 @@ TEST_CASE("Damaged reference lines are reported when the module opens, and the d
         {L"'#Reference {}C:\\windows\\win.ini", true},
         {huge, true},
     };
-    ScratchFolder folder(L"kvb_damaged_refs");
     for (const Case& c : cases) {
         CAPTURE(Narrow(c.line.substr(0, 80)));
-        Editor editor;
-        REQUIRE(editor.window);
+        ModuleInEditor session(L"kvb_damaged_refs", L"Damaged.kvb");
+        const Editor& editor = session.editor;
         editor.S(JMM_STATUSCALLBACK, 0, reinterpret_cast<LPARAM>(KeepStatus));
-        const std::wstring path = folder / L"Damaged.kvb";
         const std::wstring module = c.line + L"\r\nSub Main\r\nEnd Sub\r\n";
-        WriteText(path, module);
         statusTexts.clear();
-        REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+        session.Open(module);
         CHECK(statusTexts.size() == (c.refused ? 1u : 0u));
         if (!statusTexts.empty()) CHECK(statusTexts[0].compare(0, 15, L"Bad reference: ") == 0);
         RunReferencesDialog(editor, [&](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDOK, 0); });
         CHECK(editor.Text(JMM_FILETEXT) == module);
     }
-    CoUninitialize();
 }
 
 TEST_CASE("A module's references are in the code unit while its sheet is open, and leave with the sheet")
 {
-    CoInitialize(nullptr);
-    test_refs::RegisteredSamples samples;
-    Editor editor;
-    REQUIRE(editor.window);
+    ModuleInEditor session(L"kvb_closed_refs", L"Closed.kvb");
+    const Editor& editor = session.editor;
+    const std::wstring& path = session.path;
     editor.S(JMM_STYLEBITSPUT, JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS, JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
-    ScratchFolder folder(L"kvb_closed_refs");
-    const std::wstring path = folder / L"Closed.kvb";
-    WriteText(path, std::wstring(L"'#Reference ") + kSampleGuid + L"#2.0#0#" + SamplePath("2_0") +
-                        L"#Korvane reference sample#\r\nSub Main\r\nEnd Sub\r\n");
     REQUIRE(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1); // a second sheet, so that closing removes the first
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    session.Open(SampleLine("2_0", L"#") + L"\r\nSub Main\r\nEnd Sub\r\n");
     REQUIRE(editor.S(JMM_SHEETCOUNT) == 2);
     CHECK(EngineKnowsSample(editor, path));
     CHECK(editor.S(JMM_CLOSESHEET, 0, LPARAM{0}) == 0);
@@ -452,17 +424,13 @@ TEST_CASE("A module's references are in the code unit while its sheet is open, a
     REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
     CHECK(EngineKnowsSample(editor, path));
     CHECK(statusTexts.empty());
-    CoUninitialize();
 }
 
 TEST_CASE("A '#Reference line put into the code moves into the module's reference block")
 {
-    Editor editor;
-    REQUIRE(editor.window);
-    ScratchFolder folder(L"kvb_moved_refs");
-    const std::wstring path = folder / L"Moved.kvb";
-    WriteText(path, L"'#Reference Tools>\r\nSub Main\r\nEnd Sub\r\n");
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    ModuleInEditor session(L"kvb_moved_refs", L"Moved.kvb");
+    const Editor& editor = session.editor;
+    session.Open(L"'#Reference Tools>\r\nSub Main\r\nEnd Sub\r\n");
     editor.S(JMM_SELSTARTPUT, 0, 0);
     editor.S(JMM_SELTEXTPUT, 0, reinterpret_cast<LPARAM>(L"'#Reference Other>\r\n"));
     Settle();
@@ -471,16 +439,10 @@ TEST_CASE("A '#Reference line put into the code moves into the module's referenc
 
 TEST_CASE("While the editor is read only the dialog toggles nothing and OK writes nothing")
 {
-    CoInitialize(nullptr);
-    test_refs::RegisteredSamples samples;
-    Editor editor;
-    REQUIRE(editor.window);
-    ScratchFolder folder(L"kvb_readonly_refs");
-    const std::wstring path = folder / L"ReadOnly.kvb";
-    const std::wstring module = std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") +
-                                L"#Korvane reference sample\r\nSub Main\r\nEnd Sub\r\n";
-    WriteText(path, module);
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    ModuleInEditor session(L"kvb_readonly_refs", L"ReadOnly.kvb");
+    const Editor& editor = session.editor;
+    const std::wstring module = SampleLine("1_0", L"") + L"\r\nSub Main\r\nEnd Sub\r\n";
+    session.Open(module);
     editor.S(JMM_READONLYPUT, 0, 1);
     RunReferencesDialog(editor, [&](HWND dialog) {
         HWND list = GetDlgItem(dialog, kComList);
@@ -493,7 +455,6 @@ TEST_CASE("While the editor is read only the dialog toggles nothing and OK write
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     });
     CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(module));
-    CoUninitialize();
 }
 
 namespace {
@@ -518,14 +479,11 @@ BOOL __stdcall WriteHostModule(HWND, LPCWSTR name, LPCWSTR text)
 
 TEST_CASE("A project module's references are its project's leading comments, written back through the host")
 {
-    CoInitialize(nullptr);
-    test_refs::RegisteredSamples samples;
-    Editor editor;
-    REQUIRE(editor.window);
+    ModuleInEditor session(L"kvb_project_refs", L"unused.kvb"); // the host holds the modules
+    const Editor& editor = session.editor;
     editor.S(JMM_READMACROCALLBACK, 0, reinterpret_cast<LPARAM>(ReadHostModule));
     editor.S(JMM_WRITEMACROCALLBACK, 0, reinterpret_cast<LPARAM>(WriteHostModule));
-    const std::wstring sampleLine =
-        std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") + L"#Korvane reference sample#";
+    const std::wstring sampleLine = SampleLine("1_0", L"#");
     const std::wstring project = L"' the project's notes\r\n" + sampleLine + L"\r\nModule1\r\n";
     hostModules = {{L"Proj>", project}, {L"Proj>Module1", L"Sub Main\r\nEnd Sub\r\n"}};
     REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(L"Proj>Module1")) == 0);
@@ -542,5 +500,4 @@ TEST_CASE("A project module's references are its project's leading comments, wri
     });
     // The notes stay, the unchecked library goes, the module list is the project's own.
     CHECK(Narrow(hostModules[L"Proj>"]) == "' the project's notes\r\nModule1\r\n");
-    CoUninitialize();
 }

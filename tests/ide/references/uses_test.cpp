@@ -4,6 +4,7 @@
 
 #include "tests/ide/commands/scratch_folder.h"
 #include "tests/ide/debugger/debugger_fixture.h"
+#include "tests/ide/references/module_file.h"
 
 #include <doctest.h>
 #include <korvane/automation.h>
@@ -16,15 +17,6 @@ using namespace debugging;
 namespace {
 
 constexpr int kInsertUsesCommand = 296;
-
-void WriteText(const std::wstring& path, const std::wstring& text)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    const std::string bytes(text.begin(), text.end());
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
 
 std::wstring chosenFile;
 BOOL __stdcall ChooseFile(HWND, BOOL open, LPWSTR fileName)
@@ -72,9 +64,9 @@ TEST_CASE("A '#Uses line, picked or typed, loads the used module into the code u
     CreateDirectoryW((folder / L"lib").c_str(), nullptr);
     const std::wstring used = folder / L"lib\\Used.kvb";
     const std::wstring main = folder / L"Main.kvb";
-    WriteText(used, L"Public Function Twice(x)\r\n\tTwice = 2 * x\r\nEnd Function\r\n");
+    test_refs::WriteModuleFile(used, L"Public Function Twice(x)\r\n\tTwice = 2 * x\r\nEnd Function\r\n");
     const std::wstring code = L"Sub Main\r\n\tDebug.Print Twice(2)\r\n\tStop\r\nEnd Sub\r\n";
-    WriteText(main, L"\r\n" + code);
+    test_refs::WriteModuleFile(main, L"\r\n" + code);
     REQUIRE(editor.S(JMM_MACROFILE, 1, main.c_str()) == 0);
     editor.S(JMM_FILECALLBACK, 0, reinterpret_cast<LPARAM>(ChooseFile));
 
@@ -116,7 +108,8 @@ TEST_CASE("A '#Uses line, picked or typed, loads the used module into the code u
     CHECK(run.error == 10009);
     editor.S(WM_UNDO);
     REQUIRE(Narrow(FileText(editor)) == Narrow(withUses));
-    WriteText(used, L"'#Uses \"..\\Main.kvb\"\r\nPublic Function Twice(x)\r\n\tTwice = 2 * x\r\nEnd Function\r\n");
+    test_refs::WriteModuleFile(
+        used, L"'#Uses \"..\\Main.kvb\"\r\nPublic Function Twice(x)\r\n\tTwice = 2 * x\r\nEnd Function\r\n");
     run = RunToStop(editor, used);
     CHECK_FALSE(run.paused);
     CHECK(run.error == 10009);
