@@ -93,6 +93,12 @@ TEST_CASE("The host's libraries are fixed at the top and never written; the modu
     CHECK(Order(list) == "Delta (fixed), Charlie (fixed), Alpha (checked), Bravo");
     CHECK(list.FirstFreeIndex() == 2);
     CHECK(Narrow(Block(list)) == "'#Reference {A}#1.0#0#C:\\lib.tlb#Alpha\r\n");
+    // A library picked from a file afterwards comes last, below the fixed ones, and is written.
+    auto picked = Candidate(L"Aardvark", L"{P}", L"1.0", 1, 0);
+    picked->checked = true;
+    CHECK(list.AddCandidate(std::move(picked), true) == 4);
+    CHECK(Narrow(Block(list)) ==
+          "'#Reference {P}#1.0#0#C:\\lib.tlb#Aardvark\r\n'#Reference {A}#1.0#0#C:\\lib.tlb#Alpha\r\n");
 
     // Entries above the lowest fixed one are fixed too, and a list of fixed entries only selects its last.
     ReferenceList hosts(env, false);
