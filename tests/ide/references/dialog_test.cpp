@@ -129,6 +129,39 @@ void RunReferencesDialog(const Editor& editor, std::function<void(HWND)> step)
     CHECK(dialogSeen);
 }
 
+// ---- The open-file dialog of "&Browse..." ----
+
+std::wstring pickedFile;
+HWND referencesDialog = nullptr;
+
+BOOL CALLBACK MatchFileDialog(HWND window, LPARAM param)
+{
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (window == referencesDialog || !IsWindowVisible(window) || lstrcmpW(name, L"#32770") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(param) = window;
+    return FALSE;
+}
+
+void CALLBACK PickFile(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), MatchFileDialog, reinterpret_cast<LPARAM>(&found));
+    if (!found) return;
+    KillTimer(nullptr, timer);
+    SetDlgItemTextW(found, 0x47C, pickedFile.c_str()); // the file name box
+    PostMessageW(found, WM_COMMAND, IDOK, 0);
+}
+
+/// Presses "&Browse..." and picks the file in the open-file dialog.
+void BrowseFor(HWND dialog, const std::wstring& file)
+{
+    referencesDialog = dialog;
+    pickedFile = file;
+    SetTimer(nullptr, 0, 50, PickFile);
+    SendMessageW(dialog, WM_COMMAND, 133, 0);
+}
+
 void CALLBACK PressOkLater(HWND window, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(window, timer);
@@ -326,6 +359,30 @@ TEST_CASE("A module of the .NET dialect without .NET at hand: its assembly lines
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     });
     CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(header + assemblyLine + L"\r\n" + code));
+}
+
+TEST_CASE("A library picked with Browse is registered, listed checked and selected, and written by OK")
+{
+    ModuleInEditor session(L"kvb_browse_refs", L"Browse.kvb");
+    const Editor& editor = session.editor;
+    GUID guid{};
+    IIDFromString(kSampleGuid, &guid);
+    UnRegisterTypeLib(guid, 2, 0, 0, SYS_WIN32);
+    session.Open(L"Sub Main\r\nEnd Sub\r\n");
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        REQUIRE(IndexOf(ListTexts(dialog), L"Korvane reference sample (2.0)") < 0);
+        BrowseFor(dialog, SamplePath("2_0"));
+        Settle();
+        const int picked = IndexOf(ListTexts(dialog), L"Korvane reference sample (2.0)");
+        CHECK(picked >= 0);
+        CHECK(SendDlgItemMessageW(dialog, kComList, LB_GETCURSEL, 0, 0) == picked);
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) ==
+          Narrow(SampleLine("2_0", L"#ReferenceSample") + L"\r\nSub Main\r\nEnd Sub\r\n"));
+    ITypeLib* registered = nullptr;
+    REQUIRE(SUCCEEDED(LoadRegTypeLib(guid, 2, 0, 0, &registered)));
+    registered->Release();
 }
 
 namespace {
