@@ -361,7 +361,29 @@ TEST_CASE("A module of the .NET dialect without .NET at hand: its assembly lines
     CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(header + assemblyLine + L"\r\n" + code));
 }
 
-TEST_CASE("A library picked with Browse is registered, listed checked and selected, and written by OK")
+namespace {
+
+/// Whether the code unit knows the sample library's coclass for a module.
+bool EngineKnowsSample(const Editor& editor, const std::wstring& module)
+{
+    _CodeUnit* unit = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
+    if (!unit) return false;
+    VARIANT types;
+    VariantInit(&types);
+    BSTR names = CU_ExtensionTypesW(unit, module.c_str(), &types);
+    bool found = false;
+    for (const wchar_t* p = names; p && *p; p += lstrlenW(p) + 1)
+        found |= lstrcmpW(p, L"ReferenceSample.SampleItem") == 0;
+    SysFreeString(names);
+    VariantClear(&types);
+    unit->Release();
+    return found;
+}
+
+} // namespace
+
+TEST_CASE("A library picked with Browse is registered, listed checked and selected, and written by OK; the module "
+          "keeps it when the code unit holds it")
 {
     ModuleInEditor session(L"kvb_browse_refs", L"Browse.kvb");
     const Editor& editor = session.editor;
@@ -383,6 +405,16 @@ TEST_CASE("A library picked with Browse is registered, listed checked and select
     ITypeLib* registered = nullptr;
     REQUIRE(SUCCEEDED(LoadRegTypeLib(guid, 2, 0, 0, &registered)));
     registered->Release();
+
+    // Now the code unit holds the library for the module, as it holds the host's own: it is still the module's.
+    REQUIRE(EngineKnowsSample(editor, session.path));
+    const std::wstring written = editor.Text(JMM_FILETEXT);
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        const int entry = IndexOf(ListTexts(dialog), L"Korvane reference sample (2.0)");
+        CHECK(SendDlgItemMessageW(dialog, kComList, LB_GETCURSEL, 0, 0) == entry); // the first that is not fixed
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    CHECK(editor.Text(JMM_FILETEXT) == written);
 }
 
 namespace {
@@ -392,27 +424,6 @@ BOOL __stdcall KeepStatus(HWND, LPCWSTR text, BOOL important)
 {
     if (important) statusTexts.emplace_back(text);
     return TRUE;
-}
-
-} // namespace
-
-namespace {
-
-/// Whether the code unit knows the sample library's coclass for a module.
-bool EngineKnowsSample(const Editor& editor, const std::wstring& module)
-{
-    _CodeUnit* unit = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
-    if (!unit) return false;
-    VARIANT types;
-    VariantInit(&types);
-    BSTR names = CU_ExtensionTypesW(unit, module.c_str(), &types);
-    bool found = false;
-    for (const wchar_t* p = names; p && *p; p += lstrlenW(p) + 1)
-        found |= lstrcmpW(p, L"ReferenceSample.SampleItem") == 0;
-    SysFreeString(names);
-    VariantClear(&types);
-    unit->Release();
-    return found;
 }
 
 } // namespace
