@@ -503,6 +503,7 @@ TEST_CASE("A '#Reference line put into the code moves into the module's referenc
     editor.S(JMM_SELTEXTPUT, 0, reinterpret_cast<LPARAM>(L"'#Reference Other>\r\n"));
     Settle();
     CHECK(Narrow(editor.Text(JMM_FILETEXT)) == "'#Reference Tools>\r\n'#Reference Other>\r\nSub Main\r\nEnd Sub\r\n");
+    CHECK(editor.S(EM_GETMODIFY) != 0);
 }
 
 TEST_CASE("While the editor is read only the dialog toggles nothing and OK writes nothing")
