@@ -213,8 +213,8 @@ std::vector<std::wstring> Lines(const std::wstring& text)
 TEST_CASE("The references dialog: OK untouched keeps the module, a third library checked and moved is written by "
           "priority, a line of no registered library stays, the host's library is fixed and never written")
 {
-    ModuleInEditor session(L"kvb_references", L"Refs.kvb");
-    const Editor& editor = session.editor;
+    ModuleInEditor opened(L"kvb_references", L"Refs.kvb");
+    const Editor& editor = opened.editor;
     const std::wstring sampleLine = SampleLine("1_0", L"#Sample");
     const std::wstring module =
         sampleLine + L"\r\n'#Reference Tools>\r\n" + kUnknownLine + L"\r\nSub Main\r\nEnd Sub\r\n";
@@ -223,7 +223,7 @@ TEST_CASE("The references dialog: OK untouched keeps the module, a third library
     REQUIRE(unit);
     REQUIRE(CU_AddExtensionW(unit, kHostLibraryLine, nullptr));
     unit->Release();
-    session.Open(module);
+    opened.Open(module);
     REQUIRE(editor.Text(JMM_FILETEXT) == module);
 
     RunReferencesDialog(editor, [&](HWND dialog) {
@@ -280,10 +280,10 @@ TEST_CASE("The references dialog: OK untouched keeps the module, a third library
 
 TEST_CASE("A line for a version between two registered ones is written back as the higher; an unknown one stays")
 {
-    ModuleInEditor session(L"kvb_versions", L"Versions.kvb");
-    const Editor& editor = session.editor;
-    session.Open(std::wstring(L"'#Reference ") + kSampleGuid + L"#1.5#0#C:\\old.tlb#Old sample#Sample\r\n" +
-                 kUnknownLine + L"\r\nSub Main\r\nEnd Sub\r\n");
+    ModuleInEditor opened(L"kvb_versions", L"Versions.kvb");
+    const Editor& editor = opened.editor;
+    opened.Open(std::wstring(L"'#Reference ") + kSampleGuid + L"#1.5#0#C:\\old.tlb#Old sample#Sample\r\n" +
+                kUnknownLine + L"\r\nSub Main\r\nEnd Sub\r\n");
     RunReferencesDialog(editor, [&](HWND dialog) {
         const auto texts = ListTexts(dialog);
         const int unknown = IndexOf(texts, L"Bad reference: Gone (1.0)");
@@ -300,9 +300,9 @@ TEST_CASE("A line for a version between two registered ones is written back as t
 TEST_CASE("In the dialog a click in an entry's box checks it, a click on its text only selects it, and a name given "
           "to a library becomes its alias")
 {
-    ModuleInEditor session(L"kvb_named_refs", L"Named.kvb");
-    const Editor& editor = session.editor;
-    session.Open(L"Sub Main\r\nEnd Sub\r\n");
+    ModuleInEditor opened(L"kvb_named_refs", L"Named.kvb");
+    const Editor& editor = opened.editor;
+    opened.Open(L"Sub Main\r\nEnd Sub\r\n");
     RunReferencesDialog(editor, [&](HWND dialog) {
         HWND list = GetDlgItem(dialog, kComList);
         const int sample = IndexOf(ListTexts(dialog), L"Korvane reference sample (2.0)");
@@ -328,14 +328,14 @@ TEST_CASE("In the dialog a click in an entry's box checks it, a click on its tex
 TEST_CASE("A module of the .NET dialect without .NET at hand: its assembly lines and, until the type libraries are "
           "listed, its library lines come back; a library unchecked in the COM list goes")
 {
-    ModuleInEditor session(L"kvb_net_refs", L"Net.kvb");
-    const Editor& editor = session.editor;
+    ModuleInEditor opened(L"kvb_net_refs", L"Net.kvb");
+    const Editor& editor = opened.editor;
     const std::wstring sampleLine = SampleLine("2_0", L"#Sample");
     const std::wstring assemblyLine = L"'#Reference #System, Version=4.0.0.0, Culture=neutral";
     const std::wstring header = L"Attribute Language = \"KVB.NET\"\r\n";
     const std::wstring code = L"Sub Main\r\nEnd Sub\r\n";
     const std::wstring module = header + sampleLine + L"\r\n" + assemblyLine + L"\r\n" + code;
-    session.Open(module);
+    opened.Open(module);
 
     RunReferencesDialog(editor, [&](HWND dialog) {
         CHECK(IsWindowVisible(GetDlgItem(dialog, 137)));
@@ -385,12 +385,12 @@ bool EngineKnowsSample(const Editor& editor, const std::wstring& module)
 TEST_CASE("A library picked with Browse is registered, listed checked and selected, and written by OK; the module "
           "keeps it when the code unit holds it")
 {
-    ModuleInEditor session(L"kvb_browse_refs", L"Browse.kvb");
-    const Editor& editor = session.editor;
+    ModuleInEditor opened(L"kvb_browse_refs", L"Browse.kvb");
+    const Editor& editor = opened.editor;
     GUID guid{};
     IIDFromString(kSampleGuid, &guid);
     UnRegisterTypeLib(guid, 2, 0, 0, SYS_WIN32);
-    session.Open(L"Sub Main\r\nEnd Sub\r\n");
+    opened.Open(L"Sub Main\r\nEnd Sub\r\n");
     RunReferencesDialog(editor, [&](HWND dialog) {
         REQUIRE(IndexOf(ListTexts(dialog), L"Korvane reference sample (2.0)") < 0);
         BrowseFor(dialog, SamplePath("2_0"));
@@ -407,7 +407,7 @@ TEST_CASE("A library picked with Browse is registered, listed checked and select
     registered->Release();
 
     // Now the code unit holds the library for the module, as it holds the host's own: it is still the module's.
-    REQUIRE(EngineKnowsSample(editor, session.path));
+    REQUIRE(EngineKnowsSample(editor, opened.path));
     const std::wstring written = editor.Text(JMM_FILETEXT);
     RunReferencesDialog(editor, [&](HWND dialog) {
         const int entry = IndexOf(ListTexts(dialog), L"Korvane reference sample (2.0)");
@@ -430,16 +430,16 @@ BOOL __stdcall KeepStatus(HWND, LPCWSTR text, BOOL important)
 
 TEST_CASE("A module whose second reference the engine refuses says so, naming that line, and keeps none of them")
 {
-    ModuleInEditor session(L"kvb_bad_refs", L"Bad.kvb");
-    const Editor& editor = session.editor;
+    ModuleInEditor opened(L"kvb_bad_refs", L"Bad.kvb");
+    const Editor& editor = opened.editor;
     editor.S(JMM_STATUSCALLBACK, 0, reinterpret_cast<LPARAM>(KeepStatus));
     statusTexts.clear();
-    session.Open(
+    opened.Open(
         std::wstring(L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation#\r\n") +
         kUnknownLine + L"\r\n" + SampleLine("2_0", L"#") + L"\r\nSub Main\r\nEnd Sub\r\n");
     REQUIRE(statusTexts.size() == 1);
     CHECK(Narrow(statusTexts[0]) == "Bad reference: " + Narrow(kUnknownLine + 12));
-    CHECK_FALSE(EngineKnowsSample(editor, session.path)); // the line after the bad one was withdrawn too
+    CHECK_FALSE(EngineKnowsSample(editor, opened.path)); // the line after the bad one was withdrawn too
 }
 
 TEST_CASE("Damaged reference lines are reported when the module opens, and the dialog writes them back unchanged")
@@ -459,12 +459,12 @@ TEST_CASE("Damaged reference lines are reported when the module opens, and the d
     };
     for (const Case& c : cases) {
         CAPTURE(Narrow(c.line.substr(0, 80)));
-        ModuleInEditor session(L"kvb_damaged_refs", L"Damaged.kvb");
-        const Editor& editor = session.editor;
+        ModuleInEditor opened(L"kvb_damaged_refs", L"Damaged.kvb");
+        const Editor& editor = opened.editor;
         editor.S(JMM_STATUSCALLBACK, 0, reinterpret_cast<LPARAM>(KeepStatus));
         const std::wstring module = c.line + L"\r\nSub Main\r\nEnd Sub\r\n";
         statusTexts.clear();
-        session.Open(module);
+        opened.Open(module);
         CHECK(statusTexts.size() == (c.refused ? 1u : 0u));
         if (!statusTexts.empty()) CHECK(statusTexts[0].compare(0, 15, L"Bad reference: ") == 0);
         RunReferencesDialog(editor, [&](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDOK, 0); });
@@ -474,12 +474,12 @@ TEST_CASE("Damaged reference lines are reported when the module opens, and the d
 
 TEST_CASE("A module's references are in the code unit while its sheet is open, and leave with the sheet")
 {
-    ModuleInEditor session(L"kvb_closed_refs", L"Closed.kvb");
-    const Editor& editor = session.editor;
-    const std::wstring& path = session.path;
+    ModuleInEditor opened(L"kvb_closed_refs", L"Closed.kvb");
+    const Editor& editor = opened.editor;
+    const std::wstring& path = opened.path;
     editor.S(JMM_STYLEBITSPUT, JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS, JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
     REQUIRE(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1); // a second sheet, so that closing removes the first
-    session.Open(SampleLine("2_0", L"#") + L"\r\nSub Main\r\nEnd Sub\r\n");
+    opened.Open(SampleLine("2_0", L"#") + L"\r\nSub Main\r\nEnd Sub\r\n");
     REQUIRE(editor.S(JMM_SHEETCOUNT) == 2);
     CHECK(EngineKnowsSample(editor, path));
     CHECK(editor.S(JMM_CLOSESHEET, 0, LPARAM{0}) == 0);
@@ -496,9 +496,9 @@ TEST_CASE("A module's references are in the code unit while its sheet is open, a
 
 TEST_CASE("A '#Reference line put into the code moves into the module's reference block")
 {
-    ModuleInEditor session(L"kvb_moved_refs", L"Moved.kvb");
-    const Editor& editor = session.editor;
-    session.Open(L"'#Reference Tools>\r\nSub Main\r\nEnd Sub\r\n");
+    ModuleInEditor opened(L"kvb_moved_refs", L"Moved.kvb");
+    const Editor& editor = opened.editor;
+    opened.Open(L"'#Reference Tools>\r\nSub Main\r\nEnd Sub\r\n");
     editor.S(JMM_SELSTARTPUT, 0, 0);
     editor.S(JMM_SELTEXTPUT, 0, reinterpret_cast<LPARAM>(L"'#Reference Other>\r\n"));
     Settle();
@@ -508,10 +508,10 @@ TEST_CASE("A '#Reference line put into the code moves into the module's referenc
 
 TEST_CASE("While the editor is read only the dialog toggles nothing and OK writes nothing")
 {
-    ModuleInEditor session(L"kvb_readonly_refs", L"ReadOnly.kvb");
-    const Editor& editor = session.editor;
+    ModuleInEditor opened(L"kvb_readonly_refs", L"ReadOnly.kvb");
+    const Editor& editor = opened.editor;
     const std::wstring module = SampleLine("1_0", L"") + L"\r\nSub Main\r\nEnd Sub\r\n";
-    session.Open(module);
+    opened.Open(module);
     editor.S(JMM_READONLYPUT, 0, 1);
     RunReferencesDialog(editor, [&](HWND dialog) {
         HWND list = GetDlgItem(dialog, kComList);
@@ -548,8 +548,8 @@ BOOL __stdcall WriteHostModule(HWND, LPCWSTR name, LPCWSTR text)
 
 TEST_CASE("A project module's references are its project's leading comments, written back through the host")
 {
-    ModuleInEditor session(L"kvb_project_refs", L"unused.kvb"); // the host holds the modules
-    const Editor& editor = session.editor;
+    ModuleInEditor opened(L"kvb_project_refs", L"unused.kvb"); // the host holds the modules
+    const Editor& editor = opened.editor;
     editor.S(JMM_READMACROCALLBACK, 0, reinterpret_cast<LPARAM>(ReadHostModule));
     editor.S(JMM_WRITEMACROCALLBACK, 0, reinterpret_cast<LPARAM>(WriteHostModule));
     const std::wstring sampleLine = SampleLine("1_0", L"#");
