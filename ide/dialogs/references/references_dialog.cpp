@@ -269,9 +269,10 @@ void ReferencesDlgTakeName(HWND dialog, ReferencesDlgState& state)
     if (state.mode != 0) return;
     const int index = SelectedIndex(dialog, state);
     if (index < 0 || index >= state.com.Count() || state.com.At(index)->fixed) return;
-    wchar_t name[256] = {};
-    GetDlgItemTextW(dialog, kRefsNameEdit, name, 256);
-    static_cast<ComReference*>(state.com.At(index))->SetName(name);
+    HWND edit = GetDlgItem(dialog, kRefsNameEdit);
+    std::vector<wchar_t> name(static_cast<size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+    GetWindowTextW(edit, name.data(), static_cast<int>(name.size()));
+    static_cast<ComReference*>(state.com.At(index))->SetName(name.data());
 }
 
 void ReferencesDlgBuildText(ReferencesDlgState& state)

@@ -342,7 +342,7 @@ TEST_CASE("A module of the .NET dialect without .NET at hand: its assembly lines
         CHECK(IsDlgButtonChecked(dialog, 137) == BST_CHECKED);
         CHECK(IsWindowVisible(GetDlgItem(dialog, 139)));
         CHECK_FALSE(IsWindowVisible(GetDlgItem(dialog, kComList)));
-        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        PressOk(dialog);
     });
     CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(module));
 
