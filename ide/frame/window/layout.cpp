@@ -20,6 +20,8 @@ constexpr int kDropItems = 8;
 constexpr int kDropExtraRows = 4;
 // In list mode 1 the procedure list is at most this many characters wide.
 constexpr int kProcListColumns = 30;
+// The width of a client edge's side.
+constexpr int kClientEdge = 2;
 
 bool IsShownAll(HWND window)
 {
@@ -168,6 +170,9 @@ void EditorFrame::Layout()
         const int width = static_cast<int>(SendMessageW(sheetTabs, STM_GETCELLWIDTH, 0, 0));
         Place(sheetTabs, codeLeft, top, width, bottom - top);
         codeLeft += width;
+        // In the new look the column's right edge stands in for the code pane's client edge, which it covers (it
+        // lies above the code pane), so that the current sheet's cell opens into the code.
+        if (newLook) codeLeft -= kClientEdge;
     }
 
     Place(windows.codePane, codeLeft, top, W + b - codeLeft, bottom - top);

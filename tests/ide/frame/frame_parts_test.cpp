@@ -6,6 +6,7 @@
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/commands/command_ids.h"
+#include "ide/frame/controls/tab_protocol.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/app_info.h"
 #include "ide/frame/window/editor_frame.h"
@@ -504,4 +505,37 @@ TEST_CASE("the object and procedure lists share the width in list mode 2; the pr
     CHECK(alone.left == 0);
     CHECK(alone.right - alone.left == std::min(width, 30 * static_cast<int>(letter.cx)));
     CHECK_FALSE(IsWindowVisible(objects));
+}
+
+TEST_CASE("the sheet column stands at the code pane's left, over its client edge, and goes with the sheet tabs")
+{
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_SHEETTABS);
+    const HWND tabs = GetDlgItem(f.window, IDE_CHILD_SHEET_TABS);
+    const HWND code = f.frame->windows.codePane;
+    REQUIRE(tabs);
+    REQUIRE(code);
+    ShowWindow(f.window, SW_SHOWNA);
+    const auto placeOf = [&](HWND child) {
+        f.frame->ProcessNow(PendingUpdate::Layout);
+        RECT rect;
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    };
+
+    const RECT column = placeOf(tabs);
+    const RECT pane = placeOf(code);
+    CHECK(IsWindowVisible(tabs));
+    CHECK(column.right - column.left == SendMessageW(tabs, STM_GETCELLWIDTH, 0, 0));
+    CHECK(column.top == pane.top);
+    CHECK(column.bottom == pane.bottom);
+    // In the new look the column's own edge lines replace the code pane's left edge; the column lies above it.
+    const int overlap = IsNewLook() ? 2 : 0;
+    CHECK(pane.left == column.right - overlap);
+    const POINT onEdge = {column.right - 1, (column.top + column.bottom) / 2};
+    CHECK(ChildWindowFromPointEx(f.window, onEdge, CWP_SKIPINVISIBLE) == tabs);
+
+    f.frame->SetStyleBits(JM_STYLE_SHEETTABS, 0);
+    CHECK_FALSE(IsWindowVisible(tabs));
+    CHECK(placeOf(code).left == column.left);
 }
