@@ -343,11 +343,22 @@ TEST_CASE("a child editor passes for an EDIT control whose text is the current s
     CHECK(SendMessageW(frame, WM_GETTEXT, 64, 0) == 0);
 
     // EDIT messages that the frame does not answer itself reach the code pane; undo follows the current sheet.
+    // An edit marks the text modified and tells the parent, as an EDIT control does.
+    SendMessageW(frame, EM_SETMODIFY, FALSE, 0);
+    Settle();
+    parentCommands.clear();
     SendMessageW(frame, EM_SETSEL, 0, 0);
     SendMessageW(frame, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"' note\r\n"));
+    Settle();
+    CHECK(std::count(parentCommands.begin(), parentCommands.end(), std::pair(7, EN_CHANGE)) >= 1);
+    CHECK(SendMessageW(frame, EM_GETMODIFY, 0, 0) == TRUE);
     CHECK(GetWindowTextLengthW(frame) == length + 8);
     CHECK(SendMessageW(frame, EM_CANUNDO, 0, 0) == TRUE);
     SendMessageW(frame, EM_UNDO, 0, 0);
+    CHECK(GetWindowTextLengthW(frame) == length);
+    CHECK(SendMessageW(frame, EM_GETMODIFY, 0, 0) == FALSE); // back to the text as it was
+    SendMessageW(frame, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"x"));
+    SendMessageW(frame, WM_UNDO, 0, 0);
     CHECK(GetWindowTextLengthW(frame) == length);
 
     for (int modified : {0, 1, 0}) {
