@@ -99,6 +99,15 @@ struct Frame {
         }
         return count;
     }
+    /// Lays the frame out now and answers where a child went, in the frame's client coordinates.
+    RECT LaidOut(HWND child)
+    {
+        frame->ProcessNow(PendingUpdate::Layout);
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    }
     void Drain()
     {
         MSG posted;
@@ -284,20 +293,13 @@ TEST_CASE("the debug panes take a third of the room, or reach down to the splitt
     ShowWindow(immediate, SW_SHOWNA);
     ShowWindow(f.window, SW_SHOWNA);
     REQUIRE(IsWindowVisible(immediate));
-    const auto paneRect = [&] {
-        f.frame->ProcessNow(PendingUpdate::Layout);
-        RECT rect;
-        GetWindowRect(immediate, &rect);
-        MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&rect), 2);
-        return rect;
-    };
     RECT status;
     GetWindowRect(GetDlgItem(f.window, IDE_CHILD_STATUSBAR), &status);
     MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&status), 2);
     const int bottom = status.top; // the room ends where the status bar begins
 
     f.frame->layout.splitter = 0;
-    const RECT automatic = paneRect();
+    const RECT automatic = f.LaidOut(immediate);
     const int top = automatic.top;
     CHECK(automatic.bottom - top == (bottom - top) / 3);
     CHECK(f.frame->layout.splitter < 0); // automatic, and where a drag would start
@@ -313,7 +315,7 @@ TEST_CASE("the debug panes take a third of the room, or reach down to the splitt
     for (const auto& c : cases) {
         CAPTURE(c.splitter);
         f.frame->layout.splitter = c.splitter;
-        const RECT panes = paneRect();
+        const RECT panes = f.LaidOut(immediate);
         CHECK(panes.top == top);
         CHECK(panes.bottom - panes.top == c.height);
     }
@@ -333,15 +335,8 @@ TEST_CASE("dragging the splitter bar stays clear of both ends, and a cancelled d
     const HWND immediate = child(IDE_CHILD_IMMEDIATE);
     f.frame->windows.codePane = child(IDE_CHILD_CODE); // the text areas, or stand-ins where there are none
     ShowWindow(f.window, SW_SHOWNA);
-    const auto place = [&](HWND window) {
-        f.frame->ProcessNow(PendingUpdate::Layout);
-        RECT rect;
-        GetWindowRect(window, &rect);
-        MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&rect), 2);
-        return rect;
-    };
-    const RECT panes = place(immediate);
-    const RECT code = place(f.frame->windows.codePane);
+    const RECT panes = f.LaidOut(immediate);
+    const RECT code = f.LaidOut(f.frame->windows.codePane);
     const int barY = (panes.bottom + code.top) / 2;
     const auto mouse = [&](UINT message, int y) {
         SendMessageW(f.window, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(20, y));
@@ -483,24 +478,17 @@ TEST_CASE("the object and procedure lists share the width in list mode 2; the pr
     RECT client;
     GetClientRect(f.window, &client);
     const int width = client.right; // no project pane
-    const auto placeOf = [&](HWND list) {
-        f.frame->ProcessNow(PendingUpdate::Layout);
-        RECT rect;
-        GetWindowRect(list, &rect);
-        MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&rect), 2);
-        return rect;
-    };
 
     f.frame->settings.dialogMode = 2;
-    const RECT left = placeOf(objects);
-    const RECT right = placeOf(procedures);
+    const RECT left = f.LaidOut(objects);
+    const RECT right = f.LaidOut(procedures);
     CHECK(left.left == 0);
     CHECK(left.right - left.left == width / 2 - 4);
     CHECK(right.left == width + 4 - width / 2);
     CHECK(right.right - right.left == width / 2 - 4);
 
     f.frame->settings.dialogMode = 1;
-    const RECT alone = placeOf(procedures);
+    const RECT alone = f.LaidOut(procedures);
     const SIZE letter = kvb::ide::WindowRef(procedures).MeasureText(L"A");
     CHECK(alone.left == 0);
     CHECK(alone.right - alone.left == std::min(width, 30 * static_cast<int>(letter.cx)));
@@ -515,16 +503,9 @@ TEST_CASE("the sheet column stands at the code pane's left, over its client edge
     REQUIRE(tabs);
     REQUIRE(code);
     ShowWindow(f.window, SW_SHOWNA);
-    const auto placeOf = [&](HWND child) {
-        f.frame->ProcessNow(PendingUpdate::Layout);
-        RECT rect;
-        GetWindowRect(child, &rect);
-        MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&rect), 2);
-        return rect;
-    };
 
-    const RECT column = placeOf(tabs);
-    const RECT pane = placeOf(code);
+    const RECT column = f.LaidOut(tabs);
+    const RECT pane = f.LaidOut(code);
     CHECK(IsWindowVisible(tabs));
     CHECK(column.right - column.left == SendMessageW(tabs, STM_GETCELLWIDTH, 0, 0));
     CHECK(column.top == pane.top);
@@ -537,5 +518,5 @@ TEST_CASE("the sheet column stands at the code pane's left, over its client edge
 
     f.frame->SetStyleBits(JM_STYLE_SHEETTABS, 0);
     CHECK_FALSE(IsWindowVisible(tabs));
-    CHECK(placeOf(code).left == column.left);
+    CHECK(f.LaidOut(code).left == column.left);
 }
