@@ -5,6 +5,7 @@
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "tests/support/host.h"
 
+#include <korvane/codeunit.h>
 #include <korvane/editor.h>
 #include <shlobj.h>
 
@@ -203,6 +204,26 @@ TEST_CASE("an editor destroyed without being closed lets go of the host's event 
     CHECK(events.references == 2);
     DestroyWindow(frame);
     CHECK(events.references == 1);
+}
+
+namespace {
+
+void __stdcall DestroyEditor(HWND editor) { DestroyWindow(editor); }
+
+} // namespace
+
+TEST_CASE("a code unit that outlives its editor goes on running and reports to nobody")
+{
+    HWND frame = JM_CreateOverlappedWindow(0, 0, 400, 300);
+    REQUIRE(frame);
+    auto* unit = reinterpret_cast<_CodeUnit*>(SendMessageW(frame, JMM_CODEUNIT, 0, 0)); // a reference of ours
+    REQUIRE(unit);
+    // The macro lets the host's events through, in which the host closes the editor; then it prints and pauses,
+    // which the editor's callback object would tell its editor.
+    SendMessageW(frame, JMM_DOEVENTSCALLBACK, 0, reinterpret_cast<LPARAM>(&DestroyEditor));
+    CHECK(CU_RunThisW(unit, L"Sub Main\r\nDoEvents\r\nDebug.Print \"after\"\r\nStop\r\nDebug.Print \"end\"\r\nEnd Sub\r\n"));
+    CHECK_FALSE(IsWindow(frame));
+    unit->Release();
 }
 
 TEST_CASE("letters typed into the code pane pass the frame's keys and reach the text")
