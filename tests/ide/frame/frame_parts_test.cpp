@@ -520,3 +520,44 @@ TEST_CASE("the sheet column stands at the code pane's left, over its client edge
     CHECK_FALSE(IsWindowVisible(tabs));
     CHECK(f.LaidOut(code).left == column.left);
 }
+
+TEST_CASE("typing into a read-only code pane is the frame's: it says why, or offers to end the macro")
+{
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_STATUSBAR);
+    OA_IgnoreDialogsSet(TRUE);
+    const EditPane code = f.frame->CodePane();
+    const auto status = [&] {
+        wchar_t text[80] = {};
+        GetWindowTextW(GetDlgItem(f.window, IDE_CHILD_STATUSBAR), text, 80);
+        return std::wstring(text);
+    };
+
+    // An editor made read-only by its host tells the user so.
+    f.frame->SetReadOnly(true);
+    REQUIRE(code.IsReadOnly());
+    f.frame->focus.focusedPane = IDE_CHILD_CODE;
+    CHECK(f.frame->ProcessKey(WM_CHAR, 'A'));
+    CHECK(status() == L"Macro/module is read only.");
+    CHECK(f.frame->ProcessKey(WM_KEYDOWN, VK_DELETE));
+    CHECK_FALSE(f.frame->ProcessKey(WM_KEYDOWN, VK_LEFT)); // moving about is the pane's own
+    // A read-only debug pane with the focus keeps its keys.
+    f.frame->focus.focusedPane = IDE_CHILD_STACK;
+    CHECK_FALSE(f.frame->ProcessKey(WM_CHAR, 'A'));
+    f.frame->focus.focusedPane = IDE_CHILD_CODE;
+    f.frame->SetReadOnly(false);
+
+    // The code of a paused macro is read-only too: the frame asks whether to end it (a box the host hears of).
+    f.frame->CurrentSheet()->SetText(L"Sub Main\r\n\tStop\r\nEnd Sub\r\n");
+    CHECK(f.frame->RunCommand(CommandIdValue(CommandId::Run), false));
+    f.Drain();
+    REQUIRE(f.frame->CurrentSheetHoldsMacro());
+    REQUIRE(code.IsReadOnly());
+    f.frame->host.callbacks.notify = RecordNotification;
+    toldCodes.clear();
+    CHECK(f.frame->ProcessKey(WM_CHAR, 'A'));
+    CHECK(std::count(toldCodes.begin(), toldCodes.end(), JM_NOTIFY_MODALBEGIN) == 1);
+    CHECK(f.frame->CurrentSheetHoldsMacro()); // the box was not answered Yes
+    f.frame->host.callbacks.notify = nullptr;
+    f.frame->RunCommand(CommandIdValue(CommandId::End), false);
+    OA_IgnoreDialogsSet(FALSE);
+}
