@@ -128,10 +128,9 @@ void EditorFrame::Layout()
         const int p = top + t - nl + 3;
         const int room = bottom - p;
         int height;
-        if (layout.splitter < 1) {
+        const bool automatic = layout.splitter < 1;
+        if (automatic) {
             height = room / 3;
-            // Automatic: the bar's place is kept as a negative number, from which a drag starts.
-            layout.splitter = -(p + height + 1);
         } else {
             height = layout.splitter - p - 1;
             if (room - height < kCodePaneMinimum)
@@ -139,6 +138,10 @@ void EditorFrame::Layout()
             else if (height < kPaneStripMinimum)
                 height = kPaneStripMinimum;
         }
+        // A window smaller than its bars leaves no room at all, and the code pane still starts below the panes.
+        height = std::max(height, 0);
+        // Automatic: the bar's place is kept as a negative number, from which a drag starts.
+        if (automatic) layout.splitter = -(p + height + 1);
         for (int id = IDE_CHILD_IMMEDIATE; id <= IDE_CHILD_LOADED; ++id) Place(Child(id), x0 - b, p, w + 2 * b, height);
         top = p + height + 2;
     }

@@ -319,6 +319,13 @@ TEST_CASE("the debug panes take a third of the room, or reach down to the splitt
         CHECK(panes.top == top);
         CHECK(panes.bottom - panes.top == c.height);
     }
+
+    // A window lower than its bars has no room for the panes, and still keeps the code below them.
+    f.frame->layout.splitter = 0;
+    SetWindowPos(f.window, nullptr, 0, 0, 120, 60, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT squeezed = f.LaidOut(immediate);
+    CHECK(squeezed.bottom == squeezed.top);
+    CHECK(f.LaidOut(f.frame->windows.codePane).top >= squeezed.bottom);
 }
 
 TEST_CASE("dragging the splitter bar stays clear of both ends, and a cancelled drag keeps where the bar got to")
