@@ -347,7 +347,10 @@ void Sheet::OpenUsedModules()
         host_.ShowMessage(kNoUsesMessage);
     } else {
         for (const UsesEntry& use : uses_) {
-            if (host_.OpenUsedModule(use.moduleName.Get())) continue;
+            // A '#Uses name is relative to this module, as the engine reads it.
+            const WString mapped =
+                HasHostName() ? use.moduleName : host_.MapMacroName(use.moduleName.Get(), macroName_.Get());
+            if (host_.OpenUsedModule(mapped.Get())) continue;
             host_.ShowMessage(kCannotOpenModuleMessage);
             if (view_) view_->SetCaret(use.line, -2, static_cast<int>(ScrollMode::kNearest));
             break;
