@@ -4,6 +4,7 @@
 #include "ide/frame/files/file_commands.h"
 #include "ide/frame/files/module_references.h"
 
+#include "ide/frame/callback/host_events.h"
 #include "ide/frame/debugger/channel.h"
 
 #include "base/bstr.h"
@@ -228,16 +229,50 @@ WString ReadModuleText(EditorFrame& frame, const wchar_t* name)
     return text;
 }
 
+bool WriteSheetProperties(EditorFrame& frame, Sheet& sheet, bool withText)
+{
+    if (!frame.host.events && !frame.host.callbacks.properties) return true;
+    // What the host adds or removes while it reads them counts as the module's own references.
+    frame.CodeUnitSpecial(kSpecialUserExtension, 1);
+    bool asked = false;
+    const WString properties = withText ? sheet.PropertiesText() : WString();
+    const bool answer = host_events::ParseModuleProperties(frame, sheet.MacroName().Text(), properties.Text(), asked);
+    frame.CodeUnitSpecial(kSpecialUserExtension, 0);
+    return answer;
+}
+
 void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const wchar_t* text, Sheet* sheet)
 {
     Sheet* target = sheet ? sheet : frame.sheets.current;
     if (!target) return;
-    WString keptName = target->MacroName();
-    // TODO(#18): a module's host-parsed properties go to the engine when the text changes.
-    ApplySheetReferences(frame, target, nullptr, false);
+    if (!text) text = L"";
+    const WString keptName = target->MacroName();
+    const WString oldHeader = target->HeaderText();
+    const WString oldReferences = target->ReferenceText();
+    // Another module in the sheet is offered to the host afresh, even where the host declined the last one.
+    PropertiesState properties = target->GetPropertiesState();
+    if (newName && properties == PropertiesState::kDeclined) properties = PropertiesState::kNotGiven;
+
+    // The engine's view of the module (its references, and the properties the host holds) follows only a new name
+    // or a changed header or reference block.
+    target->ReadReferenceBlock(text);
+    const bool changed = newName || !oldHeader.Equals(target->HeaderText().Text()) ||
+                         !oldReferences.Equals(target->ReferenceText().Text());
+    const bool loaded = IsMacroSheet(frame, target);
+    if (changed) {
+        frame.DropEngineTables(*target);
+        if (target == frame.sheets.current) frame.CheckContainerKeywords(false);
+        if (!loaded) {
+            if (properties == PropertiesState::kHostParsed) {
+                WriteSheetProperties(frame, *target, false);
+                properties = PropertiesState::kNotGiven;
+            }
+            ApplySheetReferences(frame, target, nullptr, false);
+        }
+    }
+
     target->BatchUpdate(true);
-    target->LoadFileText(newName ? name : keptName.Text(), text ? text : L"");
-    if (!IsMacroSheet(frame, target)) ApplySheetReferences(frame, target, nullptr, true);
+    target->LoadFileText(newName ? name : keptName.Text(), text);
     if (target == frame.sheets.current)
         frame.RequestUpdate(PendingUpdate::CaretProcedure | PendingUpdate::Layout | PendingUpdate::RemoteCommandStates);
     // The engine's breakpoints of the module become marks on the sheet's lines.
@@ -249,7 +284,16 @@ void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const 
             if (line - hidden > 0) target->SetBreakpointMark(line - hidden, 1);
         }
     }
+    if (changed) {
+        if (!loaded) ApplySheetReferences(frame, target, nullptr, true);
+        if (properties == PropertiesState::kNotGiven)
+            properties = loaded || WriteSheetProperties(frame, *target, true) ? PropertiesState::kHostParsed
+                                                                              : PropertiesState::kDeclined;
+    }
+    target->SetPropertiesState(properties);
     target->ResolveUses();
+    frame.UpdateBrowseContexts();
+    target->ReloadReferences();
     target->BatchUpdate(false);
 }
 
@@ -451,7 +495,11 @@ bool QuerySaveSheet(EditorFrame& frame, bool canCancel, bool skipHost, Sheet* sh
 bool CloseSheet(EditorFrame& frame, Sheet* sheet, bool keepLast)
 {
     if (!sheet) return false;
-    // TODO(#20): a closed module's references leave the engine; TODO(#18): and its host-parsed properties are written.
+    // TODO(#20): a closed module's references leave the engine.
+    if (!keepLast && sheet->GetPropertiesState() == PropertiesState::kHostParsed && !IsMacroSheet(frame, sheet)) {
+        WriteSheetProperties(frame, *sheet, false);
+        sheet->SetPropertiesState(PropertiesState::kNotGiven);
+    }
     if (!sheet->Prev() && !sheet->Next()) {
         if (!keepLast) NewModule(frame, kKindMacro, sheet);
         return false;

@@ -533,3 +533,113 @@ TEST_CASE("A host puts another code unit into the frame and reads it back")
     CHECK(editor.S(JMM_RUNTHIS, 0, L"Debug.Print 1") == 1);
     other->Release();
 }
+
+namespace {
+
+/// What the host was told of a module's properties: its name and the properties text (empty when taken back).
+struct PropertiesCall {
+    std::wstring name;
+    std::wstring properties;
+    bool operator==(const PropertiesCall&) const = default;
+};
+std::vector<PropertiesCall> propertiesCalls;
+bool propertiesAnswer = true;
+
+BOOL __stdcall PropertiesHook(HWND, LPCWSTR name, LPCWSTR properties)
+{
+    propertiesCalls.push_back({name, properties});
+    return propertiesAnswer;
+}
+
+/// An event object that answers only the module-properties event.
+class PropertiesEvents final : public IDispatch {
+public:
+    HRESULT __stdcall QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid != IID_IUnknown && iid != IID_IDispatch) return *out = nullptr, E_NOINTERFACE;
+        return *out = this, S_OK;
+    }
+    ULONG __stdcall AddRef() override { return 2; }
+    ULONG __stdcall Release() override { return 1; }
+    HRESULT __stdcall GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
+    HRESULT __stdcall GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT __stdcall GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT __stdcall Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* arguments, VARIANT* result, EXCEPINFO*,
+                             UINT*) override
+    {
+        constexpr DISPID kModuleProperties = 16;
+        if (id != kModuleProperties) return DISP_E_MEMBERNOTFOUND;
+        if (!arguments || arguments->cArgs != 2) return DISP_E_BADPARAMCOUNT;
+        // The arguments come last first.
+        const VARIANT& name = arguments->rgvarg[1];
+        const VARIANT& properties = arguments->rgvarg[0];
+        if (name.vt != VT_BSTR || properties.vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+        propertiesCalls.push_back({name.bstrVal ? name.bstrVal : L"", properties.bstrVal ? properties.bstrVal : L""});
+        if (result) {
+            result->vt = VT_BOOL;
+            result->boolVal = propertiesAnswer ? VARIANT_TRUE : VARIANT_FALSE;
+        }
+        return S_OK;
+    }
+};
+
+} // namespace
+
+TEST_CASE("A module's properties go to the host when its header comes in or changes, and are taken back when it goes")
+{
+    Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    PropertiesEvents events;
+    SUBCASE("through the event object")
+    {
+        editor.S(JMM_EVENTSPUT, 0, reinterpret_cast<LPARAM>(static_cast<IDispatch*>(&events)));
+    }
+    SUBCASE("through the C callback")
+    {
+        editor.S(JMM_PROPERTIESCALLBACK, 0, reinterpret_cast<LPARAM>(&PropertiesHook));
+    }
+    propertiesCalls.clear();
+    propertiesAnswer = true;
+    const std::wstring name = editor.Text(JMM_MACRONAME);
+    const std::wstring header = L"VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1 'True\r\nEND\r\n"
+                                L"Attribute VB_Name = \"Counter\"\r\n";
+    const std::wstring renamed = L"VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1 'True\r\nEND\r\n"
+                                 L"Attribute VB_Name = \"Tally\"\r\n";
+
+    // A header where there was none is offered (the new macro's, which counted as taken while no host was there,
+    // is taken back first); only the code changing is not news for the host.
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, header + L"Sub A\r\nEnd Sub\r\n") == 0);
+    CHECK(propertiesCalls == std::vector<PropertiesCall>{{name, L""}, {name, header}});
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, header + L"Sub B\r\nEnd Sub\r\n") == 0);
+    CHECK(propertiesCalls.size() == 2);
+    CHECK(editor.Text(JMM_FILETEXT) == header + L"Sub B\r\nEnd Sub\r\n");
+
+    // A changed header: the old properties are taken back before the new ones go.
+    propertiesCalls.clear();
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, renamed + L"Sub B\r\nEnd Sub\r\n") == 0);
+    CHECK(propertiesCalls == std::vector<PropertiesCall>{{name, L""}, {name, renamed}});
+
+    // A host that declines them is not asked to take them back.
+    propertiesCalls.clear();
+    propertiesAnswer = false;
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, header + L"Sub B\r\nEnd Sub\r\n") == 0);
+    CHECK(propertiesCalls == std::vector<PropertiesCall>{{name, L""}, {name, header}});
+    propertiesCalls.clear();
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, renamed + L"Sub B\r\nEnd Sub\r\n") == 0);
+    CHECK(propertiesCalls.empty());
+
+    // Closing a sheet whose properties the host holds takes them back.
+    propertiesAnswer = true;
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1);
+    REQUIRE(editor.S(JMM_SHEETCOUNT) == 2);
+    const std::wstring second = editor.Text(JMM_MACRONAME);
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, header) == 0);
+    propertiesCalls.clear();
+    CHECK(editor.S(JMM_CLOSESHEET, 0, LPARAM{2}) == 0);
+    CHECK(propertiesCalls == std::vector<PropertiesCall>{{second, L""}});
+    propertiesCalls.clear();
+    // The only sheet, whose properties the host declined, is emptied: the host hears only of the new macro.
+    CHECK(editor.S(JMM_CLOSESHEET, 0, LPARAM{1}) == 0);
+    CHECK(propertiesCalls == std::vector<PropertiesCall>{{editor.Text(JMM_MACRONAME), L""}});
+    editor.S(JMM_EVENTSPUT, 0, LPARAM{0});
+}
