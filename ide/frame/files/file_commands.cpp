@@ -536,6 +536,8 @@ void ActivateSheet(EditorFrame& frame, Sheet* sheet)
     if (sheet && sheet != frame.sheets.current) {
         UpdateSheetTab(frame, 0, frame.CurrentSheetIndex());
         frame.sheets.current = sheet;
+        // The caret's procedure belonged to the last sheet: the local names are those of this one now.
+        if (frame.symbols.scanLine != 0) frame.SetScanLine(0);
         // The sheet's own names take the place of the last sheet's (made on demand when it has none yet), and the
         // keywords of another language are dropped.
         frame.symbols.keywordTables[3] = sheet->MacroKeywords();
