@@ -159,8 +159,10 @@ LRESULT ReadProperty(EditorFrame& frame, WPARAM wParam, LPARAM lParam)
         _CodeUnit* unit = LocalUnit(frame);
         return unit ? reinterpret_cast<LRESULT>(CU_EvaluateObjectW(unit, frame.texts.propertyName.Text(), 0)) : 0;
     }
+    // A remote engine's properties are not read here: the property reads as empty and the stored value stays.
+    if (frame.debugger.remote) return TextResult(WString(), wParam, lParam);
     // The length query evaluates; the fetch that follows copies that same value.
-    if ((!lParam || wParam == 0) && !frame.debugger.remote) frame.texts.propertyValue = EvaluateProperty(frame);
+    if (!lParam || wParam == 0) frame.texts.propertyValue = EvaluateProperty(frame);
     return TextResult(frame.texts.propertyValue, wParam, lParam);
 }
 
@@ -1252,8 +1254,12 @@ namespace kvb::ide {
 void EditorFrame::ReplaceCodeUnit(_CodeUnit* unit)
 {
     ForgetBrowseState();
-    // A host that keeps the old code unit must not reach this frame through it.
-    if (codeUnit_) CU_SetCallBack(codeUnit_.Get(), nullptr);
+    // A host that keeps the old code unit, or the callback object itself, must not reach this frame through it. A
+    // callback that a swap put on the old code unit belongs to another and stays.
+    if (CallBack* own = CallBack::Of(codeUnit_.Get()); own && own->Frame() == this) {
+        own->Rebind(nullptr);
+        CU_SetCallBack(codeUnit_.Get(), nullptr);
+    }
     if (unit) unit->AddRef();
     codeUnit_ = ComPtr<_CodeUnit>::Adopt(unit);
     if (codeUnit_) AttachCallBack();

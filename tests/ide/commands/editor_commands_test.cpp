@@ -521,9 +521,22 @@ TEST_CASE("A host puts another code unit into the frame and reads it back")
 {
     Editor editor;
     REQUIRE(editor.window);
+    auto* own = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
+    REQUIRE(own);
+    IDispatch* editorsCallback = CU_CallBack(own);
+    REQUIRE(editorsCallback);
+    editorsCallback->Release(); // the code unit holds it; the pointer only tells it apart
     _CodeUnit* other = CU_CreateCodeUnitW(L"Other");
     REQUIRE(other);
     CHECK(editor.S(JMM_CODEUNITPUT, 0, reinterpret_cast<LPARAM>(other)) == 0);
+    // The code unit the host kept is back on its own callback; the new one has the editor's.
+    IDispatch* kept = CU_CallBack(own);
+    CHECK(kept != editorsCallback);
+    if (kept) kept->Release();
+    IDispatch* given = CU_CallBack(other);
+    CHECK(given != nullptr);
+    if (given) given->Release();
+    own->Release();
     auto* attached = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
     CHECK(attached == other);
     if (attached) attached->Release();
@@ -642,4 +655,26 @@ TEST_CASE("A module's properties go to the host when its header comes in or chan
     CHECK(editor.S(JMM_CLOSESHEET, 0, LPARAM{1}) == 0);
     CHECK(propertiesCalls == std::vector<PropertiesCall>{{editor.Text(JMM_MACRONAME), L""}});
     editor.S(JMM_EVENTSPUT, 0, LPARAM{0});
+}
+
+TEST_CASE("A code unit that took the editor's callback in a swap runs on after the editor is gone")
+{
+    _CodeUnit* kept = CU_CreateCodeUnitW(L"Kept");
+    REQUIRE(kept);
+    {
+        Editor editor;
+        REQUIRE(editor.window);
+        CHECK(editor.S(JMM_SWAPCALLBACKS, 0, reinterpret_cast<LPARAM>(kept)) == 0);
+        IDispatch* moved = CU_CallBack(kept);
+        CHECK(moved != nullptr);
+        if (moved) moved->Release();
+        // The editor's own code unit now has the kept one's callback (none): replacing it leaves that alone.
+        _CodeUnit* third = CU_CreateCodeUnitW(L"Third");
+        REQUIRE(third);
+        CHECK(editor.S(JMM_CODEUNITPUT, 0, reinterpret_cast<LPARAM>(third)) == 0);
+        third->Release();
+    }
+    // Debug output and notifications go to a callback whose editor has gone: nothing reaches a dead window.
+    CHECK(CU_RunThisW(kept, L"Debug.Print 1") != 0);
+    kept->Release();
 }
