@@ -174,6 +174,12 @@ public:
     void SetPropertiesState(PropertiesState state) { propertiesState_ = state; }
     /// What the host is handed as the module's properties: the header from its VERSION line on.
     WString PropertiesText() const { return headerText_.Mid(versionLineOffset_); }
+    /// A form file asks the host once for the header to use.
+    bool HeaderAskedOfHost() const { return headerAskedOfHost_; }
+    void SetHeaderAskedOfHost(bool asked) { headerAskedOfHost_ = asked; }
+    /// Puts another header in place of the one from the VERSION line on (the '#Uses lines before it stay), read
+    /// as a file header is; lines after the header's end are not taken.
+    void ReplaceFileHeader(const wchar_t* header);
 
     // ---- Undo and redo ----
 
@@ -337,6 +343,7 @@ private:
     bool macroLoaded_ = false;
     bool referencesApplied_ = false;
     PropertiesState propertiesState_ = PropertiesState::kNotGiven;
+    bool headerAskedOfHost_ = false;
     bool disposable_ = false;
     WString savedText_;
     std::unique_ptr<EditView> view_;
