@@ -241,6 +241,19 @@ bool WriteSheetProperties(EditorFrame& frame, Sheet& sheet, bool withText)
     return answer;
 }
 
+void RefreshHeaderFromHost(EditorFrame& frame, Sheet& sheet)
+{
+    if (!sheet.IsFormFile() || sheet.HeaderAskedOfHost()) return;
+    if (!frame.host.events && !frame.host.callbacks.header) return;
+    sheet.SetHeaderAskedOfHost(true);
+    const WString header = sheet.PropertiesText();
+    WString answer;
+    if (AskHostFormHeader(frame, sheet.MacroName().Text(), header.Text(), answer) && !answer.Equals(header.Text()))
+        sheet.ReplaceFileHeader(answer.Text());
+    // The host has read the module's properties now.
+    sheet.SetPropertiesState(PropertiesState::kHostParsed);
+}
+
 void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const wchar_t* text, Sheet* sheet)
 {
     Sheet* target = sheet ? sheet : frame.sheets.current;
@@ -252,6 +265,7 @@ void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const 
     // Another module in the sheet is offered to the host afresh, even where the host declined the last one.
     PropertiesState properties = target->GetPropertiesState();
     if (newName && properties == PropertiesState::kDeclined) properties = PropertiesState::kNotGiven;
+    if (newName) target->SetHeaderAskedOfHost(false);
 
     // The engine's view of the module (its references, and the properties the host holds) follows only a new name
     // or a changed header or reference block.
@@ -422,6 +436,7 @@ bool SaveMacro(EditorFrame& frame, const wchar_t* name, bool showMessages, Sheet
     }
     sheet->ClearExecutionLine();
     sheet->CommitEditedLine();
+    RefreshHeaderFromHost(frame, *sheet);
     WString text = sheet->ComposeFileText();
     if (text.IsEmpty()) text.Assign(L"\r\n");
 

@@ -161,6 +161,29 @@ bool WriteHostModule(EditorFrame& frame, const wchar_t* name, const wchar_t* tex
     return false;
 }
 
+bool AskHostFormHeader(EditorFrame& frame, const wchar_t* name, const wchar_t* header, WString& answer)
+{
+    if (!name) name = L"";
+    if (!header) header = L"";
+    if (IDispatch* events = Events(frame)) {
+        OA_ArgBlock block;
+        OA_ArgStart(2, &block);
+        OA_ArgAddStringW(&block, name);
+        OA_ArgAddStringW(&block, header);
+        Bstr given = Bstr::Adopt(OA_InvokeBSTRW(events, Id(HostEvent::FormHeader), &block, nullptr));
+        answer.Assign(given.Text());
+        return !given.IsEmpty();
+    }
+    JM_HeaderCallback ask = frame.host.callbacks.header;
+    if (!ask) return false;
+    // The host may put a new text in the place of ours; what is there afterwards is freed here.
+    Bstr given(header);
+    if (!given) return false;
+    ask(frame.Window(), name, given.Address());
+    answer.Assign(given.Text());
+    return !given.IsEmpty();
+}
+
 void TellHostSheetActivated(EditorFrame& frame, int position)
 {
     if (IDispatch* events = Events(frame))

@@ -698,6 +698,7 @@ LRESULT FileText(EditorFrame& frame, WPARAM wParam, LPARAM lParam)
 {
     Sheet* sheet = frame.GetTargetSheet(true);
     if (!sheet) return TextResult(WString(), wParam, lParam);
+    files::RefreshHeaderFromHost(frame, *sheet);
     return TextResult(sheet->ComposeFileText(), wParam, lParam);
 }
 

@@ -564,7 +564,17 @@ BOOL __stdcall PropertiesHook(HWND, LPCWSTR name, LPCWSTR properties)
     return propertiesAnswer;
 }
 
-/// An event object that answers only the module-properties event.
+std::vector<PropertiesCall> headerCalls;
+std::wstring headerAnswer;
+
+void __stdcall HeaderHook(HWND, LPCWSTR name, BSTR* header)
+{
+    headerCalls.push_back({name, *header});
+    SysFreeString(*header);
+    *header = SysAllocString(headerAnswer.c_str());
+}
+
+/// An event object that answers only the module-properties and form-header events.
 class PropertiesEvents final : public IDispatch {
 public:
     HRESULT __stdcall QueryInterface(REFIID iid, void** out) override
@@ -580,14 +590,23 @@ public:
     HRESULT __stdcall Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* arguments, VARIANT* result, EXCEPINFO*,
                              UINT*) override
     {
-        constexpr DISPID kModuleProperties = 16;
-        if (id != kModuleProperties) return DISP_E_MEMBERNOTFOUND;
+        constexpr DISPID kModuleProperties = 16, kFormHeader = 19;
+        if (id != kModuleProperties && id != kFormHeader) return DISP_E_MEMBERNOTFOUND;
         if (!arguments || arguments->cArgs != 2) return DISP_E_BADPARAMCOUNT;
         // The arguments come last first.
         const VARIANT& name = arguments->rgvarg[1];
         const VARIANT& properties = arguments->rgvarg[0];
         if (name.vt != VT_BSTR || properties.vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
-        propertiesCalls.push_back({name.bstrVal ? name.bstrVal : L"", properties.bstrVal ? properties.bstrVal : L""});
+        PropertiesCall call{name.bstrVal ? name.bstrVal : L"", properties.bstrVal ? properties.bstrVal : L""};
+        if (id == kFormHeader) {
+            headerCalls.push_back(call);
+            if (result) {
+                result->vt = VT_BSTR;
+                result->bstrVal = SysAllocString(headerAnswer.c_str());
+            }
+            return S_OK;
+        }
+        propertiesCalls.push_back(call);
         if (result) {
             result->vt = VT_BOOL;
             result->boolVal = propertiesAnswer ? VARIANT_TRUE : VARIANT_FALSE;
@@ -677,4 +696,45 @@ TEST_CASE("A code unit that took the editor's callback in a swap runs on after t
     // Debug output and notifications go to a callback whose editor has gone: nothing reaches a dead window.
     CHECK(CU_RunThisW(kept, L"Debug.Print 1") != 0);
     kept->Release();
+}
+
+TEST_CASE("A form file's module takes the header its host gives, asked once, before its text is read or saved")
+{
+    Editor editor(JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    PropertiesEvents events;
+    SUBCASE("through the event object")
+    {
+        editor.S(JMM_EVENTSPUT, 0, reinterpret_cast<LPARAM>(static_cast<IDispatch*>(&events)));
+    }
+    SUBCASE("through the C callback")
+    {
+        editor.S(JMM_HEADERCALLBACK, 0, reinterpret_cast<LPARAM>(&HeaderHook));
+    }
+    headerCalls.clear();
+    const std::wstring uses = L"'#Uses \"Helpers.bas\"\r\n";
+    const std::wstring header = L"VERSION 5.00\r\nBegin Form Main\r\n   Caption = \"Old\"\r\nEnd\r\n"
+                                L"Attribute VB_Name = \"Main\"\r\n";
+    const std::wstring code = L"Sub Form_Load\r\nEnd Sub\r\n";
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, uses + header + code) == 0);
+    const std::wstring name = editor.Text(JMM_MACRONAME);
+
+    // The answer takes the header's place from its VERSION line on; it ends its last line itself if need be.
+    headerAnswer = L"VERSION 5.00\r\nBegin Form Main\r\n   Caption = \"New\"\r\nEnd\r\nAttribute VB_Name = \"Main\"";
+    CHECK(editor.Text(JMM_FILETEXT) == uses + headerAnswer + L"\r\n" + code);
+    CHECK(headerCalls == std::vector<PropertiesCall>{{name, header}});
+    headerAnswer = L"VERSION 5.00\r\n";
+    CHECK(editor.Text(JMM_FILETEXT).find(L"\"New\"") != std::wstring::npos);
+    CHECK(headerCalls.size() == 1);
+
+    // The next module is asked about again; an answer that is no header keeps the module's own.
+    headerAnswer = L"Sub NotAHeader\r\n";
+    ScratchFolder folder(L"kvb_form_header");
+    const std::wstring path = folder / L"Main.frm";
+    WriteBytes(path, Utf8(header + code));
+    REQUIRE(editor.S(JMM_MACROFILE, 1, path) == 0);
+    CHECK(editor.S(JMM_MACROFILE, 0, path) == 0);
+    CHECK(headerCalls.size() == 2);
+    CHECK(ReadBytes(path) == Utf8(header + code));
+    editor.S(JMM_EVENTSPUT, 0, LPARAM{0});
 }
