@@ -353,6 +353,41 @@ TEST_CASE("Every host message survives null, negative and huge arguments")
     CHECK(editor.Text(JMM_FILETEXT) == kept);
 }
 
+TEST_CASE("Texts that cannot be read refuse the message; a buffer of one unit takes only the terminator")
+{
+    Editor editor(JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    const std::wstring kept = L"Sub Main\r\n\t' kept\r\nEnd Sub\r\n";
+    REQUIRE(editor.S(JMM_MACROTEXTPUT, 2, kept) == 0);
+    editor.S(JMM_TITLEPUT, 0, L"App");
+
+    const UINT takesText[] = {JMM_MACROTEXTPUT, JMM_MACROFILE, JMM_MACRONAMEPUT, JMM_TEXTPUT, JMM_SELTEXTPUT,
+                              JMM_MODULENAMEPUT, JMM_RUNFILE, JMM_RUNTHIS, JMM_PROJECT, JMM_TITLEPUT};
+    const LPARAM unreadable[] = {1, -1, 0x7FFFFFF0};
+    for (UINT message : takesText)
+        for (LPARAM pointer : unreadable) {
+            CAPTURE(message - WM_USER);
+            CAPTURE(pointer);
+            CHECK(editor.S(message, message == JMM_PROJECT ? 1 : 0, pointer) == 1);
+        }
+    CHECK(editor.Text(JMM_FILETEXT) == kept);
+    CHECK(editor.Text(JMM_TITLE).find(L"App") != std::wstring::npos);
+
+    const UINT textResults[] = {JMM_FILETEXT, JMM_MACRONAME, JMM_TITLE, JMM_FILTERNAMES, JMM_FILTERPATTERNS,
+                                JMM_EXTENSIONNAME, JMM_VERSION, JMM_OBJECTMODULE, JMM_MACROWORD, JMM_TEXT,
+                                JMM_OAVERSION, JMM_MENUSDESC};
+    for (UINT message : textResults) {
+        CAPTURE(message - WM_USER);
+        wchar_t buffer[2] = {L'x', L'y'};
+        CHECK(editor.S(message, 1, reinterpret_cast<LPARAM>(buffer)) == 0);
+        CHECK(buffer[0] == L'\0');
+        CHECK(buffer[1] == L'y');
+        // An unwritable buffer answers 0 and costs nothing.
+        CHECK(editor.S(message, 64, LPARAM{1}) == 0);
+    }
+    CHECK(editor.Text(JMM_FILETEXT) == kept);
+}
+
 TEST_CASE("Stored settings keep their documented ranges")
 {
     Editor editor;
