@@ -650,6 +650,18 @@ public:
     }
 };
 
+/// The host hears the editor through its event object in one run of the test, through a C callback in the other.
+void ListenThroughEachForm(const Editor& editor, IDispatch& events, UINT callbackMessage, LPARAM callback)
+{
+    bool throughEvents = false;
+    SUBCASE("through the event object") { throughEvents = true; }
+    SUBCASE("through the C callback") {}
+    if (throughEvents)
+        editor.S(JMM_EVENTSPUT, 0, reinterpret_cast<LPARAM>(&events));
+    else
+        editor.S(callbackMessage, 0, callback);
+}
+
 } // namespace
 
 TEST_CASE("A module's properties go to the host when its header comes in or changes, and are taken back when it goes")
@@ -657,14 +669,7 @@ TEST_CASE("A module's properties go to the host when its header comes in or chan
     Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
     REQUIRE(editor.window);
     PropertiesEvents events;
-    SUBCASE("through the event object")
-    {
-        editor.S(JMM_EVENTSPUT, 0, reinterpret_cast<LPARAM>(static_cast<IDispatch*>(&events)));
-    }
-    SUBCASE("through the C callback")
-    {
-        editor.S(JMM_PROPERTIESCALLBACK, 0, reinterpret_cast<LPARAM>(&PropertiesHook));
-    }
+    ListenThroughEachForm(editor, events, JMM_PROPERTIESCALLBACK, reinterpret_cast<LPARAM>(&PropertiesHook));
     propertiesCalls.clear();
     propertiesAnswer = true;
     const std::wstring name = editor.Text(JMM_MACRONAME);
@@ -738,14 +743,7 @@ TEST_CASE("A form file's module takes the header its host gives, asked once, bef
     Editor editor(JM_STYLE_FILECOMMANDS);
     REQUIRE(editor.window);
     PropertiesEvents events;
-    SUBCASE("through the event object")
-    {
-        editor.S(JMM_EVENTSPUT, 0, reinterpret_cast<LPARAM>(static_cast<IDispatch*>(&events)));
-    }
-    SUBCASE("through the C callback")
-    {
-        editor.S(JMM_HEADERCALLBACK, 0, reinterpret_cast<LPARAM>(&HeaderHook));
-    }
+    ListenThroughEachForm(editor, events, JMM_HEADERCALLBACK, reinterpret_cast<LPARAM>(&HeaderHook));
     headerCalls.clear();
     const std::wstring uses = L"'#Uses \"Helpers.bas\"\r\n";
     const std::wstring header = L"VERSION 5.00\r\nBegin Form Main\r\n   Caption = \"Old\"\r\nEnd\r\n"
