@@ -496,6 +496,20 @@ TEST_CASE("A frame without a code unit keeps the code unit's settings and refuse
     CHECK(editor.S(JMM_RUNTHIS, 0, L"Debug.Print 1") == 1);
     CHECK(editor.S(JMM_ISMACRO) == 1);
     CHECK(editor.S(JMM_FIRE) == 0);
+    CHECK(editor.S(JMM_ERROROFFSET) == 0); // no error: no offset
+}
+
+TEST_CASE("An error's offset in its line reaches the host counted from 1")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    CHECK(editor.S(JMM_RUNTHIS, 0, L"x = (1 +") == 1);
+    auto* unit = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
+    REQUIRE(unit);
+    const long offset = CU_ErrorOffset(unit);
+    CHECK(offset >= 0);
+    CHECK(editor.S(JMM_ERROROFFSET) == offset + 1);
+    unit->Release();
 }
 
 TEST_CASE("The recent files keep nine names, newest first, and lose one that no longer opens")
