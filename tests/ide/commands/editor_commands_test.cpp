@@ -251,6 +251,24 @@ TEST_CASE("Menus, accelerators, keys and toolbar buttons reach one command table
     CHECK(std::wstring(text) == L"New");
 }
 
+TEST_CASE("A pane left in front of the strip while hidden gives its place to the Immediate pane")
+{
+    Editor editor(JM_STYLE_SPLIT);
+    REQUIRE(editor.window);
+    ShowWindow(editor.window, SW_SHOWNA);
+    Settle();
+    const HWND code = GetDlgItem(editor.window, kCodePane), immediate = GetDlgItem(editor.window, 102),
+               stack = GetDlgItem(editor.window, 104);
+    REQUIRE(IsWindowVisible(immediate));
+    REQUIRE(!IsWindowVisible(stack)); // no macro is loaded
+    SetWindowPos(stack, code, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    REQUIRE(GetWindow(code, GW_HWNDNEXT) == stack);
+    editor.S(JMM_HOSTCOMMAND, JM_CMD_RUN, LPARAM{0}); // asking about a command recomputes the states
+    CHECK(GetWindow(code, GW_HWNDNEXT) == immediate);
+    CHECK(editor.S(JMM_COMMANDCHECKED, JM_CMD_IMMEDIATEPANE) == 1);
+    CHECK(editor.S(JMM_COMMANDCHECKED, JM_CMD_STACKPANE) == 0);
+}
+
 TEST_CASE("With sheet tabs untitled numbers are reused and the title names the sheet, its kind and the state")
 {
     Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
