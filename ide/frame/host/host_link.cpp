@@ -136,7 +136,9 @@ bool ReadHostModule(EditorFrame& frame, const wchar_t* name, WString& text)
     }
     if (JM_ReadMacroCallback read = frame.host.callbacks.readMacro) {
         int length = read(frame.Window(), name, nullptr);
-        if (length < 0) return false;
+        // A length no module reaches is taken as a host's mistake, not as a reason to ask for the memory.
+        constexpr int kLongestModule = 1 << 26;
+        if (length < 0 || length > kLongestModule) return false;
         // One unit more than the length, for the terminator.
         std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
         read(frame.Window(), name, buffer.data());

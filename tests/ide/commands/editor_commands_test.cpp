@@ -803,3 +803,28 @@ TEST_CASE("A form file's module takes the header its host gives, asked once, bef
     CHECK(ReadBytes(path) == Utf8(header + code));
     editor.S(JMM_EVENTSPUT, 0, LPARAM{0});
 }
+
+namespace {
+
+int __stdcall LyingRead(HWND, LPCWSTR, LPWSTR buffer)
+{
+    if (buffer) buffer[0] = L'x';
+    return 0x7FFFFFFF;
+}
+BOOL __stdcall RefusingWrite(HWND, LPCWSTR, LPCWSTR) { return FALSE; }
+
+} // namespace
+
+TEST_CASE("A host module whose host gives an impossible length or refuses the text is neither opened nor saved")
+{
+    Editor editor(JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    const std::wstring kept = L"Sub Main\r\n\t' kept\r\nEnd Sub\r\n";
+    REQUIRE(editor.S(JMM_MACROTEXTPUT, 2, kept) == 0);
+    editor.S(JMM_READMACROCALLBACK, 0, reinterpret_cast<LPARAM>(&LyingRead));
+    editor.S(JMM_WRITEMACROCALLBACK, 0, reinterpret_cast<LPARAM>(&RefusingWrite));
+    CHECK(editor.S(JMM_MACROFILE, 1, L"*Host") == 1);
+    CHECK(editor.S(JMM_MACROFILE, 0, L"*Host") == 1);
+    CHECK(editor.Text(JMM_FILETEXT) == kept);
+    CHECK(editor.Text(JMM_MACRONAME) != L"*Host");
+}
