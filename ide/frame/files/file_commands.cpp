@@ -510,13 +510,16 @@ bool QuerySaveSheet(EditorFrame& frame, bool canCancel, bool skipHost, Sheet* sh
 bool CloseSheet(EditorFrame& frame, Sheet* sheet, bool keepLast)
 {
     if (!sheet) return false;
+    const bool onlySheet = !sheet->Prev() && !sheet->Next();
+    if (onlySheet && keepLast) return false;
+    // A module that goes, or is emptied, is taken back from the host that holds its properties.
     // TODO(#20): a closed module's references leave the engine.
-    if (!keepLast && sheet->GetPropertiesState() == PropertiesState::kHostParsed && !IsMacroSheet(frame, sheet)) {
+    if (sheet->GetPropertiesState() == PropertiesState::kHostParsed && !IsMacroSheet(frame, sheet)) {
         WriteSheetProperties(frame, *sheet, false);
         sheet->SetPropertiesState(PropertiesState::kNotGiven);
     }
-    if (!sheet->Prev() && !sheet->Next()) {
-        if (!keepLast) NewModule(frame, kKindMacro, sheet);
+    if (onlySheet) {
+        NewModule(frame, kKindMacro, sheet);
         return false;
     }
     ReleaseUntitledName(frame, *sheet);

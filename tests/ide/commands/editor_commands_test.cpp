@@ -745,6 +745,16 @@ TEST_CASE("A module's properties go to the host when its header comes in or chan
     // The only sheet, whose properties the host declined, is emptied: the host hears only of the new macro.
     CHECK(editor.S(JMM_CLOSESHEET, 0, LPARAM{1}) == 0);
     CHECK(propertiesCalls == std::vector<PropertiesCall>{{editor.Text(JMM_MACRONAME), L""}});
+
+    // So does a sheet closed to make room for a tenth.
+    while (editor.S(JMM_SHEETCOUNT) < 9) REQUIRE(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1);
+    const std::wstring ninth = editor.Text(JMM_MACRONAME);
+    CHECK(editor.S(JMM_MACROTEXTPUT, 1, header) == 0); // and it may be closed unasked
+    propertiesCalls.clear();
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1);
+    CHECK(editor.S(JMM_SHEETCOUNT) == 9);
+    CHECK(std::count(propertiesCalls.begin(), propertiesCalls.end(), PropertiesCall{ninth, L""}) >= 1);
+    CHECK(std::count(propertiesCalls.begin(), propertiesCalls.end(), PropertiesCall{ninth, header}) == 0);
     editor.S(JMM_EVENTSPUT, 0, LPARAM{0});
 }
 
