@@ -379,8 +379,8 @@ TEST_CASE("Texts that cannot be read refuse the message; a buffer of one unit ta
     REQUIRE(editor.S(JMM_MACROTEXTPUT, 2, kept) == 0);
     editor.S(JMM_TITLEPUT, 0, L"App");
 
-    const UINT takesText[] = {JMM_MACROTEXTPUT, JMM_MACROFILE, JMM_MACRONAMEPUT, JMM_TEXTPUT, JMM_SELTEXTPUT,
-                              JMM_MODULENAMEPUT, JMM_RUNFILE, JMM_RUNTHIS, JMM_PROJECT, JMM_TITLEPUT};
+    const UINT takesText[] = {JMM_MACROTEXTPUT,  JMM_MACROFILE, JMM_MACRONAMEPUT, JMM_TEXTPUT, JMM_SELTEXTPUT,
+                              JMM_MODULENAMEPUT, JMM_RUNFILE,   JMM_RUNTHIS,      JMM_PROJECT, JMM_TITLEPUT};
     const LPARAM unreadable[] = {1, -1, 0x7FFFFFF0};
     for (UINT message : takesText)
         for (LPARAM pointer : unreadable) {
@@ -391,9 +391,9 @@ TEST_CASE("Texts that cannot be read refuse the message; a buffer of one unit ta
     CHECK(editor.Text(JMM_FILETEXT) == kept);
     CHECK(editor.Text(JMM_TITLE).find(L"App") != std::wstring::npos);
 
-    const UINT textResults[] = {JMM_FILETEXT, JMM_MACRONAME, JMM_TITLE, JMM_FILTERNAMES, JMM_FILTERPATTERNS,
-                                JMM_EXTENSIONNAME, JMM_VERSION, JMM_OBJECTMODULE, JMM_MACROWORD, JMM_TEXT,
-                                JMM_OAVERSION, JMM_MENUSDESC};
+    const UINT textResults[] = {JMM_FILETEXT,       JMM_MACRONAME,     JMM_TITLE,     JMM_FILTERNAMES,
+                                JMM_FILTERPATTERNS, JMM_EXTENSIONNAME, JMM_VERSION,   JMM_OBJECTMODULE,
+                                JMM_MACROWORD,      JMM_TEXT,          JMM_OAVERSION, JMM_MENUSDESC};
     for (UINT message : textResults) {
         CAPTURE(message - WM_USER);
         wchar_t buffer[2] = {L'x', L'y'};
