@@ -367,6 +367,13 @@ TEST_CASE("Every host message survives null, negative and huge arguments")
             REQUIRE(IsWindow(editor.window));
         }
     }
+    // Codes, ids and positions that name nothing are refused.
+    for (LPARAM value : {LPARAM{-2}, LPARAM{0x7FFFFFFF}, static_cast<LPARAM>(0x80000000)}) {
+        CAPTURE(value);
+        CHECK(editor.S(JMM_HOSTCOMMAND, static_cast<WPARAM>(value), LPARAM{0}) == 0);
+        CHECK(editor.S(JMM_RUNCOMMAND, 0, value) == 0);
+        CHECK(editor.S(JMM_CLOSESHEET, 0, value) == 1);
+    }
     Settle();
     CHECK(editor.Text(JMM_FILETEXT) == kept);
 }
