@@ -269,7 +269,9 @@ void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const 
 
     // The engine's view of the module (its references, and the properties the host holds) follows only a new name
     // or a changed header or reference block.
-    target->ReadReferenceBlock(text);
+    const int length = lstrlenW(text);
+    const wchar_t* code = target->ReadReferenceBlock(text, length);
+    const int codeLength = code ? length - static_cast<int>(code - text) : 0;
     const bool changed = newName || !oldHeader.Equals(target->HeaderText().Text()) ||
                          !oldReferences.Equals(target->ReferenceText().Text());
     const bool loaded = IsMacroSheet(frame, target);
@@ -286,7 +288,7 @@ void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const 
     }
 
     target->BatchUpdate(true);
-    target->LoadFileText(newName ? name : keptName.Text(), text);
+    target->Reload(true, newName ? name : keptName.Text(), code, codeLength);
     if (target == frame.sheets.current)
         frame.RequestUpdate(PendingUpdate::CaretProcedure | PendingUpdate::Layout | PendingUpdate::RemoteCommandStates);
     // The engine's breakpoints of the module become marks on the sheet's lines.
