@@ -162,6 +162,48 @@ static void OneCommandTable(HWND editor)
     free(menus);
 }
 
+/* Bad input answers the documented failure, and the open text survives all of it. */
+static void BadInput(HWND editor, const wchar_t* folder)
+{
+    static const wchar_t kept[] = L"Sub Main\r\n\t' kept\r\nEnd Sub\r\n";
+    CHECK(Send(editor, JMM_MACROTEXTPUT, 2, (LPARAM)kept) == 0);
+    const LRESULT length = (LRESULT)wcslen(kept);
+
+    /* Sizes 0 and 1, and a null buffer. */
+    wchar_t buffer[2] = {L'x', L'y'};
+    CHECK(Send(editor, JMM_FILETEXT, 0, (LPARAM)buffer) == length && buffer[0] == L'x');
+    CHECK(Send(editor, JMM_FILETEXT, 1, (LPARAM)buffer) == 0 && buffer[0] == 0 && buffer[1] == L'y');
+    CHECK(Send(editor, JMM_FILETEXT, 64, 0) == length);
+
+    /* Null, negative and huge arguments. */
+    const LPARAM odd[] = {0, -1, 0x7FFFFFFF, (LPARAM)0x80000000};
+    for (int i = 0; i < 4; ++i) {
+        CHECK(Send(editor, JMM_MACROTEXTPUT, 0, odd[i] == 0 ? 1 : odd[i]) == 1); /* unreadable texts */
+        CHECK(Send(editor, JMM_CURRENTSHEETPUT, 0, odd[i]) == 1);                /* only sheet 1 exists */
+        CHECK(Send(editor, JMM_COLORPUT, (WPARAM)odd[i], 0) == (odd[i] == 0 ? 0 : 1));
+        Send(editor, JMM_SELLENGTHPUT, 0, odd[i]);
+        Send(editor, JMM_SELSTARTPUT, 0, odd[i]);
+        Send(editor, JMM_LINEINDEX, 0, odd[i]);
+        Send(editor, JMM_LINEOFCHAR, 0, odd[i]);
+    }
+
+    /* A directory, a file with a damaged encoding mark, and names with quotes and line breaks. */
+    wchar_t damaged[MAX_PATH];
+    wcscat(wcscpy(damaged, folder), L"\\Damaged.kvb");
+    WriteFileBytes(damaged, "\xEF\xBBSub Main\r\nEnd Sub\r\n");
+    CHECK(Send(editor, JMM_MACROFILE, 1, (LPARAM)folder) == 1);
+    CHECK(Send(editor, JMM_MACROFILE, 0, (LPARAM)folder) == 1);
+    Send(editor, JMM_MACROFILE, 1, (LPARAM)damaged); /* opens as some text, or not at all */
+    CHECK(IsWindow(editor));
+    CHECK(Send(editor, JMM_MACROTEXTPUT, 2, (LPARAM)kept) == 0);
+    CHECK(Send(editor, JMM_MACROFILE, 1, (LPARAM)L"a\"b\r\nc.kvb") == 1);
+    CHECK(Send(editor, JMM_MACROFILE, 0, (LPARAM)L"\"\r\n\"") == 1);
+    CHECK(Send(editor, JMM_SHEETINDEX, 0, (LPARAM)L"\"unclosed") == 0);
+    CHECK(TextIs(editor, JMM_FILETEXT, kept));
+    CHECK(FilesIn(folder) == 1);
+    DeleteFileW(damaged);
+}
+
 int main(void)
 {
     wchar_t folder[MAX_PATH];
@@ -179,6 +221,7 @@ int main(void)
         Settle();
         FilesRoundTrip(editor, folder);
         OneCommandTable(editor);
+        BadInput(editor, folder);
         DestroyWindow(editor);
     }
     RemoveDirectoryW(folder);
