@@ -147,6 +147,15 @@ TEST_CASE("A module opens from its file, reads back exactly, and saves through a
         CHECK(editor.S(JMM_MACROFILE, 1, path) == 0);
         CHECK(editor.Text(JMM_FILETEXT) == wide);
     }
+    SUBCASE("a lone surrogate, which UTF-8 cannot hold, comes back from UTF-16")
+    {
+        const std::wstring lone = L"' \xD800 alone\r\n";
+        CHECK(editor.S(JMM_MACROTEXTPUT, 2, lone) == 0);
+        CHECK(editor.S(JMM_MACROFILE, 0, path) == 0);
+        CHECK(ReadBytes(path).compare(0, 2, "\xFF\xFE") == 0);
+        CHECK(editor.S(JMM_MACROFILE, 1, path) == 0);
+        CHECK(editor.Text(JMM_FILETEXT) == lone);
+    }
 }
 
 TEST_CASE("Paths that cannot be opened or saved answer 1 and lose no open text")
