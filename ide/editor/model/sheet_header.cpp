@@ -196,6 +196,17 @@ const wchar_t* Sheet::ReadFileHeader(const wchar_t* text, const wchar_t* end)
     return end;
 }
 
+void Sheet::ReplaceFileHeader(const wchar_t* header)
+{
+    const std::wstring old(headerText_.Text(), static_cast<size_t>(headerText_.Length()));
+    std::wstring whole = old.substr(0, static_cast<size_t>(versionLineOffset_));
+    whole += header ? header : L"";
+    if (!whole.empty() && whole.back() != L'\n') whole += L"\r\n"; // the code starts on a line of its own
+    ReadFileHeader(whole.c_str(), whole.c_str() + whole.size());
+    // Something that is no form file's header leaves the old one in place.
+    if (!isFormFile_) ReadFileHeader(old.c_str(), old.c_str() + old.size());
+}
+
 bool Sheet::ReadAttributeLines(const wchar_t* text, const wchar_t* end)
 {
     if (!text || !StartsNoCase(text, end, L"Attribute")) return false;

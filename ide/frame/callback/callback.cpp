@@ -187,8 +187,8 @@ HRESULT CallBack::ParseMacroProperties(_CodeUnit*, BSTR name, BSTR properties, V
     return Boundary([&]() -> HRESULT {
         if (!frame_ || (!frame_->host.events && !frame_->host.callbacks.properties)) return S_OK;
         if (Sheet* sheet = frame_->FindSheet(name)) {
-            // A form file's header went to the host once; the engine reads such a module's properties itself.
-            *result = ToVariantBool(sheet->IsFormFile());
+            // An open module's properties were offered to the host when its text came in.
+            *result = ToVariantBool(sheet->GetPropertiesState() == PropertiesState::kHostParsed);
             return S_OK;
         }
         bool asked = false;
