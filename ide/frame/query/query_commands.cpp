@@ -229,8 +229,9 @@ WString ResultText(_Result* result, const wchar_t* key)
 
 bool AnswerQuery(EditorFrame& frame, _Result* result)
 {
+    // A failure here leaves the query to the engine: its items, if any, still answer it.
     Bstr command;
-    if (FAILED(result->get_QueryCommand(command.Put()))) return false;
+    if (FAILED(result->get_QueryCommand(command.Put()))) return CountOf(result) > 0;
     const wchar_t* text = command.Text();
     if (*text == L'?' && text[1])
         for (const QueryRow& row : kQueryTable)
@@ -242,17 +243,17 @@ bool AnswerQuery(EditorFrame& frame, _Result* result)
             }
 
     SAFEARRAY* array = nullptr;
-    if (FAILED(result->get_QueryArgs(&array))) return false;
+    if (FAILED(result->get_QueryArgs(&array))) return CountOf(result) > 0;
     Arguments arguments;
     if (array) {
         if (SafeArrayGetDim(array) != 1) {
             SafeArrayDestroy(array);
-            return false;
+            return CountOf(result) > 0;
         }
         VARIANT* items = nullptr;
         if (FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(&items)))) {
             SafeArrayDestroy(array);
-            return false;
+            return CountOf(result) > 0;
         }
         arguments.assign(items, items + array->rgsabound[0].cElements);
         for (const QueryRow& row : kQueryTable)
