@@ -286,6 +286,19 @@ bool ShowErrorRecord(EditorFrame& frame, const ErrorRecord* given)
     return ShowErrorLocation(frame, location);
 }
 
+bool ShowHostErrorRecord(EditorFrame& frame, const JM_ERRORRECORD* given)
+{
+    if (!given) return ShowErrorRecord(frame, nullptr);
+    ErrorRecord record;
+    record.scode = given->scode;
+    record.code = given->code;
+    record.description.Assign(given->description);
+    record.source.Assign(given->source);
+    record.helpContext = given->helpContext;
+    record.helpFile.Assign(given->helpFile);
+    return ShowErrorRecord(frame, &record);
+}
+
 bool ShowErrorObject(EditorFrame& frame, IDispatch* error)
 {
     if (!error) return ShowErrorRecord(frame, nullptr);

@@ -280,18 +280,8 @@ void OnNotifyShowForm(EditorFrame& frame, const WString&, const WString&) { pane
 
 void OnOpenDialog(EditorFrame& frame, const WString& arguments, const WString& data)
 {
-    // The remote Open dialog lists what the engine's folder holds; each line is a path and '\' or '|' caption.
-    WString rest, folder;
-    SplitQuotedName(arguments.Text(), rest, folder);
-    frame.debugger.remoteOpenFolder = folder;
-    frame.debugger.openDialogNames.Clear();
-    const std::wstring text = data.Text();
-    for (size_t start = 0, end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
-        const std::wstring line = text.substr(start, end - start);
-        const size_t bar = line.find(L'|');
-        frame.debugger.openDialogNames.Set(line.substr(0, bar).c_str(),
-                                           bar == std::wstring::npos ? L"" : line.c_str() + bar + 1);
-    }
+    // The remote engine's folder listing, for the editor's own Open dialog.
+    files::OnOpenDialogReply(frame, arguments.Text(), data.Text());
 }
 
 void OnQueued(EditorFrame& frame, const WString& arguments, const WString&)
