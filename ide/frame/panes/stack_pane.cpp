@@ -3,6 +3,7 @@
 
 #include "base/bstr.h"
 #include "ide/editor/model/sheet.h"
+#include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/debugger/channel.h"
 #include "ide/frame/debugger/debugger_strings.h"
 #include "ide/frame/files/file_commands.h"
@@ -176,7 +177,7 @@ void ActivateHost(EditorFrame& frame, bool allowed, bool skipCheck)
     ++host.activation;
     const bool taken = (skipCheck || allowed) && HostTakesCommand(frame, JM_CMD_ACTIVATE);
     if (!taken) {
-        BringWindowToTop(GetAncestor(frame.Window(), GA_ROOT));
+        BringWindowToTop(WindowRef(frame.Window()).GetActiveOwner());
         TellHost(frame, JM_NOTIFY_BRINGFORWARD);
     }
     --host.activation;
