@@ -159,3 +159,43 @@ TEST_CASE("with a reference line hidden above the code, marks and errors land on
     editor.Command(JM_CMD_END);
     REQUIRE(editor.WaitUntil([&] { return !editor.Running(); }));
 }
+
+TEST_CASE("in a class file with a header and a reference line, a mark and an error land on the lines shown")
+{
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"kvb_debugger_thing.cls";
+    const char classText[] = "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1\r\nEND\r\nAttribute VB_Name = \"Thing\"\r\n"
+                             "'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation\r\n"
+                             "Sub Go()\r\n\tDim x\r\n\tDebug.Print 1\r\n\tDebug.Print 1 / x\r\nEnd Sub\r\n";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    REQUIRE(file != INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, classText, sizeof classText - 1, &written, nullptr);
+    CloseHandle(file);
+
+    Editor editor(JM_STYLE_SPLIT | JM_STYLE_STATUSBAR | JM_STYLE_SHEETTABS);
+    REQUIRE(editor.window);
+    REQUIRE(editor.S(JMM_MACROFILE, 1, path.c_str()) == 0);
+    const LRESULT hidden = editor.S(JMM_HIDDENLINES);
+    CHECK(hidden == 6); // the header block, its Attribute line and the reference line
+    const auto caretLine = [&] { return static_cast<int>(SendMessageW(editor.Pane(kCode), EM_LINEFROMCHAR, -1, 0)) + 1; };
+    editor.SetCaret(kCode, 3);
+    editor.Command(JM_CMD_TOGGLEBREAK);
+
+    editor.Command(JM_CMD_NEW);
+    editor.SetText((L"'#Uses \"" + path + L"\"\r\nSub Main\r\n\tDim t As New Thing\r\n\tt.Go\r\nEnd Sub\r\n").c_str());
+    editor.Command(JM_CMD_RUN);
+    const bool paused = editor.WaitUntil([&] { return editor.Paused(); });
+    INFO(Narrow(editor.PaneText(kStatusBar) + L" | " + editor.PaneText(kStack)));
+    REQUIRE(paused);
+    CHECK(editor.PaneText(kStack).find(L"#  " + std::to_wstring(3 + hidden) + L"] Debug.Print 1&") !=
+          std::wstring::npos);
+    CHECK(caretLine() == 3);
+    editor.Command(JM_CMD_RUN);
+    REQUIRE(editor.WaitUntil([&] { return editor.PaneText(kStatusBar).find(L"Divide by zero.") != std::wstring::npos; }));
+    CHECK(caretLine() == 4);
+    editor.Command(JM_CMD_END);
+    REQUIRE(editor.WaitUntil([&] { return !editor.Running(); }));
+    DeleteFileW(path.c_str());
+}
