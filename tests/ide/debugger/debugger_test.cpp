@@ -119,6 +119,19 @@ TEST_CASE("replies of any shape from the host's side are read without harm")
         Settle(20);
         REQUIRE(IsWindow(editor.window));
     }
+    // An Immediate line of a megabyte is read up to what a line holds and evaluated.
+    // A long Immediate line is read up to what a line holds and evaluated; a megabyte the pane does not take.
+    const HWND immediate = editor.Pane(kImmediate);
+    EnterLine(immediate, (L"?" + megabyte).c_str());
+    Settle();
+    const std::wstring longLine(70000, L'x');
+    EnterLine(immediate, (L"?" + longLine).c_str());
+    Settle();
+    const std::wstring text = editor.PaneText(kImmediate);
+    CHECK(text.find(L"?" + longLine + L"\r\n") != std::wstring::npos);
+    CHECK(text.size() > longLine.size() + 3);
+    REQUIRE(IsWindow(editor.window));
+
     // Only the editor's own id is taken outside remote mode.
     CHECK(editor.S(JMM_ACTION, 7, L"!notify_end") == 1);
     CHECK(editor.S(JMM_ACTION, static_cast<WPARAM>(-3), L"!notify_end") == 0);
