@@ -149,3 +149,46 @@ TEST_CASE("a remote front end reads the completion list and the parameter inform
     CHECK(info.find(L"\r\nData=") != std::wstring::npos);
     CHECK(Narrow(ask(L">Nothing")) == "<Nothing\\r\\n");
 }
+
+namespace {
+LRESULT listedEntries = -1;
+BOOL CALLBACK ReadOpenDialog(HWND window, LPARAM)
+{
+    HWND list = GetDlgItem(window, 202); // the remote Open dialog's list of the engine's folder
+    if (!IsWindowVisible(window) || !list) return TRUE;
+    listedEntries = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    return FALSE;
+}
+void CALLBACK CloseOpenDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    EnumThreadWindows(GetCurrentThreadId(), ReadOpenDialog, 0);
+    if (listedEntries >= 0) KillTimer(nullptr, timer);
+}
+} // namespace
+
+TEST_CASE("a remote editor's Open dialog lists the folder of the engine's side")
+{
+    Editor local;
+    Editor remote(JM_STYLE_SPLIT | JM_STYLE_STATUSBAR | JM_STYLE_FILECOMMANDS | JM_STYLE_SHEETTABS);
+    REQUIRE(local.window);
+    REQUIRE(remote.window);
+    localEditor = local.window;
+    remoteEditor = remote.window;
+    auto* unit = reinterpret_cast<_CodeUnit*>(local.S(JMM_CODEUNIT));
+    REQUIRE(unit);
+    CU_Special(unit, 17, 1);
+    local.S(JMM_CALLBACK, JM_CALLBACK_DEBUGGERTEXT, reinterpret_cast<LPARAM>(FromLocal));
+    remote.S(JMM_CALLBACK, JM_CALLBACK_DEBUGGERTEXT, reinterpret_cast<LPARAM>(FromRemote));
+    REQUIRE(remote.S(JMM_REMOTEPUT, 0, LPARAM{1}) == 0);
+    Settle(300);
+
+    OA_IgnoreDialogsSet(FALSE);
+    listedEntries = -1;
+    SetTimer(nullptr, 0, 400, CloseOpenDialog);
+    remote.Command(JM_CMD_OPEN);
+    remote.WaitUntil([&] { return listedEntries >= 0; });
+    OA_IgnoreDialogsSet(TRUE);
+    CHECK(listedEntries > 0); // at least the drives
+    unit->Release();
+}
