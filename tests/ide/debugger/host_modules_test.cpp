@@ -154,10 +154,10 @@ TEST_CASE("the editor's queries describe its editors and its feature next to the
     REQUIRE(watch);
     CHECK(Narrow(Item(watch, L"Editor")) == "Watch");
     watch->Release();
-    if (_Result* none = Query(editor, L"GetEditorInfo", L"Foo")) {
-        CHECK(Item(none, L"Editor").empty());
-        none->Release();
-    }
+    // Nobody answers for an editor of that name.
+    _Result* none = Query(editor, L"GetEditorInfo", L"Foo");
+    CHECK(none == nullptr);
+    if (none) none->Release();
 
     _Result* described = Query(editor, L"?GetSymbolInfo", nullptr);
     REQUIRE(described);
