@@ -79,3 +79,48 @@ TEST_CASE("Replace All is one undo step, and Again stops at the last occurrence 
     CHECK(editor.S(JMM_SELSTART) == 4);
     OA_IgnoreDialogsSet(TRUE);
 }
+
+namespace {
+
+/// Presses Replace once, then closes the "not found" box and the dialog that opens again.
+int replaceSteps = 0;
+BOOL CALLBACK ReplaceThenCancel(HWND window, LPARAM)
+{
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (lstrcmpW(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    if (HWND box = GetDlgItem(window, kFindWhat)) {
+        if (replaceSteps++ == 0) {
+            SetWindowTextW(box, L"ab");
+            SetWindowTextW(GetDlgItem(window, kReplaceWith), L"X");
+            SendMessageW(window, WM_COMMAND, MAKEWPARAM(0x400, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, 0x400)));
+        } else {
+            PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+        }
+    } else {
+        PostMessageW(window, WM_COMMAND, IDOK, 0);
+    }
+    return FALSE;
+}
+
+void CALLBACK OperateReplace(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), ReplaceThenCancel, 0); }
+
+} // namespace
+
+TEST_CASE("Replace changes only the occurrence at the start of a longer selection")
+{
+    OA_IgnoreDialogsSet(FALSE);
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"ab-ab\r\n");
+    SetFocus(editor.Pane(kCode));
+    editor.S(JMM_SELSTARTPUT, 0, LPARAM{0});
+    editor.S(JMM_SELLENGTHPUT, 0, LPARAM{3});
+    replaceSteps = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 300, OperateReplace);
+    editor.Command(JM_CMD_REPLACE);
+    KillTimer(nullptr, timer);
+    OA_IgnoreDialogsSet(TRUE);
+    CHECK(replaceSteps >= 1);
+    CHECK(Narrow(FileText(editor)) == "X-ab\\r\\n");
+}
