@@ -4,6 +4,8 @@
 
 #include "tests/ide/debugger/debugger_fixture.h"
 
+#include <algorithm>
+
 using namespace debugging;
 
 namespace {
@@ -187,7 +189,7 @@ TEST_CASE("in a class file with a header and a reference line, a mark and an err
     WriteFile(file, classText, sizeof classText - 1, &written, nullptr);
     CloseHandle(file);
 
-    Editor editor(JM_STYLE_SPLIT | JM_STYLE_STATUSBAR | JM_STYLE_SHEETTABS);
+    Editor editor(JM_STYLE_SPLIT | JM_STYLE_STATUSBAR | JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
     REQUIRE(editor.window);
     REQUIRE(editor.S(JMM_MACROFILE, 1, path.c_str()) == 0);
     const LRESULT hidden = editor.S(JMM_HIDDENLINES);
@@ -205,6 +207,22 @@ TEST_CASE("in a class file with a header and a reference line, a mark and an err
     CHECK(editor.PaneText(kStack).find(L"#  " + std::to_wstring(3 + hidden) + L"] Debug.Print 1&") !=
           std::wstring::npos);
     CHECK(caretLine() == 3);
+
+    // The Loaded pane lists both modules; a click on one shows its sheet.
+    editor.Command(JM_CMD_LOADEDPANE);
+    Settle();
+    const std::wstring loaded = editor.PaneText(kLoaded);
+    INFO(Narrow(loaded));
+    CHECK(std::count(loaded.begin(), loaded.end(), L'\n') == 2);
+    const LRESULT classSheet = editor.S(JMM_CURRENTSHEET);
+    const int macroLine = loaded.find(L"thing") < loaded.find(L'\n') ? 2 : 1;
+    ClickLine(editor.Pane(kLoaded), macroLine);
+    Settle();
+    CHECK(editor.S(JMM_CURRENTSHEET) != classSheet);
+    ClickLine(editor.Pane(kLoaded), 3 - macroLine);
+    Settle();
+    CHECK(editor.S(JMM_CURRENTSHEET) == classSheet);
+
     editor.Command(JM_CMD_RUN);
     REQUIRE(editor.WaitUntil([&] { return editor.PaneText(kStatusBar).find(L"Divide by zero.") != std::wstring::npos; }));
     CHECK(caretLine() == 4);
