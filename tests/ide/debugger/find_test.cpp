@@ -7,7 +7,7 @@ using namespace debugging;
 
 namespace {
 
-constexpr int kFindWhat = 1152, kReplaceWith = 1153, kReplaceAllButton = 0x401;
+constexpr int kFindWhat = 1152, kReplaceWith = 1153, kReplaceButton = 0x400, kReplaceAllButton = 0x401;
 
 /// What the timer does with the dialog of the thread once it shows.
 struct DialogScript {
@@ -18,11 +18,17 @@ struct DialogScript {
 };
 DialogScript script;
 
-BOOL CALLBACK TakeDialog(HWND window, LPARAM)
+/// A dialog box or message box of the thread that is showing.
+bool IsShownDialog(HWND window)
 {
     wchar_t name[16] = {};
     GetClassNameW(window, name, 16);
-    if (lstrcmpW(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    return lstrcmpW(name, L"#32770") == 0 && IsWindowVisible(window);
+}
+
+BOOL CALLBACK TakeDialog(HWND window, LPARAM)
+{
+    if (!IsShownDialog(window)) return TRUE;
     if (HWND box = GetDlgItem(window, kFindWhat)) {
         SetWindowTextW(box, script.find);
         if (HWND with = GetDlgItem(window, kReplaceWith)) SetWindowTextW(with, script.replace ? script.replace : L"");
@@ -86,21 +92,11 @@ namespace {
 int replaceSteps = 0;
 BOOL CALLBACK ReplaceThenCancel(HWND window, LPARAM)
 {
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    if (lstrcmpW(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-    if (HWND box = GetDlgItem(window, kFindWhat)) {
-        if (replaceSteps++ == 0) {
-            SetWindowTextW(box, L"ab");
-            SetWindowTextW(GetDlgItem(window, kReplaceWith), L"X");
-            SendMessageW(window, WM_COMMAND, MAKEWPARAM(0x400, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, 0x400)));
-        } else {
-            PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-        }
-    } else {
-        PostMessageW(window, WM_COMMAND, IDOK, 0);
-    }
-    return FALSE;
+    if (!IsShownDialog(window)) return TRUE;
+    if (!GetDlgItem(window, kFindWhat)) return PostMessageW(window, WM_COMMAND, IDOK, 0), FALSE;
+    if (replaceSteps++ > 0) return PostMessageW(window, WM_COMMAND, IDCANCEL, 0), FALSE;
+    script = DialogScript{L"ab", L"X", kReplaceButton, {}};
+    return TakeDialog(window, 0);
 }
 
 void CALLBACK OperateReplace(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), ReplaceThenCancel, 0); }
