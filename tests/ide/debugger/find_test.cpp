@@ -53,16 +53,23 @@ void Script(const wchar_t* find, const wchar_t* replace, int button)
     SetTimer(nullptr, 0, 400, OperateDialog);
 }
 
+/// An editor whose dialogs are shown (and operated by a timer), with a text in its focused code pane.
+struct FindEditor : Editor {
+    explicit FindEditor(const wchar_t* text)
+    {
+        OA_IgnoreDialogsSet(FALSE);
+        SetText(text);
+        SetFocus(Pane(kCode));
+    }
+    ~FindEditor() { OA_IgnoreDialogsSet(TRUE); }
+};
+
 } // namespace
 
 TEST_CASE("Replace All is one undo step, and Again stops at the last occurrence without wrapping")
 {
-    // The dialogs are shown, and operated by a timer.
-    OA_IgnoreDialogsSet(FALSE);
-    Editor editor;
+    FindEditor editor(L"a-a-a\r\n");
     REQUIRE(editor.window);
-    editor.SetText(L"a-a-a\r\n");
-    SetFocus(editor.Pane(kCode));
     editor.SetCaret(kCode, 1, 0);
 
     Script(L"a", L"bb", kReplaceAllButton);
@@ -83,7 +90,6 @@ TEST_CASE("Replace All is one undo step, and Again stops at the last occurrence 
     editor.Command(JM_CMD_FINDAGAIN);
     CHECK(Narrow(script.messageText) == "Search string not found.");
     CHECK(editor.S(JMM_SELSTART) == 4);
-    OA_IgnoreDialogsSet(TRUE);
 }
 
 namespace {
@@ -105,18 +111,14 @@ void CALLBACK OperateReplace(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(Ge
 
 TEST_CASE("Replace changes only the occurrence at the start of a longer selection")
 {
-    OA_IgnoreDialogsSet(FALSE);
-    Editor editor;
+    FindEditor editor(L"ab-ab\r\n");
     REQUIRE(editor.window);
-    editor.SetText(L"ab-ab\r\n");
-    SetFocus(editor.Pane(kCode));
     editor.S(JMM_SELSTARTPUT, 0, LPARAM{0});
     editor.S(JMM_SELLENGTHPUT, 0, LPARAM{3});
     replaceSteps = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, 300, OperateReplace);
     editor.Command(JM_CMD_REPLACE);
     KillTimer(nullptr, timer);
-    OA_IgnoreDialogsSet(TRUE);
     CHECK(replaceSteps >= 1);
     CHECK(Narrow(FileText(editor)) == "X-ab\\r\\n");
 }
