@@ -120,7 +120,7 @@ HRESULT CallBack::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* pa
 HRESULT CallBack::DebugPrint(_CodeUnit*, BSTR text)
 {
     return Boundary([&]() -> HRESULT {
-        if (frame_) panes::DebugPrint(*frame_, text);
+        if (frame_) panes::DebugPrint(*frame_, std::wstring_view(text ? text : L"", text ? SysStringLen(text) : 0));
         return S_OK;
     });
 }
@@ -269,7 +269,7 @@ HRESULT CallBack::DesignModeChanging(_CodeUnit*, VARIANT_BOOL designMode, VARIAN
 HRESULT CallBack::NotifyAction(_CodeUnit*, BSTR text, LONG id)
 {
     return Boundary([&]() -> HRESULT {
-        if (frame_ && text) debugger::SendAction(*frame_, text, id);
+        if (frame_ && text) debugger::SendAction(*frame_, text, id, static_cast<int>(SysStringLen(text)));
         return S_OK;
     });
 }

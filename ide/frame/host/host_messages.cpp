@@ -1033,7 +1033,7 @@ LRESULT HandleHostMessage(EditorFrame& frame, UINT message, WPARAM wParam, LPARA
     case JMM_NOCODEUNIT: return unit ? 0 : 1;
     case JMM_SHOWERROR:
         if (!local) return 0;
-        if (wParam == 0) return errors::ShowErrorRecord(frame, reinterpret_cast<const ErrorRecord*>(lParam)) ? 1 : 0;
+        if (wParam == 0) return errors::ShowHostErrorRecord(frame, reinterpret_cast<const JM_ERRORRECORD*>(lParam)) ? 1 : 0;
         if (wParam == 1) return errors::ShowErrorObject(frame, reinterpret_cast<IDispatch*>(lParam)) ? 1 : 0;
         return 0;
     case JMM_COMMANDTEXT: return CommandTextResult(frame, IdOfCode(wParam), false, lParam);
