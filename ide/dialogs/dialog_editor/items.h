@@ -258,6 +258,8 @@ public:
     bool HasCaption() const override { return false; }
     void SetTitle(const wchar_t* /*text*/, bool /*quoted*/) override {}
     WString GetControlText() const override { return WString(); }
+    /// A text box shows its field, and so always has one.
+    void RefreshPreview() override;
     bool ParseArguments(LineScanner& scanner) override;
     void WriteOptions(WStringBuilder& out) const override;
     void ShowTypeProperties(HWND dialog) override;

@@ -3,6 +3,7 @@
 #include <doctest.h>
 
 #include "ide/dialogs/dialog_editor/editing.h"
+#include "ide/dialogs/dialog_editor/editor_process.h"
 #include "ide/dialogs/dialog_editor/editor_window.h"
 #include "ide/frame/controls/control_classes.h"
 #include "ide/frame/controls/toolbar_protocol.h"
@@ -46,6 +47,7 @@ struct OpenEditor {
         // The library registers the toolbar's class when it loads; this program holds the library's code itself.
         static const bool registered = RegisterControlClasses(GetModuleHandleW(nullptr));
         REQUIRE(registered);
+        DialogEditorProcessAttach();
         pane = CreateWindowExW(0, L"EDIT", module, WS_POPUP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL, 0, 0, 300, 200, nullptr, nullptr, nullptr,
                                nullptr);
         REQUIRE(pane);
@@ -105,7 +107,7 @@ TEST_CASE("the editor shows each item in a real control, in item order, and foll
     CHECK(SendMessageW(commands, TBM_ISENABLED, 456, 0) == 1);
     CHECK(SendMessageW(commands, TBM_ISVISIBLE, 451, 0) == 0);
     CHECK(WindowText(open.editor->Surface()) == "Pick");
-    CHECK(open.ShownOrder() == std::vector<std::string>{"Name", "One", "Two", "Entry", "OK"});
+    CHECK(open.ShownOrder() == std::vector<std::string>{"Name", "One", "Two", ".Entry", "OK"});
     wchar_t kind[32] = {};
     GetClassNameW(open.editor->ControlOf(editor.Item(3)), kind, 32);
     CHECK(U8(kind) == "Edit");
@@ -113,15 +115,15 @@ TEST_CASE("the editor shows each item in a real control, in item order, and foll
     // A button changes places inside its group; the last one takes the whole group past the text box.
     editor.Select(1);
     open.editor->RunCommand(456);
-    CHECK(open.ShownOrder() == std::vector<std::string>{"Name", "Two", "One", "Entry", "OK"});
+    CHECK(open.ShownOrder() == std::vector<std::string>{"Name", "Two", "One", ".Entry", "OK"});
     CHECK(WindowText(open.editor->StatusBar()) == "3: OptionButton 10,28,90,14,\"One\"");
     open.editor->RunCommand(456);
-    CHECK(open.ShownOrder() == std::vector<std::string>{"Name", "Entry", "Two", "One", "OK"});
+    CHECK(open.ShownOrder() == std::vector<std::string>{"Name", ".Entry", "Two", "One", "OK"});
 
     open.editor->RunCommand(452);
     Pump();
     CHECK(editor.ItemCount() == 4);
-    CHECK(open.ShownOrder() == std::vector<std::string>{"Name", "Entry", "Two", "OK"});
+    CHECK(open.ShownOrder() == std::vector<std::string>{"Name", ".Entry", "Two", "OK"});
     CHECK(open.editor->GrabWindowOf(editor.Item(0)) == GetWindow(open.editor->Surface(), GW_CHILD));
 }
 
@@ -256,5 +258,5 @@ TEST_CASE("keys on the dialog: Tab stops once at an option group, End and Home, 
     CHECK(editor.ItemCount() == 4);
     CHECK(editor.Selection() == -1);
     CHECK(editor.Modified());
-    CHECK(open.ShownOrder() == std::vector<std::string>{"One", "Two", "Entry", "OK"});
+    CHECK(open.ShownOrder() == std::vector<std::string>{"One", "Two", ".Entry", "OK"});
 }
