@@ -301,6 +301,13 @@ TEST_CASE("copying and pasting an item staggers and renames it inside the select
         CHECK_FALSE(PasteDialogItems(editor, L"OKButton 1,1,1,1\r\nBeginning 1\r\n"));
         CHECK(editor.ItemCount() == 4);
     }
+    SUBCASE("an item that joins no group is pasted after the selected button's whole group")
+    {
+        CHECK(PasteDialogItems(editor, L"Text 1,2,3,4,\"T\"\r\n"));
+        CHECK(editor.Selection() == 3);
+        CHECK(U8(editor.Item(3).GetKeyword()) == "Text");
+        CHECK(CountSubstring(WriteDialogSource(editor).Text(), L"OptionGroup") == 1);
+    }
     SUBCASE("a pasted block replaces the items")
     {
         CHECK(PasteDialogItems(editor, L"Begin Dialog E 100,50 ' %GRID:5,5,0,0\r\nText 1,2,3,4,\"T\"\r\nEnd Dialog"));
