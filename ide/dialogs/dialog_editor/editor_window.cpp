@@ -650,7 +650,11 @@ void DialogEditorWindow::OnGrabMouse(UINT message, WPARAM /*keys*/, POINT screen
             ShowCursor(CursorFor(dragMode_));
             DragTo(*dragItem_, screen);
         }
-        if (message == WM_LBUTTONUP) EndDrag(*dragItem_);
+        if (message == WM_LBUTTONUP) {
+            // The release point counts as a movement: a new item placed by a bare click still gets its size.
+            DragTo(*dragItem_, screen);
+            EndDrag(*dragItem_);
+        }
         return;
     }
     if (message == WM_LBUTTONDOWN && tool_ != kSelectTool) {

@@ -184,6 +184,7 @@ TEST_CASE("a tool from the palette draws a new item where the dialog is clicked;
 {
     OpenEditor open(L"Sub Main\r\nEnd Sub\r\n", 1);
     DialogEditor& editor = open.editor->Editor();
+    CHECK_FALSE(editor.Modified());
     HWND palette = open.editor->Palette();
     REQUIRE(palette);
     CHECK(SendMessageW(palette, TBM_ISENABLED, kOKButtonItem, 0) == 1);
@@ -196,11 +197,10 @@ TEST_CASE("a tool from the palette draws a new item where the dialog is clicked;
     GetClientRect(surface, &client);
     const LPARAM at = MAKELPARAM(client.right / 3, client.bottom / 3);
     SendMessageW(surface, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(surface, WM_MOUSEMOVE, MK_LBUTTON, at);
     SendMessageW(surface, WM_LBUTTONUP, 0, at);
     Pump();
     REQUIRE(editor.ItemCount() == 1);
-    // Released at once, the new button has its default size, placed on the grid.
+    // Released where it was pressed, the new button has its default size, placed on the grid.
     const UnitRect placed = editor.Item(0).Rect();
     CHECK(placed.w == 90);
     CHECK(placed.h == 21);
