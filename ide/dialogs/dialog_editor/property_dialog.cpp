@@ -22,7 +22,9 @@ void Changed(DialogEditor& editor)
 void FocusFirstField(HWND dialog, wchar_t typed)
 {
     HWND caption = GetDlgItem(dialog, IDC_PROP_CAPTION);
-    HWND target = IsWindowVisible(caption) ? caption : GetDlgItem(dialog, IDC_PROP_FIELD);
+    // Shown for this kind of item, whether or not the dialog itself is on the screen yet.
+    const bool hasCaption = (GetWindowLongW(caption, GWL_STYLE) & WS_VISIBLE) != 0;
+    HWND target = hasCaption ? caption : GetDlgItem(dialog, IDC_PROP_FIELD);
     SetFocus(target);
     SendMessageW(target, EM_SETSEL, 0, -1);
     if (typed && target == caption) SendMessageW(caption, WM_CHAR, typed, 0);
