@@ -463,3 +463,34 @@ TEST_CASE("F1 in the editor reaches it through the IDE's keyboard hook as a help
     CHECK(request.lParam == kToolbarRunCommand);
     SendMessageW(open.window, WM_ACTIVATE, WA_INACTIVE, 0);
 }
+
+TEST_CASE("damaged blocks open in the editor and close with the text untouched; an unreadable one ends it at once")
+{
+    std::wstring many = L"Begin Dialog D 400,203\r\n";
+    for (int index = 0; index < 500; ++index) many += L"Text 1,1,5,5,\"x\"\r\n";
+    many += L"End Dialog\r\n";
+    const std::wstring modules[] = {
+        L"Begin Dialog D 99999,99999\r\nTextBox -50,-50,99999,99999,.T\r\nEnd Dialog\r\n",
+        L"Begin Dialog D -10,-20\r\nGizmo 1,2,3,4\r\nText 1,2,3,4,\"open\r\nCheckBox\r\nEnd Dialog\r\n",
+        L"Sub Main\r\nBegin Dialog D 100,50,\"no end\"\r\nOKButton 1,2,3,4\r\nEnd Sub\r\n",
+        many,
+    };
+    for (const std::wstring& module : modules) {
+        CAPTURE(module.size());
+        OpenEditor open(module.c_str(), 1);
+        CHECK_FALSE(open.editor->Editor().Modified());
+        open.editor->RunCommand(IDCANCEL);
+        CHECK_FALSE(IsWindowVisible(open.window));
+        wchar_t text[40000] = {};
+        GetWindowTextW(open.pane, text, 40000);
+        CHECK(text == module);
+    }
+
+    HWND pane = CreateWindowExW(0, L"EDIT", L"Begin Dialog D\r\nEnd Dialog\r\n", WS_POPUP | ES_MULTILINE, 0, 0, 300,
+                                200, nullptr, nullptr, nullptr, nullptr);
+    DialogEditorBlock block{nullptr, nullptr, pane};
+    CHECK(DialogBoxParamW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_DIALOG_DIALOG_EDITOR), nullptr, DlgEditProc,
+                          reinterpret_cast<LPARAM>(&block)) == IDCANCEL);
+    CHECK(OpenDialogEditorCount() == 0);
+    DestroyWindow(pane);
+}

@@ -244,6 +244,12 @@ TEST_CASE("a new dialog is inserted before the caret with its statements and the
           std::string::npos);
     CHECK(DialogFunctionSkeleton(editor, 0, [&] { return ++asked > 0; }).IsEmpty());
     CHECK(asked == 1);
+    DialogEditor dotNet;
+    dotNet.GetDialog().functionName.Assign(L"F");
+    CHECK(U8(DialogFunctionSkeleton(dotNet, 2, [] { return true; })).find("(DlgItem$, Action%, SuppValue&) As Boolean") !=
+          std::string::npos);
+    dotNet.GetDialog().functionFromSource = false;
+    CHECK(DialogFunctionSkeleton(dotNet, 0, [] { return false; }).IsEmpty());
 
     CHECK(opened.Saved() ==
           "Sub Main\r\nEnd Sub\r\n"
