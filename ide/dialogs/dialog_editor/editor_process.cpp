@@ -147,8 +147,8 @@ void TakeClassProcedures(HWND editorWindow)
     auto procedureOf = [](HWND control) {
         return control ? reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC)) : nullptr;
     };
-    const int ids[6] = {IDCANCEL, kStaticTemplateId,   kEditTemplateId,
-                        kComboTemplateId, kListTemplateId, kDropDownTemplateId};
+    const int ids[6] = {IDCANCEL,         kStaticTemplateId, kEditTemplateId,
+                        kComboTemplateId, kListTemplateId,   kDropDownTemplateId};
     WNDPROC taken[10] = {};
     for (int index = 0; index < 6; ++index) taken[index] = procedureOf(GetDlgItem(editorWindow, ids[index]));
     // The edit and list parts of the two combo boxes have class procedures of their own; a drop-down list may have

@@ -35,8 +35,8 @@ constexpr int kMoveThreshold = 3;
 constexpr int kCreateThreshold = 5;
 /// The command bar's buttons, in groups.
 constexpr std::uint16_t kSep = kToolbarSeparator;
-constexpr std::uint16_t kCommandIds[] = {450, kSep, 451, kSep, 452, 453, 454, 455, kSep, 456, 457, kSep,
-                                         459, 458, kSep, 460, kSep, 461, kSep, 393, 0};
+constexpr std::uint16_t kCommandIds[] = {450,  kSep, 451, kSep, 452, 453,  454, 455,  kSep, 456, 457,
+                                         kSep, 459,  458, kSep, 460, kSep, 461, kSep, 393,  0};
 constexpr int kCommandBarHeight = 28;
 /// The item tools, two to a row, in the order of their pictures.
 constexpr std::uint16_t kPaletteIds[] = {401, 404, 402, 403, 405, 406, 407, 408, 409, 415, 411, 412, 410, 414, 0};
@@ -225,10 +225,9 @@ void DialogEditorWindow::CreateBars()
 {
     tooltip_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"tooltips_class32", L"", TTS_ALWAYSTIP, 0, 0, 0, 0, window_,
                                nullptr, ThisModule(), nullptr);
-    commandBar_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"KorvaneToolbar.9", L"",
-                                  WS_CHILD | WS_VISIBLE | kToolbarTipsFromStrings | kToolbarFlat, 0, 0, 100,
-                                  kCommandBarHeight, window_, reinterpret_cast<HMENU>(kCommandBarId), ThisModule(),
-                                  nullptr);
+    commandBar_ = CreateWindowExW(
+        WS_EX_NOPARENTNOTIFY, L"KorvaneToolbar.9", L"", WS_CHILD | WS_VISIBLE | kToolbarTipsFromStrings | kToolbarFlat,
+        0, 0, 100, kCommandBarHeight, window_, reinterpret_cast<HMENU>(kCommandBarId), ThisModule(), nullptr);
     if (commandBar_) {
         commandSpec_.ids = kCommandIds;
         commandSpec_.bitmap = CommandBitmap();
@@ -246,7 +245,8 @@ void DialogEditorWindow::CreateBars()
     SendMessageW(palette_, TBM_SETSPEC, 0, reinterpret_cast<LPARAM>(&paletteSpec_));
     SendMessageW(palette_, TBM_SETWRAPWIDTH, 0, kPaletteWrapWidth);
     if (tooltip_) SendMessageW(palette_, TBM_SETTOOLTIP, reinterpret_cast<WPARAM>(tooltip_), 0);
-    for (const std::uint16_t* id = kPaletteIds; *id; ++id) SendMessageW(palette_, TBM_SETRAISED, *id, *id != kSelectTool);
+    for (const std::uint16_t* id = kPaletteIds; *id; ++id)
+        SendMessageW(palette_, TBM_SETRAISED, *id, *id != kSelectTool);
 }
 
 int DialogEditorWindow::StatusHeight() const
@@ -316,7 +316,8 @@ DialogEditorWindow::ItemWindows DialogEditorWindow::CreateItemWindows(Grab& item
         // A drop-down list may have fewer parts than two.
         const int first = made.code == kComboBoxItem ? 6 : 8;
         HWND child = GetWindow(made.control, GW_CHILD);
-        for (int part = 0; part < 2 && child; ++part, child = GetWindow(child, GW_HWNDNEXT)) Subclass(child, first + part);
+        for (int part = 0; part < 2 && child; ++part, child = GetWindow(child, GW_HWNDNEXT))
+            Subclass(child, first + part);
     }
     return made;
 }
@@ -510,8 +511,7 @@ void DialogEditorWindow::FitToDialog()
     MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&surface), 2);
     RECT wanted{0, 0, surface.right + kMargin, surface.bottom + kMargin};
     if (palette_) {
-        const LONG least =
-            static_cast<LONG>(SendMessageW(palette_, TBM_GETNEEDEDHEIGHT, 0, 0)) + StatusHeight() + 34;
+        const LONG least = static_cast<LONG>(SendMessageW(palette_, TBM_GETNEEDEDHEIGHT, 0, 0)) + StatusHeight() + 34;
         if (wanted.bottom < least) wanted.bottom = least;
     }
     if (commandBar_) {
@@ -604,8 +604,8 @@ void DialogEditorWindow::DrawDragFrame()
 
 void DialogEditorWindow::PaintSurface(HDC dc, const RECT& clip)
 {
-    HBRUSH brush = reinterpret_cast<HBRUSH>(SendMessageW(window_, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc),
-                                                         reinterpret_cast<LPARAM>(window_)));
+    HBRUSH brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(window_, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window_)));
     FillRect(dc, &clip, brush ? brush : GetUiBrush(UiColor::ButtonFace));
     const GridSettings& grid = editor_.grid;
     if (!grid.shown || grid.width <= 0 || grid.height <= 0) return;
@@ -713,8 +713,8 @@ void DialogEditorWindow::DragTo(Grab& item, POINT screen)
     UnitRect result;
     if (item.IsDialog()) {
         const UnitRect moved = PixelsToDialogUnits({0, 0, std::abs(dx), std::abs(dy)}, units_);
-        result = DialogDragResult(editor_, dragRect_, dragMode_, dx < 0 ? -moved.w : moved.w,
-                                  dy < 0 ? -moved.h : moved.h);
+        result =
+            DialogDragResult(editor_, dragRect_, dragMode_, dx < 0 ? -moved.w : moved.w, dy < 0 ? -moved.h : moved.h);
     } else {
         if (std::abs(dx) >= kCreateThreshold || std::abs(dy) >= kCreateThreshold) creating_ = false;
         if (creating_) {
@@ -911,7 +911,8 @@ void DialogEditorWindow::Close(int id)
     if (id == 461 && editor_.Modified()) {
         Save();
     } else if (editor_.Modified()) {
-        const int answer = Ask(Text(IDE_STR_SAVE_CHANGES, L"Save UserDialog changes?"), MB_YESNOCANCEL | MB_ICONQUESTION);
+        const int answer =
+            Ask(Text(IDE_STR_SAVE_CHANGES, L"Save UserDialog changes?"), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return;
         if (answer == IDNO) {
             editor_.Select(-1);
@@ -1058,10 +1059,10 @@ LRESULT CALLBACK SelectWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     });
 }
 
-#define KVB_SUBCLASS_PROC(n)                                                                                          \
-    LRESULT CALLBACK SubclassWndProc##n(HWND window, UINT message, WPARAM wParam, LPARAM lParam)                      \
-    {                                                                                                                 \
-        return kvb::Boundary(LRESULT{0}, [&] { return SubclassBody(n, window, message, wParam, lParam); });          \
+#define KVB_SUBCLASS_PROC(n)                                                                                           \
+    LRESULT CALLBACK SubclassWndProc##n(HWND window, UINT message, WPARAM wParam, LPARAM lParam)                       \
+    {                                                                                                                  \
+        return kvb::Boundary(LRESULT{0}, [&] { return SubclassBody(n, window, message, wParam, lParam); });            \
     }
 KVB_SUBCLASS_PROC(0)
 KVB_SUBCLASS_PROC(1)

@@ -55,7 +55,10 @@ INPUT MouseAt(POINT screen, DWORD flags = 0)
     return input;
 }
 
-void Click(POINT screen) { Send({MouseAt(screen), MouseAt(screen, MOUSEEVENTF_LEFTDOWN), MouseAt(screen, MOUSEEVENTF_LEFTUP)}); }
+void Click(POINT screen)
+{
+    Send({MouseAt(screen), MouseAt(screen, MOUSEEVENTF_LEFTDOWN), MouseAt(screen, MOUSEEVENTF_LEFTUP)});
+}
 
 void Key(WORD key)
 {
@@ -230,7 +233,8 @@ TEST_CASE("a new dialog drawn with the pointer, named in its properties and save
             if (!okToolDisabled) return false;
             // A drag from inside the button that would put its corner at 13, 11.
             const POINT from = UnitsOnScreen(editor, surface, 105, 75);
-            const POINT corner = UnitsOnScreen(editor, surface, 100, 70), target = UnitsOnScreen(editor, surface, 13, 11);
+            const POINT corner = UnitsOnScreen(editor, surface, 100, 70),
+                        target = UnitsOnScreen(editor, surface, 13, 11);
             const POINT to{from.x + target.x - corner.x, from.y + target.y - corner.y};
             Send({MouseAt(from), MouseAt(from, MOUSEEVENTF_LEFTDOWN), MouseAt({from.x - 4, from.y - 4}),
                   MouseAt({(from.x + to.x) / 2, (from.y + to.y) / 2}), MouseAt(to), MouseAt(to, MOUSEEVENTF_LEFTUP)});

@@ -5,8 +5,8 @@
 #include "ide/dialogs/dialog_editor/editing.h"
 #include "ide/dialogs/dialog_editor/editor_process.h"
 #include "ide/dialogs/dialog_editor/editor_window.h"
-#include "ide/frame/controls/control_classes.h"
 #include "ide/frame/callback/hooks.h"
+#include "ide/frame/controls/control_classes.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/edit_pane.h"
 #include "ide/frame/window/resource_ids.h"
@@ -50,8 +50,8 @@ struct OpenEditor {
         static const bool registered = RegisterControlClasses(GetModuleHandleW(nullptr));
         REQUIRE(registered);
         DialogEditorProcessAttach();
-        pane = CreateWindowExW(0, L"EDIT", module, WS_POPUP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL, 0, 0, 300, 200, nullptr, nullptr, nullptr,
-                               nullptr);
+        pane = CreateWindowExW(0, L"EDIT", module, WS_POPUP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL, 0, 0, 300,
+                               200, nullptr, nullptr, nullptr, nullptr);
         REQUIRE(pane);
         EditPane(pane).SetCaret(caretLine, 0, 0);
         DialogEditorBlock block{nullptr, nullptr, pane};
@@ -251,8 +251,8 @@ TEST_CASE("keys on the dialog: Tab stops once at an option group, End and Home, 
         int selection;
     };
     // From the dialog: Text, the group's first button, the text box; End; Home.
-    for (const Step& step : {Step{VK_TAB, 0}, Step{VK_TAB, 1}, Step{VK_TAB, 3}, Step{VK_END, 4}, Step{VK_HOME, 0},
-                             Step{VK_RIGHT, 0}}) {
+    for (const Step& step :
+         {Step{VK_TAB, 0}, Step{VK_TAB, 1}, Step{VK_TAB, 3}, Step{VK_END, 4}, Step{VK_HOME, 0}, Step{VK_RIGHT, 0}}) {
         press(step.key);
         CHECK(editor.Selection() == step.selection);
     }
@@ -304,7 +304,9 @@ TEST_CASE("editors open at once share one set of pictures, which the last one to
     auto first = std::make_unique<OpenEditor>(kModule, 2);
     auto second = std::make_unique<OpenEditor>(kModule, 2);
     CHECK(OpenDialogEditorCount() == 2);
-    auto bitmapOf = [](HWND toolbar) { return reinterpret_cast<const ToolbarSpec*>(SendMessageW(toolbar, TBM_GETSPEC, 0, 0))->bitmap; };
+    auto bitmapOf = [](HWND toolbar) {
+        return reinterpret_cast<const ToolbarSpec*>(SendMessageW(toolbar, TBM_GETSPEC, 0, 0))->bitmap;
+    };
     const HBITMAP palette = bitmapOf(first->editor->Palette());
     CHECK(palette == bitmapOf(second->editor->Palette()));
     CHECK(bitmapOf(first->editor->CommandBar()) == bitmapOf(second->editor->CommandBar()));
@@ -368,7 +370,8 @@ TEST_CASE("two clicks within the double-click time open the properties; slower o
     // The property dialog, when it comes, is closed at once by losing activation.
     auto opensProperties = [&] {
         MSG posted;
-        const bool asked = PeekMessageW(&posted, open.window, WM_COMMAND, WM_COMMAND, PM_REMOVE) && posted.wParam == 450;
+        const bool asked =
+            PeekMessageW(&posted, open.window, WM_COMMAND, WM_COMMAND, PM_REMOVE) && posted.wParam == 450;
         Pump();
         return asked;
     };
@@ -405,7 +408,8 @@ TEST_CASE("keys with Shift and Ctrl: moving, the clipboard, and walking back")
     };
     auto order = [&] {
         std::string names;
-        for (int index = 0; index < editor.ItemCount(); ++index) names += U8(editor.Item(index).GetKeyword()).substr(0, 2);
+        for (int index = 0; index < editor.ItemCount(); ++index)
+            names += U8(editor.Item(index).GetKeyword()).substr(0, 2);
         return names;
     };
     REQUIRE(order() == "TeOpOpTeOK");

@@ -246,8 +246,9 @@ TEST_CASE("a new dialog is inserted before the caret with its statements and the
     CHECK(asked == 1);
     DialogEditor dotNet;
     dotNet.GetDialog().functionName.Assign(L"F");
-    CHECK(U8(DialogFunctionSkeleton(dotNet, 2, [] { return true; })).find("(DlgItem$, Action%, SuppValue&) As Boolean") !=
-          std::string::npos);
+    CHECK(U8(DialogFunctionSkeleton(dotNet, 2, [] {
+              return true;
+          })).find("(DlgItem$, Action%, SuppValue&) As Boolean") != std::string::npos);
     dotNet.GetDialog().functionFromSource = false;
     CHECK(DialogFunctionSkeleton(dotNet, 0, [] { return false; }).IsEmpty());
 
