@@ -1128,9 +1128,10 @@ INT_PTR CALLBACK DlgEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         case kDestroyDetached: editor->DestroyDetached(); return TRUE;
         default:
             if (message == ToolbarNotifyMessage()) {
+                // A button under the pointer shows its text; its release (-1) the selection's line again.
                 if (lParam == kToolbarRunCommand)
                     editor->RunCommand(static_cast<short>(LOWORD(wParam)));
-                else if (wParam != kToolbarReleased)
+                else
                     editor->ShowStatus(static_cast<short>(LOWORD(wParam)));
                 return TRUE;
             }

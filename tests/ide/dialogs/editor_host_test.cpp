@@ -188,7 +188,7 @@ std::vector<int> hostCommands;
 BOOL __stdcall CommandHook(HWND, int code)
 {
     hostCommands.push_back(code);
-    return code == JM_CMD_HELP; // the help file is the host's
+    return code == JM_CMD_HELP || code == JM_CMD_TOPICSEARCH; // the help file is the host's
 }
 
 } // namespace
@@ -299,6 +299,14 @@ TEST_CASE("a new dialog drawn with the pointer, named in its properties and save
                      0) == 0);
     CHECK(text.find("Private Function DialogFunc(DlgItem$, Action%, SuppValue?) As Boolean\r\n") != std::string::npos);
     CHECK(text.find("\tEnd Select\r\nEnd Function\r\n") != std::string::npos);
+
+    // Back in the editor window, F1 is the window's own again.
+    hostCommands.clear();
+    SetFocus(GetDlgItem(window, kCodePane));
+    Settle();
+    Key(VK_F1);
+    Settle();
+    CHECK(std::count(hostCommands.begin(), hostCommands.end(), JM_CMD_TOPICSEARCH) == 1);
     DestroyWindow(window);
 }
 
