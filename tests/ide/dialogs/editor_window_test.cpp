@@ -208,6 +208,13 @@ TEST_CASE("a tool from the palette draws a new item where the dialog is clicked;
     CHECK(open.editor->CurrentTool() == kSelectTool);
     CHECK(SendMessageW(palette, TBM_ISENABLED, kOKButtonItem, 0) == 0);
     CHECK(open.ShownOrder() == std::vector<std::string>{"OK"});
+
+    // Language help is no tool: a click with it afterwards makes nothing.
+    open.editor->RunCommand(388);
+    SendMessageW(surface, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    SendMessageW(surface, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    Pump();
+    CHECK(editor.ItemCount() == 1);
 }
 
 TEST_CASE("the dialog's corner handle resizes it, never cutting an item off")

@@ -118,6 +118,12 @@ private:
 
 } // namespace
 
+static void CALLBACK PressCancel(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    if (HWND cancel = FindWindowW(L"#32770", L"Module1")) SendMessageW(cancel, WM_COMMAND, IDCANCEL, 0);
+}
+
 TEST_CASE("a job prints every page and ends the document; Cancel abandons it")
 {
     testing::AreaFixture area;
@@ -144,6 +150,18 @@ TEST_CASE("a job prints every page and ends the document; Cancel abandons it")
     CHECK_FALSE(RunPrintJob(job, cancelled));
     CHECK(cancelled.aborted == 1);
     CHECK(cancelled.finished == 0);
+
+    // A single page cancelled within the first second is abandoned all the same; an empty sheet prints its header.
+    area.SetText(L"");
+    MemoryPrinter empty;
+    CHECK(RunPrintJob(job, empty));
+    CHECK(empty.started == 1);
+    CHECK(empty.finished == 1);
+    MemoryPrinter late;
+    SetTimer(nullptr, 0, 200, PressCancel);
+    CHECK_FALSE(RunPrintJob(job, late));
+    CHECK(late.aborted == 1);
+    area.SetText(text.c_str());
 
     // The owner takes no input while the pages go out; a quit ends the job with the pages printed and is handed on.
     HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
