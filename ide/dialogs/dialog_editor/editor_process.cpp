@@ -34,6 +34,10 @@ public:
     SharedLock& operator=(const SharedLock&) = delete;
 };
 
+/// A class that is still registered counts: an editor that failed to start may have left windows of it behind,
+/// which kept the last editor from unregistering it.
+bool Register(const WNDCLASSW& wc) { return RegisterClassW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS; }
+
 bool RegisterClasses()
 {
     WNDCLASSW wc{};
@@ -41,14 +45,14 @@ bool RegisterClasses()
     wc.lpfnWndProc = GrabWindowProc;
     wc.cbWndExtra = sizeof(LONG_PTR); // the item
     wc.lpszClassName = kGrabClass;
-    if (!RegisterClassW(&wc)) return false;
+    if (!Register(wc)) return false;
     wc.cbWndExtra = 0;
     wc.lpfnWndProc = DialogWindowProc;
     wc.lpszClassName = kSurfaceClass;
-    const bool surface = RegisterClassW(&wc) != 0;
+    const bool surface = Register(wc);
     wc.lpfnWndProc = SelectWindowProc;
     wc.lpszClassName = kSelectClass;
-    const bool overlay = RegisterClassW(&wc) != 0;
+    const bool overlay = Register(wc);
     return surface && overlay;
 }
 

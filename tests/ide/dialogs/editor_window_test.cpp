@@ -504,4 +504,7 @@ TEST_CASE("damaged blocks open in the editor and close with the text untouched; 
                           reinterpret_cast<LPARAM>(&block)) == IDCANCEL);
     CHECK(OpenDialogEditorCount() == 0);
     DestroyWindow(pane);
+    // What it left behind does not keep the next editor from opening.
+    OpenEditor next(kModule, 2);
+    CHECK(next.editor->Editor().ItemCount() == 5);
 }
