@@ -88,7 +88,6 @@ public:
     void PaintSurface(HDC dc, const RECT& clip);
     void DestroyDetached();
     void Layout();
-    int DragMode() const { return dragMode_; }
     int CurrentTool() const { return tool_; }
     /// The status bar: a command's or tool's text up to its line feed; for -1 the selected item's description.
     void ShowStatus(int id);

@@ -225,6 +225,8 @@ public:
     void WriteOptions(WStringBuilder& out) const override;
     void ShowTypeProperties(HWND dialog) override;
     void ApplyTypeProperties(HWND dialog) override;
+    /// The field emptied in the dialog is named again while the text is aligned.
+    void ApplyProperties(HWND dialog) override;
     /// 0 left, 1 right, 2 centered. An alignment needs a field before it, so one is named when there is none.
     int Alignment() const { return alignment_; }
     void SetAlignment(int alignment);

@@ -85,6 +85,13 @@ TEST_CASE("the property dialog shows an item's values and applies them when it l
     CHECK(fixture.editor.Modified());
     CHECK(GetWindowLongPtrW(dialog, DWLP_USER) == 0);
     CHECK_FALSE(fixture.Shown(IDC_PROP_CAPTION));
+
+    // Aligned text needs a field before its option: one emptied in the dialog is named again.
+    DestroyWindow(dialog);
+    fixture.Open();
+    fixture.Set(IDC_PROP_FIELD, L"");
+    fixture.Deactivate();
+    CHECK(fixture.Line() == "Text 0,7,10,14,\"First\",.Text1,2");
 }
 
 TEST_CASE("a letter typed on the dialog starts a new caption; a text box, which has none, drops it")
