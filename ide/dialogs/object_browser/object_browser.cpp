@@ -10,6 +10,7 @@
 #include "ide/editor/text/list_refs.h"
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/callback/hooks.h"
+#include "ide/frame/panes/debug_panes.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/special_kinds.h"
 #include <korvane/automation.h>
@@ -64,6 +65,9 @@ struct BrowseDlgState {
     BrowseItem objectItem;
     ComPtr<IDispatch> object;
     WString caption;
+    ComPtr<ITypeLib> helpTypeLib;
+    DWORD helpContext = 0;
+    WString helpFile;
     bool noTypes = false;
 };
 
@@ -103,6 +107,30 @@ std::vector<BrowseContext*> FrameContexts(EditorFrame& frame)
     for (BrowseContext* context : {frame.symbols.sheetEngine, frame.symbols.sheetSource})
         if (context) contexts.push_back(context);
     return contexts;
+}
+
+/// Calls `visit` with each nonempty CR LF separated line of the bridge's answer.
+template <class Visit>
+void ForEachNetLine(EditorFrame& frame, long flags, const wchar_t* prefix, Visit visit)
+{
+    WStringBuilder lines;
+    frame.AddNetNames(lines, flags, prefix, false, nullptr);
+    const WString text(lines.Text());
+    for (int at = 0; at < text.Length();) {
+        const int end = text.Find(L"\r\n", at);
+        WString line = text.Mid(at, end < 0 ? kNone : end - at);
+        if (!line.IsEmpty()) visit(line);
+        if (end < 0) break;
+        at = end + 2;
+    }
+}
+
+/// Adds a line the managed bridge gave, with no browse entry behind it, unless the list has it already.
+void AddNetEntry(const ComboBoxRef& box, const WString& text)
+{
+    if (box.FindStringExact(text.Text()) >= 0) return;
+    const int added = box.AddString(text.Text());
+    if (added >= 0) box.SetItemData(added, 0);
 }
 
 bool IsAnyRootLibrary(EditorFrame& frame, const BrowseLibrary* library)
@@ -168,6 +196,13 @@ void FillAllLibrariesTypes(HWND dialog, BrowseDlgState& state)
     fill(frame.symbols.sheetEngine, true, nullptr);
     fill(frame.symbols.sheetSource, true, nullptr);
     fill(&state.context, false, nullptr);
+    // The global names of the imported .NET namespaces, as qualified names.
+    ForEachNetLine(frame, JM_FLAG_GLOBALS, nullptr, [&](WString line) {
+        line.Replace(L" B", L".");
+        const ComboBoxRef box = Combo(dialog, IDE_BROWSER_TYPES);
+        const int added = box.AddString(line.Text());
+        if (added >= 0) box.SetItemData(added, 0);
+    });
 }
 
 WString LibraryEntryName(HWND dialog, int index)
@@ -209,16 +244,11 @@ void SelectLibrary(HWND dialog, BrowseDlgState& state, BrowseLibrary* library, c
     state.libraryName = chosenName;
     Combo(dialog, IDE_BROWSER_TYPES).ResetContent();
     if (!library) {
-        WStringBuilder lines;
-        state.frame->AddNetNames(lines, JM_FLAG_TYPES | JM_FLAG_COMPLETENAME, chosenName.Text(), false, nullptr);
-        WString text(lines.Text());
-        for (int at = 0; at < text.Length();) {
-            const int end = text.Find(L"\r\n", at);
-            const WString line = text.Mid(at, end < 0 ? kNone : end - at);
-            if (!line.IsEmpty()) Combo(dialog, IDE_BROWSER_TYPES).AddString(line.Text());
-            if (end < 0) break;
-            at = end + 2;
-        }
+        const ComboBoxRef types = Combo(dialog, IDE_BROWSER_TYPES);
+        ForEachNetLine(*state.frame, JM_FLAG_TYPES | JM_FLAG_COMPLETENAME, chosenName.Text(), [&](const WString& line) {
+            const int added = types.AddString(line.Text());
+            if (added >= 0) types.SetItemData(added, 0);
+        });
         return;
     }
     if (library == state.context.firstLibrary) FillAllLibrariesTypes(dialog, state);
@@ -251,6 +281,8 @@ WString MemberLine(const wchar_t* prefix, const wchar_t* prototype)
         while (*rest == L' ') ++rest;
         const wchar_t* end = wcschr(rest, L'\r');
         WString details(rest, end ? static_cast<int>(end - rest) : TextLength(rest));
+        // A put without parameters shows an empty list where its get shows none; without it the two lines merge.
+        if (details.Left(4).Equals(L"() A") && details.Right(2).Equals(L"=<")) details.Delete(0, 3);
         details.Replace(L" KorvaneBasicCodeUnitLib.", L" ");
         details.ReplaceCharOutsideLiterals(L':', L'=');
         const int eq = details.FindCharOutsideQuotes(L'=');
@@ -296,16 +328,28 @@ void ShowItem(HWND dialog, BrowseDlgState& state, BrowseItem item, bool staticVi
     if (item.IsEmpty()) {
         item = TypeListItem(dialog, state, Combo(dialog, IDE_BROWSER_TYPES).GetCurSel());
     } else {
+        WString sought = item.GetName();
         if (item.type && item.type->library != state.library &&
             !(state.library == state.context.firstLibrary && IsAnyRootLibrary(*state.frame, item.type->library)))
             SelectLibrary(dialog, state, item.type->library, nullptr, refresh);
+        // A .NET name selects its namespace and is looked for there by its last part.
+        const int dot = item.type ? -1 : sought.FindLastChar(L'.');
+        if (dot >= 0 && dot + 1 < sought.Length()) {
+            SelectLibrary(dialog, state, nullptr, sought.Left(dot).Text(), refresh);
+            sought = sought.Mid(dot + 1);
+        }
         const ComboBoxRef box = Combo(dialog, IDE_BROWSER_TYPES);
         int chosen = -1;
         for (int i = 0; i < box.GetCount() && chosen < 0; ++i)
             if (item.type && reinterpret_cast<BrowseType*>(box.GetItemData(i)) == item.type) chosen = i;
         for (int i = 0; i < box.GetCount() && chosen < 0; ++i) {
-            auto* type = reinterpret_cast<BrowseType*>(box.GetItemData(i));
-            if (type && type->NameMatches(item.GetName().Text())) chosen = i;
+            if (auto* type = reinterpret_cast<BrowseType*>(box.GetItemData(i))) {
+                if (type->NameMatches(sought.Text())) chosen = i;
+                continue;
+            }
+            const WString text = box.GetText(i);
+            const int last = text.LastChar() == L'.' ? -1 : text.FindLastChar(L'.');
+            if (EqualsNoCase(text.Mid(last + 1).Text(), sought.Text())) chosen = i;
         }
         box.SetCurSel(chosen);
     }
@@ -401,6 +445,13 @@ void ShowItem(HWND dialog, BrowseDlgState& state, BrowseItem item, bool staticVi
     UpdateExpression(dialog, state, kNoMember, BrowseItem(state.frame));
 }
 
+/// Whether the line holds the text at that position, without regard to case.
+bool TextAtIs(const WString& line, int at, const wchar_t* text)
+{
+    const int length = TextLength(text);
+    return at + length <= line.Length() && EqualsNoCase(line.Mid(at, length).Text(), text);
+}
+
 void ShowMember(HWND dialog, BrowseDlgState& state, int index, bool updateCalls)
 {
     const ListBoxRef list = List(dialog, IDE_BROWSER_MEMBERS);
@@ -436,7 +487,7 @@ void ShowMember(HWND dialog, BrowseDlgState& state, int index, bool updateCalls)
     parameters.ResetContent();
     int q = p;
     while (IsBlankChar(line.CharAt(q))) ++q;
-    const bool hasParameters = hasParen || (q < line.Length() && line.Mid(q, 3).ComparePrefixNoCase(L"As ") != 0);
+    const bool hasParameters = hasParen || (q < line.Length() && !TextAtIs(line, q, L"As "));
     std::vector<WString> parameterTexts;
     int widest = 0;
     int at = p;
@@ -470,8 +521,8 @@ void ShowMember(HWND dialog, BrowseDlgState& state, int index, bool updateCalls)
     parameters.SetHorizontalExtent(widest + 5);
     while (IsBlankChar(line.CharAt(at))) ++at;
     bool isArray = false;
-    if (line.Mid(at, 3).ComparePrefixNoCase(L"() ") == 0) isArray = true, at += 3;
-    const bool isFunction = line.Mid(at, 3).ComparePrefixNoCase(L"As ") == 0;
+    if (TextAtIs(line, at, L"() ")) isArray = true, at += 3;
+    const bool isFunction = TextAtIs(line, at, L"As ");
     const int colon = line.FindCharOutsideQuotes(L':', tab + 1);
     const bool isProperty = colon >= 0;
     const bool isConst = isProperty && line.Mid(colon + 1, 7).Equals(L"[Const]");
@@ -554,8 +605,8 @@ void UpdateExpression(HWND dialog, BrowseDlgState& state, long id, const BrowseI
         expression = JoinQualifiedName(state.expressionBase.Text(), expression.Text());
         const bool global = root.type ? (root.type->isGlobal || root.type->prefixText || root.type->BelongsToCurrentSheet())
                                       : root.kind == BrowseKind::kSpecialGlobal;
-        if (!global && !root.IsPredeclared() && !staticMark && (!state.history.empty() || state.memberIndex >= 0) &&
-            state.expressionBase.IsEmpty())
+        // A leading '_' stands for an object of the root type, which the user still has to name.
+        if (!global && !root.IsPredeclared() && !staticMark && (!state.history.empty() || state.memberIndex >= 0))
             expression.Insert(L"_", 0);
         if (state.memberIndex >= 0) {
             const WString call = MemberName(dialog, state).Concat(state.statementCall);
@@ -567,14 +618,14 @@ void UpdateExpression(HWND dialog, BrowseDlgState& state, long id, const BrowseI
     Enable(dialog, IDE_BROWSER_BACK, !state.history.empty());
     Enable(dialog, IDOK, state.canPaste && !expression.IsEmpty());
     ITypeInfo* info = state.item.type ? state.item.type->typeInfo.Get() : nullptr;
+    state.helpTypeLib = info ? Adopt(OA_GetTypeLib(info, nullptr)) : nullptr;
     BSTR doc = nullptr;
-    DWORD helpContext = 0;
-    BSTR file = info ? OA_GetTypeHelpFileW(info, id, &helpContext, &doc) : nullptr;
+    state.helpContext = 0;
+    state.helpFile = info ? TakeBstr(OA_GetTypeHelpFileW(info, id, &state.helpContext, &doc)) : WString();
     const bool sourceLine = state.item.IsSourceType() && id > 0;
-    Enable(dialog, IDE_BROWSER_MEMBER_HELP, sourceLine || (file && *file));
+    Enable(dialog, IDE_BROWSER_MEMBER_HELP, sourceLine || !state.helpFile.IsEmpty());
     SetText(dialog, IDE_BROWSER_HELP_TEXT, doc ? doc : L"");
     SysFreeString(doc);
-    SysFreeString(file);
 }
 
 void Follow(HWND dialog, BrowseDlgState& state)
@@ -620,6 +671,9 @@ void Init(HWND dialog, BrowseDlgState& state)
     EditorFrame& frame = *state.frame;
     FillLibraryList(dialog, state, state.context);
     for (BrowseContext* context : FrameContexts(frame)) FillLibraryList(dialog, state, *context);
+    if (frame.GetCurrentLanguage() == 2)
+        ForEachNetLine(frame, JM_FLAG_NAMESPACES | JM_FLAG_COMPLETENAME, nullptr,
+                       [&](const WString& line) { AddNetEntry(Combo(dialog, IDE_BROWSER_LIBRARIES), line); });
     BrowseLibrary* defaultLibrary = frame.symbols.browseContexts[0] ? frame.symbols.browseContexts[0]->firstLibrary : nullptr;
     if (!frame.texts.browseTypeName.IsEmpty()) {
         WString name = frame.texts.browseTypeName;
@@ -784,13 +838,13 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             if (IsEnabled(dialog, IDE_BROWSER_BACK)) Back(dialog, *state);
             return TRUE;
         case IDE_BROWSER_MEMBER_HELP:
-            if (state->item.type) {
-                if (state->item.IsSourceType() && state->item.type->Context().sheet) {
-                    state->item.type->Context().sheet->ShowContextHelp(static_cast<int>(state->memberId));
+            if (state->item.IsSourceType()) {
+                if (Sheet* sheet = state->item.type->Context().sheet) {
+                    sheet->ShowContextHelp(static_cast<int>(state->memberId));
                     EndDialog(dialog, 1);
-                } else {
-                    state->item.type->ShowHelp(GetText(dialog, IDE_BROWSER_NAME).Text());
                 }
+            } else {
+                state->frame->ShowTypeLibHelp(state->helpTypeLib.Get(), state->helpFile.Text(), state->helpContext);
             }
             return TRUE;
         case IDE_BROWSER_HELP: state->frame->RunCommand(391, true); return TRUE;
@@ -806,6 +860,7 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 IDispatch* EditorFrame::EvaluateBrowseObject(const wchar_t* text)
 {
     if (IsRemote() || !CodeUnit() || !text) return nullptr;
+    if (debugger.selectedDepth < 0) panes::SyncSelectedDepth(*this);
     const short depth = debugger.selectedDepth < 1 ? -1 : static_cast<short>(-debugger.selectedDepth);
     return CU_EvaluateObjectW(CodeUnit(), text, depth);
 }

@@ -1,0 +1,138 @@
+// The object browser on a small type library, as a user meets it: a property with both accessors is one line,
+// following values and going back retraces the expression, Paste writes the call on the blank line it came from,
+// and while a macro is paused the browser shows what a live object is.
+#include "tests/ide/browser/browser_support.h"
+
+#include <algorithm>
+
+using namespace browser_test;
+
+namespace {
+
+constexpr int kBrowseCommand = 373;
+constexpr wchar_t kTitle[] = L"ActiveX Automation Members";
+constexpr int kLibraries = 109, kTypes = 110, kMembers = 111, kKind = 112, kFollow = 114, kBack = 119,
+              kExpression = 120, kHelpText = 122;
+
+/// Chooses the entry of a list of the dialog whose text begins with `text`, as a click does.
+bool Choose(HWND dialog, int id, const std::wstring& text)
+{
+    HWND control = GetDlgItem(dialog, id);
+    const bool combo = id == kLibraries || id == kTypes;
+    const auto entries = combo ? ComboEntries(control) : ListEntries(control);
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const std::wstring& entry) { return entry.compare(0, text.size(), text) == 0; });
+    if (found == entries.end()) return false;
+    const int index = static_cast<int>(found - entries.begin());
+    SendMessageW(control, combo ? CB_SETCURSEL : LB_SETCURSEL, index, 0);
+    const WORD code = combo ? CBN_SELENDOK : LBN_SELCHANGE;
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
+    return true;
+}
+
+std::wstring Item(HWND dialog, int id) { return TextOf(GetDlgItem(dialog, id)); }
+bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+void Press(HWND dialog, int id) { SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+} // namespace
+
+TEST_CASE("the browser lists a property once, retraces Follow with Back and pastes the call on the blank line")
+{
+    CoInitialize(nullptr);
+    RegisteredSample sample;
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(SampleReference() + L"\r\nSub Main()\r\n    \r\nEnd Sub\r\n");
+    // The reference line stays in the module's header, out of the code pane.
+    CHECK(TextOf(editor.Child(kCodePane)).compare(0, 12, L"Sub Main()\r\n") == 0);
+    editor.SetCaret(2, 4);
+    SetForegroundWindow(editor.window);
+    SetFocus(editor.Child(kCodePane));
+    Settle();
+    REQUIRE(GetFocus() == editor.Child(kCodePane));
+
+    std::wstring pasted;
+    const bool shown = RunDialog(editor, kBrowseCommand, kTitle, [&](HWND dialog) {
+        REQUIRE(Choose(dialog, kLibraries, L"BrowserSample"));
+        REQUIRE(Choose(dialog, kTypes, L"IWidget"));
+        CHECK(ComboShown(GetDlgItem(dialog, kTypes)) == L"IWidget");
+        const auto members = ListEntries(GetDlgItem(dialog, kMembers));
+        std::wstring all;
+        for (const auto& line : members) all += line + L"\n";
+        CAPTURE(Narrow(all));
+        CHECK(std::count_if(members.begin(), members.end(),
+                            [](const std::wstring& line) { return line.compare(0, 5, L"Size\t") == 0; }) == 1);
+
+        REQUIRE(Choose(dialog, kMembers, L"Size\t"));
+        CHECK(Enabled(dialog, IDOK));
+        CHECK(Narrow(Item(dialog, kKind)) == "Property:");
+        CHECK(Item(dialog, kHelpText) == L"The widget's size in pixels");
+        CHECK_FALSE(IsWindowVisible(GetDlgItem(dialog, kFollow))); // a Long leads nowhere
+
+        REQUIRE(Choose(dialog, kMembers, L"Part\t"));
+        CHECK(Item(dialog, kKind) == L"Property Get:");
+        REQUIRE(Enabled(dialog, kFollow));
+        const std::wstring first = Item(dialog, kExpression);
+        CHECK(Narrow(first) == "_BrowserSample.IWidget.Part");
+
+        Press(dialog, kFollow);
+        CHECK(ComboShown(GetDlgItem(dialog, kTypes)) == L"IWidgetPart");
+        REQUIRE(Choose(dialog, kMembers, L"Owner\t"));
+        const std::wstring second = Item(dialog, kExpression);
+        CHECK(Narrow(second) == "_BrowserSample.IWidget.Part.Owner");
+        Press(dialog, kFollow); // the owner's interface, shown as the class that implements it
+        CHECK(Choose(dialog, kMembers, L"Part\t"));
+        CHECK(Enabled(dialog, kBack));
+
+        Press(dialog, kBack);
+        CHECK(ComboShown(GetDlgItem(dialog, kTypes)) == L"IWidgetPart");
+        CHECK(Item(dialog, kExpression) == second);
+        Press(dialog, kBack);
+        CHECK(ComboShown(GetDlgItem(dialog, kTypes)) == L"IWidget");
+        CHECK(Item(dialog, kExpression) == first);
+        CHECK_FALSE(Enabled(dialog, kBack));
+
+        REQUIRE(Choose(dialog, kMembers, L"Resize\t"));
+        CHECK(Narrow(Item(dialog, kKind)) == "Sub:");
+        pasted = Item(dialog, kExpression);
+        CHECK(Narrow(pasted) == "_BrowserSample.IWidget.Resize(width_, height:=_)");
+        REQUIRE(Enabled(dialog, IDOK));
+        if (GetEnvironmentVariableW(L"KVB_SHOT", nullptr, 0)) Settle(6000);
+        Press(dialog, IDOK);
+    });
+    CHECK(shown);
+    CAPTURE(Narrow(editor.FileText()));
+    CHECK(editor.FileText().find(L"Sub Main()\r\n    " + pasted + L"\r\n    \r\nEnd Sub") != std::wstring::npos);
+    CoUninitialize();
+}
+
+TEST_CASE("paused in a macro, the browser on an object variable shows its live type and offers no Paste")
+{
+    CoInitialize(nullptr);
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Sub Main()\r\n    Dim box As Object\r\n    Set box = Err\r\n    Debug.Print 1\r\nEnd Sub\r\n");
+    editor.SetCaret(4);
+    editor.Command(JM_CMD_TOGGLEBREAK);
+    editor.Command(JM_CMD_RUN);
+    REQUIRE(test::PumpUntil([&] { return editor.S(JMM_PAUSED) != 0; }));
+    Settle();
+    editor.SetCaret(3, 9); // on "box"
+
+    const bool shown = RunDialog(editor, kBrowseCommand, kTitle, [&](HWND dialog) {
+        Settle(); // the live type is shown by a message the dialog posts itself
+        const std::wstring type = ComboShown(GetDlgItem(dialog, kTypes));
+        CAPTURE(Narrow(type));
+        CHECK(type.find(L" (box) ") != std::wstring::npos);
+        const auto members = ListEntries(GetDlgItem(dialog, kMembers));
+        CHECK(std::any_of(members.begin(), members.end(),
+                          [](const std::wstring& line) { return line.compare(0, 7, L"Number\t") == 0; }));
+        REQUIRE(Choose(dialog, kMembers, L"Number\t"));
+        CHECK_FALSE(Enabled(dialog, IDOK));
+        Press(dialog, IDCANCEL);
+    });
+    CHECK(shown);
+    editor.Command(JM_CMD_END);
+    test::PumpUntil([&] { return editor.S(JMM_RUNNING) == 0; });
+    CoUninitialize();
+}
