@@ -183,7 +183,8 @@ void EditorFrame::RefillObjectList(int force)
         if (sheet->GetModuleKind() >= kFirstObjectKind) AddObjectName(sheet->GetKindText(false).Text());
     }
     SelectObjectText(keep.Text(), false);
-    SetComboDropHeight(IDE_CHILD_OBJECT_LIST, force != 0);
+    // Opened by the user, the list always takes its height; a forced refill sends it only when it changed.
+    SetComboDropHeight(IDE_CHILD_OBJECT_LIST, force == 0);
 }
 
 void EditorFrame::RefillProcedureList(int force)
@@ -247,7 +248,7 @@ void EditorFrame::RefillProcedureList(int force)
         }
     }
     SelectProcedureText(keep.Text(), false);
-    SetComboDropHeight(IDE_CHILD_PROC_LIST, force != 0);
+    SetComboDropHeight(IDE_CHILD_PROC_LIST, force == 0);
 }
 
 void EditorFrame::SyncListsToCaret(bool force)
@@ -282,12 +283,12 @@ void EditorFrame::SyncListsToCaret(bool force)
         WString owner, event;
         if (SplitHandlerName(*this, name, owner, event)) object = owner, procedure = event;
         else procedure = name;
+        // Below a procedure's End line the lists still name that procedure, but its local names start after it.
         newLine = endLine ? endLine + 1 : lineFirst;
-        if (endLine) object.Free(), procedure.Free();
-        found = !endLine;
+        found = true;
         break;
     }
-    if (!found && !endLine) newLine = start;
+    if (!found) newLine = start;
     if (newLine != symbols.scanLine) {
         symbols.scanLine = newLine;
         BuildLocalNames(1);
