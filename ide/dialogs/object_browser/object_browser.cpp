@@ -311,6 +311,7 @@ void AddMemberLine(HWND dialog, const WString& line, long id)
 }
 
 void UpdateExpression(HWND dialog, BrowseDlgState& state, long id, const BrowseItem& value);
+void ShowMember(HWND dialog, BrowseDlgState& state, int index, bool updateCalls);
 
 WString MemberName(HWND dialog, BrowseDlgState& state)
 {
@@ -357,8 +358,12 @@ void ShowItem(HWND dialog, BrowseDlgState& state, BrowseItem item, bool staticVi
         state.statementCall.Free();
         state.expressionCall.Free();
         state.history.clear();
+        // Chosen again, the item keeps its lists and the start of its expression; only the path is new.
+        if (item.SameAs(state.item) && !item.IsEmpty() && List(dialog, IDE_BROWSER_MEMBERS).GetCount() > 0) {
+            ShowMember(dialog, state, -1, true);
+            return;
+        }
         state.expressionBase.Free();
-        if (item.SameAs(state.item) && !item.IsEmpty() && List(dialog, IDE_BROWSER_MEMBERS).GetCount() > 0) return;
     }
     state.item = item;
     state.staticView = staticView;
