@@ -875,37 +875,25 @@ void EditorFrame::BrowseObjectCommand()
     if (OA_IgnoreDialogsGet()) return;
     UpdateBrowseContexts();
     RefreshSourceContext();
-    Sheet* sheet = CurrentSheet();
-    EditView* view = sheet ? sheet->View() : nullptr;
-    WString word;
-    WString suffix;
-    bool canPaste = false;
-    if (view) {
-        if (view->HasSelection()) {
-            word = view->GetSelectedText();
-            word.CutComment();
-            word.Trim();
-        } else {
-            const WString line = view->CaretLineDisplayText();
-            int identifier = 0, expression = 0;
-            int column = view->CaretColumn();
-            while (column < line.Length() && (line.CharAt(column) == L'_' || IsCharAlphaNumericW(line.CharAt(column))))
-                ++column;
-            word = line.ExpressionAt(column, &identifier, &expression);
-        }
-        if (!IsMacroActive() && word.FirstChar() == L'.') {
-            if (word.Equals(L".")) word.Free();
-            const WString with = GetWithObjectText();
-            if (!with.IsEmpty()) word = with.Concat(word);
-        }
-        WString caretLine = view->CaretLineText();
-        while (caretLine.LastChar() == L'\n' || caretLine.LastChar() == L'\r') caretLine.DropLastChar();
-        WString trimmed = caretLine;
-        trimmed.Trim();
-        if (trimmed.IsEmpty()) suffix.InitConcat(L"\r\n", caretLine.Text());
-        canPaste = GetFocusedChild() == windows.codePane || !GetFocusedChild();
-        canPaste = canPaste && !CodePane().IsReadOnly();
+    // The pane that has or last had the focus; the object and procedure lists stand for the code pane.
+    const int paneId = focus.focusedPane >= IDE_CHILD_IMMEDIATE && focus.focusedPane <= IDE_CHILD_CODE
+                           ? focus.focusedPane
+                           : IDE_CHILD_CODE;
+    const EditPane pane(Child(paneId));
+    WString word = pane.GetWordAtCaret(0);
+    if (!IsMacroActive() && word.FirstChar() == L'.') {
+        if (word.Equals(L".")) word.Free();
+        const WString with = GetWithObjectText();
+        if (!with.IsEmpty()) word = with.Concat(word);
     }
+    // On a blank line the pasted expression ends the line, and the next one starts with the same indentation.
+    WString suffix;
+    WString caretLine = pane.GetLine(pane.GetCaretLine());
+    while (caretLine.LastChar() == L'\n' || caretLine.LastChar() == L'\r') caretLine.DropLastChar();
+    WString trimmed = caretLine;
+    trimmed.Trim();
+    if (trimmed.IsEmpty()) suffix.InitConcat(L"\r\n", caretLine.Text());
+    const bool canPaste = paneId == IDE_CHILD_CODE && pane.Window() && !pane.IsReadOnly();
     BrowseDlgState state(*this, word.Text(), suffix.IsEmpty() ? nullptr : suffix.Text(), canPaste);
     HINSTANCE instance = OA_NlsGetInstance();
     if (!instance || !FindResourceW(instance, MAKEINTRESOURCEW(IDE_DIALOG_BROWSER), reinterpret_cast<LPCWSTR>(RT_DIALOG)))

@@ -117,7 +117,7 @@ TEST_CASE("paused in a macro, the browser on an object variable shows its live t
     editor.Command(JM_CMD_RUN);
     REQUIRE(test::PumpUntil([&] { return editor.S(JMM_PAUSED) != 0; }));
     Settle();
-    editor.SetCaret(3, 9); // on "box"
+    editor.SetCaret(3, 11); // after "box"
 
     const bool shown = RunDialog(editor, kBrowseCommand, kTitle, [&](HWND dialog) {
         Settle(); // the live type is shown by a message the dialog posts itself
