@@ -133,10 +133,14 @@ void AddNetEntry(const ComboBoxRef& box, const WString& text)
     if (added >= 0) box.SetItemData(added, 0);
 }
 
+/// The root libraries of the frame's contexts, of the current sheet's and of the sheets after it all stand for the
+/// one "(All Libraries)" entry.
 bool IsAnyRootLibrary(EditorFrame& frame, const BrowseLibrary* library)
 {
     for (BrowseContext* context : FrameContexts(frame))
         if (context->firstLibrary == library) return true;
+    for (Sheet* sheet = frame.CurrentSheet() ? frame.CurrentSheet()->Next() : nullptr; sheet; sheet = sheet->Next())
+        if (sheet->SourceContext().firstLibrary == library) return true;
     return false;
 }
 
