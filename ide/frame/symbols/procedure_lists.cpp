@@ -122,25 +122,9 @@ int EditorFrame::AddObjectName(const wchar_t* text) { return AddOnce(windows.obj
 
 int EditorFrame::AddProcedureName(const wchar_t* text, int data) { return AddOnce(windows.procList, text, data); }
 
-namespace {
-
-/// The chosen entry of a list, empty when none is chosen or it is the list's placeholder entry.
-WString ChosenText(HWND list, const WString& placeholder)
-{
-    const ComboBoxRef box{list};
-    const int chosen = list ? box.GetCurSel() : -1;
-    if (chosen < 0) return {};
-    WString text = box.GetText(chosen);
-    return text.Equals(placeholder.Text()) ? WString() : text;
-}
-
-} // namespace
-
 void EditorFrame::GoToChosenProcedure()
 {
-    const WString object = ChosenText(windows.objectList, LoadString(IDE_STR_GENERAL));
-    const WString procedure = ChosenText(windows.procList, LoadString(IDE_STR_DECLARATIONS));
-    GoToOrCreateProcedure(object.Text(), procedure.Text());
+    GoToOrCreateProcedure(GetObjectComboText(-1).Text(), GetProcedureComboText(-1).Text());
 }
 
 void EditorFrame::SelectObjectText(const wchar_t* text, bool reset)
