@@ -15,7 +15,7 @@ constexpr int kLibraries = 109, kTypes = 110, kMembers = 111, kKind = 112, kFoll
 constexpr wchar_t kNetModule[] = L"'#Language \"KVB.NET\"\r\nSub Main()\r\n    \r\nEnd Sub\r\n";
 
 // The bridge's questions, by the flags of the name lookups.
-constexpr long kNamespaces = 1, kTypes_ = 2, kMembers_ = 3, kTypeName = 5, kGlobals = 128, kStatic = 256,
+constexpr long kNamespaces = 1, kTypes_ = 2, kMembers_ = 3, kMember = 4, kTypeName = 5, kGlobals = 128, kStatic = 256,
                kPrototypes = 1024, kCompleteNames = 8192;
 
 std::wstring Answer(long flags, const std::wstring& prefix)
@@ -28,7 +28,8 @@ std::wstring Answer(long flags, const std::wstring& prefix)
     if (mode == kTypeName && arrayList) return L"System.Collections.ArrayList H\r\n";
     if (mode == kMembers_ && prefix == L"System.Collections.ArrayList" && (flags & kPrototypes))
         return flags & kStatic ? L"Synchronized(list As IList) As ArrayList\r\n"
-                               : L"Count As Integer\r\nClear()\r\n";
+                               : L"Count As Integer\r\nClear()\r\nAdd(value As Object) As Integer\r\n";
+    if (mode == kMember && prefix == L"System.Collections.ArrayList|Add") return L"Add(value As Object) As Integer\r\n";
     return {};
 }
 
@@ -101,9 +102,42 @@ TEST_CASE("in a KVB.NET module the browser lists the bridge's namespaces, a type
             SendMessageW(dialog, WM_COMMAND, kFollow, 0);
             const auto instance = ListEntries(GetDlgItem(dialog, kMembers));
             CAPTURE(Joined(instance));
-            CHECK(instance == std::vector<std::wstring>{L"Clear\t()", L"Count\tAs Integer"});
+            CHECK(instance ==
+                  std::vector<std::wstring>{L"Add\t(value As Object) As Integer", L"Clear\t()", L"Count\tAs Integer"});
             REQUIRE(Choose(dialog, kMembers, L"Count\tAs Integer"));
             CHECK(Narrow(Item(dialog, kExpression)) == "System.Collections.ArrayList.Synchronized(list_).Count");
+            SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        CHECK(shown);
+    }
+    CoUninitialize();
+}
+
+TEST_CASE("opened on a call of a .NET type's member, the browser selects the member and keeps the arguments")
+{
+    CoInitialize(nullptr);
+    test_bridge::FakeBridge bridge;
+    bridge.knowledge.names = Answer;
+    {
+        Editor editor;
+        REQUIRE(editor.window);
+        editor.SetText(L"'#Language \"KVB.NET\"\r\nSub Main()\r\n    ArrayList.Add item\r\nEnd Sub\r\n");
+        HWND pane = editor.Child(kCodePane);
+        const size_t start = TextOf(pane).find(L"ArrayList.Add item");
+        REQUIRE(start != std::wstring::npos);
+        SendMessageW(pane, EM_SETSEL, start, start + 18);
+        Settle();
+        const bool shown = RunDialog(editor, kBrowseCommand, kTitle, [&](HWND dialog) {
+            std::string asked;
+            for (const auto& question : bridge.knowledge.asked)
+                asked += std::to_string(question.flags) + ":" + Narrow(question.prefix) + " ";
+            CAPTURE(asked);
+            HWND members = GetDlgItem(dialog, kMembers);
+            const int selected = static_cast<int>(SendMessageW(members, LB_GETCURSEL, 0, 0));
+            REQUIRE(selected >= 0);
+            CHECK(Narrow(ListEntries(members)[selected]) == "Add|(value As Object) As Integer");
+            CHECK(Narrow(Item(dialog, kExpression)) == "_System.Collections.ArrayList.Add item");
+            CHECK_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDOK))); // opened on a word
             SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         });
         CHECK(shown);
