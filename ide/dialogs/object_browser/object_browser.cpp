@@ -27,6 +27,7 @@ constexpr UINT kInitDone = WM_USER + 0x100;    // posted by the initialisation: 
 constexpr UINT kShowLiveObject = WM_USER + 0x101; // lParam: the state
 constexpr int kTabStop = 1000;
 constexpr int kNoMember = -1;
+constexpr int kLongestTriedPrefix = 255;
 
 struct HistoryEntry {
     BrowseItem item;
@@ -743,7 +744,9 @@ void Init(HWND dialog, BrowseDlgState& state)
     BrowseItem owner(&frame), value(&frame);
     WString prototype;
     int resolved = 0;
-    for (int n = word.Length(); n >= 1; --n) {
+    // Each try resolves the whole prefix, part by part: trying every prefix of a long word would take time that
+    // grows with the square of its length, so only the first characters of a longer word are tried.
+    for (int n = std::min(word.Length(), kLongestTriedPrefix); n >= 1; --n) {
         const WString prefix = word.Left(n);
         if (frame.ResolveDottedName(owner, prototype, value, prefix.Text())) {
             resolved = n;

@@ -12,7 +12,7 @@ namespace {
 constexpr int kBrowseCommand = 373;
 constexpr wchar_t kTitle[] = L"ActiveX Automation Members";
 constexpr int kLibraries = 109, kTypes = 110, kMembers = 111, kKind = 112, kFollow = 114, kBack = 119,
-              kExpression = 120, kHelpText = 122;
+              kExpression = 120, kHelpText = 122, kParameters = 125;
 
 /// Chooses the entry of a list of the dialog whose text begins with `text`, as a click does.
 bool Choose(HWND dialog, int id, const std::wstring& text)
@@ -92,6 +92,12 @@ TEST_CASE("the browser lists a property once, retraces Follow with Back and past
         CHECK(Item(dialog, kExpression) == first);
         CHECK_FALSE(Enabled(dialog, kBack));
 
+        // Every one of a member's many parameters is listed and goes into the call.
+        REQUIRE(Choose(dialog, kMembers, L"Many\t"));
+        CHECK(SendDlgItemMessageW(dialog, kParameters, LB_GETCOUNT, 0, 0) == 64);
+        CHECK(Item(dialog, kExpression).find(L"(p1_, p2_,") != std::wstring::npos);
+        CHECK(Item(dialog, kExpression).find(L", p64_)") != std::wstring::npos);
+
         REQUIRE(Choose(dialog, kMembers, L"Resize\t"));
         CHECK(Narrow(Item(dialog, kKind)) == "Sub:");
         pasted = Item(dialog, kExpression);
@@ -134,5 +140,34 @@ TEST_CASE("paused in a macro, the browser on an object variable shows its live t
     CHECK(shown);
     editor.Command(JM_CMD_END);
     test::PumpUntil([&] { return editor.S(JMM_RUNNING) == 0; });
+    CoUninitialize();
+}
+
+TEST_CASE("opened on a word of any shape, the browser comes up at once on the default type")
+{
+    CoInitialize(nullptr);
+    RegisteredSample sample;
+    Editor editor;
+    REQUIRE(editor.window);
+    std::wstring dots;
+    for (int i = 0; i < 1000; ++i) dots += L"a.";
+    for (const std::wstring& word : {std::wstring(L"Size((((("), dots, std::wstring(L"\"Part.Owner\" & )"),
+                                     std::wstring(L"x ' Part.Owner"), std::wstring(L"Part _"), std::wstring(L"._")}) {
+        CAPTURE(Narrow(word.substr(0, 20)));
+        editor.SetText(SampleReference() + L"\r\nSub Main()\r\n    " + word + L"\r\nEnd Sub\r\n");
+        HWND pane = editor.Child(kCodePane);
+        const size_t start = TextOf(pane).find(word);
+        REQUIRE(start != std::wstring::npos);
+        SendMessageW(pane, EM_SETSEL, start, start + word.size());
+        const DWORD began = GetTickCount();
+        bool listed = false;
+        CHECK(RunDialog(editor, kBrowseCommand, kTitle, [&](HWND dialog) {
+            listed = SendDlgItemMessageW(dialog, kTypes, CB_GETCURSEL, 0, 0) >= 0 &&
+                     SendDlgItemMessageW(dialog, kMembers, LB_GETCOUNT, 0, 0) > 0;
+            Press(dialog, IDCANCEL);
+        }));
+        CHECK(listed);
+        CHECK(GetTickCount() - began < 5000);
+    }
     CoUninitialize();
 }

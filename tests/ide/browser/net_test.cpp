@@ -145,6 +145,29 @@ TEST_CASE("opened on a call of a .NET type's member, the browser selects the mem
     CoUninitialize();
 }
 
+TEST_CASE("a long dotted word in a KVB.NET module opens the browser without delay")
+{
+    CoInitialize(nullptr);
+    test_bridge::FakeBridge bridge;
+    bridge.knowledge.names = Answer;
+    {
+        Editor editor;
+        REQUIRE(editor.window);
+        std::wstring dots;
+        for (int i = 0; i < 1000; ++i) dots += L"a.";
+        editor.SetText(std::wstring(L"'#Language \"KVB.NET\"\r\nSub Main()\r\n    ") + dots + L"\r\nEnd Sub\r\n");
+        HWND pane = editor.Child(kCodePane);
+        const size_t start = TextOf(pane).find(dots);
+        REQUIRE(start != std::wstring::npos);
+        SendMessageW(pane, EM_SETSEL, start, start + dots.size());
+        const DWORD began = GetTickCount();
+        CHECK(RunDialog(editor, kBrowseCommand, kTitle, [&](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0); }));
+        CAPTURE(bridge.knowledge.asked.size());
+        CHECK(GetTickCount() - began < 3000);
+    }
+    CoUninitialize();
+}
+
 TEST_CASE("without a bridge the browser of a KVB.NET module lists no namespaces and still browses the libraries")
 {
     CoInitialize(nullptr);
