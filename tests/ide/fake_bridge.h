@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "base/com_object.h"
+#include "resources/resource_ids.h"
 
 #include <korvane/interfaces.h>
 #include <oleauto.h>
@@ -34,7 +35,8 @@ struct Knowledge {
 
 inline BSTR NewBstr(const std::wstring& text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 
-/// IDispatch from the interface's description in the library's own type library, as the real bridge offers it.
+/// IDispatch from the interface's description in the library's own type library, as the real bridge offers it. The
+/// description is read from the loaded DLL, so calls by name work in the tests that use the DLL.
 template <class Interface>
 class Dual : public kvb::ComObject<Interface> {
 public:
@@ -66,11 +68,12 @@ public:
 private:
     static ITypeInfo* Description()
     {
-        wchar_t path[MAX_PATH] = {};
-        GetModuleFileNameW(GetModuleHandleW(L"kvb9_32w.dll"), path, MAX_PATH);
+        wchar_t file[MAX_PATH] = {};
+        GetModuleFileNameW(GetModuleHandleW(L"kvb9_32w.dll"), file, MAX_PATH);
+        const std::wstring path = std::wstring(file) + L"\\" + std::to_wstring(KVB_TYPELIB_RESOURCE);
         ITypeLib* library = nullptr;
         ITypeInfo* type = nullptr;
-        if (SUCCEEDED(LoadTypeLibEx(path, REGKIND_NONE, &library))) {
+        if (SUCCEEDED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, &library))) {
             library->GetTypeInfoOfGuid(__uuidof(Interface), &type);
             library->Release();
         }

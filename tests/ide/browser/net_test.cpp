@@ -168,6 +168,24 @@ TEST_CASE("a long dotted word in a KVB.NET module opens the browser without dela
     CoUninitialize();
 }
 
+TEST_CASE("the test's bridge answers by name too, as the editor asks the real one for assemblies")
+{
+    CoInitialize(nullptr);
+    test_bridge::Knowledge knowledge;
+    knowledge.assemblies = L"mscorlib, Version=2.0.0.0\r\n";
+    IDispatch* services = new test_bridge::FakeServices(knowledge);
+    const DISPID gac = OA_GetDispatchIDW(services, L"GAC");
+    REQUIRE(gac != DISPID_UNKNOWN);
+    OA_ArgBlock block;
+    OA_ArgStart(1, &block);
+    OA_ArgAddStringW(&block, L"");
+    BSTR answer = OA_InvokeBSTRW(services, gac, &block, nullptr);
+    CHECK(Narrow(answer ? answer : L"") == "mscorlib, Version=2.0.0.0<>");
+    SysFreeString(answer);
+    services->Release();
+    CoUninitialize();
+}
+
 TEST_CASE("without a bridge the browser of a KVB.NET module lists no namespaces and still browses the libraries")
 {
     CoInitialize(nullptr);
