@@ -6,6 +6,7 @@
 #include "ide/editor/text/line_kind.h"
 #include "ide/editor/text/line_scanner.h"
 #include "ide/editor/text/list_refs.h"
+#include "ide/frame/debugger/errors.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/special_kinds.h"
 #include <korvane/codeunit.h>
@@ -19,19 +20,6 @@ namespace {
 using namespace line_kind;
 
 constexpr ModuleKind kFirstObjectKind = ModuleKind::kObject;
-
-/// The prototypes of the code unit's handlers that begin with the pattern, in the sheet's language; "*" answers
-/// the objects whose events can be handled.
-WString HandlerPrototypes(EditorFrame& frame, const wchar_t* pattern)
-{
-    _CodeUnit* unit = frame.CodeUnit();
-    Sheet* sheet = frame.CurrentSheet();
-    if (!unit || !sheet) return {};
-    const long previous = CU_Special(unit, kSpecialLanguage, sheet->GetLanguage());
-    WString answer = TakeBstr(CU_PrototypesW(unit, pattern));
-    CU_Special(unit, kSpecialLanguage, previous);
-    return answer;
-}
 
 /// The third blank-separated word of a prototype line.
 WString ThirdWord(const WString& line)
@@ -55,22 +43,6 @@ void ForEachLine(const WString& text, Visit visit)
         if (end < 0) break;
         at = end + 2;
     }
-}
-
-/// Splits a procedure name into an object and an event when the code unit has a handler prototype for that pair.
-bool SplitHandlerName(EditorFrame& frame, const WString& name, WString& object, WString& event)
-{
-    const int bar = name.FindLastChar(L'_');
-    if (bar <= 0 || bar + 1 >= name.Length() || name.FindChar(L' ') >= 0) return false;
-    const WString prefix = name.Left(bar + 1);
-    bool found = false;
-    ForEachLine(HandlerPrototypes(frame, prefix.Text()), [&](const WString& line) {
-        if (!found && EqualsNoCase(ThirdWord(line).Text(), name.Text())) found = true;
-    });
-    if (!found) return false;
-    object = name.Left(bar);
-    event = name.Mid(bar + 1);
-    return true;
 }
 
 WString ProcedureHeaderName(const WString& text, bool netStyle)
@@ -148,11 +120,14 @@ void EditorFrame::RefillObjectList(int force)
     box.ResetContent();
     AddObjectName(LoadString(IDE_STR_GENERAL).Text());
     if (CodeUnit()) {
-        const WString objects = HandlerPrototypes(*this, L"*");
-        for (int at = 0; at < objects.Length();) {
-            const int blank = objects.FindChar(L' ', at);
-            const WString word = objects.Mid(at, blank < 0 ? kNone : blank - at);
-            if (!word.IsEmpty()) AddObjectName(word.Text());
+        // The code unit names the handlers it has prototypes for; an object's handler is the object's name, '_' and
+        // the event, and a name without '_' is a procedure of the module rather than an object's handler.
+        const WString handlers = errors::GetHandlerPrototypes(*this, L"*");
+        for (int at = 0; at < handlers.Length();) {
+            const int blank = handlers.FindChar(L' ', at);
+            const WString word = handlers.Mid(at, blank < 0 ? kNone : blank - at);
+            const int bar = word.FindLastChar(L'_');
+            if (bar > 0) AddObjectName(word.Left(bar).Text());
             if (blank < 0) break;
             at = blank + 1;
         }
@@ -187,7 +162,7 @@ void EditorFrame::RefillProcedureList(int force)
     Sheet* sheet = CurrentSheet();
     if (CodeUnit()) {
         const WString pattern = object.IsEmpty() ? WString() : object.Concat(L"_");
-        ForEachLine(HandlerPrototypes(*this, pattern.Text()), [&](const WString& line) {
+        ForEachLine(errors::GetHandlerPrototypes(*this, pattern.Text()), [&](const WString& line) {
             WString name = ThirdWord(line);
             if (name.IsEmpty()) return;
             if (!object.IsEmpty()) name.Delete(0, pattern.Length());
@@ -220,9 +195,8 @@ void EditorFrame::RefillProcedureList(int force)
             if ((kind & (kOpensBlock | kProcedureLevel)) != (kOpensBlock | kProcedureLevel)) continue;
             const WString name = ProcedureHeaderName(text, net);
             if (name.IsEmpty()) continue;
-            WString owner, event;
-            const bool handler = SplitHandlerName(*this, name, owner, event);
-            const WString listed = handler ? event : name;
+            WString listed = name;
+            const WString owner = errors::IsEventHandlerName(*this, listed);
             if (!EqualsNoCase(owner.Text(), object.Text())) continue;
             const int found = ComboBoxRef{windows.procList}.FindStringExact(listed.Text());
             if (found >= 0) ComboBoxRef{windows.procList}.SetItemData(found, 1);
@@ -264,9 +238,8 @@ void EditorFrame::SyncListsToCaret(bool force)
             continue;
         }
         if (IsDeclareLine(text) && !(lineFirst <= caretLine && caretLine <= lineLast)) break;
-        WString owner, event;
-        if (SplitHandlerName(*this, name, owner, event)) object = owner, procedure = event;
-        else procedure = name;
+        procedure = name;
+        object = errors::IsEventHandlerName(*this, procedure);
         // Below a procedure's End line the lists still name that procedure, but its local names start after it.
         newLine = endLine ? endLine + 1 : lineFirst;
         found = true;

@@ -29,7 +29,7 @@ void Choose(const Editor& editor, int id, const wchar_t* text)
 
 } // namespace
 
-TEST_CASE("the lists show the module's objects and procedures and choosing one moves the caret to it")
+TEST_CASE("the lists show the module's objects, events and procedures, and choosing one moves the caret to it")
 {
     CoInitialize(nullptr);
     RegisteredSample sample;
@@ -43,7 +43,10 @@ TEST_CASE("the lists show the module's objects and procedures and choosing one m
                    L"\r\n"                                    // 5
                    L"Function Twice(x)\r\n"                   // 6
                    L"    Twice = 2 * x\r\n"                   // 7
-                   L"End Function\r\n");                      // 8
+                   L"End Function\r\n"                        // 8
+                   L"Sub gadget_Changed()\r\n"                // 9
+                   L"    Other\r\n"                           // 10
+                   L"End Sub\r\n");                           // 11
     HWND objects = editor.Child(kObjectList), procedures = editor.Child(kProcList);
 
     editor.SetCaret(7, 4);
@@ -73,10 +76,77 @@ TEST_CASE("the lists show the module's objects and procedures and choosing one m
     CHECK(CaretLine(editor) == 3);
     CHECK(Narrow(ComboShown(procedures)) == "Other");
 
-    // An object the code unit offers no events for gets a single blank entry; the caret stays.
+    // The object's events, its handler marked as written; choosing the object leaves the caret, the event moves it.
     Choose(editor, kObjectList, L"gadget");
     CHECK(CaretLine(editor) == 3);
     DropDown(editor, kProcList);
-    CHECK(ComboEntries(procedures) == std::vector<std::wstring>{L" "});
+    CHECK(ComboEntries(procedures) == std::vector<std::wstring>{L"Changed"});
+    CHECK(SendMessageW(procedures, CB_GETITEMDATA, 0, 0) == 1);
+    Choose(editor, kProcList, L"Changed");
+    CHECK(CaretLine(editor) == 10);
+    CHECK(Narrow(ComboShown(objects)) == "gadget");
     CoUninitialize();
+}
+
+TEST_CASE("an object whose events the host offers lists its events, its written handler marked, under its name")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    auto* unit = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
+    REQUIRE(unit);
+    _Handler* opened = CU_CreateHandlerW(unit, L"Sub Door_Opened(ByVal wide As Boolean)");
+    _Handler* closed = CU_CreateHandlerW(unit, L"Sub Door_Closed()");
+    REQUIRE(opened);
+    REQUIRE(closed);
+    editor.SetText(L"Sub Helper()\r\nEnd Sub\r\n"          // 1-2
+                   L"Sub Door_Opened(ByVal wide As Boolean)\r\n" // 3
+                   L"    Helper\r\n"                       // 4
+                   L"End Sub\r\n");                        // 5
+    HWND objects = editor.Child(kObjectList), procedures = editor.Child(kProcList);
+
+    editor.SetCaret(4, 4);
+    Settle();
+    CHECK(Narrow(ComboShown(objects)) == "Door");
+    CHECK(Narrow(ComboShown(procedures)) == "Opened");
+    DropDown(editor, kObjectList);
+    CHECK(ComboEntries(objects) == std::vector<std::wstring>{L"(General)", L"Door"});
+    DropDown(editor, kProcList);
+    CHECK(ComboEntries(procedures) == std::vector<std::wstring>{L"Closed", L"Opened"});
+    CHECK(SendMessageW(procedures, CB_GETITEMDATA, 0, 0) == 0);
+    CHECK(SendMessageW(procedures, CB_GETITEMDATA, 1, 0) == 1);
+
+    // The handler is not one of the module's general procedures.
+    Choose(editor, kObjectList, L"(General)");
+    DropDown(editor, kProcList);
+    CHECK(ComboEntries(procedures) == std::vector<std::wstring>{L"(declarations)", L"Helper"});
+    Choose(editor, kProcList, L"Helper");
+    CHECK(CaretLine(editor) == 2);
+    Choose(editor, kObjectList, L"Door");
+    Choose(editor, kProcList, L"Opened");
+    CHECK(CaretLine(editor) == 4);
+
+    opened->Release();
+    closed->Release();
+    unit->Release();
+}
+
+TEST_CASE("in a class module the module's own object offers Initialize and Terminate")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"VERSION 1.0 CLASS\r\nAttribute VB_Name = \"Gate\"\r\n"
+                   L"Private Sub Class_Initialize()\r\n" // 1
+                   L"    Debug.Print 1\r\n"               // 2
+                   L"End Sub\r\n");                      // 3
+    HWND objects = editor.Child(kObjectList), procedures = editor.Child(kProcList);
+    editor.SetCaret(2, 4);
+    Settle();
+    DropDown(editor, kObjectList);
+    CHECK(ComboEntries(objects) == std::vector<std::wstring>{L"(General)", L"Class"});
+    CHECK(Narrow(ComboShown(objects)) == "Class");
+    CHECK(Narrow(ComboShown(procedures)) == "Initialize");
+    DropDown(editor, kProcList);
+    CHECK(ComboEntries(procedures) == std::vector<std::wstring>{L"Initialize", L"Terminate"});
+    CHECK(SendMessageW(procedures, CB_GETITEMDATA, 0, 0) == 1);
+    CHECK(SendMessageW(procedures, CB_GETITEMDATA, 1, 0) == 0);
 }
