@@ -68,7 +68,8 @@ int AddOnce(HWND list, const wchar_t* text, LPARAM data)
     const int found = box.FindStringExact(text);
     if (found >= 0) return found;
     const int added = box.AddString(text);
-    if (added >= 0) box.SetItemData(added, data);
+    if (added < 0) return -1;
+    box.SetItemData(added, data);
     return added;
 }
 
