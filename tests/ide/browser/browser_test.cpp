@@ -77,6 +77,9 @@ TEST_CASE("the browser lists a property once, retraces Follow with Back and past
 
         Press(dialog, kFollow);
         CHECK(ComboShown(GetDlgItem(dialog, kTypes)) == L"IWidgetPart");
+        // The default member is not named: its assignment follows the object directly.
+        REQUIRE(Choose(dialog, kMembers, L"Label\t"));
+        CHECK(Narrow(Item(dialog, kExpression)) == "_BrowserSample.IWidget.Part = _String");
         REQUIRE(Choose(dialog, kMembers, L"Owner\t"));
         const std::wstring second = Item(dialog, kExpression);
         CHECK(Narrow(second) == "_BrowserSample.IWidget.Part.Owner");
@@ -140,6 +143,31 @@ TEST_CASE("paused in a macro, the browser on an object variable shows its live t
     CHECK(shown);
     editor.Command(JM_CMD_END);
     test::PumpUntil([&] { return editor.S(JMM_RUNNING) == 0; });
+    CoUninitialize();
+}
+
+TEST_CASE("source types are in the data type list only while the BrowseModules feature is on")
+{
+    CoInitialize(nullptr);
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Type Point\r\n    x As Long\r\nEnd Type\r\nSub Main()\r\nEnd Sub\r\n");
+    auto* unit = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
+    REQUIRE(unit);
+    for (const bool on : {true, false}) {
+        CAPTURE(on);
+        if (!on) CU_AddExtensionW(unit, L"$Feature BrowseModules False", nullptr);
+        editor.SetCaret(5);
+        bool listed = !on;
+        CHECK(RunDialog(editor, kBrowseCommand, kTitle, [&](HWND dialog) {
+            REQUIRE(Choose(dialog, kLibraries, L"(All Libraries)"));
+            const auto types = ComboEntries(GetDlgItem(dialog, kTypes));
+            listed = std::find(types.begin(), types.end(), L"Point") != types.end();
+            Press(dialog, IDCANCEL);
+        }));
+        CHECK(listed == on);
+    }
+    unit->Release();
     CoUninitialize();
 }
 

@@ -137,7 +137,9 @@ TEST_CASE("opened on a call of a .NET type's member, the browser selects the mem
             REQUIRE(selected >= 0);
             CHECK(Narrow(ListEntries(members)[selected]) == "Add|(value As Object) As Integer");
             CHECK(Narrow(Item(dialog, kExpression)) == "_System.Collections.ArrayList.Add item");
-            CHECK_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDOK))); // opened on a word
+            CHECK_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDOK))); // opened on a word, and it stays so
+            REQUIRE(Choose(dialog, kMembers, L"Clear\t()"));
+            CHECK_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
             SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         });
         CHECK(shown);
