@@ -9,10 +9,20 @@ using namespace browser_test;
 
 namespace {
 
+std::wstring helpLibrary;
+long helpContext = 0;
+
+BOOL __stdcall TakeTypeLibHelp(HWND, LPCWSTR library, long context)
+{
+    helpLibrary = library ? library : L"";
+    helpContext = context;
+    return TRUE;
+}
+
 constexpr int kBrowseCommand = 373;
 constexpr wchar_t kTitle[] = L"ActiveX Automation Members";
 constexpr int kLibraries = 109, kTypes = 110, kMembers = 111, kKind = 112, kFollow = 114, kBack = 119,
-              kExpression = 120, kHelpText = 122, kParameters = 125;
+              kExpression = 120, kHelpText = 122, kMemberHelp = 123, kParameters = 125;
 
 /// Chooses the entry of a list of the dialog whose text begins with `text`, as a click does.
 bool Choose(HWND dialog, int id, const std::wstring& text)
@@ -42,6 +52,7 @@ TEST_CASE("the browser lists a property once, retraces Follow with Back and past
     RegisteredSample sample;
     Editor editor;
     REQUIRE(editor.window);
+    editor.S(JMM_CALLBACK, JM_CALLBACK_TYPELIBHELP, reinterpret_cast<LPARAM>(TakeTypeLibHelp));
     editor.SetText(SampleReference() + L"\r\nSub Main()\r\n    \r\nEnd Sub\r\n");
     // The reference line stays in the module's header, out of the code pane.
     CHECK(TextOf(editor.Child(kCodePane)).compare(0, 12, L"Sub Main()\r\n") == 0);
@@ -74,6 +85,11 @@ TEST_CASE("the browser lists a property once, retraces Follow with Back and past
         REQUIRE(Enabled(dialog, kFollow));
         const std::wstring first = Item(dialog, kExpression);
         CHECK(Narrow(first) == "_BrowserSample.IWidget.Part");
+        // The member's help goes to the host first, which takes it here.
+        REQUIRE(Enabled(dialog, kMemberHelp));
+        Press(dialog, kMemberHelp);
+        CHECK(helpLibrary == kSampleGuid);
+        CHECK(helpContext == 42);
 
         Press(dialog, kFollow);
         CHECK(ComboShown(GetDlgItem(dialog, kTypes)) == L"IWidgetPart");
