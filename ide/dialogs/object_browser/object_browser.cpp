@@ -233,9 +233,9 @@ void SelectLibrary(HWND dialog, BrowseDlgState& state, BrowseLibrary* library, c
     if (library && IsAnyRootLibrary(*state.frame, library)) library = state.context.firstLibrary;
     WString chosenName;
     if (library) {
+        // Libraries of one name in several contexts share one entry.
         chosenName = library->name;
-        for (int i = 0; i < box.GetCount(); ++i)
-            if (reinterpret_cast<BrowseLibrary*>(box.GetItemData(i)) == library) box.SetCurSel(i);
+        box.SetCurSel(FindLibraryEntry(dialog, chosenName.Text()));
     } else if (name) {
         chosenName.Assign(name);
         box.SetCurSel(FindLibraryEntry(dialog, name));

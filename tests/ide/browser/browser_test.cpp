@@ -64,6 +64,8 @@ TEST_CASE("the browser lists a property once, retraces Follow with Back and past
 
     std::wstring pasted;
     const bool shown = RunDialog(editor, kBrowseCommand, kTitle, [&](HWND dialog) {
+        const auto libraries = ComboEntries(GetDlgItem(dialog, kLibraries));
+        CHECK(std::count(libraries.begin(), libraries.end(), L"(All Libraries)") == 1); // every context's root
         REQUIRE(Choose(dialog, kLibraries, L"BrowserSample"));
         REQUIRE(Choose(dialog, kTypes, L"IWidget"));
         CHECK(ComboShown(GetDlgItem(dialog, kTypes)) == L"IWidget");
