@@ -3,6 +3,8 @@
 // and while a macro is paused the browser shows what a live object is.
 #include "tests/ide/browser/browser_support.h"
 
+#include "base/com_object.h"
+
 #include <algorithm>
 
 using namespace browser_test;
@@ -215,5 +217,75 @@ TEST_CASE("opened on a word of any shape, the browser comes up at once on the de
         CHECK(listed);
         CHECK(GetTickCount() - began < 5000);
     }
+    CoUninitialize();
+}
+
+namespace {
+
+/// An object that refuses every call but the ones that hold it.
+class RefusingObject final : public kvb::ComObject<IDispatch> {
+public:
+    STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_FAIL; }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_FAIL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_FAIL; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return E_FAIL;
+    }
+};
+
+bool noBrowsingShown = false;
+
+BOOL CALLBACK CloseIfNoBrowsing(HWND window, LPARAM)
+{
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (std::wstring(className) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+    HWND text = FindWindowExW(window, nullptr, L"Static", L"Object doesn't support browsing.");
+    if (!text) return TRUE;
+    noBrowsingShown = true;
+    PostMessageW(window, WM_COMMAND, IDOK, 0);
+    return FALSE;
+}
+
+void CALLBACK LookForNoBrowsing(HWND, UINT, UINT_PTR, DWORD)
+{
+    EnumThreadWindows(GetCurrentThreadId(), CloseIfNoBrowsing, 0);
+}
+
+} // namespace
+
+TEST_CASE("paused in a macro, an object that refuses every call is shown as one without type information")
+{
+    CoInitialize(nullptr);
+    Editor editor;
+    REQUIRE(editor.window);
+    auto* unit = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
+    REQUIRE(unit);
+    auto refusing = kvb::MakeCom<RefusingObject>();
+    REQUIRE(CU_AddExtensionW(unit, L"Stubborn.", refusing.Get()));
+    editor.SetText(L"Sub Main()\r\n    Dim box As Object\r\n    Set box = Stubborn\r\n    Debug.Print 1\r\nEnd Sub\r\n");
+    editor.SetCaret(4);
+    editor.Command(JM_CMD_TOGGLEBREAK);
+    editor.Command(JM_CMD_RUN);
+    REQUIRE(test::PumpUntil([&] { return editor.S(JMM_PAUSED) != 0; }));
+    Settle();
+    editor.SetCaret(3, 11); // after "box"
+
+    noBrowsingShown = false;
+    const UINT_PTR closer = SetTimer(nullptr, 0, 50, LookForNoBrowsing);
+    std::wstring type;
+    CHECK(RunDialog(editor, kBrowseCommand, kTitle, [&](HWND dialog) {
+        Settle(400);
+        type = ComboShown(GetDlgItem(dialog, kTypes));
+        CHECK(SendDlgItemMessageW(dialog, kMembers, LB_GETCOUNT, 0, 0) == 0);
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    }));
+    KillTimer(nullptr, closer);
+    CHECK(Narrow(type) == "(No typeinfo) (box) ");
+    CHECK(noBrowsingShown);
+    editor.Command(JM_CMD_END);
+    test::PumpUntil([&] { return editor.S(JMM_RUNNING) == 0; });
+    unit->Release();
     CoUninitialize();
 }
