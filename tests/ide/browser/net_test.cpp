@@ -26,6 +26,8 @@ std::wstring Answer(long flags, const std::wstring& prefix)
     if (flags == (kTypes_ | kCompleteNames) && prefix == L"System.Collections") return L"ArrayList\r\nStack\r\n";
     if (mode == kGlobals && prefix.empty()) return L"Console B\r\n";
     if (mode == kTypeName && arrayList) return L"System.Collections.ArrayList H\r\n";
+    if (mode == kTypeName && prefix == L"Console") return L"System.Console H\r\n";
+    if (flags == (kMembers_ | kPrototypes) && prefix == L"System.Console") return L"WriteLine(value As String)\r\n";
     if (mode == kMembers_ && prefix == L"System.Collections.ArrayList" && (flags & kPrototypes))
         return flags & kStatic ? L"Synchronized(list As IList) As ArrayList\r\n"
                                : L"Count As Integer\r\nClear()\r\nAdd(value As Object) As Integer\r\n";
@@ -82,7 +84,10 @@ TEST_CASE("in a KVB.NET module the browser lists the bridge's namespaces, a type
             CHECK(Choose(dialog, kLibraries, L"(All Libraries)"));
             const auto all = ComboEntries(GetDlgItem(dialog, kTypes));
             CAPTURE(Joined(all));
-            CHECK(std::find(all.begin(), all.end(), L"Console.") != all.end());
+            // A global object lists the members of its type, and its name starts the call.
+            REQUIRE(Choose(dialog, kTypes, L"Console."));
+            REQUIRE(Choose(dialog, kMembers, L"WriteLine\t(value As String)"));
+            CHECK(Narrow(Item(dialog, kExpression)) == "Console.WriteLine(value_)");
 
             REQUIRE(Choose(dialog, kLibraries, L"System.Collections"));
             CHECK(bridge.WasAsked(kTypes_ | kCompleteNames, L"System.Collections"));
