@@ -150,3 +150,24 @@ TEST_CASE("in a class module the module's own object offers Initialize and Termi
     CHECK(SendMessageW(procedures, CB_GETITEMDATA, 0, 0) == 1);
     CHECK(SendMessageW(procedures, CB_GETITEMDATA, 1, 0) == 0);
 }
+
+TEST_CASE("a Declare line between a procedure and the caret puts the caret in the declarations")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Sub First()\r\n"                                                   // 1
+                   L"End Sub\r\n"                                                       // 2
+                   L"Declare Function Beep Lib \"kernel32\" (ByVal f As Long) As Long\r\n" // 3
+                   L"\r\n"                                                              // 4
+                   L"Property Get Size()\r\n"                                           // 5
+                   L"End Property\r\n");                                                // 6
+    HWND procedures = editor.Child(kProcList);
+    const std::pair<int, const char*> cases[] = {
+        {4, "(declarations)"}, {3, "Beep [Declare]"}, {5, "Size [PropertyGet]"}, {2, "First"}};
+    for (const auto& [line, shown] : cases) {
+        CAPTURE(line);
+        editor.SetCaret(line);
+        Settle();
+        CHECK(Narrow(ComboShown(procedures)) == shown);
+    }
+}
