@@ -12,6 +12,7 @@ namespace {
 constexpr int kBrowseCommand = 373;
 constexpr wchar_t kTitle[] = L"ActiveX Automation Members";
 constexpr int kLibraries = 109, kTypes = 110, kMembers = 111, kKind = 112, kFollow = 114, kExpression = 120;
+constexpr long kNetUtility = 25; // the kind of CU_Special that answers the bridge's services
 constexpr wchar_t kNetModule[] = L"'#Language \"KVB.NET\"\r\nSub Main()\r\n    \r\nEnd Sub\r\n";
 
 // The bridge's questions, by the flags of the name lookups.
@@ -175,21 +176,28 @@ TEST_CASE("a long dotted word in a KVB.NET module opens the browser without dela
     CoUninitialize();
 }
 
-TEST_CASE("the test's bridge answers by name too, as the editor asks the real one for assemblies")
+TEST_CASE("the code unit's .NET utility object is the test's bridge, and answers by name as the editor asks it")
 {
     CoInitialize(nullptr);
-    test_bridge::Knowledge knowledge;
-    knowledge.assemblies = L"mscorlib, Version=2.0.0.0\r\n";
-    IDispatch* services = new test_bridge::FakeServices(knowledge);
-    const DISPID gac = OA_GetDispatchIDW(services, L"GAC");
-    REQUIRE(gac != DISPID_UNKNOWN);
-    OA_ArgBlock block;
-    OA_ArgStart(1, &block);
-    OA_ArgAddStringW(&block, L"");
-    BSTR answer = OA_InvokeBSTRW(services, gac, &block, nullptr);
-    CHECK(Narrow(answer ? answer : L"") == "mscorlib, Version=2.0.0.0<>");
-    SysFreeString(answer);
-    services->Release();
+    test_bridge::FakeBridge bridge;
+    bridge.knowledge.assemblies = L"mscorlib, Version=2.0.0.0\r\n";
+    {
+        Editor editor;
+        REQUIRE(editor.window);
+        auto* unit = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
+        REQUIRE(unit);
+        auto* services = reinterpret_cast<IDispatch*>(CU_Special(unit, kNetUtility, 0));
+        REQUIRE(services);
+        const DISPID gac = OA_GetDispatchIDW(services, L"GAC");
+        REQUIRE(gac != DISPID_UNKNOWN);
+        OA_ArgBlock block;
+        OA_ArgStart(1, &block);
+        OA_ArgAddStringW(&block, L"");
+        BSTR answer = OA_InvokeBSTRW(services, gac, &block, nullptr);
+        CHECK(Narrow(answer ? answer : L"") == "mscorlib, Version=2.0.0.0<>");
+        SysFreeString(answer);
+        unit->Release();
+    }
     CoUninitialize();
 }
 
