@@ -28,6 +28,7 @@ constexpr UINT kShowLiveObject = WM_USER + 0x101; // lParam: the state
 constexpr int kTabStop = 1000;
 constexpr int kNoMember = -1;
 constexpr int kLongestTriedPrefix = 255;
+constexpr int kStaticMembers = 2; // the member list mode of a type's static members
 
 struct HistoryEntry {
     BrowseItem item;
@@ -110,13 +111,10 @@ std::vector<BrowseContext*> FrameContexts(EditorFrame& frame)
     return contexts;
 }
 
-/// Calls `visit` with each nonempty CR LF separated line of the bridge's answer.
+/// Calls `visit` with each nonempty CR LF separated line of the text.
 template <class Visit>
-void ForEachNetLine(EditorFrame& frame, long flags, const wchar_t* prefix, Visit visit)
+void ForEachLine(const WString& text, Visit visit)
 {
-    WStringBuilder lines;
-    frame.AddNetNames(lines, flags, prefix, false, nullptr);
-    const WString text(lines.Text());
     for (int at = 0; at < text.Length();) {
         const int end = text.Find(L"\r\n", at);
         WString line = text.Mid(at, end < 0 ? kNone : end - at);
@@ -124,6 +122,27 @@ void ForEachNetLine(EditorFrame& frame, long flags, const wchar_t* prefix, Visit
         if (end < 0) break;
         at = end + 2;
     }
+}
+
+/// The same for the lines of the bridge's answer to a question.
+template <class Visit>
+void ForEachNetLine(EditorFrame& frame, long flags, const wchar_t* prefix, Visit visit)
+{
+    WStringBuilder lines;
+    frame.AddNetNames(lines, flags, prefix, false, nullptr);
+    ForEachLine(WString(lines.Text()), visit);
+}
+
+/// A member line of the bridge: its name, TAB, and its details, marked '#' when they are a type's static members.
+WString NetMemberLine(WString line, bool staticMember)
+{
+    const int paren = line.FindChar(L'(');
+    const int blank = line.FindChar(L' ');
+    if (paren >= 0 && (blank < 0 || paren < blank)) line.Insert(L"\t", paren);
+    else if (blank >= 0) line.SetCharAt(blank, L'\t');
+    else line.Append(L"\t");
+    if (staticMember) line.Insert(L"#", line.FindChar(L'\t') + 1);
+    return line;
 }
 
 /// Adds a line the managed bridge gave, with no browse entry behind it, unless the list has it already.
@@ -436,20 +455,10 @@ void ShowItem(HWND dialog, BrowseDlgState& state, BrowseItem item, bool staticVi
         }
     } else if (!item.IsEmpty()) {
         WStringBuilder lines;
-        item.AppendMembers(lines, staticView ? kPrototypeBit | 2 : kPrototypeBit);
-        const WString text(lines.Text());
-        for (int at = 0; at < text.Length();) {
-            const int end = text.Find(L"\r\n", at);
-            WString line = text.Mid(at, end < 0 ? kNone : end - at);
-            const int paren = line.FindChar(L'(');
-            const int blank = line.FindChar(L' ');
-            if (paren >= 0 && (blank < 0 || paren < blank)) line.Insert(L"\t", paren);
-            else if (blank >= 0) line.SetCharAt(blank, L'\t');
-            if (staticView) line.Insert(L"#", line.FindChar(L'\t') + 1);
-            if (!line.IsEmpty()) List(dialog, IDE_BROWSER_MEMBERS).AddString(line.Text());
-            if (end < 0) break;
-            at = end + 2;
-        }
+        item.AppendMembers(lines, staticView ? kPrototypeBit | kStaticMembers : kPrototypeBit);
+        ForEachLine(WString(lines.Text()), [&](WString line) {
+            List(dialog, IDE_BROWSER_MEMBERS).AddString(NetMemberLine(line, staticView).Text());
+        });
     }
     SetCursor(previous);
     UpdateExpression(dialog, state, kNoMember, BrowseItem(state.frame));
