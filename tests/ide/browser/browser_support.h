@@ -136,6 +136,22 @@ struct Editor {
     }
     /// A host command (JM_CMD_*), run as the host runs it.
     void Command(int code) const { S(JMM_HOSTCOMMAND, code, 1); }
+    /// Runs the text as the current module until it pauses at a breakpoint on the line.
+    bool PauseAt(const std::wstring& text, int line) const
+    {
+        SetText(text);
+        SetCaret(line);
+        Command(JM_CMD_TOGGLEBREAK);
+        Command(JM_CMD_RUN);
+        const bool paused = test::PumpUntil([&] { return S(JMM_PAUSED) != 0; });
+        Settle();
+        return paused;
+    }
+    void EndRun() const
+    {
+        Command(JM_CMD_END);
+        test::PumpUntil([&] { return S(JMM_RUNNING) == 0; });
+    }
     HWND window;
 };
 

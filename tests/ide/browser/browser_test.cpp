@@ -140,12 +140,7 @@ TEST_CASE("paused in a macro, the browser on an object variable shows its live t
     CoInitialize(nullptr);
     Editor editor;
     REQUIRE(editor.window);
-    editor.SetText(L"Sub Main()\r\n    Dim box As Object\r\n    Set box = Err\r\n    Debug.Print 1\r\nEnd Sub\r\n");
-    editor.SetCaret(4);
-    editor.Command(JM_CMD_TOGGLEBREAK);
-    editor.Command(JM_CMD_RUN);
-    REQUIRE(test::PumpUntil([&] { return editor.S(JMM_PAUSED) != 0; }));
-    Settle();
+    REQUIRE(editor.PauseAt(L"Sub Main()\r\n    Dim box As Object\r\n    Set box = Err\r\n    Debug.Print 1\r\nEnd Sub\r\n", 4));
     editor.SetCaret(3, 11); // after "box"
 
     const bool shown = RunDialog(editor, kBrowseCommand, kTitle, [&](HWND dialog) {
@@ -161,8 +156,7 @@ TEST_CASE("paused in a macro, the browser on an object variable shows its live t
         Press(dialog, IDCANCEL);
     });
     CHECK(shown);
-    editor.Command(JM_CMD_END);
-    test::PumpUntil([&] { return editor.S(JMM_RUNNING) == 0; });
+    editor.EndRun();
     CoUninitialize();
 }
 
@@ -264,12 +258,8 @@ TEST_CASE("paused in a macro, an object that refuses every call is shown as one 
     REQUIRE(unit);
     auto refusing = kvb::MakeCom<RefusingObject>();
     REQUIRE(CU_AddExtensionW(unit, L"Stubborn.", refusing.Get()));
-    editor.SetText(L"Sub Main()\r\n    Dim box As Object\r\n    Set box = Stubborn\r\n    Debug.Print 1\r\nEnd Sub\r\n");
-    editor.SetCaret(4);
-    editor.Command(JM_CMD_TOGGLEBREAK);
-    editor.Command(JM_CMD_RUN);
-    REQUIRE(test::PumpUntil([&] { return editor.S(JMM_PAUSED) != 0; }));
-    Settle();
+    REQUIRE(editor.PauseAt(
+        L"Sub Main()\r\n    Dim box As Object\r\n    Set box = Stubborn\r\n    Debug.Print 1\r\nEnd Sub\r\n", 4));
     editor.SetCaret(3, 11); // after "box"
 
     noBrowsingShown = false;
@@ -284,8 +274,7 @@ TEST_CASE("paused in a macro, an object that refuses every call is shown as one 
     KillTimer(nullptr, closer);
     CHECK(Narrow(type) == "(No typeinfo) (box) ");
     CHECK(noBrowsingShown);
-    editor.Command(JM_CMD_END);
-    test::PumpUntil([&] { return editor.S(JMM_RUNNING) == 0; });
+    editor.EndRun();
     unit->Release();
     CoUninitialize();
 }
