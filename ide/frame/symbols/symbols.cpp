@@ -589,13 +589,6 @@ void EditorFrame::MapResultType(const BrowseItem& owner, WString& prototype, Bro
     prototype.Append(mapped);
 }
 
-bool EditorFrame::ShowTypeLibHelp(ITypeLib* library, const wchar_t* helpFile, DWORD helpContext)
-{
-    if (!library) return false;
-    if (!helpFile || !*helpFile) return false;
-    if (OA_IgnoreDialogsGet()) return false;
-    return WinHelpW(windows.window, helpFile, HELP_CONTEXT, helpContext) != FALSE;
-}
 
 bool EditorFrame::ShowSymbolHelp(const wchar_t* name)
 {
