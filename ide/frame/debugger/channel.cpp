@@ -291,7 +291,8 @@ WString ReadMacroText(EditorFrame& frame, const wchar_t* name, bool useSheet)
     if (useSheet && name)
         if (Sheet* sheet = frame.FindSheet(name)) {
             // The header and the reference lines go first, so that the engine's line numbers count them as the
-            // sheet's hidden lines do.
+            // sheet's hidden lines do. A form file's header is the one its host gives, as when it is saved.
+            files::RefreshHeaderFromHost(frame, *sheet);
             WString text = sheet->HeaderText();
             text.Append(sheet->ReferenceText());
             text.Append(sheet->GetText());
