@@ -218,11 +218,9 @@ TEST_CASE("The references dialog: OK untouched keeps the module, a third library
     const std::wstring sampleLine = SampleLine("1_0", L"#Sample");
     const std::wstring module =
         sampleLine + L"\r\n'#Reference Tools>\r\n" + kUnknownLine + L"\r\nSub Main\r\nEnd Sub\r\n";
-    // The host's own library.
-    _CodeUnit* unit = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
-    REQUIRE(unit);
-    REQUIRE(CU_AddExtensionW(unit, kHostLibraryLine, nullptr));
-    unit->Release();
+    // The host's own library, added through the editor, which then looks its global names up afresh.
+    REQUIRE(editor.S(JMM_EXTENSIONNAMEPUT, 0, reinterpret_cast<LPARAM>(kHostLibraryLine)) == 0);
+    REQUIRE(editor.S(JMM_ADDEXTENSION) == 0);
     opened.Open(module);
     REQUIRE(editor.Text(JMM_FILETEXT) == module);
 
