@@ -5,21 +5,25 @@
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
 
+#include "base/bstr.h"
+
 #include <korvane/automation.h>
 
 namespace kvb {
 
 namespace {
 
-/// False when there was no memory for the text.
-bool PassToHost(IDispatch* callback, IDispatch* unit, const wchar_t* text)
+/// False when there was no memory for the text. The text goes whole, NUL characters included.
+bool PassToHost(IDispatch* callback, IDispatch* unit, std::wstring_view text)
 {
     const DISPID member = OA_GetDispatchIDW(callback, L"DebugPrint");
     if (member == DISPID_UNKNOWN) return true;
     OA_ArgBlock block;
     OA_ArgStart(2, &block);
     OA_ArgAddDisp(&block, unit);
-    OA_ArgAddStringW(&block, text);
+    const Bstr whole = Bstr::Adopt(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+    if (!whole) return OA_ArgRelease(&block), false;
+    OA_ArgAddBSTRW(&block, whole.Get());
     if (block.error) return OA_ArgRelease(&block), false;
     // What the host's own member answers is its affair.
     OA_Invoke(callback, member, &block, nullptr);
@@ -33,7 +37,7 @@ void DebugPrint(WideText text)
     KV_CodeImp* code = GetSelectedCodeImp();
     if (!code) return;
     const ComPtr<IDispatch> callback{code->Callback()};
-    if (callback && !PassToHost(callback.Get(), code->GetDispatch(), text.c_str())) RaiseError(Error::OutOfMemory);
+    if (callback && !PassToHost(callback.Get(), code->GetDispatch(), text)) RaiseError(Error::OutOfMemory);
     if (code->IsSynchronized()) code->HostNotifyAction(Concat(L"!notify_debugprint\r\n", text));
 }
 

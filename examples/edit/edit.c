@@ -27,8 +27,12 @@ int wmain(int count, wchar_t** arguments)
     SendMessageW(editor, JMM_STYLEBITSPUT, EDIT_STYLE, EDIT_STYLE);
     SendMessageW(editor, JMM_TITLEPUT, 0, (LPARAM)L"Korvane Basic");
 
+    /* The module keeps the name it is opened under: a full one still finds the file once a file dialog has changed
+     * the current folder. */
+    wchar_t path[MAX_PATH];
     int status = 0;
-    if (count == 2 && SendMessageW(editor, JMM_MACROFILE, 1, (LPARAM)arguments[1]) != 0) {
+    if (count == 2 && (!GetFullPathNameW(arguments[1], MAX_PATH, path, NULL) ||
+                       SendMessageW(editor, JMM_MACROFILE, 1, (LPARAM)path) != 0)) {
         fwprintf(stderr, L"edit: cannot open %ls\n", arguments[1]);
         status = 1;
     }

@@ -430,4 +430,15 @@ typedef BOOL(__stdcall* JM_TypeLibHelpCallback)(HWND editor, LPCWSTR library,
                                                 long helpContext);                    /* JM_CALLBACK_TYPELIBHELP */
 typedef void(__stdcall* JM_DebuggerTextCallback)(HWND editor, LPCWSTR text, long id); /* JM_CALLBACK_DEBUGGERTEXT */
 
+/* An error of the host's own that the editor shows (JMM_SHOWERROR with wParam 0). The texts may be null; a BSTR
+ * serves as well. */
+typedef struct JM_ERRORRECORD {
+    long scode;
+    long code; /* its low 16 bits are the number shown */
+    LPCWSTR description;
+    LPCWSTR source;
+    long helpContext;
+    LPCWSTR helpFile;
+} JM_ERRORRECORD;
+
 #endif

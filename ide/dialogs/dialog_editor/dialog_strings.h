@@ -4,12 +4,12 @@
 #define IDE_STR_SKELETON_QUESTION 521 // asked before a dialog function is added
 #define IDE_STR_SKELETON_FIRST 522    // the lines of the dialog function skeleton, through 533
 #define IDE_STR_SKELETON_LAST 533
-#define IDE_STR_CANCEL 537 // in the engine's string table
-#define IDE_STR_OK 538     // in the engine's string table
-#define IDE_BITMAP_DIALOG_PALETTE 110 // the item tools, one 16 x 15 cell each
+#define IDE_STR_CANCEL 537             // in the engine's string table
+#define IDE_STR_OK 538                 // in the engine's string table
+#define IDE_BITMAP_DIALOG_PALETTE 110  // the item tools, one 16 x 15 cell each
 #define IDE_BITMAP_DIALOG_COMMANDS 111 // the command bar, one 16 x 15 cell each
-#define IDE_CURSOR_DIALOG_MOVE 108 // while an item is moved
-#define IDE_CURSOR_DIALOG_ADD 109  // while a tool places a new item
+#define IDE_CURSOR_DIALOG_MOVE 108     // while an item is moved
+#define IDE_CURSOR_DIALOG_ADD 109      // while a tool places a new item
 #define IDE_STR_SAVE_CHANGES 539       // asked when the editor closes with changes
 #define IDE_STR_CANNOT_PRINT 540
 #define IDE_STR_CANNOT_START_PRINT 541

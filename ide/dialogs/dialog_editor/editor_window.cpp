@@ -5,11 +5,13 @@
 #include "base/boundary.h"
 #include "ide/dialogs/dialog_editor/dialog_strings.h"
 #include "ide/dialogs/dialog_editor/editing.h"
+#include "ide/dialogs/dialog_editor/editor_process.h"
 #include "ide/dialogs/dialog_editor/property_dialog.h"
 #include "ide/dialogs/dialog_editor/source.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/winutil/ui_colors.h"
 #include "ide/editor/winutil/window_ref.h"
+#include "ide/frame/callback/hooks.h"
 #include "ide/frame/controls/status_protocol.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/editor_frame.h"
@@ -25,59 +27,23 @@ namespace kvb::ide::dialogs {
 
 namespace {
 
-constexpr wchar_t kGrabClass[] = L"KV_JM_Grab.9";
-constexpr wchar_t kSurfaceClass[] = L"KV_JM_DialogView.9";
-constexpr wchar_t kSelectClass[] = L"KV_JM_Select.9";
 constexpr int kHandle = 5;
 constexpr int kMargin = 10;
 constexpr int kPaletteWidth = 58;
-/// The item tools, two to a row, in the order of their pictures.
+constexpr int kPaletteWrapWidth = 60;
+constexpr int kMoveThreshold = 3;
+constexpr int kCreateThreshold = 5;
+/// The command bar's buttons, in groups.
 constexpr std::uint16_t kSep = kToolbarSeparator;
-constexpr std::uint16_t kCommandIds[] = {450, kSep, 451, kSep, 452, 453, 454, 455, kSep, 456, 457, kSep,
-                                         459, 458, kSep, 460, kSep, 461, kSep, 393, 0};
+constexpr std::uint16_t kCommandIds[] = {450,  kSep, 451, kSep, 452, 453,  454, 455,  kSep, 456, 457,
+                                         kSep, 459,  458, kSep, 460, kSep, 461, kSep, 393,  0};
 constexpr int kCommandBarHeight = 28;
+/// The item tools, two to a row, in the order of their pictures.
 constexpr std::uint16_t kPaletteIds[] = {401, 404, 402, 403, 405, 406, 407, 408, 409, 415, 411, 412, 410, 414, 0};
 /// Marks the editor dialog for its children, which find their editor by walking up their parents.
 constexpr wchar_t kEditorProperty[] = L"KV_JM_DialogEditor";
-
-// ---- what all editors of the process share ----
-
-SRWLOCK sharedLock = SRWLOCK_INIT;
-int openEditors = 0;
-/// The class procedures the ten subclass procedures hand on to, taken from the editor template's hidden controls.
-WNDPROC classProcedures[10] = {};
-UINT doubleClickTime = 550;
-DWORD lastClick = 0;
-
-void RegisterClasses()
-{
-    AcquireSRWLockExclusive(&sharedLock);
-    if (openEditors++ == 0) {
-        WNDCLASSW wc{};
-        wc.hInstance = ThisModule();
-        wc.lpfnWndProc = GrabWindowProc;
-        wc.cbWndExtra = sizeof(LONG_PTR);
-        wc.lpszClassName = kGrabClass;
-        RegisterClassW(&wc);
-        wc.cbWndExtra = 0;
-        wc.lpfnWndProc = DialogWindowProc;
-        wc.lpszClassName = kSurfaceClass;
-        RegisterClassW(&wc);
-        wc.lpfnWndProc = SelectWindowProc;
-        wc.lpszClassName = kSelectClass;
-        RegisterClassW(&wc);
-    }
-    ReleaseSRWLockExclusive(&sharedLock);
-}
-
-void UnregisterClasses()
-{
-    AcquireSRWLockExclusive(&sharedLock);
-    if (--openEditors == 0) {
-        for (const wchar_t* name : {kGrabClass, kSurfaceClass, kSelectClass}) UnregisterClassW(name, ThisModule());
-    }
-    ReleaseSRWLockExclusive(&sharedLock);
-}
+/// What a list shows under its field name, so that it looks filled.
+constexpr int kPreviewEntries = 19;
 
 Grab* ItemOf(HWND grab) { return reinterpret_cast<Grab*>(GetWindowLongPtrW(grab, 0)); }
 
@@ -107,7 +73,7 @@ LRESULT ForwardMouse(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT SubclassBody(int index, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    WNDPROC procedure = classProcedures[index] ? classProcedures[index] : DefWindowProcW;
+    const WNDPROC procedure = ClassProcedure(index);
     switch (message) {
     case WM_SETFOCUS: SetFocus(GetParent(window)); return 0;
     case WM_NCHITTEST: {
@@ -129,25 +95,6 @@ void Subclass(HWND control, int index)
                                                SubclassWndProc4, SubclassWndProc5, SubclassWndProc6, SubclassWndProc7,
                                                SubclassWndProc8, SubclassWndProc9};
     SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedures[index]));
-}
-
-void TakeClassProcedures(HWND editor)
-{
-    const int ids[6] = {IDCANCEL, 152, 153, 154, 155, 156};
-    for (int index = 0; index < 6; ++index)
-        if (HWND control = GetDlgItem(editor, ids[index]))
-            classProcedures[index] = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC));
-    // The edit and list parts of the two combo boxes have class procedures of their own.
-    int next = 6;
-    for (int id : {154, 156}) {
-        HWND child = GetWindow(GetDlgItem(editor, id), GW_CHILD);
-        for (int part = 0; part < 2; ++part, ++next) {
-            if (child) {
-                classProcedures[next] = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(child, GWLP_WNDPROC));
-                child = GetWindow(child, GW_HWNDNEXT);
-            }
-        }
-    }
 }
 
 RECT Inflated(RECT rect, int by)
@@ -172,19 +119,17 @@ void DrawSelectionFrame(HDC dc, const RECT& frame, COLORREF colour)
 
 // ---- the editor record ----
 
-DialogEditorWindow::DialogEditorWindow(HWND window, const DialogEditorBlock& block) : window_(window), block_(block)
+DialogEditorWindow::DialogEditorWindow(HWND window, const DialogEditorBlock& block)
+    : window_(window), block_(block), entered_(EnterDialogEditor())
 {
-    RegisterClasses();
 }
 
 DialogEditorWindow::~DialogEditorWindow()
 {
     editor_.onChanged = nullptr;
-    if (paletteBitmap_) DeleteObject(paletteBitmap_);
-    if (commandBitmap_) DeleteObject(commandBitmap_);
-    if (moveCursor_) DestroyCursor(moveCursor_);
-    if (addCursor_) DestroyCursor(addCursor_);
-    UnregisterClasses();
+    // The items go before the classes their windows belong to.
+    editor_.RemoveAllItems();
+    if (entered_) LeaveDialogEditor();
 }
 
 DialogEditorWindow* DialogEditorWindow::FromWindow(HWND editorWindow)
@@ -195,16 +140,18 @@ DialogEditorWindow* DialogEditorWindow::FromWindow(HWND editorWindow)
 WString DialogEditorWindow::Text(int id, const wchar_t* fallback) const
 {
     if (block_.frame) return block_.frame->LoadString(id, fallback);
-    wchar_t buffer[512] = {};
-    if (LoadStringW(OA_NlsGetInstance(), static_cast<UINT>(id), buffer, 512) > 0) return WString(buffer);
-    return WString(fallback ? fallback : L"");
+    WString text;
+    text.LoadResource(static_cast<UINT>(id), fallback ? fallback : L"");
+    return text;
 }
 
 int DialogEditorWindow::Ask(const WString& text, UINT style) const
 {
-    if (OA_IgnoreDialogsGet()) return (style & MB_TYPEMASK) == MB_YESNOCANCEL || (style & MB_TYPEMASK) == MB_YESNO
-                                          ? IDYES
-                                          : IDOK;
+    if (block_.frame) return block_.frame->ShowMessageBox(text.Text(), style, nullptr);
+    if (OA_IgnoreDialogsGet()) {
+        const UINT type = style & MB_TYPEMASK;
+        return type == MB_YESNOCANCEL || type == MB_YESNO ? IDYES : IDOK;
+    }
     wchar_t caption[128] = {};
     GetWindowTextW(window_, caption, 128);
     return MessageBoxW(window_, text.Text(), caption, style);
@@ -212,24 +159,27 @@ int DialogEditorWindow::Ask(const WString& text, UINT style) const
 
 bool DialogEditorWindow::Setup()
 {
+    if (!entered_) return false;
+    HFONT interfaceFont = block_.frame ? block_.frame->look.uiFont : nullptr;
     if (block_.frame) {
         HWND frame = block_.frame->Window();
         for (WPARAM size : {ICON_BIG, ICON_SMALL})
             SendMessageW(window_, WM_SETICON, size, SendMessageW(frame, WM_GETICON, size, 0));
     }
-    doubleClickTime = static_cast<UINT>(GetProfileIntW(L"windows", L"DoubleClickSpeed", 550));
-    TakeClassProcedures(window_);
+    // The units come from the template's font, which macros' dialogs run with; the texts are the frame's.
     RECT unit{0, 0, 4, 8};
     MapDialogRect(window_, &unit);
     units_ = {unit.right > 0 ? static_cast<int>(unit.right) : 6, unit.bottom > 0 ? static_cast<int>(unit.bottom) : 13};
-
-    CreatePalette();
-    moveCursor_ = LoadCursorW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_CURSOR_DIALOG_MOVE));
-    addCursor_ = LoadCursorW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_CURSOR_DIALOG_ADD));
-    HFONT interfaceFont = block_.frame ? block_.frame->look.uiFont : nullptr;
+    if (interfaceFont) SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(interfaceFont), FALSE);
     if (!interfaceFont) interfaceFont = reinterpret_cast<HFONT>(SendMessageW(window_, WM_GETFONT, 0, 0));
+    editor_.interfaceFont = interfaceFont;
+    PostMessageW(window_, kSetKeyboardHook, 0, 0);
+    ReadDoubleClickTime();
+    TakeClassProcedures(window_);
+
+    CreateBars();
     status_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"KorvaneStatusbar.9", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20,
-                              window_, reinterpret_cast<HMENU>(107), ThisModule(), nullptr);
+                              window_, reinterpret_cast<HMENU>(kStatusBarId), ThisModule(), nullptr);
     if (status_) SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(interfaceFont), FALSE);
     const int top = StatusHeight() + kCommandBarHeight;
     dialogGrab_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kGrabClass, L"", WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP,
@@ -241,14 +191,17 @@ bool DialogEditorWindow::Setup()
         surface_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY | WS_EX_DLGMODALFRAME, kSurfaceClass, L"",
                                    WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, kMargin, kMargin, 100, 100,
                                    dialogGrab_, nullptr, ThisModule(), nullptr);
-    if (!dialogGrab_ || !overlay_ || !surface_) return false;
+    if (!tooltip_ || !commandBar_ || !palette_ || !status_ || !dialogGrab_ || !overlay_ || !surface_) return false;
     // The overlay draws over its siblings by staying the bottom one.
     SetWindowPos(overlay_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowLongPtrW(dialogGrab_, 0, reinterpret_cast<LONG_PTR>(&editor_.GetDialog()));
     editor_.onChanged = [this] { Sync(); };
 
     const DialogSourceState state = LoadDialogFromSource(editor_, PaneLines(EditPane(block_.codePane)));
-    if (state == DialogSourceState::kRefused) return false;
+    if (state == DialogSourceState::kRefused) {
+        refused_ = true;
+        return false;
+    }
     found_ = state == DialogSourceState::kFound;
     editor_.loadPending = found_;
     editor_.SetModified(false);
@@ -268,34 +221,32 @@ void DialogEditorWindow::LoadItems()
     FitToDialog();
 }
 
-void DialogEditorWindow::CreatePalette()
+void DialogEditorWindow::CreateBars()
 {
     tooltip_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"tooltips_class32", L"", TTS_ALWAYSTIP, 0, 0, 0, 0, window_,
                                nullptr, ThisModule(), nullptr);
-    commandBitmap_ = LoadBitmapW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_BITMAP_DIALOG_COMMANDS));
-    commandBar_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"KorvaneToolbar.9", L"",
-                                  WS_CHILD | WS_VISIBLE | kToolbarTipsFromStrings | kToolbarFlat, 0, 0, 100,
-                                  kCommandBarHeight, window_, reinterpret_cast<HMENU>(170), ThisModule(), nullptr);
+    commandBar_ = CreateWindowExW(
+        WS_EX_NOPARENTNOTIFY, L"KorvaneToolbar.9", L"", WS_CHILD | WS_VISIBLE | kToolbarTipsFromStrings | kToolbarFlat,
+        0, 0, 100, kCommandBarHeight, window_, reinterpret_cast<HMENU>(kCommandBarId), ThisModule(), nullptr);
     if (commandBar_) {
         commandSpec_.ids = kCommandIds;
-        commandSpec_.bitmap = commandBitmap_;
+        commandSpec_.bitmap = CommandBitmap();
         SendMessageW(commandBar_, TBM_SETSPEC, 0, reinterpret_cast<LPARAM>(&commandSpec_));
         // There is no undo in the dialog editor.
         SendMessageW(commandBar_, TBM_SETVISIBLE, 451, 0);
         if (tooltip_) SendMessageW(commandBar_, TBM_SETTOOLTIP, reinterpret_cast<WPARAM>(tooltip_), 0);
     }
-    paletteBitmap_ = LoadBitmapW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_BITMAP_DIALOG_PALETTE));
     palette_ = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"KorvaneToolbar.9", L"",
                                WS_CHILD | WS_VISIBLE | kToolbarTipsFromStrings | kToolbarPalette, 0, 0, kPaletteWidth,
-                               100, window_, reinterpret_cast<HMENU>(171), ThisModule(), nullptr);
-    // Without the palette the editor still edits what is there; only new items cannot be drawn.
+                               100, window_, reinterpret_cast<HMENU>(kPaletteId), ThisModule(), nullptr);
     if (!palette_) return;
     paletteSpec_.ids = kPaletteIds;
-    paletteSpec_.bitmap = paletteBitmap_;
+    paletteSpec_.bitmap = PaletteBitmap();
     SendMessageW(palette_, TBM_SETSPEC, 0, reinterpret_cast<LPARAM>(&paletteSpec_));
-    SendMessageW(palette_, TBM_SETWRAPWIDTH, 0, 60);
+    SendMessageW(palette_, TBM_SETWRAPWIDTH, 0, kPaletteWrapWidth);
     if (tooltip_) SendMessageW(palette_, TBM_SETTOOLTIP, reinterpret_cast<WPARAM>(tooltip_), 0);
-    for (const std::uint16_t* id = kPaletteIds; *id; ++id) SendMessageW(palette_, TBM_SETRAISED, *id, *id != kSelectTool);
+    for (const std::uint16_t* id = kPaletteIds; *id; ++id)
+        SendMessageW(palette_, TBM_SETRAISED, *id, *id != kSelectTool);
 }
 
 int DialogEditorWindow::StatusHeight() const
@@ -353,17 +304,20 @@ DialogEditorWindow::ItemWindows DialogEditorWindow::CreateItemWindows(Grab& item
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), ThisModule(), nullptr);
     if (!made.grab) return made;
     SetWindowLongPtrW(made.grab, 0, reinterpret_cast<LONG_PTR>(&item));
+    // As macros' dialogs make their controls: a bordered control gets the sunken edge of the 3-D look as well.
     const DWORD style = made.style | WS_CHILD | WS_VISIBLE;
     const DWORD extended = WS_EX_NOPARENTNOTIFY | ((style & WS_BORDER) ? WS_EX_CLIENTEDGE : 0);
-    made.control = CreateWindowExW(extended, item.GetWindowClass(), L"", style & ~WS_BORDER, 0, 0, 0, 0, made.grab,
+    made.control = CreateWindowExW(extended, item.GetWindowClass(), L"", style, 0, 0, 0, 0, made.grab,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), ThisModule(), nullptr);
     if (!made.control) return made;
-    SendMessageW(made.control, WM_SETFONT, SendMessageW(window_, WM_GETFONT, 0, 0), FALSE);
+    SendMessageW(made.control, WM_SETFONT, reinterpret_cast<WPARAM>(editor_.interfaceFont), FALSE);
     Subclass(made.control, item.GetSubclassProc());
     if (made.code == kComboBoxItem || made.code == kDropListBoxItem) {
+        // A drop-down list may have fewer parts than two.
         const int first = made.code == kComboBoxItem ? 6 : 8;
         HWND child = GetWindow(made.control, GW_CHILD);
-        for (int part = 0; part < 2 && child; ++part, child = GetWindow(child, GW_HWNDNEXT)) Subclass(child, first + part);
+        for (int part = 0; part < 2 && child; ++part, child = GetWindow(child, GW_HWNDNEXT))
+            Subclass(child, first + part);
     }
     return made;
 }
@@ -371,19 +325,38 @@ DialogEditorWindow::ItemWindows DialogEditorWindow::CreateItemWindows(Grab& item
 void DialogEditorWindow::SyncControlText(const Grab& item, HWND control)
 {
     if (!control) return;
-    // Lists and text boxes have no caption: they show their field, so that the items can be told apart.
     const int code = item.Code();
-    WString shown = item.HasCaption() || code == kOKButtonItem || code == kCancelButtonItem ? item.GetControlText()
-                                                                                           : item.FieldName();
-    if (code == kListBoxItem || code == kMultiListBoxItem) {
-        SendMessageW(control, LB_RESETCONTENT, 0, 0);
-        SendMessageW(control, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.Text()));
-        return;
-    }
-    if (code == kDropListBoxItem) {
-        SendMessageW(control, CB_RESETCONTENT, 0, 0);
-        SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.Text()));
-        SendMessageW(control, CB_SETCURSEL, 0, 0);
+    const bool list = code == kListBoxItem || code == kMultiListBoxItem;
+    const bool combo = code == kComboBoxItem || code == kDropListBoxItem;
+    // Lists and text boxes have no caption: they show their field, so that the items can be told apart.
+    WString shown = item.GetControlText();
+    if (list || combo || code == kTextBoxItem) shown.AssignConcat(L".", item.FieldName().Text());
+    if (list || combo) {
+        const UINT reset = list ? LB_RESETCONTENT : CB_RESETCONTENT;
+        const UINT add = list ? LB_ADDSTRING : CB_ADDSTRING;
+        const UINT select = list ? LB_SETCURSEL : CB_SETCURSEL;
+        const UINT getText = list ? LB_GETTEXT : CB_GETLBTEXT;
+        const UINT getLength = list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN;
+        // Filled again only when the field changed: refilling repaints the control.
+        const LRESULT length = SendMessageW(control, getLength, 0, 0);
+        if (length == shown.Length() && length < 512) {
+            wchar_t first[512] = {};
+            SendMessageW(control, getText, 0, reinterpret_cast<LPARAM>(first));
+            if (shown.Equals(first)) return;
+        }
+        SendMessageW(control, WM_SETREDRAW, FALSE, 0);
+        SendMessageW(control, reset, 0, 0);
+        SendMessageW(control, add, 0, reinterpret_cast<LPARAM>(shown.Text()));
+        SendMessageW(control, select, 0, 0);
+        for (int entry = 2; entry <= kPreviewEntries; ++entry) {
+            wchar_t number[8];
+            _itow(entry, number, 10);
+            SendMessageW(control, add, 0, reinterpret_cast<LPARAM>(number));
+        }
+        // A list that scrolls sideways is shown as wide as a long entry would make it.
+        if (list) SendMessageW(control, LB_SETHORIZONTALEXTENT, (item.GetStyle() & WS_HSCROLL) ? 400 : 0, 0);
+        SendMessageW(control, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(control, nullptr, TRUE);
         return;
     }
     wchar_t current[512] = {};
@@ -397,8 +370,14 @@ void DialogEditorWindow::PlaceSurface()
     RECT size = DialogUnitsToPixels({0, 0, dialog.Rect().w, dialog.Rect().h}, units_);
     AdjustWindowRectEx(&size, static_cast<DWORD>(GetWindowLongW(surface_, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongW(surface_, GWL_EXSTYLE)));
-    SetWindowPos(surface_, nullptr, kMargin, kMargin, size.right - size.left, size.bottom - size.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT before{};
+    GetWindowRect(surface_, &before);
+    const int width = size.right - size.left, height = size.bottom - size.top;
+    if (before.right - before.left != width || before.bottom - before.top != height) {
+        RepaintArea(before, editor_.Selection() < 0);
+        SetWindowPos(surface_, nullptr, kMargin, kMargin, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        RepaintItem(dialog);
+    }
     wchar_t current[512] = {};
     GetWindowTextW(surface_, current, 512);
     const WString caption = dialog.GetControlText();
@@ -411,6 +390,7 @@ void DialogEditorWindow::Sync()
     PlaceSurface();
     std::unordered_map<const Grab*, ItemWindows> old;
     old.swap(windows_);
+    const Grab* selected = &editor_.SelectedGrab();
     HWND after = HWND_TOP;
     for (int index = 0; index < editor_.ItemCount(); ++index) {
         Grab& item = editor_.Item(index);
@@ -420,39 +400,64 @@ void DialogEditorWindow::Sync()
             windows = found->second;
             old.erase(found);
         } else {
+            if (found != old.end()) {
+                // A style that changed makes the control anew; the old windows go.
+                Detach(found->second);
+                old.erase(found);
+            }
             windows = CreateItemWindows(item);
         }
         if (!windows.grab) continue;
         SetWindowLongPtrW(windows.grab, 0, reinterpret_cast<LONG_PTR>(&item));
-        windows_[&item] = windows;
         SyncControlText(item, windows.control);
         const RECT pixels = Inflated(DialogUnitsToPixels(item.Rect(), units_), item.GetOutset());
+        const bool moved = !windows.placed || !EqualRect(&windows.pixels, &pixels);
+        const bool reordered = windows.after != after;
+        if (moved && windows.placed) RepaintArea(windows.screen, &item == selected);
         // The windows' order among the surface's children is the item order.
-        SetWindowPos(windows.grab, after, pixels.left, pixels.top, pixels.right - pixels.left,
-                     pixels.bottom - pixels.top, SWP_NOACTIVATE);
+        UINT flags = SWP_NOACTIVATE;
+        if (!moved) flags |= SWP_NOMOVE | SWP_NOSIZE;
+        if (!reordered) flags |= SWP_NOZORDER;
+        if (moved || reordered)
+            SetWindowPos(windows.grab, after, pixels.left, pixels.top, pixels.right - pixels.left,
+                         pixels.bottom - pixels.top, flags);
+        windows.placed = true;
+        windows.pixels = pixels;
+        windows.after = after;
+        windows.screen = ScreenRect(item);
+        if (moved || reordered) RepaintArea(windows.screen, &item == selected);
+        windows_[&item] = windows;
         after = windows.grab;
     }
-    for (auto& [item, windows] : old) {
-        // The window may be the one whose message is being handled: it goes once that is done.
-        SetWindowLongPtrW(windows.grab, 0, 0);
-        ShowWindow(windows.grab, SW_HIDE);
-        detached_.push_back(windows.grab);
-    }
+    for (auto& [item, windows] : old) Detach(windows);
     if (!detached_.empty()) PostMessageW(window_, kDestroyDetached, 0, 0);
+    if (selected != shownSelection_) {
+        // The next click cannot end a double click that began before the selection changed.
+        SetLastClickTime(GetTickCount() ^ 0x80000000u);
+        if (shownSelection_) RepaintArea(shownSelectionFrame_, true);
+        RepaintItem(*selected);
+        shownSelection_ = selected;
+    }
+    shownSelectionFrame_ = ScreenRect(*selected);
     ShowStatus(-1);
-    if (commandBar_) {
-        const int selected = editor_.Selection();
-        SendMessageW(commandBar_, TBM_SETENABLED, 452, selected >= 0);
-        SendMessageW(commandBar_, TBM_SETENABLED, 453, selected >= 0);
-        SendMessageW(commandBar_, TBM_SETENABLED, 456, selected >= 0 && selected + 1 < editor_.ItemCount());
-        SendMessageW(commandBar_, TBM_SETENABLED, 457, selected > 0);
-    }
+    const int selection = editor_.Selection();
+    SendMessageW(commandBar_, TBM_SETENABLED, 452, selection >= 0);
+    SendMessageW(commandBar_, TBM_SETENABLED, 453, selection >= 0);
+    SendMessageW(commandBar_, TBM_SETENABLED, 456, selection >= 0 && selection + 1 < editor_.ItemCount());
+    SendMessageW(commandBar_, TBM_SETENABLED, 457, selection > 0);
     // A dialog has at most one OK and one Cancel button.
-    if (palette_) {
-        SendMessageW(palette_, TBM_SETENABLED, kOKButtonItem, editor_.okCount == 0);
-        SendMessageW(palette_, TBM_SETENABLED, kCancelButtonItem, editor_.cancelCount == 0);
-    }
-    Repaint();
+    SendMessageW(palette_, TBM_SETENABLED, kOKButtonItem, editor_.okCount == 0);
+    SendMessageW(palette_, TBM_SETENABLED, kCancelButtonItem, editor_.cancelCount == 0);
+    UpdateWindow(window_);
+}
+
+void DialogEditorWindow::Detach(const ItemWindows& windows)
+{
+    // The window may be the one whose message is being handled: it goes once that is done.
+    RepaintArea(windows.screen, false);
+    SetWindowLongPtrW(windows.grab, 0, 0);
+    ShowWindow(windows.grab, SW_HIDE);
+    detached_.push_back(windows.grab);
 }
 
 void DialogEditorWindow::DestroyDetached()
@@ -462,9 +467,18 @@ void DialogEditorWindow::DestroyDetached()
     for (HWND window : windows) DestroyWindow(window);
 }
 
-void DialogEditorWindow::Repaint()
+void DialogEditorWindow::RepaintArea(const RECT& screen, bool withFrame)
 {
-    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    if (IsRectEmpty(&screen)) return;
+    RECT area = withFrame ? Inflated(screen, kHandle) : screen;
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&area), 2);
+    RedrawWindow(window_, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    if (overlay_) InvalidateRect(overlay_, nullptr, FALSE);
+}
+
+void DialogEditorWindow::RepaintItem(const Grab& item)
+{
+    RepaintArea(ScreenRect(item), &item == &editor_.SelectedGrab());
 }
 
 void DialogEditorWindow::Layout()
@@ -497,8 +511,7 @@ void DialogEditorWindow::FitToDialog()
     MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&surface), 2);
     RECT wanted{0, 0, surface.right + kMargin, surface.bottom + kMargin};
     if (palette_) {
-        const LONG least =
-            static_cast<LONG>(SendMessageW(palette_, TBM_GETNEEDEDHEIGHT, 0, 0)) + StatusHeight() + 34;
+        const LONG least = static_cast<LONG>(SendMessageW(palette_, TBM_GETNEEDEDHEIGHT, 0, 0)) + StatusHeight() + 34;
         if (wanted.bottom < least) wanted.bottom = least;
     }
     if (commandBar_) {
@@ -547,18 +560,25 @@ Grab& DialogEditorWindow::ItemAtPoint(POINT screen)
 
 void DialogEditorWindow::SelectItem(int index)
 {
-    if (index != editor_.Selection()) {
-        // The next click cannot make a double click with one before the selection changed.
-        lastClick = GetTickCount() ^ 0x80000000u;
-        editor_.Select(index);
-        Repaint();
-    }
+    if (index == editor_.Selection()) return;
+    editor_.Select(index);
+    Sync();
+}
+
+RECT DialogEditorWindow::SelectionFrame() const
+{
+    const Grab& selected = const_cast<DialogEditor&>(editor_).SelectedGrab();
+    // While an item is dragged its frame stays where the drag began; the drag frame shows where it goes.
+    if (dragMode_ == kDragNone || dragItem_ != &selected || selected.IsDialog()) return ScreenRect(selected);
+    RECT rect = DialogUnitsToPixels(dragRect_, units_);
+    MapWindowPoints(surface_, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
 }
 
 void DialogEditorWindow::PaintOverlay(HDC dc)
 {
-    Grab& selected = editor_.SelectedGrab();
-    RECT screen = ScreenRect(selected);
+    const Grab& selected = editor_.SelectedGrab();
+    const RECT screen = SelectionFrame();
     RECT frame = screen;
     MapWindowPoints(nullptr, overlay_, reinterpret_cast<POINT*>(&frame), 2);
     DrawSelectionFrame(dc, frame, GetUiColor(UiColor::Shadow));
@@ -584,8 +604,8 @@ void DialogEditorWindow::DrawDragFrame()
 
 void DialogEditorWindow::PaintSurface(HDC dc, const RECT& clip)
 {
-    HBRUSH brush = reinterpret_cast<HBRUSH>(SendMessageW(window_, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc),
-                                                         reinterpret_cast<LPARAM>(window_)));
+    HBRUSH brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(window_, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window_)));
     FillRect(dc, &clip, brush ? brush : GetUiBrush(UiColor::ButtonFace));
     const GridSettings& grid = editor_.grid;
     if (!grid.shown || grid.width <= 0 || grid.height <= 0) return;
@@ -601,11 +621,40 @@ void DialogEditorWindow::PaintSurface(HDC dc, const RECT& clip)
 
 // ---- mouse ----
 
+HCURSOR DialogEditorWindow::CursorFor(int mode) const
+{
+    if (tool_ != kSelectTool) return GetEditorCursor(EditorCursor::kAdd);
+    switch (mode) {
+    case kDragMove: return GetEditorCursor(EditorCursor::kMove);
+    case 10:
+    case 11: return GetEditorCursor(EditorCursor::kSizeWE);
+    case 12:
+    case 15: return GetEditorCursor(EditorCursor::kSizeNS);
+    case 13:
+    case 17: return GetEditorCursor(EditorCursor::kSizeNWSE);
+    case 14:
+    case 16: return GetEditorCursor(EditorCursor::kSizeNESW);
+    default: return GetEditorCursor(EditorCursor::kArrow);
+    }
+}
+
+void DialogEditorWindow::ShowCursor(HCURSOR cursor)
+{
+    if (cursor && GetCursor() != cursor) SetCursor(cursor);
+}
+
 void DialogEditorWindow::OnGrabMouse(UINT message, WPARAM /*keys*/, POINT screen)
 {
     if (dragMode_ != kDragNone && dragItem_) {
-        if (message == WM_MOUSEMOVE) DragTo(*dragItem_, screen);
-        if (message == WM_LBUTTONUP) EndDrag(*dragItem_);
+        if (message == WM_MOUSEMOVE) {
+            ShowCursor(CursorFor(dragMode_));
+            DragTo(*dragItem_, screen);
+        }
+        if (message == WM_LBUTTONUP) {
+            // The release point counts as a movement: a new item placed by a bare click still gets its size.
+            DragTo(*dragItem_, screen);
+            EndDrag(*dragItem_);
+        }
         return;
     }
     if (message == WM_LBUTTONDOWN && tool_ != kSelectTool) {
@@ -618,28 +667,18 @@ void DialogEditorWindow::OnGrabMouse(UINT message, WPARAM /*keys*/, POINT screen
     case WM_LBUTTONDOWN: {
         const int mode = HitTest(item, ScreenRect(item), screen);
         if (mode == kDragPressed) SelectItem(index);
+        // Double clicks are told by time: the controls' own arrive as presses.
         const DWORD now = GetTickCount();
-        if (now - lastClick < doubleClickTime) {
-            lastClick = now - doubleClickTime;
+        if (now - LastClickTime() < DoubleClickTime()) {
+            SetLastClickTime(now - DoubleClickTime());
             PostMessageW(window_, WM_COMMAND, 450, 0);
             return;
         }
-        lastClick = now;
+        SetLastClickTime(now);
         if (mode != kDragNone) BeginDrag(item, mode, screen);
         return;
     }
-    case WM_MOUSEMOVE: {
-        const int hit = HitTest(item, ScreenRect(item), screen);
-        LPCWSTR cursor = IDC_ARROW;
-        if (hit == 10 || hit == 11) cursor = IDC_SIZEWE;
-        if (hit == 12 || hit == 15) cursor = IDC_SIZENS;
-        if (hit == 13 || hit == 17) cursor = IDC_SIZENWSE;
-        if (hit == 14 || hit == 16) cursor = IDC_SIZENESW;
-        HCURSOR shown = LoadCursorW(nullptr, cursor);
-        if (tool_ != kSelectTool && addCursor_) shown = addCursor_;
-        if (GetCursor() != shown) SetCursor(shown);
-        return;
-    }
+    case WM_MOUSEMOVE: ShowCursor(CursorFor(HitTest(item, ScreenRect(item), screen))); return;
     case WM_RBUTTONDOWN:
         SelectItem(index);
         PostMessageW(window_, WM_COMMAND, 450, 0);
@@ -650,6 +689,7 @@ void DialogEditorWindow::OnGrabMouse(UINT message, WPARAM /*keys*/, POINT screen
 
 void DialogEditorWindow::BeginDrag(Grab& item, int mode, POINT screen)
 {
+    ShowStatus(-1);
     dragMode_ = mode;
     dragItem_ = &item;
     dragStart_ = screen;
@@ -664,20 +704,21 @@ void DialogEditorWindow::DragTo(Grab& item, POINT screen)
 {
     int dx = screen.x - dragStart_.x, dy = screen.y - dragStart_.y;
     if (dragMode_ == kDragPressed) {
-        if ((std::abs(dx) >= 3 || std::abs(dy) >= 3) && item.AllowsHitCode(kDragMove)) {
+        if ((std::abs(dx) >= kMoveThreshold || std::abs(dy) >= kMoveThreshold) && item.AllowsHitCode(kDragMove)) {
             dragMode_ = kDragMove;
-            SetCursor(moveCursor_ ? moveCursor_ : LoadCursorW(nullptr, IDC_SIZEALL));
+            ShowCursor(CursorFor(kDragMove));
         }
         return;
     }
     UnitRect result;
     if (item.IsDialog()) {
         const UnitRect moved = PixelsToDialogUnits({0, 0, std::abs(dx), std::abs(dy)}, units_);
-        result = DialogDragResult(editor_, dragRect_, dragMode_, dx < 0 ? -moved.w : moved.w,
-                                  dy < 0 ? -moved.h : moved.h);
+        result =
+            DialogDragResult(editor_, dragRect_, dragMode_, dx < 0 ? -moved.w : moved.w, dy < 0 ? -moved.h : moved.h);
     } else {
-        if (std::abs(dx) >= 5 || std::abs(dy) >= 5) creating_ = false;
+        if (std::abs(dx) >= kCreateThreshold || std::abs(dy) >= kCreateThreshold) creating_ = false;
         if (creating_) {
+            // A click without a real drag gives the item its default size.
             const RECT least = DialogUnitsToPixels(item.GetDefaultRect(), units_);
             dx = dx < least.right - least.left ? least.right - least.left : dx;
             dy = dy < least.bottom - least.top ? least.bottom - least.top : dy;
@@ -690,13 +731,14 @@ void DialogEditorWindow::DragTo(Grab& item, POINT screen)
     if (result == item.Rect()) return;
     item.SetRect(result);
     DrawDragFrame();
-    lastFrame_ = ScreenRect(item);
     if (item.IsDialog()) {
-        // The surface's own frame: the items' screen places are relative to it.
-        lastFrame_.right = startFrame_.right + (DialogUnitsToPixels(result, units_).right -
-                                                DialogUnitsToPixels(dragRect_, units_).right);
-        lastFrame_.bottom = startFrame_.bottom + (DialogUnitsToPixels(result, units_).bottom -
-                                                  DialogUnitsToPixels(dragRect_, units_).bottom);
+        // The surface keeps its size until the drag ends: the frame grows from where the drag began.
+        const RECT from = DialogUnitsToPixels(dragRect_, units_), to = DialogUnitsToPixels(result, units_);
+        lastFrame_ = startFrame_;
+        lastFrame_.right += to.right - from.right;
+        lastFrame_.bottom += to.bottom - from.bottom;
+    } else {
+        lastFrame_ = ScreenRect(item);
     }
     DrawDragFrame();
     ShowStatus(-1);
@@ -708,11 +750,13 @@ void DialogEditorWindow::EndDrag(Grab& item)
     frameDrawn_ = false;
     dragMode_ = kDragNone;
     dragItem_ = nullptr;
-    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    ShowCursor(GetEditorCursor(EditorCursor::kArrow));
+    // The selection's frame stood where the drag began.
+    RepaintArea(startFrame_, true);
     SetTool(kSelectTool);
     creating_ = false;
     ReleaseCapture();
-    SelectItem(item.IsDialog() ? -1 : editor_.IndexOf(&item));
+    editor_.Select(item.IsDialog() ? -1 : editor_.IndexOf(&item));
     Sync();
     if (item.IsDialog()) FitToDialog();
 }
@@ -727,8 +771,8 @@ void DialogEditorWindow::CreateItemAt(POINT screen)
     const UnitRect at = PixelsToDialogUnits({point.x, point.y, point.x, point.y}, units_);
     item.SetRect(SnapRect(editor_, {at.x, at.y, 0, 0}));
     creating_ = true;
+    editor_.Select(editor_.IndexOf(&item));
     Sync();
-    SelectItem(editor_.IndexOf(&item));
     BeginDrag(item, kDragCreate, screen);
 }
 
@@ -839,14 +883,17 @@ void DialogEditorWindow::RunCommand(int id)
     case 458: SelectAdjacent(editor_, kTowardsBegin); break;
     case 459: SelectAdjacent(editor_, kTowardsEnd); break;
     case 460:
-        OpenGridSettings(editor_, window_);
-        Repaint();
+        if (OpenGridSettings(editor_, window_)) {
+            RepaintItem(editor_.GetDialog());
+            RepaintItem(editor_.SelectedGrab());
+        }
         break;
     case IDCANCEL:
     case 461: Close(id); return;
     case 389:
     case 393:
-        if (block_.frame) PostMessageW(block_.frame->Window(), WM_COMMAND, 393, 0);
+        // Help on the dialog editor is the frame's own help command.
+        if (block_.frame) block_.frame->RunCommand(393, true);
         break;
     default:
         // No item comes of an unknown tool: a click with it creates nothing.
@@ -860,30 +907,36 @@ void DialogEditorWindow::RunCommand(int id)
 void DialogEditorWindow::Close(int id)
 {
     if (editor_.propertyDialog) ShowWindow(editor_.propertyDialog, SW_HIDE);
-    const EditPane pane(block_.codePane);
     int result = id;
     if (id == 461 && editor_.Modified()) {
-        result = 6;
+        Save();
     } else if (editor_.Modified()) {
-        result = Ask(Text(IDE_STR_SAVE_CHANGES, L"Save UserDialog changes?"), MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (result == IDCANCEL) return;
-        if (result == IDNO) {
+        const int answer =
+            Ask(Text(IDE_STR_SAVE_CHANGES, L"Save UserDialog changes?"), MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL) return;
+        if (answer == IDNO) {
             editor_.Select(-1);
             EndDialog(window_, IDNO);
             return;
         }
+        Save();
+        result = IDYES;
     }
-    if (editor_.Modified()) {
-        const int language = block_.frame && block_.frame->sheets.current ? block_.frame->sheets.current->GetLanguage() : 0;
-        SaveDialogToSource(editor_, pane, language, [this] {
-            return Ask(Text(IDE_STR_SKELETON_QUESTION, nullptr), MB_YESNO | MB_ICONQUESTION) == IDYES;
-        });
-        editor_.SetModified(false);
-    }
+    // The caret goes to the selected item's line, as the block now stands in the sheet.
     const Grab& selected = editor_.SelectedGrab();
-    pane.SetCaret(editor_.firstLine + 1 + ControlIndex(editor_, selected, true), 0, 1);
+    EditPane(block_.codePane).SetCaret(editor_.firstLine + 1 + ControlIndex(editor_, selected, true), 0, 1);
     editor_.Select(-1);
     EndDialog(window_, result);
+}
+
+void DialogEditorWindow::Save()
+{
+    const int language = block_.frame && block_.frame->sheets.current ? block_.frame->sheets.current->GetLanguage() : 0;
+    SaveDialogToSource(editor_, EditPane(block_.codePane), language, [this] {
+        return Ask(Text(IDE_STR_SKELETON_QUESTION, L"Create the skeleton dialog function?"),
+                   MB_YESNO | MB_ICONQUESTION) == IDYES;
+    });
+    editor_.SetModified(false);
 }
 
 // ---- opening from the frame ----
@@ -894,7 +947,7 @@ void OpenDialogEditor(EditorFrame& frame)
     frame.sheets.current->CommitEditedLine();
     DialogEditorBlock block{&frame, frame.Window(), frame.windows.codePane};
     frame.BeginModal();
-    HWND owner = GetActiveWindow() ? GetActiveWindow() : frame.Window();
+    const HWND owner = WindowRef(frame.Window()).GetActiveOwner();
     DialogBoxParamW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_DIALOG_DIALOG_EDITOR), owner, DlgEditProc,
                     reinterpret_cast<LPARAM>(&block));
     frame.EndModal();
@@ -1006,10 +1059,10 @@ LRESULT CALLBACK SelectWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     });
 }
 
-#define KVB_SUBCLASS_PROC(n)                                                                                          \
-    LRESULT CALLBACK SubclassWndProc##n(HWND window, UINT message, WPARAM wParam, LPARAM lParam)                      \
-    {                                                                                                                 \
-        return kvb::Boundary(LRESULT{0}, [&] { return SubclassBody(n, window, message, wParam, lParam); });          \
+#define KVB_SUBCLASS_PROC(n)                                                                                           \
+    LRESULT CALLBACK SubclassWndProc##n(HWND window, UINT message, WPARAM wParam, LPARAM lParam)                       \
+    {                                                                                                                  \
+        return kvb::Boundary(LRESULT{0}, [&] { return SubclassBody(n, window, message, wParam, lParam); });            \
     }
 KVB_SUBCLASS_PROC(0)
 KVB_SUBCLASS_PROC(1)
@@ -1032,12 +1085,17 @@ INT_PTR CALLBACK DlgEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(editor));
             SetPropW(dialog, kEditorProperty, editor);
             if (!editor->Setup()) {
-                // A block too damaged to edit: the editor cannot run and the window closes at once.
-                if (block && block->frame)
+                // Without its windows, or with a block too damaged to edit, the editor cannot run: the record goes
+                // and the window closes at once.
+                const bool refused = editor->Refused();
+                SetWindowLongPtrW(dialog, DWLP_USER, 0);
+                RemovePropW(dialog, kEditorProperty);
+                delete editor;
+                if (refused && block && block->frame)
                     block->frame->ShowMessageBox(
                         block->frame->LoadString(IDE_STR_CANNOT_EDIT_DIALOG, L"The dialog cannot be edited.").Text(),
                         MB_OK | MB_ICONEXCLAMATION, nullptr);
-                EndDialog(dialog, 0);
+                EndDialog(dialog, IDCANCEL);
             }
             return FALSE;
         }
@@ -1056,9 +1114,12 @@ INT_PTR CALLBACK DlgEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                 PostMessageW(dialog, kLoadItems, 0, 0);
             }
             return FALSE;
-        case WM_WININICHANGE:
-            doubleClickTime = static_cast<UINT>(GetProfileIntW(L"windows", L"DoubleClickSpeed", 550));
+        case WM_WININICHANGE: ReadDoubleClickTime(); return FALSE;
+        case WM_ACTIVATE:
+            // F1 reaches the editor through the IDE's keyboard hook while the editor is the active window.
+            hooks::SetKeyboardHook(dialog, LOWORD(wParam) != WA_INACTIVE);
             return FALSE;
+        case kSetKeyboardHook: hooks::SetKeyboardHook(dialog, true); return TRUE;
         case WM_COMMAND:
             if (lParam == 0 || LOWORD(wParam) == IDCANCEL) editor->RunCommand(LOWORD(wParam));
             return TRUE;
@@ -1067,9 +1128,10 @@ INT_PTR CALLBACK DlgEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         case kDestroyDetached: editor->DestroyDetached(); return TRUE;
         default:
             if (message == ToolbarNotifyMessage()) {
+                // A button under the pointer shows its text; its release (-1) the selection's line again.
                 if (lParam == kToolbarRunCommand)
                     editor->RunCommand(static_cast<short>(LOWORD(wParam)));
-                else if (wParam != kToolbarReleased)
+                else
                     editor->ShowStatus(static_cast<short>(LOWORD(wParam)));
                 return TRUE;
             }

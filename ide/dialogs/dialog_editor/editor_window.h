@@ -26,6 +26,22 @@ struct DialogEditorBlock {
 /// Child ids of the editor dialog.
 inline constexpr int kDialogGrabId = 150;
 inline constexpr int kOverlayId = 151;
+inline constexpr int kCommandBarId = 170;
+inline constexpr int kPaletteId = 171;
+inline constexpr int kStatusBarId = 107;
+/// The template's hidden controls, which lend their classes' window procedures to the items' controls.
+inline constexpr int kStaticTemplateId = 152;
+inline constexpr int kEditTemplateId = 153;
+inline constexpr int kComboTemplateId = 154;
+inline constexpr int kListTemplateId = 155;
+inline constexpr int kDropDownTemplateId = 156;
+
+inline constexpr wchar_t kGrabClass[] = L"KV_JM_Grab.9";
+inline constexpr wchar_t kSurfaceClass[] = L"KV_JM_DialogView.9";
+inline constexpr wchar_t kSelectClass[] = L"KV_JM_Select.9";
+
+/// Posted to the editor dialog once it is set up: the IDE's keyboard hook serves it while it is active.
+inline constexpr UINT kSetKeyboardHook = WM_USER + 256;
 
 /// Posted to the editor dialog: read the block's item lines (sent once after the first paint).
 inline constexpr UINT kLoadItems = WM_USER + 258;
@@ -79,28 +95,46 @@ public:
     HWND Palette() const { return palette_; }
     HWND CommandBar() const { return commandBar_; }
 
+    /// The Begin Dialog line was too damaged to open.
+    bool Refused() const { return refused_; }
+
 private:
     struct ItemWindows {
         HWND grab = nullptr;
         HWND control = nullptr;
         int code = 0;
         DWORD style = 0;
+        /// Where the grab window was last placed, in the surface's pixels, after which sibling, and on the screen.
+        bool placed = false;
+        RECT pixels{};
+        HWND after = nullptr;
+        RECT screen{};
     };
     ItemWindows CreateItemWindows(Grab& item);
-    void CreatePalette();
+    /// Hides an item's windows, to be destroyed once the message being handled is done.
+    void Detach(const ItemWindows& windows);
+    void CreateBars();
     int StatusHeight() const;
     /// The tool that a click on the dialog uses; the palette shows it pressed.
     void SetTool(int id);
     void SyncControlText(const Grab& item, HWND control);
     void PlaceSurface();
     void FitToDialog();
-    void Repaint();
+    /// Repaints a screen rectangle of the editor, with the selection frame's margin when asked, and the overlay.
+    void RepaintArea(const RECT& screen, bool withFrame);
+    /// An item's area, with the frame's margin when it is the selection.
+    void RepaintItem(const Grab& item);
+    /// Where the selection frame stands on the screen: during a drag, where the drag began.
+    RECT SelectionFrame() const;
+    HCURSOR CursorFor(int mode) const;
+    void ShowCursor(HCURSOR cursor);
     void DrawDragFrame();
     void BeginDrag(Grab& item, int mode, POINT screen);
     void DragTo(Grab& item, POINT screen);
     void EndDrag(Grab& item);
     void CreateItemAt(POINT screen);
     void Close(int id);
+    void Save();
     void Copy();
     void Paste();
     void ShowProperties();
@@ -109,6 +143,9 @@ private:
 
     HWND window_;
     DialogEditorBlock block_;
+    /// Counted among the process's editors, whose classes and pictures then exist.
+    bool entered_ = false;
+    bool refused_ = false;
     DialogEditor editor_;
     DialogBaseUnits units_;
     HWND dialogGrab_ = nullptr;
@@ -117,15 +154,14 @@ private:
     HWND palette_ = nullptr;
     HWND commandBar_ = nullptr;
     HWND tooltip_ = nullptr;
-    HBITMAP commandBitmap_ = nullptr;
-    HCURSOR moveCursor_ = nullptr;
-    HCURSOR addCursor_ = nullptr;
     ToolbarSpec commandSpec_;
     HWND status_ = nullptr;
-    HBITMAP paletteBitmap_ = nullptr;
     ToolbarSpec paletteSpec_;
     std::unordered_map<const Grab*, ItemWindows> windows_;
     std::vector<HWND> detached_;
+    /// The selection as last shown, and its frame on the screen then.
+    const Grab* shownSelection_ = nullptr;
+    RECT shownSelectionFrame_{};
     int tool_ = kSelectTool;
     bool creating_ = false;
     int dragMode_ = 0;

@@ -432,6 +432,14 @@ DWORD TextBox::GetStyle() const
     }
 }
 
+void TextBox::RefreshPreview()
+{
+    quoted_ = true;
+    if (!field_.IsEmpty()) return;
+    field_.AssignConcat(GetKeyword(), L"1");
+    if (editor_) editor_->MakeFieldNameUnique(*this);
+}
+
 bool TextBox::ParseArguments(LineScanner& scanner)
 {
     if (!ParseRect(scanner)) return false;

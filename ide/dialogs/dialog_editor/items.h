@@ -225,6 +225,8 @@ public:
     void WriteOptions(WStringBuilder& out) const override;
     void ShowTypeProperties(HWND dialog) override;
     void ApplyTypeProperties(HWND dialog) override;
+    /// The field emptied in the dialog is named again while the text is aligned.
+    void ApplyProperties(HWND dialog) override;
     /// 0 left, 1 right, 2 centered. An alignment needs a field before it, so one is named when there is none.
     int Alignment() const { return alignment_; }
     void SetAlignment(int alignment);
@@ -258,6 +260,8 @@ public:
     bool HasCaption() const override { return false; }
     void SetTitle(const wchar_t* /*text*/, bool /*quoted*/) override {}
     WString GetControlText() const override { return WString(); }
+    /// A text box shows its field, and so always has one.
+    void RefreshPreview() override;
     bool ParseArguments(LineScanner& scanner) override;
     void WriteOptions(WStringBuilder& out) const override;
     void ShowTypeProperties(HWND dialog) override;

@@ -221,6 +221,12 @@ void Text::ApplyTypeProperties(HWND dialog)
     MarkModified();
 }
 
+void Text::ApplyProperties(HWND dialog)
+{
+    Grab::ApplyProperties(dialog);
+    if (alignment_ != 0 && field_.IsEmpty()) SetAlignment(alignment_);
+}
+
 void Picture::ShowTypeProperties(HWND dialog)
 {
     Grab::ShowTypeProperties(dialog);

@@ -22,7 +22,9 @@ void Changed(DialogEditor& editor)
 void FocusFirstField(HWND dialog, wchar_t typed)
 {
     HWND caption = GetDlgItem(dialog, IDC_PROP_CAPTION);
-    HWND target = IsWindowVisible(caption) ? caption : GetDlgItem(dialog, IDC_PROP_FIELD);
+    // Shown for this kind of item, whether or not the dialog itself is on the screen yet.
+    const bool hasCaption = (GetWindowLongW(caption, GWL_STYLE) & WS_VISIBLE) != 0;
+    HWND target = hasCaption ? caption : GetDlgItem(dialog, IDC_PROP_FIELD);
     SetFocus(target);
     SendMessageW(target, EM_SETSEL, 0, -1);
     if (typed && target == caption) SendMessageW(caption, WM_CHAR, typed, 0);
@@ -64,6 +66,22 @@ INT_PTR HandleProperty(HWND dialog, DialogEditor& editor, UINT message, WPARAM w
     }
 }
 
+/// Beside the editor rather than over the dialog being edited: on its right, else on its left, when there is room.
+void PlaceBeside(HWND dialog, HWND owner)
+{
+    RECT editor{}, own{}, area{};
+    if (!owner || !GetWindowRect(owner, &editor) || !GetWindowRect(dialog, &own)) return;
+    OA_GetDesktopRect(&area, owner);
+    const int width = own.right - own.left, height = own.bottom - own.top;
+    int left = editor.right;
+    if (left + width > area.right) left = editor.left - width;
+    if (left < area.left) return;
+    int top = editor.top;
+    if (top + height > area.bottom) top = area.bottom - height;
+    SetWindowPos(dialog, nullptr, left, top < area.top ? area.top : top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 } // namespace
 
 void OpenPropertyDialog(DialogEditor& editor, HWND owner)
@@ -76,6 +94,7 @@ void OpenPropertyDialog(DialogEditor& editor, HWND owner)
                                      PropDlgProc, reinterpret_cast<LPARAM>(&editor));
     if (!dialog) return;
     editor.propertyDialog = dialog;
+    PlaceBeside(dialog, owner);
     ShowWindow(dialog, SW_SHOW);
     MSG message;
     while (EditorOf(dialog) == &editor) {

@@ -393,7 +393,9 @@ bool PasteDialogItems(DialogEditor& editor, const wchar_t* text)
         pasted = true;
         if (pastedDialog) continue;
         const int selected = editor.Selection();
-        const int at = selected + 1;
+        // An item that joins no group goes after the selection's whole group, which it would otherwise split.
+        int at = selected + 1;
+        if (item->GetOptionGroup().IsEmpty() && selected >= 0) at = editor.OptionGroupEnd(selected, 1) + 1;
         editor.MoveItem(editor.ItemCount() - 1, at);
         if (!item->GetOptionGroup().IsEmpty()) {
             WString group = selected >= 0 ? editor.Item(selected).GetOptionGroup() : WString();

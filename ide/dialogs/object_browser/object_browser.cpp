@@ -10,6 +10,7 @@
 #include "ide/editor/text/list_refs.h"
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/callback/hooks.h"
+#include "ide/frame/panes/debug_panes.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/special_kinds.h"
 #include <korvane/automation.h>
@@ -26,6 +27,8 @@ constexpr UINT kInitDone = WM_USER + 0x100;    // posted by the initialisation: 
 constexpr UINT kShowLiveObject = WM_USER + 0x101; // lParam: the state
 constexpr int kTabStop = 1000;
 constexpr int kNoMember = -1;
+constexpr int kLongestTriedPrefix = 255;
+constexpr int kStaticMembers = 2; // the member list mode of a type's static members
 
 struct HistoryEntry {
     BrowseItem item;
@@ -64,6 +67,9 @@ struct BrowseDlgState {
     BrowseItem objectItem;
     ComPtr<IDispatch> object;
     WString caption;
+    ComPtr<ITypeLib> helpTypeLib;
+    DWORD helpContext = 0;
+    WString helpFile;
     bool noTypes = false;
 };
 
@@ -105,10 +111,56 @@ std::vector<BrowseContext*> FrameContexts(EditorFrame& frame)
     return contexts;
 }
 
+/// Calls `visit` with each nonempty CR LF separated line of the text.
+template <class Visit>
+void ForEachLine(const WString& text, Visit visit)
+{
+    for (int at = 0; at < text.Length();) {
+        const int end = text.Find(L"\r\n", at);
+        WString line = text.Mid(at, end < 0 ? kNone : end - at);
+        if (!line.IsEmpty()) visit(line);
+        if (end < 0) break;
+        at = end + 2;
+    }
+}
+
+/// The same for the lines of the bridge's answer to a question.
+template <class Visit>
+void ForEachNetLine(EditorFrame& frame, long flags, const wchar_t* prefix, Visit visit)
+{
+    WStringBuilder lines;
+    frame.AddNetNames(lines, flags, prefix, false, nullptr);
+    ForEachLine(WString(lines.Text()), visit);
+}
+
+/// A member line of the bridge: its name, TAB, and its details, marked '#' when they are a type's static members.
+WString NetMemberLine(WString line, bool staticMember)
+{
+    const int paren = line.FindChar(L'(');
+    const int blank = line.FindChar(L' ');
+    if (paren >= 0 && (blank < 0 || paren < blank)) line.Insert(L"\t", paren);
+    else if (blank >= 0) line.SetCharAt(blank, L'\t');
+    else line.Append(L"\t");
+    if (staticMember) line.Insert(L"#", line.FindChar(L'\t') + 1);
+    return line;
+}
+
+/// Adds a line the managed bridge gave, with no browse entry behind it, unless the list has it already.
+void AddNetEntry(const ComboBoxRef& box, const WString& text)
+{
+    if (box.FindStringExact(text.Text()) >= 0) return;
+    const int added = box.AddString(text.Text());
+    if (added >= 0) box.SetItemData(added, 0);
+}
+
+/// The root libraries of the frame's contexts, of the current sheet's and of the sheets after it all stand for the
+/// one "(All Libraries)" entry.
 bool IsAnyRootLibrary(EditorFrame& frame, const BrowseLibrary* library)
 {
     for (BrowseContext* context : FrameContexts(frame))
         if (context->firstLibrary == library) return true;
+    for (Sheet* sheet = frame.CurrentSheet() ? frame.CurrentSheet()->Next() : nullptr; sheet; sheet = sheet->Next())
+        if (sheet->SourceContext().firstLibrary == library) return true;
     return false;
 }
 
@@ -168,6 +220,13 @@ void FillAllLibrariesTypes(HWND dialog, BrowseDlgState& state)
     fill(frame.symbols.sheetEngine, true, nullptr);
     fill(frame.symbols.sheetSource, true, nullptr);
     fill(&state.context, false, nullptr);
+    // The global names of the imported .NET namespaces, as qualified names.
+    ForEachNetLine(frame, JM_FLAG_GLOBALS, nullptr, [&](WString line) {
+        line.Replace(L" B", L".");
+        const ComboBoxRef box = Combo(dialog, IDE_BROWSER_TYPES);
+        const int added = box.AddString(line.Text());
+        if (added >= 0) box.SetItemData(added, 0);
+    });
 }
 
 WString LibraryEntryName(HWND dialog, int index)
@@ -191,9 +250,9 @@ void SelectLibrary(HWND dialog, BrowseDlgState& state, BrowseLibrary* library, c
     if (library && IsAnyRootLibrary(*state.frame, library)) library = state.context.firstLibrary;
     WString chosenName;
     if (library) {
+        // Libraries of one name in several contexts share one entry.
         chosenName = library->name;
-        for (int i = 0; i < box.GetCount(); ++i)
-            if (reinterpret_cast<BrowseLibrary*>(box.GetItemData(i)) == library) box.SetCurSel(i);
+        box.SetCurSel(FindLibraryEntry(dialog, chosenName.Text()));
     } else if (name) {
         chosenName.Assign(name);
         box.SetCurSel(FindLibraryEntry(dialog, name));
@@ -209,16 +268,11 @@ void SelectLibrary(HWND dialog, BrowseDlgState& state, BrowseLibrary* library, c
     state.libraryName = chosenName;
     Combo(dialog, IDE_BROWSER_TYPES).ResetContent();
     if (!library) {
-        WStringBuilder lines;
-        state.frame->AddNetNames(lines, JM_FLAG_TYPES | JM_FLAG_COMPLETENAME, chosenName.Text(), false, nullptr);
-        WString text(lines.Text());
-        for (int at = 0; at < text.Length();) {
-            const int end = text.Find(L"\r\n", at);
-            const WString line = text.Mid(at, end < 0 ? kNone : end - at);
-            if (!line.IsEmpty()) Combo(dialog, IDE_BROWSER_TYPES).AddString(line.Text());
-            if (end < 0) break;
-            at = end + 2;
-        }
+        const ComboBoxRef types = Combo(dialog, IDE_BROWSER_TYPES);
+        ForEachNetLine(*state.frame, JM_FLAG_TYPES | JM_FLAG_COMPLETENAME, chosenName.Text(), [&](const WString& line) {
+            const int added = types.AddString(line.Text());
+            if (added >= 0) types.SetItemData(added, 0);
+        });
         return;
     }
     if (library == state.context.firstLibrary) FillAllLibrariesTypes(dialog, state);
@@ -251,6 +305,8 @@ WString MemberLine(const wchar_t* prefix, const wchar_t* prototype)
         while (*rest == L' ') ++rest;
         const wchar_t* end = wcschr(rest, L'\r');
         WString details(rest, end ? static_cast<int>(end - rest) : TextLength(rest));
+        // A put without parameters shows an empty list where its get shows none; without it the two lines merge.
+        if (details.Left(4).Equals(L"() A") && details.Right(2).Equals(L"=<")) details.Delete(0, 3);
         details.Replace(L" KorvaneBasicCodeUnitLib.", L" ");
         details.ReplaceCharOutsideLiterals(L':', L'=');
         const int eq = details.FindCharOutsideQuotes(L'=');
@@ -279,6 +335,7 @@ void AddMemberLine(HWND dialog, const WString& line, long id)
 }
 
 void UpdateExpression(HWND dialog, BrowseDlgState& state, long id, const BrowseItem& value);
+void ShowMember(HWND dialog, BrowseDlgState& state, int index, bool updateCalls);
 
 WString MemberName(HWND dialog, BrowseDlgState& state)
 {
@@ -296,16 +353,28 @@ void ShowItem(HWND dialog, BrowseDlgState& state, BrowseItem item, bool staticVi
     if (item.IsEmpty()) {
         item = TypeListItem(dialog, state, Combo(dialog, IDE_BROWSER_TYPES).GetCurSel());
     } else {
+        WString sought = item.GetName();
         if (item.type && item.type->library != state.library &&
             !(state.library == state.context.firstLibrary && IsAnyRootLibrary(*state.frame, item.type->library)))
             SelectLibrary(dialog, state, item.type->library, nullptr, refresh);
+        // A .NET name selects its namespace and is looked for there by its last part.
+        const int dot = item.type ? -1 : sought.FindLastChar(L'.');
+        if (dot >= 0 && dot + 1 < sought.Length()) {
+            SelectLibrary(dialog, state, nullptr, sought.Left(dot).Text(), refresh);
+            sought = sought.Mid(dot + 1);
+        }
         const ComboBoxRef box = Combo(dialog, IDE_BROWSER_TYPES);
         int chosen = -1;
         for (int i = 0; i < box.GetCount() && chosen < 0; ++i)
             if (item.type && reinterpret_cast<BrowseType*>(box.GetItemData(i)) == item.type) chosen = i;
         for (int i = 0; i < box.GetCount() && chosen < 0; ++i) {
-            auto* type = reinterpret_cast<BrowseType*>(box.GetItemData(i));
-            if (type && type->NameMatches(item.GetName().Text())) chosen = i;
+            if (auto* type = reinterpret_cast<BrowseType*>(box.GetItemData(i))) {
+                if (type->NameMatches(sought.Text())) chosen = i;
+                continue;
+            }
+            const WString text = box.GetText(i);
+            const int last = text.LastChar() == L'.' ? -1 : text.FindLastChar(L'.');
+            if (EqualsNoCase(text.Mid(last + 1).Text(), sought.Text())) chosen = i;
         }
         box.SetCurSel(chosen);
     }
@@ -313,8 +382,12 @@ void ShowItem(HWND dialog, BrowseDlgState& state, BrowseItem item, bool staticVi
         state.statementCall.Free();
         state.expressionCall.Free();
         state.history.clear();
+        // Chosen again, the item keeps its lists and the start of its expression; only the path is new.
+        if (item.SameAs(state.item) && !item.IsEmpty() && List(dialog, IDE_BROWSER_MEMBERS).GetCount() > 0) {
+            ShowMember(dialog, state, -1, true);
+            return;
+        }
         state.expressionBase.Free();
-        if (item.SameAs(state.item) && !item.IsEmpty() && List(dialog, IDE_BROWSER_MEMBERS).GetCount() > 0) return;
     }
     state.item = item;
     state.staticView = staticView;
@@ -382,23 +455,20 @@ void ShowItem(HWND dialog, BrowseDlgState& state, BrowseItem item, bool staticVi
         }
     } else if (!item.IsEmpty()) {
         WStringBuilder lines;
-        item.AppendMembers(lines, staticView ? kPrototypeBit | 2 : kPrototypeBit);
-        const WString text(lines.Text());
-        for (int at = 0; at < text.Length();) {
-            const int end = text.Find(L"\r\n", at);
-            WString line = text.Mid(at, end < 0 ? kNone : end - at);
-            const int paren = line.FindChar(L'(');
-            const int blank = line.FindChar(L' ');
-            if (paren >= 0 && (blank < 0 || paren < blank)) line.Insert(L"\t", paren);
-            else if (blank >= 0) line.SetCharAt(blank, L'\t');
-            if (staticView) line.Insert(L"#", line.FindChar(L'\t') + 1);
-            if (!line.IsEmpty()) List(dialog, IDE_BROWSER_MEMBERS).AddString(line.Text());
-            if (end < 0) break;
-            at = end + 2;
-        }
+        item.AppendMembers(lines, staticView ? kPrototypeBit | kStaticMembers : kPrototypeBit);
+        ForEachLine(WString(lines.Text()), [&](WString line) {
+            List(dialog, IDE_BROWSER_MEMBERS).AddString(NetMemberLine(line, staticView).Text());
+        });
     }
     SetCursor(previous);
     UpdateExpression(dialog, state, kNoMember, BrowseItem(state.frame));
+}
+
+/// Whether the line holds the text at that position, without regard to case.
+bool TextAtIs(const WString& line, int at, const wchar_t* text)
+{
+    const int length = TextLength(text);
+    return at + length <= line.Length() && EqualsNoCase(line.Mid(at, length).Text(), text);
 }
 
 void ShowMember(HWND dialog, BrowseDlgState& state, int index, bool updateCalls)
@@ -436,7 +506,7 @@ void ShowMember(HWND dialog, BrowseDlgState& state, int index, bool updateCalls)
     parameters.ResetContent();
     int q = p;
     while (IsBlankChar(line.CharAt(q))) ++q;
-    const bool hasParameters = hasParen || (q < line.Length() && line.Mid(q, 3).ComparePrefixNoCase(L"As ") != 0);
+    const bool hasParameters = hasParen || (q < line.Length() && !TextAtIs(line, q, L"As "));
     std::vector<WString> parameterTexts;
     int widest = 0;
     int at = p;
@@ -470,8 +540,8 @@ void ShowMember(HWND dialog, BrowseDlgState& state, int index, bool updateCalls)
     parameters.SetHorizontalExtent(widest + 5);
     while (IsBlankChar(line.CharAt(at))) ++at;
     bool isArray = false;
-    if (line.Mid(at, 3).ComparePrefixNoCase(L"() ") == 0) isArray = true, at += 3;
-    const bool isFunction = line.Mid(at, 3).ComparePrefixNoCase(L"As ") == 0;
+    if (TextAtIs(line, at, L"() ")) isArray = true, at += 3;
+    const bool isFunction = TextAtIs(line, at, L"As ");
     const int colon = line.FindCharOutsideQuotes(L':', tab + 1);
     const bool isProperty = colon >= 0;
     const bool isConst = isProperty && line.Mid(colon + 1, 7).Equals(L"[Const]");
@@ -554,8 +624,8 @@ void UpdateExpression(HWND dialog, BrowseDlgState& state, long id, const BrowseI
         expression = JoinQualifiedName(state.expressionBase.Text(), expression.Text());
         const bool global = root.type ? (root.type->isGlobal || root.type->prefixText || root.type->BelongsToCurrentSheet())
                                       : root.kind == BrowseKind::kSpecialGlobal;
-        if (!global && !root.IsPredeclared() && !staticMark && (!state.history.empty() || state.memberIndex >= 0) &&
-            state.expressionBase.IsEmpty())
+        // A leading '_' stands for an object of the root type, which the user still has to name.
+        if (!global && !root.IsPredeclared() && !staticMark && (!state.history.empty() || state.memberIndex >= 0))
             expression.Insert(L"_", 0);
         if (state.memberIndex >= 0) {
             const WString call = MemberName(dialog, state).Concat(state.statementCall);
@@ -567,14 +637,14 @@ void UpdateExpression(HWND dialog, BrowseDlgState& state, long id, const BrowseI
     Enable(dialog, IDE_BROWSER_BACK, !state.history.empty());
     Enable(dialog, IDOK, state.canPaste && !expression.IsEmpty());
     ITypeInfo* info = state.item.type ? state.item.type->typeInfo.Get() : nullptr;
+    state.helpTypeLib = info ? Adopt(OA_GetTypeLib(info, nullptr)) : nullptr;
     BSTR doc = nullptr;
-    DWORD helpContext = 0;
-    BSTR file = info ? OA_GetTypeHelpFileW(info, id, &helpContext, &doc) : nullptr;
+    state.helpContext = 0;
+    state.helpFile = info ? TakeBstr(OA_GetTypeHelpFileW(info, id, &state.helpContext, &doc)) : WString();
     const bool sourceLine = state.item.IsSourceType() && id > 0;
-    Enable(dialog, IDE_BROWSER_MEMBER_HELP, sourceLine || (file && *file));
+    Enable(dialog, IDE_BROWSER_MEMBER_HELP, sourceLine || !state.helpFile.IsEmpty());
     SetText(dialog, IDE_BROWSER_HELP_TEXT, doc ? doc : L"");
     SysFreeString(doc);
-    SysFreeString(file);
 }
 
 void Follow(HWND dialog, BrowseDlgState& state)
@@ -620,6 +690,9 @@ void Init(HWND dialog, BrowseDlgState& state)
     EditorFrame& frame = *state.frame;
     FillLibraryList(dialog, state, state.context);
     for (BrowseContext* context : FrameContexts(frame)) FillLibraryList(dialog, state, *context);
+    if (frame.GetCurrentLanguage() == 2)
+        ForEachNetLine(frame, JM_FLAG_NAMESPACES | JM_FLAG_COMPLETENAME, nullptr,
+                       [&](const WString& line) { AddNetEntry(Combo(dialog, IDE_BROWSER_LIBRARIES), line); });
     BrowseLibrary* defaultLibrary = frame.symbols.browseContexts[0] ? frame.symbols.browseContexts[0]->firstLibrary : nullptr;
     if (!frame.texts.browseTypeName.IsEmpty()) {
         WString name = frame.texts.browseTypeName;
@@ -680,7 +753,9 @@ void Init(HWND dialog, BrowseDlgState& state)
     BrowseItem owner(&frame), value(&frame);
     WString prototype;
     int resolved = 0;
-    for (int n = word.Length(); n >= 1; --n) {
+    // Each try resolves the whole prefix, part by part: trying every prefix of a long word would take time that
+    // grows with the square of its length, so only the first characters of a longer word are tried.
+    for (int n = std::min(word.Length(), kLongestTriedPrefix); n >= 1; --n) {
         const WString prefix = word.Left(n);
         if (frame.ResolveDottedName(owner, prototype, value, prefix.Text())) {
             resolved = n;
@@ -784,13 +859,13 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             if (IsEnabled(dialog, IDE_BROWSER_BACK)) Back(dialog, *state);
             return TRUE;
         case IDE_BROWSER_MEMBER_HELP:
-            if (state->item.type) {
-                if (state->item.IsSourceType() && state->item.type->Context().sheet) {
-                    state->item.type->Context().sheet->ShowContextHelp(static_cast<int>(state->memberId));
+            if (state->item.IsSourceType()) {
+                if (Sheet* sheet = state->item.type->Context().sheet) {
+                    sheet->ShowContextHelp(static_cast<int>(state->memberId));
                     EndDialog(dialog, 1);
-                } else {
-                    state->item.type->ShowHelp(GetText(dialog, IDE_BROWSER_NAME).Text());
                 }
+            } else {
+                state->frame->ShowTypeLibHelp(state->helpTypeLib.Get(), state->helpFile.Text(), state->helpContext);
             }
             return TRUE;
         case IDE_BROWSER_HELP: state->frame->RunCommand(391, true); return TRUE;
@@ -806,6 +881,7 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 IDispatch* EditorFrame::EvaluateBrowseObject(const wchar_t* text)
 {
     if (IsRemote() || !CodeUnit() || !text) return nullptr;
+    if (debugger.selectedDepth < 0) panes::SyncSelectedDepth(*this);
     const short depth = debugger.selectedDepth < 1 ? -1 : static_cast<short>(-debugger.selectedDepth);
     return CU_EvaluateObjectW(CodeUnit(), text, depth);
 }
@@ -815,37 +891,25 @@ void EditorFrame::BrowseObjectCommand()
     if (OA_IgnoreDialogsGet()) return;
     UpdateBrowseContexts();
     RefreshSourceContext();
-    Sheet* sheet = CurrentSheet();
-    EditView* view = sheet ? sheet->View() : nullptr;
-    WString word;
-    WString suffix;
-    bool canPaste = false;
-    if (view) {
-        if (view->HasSelection()) {
-            word = view->GetSelectedText();
-            word.CutComment();
-            word.Trim();
-        } else {
-            const WString line = view->CaretLineDisplayText();
-            int identifier = 0, expression = 0;
-            int column = view->CaretColumn();
-            while (column < line.Length() && (line.CharAt(column) == L'_' || IsCharAlphaNumericW(line.CharAt(column))))
-                ++column;
-            word = line.ExpressionAt(column, &identifier, &expression);
-        }
-        if (!IsMacroActive() && word.FirstChar() == L'.') {
-            if (word.Equals(L".")) word.Free();
-            const WString with = GetWithObjectText();
-            if (!with.IsEmpty()) word = with.Concat(word);
-        }
-        WString caretLine = view->CaretLineText();
-        while (caretLine.LastChar() == L'\n' || caretLine.LastChar() == L'\r') caretLine.DropLastChar();
-        WString trimmed = caretLine;
-        trimmed.Trim();
-        if (trimmed.IsEmpty()) suffix.InitConcat(L"\r\n", caretLine.Text());
-        canPaste = GetFocusedChild() == windows.codePane || !GetFocusedChild();
-        canPaste = canPaste && !CodePane().IsReadOnly();
+    // The pane that has or last had the focus; the object and procedure lists stand for the code pane.
+    const int paneId = focus.focusedPane >= IDE_CHILD_IMMEDIATE && focus.focusedPane <= IDE_CHILD_CODE
+                           ? focus.focusedPane
+                           : IDE_CHILD_CODE;
+    const EditPane pane(Child(paneId));
+    WString word = pane.GetWordAtCaret(0);
+    if (!IsMacroActive() && word.FirstChar() == L'.') {
+        if (word.Equals(L".")) word.Free();
+        const WString with = GetWithObjectText();
+        if (!with.IsEmpty()) word = with.Concat(word);
     }
+    // On a blank line the pasted expression ends the line, and the next one starts with the same indentation.
+    WString suffix;
+    WString caretLine = pane.GetLine(pane.GetCaretLine());
+    while (caretLine.LastChar() == L'\n' || caretLine.LastChar() == L'\r') caretLine.DropLastChar();
+    WString trimmed = caretLine;
+    trimmed.Trim();
+    if (trimmed.IsEmpty()) suffix.InitConcat(L"\r\n", caretLine.Text());
+    const bool canPaste = paneId == IDE_CHILD_CODE && pane.Window() && !pane.IsReadOnly();
     BrowseDlgState state(*this, word.Text(), suffix.IsEmpty() ? nullptr : suffix.Text(), canPaste);
     HINSTANCE instance = OA_NlsGetInstance();
     if (!instance || !FindResourceW(instance, MAKEINTRESOURCEW(IDE_DIALOG_BROWSER), reinterpret_cast<LPCWSTR>(RT_DIALOG)))

@@ -4,6 +4,7 @@
 #include "ide/dialogs/dialog_editor/dialog_strings.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/view_messages.h"
+#include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/files/file_strings.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/resource_ids.h"
@@ -131,6 +132,7 @@ bool RunPrintJob(PrintJob& job, PrintDevice& device)
     }
     device.StartPage(dc);
     const DWORD start = GetTickCount();
+    if (job.modal) job.modal(true);
     // The owner takes no input while pages go out: the user could otherwise edit or close the text being printed.
     if (job.owner) EnableWindow(job.owner, FALSE);
     HWND cancel = CreateDialogParamW(OA_NlsGetInstance(), MAKEINTRESOURCEW(IDE_DIALOG_PRINTING), job.owner,
@@ -181,6 +183,7 @@ bool RunPrintJob(PrintJob& job, PrintDevice& device)
     }
     if (job.owner) EnableWindow(job.owner, TRUE);
     if (cancel) DestroyWindow(cancel);
+    if (job.modal) job.modal(false);
     DeleteObject(printerFont);
     device.Close(dc);
     return !abandoned;
@@ -194,7 +197,7 @@ void PrintModuleText(EditorFrame& frame)
     PrintJob job;
     job.fileName = frame.GetSheetCaption(*sheet);
     job.codeArea = frame.CodePane().Window();
-    job.owner = frame.windows.window;
+    job.owner = WindowRef(frame.Window()).GetActiveOwner();
     wchar_t title[256] = {};
     GetWindowTextW(frame.windows.window, title, 256);
     const WString states[3] = {frame.LoadString(IDE_STR_DESIGN), frame.LoadString(IDE_STR_RUN_STATE),
@@ -211,10 +214,14 @@ void PrintModuleText(EditorFrame& frame)
     sheet->CommitEditedLine();
     sheet->ScanDeclarations();
     frame.ProcessPendingUpdates();
+    job.modal = [&frame](bool modal) {
+        if (modal)
+            frame.BeginModal();
+        else
+            frame.EndModal();
+    };
     ChosenPrinter printer(frame.printing.devNames, frame.printing.devMode);
-    frame.BeginModal();
     RunPrintJob(job, printer);
-    frame.EndModal();
 }
 
 void PrintSetup(EditorFrame& frame)
@@ -223,7 +230,7 @@ void PrintSetup(EditorFrame& frame)
     PRINTDLGW choice{};
     choice.lStructSize = sizeof choice;
     choice.Flags = PD_PRINTSETUP;
-    choice.hwndOwner = frame.Window();
+    choice.hwndOwner = WindowRef(frame.Window()).GetActiveOwner();
     // The dialog may free the handles it is given and answer new ones, chosen or not.
     choice.hDevNames = frame.printing.devNames.Detach();
     choice.hDevMode = frame.printing.devMode.Detach();

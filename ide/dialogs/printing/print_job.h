@@ -55,6 +55,8 @@ struct PrintJob {
     WString caption;
     /// The failure message (a string id) and the system error code that goes with it.
     std::function<void(UINT stringId, DWORD error)> report;
+    /// Told true when the pages start going out with the cancel window up, and false when the job is over.
+    std::function<void(bool modal)> modal;
 };
 
 /// Prints every page; false when the job failed to start or was abandoned.

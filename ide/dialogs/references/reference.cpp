@@ -188,7 +188,8 @@ void ComReference::InitFromText(const wchar_t* line, const wchar_t* nameOverride
     if ((at = NextField(text, at, path)) < 0) return;
     WString described;
     if ((at = NextField(text, at, described)) < 0) return;
-    if (!nameOverride || !*nameOverride) description = described;
+    // A line that carries its own description keeps it, over the name the editor offered the line under.
+    description = described;
     hasDescription = !description.IsEmpty();
     name = text.Mid(at);
 }
@@ -305,7 +306,10 @@ bool ComReference::IsBetterThan(ReferenceEnvironment&, const Reference& other) c
 
 bool ComReference::IsAcceptableFor(ReferenceEnvironment& env, const Reference& other) const
 {
-    return IsBetterThan(env, other);
+    // A line whose version does not fit a library's 16-bit parts (one that overflows reads as -1) names no version
+    // that a registered one could be higher than: it keeps its own entry.
+    const auto& that = static_cast<const ComReference&>(other);
+    return that.HasLibraryVersion() && IsBetterThan(env, other);
 }
 
 bool ComReference::IsSameVersion(ReferenceEnvironment&, const Reference& other) const

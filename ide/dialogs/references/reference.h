@@ -81,6 +81,8 @@ public:
     /// The alias typed in the dialog; the line is then written from the fields.
     void SetName(const wchar_t* name);
     bool IsProject() const { return !guid.IsEmpty() && guid.FirstChar() != L'{'; }
+    /// Both version parts were read and fit a type library's version.
+    bool HasLibraryVersion() const { return major >= 0 && major <= 0xFFFF && minor >= 0 && minor <= 0xFFFF; }
 
     bool IsNet() const override { return false; }
     void CopyName(const Reference& other) override;

@@ -28,7 +28,10 @@ int ReferenceList::AddCandidate(std::unique_ptr<Reference> reference, bool sorte
 {
     if (!reference) return -1;
     auto at = entries_.begin();
-    if (sorted) {
+    if (sorted && finished_) {
+        // A finished list is no longer sorted: its top belongs to the fixed entries and the module's lines.
+        at = entries_.end();
+    } else if (sorted) {
         const WString text = reference->GetDisplayText(env_);
         at = std::upper_bound(entries_.begin(), entries_.end(), text, [&](const WString& key, const auto& entry) {
             return lstrcmpiW(key.Text(), entry->GetDisplayText(env_).Text()) < 0;
@@ -36,7 +39,9 @@ int ReferenceList::AddCandidate(std::unique_ptr<Reference> reference, bool sorte
     } else {
         at = std::find_if(entries_.begin(), entries_.end(), [](const auto& entry) { return !entry->fixed; });
     }
-    return static_cast<int>(entries_.insert(at, std::move(reference)) - entries_.begin());
+    const auto index = at - entries_.begin(); // before the insertion, which may move the entries
+    entries_.insert(at, std::move(reference));
+    return static_cast<int>(index);
 }
 
 int ReferenceList::AddLine(const wchar_t* line, const wchar_t* name, bool fixed)
@@ -100,6 +105,7 @@ void ReferenceList::Finish(const wchar_t* moduleLines, const std::vector<FixedRe
     }
     for (const FixedReferenceLine& fixed : fixedLines) AddLine(fixed.line.Text(), fixed.name.Text(), true);
     Tidy();
+    finished_ = true;
 }
 
 void ReferenceList::Tidy()

@@ -33,7 +33,8 @@ public:
     /// Whether a module line belongs to this list: type-library lines to the COM list, every other line to the
     /// assembly list.
     bool Takes(const wchar_t* line) const;
-    /// Adds a candidate in the order of display texts (sorted) or after the leading fixed entries. Answers its index.
+    /// Adds a candidate in the order of display texts (sorted; at the end once the list is finished) or after the
+    /// leading fixed entries. Answers its index.
     int AddCandidate(std::unique_ptr<Reference> reference, bool sorted);
     /// Places one module line: on the candidate it names, moved to the top, else as an entry of its own at the top.
     /// A fixed line (one of the host's) fixes its entry, unless the module's own lines chose that entry. Answers the
@@ -57,6 +58,7 @@ private:
     ReferenceEnvironment& env_;
     bool net_;
     std::vector<std::unique_ptr<Reference>> entries_;
+    bool finished_ = false;
 };
 
 /// Whether a module line is a type-library line ("'#Reference {").

@@ -269,9 +269,10 @@ void ReferencesDlgTakeName(HWND dialog, ReferencesDlgState& state)
     if (state.mode != 0) return;
     const int index = SelectedIndex(dialog, state);
     if (index < 0 || index >= state.com.Count() || state.com.At(index)->fixed) return;
-    wchar_t name[256] = {};
-    GetDlgItemTextW(dialog, kRefsNameEdit, name, 256);
-    static_cast<ComReference*>(state.com.At(index))->SetName(name);
+    HWND edit = GetDlgItem(dialog, kRefsNameEdit);
+    std::vector<wchar_t> name(static_cast<size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
+    GetWindowTextW(edit, name.data(), static_cast<int>(name.size()));
+    static_cast<ComReference*>(state.com.At(index))->SetName(name.data());
 }
 
 void ReferencesDlgBuildText(ReferencesDlgState& state)
@@ -519,32 +520,52 @@ IDispatch* FrameReferenceEnvironment::NetBridge()
 
 // ---- The command ----
 
-WString ComposeReferenceBlock(const wchar_t* moduleLines, const wchar_t* block, bool typeLibsListed,
-                              bool assembliesListed)
+namespace {
+
+/// The lines of a text, without their line ends; empty lines are dropped.
+std::vector<WString> SplitLines(const wchar_t* text)
 {
-    // The kept lines stay where they stood: those above the first line a list took come first, the others after
-    // the lists' block, so that a module whose references are not changed reads the same afterwards.
-    WString before, after;
-    bool takenSeen = false;
-    for (const wchar_t* p = moduleLines ? moduleLines : L""; *p;) {
+    std::vector<WString> lines;
+    for (const wchar_t* p = text ? text : L""; *p;) {
         const wchar_t* end = p;
         while (*end && *end != L'\r' && *end != L'\n') ++end;
-        const WString line(p, static_cast<int>(end - p));
+        if (end > p) lines.emplace_back(p, static_cast<int>(end - p));
         p = end;
         if (*p == L'\r') ++p;
         if (*p == L'\n') ++p;
-        if (line.IsEmpty()) continue;
-        if (IsLineTaken(line.Text(), typeLibsListed, assembliesListed)) {
-            takenSeen = true;
+    }
+    return lines;
+}
+
+} // namespace
+
+WString ComposeReferenceBlock(const wchar_t* moduleLines, const wchar_t* block, bool typeLibsListed,
+                              bool assembliesListed)
+{
+    // A kept line follows the module line it stood after, when the lists wrote that line again; otherwise the
+    // place of the kept line before it. So a module whose references are not changed reads the same afterwards.
+    std::vector<WString> result = SplitLines(block);
+    std::vector<bool> kept(result.size(), false);
+    size_t at = 0;
+    for (WString& line : SplitLines(moduleLines)) {
+        if (!IsLineTaken(line.Text(), typeLibsListed, assembliesListed)) {
+            result.insert(result.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+            kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), true);
+            ++at;
             continue;
         }
-        WString& kept = takenSeen ? after : before;
-        kept.Append(line);
-        kept.Append(L"\r\n");
+        for (size_t i = at; i < result.size(); ++i)
+            if (!kept[i] && result[i].Equals(line.Text())) {
+                at = i + 1;
+                break;
+            }
     }
-    before.Append(block);
-    before.Append(after);
-    return before;
+    WString text;
+    for (const WString& line : result) {
+        text.Append(line);
+        text.Append(L"\r\n");
+    }
+    return text;
 }
 
 void EditReferencesCommand(EditorFrame& frame)

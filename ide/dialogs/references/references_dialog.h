@@ -74,8 +74,8 @@ struct ReferencesDlgState {
 /// The References command.
 void EditReferencesCommand(EditorFrame& frame);
 
-/// The block that OK writes: the lists' block, with the module's lines that no list took kept in their order, those
-/// above the lists' lines in front of it and the others after it.
+/// The block that OK writes: the lists' block, with the module's lines that no list took kept in their order, each
+/// after the module line it followed when the lists wrote that line again.
 WString ComposeReferenceBlock(const wchar_t* moduleLines, const wchar_t* block, bool typeLibsListed,
                               bool assembliesListed);
 

@@ -148,6 +148,15 @@ long TextArea::ParamInfoIndex()
     return OA_InvokeI4(autoParm_.Get(), kIndex, nullptr, nullptr);
 }
 
+WString TextArea::ParamInfoData()
+{
+    if (!IsParamInfoShown()) return {};
+    BSTR data = OA_InvokeBSTRW(autoParm_.Get(), kData, nullptr, nullptr);
+    WString text(data ? data : L"");
+    SysFreeString(data);
+    return text;
+}
+
 void TextArea::SetParamInfoIndex(long index)
 {
     if (index < 0) HideCompletion();

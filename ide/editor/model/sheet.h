@@ -37,6 +37,10 @@ enum class Instancing : int {
     kGlobalMultiUse = 5,
 };
 
+/// Whether the host has been handed the module's properties (its header from the VERSION line on): not yet (or taken
+/// back), offered and declined, or taken, after which the host counts as having parsed them.
+enum class PropertiesState : int { kNotGiven = 1, kDeclined = 2, kHostParsed = 3 };
+
 /// Chosen by the index argument of the undo operations.
 enum class UndoChain : int { kRedo = 0, kUndo = 1 };
 
@@ -166,6 +170,16 @@ public:
     bool ReferencesApplied() const { return referencesApplied_; }
     void SetReferencesApplied(bool applied) { referencesApplied_ = applied; }
     void SetMacroLoaded(bool loaded) { macroLoaded_ = loaded; }
+    PropertiesState GetPropertiesState() const { return propertiesState_; }
+    void SetPropertiesState(PropertiesState state) { propertiesState_ = state; }
+    /// What the host is handed as the module's properties: the header from its VERSION line on.
+    WString PropertiesText() const { return headerText_.Mid(versionLineOffset_); }
+    /// A form file asks the host once for the header to use.
+    bool HeaderAskedOfHost() const { return headerAskedOfHost_; }
+    void SetHeaderAskedOfHost(bool asked) { headerAskedOfHost_ = asked; }
+    /// Puts another header in place of the one from the VERSION line on (the '#Uses lines before it stay), read
+    /// as a file header is; lines after the header's end are not taken.
+    void ReplaceFileHeader(const wchar_t* header);
 
     // ---- Undo and redo ----
 
@@ -327,6 +341,8 @@ private:
     bool modified_ = false;
     bool macroLoaded_ = false;
     bool referencesApplied_ = false;
+    PropertiesState propertiesState_ = PropertiesState::kNotGiven;
+    bool headerAskedOfHost_ = false;
     bool disposable_ = false;
     WString savedText_;
     std::unique_ptr<EditView> view_;

@@ -196,6 +196,17 @@ const wchar_t* Sheet::ReadFileHeader(const wchar_t* text, const wchar_t* end)
     return end;
 }
 
+void Sheet::ReplaceFileHeader(const wchar_t* header)
+{
+    const std::wstring old(headerText_.Text(), static_cast<size_t>(headerText_.Length()));
+    std::wstring whole = old.substr(0, static_cast<size_t>(versionLineOffset_));
+    whole += header ? header : L"";
+    if (!whole.empty() && whole.back() != L'\n') whole += L"\r\n"; // the code starts on a line of its own
+    ReadFileHeader(whole.c_str(), whole.c_str() + whole.size());
+    // Something that is no form file's header leaves the old one in place.
+    if (!isFormFile_) ReadFileHeader(old.c_str(), old.c_str() + old.size());
+}
+
 bool Sheet::ReadAttributeLines(const wchar_t* text, const wchar_t* end)
 {
     if (!text || !StartsNoCase(text, end, L"Attribute")) return false;
@@ -347,7 +358,10 @@ void Sheet::OpenUsedModules()
         host_.ShowMessage(kNoUsesMessage);
     } else {
         for (const UsesEntry& use : uses_) {
-            if (host_.OpenUsedModule(use.moduleName.Get())) continue;
+            // A '#Uses name is relative to this module, as the engine reads it.
+            const WString mapped =
+                HasHostName() ? use.moduleName : host_.MapMacroName(use.moduleName.Get(), macroName_.Get());
+            if (host_.OpenUsedModule(mapped.Get())) continue;
             host_.ShowMessage(kCannotOpenModuleMessage);
             if (view_) view_->SetCaret(use.line, -2, static_cast<int>(ScrollMode::kNearest));
             break;

@@ -111,6 +111,15 @@ public:
     void SetTooltipTool(bool add, const wchar_t* text);
     bool IsTipShown() const { return tipShown_; }
 
+    // ---- The open popups, as the frame describes them to a remote front end (0 or empty when closed) ----
+    bool IsCompletionShown() const { return completionWindow_ && autoFill_; }
+    bool IsParamInfoShown() const { return paramWindow_ && autoParm_; }
+    long CompletionCount();
+    long CompletionIndex();
+    WString CompletionItem(long index);
+    long ParamInfoIndex();
+    WString ParamInfoData();
+
     // ---- Drag and drop; points are in screen coordinates ----
     HRESULT RenderSelection(STGMEDIUM& medium, bool ansi) override;
     HRESULT OnDragEnter(IDataObject* data, DWORD keyState, int x, int y, DWORD* effect) override;
@@ -231,7 +240,6 @@ private:
     void UpdateParamInfo(bool offerList);
     bool ShowParamInfo();
     void MoveParamInfo();
-    long ParamInfoIndex();
     void SetParamInfoIndex(long index);
 
     // Frame

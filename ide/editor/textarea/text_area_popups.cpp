@@ -74,6 +74,28 @@ WString TextArea::CompletionSelected()
     return text;
 }
 
+long TextArea::CompletionCount()
+{
+    return IsCompletionShown() ? OA_InvokeI4(autoFill_.Get(), kCount, nullptr, nullptr) : 0;
+}
+
+long TextArea::CompletionIndex()
+{
+    return IsCompletionShown() ? OA_InvokeI4(autoFill_.Get(), kIndex, nullptr, nullptr) : 0;
+}
+
+WString TextArea::CompletionItem(long index)
+{
+    if (!IsCompletionShown()) return {};
+    OA_ArgBlock args;
+    OA_ArgStart(1, &args);
+    OA_ArgAddI4(&args, index);
+    BSTR item = OA_InvokeBSTRW(autoFill_.Get(), kItem, &args, nullptr);
+    WString text(item ? item : L"");
+    SysFreeString(item);
+    return text;
+}
+
 void TextArea::OnAutoFillEvent(bool chosen)
 {
     if (chosen) AcceptCompletion();

@@ -120,7 +120,7 @@ HRESULT CallBack::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* pa
 HRESULT CallBack::DebugPrint(_CodeUnit*, BSTR text)
 {
     return Boundary([&]() -> HRESULT {
-        if (frame_) panes::DebugPrint(*frame_, text);
+        if (frame_) panes::DebugPrint(*frame_, std::wstring_view(text ? text : L"", text ? SysStringLen(text) : 0));
         return S_OK;
     });
 }
@@ -187,8 +187,8 @@ HRESULT CallBack::ParseMacroProperties(_CodeUnit*, BSTR name, BSTR properties, V
     return Boundary([&]() -> HRESULT {
         if (!frame_ || (!frame_->host.events && !frame_->host.callbacks.properties)) return S_OK;
         if (Sheet* sheet = frame_->FindSheet(name)) {
-            // A form file's header went to the host once; the engine reads such a module's properties itself.
-            *result = ToVariantBool(sheet->IsFormFile());
+            // An open module's properties were offered to the host when its text came in.
+            *result = ToVariantBool(sheet->GetPropertiesState() == PropertiesState::kHostParsed);
             return S_OK;
         }
         bool asked = false;
@@ -269,7 +269,7 @@ HRESULT CallBack::DesignModeChanging(_CodeUnit*, VARIANT_BOOL designMode, VARIAN
 HRESULT CallBack::NotifyAction(_CodeUnit*, BSTR text, LONG id)
 {
     return Boundary([&]() -> HRESULT {
-        if (frame_ && text) debugger::SendAction(*frame_, text, id);
+        if (frame_ && text) debugger::SendAction(*frame_, text, id, static_cast<int>(SysStringLen(text)));
         return S_OK;
     });
 }

@@ -19,17 +19,24 @@ DISPID Id(HostEvent event) { return static_cast<DISPID>(event); }
 
 constexpr int kPumpBatch = 100;
 
+/// A text argument with every character, NUL characters included.
+void AddWholeText(OA_ArgBlock& block, std::wstring_view text)
+{
+    const Bstr whole = Bstr::Adopt(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+    OA_ArgAddBSTRW(&block, whole.Get());
+}
+
 } // namespace
 
-void DebugPrint(EditorFrame& frame, const wchar_t* text)
+void DebugPrint(EditorFrame& frame, std::wstring_view text)
 {
     if (IDispatch* events = Events(frame)) {
         OA_ArgBlock block;
         OA_ArgStart(1, &block);
-        OA_ArgAddStringW(&block, text ? text : L"");
+        AddWholeText(block, text);
         OA_Invoke(events, Id(HostEvent::DebugPrint), &block, nullptr);
     } else if (JM_DebugPrintCallback print = frame.host.callbacks.debugPrint) {
-        print(frame.Window(), text ? text : L"");
+        print(frame.Window(), std::wstring(text).c_str());
     }
 }
 
@@ -166,16 +173,16 @@ void OverrideModalOwner(EditorFrame& frame, HWND& owner)
     }
 }
 
-void DebuggerText(EditorFrame& frame, const wchar_t* text, int id)
+void DebuggerText(EditorFrame& frame, std::wstring_view text, int id)
 {
     if (IDispatch* events = Events(frame)) {
         OA_ArgBlock block;
         OA_ArgStart(2, &block);
-        OA_ArgAddStringW(&block, text);
+        AddWholeText(block, text);
         OA_ArgAddI4(&block, id);
         OA_Invoke(events, Id(HostEvent::DebuggerText), &block, nullptr);
     } else if (JM_DebuggerTextCallback send = frame.host.callbacks.debuggerText) {
-        send(frame.Window(), text, id);
+        send(frame.Window(), std::wstring(text).c_str(), id);
     }
 }
 

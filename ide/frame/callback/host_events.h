@@ -5,6 +5,9 @@
 #include "base/platform.h"
 #include "ide/editor/text/wstring.h"
 
+#include <string>
+#include <string_view>
+
 namespace kvb::ide {
 
 class EditorFrame;
@@ -12,7 +15,7 @@ class EditorFrame;
 namespace host_events {
 
 /// Debug output for the host; the Immediate pane shows it whatever the host does.
-void DebugPrint(EditorFrame& frame, const wchar_t* text);
+void DebugPrint(EditorFrame& frame, std::wstring_view text);
 void DebugTrace(EditorFrame& frame, int type, const wchar_t* text);
 /// True when the host lets the design mode change; false without a host.
 bool DesignModeChanging(EditorFrame& frame, bool designMode);
@@ -31,7 +34,7 @@ HWND HostWindow(EditorFrame& frame);
 /// The host may replace the owner the engine chose for its modal windows.
 void OverrideModalOwner(EditorFrame& frame, HWND& owner);
 /// A debugger text for the host (a remote front end), with its id; dropped without a host.
-void DebuggerText(EditorFrame& frame, const wchar_t* text, int id);
+void DebuggerText(EditorFrame& frame, std::wstring_view text, int id);
 
 /// Up to 100 waiting messages, the dialog's own first; false after WM_QUIT, which is posted again.
 bool PumpFrameMessages(HWND dialog);

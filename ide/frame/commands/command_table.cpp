@@ -189,7 +189,7 @@ void RunRow(EditorFrame& frame, int id)
     case C::Help: ShowCodeUnitHelp(frame, 1); return;
     default:
         // The rows 394-396 are never run: RunCommand refuses them.
-        frame.ShowMessageBox(L"Not implemented.", MB_OK, nullptr);
+        frame.ShowMessageBox(L"Not implemented.", MB_OK | MB_TASKMODAL, nullptr);
         return;
     }
 }

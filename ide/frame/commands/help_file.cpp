@@ -6,6 +6,7 @@
 #include "base/bstr.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/winutil/window_ref.h"
+#include "ide/frame/callback/host_events.h"
 #include "ide/frame/files/module_file.h"
 #include "ide/frame/host/host_link.h"
 #include "ide/frame/window/editor_frame.h"
@@ -145,7 +146,9 @@ LRESULT ShowHelpFile(EditorFrame& frame, HWND owner, const wchar_t* text, UINT c
         return 0;
     }
     std::wstring path = GetFullPath(choice.file) + choice.window;
-    return WindowRef(owner ? owner : frame.Window()).ShowHelp(path.c_str(), command, data);
+    // The help window belongs to the window that owns the host's dialogs, not to the window that asked.
+    HWND helpOwner = WindowRef(host_events::HostWindow(frame)).GetActiveOwner();
+    return WindowRef(helpOwner ? helpOwner : frame.Window()).ShowHelp(path.c_str(), command, data);
 }
 
 // A module's own help file, opened at the topic of a VB_HelpID attribute.

@@ -84,10 +84,12 @@ FocusState ReadFocusState(EditorFrame& frame)
 
 int FrontPane(const EditorFrame& frame)
 {
-    // The pane in front of the strip is the visible one nearest the top of the z-order.
-    for (HWND child = GetWindow(frame.Window(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        int id = GetDlgCtrlID(child);
-        if (id >= IDE_CHILD_IMMEDIATE && id <= IDE_CHILD_LOADED && IsWindowVisible(child)) return id;
+    // The panes of the strip share one place; the one in front comes right after the code pane in z-order, shown
+    // or not.
+    const HWND code = frame.windows.codePane;
+    for (HWND child = code ? GetWindow(code, GW_HWNDNEXT) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const int id = GetDlgCtrlID(child);
+        if (id >= IDE_CHILD_IMMEDIATE && id <= IDE_CHILD_LOADED) return id;
     }
     return IDE_CHILD_IMMEDIATE;
 }

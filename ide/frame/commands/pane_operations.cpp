@@ -5,6 +5,8 @@
 #include "ide/editor/model/view_messages.h"
 #include "ide/frame/window/edit_pane.h"
 
+#include <climits>
+
 namespace kvb::ide {
 namespace {
 
@@ -74,7 +76,8 @@ void EditPane::MoveCaretToEnd() const
 void EditPane::SelectChars(int count) const
 {
     const int start = GetSelStart();
-    SetSel(start, start + (count < 0 ? 0 : count), 1);
+    const int end = count <= 0 ? start : count > INT_MAX - start ? INT_MAX : start + count;
+    SetSel(start, end, 1);
 }
 
 void EditPane::SelectLines(int first, int last) const

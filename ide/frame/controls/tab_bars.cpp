@@ -176,7 +176,8 @@ public:
         case STM_UPDATECELL: UpdateCell(wParam, static_cast<int>(lParam)); return 0;
         case STM_SETTOOLTIP:
             tooltip_ = reinterpret_cast<HWND>(wParam);
-            SetTool(true, 1);
+            // Every sheet open by now gets its tool; the frame announces the ones that come later.
+            for (int n = 1; n == 1 || n <= SheetCount(); ++n) SetTool(true, n);
             return 0;
         case STM_MEASURE: Measure(); return 0;
         case WM_LBUTTONDOWN:
@@ -233,7 +234,8 @@ private:
     {
         if (!tooltip_) return;
         TOOLINFOW info = ToolInfo(Window(), static_cast<UINT_PTR>(n), CellRect(n), LPSTR_TEXTCALLBACKW);
-        SendMessageW(tooltip_, add ? TTM_ADDTOOLW : TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+        SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info)); // never twice
+        if (add) SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
     }
 
     void UpdateCell(WPARAM flags, int n) const

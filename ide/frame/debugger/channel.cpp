@@ -37,23 +37,24 @@ int OwnId(const EditorFrame& frame) { return frame.debugger.remote ? kIdRemoteOw
 
 // ---- Sending and receiving ----
 
-void SendAction(EditorFrame& frame, const wchar_t* text, int id)
+void SendAction(EditorFrame& frame, const wchar_t* text, int id, int length)
 {
     if (!text) return;
+    if (length < 0) length = lstrlenW(text);
     if (!frame.debugger.remote && *text != L'<') {
         const bool synchronized = *text == L'!' && IsSynchronized(frame);
         // A synchronized code unit reports its events to this frame through the callback object as well: its
         // "!notify_" texts are for the remote front end only, or every event would be handled twice here.
         const bool forRemoteOnly = synchronized && wcsncmp(text, L"!notify_", 8) == 0;
         if (!forRemoteOnly && (*text != L'!' || id == kIdAllEditors || id == kIdLocalOwn))
-            DeliverLocally(frame, text, id);
+            DeliverLocally(frame, text, id, length);
         // A synchronized code unit's replies also go to the remote front end that drives it.
         if (!synchronized) return;
     }
-    host_events::DebuggerText(frame, text, id);
+    host_events::DebuggerText(frame, std::wstring_view(text, static_cast<size_t>(length)), id);
 }
 
-void DeliverLocally(EditorFrame& frame, const wchar_t* text, int id)
+void DeliverLocally(EditorFrame& frame, const wchar_t* text, int id, int length)
 {
     if (!text) return;
     if (*text == L'>') return AnswerRemoteQuery(frame, text, id);
@@ -61,12 +62,16 @@ void DeliverLocally(EditorFrame& frame, const wchar_t* text, int id)
         if (_CodeUnit* unit = frame.CodeUnit()) CU_ActionW(unit, text, id);
         return;
     }
-    if (id == kIdAllEditors || id == OwnId(frame)) HandleReply(frame, text);
+    if (id == kIdAllEditors || id == OwnId(frame)) HandleReply(frame, text, length);
 }
 
-void HandleReply(EditorFrame& frame, const wchar_t* text)
+void HandleReply(EditorFrame& frame, const wchar_t* given, int length)
 {
-    if (!text) return;
+    if (!given) return;
+    std::wstring whole(given, length < 0 ? wcslen(given) : static_cast<size_t>(length));
+    for (wchar_t& c : whole)
+        if (c == L'\0') c = L'\x01';
+    const wchar_t* text = whole.c_str();
     const wchar_t* lineEnd = wcsstr(text, L"\r\n");
     const int firstLength = lineEnd ? static_cast<int>(lineEnd - text) : lstrlenW(text);
     const WString data(lineEnd ? lineEnd + 2 : L"");
@@ -286,7 +291,8 @@ WString ReadMacroText(EditorFrame& frame, const wchar_t* name, bool useSheet)
     if (useSheet && name)
         if (Sheet* sheet = frame.FindSheet(name)) {
             // The header and the reference lines go first, so that the engine's line numbers count them as the
-            // sheet's hidden lines do.
+            // sheet's hidden lines do. A form file's header is the one its host gives, as when it is saved.
+            files::RefreshHeaderFromHost(frame, *sheet);
             WString text = sheet->HeaderText();
             text.Append(sheet->ReferenceText());
             text.Append(sheet->GetText());

@@ -27,12 +27,14 @@ int OwnId(const EditorFrame& frame);
 // ---- Sending and receiving ----
 
 /// Delivers one text: to the local engine, or to the host in remote mode (and, from a synchronized code unit, to
-/// the host as well). A null text does nothing.
-void SendAction(EditorFrame& frame, const wchar_t* text, int id);
+/// the host as well). A null text does nothing; `length` -1 takes the text to its terminator, any other length
+/// takes it whole (a reply may carry NUL characters in its data).
+void SendAction(EditorFrame& frame, const wchar_t* text, int id, int length = -1);
 /// A text for this editor: a query about its popups, a request for the engine, or a reply.
-void DeliverLocally(EditorFrame& frame, const wchar_t* text, int id);
-/// Splits a reply and runs its handler; replies are held while the host asks for it.
-void HandleReply(EditorFrame& frame, const wchar_t* text);
+void DeliverLocally(EditorFrame& frame, const wchar_t* text, int id, int length = -1);
+/// Splits a reply and runs its handler; replies are held while the host asks for it. NUL characters in the reply
+/// arrive as U+0001, as the engine writes every other control character of a value.
+void HandleReply(EditorFrame& frame, const wchar_t* text, int length = -1);
 /// word " {" number "," language "} " text, under the editor's own id.
 void SendSheetCommand(EditorFrame& frame, const wchar_t* word, int number, const wchar_t* text);
 /// The host's texts for the editor (a remote engine's replies, or a remote front end's requests); 1 refuses.

@@ -63,9 +63,10 @@ bool SplitLocationLine(WString& description, WString& module, long& line, WStrin
     const size_t feed = text.find(L"\n[");
     if (feed == std::wstring::npos) return false;
     const std::wstring location = text.substr(feed + 2);
-    const size_t bar = location.find(L'|'), hash = location.find(L'#'), close = location.find(L']');
-    if (bar == std::wstring::npos || hash == std::wstring::npos || close == std::wstring::npos || hash > close)
-        return false;
+    const size_t bar = location.find(L'|');
+    if (bar == std::wstring::npos) return false;
+    const size_t hash = location.find(L'#', bar), close = location.find(L']', hash == std::wstring::npos ? bar : hash);
+    if (hash == std::wstring::npos || close == std::wstring::npos) return false;
     const long number = _wtol(location.c_str() + hash + 1);
     if (number == 0) return false;
     module.Assign(location.substr(0, bar).c_str());
@@ -173,7 +174,7 @@ WString FormatErrorMessage(EditorFrame& frame, const wchar_t* module, long line,
             statement.insert(static_cast<size_t>(offset), frame.LoadString(IDE_STR_HERE).Text());
         text = std::wstring(module) + L"#" + std::to_wstring(line) + L": " + statement + L"\n";
     }
-    const bool small = number >= -32768 && number <= 32767;
+    const bool small = number >= 0 && number <= 0xFFFF;
     text += L"(" + (small ? std::to_wstring(number) : L"&H" + Hex(static_cast<unsigned long>(number))) + L") ";
     text += description ? description : L"";
     return WString(text.c_str());
@@ -283,6 +284,19 @@ bool ShowErrorRecord(EditorFrame& frame, const ErrorRecord* given)
     location.useMessageBox = true;
     location.record = &record;
     return ShowErrorLocation(frame, location);
+}
+
+bool ShowHostErrorRecord(EditorFrame& frame, const JM_ERRORRECORD* given)
+{
+    if (!given) return ShowErrorRecord(frame, nullptr);
+    ErrorRecord record;
+    record.scode = given->scode;
+    record.code = given->code;
+    record.description.Assign(given->description);
+    record.source.Assign(given->source);
+    record.helpContext = given->helpContext;
+    record.helpFile.Assign(given->helpFile);
+    return ShowErrorRecord(frame, &record);
 }
 
 bool ShowErrorObject(EditorFrame& frame, IDispatch* error)
@@ -478,10 +492,11 @@ void GoToOrCreateProcedure(EditorFrame& frame, const wchar_t* object, const wcha
     if (prototype.empty()) return;
     std::wstring inserted;
     if (!insertAt) {
+        // One empty line comes between the last text and the new procedure.
         code.MoveCaretToEnd();
         const int count = static_cast<int>(lines.size());
-        if (!lines.back().empty()) inserted += L"\r\n";
-        if (count >= 2 && !lines[static_cast<size_t>(count - 2)].empty()) inserted += L"\r\n";
+        if (!lines.back().empty()) inserted += L"\r\n\r\n";
+        else if (count >= 2 && !lines[static_cast<size_t>(count - 2)].empty()) inserted += L"\r\n";
     } else {
         code.SetCaret(insertAt, 0, 1);
     }
@@ -496,6 +511,8 @@ void GoToOrCreateProcedure(EditorFrame& frame, const wchar_t* object, const wcha
     const int bodyLine = code.GetCaretLine() - (insertAt ? 3 : 2);
     code.SetCaret(bodyLine, 0, 1);
     code.ReplaceSel(L"\t", true);
+    // The lists show the new procedure once they are filled again.
+    frame.RequestUpdate(PendingUpdate::ObjectList | PendingUpdate::CaretProcedure);
     HostTakesCommand(frame, JM_CMD_GOTOPROCEDURE);
 }
 

@@ -5,6 +5,8 @@
 #include "base/platform.h"
 #include "ide/editor/text/wstring.h"
 
+#include <korvane/editor.h>
+
 namespace kvb::ide {
 
 class EditorFrame;
@@ -57,6 +59,8 @@ struct Location {
 /// Opens the module's sheet at the location and reports the description; true when the location was shown.
 bool ShowErrorLocation(EditorFrame& frame, Location location);
 bool ShowErrorRecord(EditorFrame& frame, const ErrorRecord* record);
+/// The record a host hands over with its control message.
+bool ShowHostErrorRecord(EditorFrame& frame, const JM_ERRORRECORD* record);
 bool ShowErrorObject(EditorFrame& frame, IDispatch* error);
 /// The message box text of an error that has no location to show.
 WString FormatErrorMessage(EditorFrame& frame, const wchar_t* module, long line, const wchar_t* lineText, int offset,

@@ -5,6 +5,7 @@
 
 #include "base/bstr.h"
 #include "ide/editor/model/sheet.h"
+#include "ide/editor/textarea/text_area.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/debugger/channel.h"
@@ -70,7 +71,7 @@ bool UpdateRunningList(EditorFrame& frame, const WString& arguments, bool add)
     if (add) list += entry;
     else list.erase(at, entry.size());
     frame.debugger.runningMacros.Assign(list.c_str());
-    frame.ForgetBrowseState();
+    frame.DropModuleContext(); // the next lookup builds it again from the running list
     return true;
 }
 
@@ -200,7 +201,7 @@ void OnNotifyDebugClear(EditorFrame& frame, const WString&, const WString&) { pa
 
 void OnNotifyDebugPrint(EditorFrame& frame, const WString&, const WString& data)
 {
-    panes::DebugPrint(frame, data.Text());
+    panes::DebugPrint(frame, std::wstring_view(data.Text(), static_cast<size_t>(data.Length())));
 }
 
 void OnNotifyErrors(EditorFrame& frame, const WString&, const WString& data)
@@ -279,18 +280,8 @@ void OnNotifyShowForm(EditorFrame& frame, const WString&, const WString&) { pane
 
 void OnOpenDialog(EditorFrame& frame, const WString& arguments, const WString& data)
 {
-    // The remote Open dialog lists what the engine's folder holds; each line is a path and '\' or '|' caption.
-    WString rest, folder;
-    SplitQuotedName(arguments.Text(), rest, folder);
-    frame.debugger.remoteOpenFolder = folder;
-    frame.debugger.openDialogNames.Clear();
-    const std::wstring text = data.Text();
-    for (size_t start = 0, end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
-        const std::wstring line = text.substr(start, end - start);
-        const size_t bar = line.find(L'|');
-        frame.debugger.openDialogNames.Set(line.substr(0, bar).c_str(),
-                                           bar == std::wstring::npos ? L"" : line.c_str() + bar + 1);
-    }
+    // The remote engine's folder listing, for the editor's own Open dialog.
+    files::OnOpenDialogReply(frame, arguments.Text(), data.Text());
 }
 
 void OnQueued(EditorFrame& frame, const WString& arguments, const WString&)
@@ -316,7 +307,7 @@ void OnRead(EditorFrame& frame, const WString& arguments, const WString& data)
     const size_t at = text.find(L"\r\nData=");
     FrameDebugger& state = frame.debugger;
     if (at == std::wstring::npos) {
-        frame.ShowMessage(frame.LoadString(564).Text(), true);
+        frame.ShowMessage(frame.LoadString(IDE_STR_CANT_OPEN_MODULE).Text(), true);
         if (frame.SheetCount() > 1 && frame.sheets.current) files::CloseSheet(frame, frame.sheets.current, true);
         return;
     }
@@ -424,8 +415,19 @@ void RunEventHandler(EditorFrame& frame, Event event, const wchar_t* arguments)
 
 void AnswerRemoteQuery(EditorFrame& frame, const wchar_t* text, int id)
 {
-    // The popups live in the text area, which answers only whether it has them; the answer carries the header.
-    std::wstring answer = std::wstring(L"<") + (text + 1) + L"\r\n";
+    // The header alone when the popup asked about is not showing in the current sheet's text area.
+    const wchar_t* name = text + 1;
+    std::wstring answer = std::wstring(L"<") + name + L"\r\n";
+    TextArea* area = TextArea::FromWindow(frame.windows.codePane);
+    if (area && lstrcmpW(name, L"AutoCompletion") == 0 && area->IsCompletionShown()) {
+        answer += L"Selected=" + std::to_wstring(area->CompletionIndex()) + L"\r\n";
+        const long count = area->CompletionCount();
+        for (long item = 0; item < count; ++item)
+            answer += std::to_wstring(item) + L"=" + area->CompletionItem(item).Text() + L"\r\n";
+    } else if (area && lstrcmpW(name, L"ParameterInfo") == 0 && area->IsParamInfoShown()) {
+        answer += L"Index=" + std::to_wstring(area->ParamInfoIndex()) + L"\r\n";
+        answer += L"Data=" + std::wstring(area->ParamInfoData().Text()) + L"\r\n";
+    }
     SendAction(frame, answer.c_str(), id);
 }
 

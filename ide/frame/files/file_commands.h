@@ -38,6 +38,11 @@ WString ReadModuleText(EditorFrame& frame, const wchar_t* name);
 Sheet* OpenFile(EditorFrame& frame, const wchar_t* name, bool showErrors, Sheet* sheet);
 /// Replaces the sheet's text (null: the current sheet); `newName` gives it the name too.
 void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const wchar_t* text, Sheet* sheet);
+/// A form-file module takes the header its host gives it, asked once; the host then holds its properties.
+void RefreshHeaderFromHost(EditorFrame& frame, Sheet& sheet);
+/// Hands the host the sheet's module properties (without text: takes them back) while the code unit counts what
+/// the host adds as the module's own references. True when the engine reads them itself; true without a host.
+bool WriteSheetProperties(EditorFrame& frame, Sheet& sheet, bool withText);
 /// A file for opening (null sheet) or for saving that sheet; empty when none was chosen.
 WString ChooseMacroFile(EditorFrame& frame, Sheet* sheet);
 /// Command 304.

@@ -12,17 +12,17 @@ namespace {
 
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
-std::string Utf8Of(std::wstring_view text)
+/// UTF-8 after its mark; false when the text holds a lone surrogate, which UTF-8 cannot carry.
+bool TryUtf8Of(std::wstring_view text, std::string& bytes)
 {
-    std::string bytes(kUtf8Mark);
-    if (text.empty()) return bytes;
-    int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return bytes;
+    bytes.assign(kUtf8Mark);
+    if (text.empty()) return true;
+    const int length = static_cast<int>(text.size());
+    int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return false;
     bytes.resize(3 + size);
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data() + 3, size, nullptr,
-                        nullptr);
-    return bytes;
+    return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length, bytes.data() + 3, size, nullptr,
+                               nullptr) == size;
 }
 
 std::string Utf16Of(std::wstring_view text)
@@ -76,19 +76,13 @@ bool WriteAll(HANDLE file, std::string_view bytes)
 std::string EncodeModuleText(std::wstring_view text, ModuleEncoding encoding, UINT codePage,
                              ModuleEncoding* encodingUsed)
 {
-    ModuleEncoding used = encoding;
+    ModuleEncoding used = encoding == ModuleEncoding::Utf16 ? encoding : ModuleEncoding::Ansi;
     std::string bytes;
-    switch (encoding) {
-    case ModuleEncoding::Utf8: bytes = Utf8Of(text); break;
-    case ModuleEncoding::Utf16: bytes = Utf16Of(text); break;
-    default:
-        used = ModuleEncoding::Ansi;
-        if (!TryAnsiOf(text, codePage, bytes)) {
-            used = ModuleEncoding::Utf8;
-            bytes = Utf8Of(text);
-        }
-        break;
-    }
+    if (encoding == ModuleEncoding::Utf8 || (used == ModuleEncoding::Ansi && !TryAnsiOf(text, codePage, bytes)))
+        used = ModuleEncoding::Utf8;
+    // Only UTF-16 carries every unit of the text, a lone surrogate included.
+    if (used == ModuleEncoding::Utf8 && !TryUtf8Of(text, bytes)) used = ModuleEncoding::Utf16;
+    if (used == ModuleEncoding::Utf16) bytes = Utf16Of(text);
     if (encodingUsed) *encodingUsed = used;
     return bytes;
 }

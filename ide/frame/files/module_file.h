@@ -14,7 +14,8 @@ enum class ModuleEncoding : long { Ansi = 0, Utf16 = 1, Utf8 = 2 };
 
 /// The bytes of a module file: UTF-8 after EF BB BF, UTF-16 after its byte-order mark, or the text in the ANSI code
 /// page. Where the code page cannot hold every character, the text is saved as UTF-8 with its mark instead, which the
-/// engine reads back unchanged; `encodingUsed` tells which form was written.
+/// engine reads back unchanged, and where UTF-8 cannot either (a lone surrogate), as UTF-16; `encodingUsed` tells
+/// which form was written.
 std::string EncodeModuleText(std::wstring_view text, ModuleEncoding encoding, UINT codePage,
                              ModuleEncoding* encodingUsed = nullptr);
 

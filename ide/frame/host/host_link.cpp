@@ -136,7 +136,9 @@ bool ReadHostModule(EditorFrame& frame, const wchar_t* name, WString& text)
     }
     if (JM_ReadMacroCallback read = frame.host.callbacks.readMacro) {
         int length = read(frame.Window(), name, nullptr);
-        if (length < 0) return false;
+        // A length no module reaches is taken as a host's mistake, not as a reason to ask for the memory.
+        constexpr int kLongestModule = 1 << 26;
+        if (length < 0 || length > kLongestModule) return false;
         // One unit more than the length, for the terminator.
         std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
         read(frame.Window(), name, buffer.data());
@@ -159,6 +161,29 @@ bool WriteHostModule(EditorFrame& frame, const wchar_t* name, const wchar_t* tex
     if (JM_WriteMacroCallback write = frame.host.callbacks.writeMacro)
         return write(frame.Window(), name, text) != FALSE;
     return false;
+}
+
+bool AskHostFormHeader(EditorFrame& frame, const wchar_t* name, const wchar_t* header, WString& answer)
+{
+    if (!name) name = L"";
+    if (!header) header = L"";
+    if (IDispatch* events = Events(frame)) {
+        OA_ArgBlock block;
+        OA_ArgStart(2, &block);
+        OA_ArgAddStringW(&block, name);
+        OA_ArgAddStringW(&block, header);
+        Bstr given = Bstr::Adopt(OA_InvokeBSTRW(events, Id(HostEvent::FormHeader), &block, nullptr));
+        answer.Assign(given.Text());
+        return !given.IsEmpty();
+    }
+    JM_HeaderCallback ask = frame.host.callbacks.header;
+    if (!ask) return false;
+    // The host may put a new text in the place of ours; what is there afterwards is freed here.
+    Bstr given(header);
+    if (!given) return false;
+    ask(frame.Window(), name, given.Address());
+    answer.Assign(given.Text());
+    return !given.IsEmpty();
 }
 
 void TellHostSheetActivated(EditorFrame& frame, int position)

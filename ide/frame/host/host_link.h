@@ -27,6 +27,7 @@ enum class HostEvent : long {
     ModuleProperties = 16,
     ReadModule = 17,
     Status = 18,
+    FormHeader = 19,
     HostWindow = 20,
     WriteModule = 21,
     DebuggerText = 24,
@@ -50,6 +51,10 @@ bool AskHostFile(EditorFrame& frame, bool open, WString& name);
 
 /// The text of a host module; false when the host has no such module.
 bool ReadHostModule(EditorFrame& frame, const wchar_t* name, WString& text);
+
+/// The header the host wants a form-file module to have, given the one it has (from its VERSION line on); false
+/// when the host gave none.
+bool AskHostFormHeader(EditorFrame& frame, const wchar_t* name, const wchar_t* header, WString& answer);
 
 /// False when the host did not take the text.
 bool WriteHostModule(EditorFrame& frame, const wchar_t* name, const wchar_t* text);

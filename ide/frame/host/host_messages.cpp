@@ -159,8 +159,10 @@ LRESULT ReadProperty(EditorFrame& frame, WPARAM wParam, LPARAM lParam)
         _CodeUnit* unit = LocalUnit(frame);
         return unit ? reinterpret_cast<LRESULT>(CU_EvaluateObjectW(unit, frame.texts.propertyName.Text(), 0)) : 0;
     }
+    // A remote engine's properties are not read here: the property reads as empty and the stored value stays.
+    if (frame.debugger.remote) return TextResult(WString(), wParam, lParam);
     // The length query evaluates; the fetch that follows copies that same value.
-    if ((!lParam || wParam == 0) && !frame.debugger.remote) frame.texts.propertyValue = EvaluateProperty(frame);
+    if (!lParam || wParam == 0) frame.texts.propertyValue = EvaluateProperty(frame);
     return TextResult(frame.texts.propertyValue, wParam, lParam);
 }
 
@@ -319,15 +321,23 @@ int IdOfCode(WPARAM code)
 
 // ---- Extensions, handlers and projects ----
 
+/// A module's extensions changed: its sheet forgets its declarations, and the current sheet's keywords are loaded
+/// again.
+void ForgetSheetDeclarations(EditorFrame& frame, Sheet& sheet)
+{
+    sheet.DropDeclarations();
+    if (&sheet == frame.sheets.current) frame.DropKeywordTables();
+}
+
 bool AddExtension(EditorFrame& frame, const WString& prefix, IDispatch* object, bool connect)
 {
     if (frame.debugger.remote || !frame.CodeUnit()) return false;
     NameArg arg = ResolveMacroNameArg(View(prefix), L"", NameArgMode::ModuleAndRest,
                                       frame.HasStyle(FrameStyle::Project), CurrentName(frame));
     if (!arg.second.empty()) {
-        if (Sheet* sheet = files::FindSheet(frame, arg.second.c_str())) sheet->DropDeclarations();
+        if (Sheet* sheet = files::FindSheet(frame, arg.second.c_str())) ForgetSheetDeclarations(frame, *sheet);
     } else {
-        frame.ForgetBrowseState();
+        frame.ResetBrowseState(false);
     }
     std::wstring name = connect ? L"{WithEvents}" + arg.text : arg.text;
     return InSheetLanguage(frame, [&] { return CU_AddExtensionW(frame.CodeUnit(), name.c_str(), object) != 0; });
@@ -363,11 +373,11 @@ LRESULT RemoveExtensions(EditorFrame& frame)
         if (prefix.FindChar(L'|') < 0) prefix.Append(L"|");
         NameArg arg = ResolveMacroNameArg(View(prefix), L"", NameArgMode::ModuleAndRest,
                                           frame.HasStyle(FrameStyle::Project), CurrentName(frame));
-        if (Sheet* sheet = files::FindSheet(frame, arg.second.c_str())) sheet->DropDeclarations();
+        if (Sheet* sheet = files::FindSheet(frame, arg.second.c_str())) ForgetSheetDeclarations(frame, *sheet);
         prefix = FromStd(arg.text);
     } else {
         if (prefix.IsEmpty() && !CU_UnloadHiddenCode(unit)) return kFailed;
-        frame.ForgetBrowseState();
+        frame.ResetBrowseState(prefix.IsEmpty());
     }
     return Answer(CU_RemoveExtensionsW(unit, prefix.Text()) != 0);
 }
@@ -418,7 +428,7 @@ LRESULT Project(EditorFrame& frame, WPARAM operation, const WString& text)
     _CodeUnit* unit = LocalUnit(frame);
     if (!unit) return kFailed;
     switch (operation) {
-    case 0: frame.ForgetBrowseState(); return Answer(CU_ProjectDestroyW(unit, text.Text()) != 0);
+    case 0: frame.ResetBrowseState(false); return Answer(CU_ProjectDestroyW(unit, text.Text()) != 0);
     case 1: return Answer(CU_ProjectCreateW(unit, text.Text()) != 0);
     case 2: frame.texts.renameFrom = text; return kDone;
     case 3: {
@@ -467,7 +477,7 @@ LRESULT PutKeywordText(EditorFrame& frame, const WString& text)
 {
     frame.symbols.hostKeywordText = text;
     if (_CodeUnit* unit = LocalUnit(frame)) {
-        frame.ForgetBrowseState();
+        frame.ResetBrowseState(true);
         int bar = text.FindChar(L'|');
         WString blocked = bar >= 0 ? text.Left(bar) : text;
         CU_BlockedKeywordsPutW(unit, blocked.Text());
@@ -578,7 +588,7 @@ LRESULT PutApplication(EditorFrame& frame, IDispatch* object)
     if (!object || !frame.CodeUnit() || frame.host.object) return kDone;
     frame.host.object = object; // the host keeps it alive; the frame takes no reference
     CU_AddExtensionW(frame.CodeUnit(), nullptr, object);
-    frame.ForgetBrowseState();
+    frame.ResetBrowseState(false);
     frame.host.events.Reset();
     // The object's methods take these events by name; the others stay with nobody.
     frame.host.callbacks = HostCallbacks();
@@ -673,7 +683,7 @@ LRESULT PutColor(EditorFrame& frame, WPARAM slot, COLORREF color)
     const COLORREF old = stored;
     stored = color;
     if ((slot <= 2 && color == kNoHighlight) || (slot <= 6 && old == kNoHighlight))
-        frame.ForgetBrowseState(); // a keyword group in the highlight colour is not loaded: reload them
+        frame.ResetBrowseState(slot == 1); // a keyword group in the highlight colour is not loaded: reload them
     else
         frame.RequestUpdate(PendingUpdate::RepaintPanes);
     return kDone;
@@ -696,6 +706,7 @@ LRESULT FileText(EditorFrame& frame, WPARAM wParam, LPARAM lParam)
 {
     Sheet* sheet = frame.GetTargetSheet(true);
     if (!sheet) return TextResult(WString(), wParam, lParam);
+    files::RefreshHeaderFromHost(frame, *sheet);
     return TextResult(sheet->ComposeFileText(), wParam, lParam);
 }
 
@@ -710,7 +721,8 @@ LRESULT ErrorProperty(EditorFrame& frame, UINT message, WPARAM wParam, LPARAM lP
     case JMM_ERRORHELPFILE: return TextResult(errors::GetErrorText(frame, Property::HelpFile), wParam, lParam);
     case JMM_ERRORSOURCE: return TextResult(errors::GetErrorText(frame, Property::Source), wParam, lParam);
     case JMM_ERRORLINENUM: return errors::GetErrorNumber(frame, Property::LineNum);
-    case JMM_ERROROFFSET: return errors::GetErrorNumber(frame, Property::Offset);
+    case JMM_ERROROFFSET: // 1-based for the host: 0 when no offset is known
+        return static_cast<short>(errors::GetErrorNumber(frame, Property::Offset)) + 1;
     case JMM_ERRORHELPCONTEXT: return errors::GetErrorNumber(frame, Property::HelpContext);
     case JMM_ERRORNUMBER: return errors::GetErrorNumber(frame, Property::Number);
     default: return 0;
@@ -1021,7 +1033,7 @@ LRESULT HandleHostMessage(EditorFrame& frame, UINT message, WPARAM wParam, LPARA
     case JMM_NOCODEUNIT: return unit ? 0 : 1;
     case JMM_SHOWERROR:
         if (!local) return 0;
-        if (wParam == 0) return errors::ShowErrorRecord(frame, reinterpret_cast<const ErrorRecord*>(lParam)) ? 1 : 0;
+        if (wParam == 0) return errors::ShowHostErrorRecord(frame, reinterpret_cast<const JM_ERRORRECORD*>(lParam)) ? 1 : 0;
         if (wParam == 1) return errors::ShowErrorObject(frame, reinterpret_cast<IDispatch*>(lParam)) ? 1 : 0;
         return 0;
     case JMM_COMMANDTEXT: return CommandTextResult(frame, IdOfCode(wParam), false, lParam);
@@ -1252,8 +1264,12 @@ namespace kvb::ide {
 void EditorFrame::ReplaceCodeUnit(_CodeUnit* unit)
 {
     ForgetBrowseState();
-    // A host that keeps the old code unit must not reach this frame through it.
-    if (codeUnit_) CU_SetCallBack(codeUnit_.Get(), nullptr);
+    // A host that keeps the old code unit, or the callback object itself, must not reach this frame through it. A
+    // callback that a swap put on the old code unit belongs to another and stays.
+    if (CallBack* own = CallBack::Of(codeUnit_.Get()); own && own->Frame() == this) {
+        own->Rebind(nullptr);
+        CU_SetCallBack(codeUnit_.Get(), nullptr);
+    }
     if (unit) unit->AddRef();
     codeUnit_ = ComPtr<_CodeUnit>::Adopt(unit);
     if (codeUnit_) AttachCallBack();

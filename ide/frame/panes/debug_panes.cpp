@@ -81,11 +81,11 @@ void RunQueryLine(EditorFrame& frame, const std::wstring& command)
 
 } // namespace
 
-void DebugPrint(EditorFrame& frame, const wchar_t* text)
+void DebugPrint(EditorFrame& frame, std::wstring_view text)
 {
     host_events::DebugPrint(frame, text);
     frame.SelectPane(IDE_CHILD_IMMEDIATE, false);
-    std::wstring copy(text ? text : L"");
+    std::wstring copy(text);
     for (wchar_t& c : copy)
         if (c == L'\0') c = L'\x01';
     Immediate(frame).ReplaceSel(copy.c_str(), true);
@@ -222,7 +222,7 @@ void EditorFrame::RunImmediateLine()
         return;
     }
     pane.MoveCaretToEnd();
-    if (!call && text[0] == L'$') return panes::RunQueryLine(*this, text.substr(1));
+    if (text[0] == L'$') return panes::RunQueryLine(*this, text.substr(1));
     debugger::SendSheetCommand(*this, L"?call", depth, text.c_str());
 }
 
@@ -320,7 +320,7 @@ LRESULT DebugPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         const LRESULT result = EditorFrame::HandleSubclassedPaneMessage(window, message, wParam, lParam);
         if (EditorFrame* frame = EditorFrame::FromWindow(GetParent(window))) {
             if (GetDlgCtrlID(window) == IDE_CHILD_STACK) panes::SyncSelectedDepth(*frame);
-            else if (message != WM_LBUTTONDOWN) OnLoadedPaneInput(*frame, window);
+            else OnLoadedPaneInput(*frame, window);
         }
         return result;
     }

@@ -6,14 +6,16 @@
 #include "base/platform.h"
 #include "ide/editor/text/wstring.h"
 
+#include <string_view>
+
 namespace kvb::ide {
 
 class EditorFrame;
 
 namespace panes {
 
-/// Debug output: offered to the host, then put in at the Immediate pane's selection.
-void DebugPrint(EditorFrame& frame, const wchar_t* text);
+/// Debug output: offered to the host, then put in at the Immediate pane's selection, each NUL as U+0001.
+void DebugPrint(EditorFrame& frame, std::wstring_view text);
 /// The result of "?get" (or "?getq", with the Immediate pane brought in front first) at the Immediate selection.
 void PutEvaluationResult(EditorFrame& frame, const wchar_t* text, bool quickWatch);
 void ShowDataTip(EditorFrame& frame, const wchar_t* text);

@@ -3,6 +3,7 @@
 
 #include "base/bstr.h"
 #include "ide/editor/model/sheet.h"
+#include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/debugger/channel.h"
 #include "ide/frame/debugger/debugger_strings.h"
 #include "ide/frame/files/file_commands.h"
@@ -33,10 +34,11 @@ int LeadingNumber(const WString& line)
 CallerLine ParseLocation(const std::wstring& location)
 {
     CallerLine caller;
-    const size_t hash = location.find(L'#');
-    if (location.empty() || hash == std::wstring::npos) return caller;
+    // A module's path may hold a '#' itself: the line's mark comes after the bar that ends the module name.
     const size_t bar = location.find(L'|');
-    if (bar != std::wstring::npos && bar < hash) caller.module.Assign(location.substr(1, bar - 1).c_str());
+    const size_t hash = location.find(L'#', bar == std::wstring::npos ? 0 : bar);
+    if (location.empty() || hash == std::wstring::npos) return caller;
+    if (bar != std::wstring::npos) caller.module.Assign(location.substr(1, bar - 1).c_str());
     caller.text.Assign(location.c_str() + hash);
     size_t digits = hash + 1;
     while (digits < location.size() && location[digits] == L' ') ++digits;
@@ -127,7 +129,8 @@ bool HighlightStackLine(EditorFrame& frame, int paneLine)
         return false;
     }
     const int sheetLine = caller.line - sheet->HeaderLineCount() - sheet->ReferenceLineCount();
-    if (frame.debugger.remote && !frame.debugger.remoteReadText.IsEmpty())
+    // While the module's text is still on its way from the remote engine, the line waits for it.
+    if (frame.debugger.remote && (frame.debugger.pendingStackLine != 0 || !frame.debugger.remoteReadText.IsEmpty()))
         frame.debugger.pendingStackLine = sheetLine;
     else if (frame.sheets.current == sheet)
         frame.CodePane().SetStackLine(sheetLine);
@@ -174,7 +177,7 @@ void ActivateHost(EditorFrame& frame, bool allowed, bool skipCheck)
     ++host.activation;
     const bool taken = (skipCheck || allowed) && HostTakesCommand(frame, JM_CMD_ACTIVATE);
     if (!taken) {
-        BringWindowToTop(GetAncestor(frame.Window(), GA_ROOT));
+        BringWindowToTop(WindowRef(frame.Window()).GetActiveOwner());
         TellHost(frame, JM_NOTIFY_BRINGFORWARD);
     }
     --host.activation;

@@ -203,11 +203,11 @@ void SymbolInfo(EditorFrame& frame, _Result* result, const Arguments& arguments)
     }
 }
 
-short CountOf(_Result* result)
+/// Whether the result holds an item of its own: its count includes the text form that every result carries.
+bool HasItems(_Result* result)
 {
     short count = 0;
-    if (FAILED(result->get_Count(&count))) return 0;
-    return count;
+    return SUCCEEDED(result->get_Count(&count)) && count > 1;
 }
 
 } // namespace
@@ -229,8 +229,9 @@ WString ResultText(_Result* result, const wchar_t* key)
 
 bool AnswerQuery(EditorFrame& frame, _Result* result)
 {
+    // A failure here leaves the query to the engine: its items, if any, still answer it.
     Bstr command;
-    if (FAILED(result->get_QueryCommand(command.Put()))) return false;
+    if (FAILED(result->get_QueryCommand(command.Put()))) return HasItems(result);
     const wchar_t* text = command.Text();
     if (*text == L'?' && text[1])
         for (const QueryRow& row : kQueryTable)
@@ -242,17 +243,17 @@ bool AnswerQuery(EditorFrame& frame, _Result* result)
             }
 
     SAFEARRAY* array = nullptr;
-    if (FAILED(result->get_QueryArgs(&array))) return false;
+    if (FAILED(result->get_QueryArgs(&array))) return HasItems(result);
     Arguments arguments;
     if (array) {
         if (SafeArrayGetDim(array) != 1) {
             SafeArrayDestroy(array);
-            return false;
+            return HasItems(result);
         }
         VARIANT* items = nullptr;
         if (FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(&items)))) {
             SafeArrayDestroy(array);
-            return false;
+            return HasItems(result);
         }
         arguments.assign(items, items + array->rgsabound[0].cElements);
         for (const QueryRow& row : kQueryTable)
@@ -269,7 +270,7 @@ bool AnswerQuery(EditorFrame& frame, _Result* result)
                 break;
             }
     }
-    return CountOf(result) > 0;
+    return HasItems(result);
 }
 
 _Result* RunQuery(EditorFrame& frame, const wchar_t* command, SAFEARRAY* arguments)

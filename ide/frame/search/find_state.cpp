@@ -52,6 +52,8 @@ bool TextMatchesAt(const wchar_t* pattern, const wchar_t* position, bool matchCa
             if (position[i] != pattern[i]) return false; // the text's terminator differs from any pattern unit
         return true;
     }
+    // Most places differ in their first character: only those that do not are copied whole.
+    if (!*position || Upper(std::wstring_view(position, 1))[0] != pattern[0]) return false;
     size_t available = 0;
     while (available < length && position[available]) ++available;
     if (available < length) return false;
@@ -316,9 +318,8 @@ void FindState::RunDialog(bool findDialog)
             ShowWindow(dialog_, SW_SHOW);
             UpdateWindow(dialog_);
             code.SetFocusLook(true);
-            // The loop ends when the dialog is gone, or once it has been active and no longer is.
+            // The loop ends when the dialog is gone or no longer the active window.
             MSG message;
-            bool wasActive = GetActiveWindow() == dialog_;
             while (dialog_ && IsWindow(dialog_)) {
                 const BOOL got = GetMessageW(&message, nullptr, 0, 0);
                 if (got == 0 || got == -1) {
@@ -329,9 +330,7 @@ void FindState::RunDialog(bool findDialog)
                     TranslateMessage(&message);
                     DispatchMessageW(&message);
                 }
-                const bool active = dialog_ && GetActiveWindow() == dialog_;
-                if (wasActive && !active) break;
-                wasActive = wasActive || active;
+                if (!dialog_ || GetActiveWindow() != dialog_) break;
             }
             if (dialog_ && IsWindow(dialog_)) SendMessageW(dialog_, WM_CLOSE, 0, 0);
             dialog_ = nullptr;

@@ -6,6 +6,7 @@
 #include "ide/editor/text/line_kind.h"
 #include "ide/editor/text/line_scanner.h"
 #include "ide/editor/text/list_refs.h"
+#include "ide/frame/debugger/errors.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/special_kinds.h"
 #include <korvane/codeunit.h>
@@ -19,19 +20,6 @@ namespace {
 using namespace line_kind;
 
 constexpr ModuleKind kFirstObjectKind = ModuleKind::kObject;
-
-/// The prototypes of the code unit's handlers that begin with the pattern, in the sheet's language; "*" answers
-/// the objects whose events can be handled.
-WString HandlerPrototypes(EditorFrame& frame, const wchar_t* pattern)
-{
-    _CodeUnit* unit = frame.CodeUnit();
-    Sheet* sheet = frame.CurrentSheet();
-    if (!unit || !sheet) return {};
-    const long previous = CU_Special(unit, kSpecialLanguage, sheet->GetLanguage());
-    WString answer = TakeBstr(CU_PrototypesW(unit, pattern));
-    CU_Special(unit, kSpecialLanguage, previous);
-    return answer;
-}
 
 /// The third blank-separated word of a prototype line.
 WString ThirdWord(const WString& line)
@@ -57,22 +45,6 @@ void ForEachLine(const WString& text, Visit visit)
     }
 }
 
-/// Splits a procedure name into an object and an event when the code unit has a handler prototype for that pair.
-bool SplitHandlerName(EditorFrame& frame, const WString& name, WString& object, WString& event)
-{
-    const int bar = name.FindLastChar(L'_');
-    if (bar <= 0 || bar + 1 >= name.Length() || name.FindChar(L' ') >= 0) return false;
-    const WString prefix = name.Left(bar + 1);
-    bool found = false;
-    ForEachLine(HandlerPrototypes(frame, prefix.Text()), [&](const WString& line) {
-        if (!found && EqualsNoCase(ThirdWord(line).Text(), name.Text())) found = true;
-    });
-    if (!found) return false;
-    object = name.Left(bar);
-    event = name.Mid(bar + 1);
-    return true;
-}
-
 WString ProcedureHeaderName(const WString& text, bool netStyle)
 {
     LineScanner scanner(text.Text(), text.Length(), ScanMode::kBlanks);
@@ -96,7 +68,8 @@ int AddOnce(HWND list, const wchar_t* text, LPARAM data)
     const int found = box.FindStringExact(text);
     if (found >= 0) return found;
     const int added = box.AddString(text);
-    if (added >= 0) box.SetItemData(added, data);
+    if (added < 0) return -1;
+    box.SetItemData(added, data);
     return added;
 }
 
@@ -122,25 +95,9 @@ int EditorFrame::AddObjectName(const wchar_t* text) { return AddOnce(windows.obj
 
 int EditorFrame::AddProcedureName(const wchar_t* text, int data) { return AddOnce(windows.procList, text, data); }
 
-namespace {
-
-/// The chosen entry of a list, empty when none is chosen or it is the list's placeholder entry.
-WString ChosenText(HWND list, const WString& placeholder)
-{
-    const ComboBoxRef box{list};
-    const int chosen = list ? box.GetCurSel() : -1;
-    if (chosen < 0) return {};
-    WString text = box.GetText(chosen);
-    return text.Equals(placeholder.Text()) ? WString() : text;
-}
-
-} // namespace
-
 void EditorFrame::GoToChosenProcedure()
 {
-    const WString object = ChosenText(windows.objectList, LoadString(IDE_STR_GENERAL));
-    const WString procedure = ChosenText(windows.procList, LoadString(IDE_STR_DECLARATIONS));
-    GoToOrCreateProcedure(object.Text(), procedure.Text());
+    GoToOrCreateProcedure(GetObjectComboText(-1).Text(), GetProcedureComboText(-1).Text());
 }
 
 void EditorFrame::SelectObjectText(const wchar_t* text, bool reset)
@@ -164,11 +121,14 @@ void EditorFrame::RefillObjectList(int force)
     box.ResetContent();
     AddObjectName(LoadString(IDE_STR_GENERAL).Text());
     if (CodeUnit()) {
-        const WString objects = HandlerPrototypes(*this, L"*");
-        for (int at = 0; at < objects.Length();) {
-            const int blank = objects.FindChar(L' ', at);
-            const WString word = objects.Mid(at, blank < 0 ? kNone : blank - at);
-            if (!word.IsEmpty()) AddObjectName(word.Text());
+        // The code unit names the handlers it has prototypes for; an object's handler is the object's name, '_' and
+        // the event, and a name without '_' is a procedure of the module rather than an object's handler.
+        const WString handlers = errors::GetHandlerPrototypes(*this, L"*");
+        for (int at = 0; at < handlers.Length();) {
+            const int blank = handlers.FindChar(L' ', at);
+            const WString word = handlers.Mid(at, blank < 0 ? kNone : blank - at);
+            const int bar = word.FindLastChar(L'_');
+            if (bar > 0) AddObjectName(word.Left(bar).Text());
             if (blank < 0) break;
             at = blank + 1;
         }
@@ -183,7 +143,8 @@ void EditorFrame::RefillObjectList(int force)
         if (sheet->GetModuleKind() >= kFirstObjectKind) AddObjectName(sheet->GetKindText(false).Text());
     }
     SelectObjectText(keep.Text(), false);
-    SetComboDropHeight(IDE_CHILD_OBJECT_LIST, force != 0);
+    // Opened by the user, the list always takes its height; a forced refill sends it only when it changed.
+    SetComboDropHeight(IDE_CHILD_OBJECT_LIST, force == 0);
 }
 
 void EditorFrame::RefillProcedureList(int force)
@@ -202,7 +163,7 @@ void EditorFrame::RefillProcedureList(int force)
     Sheet* sheet = CurrentSheet();
     if (CodeUnit()) {
         const WString pattern = object.IsEmpty() ? WString() : object.Concat(L"_");
-        ForEachLine(HandlerPrototypes(*this, pattern.Text()), [&](const WString& line) {
+        ForEachLine(errors::GetHandlerPrototypes(*this, pattern.Text()), [&](const WString& line) {
             WString name = ThirdWord(line);
             if (name.IsEmpty()) return;
             if (!object.IsEmpty()) name.Delete(0, pattern.Length());
@@ -235,9 +196,8 @@ void EditorFrame::RefillProcedureList(int force)
             if ((kind & (kOpensBlock | kProcedureLevel)) != (kOpensBlock | kProcedureLevel)) continue;
             const WString name = ProcedureHeaderName(text, net);
             if (name.IsEmpty()) continue;
-            WString owner, event;
-            const bool handler = SplitHandlerName(*this, name, owner, event);
-            const WString listed = handler ? event : name;
+            WString listed = name;
+            const WString owner = errors::IsEventHandlerName(*this, listed);
             if (!EqualsNoCase(owner.Text(), object.Text())) continue;
             const int found = ComboBoxRef{windows.procList}.FindStringExact(listed.Text());
             if (found >= 0) ComboBoxRef{windows.procList}.SetItemData(found, 1);
@@ -247,7 +207,7 @@ void EditorFrame::RefillProcedureList(int force)
         }
     }
     SelectProcedureText(keep.Text(), false);
-    SetComboDropHeight(IDE_CHILD_PROC_LIST, force != 0);
+    SetComboDropHeight(IDE_CHILD_PROC_LIST, force == 0);
 }
 
 void EditorFrame::SyncListsToCaret(bool force)
@@ -279,15 +239,14 @@ void EditorFrame::SyncListsToCaret(bool force)
             continue;
         }
         if (IsDeclareLine(text) && !(lineFirst <= caretLine && caretLine <= lineLast)) break;
-        WString owner, event;
-        if (SplitHandlerName(*this, name, owner, event)) object = owner, procedure = event;
-        else procedure = name;
+        procedure = name;
+        object = errors::IsEventHandlerName(*this, procedure);
+        // Below a procedure's End line the lists still name that procedure, but its local names start after it.
         newLine = endLine ? endLine + 1 : lineFirst;
-        if (endLine) object.Free(), procedure.Free();
-        found = !endLine;
+        found = true;
         break;
     }
-    if (!found && !endLine) newLine = start;
+    if (!found) newLine = start;
     if (newLine != symbols.scanLine) {
         symbols.scanLine = newLine;
         BuildLocalNames(1);

@@ -5,6 +5,7 @@
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/edit_view.h"
 #include "ide/editor/text/ident_table.h"
+#include "ide/frame/files/file_commands.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/special_kinds.h"
 #include <korvane/automation.h>
@@ -350,11 +351,73 @@ void EditorFrame::DropModuleContext()
     FreeTable(symbols.keywordTables[5]);
 }
 
+namespace {
+
+/// The running module's own type, and the other types of its library, as one unnamed library of the context.
+void AddRunningModuleTypes(EditorFrame& frame, BrowseContext& context, const wchar_t* macro)
+{
+    _CodeUnit* unit = frame.CodeUnit();
+    const ComPtr<IUnknown> object = ComPtr<IUnknown>::Adopt(CU_ExtensionTypeExW(unit, macro, -1));
+    const ComPtr<ITypeInfo> type = object ? Query<ITypeInfo>(object.Get()) : ComPtr<ITypeInfo>();
+    if (!type) return;
+    const ComPtr<ITypeLib> library = ComPtr<ITypeLib>::Adopt(OA_GetTypeLib(type.Get(), nullptr));
+    BrowseLibrary* added = context.AddLibrary(nullptr, library.Get());
+    if (!added) return;
+    WString name = TakeBstr(CU_ExtensionTypeNameExW(unit, macro, -1));
+    bool predeclared = false;
+    if (!name.IsEmpty()) {
+        TYPEATTR* attributes = nullptr;
+        if (SUCCEEDED(type->GetTypeAttr(&attributes)) && attributes) {
+            predeclared = (attributes->wTypeFlags & TYPEFLAG_FPREDECLID) != 0;
+            type->ReleaseTypeAttr(attributes);
+        }
+    } else {
+        name.InitConcat3(L"(", files::GetMacroCaption(frame, macro).Text(), L")");
+    }
+    if (predeclared) {
+        added->AddType(name.Text(), nullptr, type.Get(), true, false);
+        name.Append(L".");
+    }
+    added->AddType(name.Text(), nullptr, type.Get(), true, false);
+    if (!library) return;
+    const UINT count = library->GetTypeInfoCount();
+    for (UINT index = 0; index < count; ++index) {
+        ComPtr<ITypeInfo> other;
+        TYPEKIND kind = TKIND_MAX;
+        if (FAILED(library->GetTypeInfoType(index, &kind)) || kind == TKIND_DISPATCH) continue;
+        if (FAILED(library->GetTypeInfo(index, other.Put())) || !other || other.Get() == type.Get()) continue;
+        const WString otherName = TakeBstr(OA_GetDispatchNameW(other.Get(), MEMBERID_NIL));
+        if (!otherName.IsEmpty()) added->AddType(otherName.Text(), nullptr, other.Get(), true, false);
+    }
+}
+
+} // namespace
+
 void EditorFrame::BuildModuleContext()
 {
-    // TODO(#18): the running modules come from the debugger's replies; until then the third context holds only
-    // its root library and the table of their names stays empty.
-    if (!symbols.keywordTables[5]) symbols.keywordTables[5] = MakeTable(nullptr);
+    if (symbols.keywordTables[5]) return;
+    // The modules the debugger reported as running, each as its quoted name and CR.
+    WString words;
+    BrowseContext* context = symbols.browseContexts[2];
+    if (context && CodeUnit() && !IsRemote()) {
+        const WString& running = debugger.runningMacros;
+        for (int open = running.Find(L"\""); open >= 0;) {
+            const int close = running.Find(L"\"", open + 1);
+            if (close < 0) break;
+            const WString macro = running.Mid(open + 1, close - open - 1);
+            open = running.Find(L"\"", close + 1);
+            WString prefix;
+            prefix.InitConcat(macro.Text(), L">");
+            const WString keywords = TakeBstr(CU_MacroKeywordsW(CodeUnit(), prefix.Text()));
+            if (keywords.IsEmpty()) continue;
+            AddRunningModuleTypes(*this, *context, macro.Text());
+            words.Append(keywords.Text());
+            if (words.LastChar() != L' ') words.Append(L" ");
+        }
+        context->MergeDuplicates();
+    }
+    symbols.keywordTables[5] = MakeTable(words.Text());
+    RequestUpdate(PendingUpdate::RepaintPanes);
 }
 
 BrowseType* EditorFrame::CurrentSourceRootType()
@@ -703,13 +766,6 @@ void EditorFrame::MapResultType(const BrowseItem& owner, WString& prototype, Bro
     prototype.Append(mapped);
 }
 
-bool EditorFrame::ShowTypeLibHelp(ITypeLib* library, const wchar_t* helpFile, DWORD helpContext)
-{
-    if (!library) return false;
-    if (!helpFile || !*helpFile) return false;
-    if (OA_IgnoreDialogsGet()) return false;
-    return WinHelpW(windows.window, helpFile, HELP_CONTEXT, helpContext) != FALSE;
-}
 
 bool EditorFrame::ShowSymbolHelp(const wchar_t* name)
 {

@@ -4,6 +4,7 @@
 #include "ide/attach.h"
 
 #include "base/boundary.h"
+#include "ide/dialogs/dialog_editor/editor_process.h"
 #include "ide/dialogs/labelled_combo/labelled_combo.h"
 #include "ide/editor/text/char_class.h"
 #include "ide/editor/textarea/text_area_class.h"
@@ -52,7 +53,7 @@ bool IdeProcessAttach(HINSTANCE module)
     RegisterControlClasses(module);
     RegisterTextAreaClass(module);
     RegisterFancyCombobox(module);
-    // TODO(#21): the dialog editor's class lock and command message.
+    dialogs::DialogEditorProcessAttach();
     ToolbarNotifyMessage();
     IdentCharClass::Fill();
     return true;
@@ -66,6 +67,7 @@ void IdeProcessDetach(bool processExiting)
     UnregisterTextAreaClass(process.module);
     UnregisterFancyCombobox();
     UnregisterClassW(KVB_EDITOR_CLASS, process.module);
+    dialogs::DialogEditorProcessDetach();
     WinLibShutdown(processExiting);
 }
 

@@ -7,7 +7,9 @@
 #include "ide/editor/winutil/drawing.h"
 #include "ide/editor/winutil/ui_colors.h"
 #include "ide/editor/winutil/window_ref.h"
+#include "ide/frame/callback/callback.h"
 #include "ide/frame/commands/command_ids.h"
+#include "ide/frame/commands/menus.h"
 #include "ide/frame/controls/status_protocol.h"
 #include "ide/frame/controls/tab_protocol.h"
 #include "ide/frame/controls/toolbar_protocol.h"
@@ -22,33 +24,6 @@ namespace {
 
 // The editor window keeps its frame in the second slot of its extra bytes.
 constexpr int kFrameSlot = 4;
-
-// The toolbar's buttons in their groups: a separator between groups, a two-state button as its id negated. The
-// toolbar reads up to the 0; the commands after it keep their cells in the bitmap.
-constexpr uint16_t kGroupEnd = kToolbarSeparator;
-constexpr uint16_t kToolbarButtons[] = {
-    297,       299,
-    304,       306,
-    308,       309,
-    kGroupEnd, 323,
-    324,       325,
-    kGroupEnd, 321,
-    322,       kGroupEnd,
-    373,       kGroupEnd,
-    361,       362,
-    363,       static_cast<uint16_t>(-364),
-    kGroupEnd, 369,
-    371,       kGroupEnd,
-    375,       365,
-    366,       367,
-    kGroupEnd, 337,
-    339,       kToolbarListEnd,
-    332,       333,
-    329,       330,
-    335,       336,
-    338,       388,
-    389,       static_cast<uint16_t>(-2),
-};
 
 constexpr std::array<COLORREF, kColorSlots> kDefaultColors = {
     0xFF0000,
@@ -122,7 +97,8 @@ EditorFrame::EditorFrame(HWND window)
     const HINSTANCE module = Ide().module;
     look.splitCursor = LoadCursorW(module, MAKEINTRESOURCEW(IDE_CURSOR_SPLITTER));
     look.toolbarBitmap = LoadBitmapW(module, MAKEINTRESOURCEW(IDE_BITMAP_TOOLBAR));
-    look.toolbarButtons = kToolbarButtons;
+    // The command table's list of buttons; its commands are 16-bit ids, the two-state button's negated.
+    look.toolbarButtons = reinterpret_cast<const uint16_t*>(ToolbarButtons());
 }
 
 EditorFrame::~EditorFrame()
@@ -170,6 +146,9 @@ void EditorFrame::DetachCodeUnit()
     ForgetBrowseState();
     if (!codeUnit_) return;
     ComPtr<_CodeUnit> unit = std::move(codeUnit_);
+    // A host may keep the code unit, and the engine the callback object a while longer: it must not reach this
+    // frame any more.
+    if (CallBack* ours = CallBack::Of(unit.Get()); ours && ours->Frame() == this) ours->Rebind(nullptr);
     CU_SetCallBack(unit.Get(), nullptr);
     CU_RemoveExtensionsW(unit.Get(), kDisconnectExtensions);
 }

@@ -256,7 +256,6 @@ struct FrameDebugger {
     bool replyHold = false;
     StringList heldReplies;
     StringMap captionCache;
-    StringMap openDialogNames; // emptied after each remote Open dialog
     WString remoteOpenFolder;
     WString remoteErrorText;
     WString remoteReadText;

@@ -20,6 +20,8 @@ constexpr int kDropItems = 8;
 constexpr int kDropExtraRows = 4;
 // In list mode 1 the procedure list is at most this many characters wide.
 constexpr int kProcListColumns = 30;
+// The width of a client edge's side.
+constexpr int kClientEdge = 2;
 
 bool IsShownAll(HWND window)
 {
@@ -126,10 +128,9 @@ void EditorFrame::Layout()
         const int p = top + t - nl + 3;
         const int room = bottom - p;
         int height;
-        if (layout.splitter < 1) {
+        const bool automatic = layout.splitter < 1;
+        if (automatic) {
             height = room / 3;
-            // Automatic: the bar's place is kept as a negative number, from which a drag starts.
-            layout.splitter = -(p + height + 1);
         } else {
             height = layout.splitter - p - 1;
             if (room - height < kCodePaneMinimum)
@@ -137,6 +138,10 @@ void EditorFrame::Layout()
             else if (height < kPaneStripMinimum)
                 height = kPaneStripMinimum;
         }
+        // A window smaller than its bars leaves no room at all, and the code pane still starts below the panes.
+        height = std::max(height, 0);
+        // Automatic: the bar's place is kept as a negative number, from which a drag starts.
+        if (automatic) layout.splitter = -(p + height + 1);
         for (int id = IDE_CHILD_IMMEDIATE; id <= IDE_CHILD_LOADED; ++id) Place(Child(id), x0 - b, p, w + 2 * b, height);
         top = p + height + 2;
     }
@@ -168,6 +173,9 @@ void EditorFrame::Layout()
         const int width = static_cast<int>(SendMessageW(sheetTabs, STM_GETCELLWIDTH, 0, 0));
         Place(sheetTabs, codeLeft, top, width, bottom - top);
         codeLeft += width;
+        // In the new look the column's right edge stands in for the code pane's client edge, which it covers (it
+        // lies above the code pane), so that the current sheet's cell opens into the code.
+        if (newLook) codeLeft -= kClientEdge;
     }
 
     Place(windows.codePane, codeLeft, top, W + b - codeLeft, bottom - top);

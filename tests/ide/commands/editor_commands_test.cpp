@@ -147,6 +147,15 @@ TEST_CASE("A module opens from its file, reads back exactly, and saves through a
         CHECK(editor.S(JMM_MACROFILE, 1, path) == 0);
         CHECK(editor.Text(JMM_FILETEXT) == wide);
     }
+    SUBCASE("a lone surrogate, which UTF-8 cannot hold, comes back from UTF-16")
+    {
+        const std::wstring lone = L"' \xD800 alone\r\n";
+        CHECK(editor.S(JMM_MACROTEXTPUT, 2, lone) == 0);
+        CHECK(editor.S(JMM_MACROFILE, 0, path) == 0);
+        CHECK(ReadBytes(path).compare(0, 2, "\xFF\xFE") == 0);
+        CHECK(editor.S(JMM_MACROFILE, 1, path) == 0);
+        CHECK(editor.Text(JMM_FILETEXT) == lone);
+    }
 }
 
 TEST_CASE("Paths that cannot be opened or saved answer 1 and lose no open text")
@@ -251,6 +260,24 @@ TEST_CASE("Menus, accelerators, keys and toolbar buttons reach one command table
     CHECK(std::wstring(text) == L"New");
 }
 
+TEST_CASE("A pane left in front of the strip while hidden gives its place to the Immediate pane")
+{
+    Editor editor(JM_STYLE_SPLIT);
+    REQUIRE(editor.window);
+    ShowWindow(editor.window, SW_SHOWNA);
+    Settle();
+    const HWND code = GetDlgItem(editor.window, kCodePane), immediate = GetDlgItem(editor.window, 102),
+               stack = GetDlgItem(editor.window, 104);
+    REQUIRE(IsWindowVisible(immediate));
+    REQUIRE(!IsWindowVisible(stack)); // no macro is loaded
+    SetWindowPos(stack, code, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    REQUIRE(GetWindow(code, GW_HWNDNEXT) == stack);
+    editor.S(JMM_HOSTCOMMAND, JM_CMD_RUN, LPARAM{0}); // asking about a command recomputes the states
+    CHECK(GetWindow(code, GW_HWNDNEXT) == immediate);
+    CHECK(editor.S(JMM_COMMANDCHECKED, JM_CMD_IMMEDIATEPANE) == 1);
+    CHECK(editor.S(JMM_COMMANDCHECKED, JM_CMD_STACKPANE) == 0);
+}
+
 TEST_CASE("With sheet tabs untitled numbers are reused and the title names the sheet, its kind and the state")
 {
     Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
@@ -349,7 +376,49 @@ TEST_CASE("Every host message survives null, negative and huge arguments")
             REQUIRE(IsWindow(editor.window));
         }
     }
+    // Codes, ids and positions that name nothing are refused.
+    for (LPARAM value : {LPARAM{-2}, LPARAM{0x7FFFFFFF}, static_cast<LPARAM>(0x80000000)}) {
+        CAPTURE(value);
+        CHECK(editor.S(JMM_HOSTCOMMAND, static_cast<WPARAM>(value), LPARAM{0}) == 0);
+        CHECK(editor.S(JMM_RUNCOMMAND, 0, value) == 0);
+        CHECK(editor.S(JMM_CLOSESHEET, 0, value) == 1);
+    }
     Settle();
+    CHECK(editor.Text(JMM_FILETEXT) == kept);
+}
+
+TEST_CASE("Texts that cannot be read refuse the message; a buffer of one unit takes only the terminator")
+{
+    Editor editor(JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    const std::wstring kept = L"Sub Main\r\n\t' kept\r\nEnd Sub\r\n";
+    REQUIRE(editor.S(JMM_MACROTEXTPUT, 2, kept) == 0);
+    editor.S(JMM_TITLEPUT, 0, L"App");
+
+    const UINT takesText[] = {JMM_MACROTEXTPUT,  JMM_MACROFILE, JMM_MACRONAMEPUT, JMM_TEXTPUT, JMM_SELTEXTPUT,
+                              JMM_MODULENAMEPUT, JMM_RUNFILE,   JMM_RUNTHIS,      JMM_PROJECT, JMM_TITLEPUT};
+    const LPARAM unreadable[] = {1, -1, 0x7FFFFFF0};
+    for (UINT message : takesText)
+        for (LPARAM pointer : unreadable) {
+            CAPTURE(message - WM_USER);
+            CAPTURE(pointer);
+            CHECK(editor.S(message, message == JMM_PROJECT ? 1 : 0, pointer) == 1);
+        }
+    CHECK(editor.Text(JMM_FILETEXT) == kept);
+    CHECK(editor.Text(JMM_TITLE).find(L"App") != std::wstring::npos);
+
+    const UINT textResults[] = {JMM_FILETEXT,       JMM_MACRONAME,     JMM_TITLE,     JMM_FILTERNAMES,
+                                JMM_FILTERPATTERNS, JMM_EXTENSIONNAME, JMM_VERSION,   JMM_OBJECTMODULE,
+                                JMM_MACROWORD,      JMM_TEXT,          JMM_OAVERSION, JMM_MENUSDESC};
+    for (UINT message : textResults) {
+        CAPTURE(message - WM_USER);
+        wchar_t buffer[2] = {L'x', L'y'};
+        CHECK(editor.S(message, 1, reinterpret_cast<LPARAM>(buffer)) == 0);
+        CHECK(buffer[0] == L'\0');
+        CHECK(buffer[1] == L'y');
+        // An unwritable buffer answers 0 and costs nothing.
+        CHECK(editor.S(message, 64, LPARAM{1}) == 0);
+    }
     CHECK(editor.Text(JMM_FILETEXT) == kept);
 }
 
@@ -461,6 +530,20 @@ TEST_CASE("A frame without a code unit keeps the code unit's settings and refuse
     CHECK(editor.S(JMM_RUNTHIS, 0, L"Debug.Print 1") == 1);
     CHECK(editor.S(JMM_ISMACRO) == 1);
     CHECK(editor.S(JMM_FIRE) == 0);
+    CHECK(editor.S(JMM_ERROROFFSET) == 0); // no error: no offset
+}
+
+TEST_CASE("An error's offset in its line reaches the host counted from 1")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    CHECK(editor.S(JMM_RUNTHIS, 0, L"x = (1 +") == 1);
+    auto* unit = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
+    REQUIRE(unit);
+    const long offset = CU_ErrorOffset(unit);
+    CHECK(offset >= 0);
+    CHECK(editor.S(JMM_ERROROFFSET) == offset + 1);
+    unit->Release();
 }
 
 TEST_CASE("The recent files keep nine names, newest first, and lose one that no longer opens")
@@ -521,9 +604,22 @@ TEST_CASE("A host puts another code unit into the frame and reads it back")
 {
     Editor editor;
     REQUIRE(editor.window);
+    auto* own = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
+    REQUIRE(own);
+    IDispatch* editorsCallback = CU_CallBack(own);
+    REQUIRE(editorsCallback);
+    editorsCallback->Release(); // the code unit holds it; the pointer only tells it apart
     _CodeUnit* other = CU_CreateCodeUnitW(L"Other");
     REQUIRE(other);
     CHECK(editor.S(JMM_CODEUNITPUT, 0, reinterpret_cast<LPARAM>(other)) == 0);
+    // The code unit the host kept is back on its own callback; the new one has the editor's.
+    IDispatch* kept = CU_CallBack(own);
+    CHECK(kept != editorsCallback);
+    if (kept) kept->Release();
+    IDispatch* given = CU_CallBack(other);
+    CHECK(given != nullptr);
+    if (given) given->Release();
+    own->Release();
     auto* attached = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
     CHECK(attached == other);
     if (attached) attached->Release();
@@ -532,4 +628,229 @@ TEST_CASE("A host puts another code unit into the frame and reads it back")
     CHECK(editor.S(JMM_NOCODEUNIT) == 1);
     CHECK(editor.S(JMM_RUNTHIS, 0, L"Debug.Print 1") == 1);
     other->Release();
+}
+
+namespace {
+
+/// What the host was told of a module's properties: its name and the properties text (empty when taken back).
+struct PropertiesCall {
+    std::wstring name;
+    std::wstring properties;
+    bool operator==(const PropertiesCall&) const = default;
+};
+std::vector<PropertiesCall> propertiesCalls;
+bool propertiesAnswer = true;
+
+BOOL __stdcall PropertiesHook(HWND, LPCWSTR name, LPCWSTR properties)
+{
+    propertiesCalls.push_back({name, properties});
+    return propertiesAnswer;
+}
+
+std::vector<PropertiesCall> headerCalls;
+std::wstring headerAnswer;
+
+void __stdcall HeaderHook(HWND, LPCWSTR name, BSTR* header)
+{
+    headerCalls.push_back({name, *header});
+    SysFreeString(*header);
+    *header = SysAllocString(headerAnswer.c_str());
+}
+
+/// An event object that answers only the module-properties and form-header events.
+class PropertiesEvents final : public IDispatch {
+public:
+    HRESULT __stdcall QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid != IID_IUnknown && iid != IID_IDispatch) return *out = nullptr, E_NOINTERFACE;
+        return *out = this, S_OK;
+    }
+    ULONG __stdcall AddRef() override { return 2; }
+    ULONG __stdcall Release() override { return 1; }
+    HRESULT __stdcall GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
+    HRESULT __stdcall GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT __stdcall GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT __stdcall Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* arguments, VARIANT* result, EXCEPINFO*,
+                             UINT*) override
+    {
+        constexpr DISPID kModuleProperties = 16, kFormHeader = 19;
+        if (id != kModuleProperties && id != kFormHeader) return DISP_E_MEMBERNOTFOUND;
+        if (!arguments || arguments->cArgs != 2) return DISP_E_BADPARAMCOUNT;
+        // The arguments come last first.
+        const VARIANT& name = arguments->rgvarg[1];
+        const VARIANT& properties = arguments->rgvarg[0];
+        if (name.vt != VT_BSTR || properties.vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+        PropertiesCall call{name.bstrVal ? name.bstrVal : L"", properties.bstrVal ? properties.bstrVal : L""};
+        if (id == kFormHeader) {
+            headerCalls.push_back(call);
+            if (result) {
+                result->vt = VT_BSTR;
+                result->bstrVal = SysAllocString(headerAnswer.c_str());
+            }
+            return S_OK;
+        }
+        propertiesCalls.push_back(call);
+        if (result) {
+            result->vt = VT_BOOL;
+            result->boolVal = propertiesAnswer ? VARIANT_TRUE : VARIANT_FALSE;
+        }
+        return S_OK;
+    }
+};
+
+/// The host hears the editor through its event object in one run of the test, through a C callback in the other.
+void ListenThroughEachForm(const Editor& editor, IDispatch& events, UINT callbackMessage, LPARAM callback)
+{
+    bool throughEvents = false;
+    SUBCASE("through the event object") { throughEvents = true; }
+    SUBCASE("through the C callback") {}
+    if (throughEvents)
+        editor.S(JMM_EVENTSPUT, 0, reinterpret_cast<LPARAM>(&events));
+    else
+        editor.S(callbackMessage, 0, callback);
+}
+
+} // namespace
+
+TEST_CASE("A module's properties go to the host when its header comes in or changes, and are taken back when it goes")
+{
+    Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    PropertiesEvents events;
+    ListenThroughEachForm(editor, events, JMM_PROPERTIESCALLBACK, reinterpret_cast<LPARAM>(&PropertiesHook));
+    propertiesCalls.clear();
+    propertiesAnswer = true;
+    const std::wstring name = editor.Text(JMM_MACRONAME);
+    const std::wstring header = L"VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1 'True\r\nEND\r\n"
+                                L"Attribute VB_Name = \"Counter\"\r\n";
+    const std::wstring renamed = L"VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1 'True\r\nEND\r\n"
+                                 L"Attribute VB_Name = \"Tally\"\r\n";
+
+    // A header where there was none is offered (the new macro's, which counted as taken while no host was there,
+    // is taken back first); only the code changing is not news for the host.
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, header + L"Sub A\r\nEnd Sub\r\n") == 0);
+    CHECK(propertiesCalls == std::vector<PropertiesCall>{{name, L""}, {name, header}});
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, header + L"Sub B\r\nEnd Sub\r\n") == 0);
+    CHECK(propertiesCalls.size() == 2);
+    CHECK(editor.Text(JMM_FILETEXT) == header + L"Sub B\r\nEnd Sub\r\n");
+
+    // A changed header: the old properties are taken back before the new ones go.
+    propertiesCalls.clear();
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, renamed + L"Sub B\r\nEnd Sub\r\n") == 0);
+    CHECK(propertiesCalls == std::vector<PropertiesCall>{{name, L""}, {name, renamed}});
+
+    // A host that declines them is not asked to take them back.
+    propertiesCalls.clear();
+    propertiesAnswer = false;
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, header + L"Sub B\r\nEnd Sub\r\n") == 0);
+    CHECK(propertiesCalls == std::vector<PropertiesCall>{{name, L""}, {name, header}});
+    propertiesCalls.clear();
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, renamed + L"Sub B\r\nEnd Sub\r\n") == 0);
+    CHECK(propertiesCalls.empty());
+
+    // Closing a sheet whose properties the host holds takes them back.
+    propertiesAnswer = true;
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1);
+    REQUIRE(editor.S(JMM_SHEETCOUNT) == 2);
+    const std::wstring second = editor.Text(JMM_MACRONAME);
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, header) == 0);
+    propertiesCalls.clear();
+    CHECK(editor.S(JMM_CLOSESHEET, 0, LPARAM{2}) == 0);
+    CHECK(propertiesCalls == std::vector<PropertiesCall>{{second, L""}});
+    propertiesCalls.clear();
+    // The only sheet, whose properties the host declined, is emptied: the host hears only of the new macro.
+    CHECK(editor.S(JMM_CLOSESHEET, 0, LPARAM{1}) == 0);
+    CHECK(propertiesCalls == std::vector<PropertiesCall>{{editor.Text(JMM_MACRONAME), L""}});
+
+    // So does a sheet closed to make room for a tenth.
+    while (editor.S(JMM_SHEETCOUNT) < 9) REQUIRE(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1);
+    const std::wstring ninth = editor.Text(JMM_MACRONAME);
+    CHECK(editor.S(JMM_MACROTEXTPUT, 1, header) == 0); // and it may be closed unasked
+    propertiesCalls.clear();
+    CHECK(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1);
+    CHECK(editor.S(JMM_SHEETCOUNT) == 9);
+    CHECK(std::count(propertiesCalls.begin(), propertiesCalls.end(), PropertiesCall{ninth, L""}) >= 1);
+    CHECK(std::count(propertiesCalls.begin(), propertiesCalls.end(), PropertiesCall{ninth, header}) == 0);
+    editor.S(JMM_EVENTSPUT, 0, LPARAM{0});
+}
+
+TEST_CASE("A code unit that took the editor's callback in a swap runs on after the editor is gone")
+{
+    _CodeUnit* kept = CU_CreateCodeUnitW(L"Kept");
+    REQUIRE(kept);
+    {
+        Editor editor;
+        REQUIRE(editor.window);
+        CHECK(editor.S(JMM_SWAPCALLBACKS, 0, reinterpret_cast<LPARAM>(kept)) == 0);
+        IDispatch* moved = CU_CallBack(kept);
+        CHECK(moved != nullptr);
+        if (moved) moved->Release();
+        // The editor's own code unit now has the kept one's callback (none): replacing it leaves that alone.
+        _CodeUnit* third = CU_CreateCodeUnitW(L"Third");
+        REQUIRE(third);
+        CHECK(editor.S(JMM_CODEUNITPUT, 0, reinterpret_cast<LPARAM>(third)) == 0);
+        third->Release();
+    }
+    // Debug output and notifications go to a callback whose editor has gone: nothing reaches a dead window.
+    CHECK(CU_RunThisW(kept, L"Debug.Print 1") != 0);
+    kept->Release();
+}
+
+TEST_CASE("A form file's module takes the header its host gives, asked once, before its text is read or saved")
+{
+    Editor editor(JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    PropertiesEvents events;
+    ListenThroughEachForm(editor, events, JMM_HEADERCALLBACK, reinterpret_cast<LPARAM>(&HeaderHook));
+    headerCalls.clear();
+    const std::wstring uses = L"'#Uses \"Helpers.bas\"\r\n";
+    const std::wstring header = L"VERSION 5.00\r\nBegin Form Main\r\n   Caption = \"Old\"\r\nEnd\r\n"
+                                L"Attribute VB_Name = \"Main\"\r\n";
+    const std::wstring code = L"Sub Form_Load\r\nEnd Sub\r\n";
+    CHECK(editor.S(JMM_MACROTEXTPUT, 2, uses + header + code) == 0);
+    const std::wstring name = editor.Text(JMM_MACRONAME);
+
+    // The answer takes the header's place from its VERSION line on; it ends its last line itself if need be.
+    headerAnswer = L"VERSION 5.00\r\nBegin Form Main\r\n   Caption = \"New\"\r\nEnd\r\nAttribute VB_Name = \"Main\"";
+    CHECK(editor.Text(JMM_FILETEXT) == uses + headerAnswer + L"\r\n" + code);
+    CHECK(headerCalls == std::vector<PropertiesCall>{{name, header}});
+    headerAnswer = L"VERSION 5.00\r\n";
+    CHECK(editor.Text(JMM_FILETEXT).find(L"\"New\"") != std::wstring::npos);
+    CHECK(headerCalls.size() == 1);
+
+    // The next module is asked about again; an answer that is no header keeps the module's own.
+    headerAnswer = L"Sub NotAHeader\r\n";
+    ScratchFolder folder(L"kvb_form_header");
+    const std::wstring path = folder / L"Main.frm";
+    WriteBytes(path, Utf8(header + code));
+    REQUIRE(editor.S(JMM_MACROFILE, 1, path) == 0);
+    CHECK(editor.S(JMM_MACROFILE, 0, path) == 0);
+    CHECK(headerCalls.size() == 2);
+    CHECK(ReadBytes(path) == Utf8(header + code));
+    editor.S(JMM_EVENTSPUT, 0, LPARAM{0});
+}
+
+namespace {
+
+int __stdcall LyingRead(HWND, LPCWSTR, LPWSTR buffer)
+{
+    if (buffer) buffer[0] = L'x';
+    return 0x7FFFFFFF;
+}
+BOOL __stdcall RefusingWrite(HWND, LPCWSTR, LPCWSTR) { return FALSE; }
+
+} // namespace
+
+TEST_CASE("A host module whose host gives an impossible length or refuses the text is neither opened nor saved")
+{
+    Editor editor(JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    const std::wstring kept = L"Sub Main\r\n\t' kept\r\nEnd Sub\r\n";
+    REQUIRE(editor.S(JMM_MACROTEXTPUT, 2, kept) == 0);
+    editor.S(JMM_READMACROCALLBACK, 0, reinterpret_cast<LPARAM>(&LyingRead));
+    editor.S(JMM_WRITEMACROCALLBACK, 0, reinterpret_cast<LPARAM>(&RefusingWrite));
+    CHECK(editor.S(JMM_MACROFILE, 1, L"*Host") == 1);
+    CHECK(editor.S(JMM_MACROFILE, 0, L"*Host") == 1);
+    CHECK(editor.Text(JMM_FILETEXT) == kept);
+    CHECK(editor.Text(JMM_MACRONAME) != L"*Host");
 }

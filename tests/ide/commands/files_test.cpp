@@ -25,6 +25,12 @@ TEST_CASE("A module is saved in its encoding, and as UTF-8 with its mark where t
     CHECK(used == ModuleEncoding::Utf8);
     CHECK(EncodeModuleText(L"x", ModuleEncoding::Utf16, 1252, &used) == std::string("\xFF\xFEx\0", 4));
     CHECK(EncodeModuleText(L"", ModuleEncoding::Utf8, 1252, &used) == "\xEF\xBB\xBF");
+    // A lone surrogate has no UTF-8 form: only UTF-16 keeps it.
+    const std::wstring lone = L"' \xD800x";
+    for (ModuleEncoding asked : {ModuleEncoding::Ansi, ModuleEncoding::Utf8}) {
+        CHECK(EncodeModuleText(lone, asked, 1252, &used) == std::string("\xFF\xFE'\0 \0\x00\xD8x\0", 10));
+        CHECK(used == ModuleEncoding::Utf16);
+    }
 }
 
 TEST_CASE("A file is replaced whole or not at all")

@@ -176,12 +176,17 @@ TEST_CASE("a sheet cell's tooltip is its sheet's caption, and the frame adds and
     HWND cells = parent.MakeChild(L"KorvaneSheetTabs.9", 0, {0, 0, 20, 300}, 108);
     HWND tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                                    CW_USEDEFAULT, CW_USEDEFAULT, parent.Window(), nullptr, nullptr, nullptr);
+    // The sheets that are open when the tooltip window arrives get their tools at once.
     SendMessageW(cells, STM_SETTOOLTIP, reinterpret_cast<WPARAM>(tooltip), 0);
-    CHECK(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0) == 1);
-    SendMessageW(cells, STM_UPDATECELL, kSheetCellTool, 2);
-    SendMessageW(cells, STM_UPDATECELL, kSheetCellTool, 3);
     CHECK(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0) == 3);
-    parent.sheetCaptions.pop_back();
+    // The frame adds the tool of a new sheet, and removes that of the last position when one closes; a tool is
+    // never there twice.
+    parent.sheetCaptions.push_back(L"Module4");
+    SendMessageW(cells, STM_UPDATECELL, kSheetCellTool, 4);
+    SendMessageW(cells, STM_UPDATECELL, kSheetCellTool, 4);
+    CHECK(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0) == 4);
+    parent.sheetCaptions.resize(2);
+    SendMessageW(cells, STM_UPDATECELL, kSheetCellTool | kSheetCellErase, 4);
     SendMessageW(cells, STM_UPDATECELL, kSheetCellTool | kSheetCellErase, 3);
     CHECK(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0) == 2);
 

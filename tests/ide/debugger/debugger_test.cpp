@@ -4,6 +4,8 @@
 
 #include "tests/ide/debugger/debugger_fixture.h"
 
+#include <algorithm>
+
 using namespace debugging;
 
 namespace {
@@ -119,6 +121,19 @@ TEST_CASE("replies of any shape from the host's side are read without harm")
         Settle(20);
         REQUIRE(IsWindow(editor.window));
     }
+    // An Immediate line of a megabyte is read up to what a line holds and evaluated.
+    // A long Immediate line is read up to what a line holds and evaluated; a megabyte the pane does not take.
+    const HWND immediate = editor.Pane(kImmediate);
+    EnterLine(immediate, (L"?" + megabyte).c_str());
+    Settle();
+    const std::wstring longLine(70000, L'x');
+    EnterLine(immediate, (L"?" + longLine).c_str());
+    Settle();
+    const std::wstring text = editor.PaneText(kImmediate);
+    CHECK(text.find(L"?" + longLine + L"\r\n") != std::wstring::npos);
+    CHECK(text.size() > longLine.size() + 3);
+    REQUIRE(IsWindow(editor.window));
+
     // Only the editor's own id is taken outside remote mode.
     CHECK(editor.S(JMM_ACTION, 7, L"!notify_end") == 1);
     CHECK(editor.S(JMM_ACTION, static_cast<WPARAM>(-3), L"!notify_end") == 0);
@@ -158,4 +173,60 @@ TEST_CASE("with a reference line hidden above the code, marks and errors land on
     CHECK(caretLine() == 5);
     editor.Command(JM_CMD_END);
     REQUIRE(editor.WaitUntil([&] { return !editor.Running(); }));
+}
+
+TEST_CASE("in a class file with a header and a reference line, a mark and an error land on the lines shown")
+{
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + L"kvb_debugger_thing.cls";
+    const char classText[] = "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1\r\nEND\r\nAttribute VB_Name = \"Thing\"\r\n"
+                             "'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation\r\n"
+                             "Sub Go()\r\n\tDim x\r\n\tDebug.Print 1\r\n\tDebug.Print 1 / x\r\nEnd Sub\r\n";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    REQUIRE(file != INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, classText, sizeof classText - 1, &written, nullptr);
+    CloseHandle(file);
+
+    Editor editor(JM_STYLE_SPLIT | JM_STYLE_STATUSBAR | JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    REQUIRE(editor.S(JMM_MACROFILE, 1, path.c_str()) == 0);
+    const LRESULT hidden = editor.S(JMM_HIDDENLINES);
+    CHECK(hidden == 6); // the header block, its Attribute line and the reference line
+    const auto caretLine = [&] { return static_cast<int>(SendMessageW(editor.Pane(kCode), EM_LINEFROMCHAR, -1, 0)) + 1; };
+    editor.SetCaret(kCode, 3);
+    editor.Command(JM_CMD_TOGGLEBREAK);
+
+    editor.Command(JM_CMD_NEW);
+    editor.SetText((L"'#Uses \"" + path + L"\"\r\nSub Main\r\n\tDim t As New Thing\r\n\tt.Go\r\nEnd Sub\r\n").c_str());
+    editor.Command(JM_CMD_RUN);
+    const bool paused = editor.WaitUntil([&] { return editor.Paused(); });
+    INFO(Narrow(editor.PaneText(kStatusBar) + L" | " + editor.PaneText(kStack)));
+    REQUIRE(paused);
+    CHECK(editor.PaneText(kStack).find(L"#  " + std::to_wstring(3 + hidden) + L"] Debug.Print 1&") !=
+          std::wstring::npos);
+    CHECK(caretLine() == 3);
+
+    // The Loaded pane lists both modules; a click on one shows its sheet.
+    editor.Command(JM_CMD_LOADEDPANE);
+    Settle();
+    const std::wstring loaded = editor.PaneText(kLoaded);
+    INFO(Narrow(loaded));
+    CHECK(std::count(loaded.begin(), loaded.end(), L'\n') == 2);
+    const LRESULT classSheet = editor.S(JMM_CURRENTSHEET);
+    const int macroLine = loaded.find(L"thing") < loaded.find(L'\n') ? 2 : 1;
+    ClickLine(editor.Pane(kLoaded), macroLine);
+    Settle();
+    CHECK(editor.S(JMM_CURRENTSHEET) != classSheet);
+    ClickLine(editor.Pane(kLoaded), 3 - macroLine);
+    Settle();
+    CHECK(editor.S(JMM_CURRENTSHEET) == classSheet);
+
+    editor.Command(JM_CMD_RUN);
+    REQUIRE(editor.WaitUntil([&] { return editor.PaneText(kStatusBar).find(L"Divide by zero.") != std::wstring::npos; }));
+    CHECK(caretLine() == 4);
+    editor.Command(JM_CMD_END);
+    REQUIRE(editor.WaitUntil([&] { return !editor.Running(); }));
+    DeleteFileW(path.c_str());
 }

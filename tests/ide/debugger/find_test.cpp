@@ -7,7 +7,7 @@ using namespace debugging;
 
 namespace {
 
-constexpr int kFindWhat = 1152, kReplaceWith = 1153, kReplaceAllButton = 0x401;
+constexpr int kFindWhat = 1152, kReplaceWith = 1153, kReplaceButton = 0x400, kReplaceAllButton = 0x401;
 
 /// What the timer does with the dialog of the thread once it shows.
 struct DialogScript {
@@ -18,11 +18,17 @@ struct DialogScript {
 };
 DialogScript script;
 
-BOOL CALLBACK TakeDialog(HWND window, LPARAM)
+/// A dialog box or message box of the thread that is showing.
+bool IsShownDialog(HWND window)
 {
     wchar_t name[16] = {};
     GetClassNameW(window, name, 16);
-    if (lstrcmpW(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+    return lstrcmpW(name, L"#32770") == 0 && IsWindowVisible(window);
+}
+
+BOOL CALLBACK TakeDialog(HWND window, LPARAM)
+{
+    if (!IsShownDialog(window)) return TRUE;
     if (HWND box = GetDlgItem(window, kFindWhat)) {
         SetWindowTextW(box, script.find);
         if (HWND with = GetDlgItem(window, kReplaceWith)) SetWindowTextW(with, script.replace ? script.replace : L"");
@@ -47,16 +53,23 @@ void Script(const wchar_t* find, const wchar_t* replace, int button)
     SetTimer(nullptr, 0, 400, OperateDialog);
 }
 
+/// An editor whose dialogs are shown (and operated by a timer), with a text in its focused code pane.
+struct FindEditor : Editor {
+    explicit FindEditor(const wchar_t* text)
+    {
+        OA_IgnoreDialogsSet(FALSE);
+        SetText(text);
+        SetFocus(Pane(kCode));
+    }
+    ~FindEditor() { OA_IgnoreDialogsSet(TRUE); }
+};
+
 } // namespace
 
 TEST_CASE("Replace All is one undo step, and Again stops at the last occurrence without wrapping")
 {
-    // The dialogs are shown, and operated by a timer.
-    OA_IgnoreDialogsSet(FALSE);
-    Editor editor;
+    FindEditor editor(L"a-a-a\r\n");
     REQUIRE(editor.window);
-    editor.SetText(L"a-a-a\r\n");
-    SetFocus(editor.Pane(kCode));
     editor.SetCaret(kCode, 1, 0);
 
     Script(L"a", L"bb", kReplaceAllButton);
@@ -77,5 +90,35 @@ TEST_CASE("Replace All is one undo step, and Again stops at the last occurrence 
     editor.Command(JM_CMD_FINDAGAIN);
     CHECK(Narrow(script.messageText) == "Search string not found.");
     CHECK(editor.S(JMM_SELSTART) == 4);
-    OA_IgnoreDialogsSet(TRUE);
+}
+
+namespace {
+
+/// Presses Replace once, then closes the "not found" box and the dialog that opens again.
+int replaceSteps = 0;
+BOOL CALLBACK ReplaceThenCancel(HWND window, LPARAM)
+{
+    if (!IsShownDialog(window)) return TRUE;
+    if (!GetDlgItem(window, kFindWhat)) return PostMessageW(window, WM_COMMAND, IDOK, 0), FALSE;
+    if (replaceSteps++ > 0) return PostMessageW(window, WM_COMMAND, IDCANCEL, 0), FALSE;
+    script = DialogScript{L"ab", L"X", kReplaceButton, {}};
+    return TakeDialog(window, 0);
+}
+
+void CALLBACK OperateReplace(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), ReplaceThenCancel, 0); }
+
+} // namespace
+
+TEST_CASE("Replace changes only the occurrence at the start of a longer selection")
+{
+    FindEditor editor(L"ab-ab\r\n");
+    REQUIRE(editor.window);
+    editor.S(JMM_SELSTARTPUT, 0, LPARAM{0});
+    editor.S(JMM_SELLENGTHPUT, 0, LPARAM{3});
+    replaceSteps = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 300, OperateReplace);
+    editor.Command(JM_CMD_REPLACE);
+    KillTimer(nullptr, timer);
+    CHECK(replaceSteps >= 1);
+    CHECK(Narrow(FileText(editor)) == "X-ab\\r\\n");
 }

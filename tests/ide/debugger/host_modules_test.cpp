@@ -154,10 +154,10 @@ TEST_CASE("the editor's queries describe its editors and its feature next to the
     REQUIRE(watch);
     CHECK(Narrow(Item(watch, L"Editor")) == "Watch");
     watch->Release();
-    if (_Result* none = Query(editor, L"GetEditorInfo", L"Foo")) {
-        CHECK(Item(none, L"Editor").empty());
-        none->Release();
-    }
+    // Nobody answers for an editor of that name.
+    _Result* none = Query(editor, L"GetEditorInfo", L"Foo");
+    CHECK(none == nullptr);
+    if (none) none->Release();
 
     _Result* described = Query(editor, L"?GetSymbolInfo", nullptr);
     REQUIRE(described);
@@ -190,6 +190,38 @@ TEST_CASE("an editor destroyed while its macro runs ends the macro cleanly")
     closing = editor.window;
     PostMessageW(editor.window, JMM_HOSTCOMMAND, JM_CMD_RUN, 1);
     SetTimer(nullptr, 0, 400, CloseEditor);
+    test::PumpUntil([&] { return !IsWindow(editor.window); });
+    CHECK_FALSE(IsWindow(editor.window));
+}
+
+namespace {
+HWND reentered = nullptr;
+int prints = 0;
+void __stdcall EndFromPrint(HWND, LPCWSTR)
+{
+    if (++prints == 3) SendMessageW(reentered, JMM_HOSTCOMMAND, JM_CMD_END, 1);
+}
+void __stdcall CloseFromPrint(HWND, LPCWSTR)
+{
+    if (++prints == 3) DestroyWindow(reentered);
+}
+} // namespace
+
+TEST_CASE("a host's debug output callback may end the run or close the editor from inside it")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Sub Main\r\n\tDo\r\n\t\tDebug.Print 1\r\n\t\tDoEvents\r\n\tLoop\r\nEnd Sub\r\n");
+    reentered = editor.window;
+    prints = 0;
+    editor.S(JMM_DEBUGPRINTCALLBACK, 0, reinterpret_cast<LPARAM>(EndFromPrint));
+    editor.Command(JM_CMD_RUN);
+    REQUIRE(editor.WaitUntil([&] { return prints >= 3 && !editor.Running(); }));
+    CHECK(Narrow(editor.PaneText(kImmediate)) == " 1\\r\\n 1\\r\\n 1\\r\\n");
+
+    prints = 0;
+    editor.S(JMM_DEBUGPRINTCALLBACK, 0, reinterpret_cast<LPARAM>(CloseFromPrint));
+    PostMessageW(editor.window, JMM_HOSTCOMMAND, JM_CMD_RUN, 1);
     test::PumpUntil([&] { return !IsWindow(editor.window); });
     CHECK_FALSE(IsWindow(editor.window));
 }

@@ -31,7 +31,7 @@ TEST_CASE("a remote editor shows the synchronized editor's module, sets its mark
     REQUIRE(remote.window);
     localEditor = local.window;
     remoteEditor = remote.window;
-    local.SetText(L"Sub Main\r\n\tDebug.Print \"one\"\r\n\tDebug.Print \"two\"\r\nEnd Sub\r\n");
+    local.SetText(L"Sub Main\r\n\tDebug.Print \"one\"\r\n\tDebug.Print \"two\"\r\n\tDebug.Print \"three\"\r\nEnd Sub\r\n");
     auto* unit = reinterpret_cast<_CodeUnit*>(local.S(JMM_CODEUNIT));
     REQUIRE(unit);
     CU_Special(unit, 17, 1); // synchronized: its commands are queued for its own thread
@@ -53,15 +53,22 @@ TEST_CASE("a remote editor shows the synchronized editor's module, sets its mark
     CHECK(Narrow(local.PaneText(kImmediate)) == "one\\r\\n");
     CHECK(Narrow(remote.PaneText(kStack)) == "1: [Macro1#  3] Debug.Print \"two\"\\r\\n");
 
+    // A step from the remote side runs one statement of the local run, and both editors follow.
+    remote.Command(JM_CMD_STEPINTO);
+    REQUIRE(local.WaitUntil([&] { return local.PaneText(kImmediate) == L"one\r\ntwo\r\n" && local.Paused(); }));
+    Settle(500);
+    CHECK(Narrow(remote.PaneText(kStack)) == "1: [Macro1#  4] Debug.Print \"three\"\\r\\n");
+    CHECK(Narrow(local.PaneText(kStack)) == "1: [Macro1#  4] Debug.Print \"three\"\\r\\n");
+
     // Held replies wait for the host's release, then arrive in order.
     SendMessageW(remote.window, JMM_ACTION, static_cast<WPARAM>(-2), reinterpret_cast<LPARAM>(L"!queued true"));
     remote.Command(JM_CMD_RUN);
     REQUIRE(local.WaitUntil([&] { return !local.Running(); }));
-    CHECK(Narrow(remote.PaneText(kStack)) == "1: [Macro1#  3] Debug.Print \"two\"\\r\\n");
+    CHECK(Narrow(remote.PaneText(kStack)) == "1: [Macro1#  4] Debug.Print \"three\"\\r\\n");
     SendMessageW(remote.window, JMM_ACTION, static_cast<WPARAM>(-2), reinterpret_cast<LPARAM>(L"!queued false"));
     Settle(500);
     CHECK(remote.PaneText(kStack).find(L"Debug.Print") == std::wstring::npos);
-    CHECK(Narrow(local.PaneText(kImmediate)) == "one\\r\\ntwo\\r\\n");
+    CHECK(Narrow(local.PaneText(kImmediate)) == "one\\r\\ntwo\\r\\nthree\\r\\n");
     unit->Release();
 }
 
@@ -107,4 +114,81 @@ TEST_CASE("set next statement always names a stack frame, even before one was ch
     for (const std::wstring& text : sentTexts) all += text + L" | ";
     INFO(Narrow(all));
     CHECK(Narrow(jump).rfind("jump 1 1 \"", 0) == 0);
+}
+
+TEST_CASE("a remote front end reads the completion list and the parameter information the editor shows")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    sentTexts.clear();
+    editor.S(JMM_CALLBACK, JM_CALLBACK_DEBUGGERTEXT, reinterpret_cast<LPARAM>(Capture));
+    const auto ask = [&](const wchar_t* query) {
+        editor.S(JMM_ACTION, static_cast<WPARAM>(-3), query);
+        return sentTexts.empty() ? std::wstring() : sentTexts.back();
+    };
+    CHECK(Narrow(ask(L">AutoCompletion")) == "<AutoCompletion\\r\\n");
+
+    editor.SetText(L"Sub Main\r\n\tD\r\nEnd Sub\r\n");
+    SetFocus(editor.Pane(kCode));
+    editor.SetCaret(kCode, 2, 2);
+    editor.Command(JM_CMD_COMPLETEWORD);
+    Settle();
+    const std::wstring list = ask(L">AutoCompletion");
+    INFO(Narrow(list.substr(0, 120)));
+    CHECK(list.rfind(L"<AutoCompletion\r\nSelected=", 0) == 0);
+    CHECK(list.find(L"\r\n0=") != std::wstring::npos);
+    CHECK(list.find(L"\r\n1=") != std::wstring::npos);
+
+    editor.SetText(L"Sub Main\r\n\tMsgBox \r\nEnd Sub\r\n");
+    editor.SetCaret(kCode, 2, 8);
+    editor.Command(JM_CMD_PARAMETERINFO);
+    Settle();
+    const std::wstring info = ask(L">ParameterInfo");
+    INFO(Narrow(info));
+    CHECK(info.rfind(L"<ParameterInfo\r\nIndex=", 0) == 0);
+    CHECK(info.find(L"\r\nData=") != std::wstring::npos);
+    CHECK(Narrow(ask(L">Nothing")) == "<Nothing\\r\\n");
+}
+
+namespace {
+LRESULT listedEntries = -1;
+BOOL CALLBACK ReadOpenDialog(HWND window, LPARAM)
+{
+    HWND list = GetDlgItem(window, 202); // the remote Open dialog's list of the engine's folder
+    if (!IsWindowVisible(window) || !list) return TRUE;
+    listedEntries = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    return FALSE;
+}
+void CALLBACK CloseOpenDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    EnumThreadWindows(GetCurrentThreadId(), ReadOpenDialog, 0);
+    if (listedEntries >= 0) KillTimer(nullptr, timer);
+}
+} // namespace
+
+TEST_CASE("a remote editor's Open dialog lists the folder of the engine's side")
+{
+    Editor local;
+    Editor remote(JM_STYLE_SPLIT | JM_STYLE_STATUSBAR | JM_STYLE_FILECOMMANDS | JM_STYLE_SHEETTABS);
+    REQUIRE(local.window);
+    REQUIRE(remote.window);
+    localEditor = local.window;
+    remoteEditor = remote.window;
+    auto* unit = reinterpret_cast<_CodeUnit*>(local.S(JMM_CODEUNIT));
+    REQUIRE(unit);
+    CU_Special(unit, 17, 1);
+    local.S(JMM_CALLBACK, JM_CALLBACK_DEBUGGERTEXT, reinterpret_cast<LPARAM>(FromLocal));
+    remote.S(JMM_CALLBACK, JM_CALLBACK_DEBUGGERTEXT, reinterpret_cast<LPARAM>(FromRemote));
+    REQUIRE(remote.S(JMM_REMOTEPUT, 0, LPARAM{1}) == 0);
+    Settle(300);
+
+    OA_IgnoreDialogsSet(FALSE);
+    listedEntries = -1;
+    SetTimer(nullptr, 0, 400, CloseOpenDialog);
+    remote.Command(JM_CMD_OPEN);
+    remote.WaitUntil([&] { return listedEntries >= 0; });
+    OA_IgnoreDialogsSet(TRUE);
+    CHECK(listedEntries > 0); // at least the drives
+    unit->Release();
 }

@@ -94,6 +94,8 @@ public:
         ++started;
         if (cancelOnPage && started == cancelOnPage)
             if (HWND cancel = FindWindowW(L"#32770", L"Module1")) PostMessageW(cancel, WM_COMMAND, IDCANCEL, 0);
+        if (quitOnPage && started == quitOnPage) PostQuitMessage(5);
+        if (owner && started > 1) ownerEnabledWhilePrinting |= IsWindowEnabled(owner) != FALSE;
         return 1;
     }
     int EndPage(HDC) override { return ++ended; }
@@ -106,13 +108,21 @@ public:
     }
 
     std::string document;
-    int started = 0, ended = 0, finished = 0, aborted = 0, cancelOnPage = 0;
+    int started = 0, ended = 0, finished = 0, aborted = 0, cancelOnPage = 0, quitOnPage = 0;
+    HWND owner = nullptr;
+    bool ownerEnabledWhilePrinting = false;
 
 private:
     HBITMAP bitmap_ = nullptr;
 };
 
 } // namespace
+
+static void CALLBACK PressCancel(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    if (HWND cancel = FindWindowW(L"#32770", L"Module1")) SendMessageW(cancel, WM_COMMAND, IDCANCEL, 0);
+}
 
 TEST_CASE("a job prints every page and ends the document; Cancel abandons it")
 {
@@ -140,4 +150,36 @@ TEST_CASE("a job prints every page and ends the document; Cancel abandons it")
     CHECK_FALSE(RunPrintJob(job, cancelled));
     CHECK(cancelled.aborted == 1);
     CHECK(cancelled.finished == 0);
+
+    // A single page cancelled within the first second is abandoned all the same; an empty sheet prints its header.
+    area.SetText(L"");
+    MemoryPrinter empty;
+    CHECK(RunPrintJob(job, empty));
+    CHECK(empty.started == 1);
+    CHECK(empty.finished == 1);
+    MemoryPrinter late;
+    SetTimer(nullptr, 0, 200, PressCancel);
+    CHECK_FALSE(RunPrintJob(job, late));
+    CHECK(late.aborted == 1);
+    area.SetText(text.c_str());
+
+    // The owner takes no input while the pages go out; a quit ends the job with the pages printed and is handed on.
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    job.owner = owner;
+    std::vector<bool> modal;
+    job.modal = [&](bool on) { modal.push_back(on); };
+    MemoryPrinter quitting;
+    quitting.owner = owner;
+    quitting.quitOnPage = 2;
+    CHECK(RunPrintJob(job, quitting));
+    CHECK_FALSE(quitting.ownerEnabledWhilePrinting);
+    CHECK(IsWindowEnabled(owner));
+    CHECK(quitting.started == 2);
+    CHECK(quitting.ended == 2);
+    CHECK(quitting.finished == 1);
+    CHECK(modal == std::vector<bool>{true, false});
+    MSG quit{};
+    CHECK(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    CHECK(quit.wParam == 5);
+    DestroyWindow(owner);
 }

@@ -85,6 +85,36 @@ TEST_CASE("the property dialog shows an item's values and applies them when it l
     CHECK(fixture.editor.Modified());
     CHECK(GetWindowLongPtrW(dialog, DWLP_USER) == 0);
     CHECK_FALSE(fixture.Shown(IDC_PROP_CAPTION));
+
+    // Aligned text needs a field before its option: one emptied in the dialog is named again.
+    DestroyWindow(dialog);
+    fixture.Open();
+    fixture.Set(IDC_PROP_FIELD, L"");
+    fixture.Deactivate();
+    CHECK(fixture.Line() == "Text 0,7,10,14,\"First\",.Text1,2");
+}
+
+TEST_CASE("a letter typed on the dialog starts a new caption; a text box, which has none, drops it")
+{
+    struct Case {
+        const wchar_t* item;
+        int focused;
+        const char* caption;
+        const char* field;
+    };
+    for (const Case& c : {Case{L"Text 10,7,90,14,\"Name\",.Text1\r\n", IDC_PROP_CAPTION, "Q", "Text1"},
+                          Case{L"TextBox 10,7,90,21,.Box1\r\n", IDC_PROP_FIELD, "", "Box1"}}) {
+        Fixture fixture(c.item, 2);
+        fixture.editor.pendingChar = L'Q';
+        HWND dialog = fixture.Open();
+        SendMessageW(dialog, WM_ACTIVATE, WA_ACTIVE, 0);
+        MSG message;
+        while (PeekMessageW(&message, dialog, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        CHECK(GetFocus() == GetDlgItem(dialog, c.focused));
+        CHECK(fixture.Text(IDC_PROP_CAPTION) == c.caption);
+        CHECK(fixture.Text(IDC_PROP_FIELD) == c.field);
+        CHECK(fixture.editor.pendingChar == 0);
+    }
 }
 
 TEST_CASE("the dialog's own properties: centring and a function typed with a blank")

@@ -244,6 +244,13 @@ TEST_CASE("a new dialog is inserted before the caret with its statements and the
           std::string::npos);
     CHECK(DialogFunctionSkeleton(editor, 0, [&] { return ++asked > 0; }).IsEmpty());
     CHECK(asked == 1);
+    DialogEditor dotNet;
+    dotNet.GetDialog().functionName.Assign(L"F");
+    CHECK(U8(DialogFunctionSkeleton(dotNet, 2, [] {
+              return true;
+          })).find("(DlgItem$, Action%, SuppValue&) As Boolean") != std::string::npos);
+    dotNet.GetDialog().functionFromSource = false;
+    CHECK(DialogFunctionSkeleton(dotNet, 0, [] { return false; }).IsEmpty());
 
     CHECK(opened.Saved() ==
           "Sub Main\r\nEnd Sub\r\n"
@@ -300,6 +307,13 @@ TEST_CASE("copying and pasting an item staggers and renames it inside the select
     {
         CHECK_FALSE(PasteDialogItems(editor, L"OKButton 1,1,1,1\r\nBeginning 1\r\n"));
         CHECK(editor.ItemCount() == 4);
+    }
+    SUBCASE("an item that joins no group is pasted after the selected button's whole group")
+    {
+        CHECK(PasteDialogItems(editor, L"Text 1,2,3,4,\"T\"\r\n"));
+        CHECK(editor.Selection() == 3);
+        CHECK(U8(editor.Item(3).GetKeyword()) == "Text");
+        CHECK(CountSubstring(WriteDialogSource(editor).Text(), L"OptionGroup") == 1);
     }
     SUBCASE("a pasted block replaces the items")
     {

@@ -6,6 +6,7 @@
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/commands/command_ids.h"
+#include "ide/frame/controls/tab_protocol.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/app_info.h"
 #include "ide/frame/window/editor_frame.h"
@@ -97,6 +98,15 @@ struct Frame {
             ++count;
         }
         return count;
+    }
+    /// Lays the frame out now and answers where a child went, in the frame's client coordinates.
+    RECT LaidOut(HWND child)
+    {
+        frame->ProcessNow(PendingUpdate::Layout);
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
     }
     void Drain()
     {
@@ -283,20 +293,13 @@ TEST_CASE("the debug panes take a third of the room, or reach down to the splitt
     ShowWindow(immediate, SW_SHOWNA);
     ShowWindow(f.window, SW_SHOWNA);
     REQUIRE(IsWindowVisible(immediate));
-    const auto paneRect = [&] {
-        f.frame->ProcessNow(PendingUpdate::Layout);
-        RECT rect;
-        GetWindowRect(immediate, &rect);
-        MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&rect), 2);
-        return rect;
-    };
     RECT status;
     GetWindowRect(GetDlgItem(f.window, IDE_CHILD_STATUSBAR), &status);
     MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&status), 2);
     const int bottom = status.top; // the room ends where the status bar begins
 
     f.frame->layout.splitter = 0;
-    const RECT automatic = paneRect();
+    const RECT automatic = f.LaidOut(immediate);
     const int top = automatic.top;
     CHECK(automatic.bottom - top == (bottom - top) / 3);
     CHECK(f.frame->layout.splitter < 0); // automatic, and where a drag would start
@@ -312,10 +315,17 @@ TEST_CASE("the debug panes take a third of the room, or reach down to the splitt
     for (const auto& c : cases) {
         CAPTURE(c.splitter);
         f.frame->layout.splitter = c.splitter;
-        const RECT panes = paneRect();
+        const RECT panes = f.LaidOut(immediate);
         CHECK(panes.top == top);
         CHECK(panes.bottom - panes.top == c.height);
     }
+
+    // A window lower than its bars has no room for the panes, and still keeps the code below them.
+    f.frame->layout.splitter = 0;
+    SetWindowPos(f.window, nullptr, 0, 0, 120, 60, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT squeezed = f.LaidOut(immediate);
+    CHECK(squeezed.bottom == squeezed.top);
+    CHECK(f.LaidOut(f.frame->windows.codePane).top >= squeezed.bottom);
 }
 
 TEST_CASE("dragging the splitter bar stays clear of both ends, and a cancelled drag keeps where the bar got to")
@@ -332,15 +342,8 @@ TEST_CASE("dragging the splitter bar stays clear of both ends, and a cancelled d
     const HWND immediate = child(IDE_CHILD_IMMEDIATE);
     f.frame->windows.codePane = child(IDE_CHILD_CODE); // the text areas, or stand-ins where there are none
     ShowWindow(f.window, SW_SHOWNA);
-    const auto place = [&](HWND window) {
-        f.frame->ProcessNow(PendingUpdate::Layout);
-        RECT rect;
-        GetWindowRect(window, &rect);
-        MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&rect), 2);
-        return rect;
-    };
-    const RECT panes = place(immediate);
-    const RECT code = place(f.frame->windows.codePane);
+    const RECT panes = f.LaidOut(immediate);
+    const RECT code = f.LaidOut(f.frame->windows.codePane);
     const int barY = (panes.bottom + code.top) / 2;
     const auto mouse = [&](UINT message, int y) {
         SendMessageW(f.window, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(20, y));
@@ -482,26 +485,86 @@ TEST_CASE("the object and procedure lists share the width in list mode 2; the pr
     RECT client;
     GetClientRect(f.window, &client);
     const int width = client.right; // no project pane
-    const auto placeOf = [&](HWND list) {
-        f.frame->ProcessNow(PendingUpdate::Layout);
-        RECT rect;
-        GetWindowRect(list, &rect);
-        MapWindowPoints(nullptr, f.window, reinterpret_cast<POINT*>(&rect), 2);
-        return rect;
-    };
 
     f.frame->settings.dialogMode = 2;
-    const RECT left = placeOf(objects);
-    const RECT right = placeOf(procedures);
+    const RECT left = f.LaidOut(objects);
+    const RECT right = f.LaidOut(procedures);
     CHECK(left.left == 0);
     CHECK(left.right - left.left == width / 2 - 4);
     CHECK(right.left == width + 4 - width / 2);
     CHECK(right.right - right.left == width / 2 - 4);
 
     f.frame->settings.dialogMode = 1;
-    const RECT alone = placeOf(procedures);
+    const RECT alone = f.LaidOut(procedures);
     const SIZE letter = kvb::ide::WindowRef(procedures).MeasureText(L"A");
     CHECK(alone.left == 0);
     CHECK(alone.right - alone.left == std::min(width, 30 * static_cast<int>(letter.cx)));
     CHECK_FALSE(IsWindowVisible(objects));
+}
+
+TEST_CASE("the sheet column stands at the code pane's left, over its client edge, and goes with the sheet tabs")
+{
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_SHEETTABS);
+    const HWND tabs = GetDlgItem(f.window, IDE_CHILD_SHEET_TABS);
+    const HWND code = f.frame->windows.codePane;
+    REQUIRE(tabs);
+    REQUIRE(code);
+    ShowWindow(f.window, SW_SHOWNA);
+
+    const RECT column = f.LaidOut(tabs);
+    const RECT pane = f.LaidOut(code);
+    CHECK(IsWindowVisible(tabs));
+    CHECK(column.right - column.left == SendMessageW(tabs, STM_GETCELLWIDTH, 0, 0));
+    CHECK(column.top == pane.top);
+    CHECK(column.bottom == pane.bottom);
+    // In the new look the column's own edge lines replace the code pane's left edge; the column lies above it.
+    const int overlap = IsNewLook() ? 2 : 0;
+    CHECK(pane.left == column.right - overlap);
+    const POINT onEdge = {column.right - 1, (column.top + column.bottom) / 2};
+    CHECK(ChildWindowFromPointEx(f.window, onEdge, CWP_SKIPINVISIBLE) == tabs);
+
+    f.frame->SetStyleBits(JM_STYLE_SHEETTABS, 0);
+    CHECK_FALSE(IsWindowVisible(tabs));
+    CHECK(f.LaidOut(code).left == column.left);
+}
+
+TEST_CASE("typing into a read-only code pane is the frame's: it says why, or offers to end the macro")
+{
+    Frame f(JM_OVERLAPPED_STYLE | JM_STYLE_STATUSBAR);
+    OA_IgnoreDialogsSet(TRUE);
+    const EditPane code = f.frame->CodePane();
+    const auto status = [&] {
+        wchar_t text[80] = {};
+        GetWindowTextW(GetDlgItem(f.window, IDE_CHILD_STATUSBAR), text, 80);
+        return std::wstring(text);
+    };
+
+    // An editor made read-only by its host tells the user so.
+    f.frame->SetReadOnly(true);
+    REQUIRE(code.IsReadOnly());
+    f.frame->focus.focusedPane = IDE_CHILD_CODE;
+    CHECK(f.frame->ProcessKey(WM_CHAR, 'A'));
+    CHECK(status() == L"Macro/module is read only.");
+    CHECK(f.frame->ProcessKey(WM_KEYDOWN, VK_DELETE));
+    CHECK_FALSE(f.frame->ProcessKey(WM_KEYDOWN, VK_LEFT)); // moving about is the pane's own
+    // A read-only debug pane with the focus keeps its keys.
+    f.frame->focus.focusedPane = IDE_CHILD_STACK;
+    CHECK_FALSE(f.frame->ProcessKey(WM_CHAR, 'A'));
+    f.frame->focus.focusedPane = IDE_CHILD_CODE;
+    f.frame->SetReadOnly(false);
+
+    // The code of a paused macro is read-only too: the frame asks whether to end it (a box the host hears of).
+    f.frame->CurrentSheet()->SetText(L"Sub Main\r\n\tStop\r\nEnd Sub\r\n");
+    CHECK(f.frame->RunCommand(CommandIdValue(CommandId::Run), false));
+    f.Drain();
+    REQUIRE(f.frame->CurrentSheetHoldsMacro());
+    REQUIRE(code.IsReadOnly());
+    f.frame->host.callbacks.notify = RecordNotification;
+    toldCodes.clear();
+    CHECK(f.frame->ProcessKey(WM_CHAR, 'A'));
+    CHECK(std::count(toldCodes.begin(), toldCodes.end(), JM_NOTIFY_MODALBEGIN) == 1);
+    CHECK(f.frame->CurrentSheetHoldsMacro()); // the box was not answered Yes
+    f.frame->host.callbacks.notify = nullptr;
+    f.frame->RunCommand(CommandIdValue(CommandId::End), false);
+    OA_IgnoreDialogsSet(FALSE);
 }

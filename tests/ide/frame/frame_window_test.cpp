@@ -5,6 +5,7 @@
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "tests/support/host.h"
 
+#include <korvane/codeunit.h>
 #include <korvane/editor.h>
 #include <shlobj.h>
 
@@ -205,6 +206,26 @@ TEST_CASE("an editor destroyed without being closed lets go of the host's event 
     CHECK(events.references == 1);
 }
 
+namespace {
+
+void __stdcall DestroyEditor(HWND editor) { DestroyWindow(editor); }
+
+} // namespace
+
+TEST_CASE("a code unit that outlives its editor goes on running and reports to nobody")
+{
+    HWND frame = JM_CreateOverlappedWindow(0, 0, 400, 300);
+    REQUIRE(frame);
+    auto* unit = reinterpret_cast<_CodeUnit*>(SendMessageW(frame, JMM_CODEUNIT, 0, 0)); // a reference of ours
+    REQUIRE(unit);
+    // The macro lets the host's events through, in which the host closes the editor; then it prints and pauses,
+    // which the editor's callback object would tell its editor.
+    SendMessageW(frame, JMM_DOEVENTSCALLBACK, 0, reinterpret_cast<LPARAM>(&DestroyEditor));
+    CHECK(CU_RunThisW(unit, L"Sub Main\r\nDoEvents\r\nDebug.Print \"after\"\r\nStop\r\nDebug.Print \"end\"\r\nEnd Sub\r\n"));
+    CHECK_FALSE(IsWindow(frame));
+    unit->Release();
+}
+
 TEST_CASE("letters typed into the code pane pass the frame's keys and reach the text")
 {
     Editor editor(JM_CreateOverlappedWindow(40, 40, 600, 400));
@@ -343,11 +364,22 @@ TEST_CASE("a child editor passes for an EDIT control whose text is the current s
     CHECK(SendMessageW(frame, WM_GETTEXT, 64, 0) == 0);
 
     // EDIT messages that the frame does not answer itself reach the code pane; undo follows the current sheet.
+    // An edit marks the text modified and tells the parent, as an EDIT control does.
+    SendMessageW(frame, EM_SETMODIFY, FALSE, 0);
+    Settle();
+    parentCommands.clear();
     SendMessageW(frame, EM_SETSEL, 0, 0);
     SendMessageW(frame, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"' note\r\n"));
+    Settle();
+    CHECK(std::count(parentCommands.begin(), parentCommands.end(), std::pair(7, EN_CHANGE)) >= 1);
+    CHECK(SendMessageW(frame, EM_GETMODIFY, 0, 0) == TRUE);
     CHECK(GetWindowTextLengthW(frame) == length + 8);
     CHECK(SendMessageW(frame, EM_CANUNDO, 0, 0) == TRUE);
     SendMessageW(frame, EM_UNDO, 0, 0);
+    CHECK(GetWindowTextLengthW(frame) == length);
+    CHECK(SendMessageW(frame, EM_GETMODIFY, 0, 0) == FALSE); // back to the text as it was
+    SendMessageW(frame, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"x"));
+    SendMessageW(frame, WM_UNDO, 0, 0);
     CHECK(GetWindowTextLengthW(frame) == length);
 
     for (int modified : {0, 1, 0}) {

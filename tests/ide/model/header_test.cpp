@@ -200,6 +200,14 @@ TEST_CASE("used modules are opened from the '#Uses lines, and the first that can
     CHECK(host.messages == std::vector<UINT>{564});
     CHECK(U8(sheet.View()->GetSelectedText()) == "'#Uses \"missing.bas\"\r\n");
     CHECK(sheet.UsedSheetCount() == 1);
+
+    // A name without a folder is the module's neighbour, wherever the current folder is.
+    host.Open(L"C:\\work\\tools.bas", Lines({L"Public Const Tool = 1"}));
+    Sheet& beside = host.Open(L"C:\\work\\c.kvb", Lines({L"'#Uses \"tools.bas\"", L"Sub Main()"}));
+    host.messages.clear();
+    beside.OpenUsedModules();
+    CHECK(host.messages.empty());
+    CHECK(beside.UsedSheetCount() == 1);
 }
 
 TEST_CASE("saving under a new name renames the module in the engine and asks for the stack and module list")

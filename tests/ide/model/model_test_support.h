@@ -86,7 +86,15 @@ public:
             if (name && lstrcmpiW(sheet->MacroName().Text(), name) == 0) return sheet;
         return nullptr;
     }
-    WString MapMacroName(const wchar_t* name, const wchar_t*) override { return WString(name); }
+    /// A name without a folder lies beside the module it is read from.
+    WString MapMacroName(const wchar_t* name, const wchar_t* relativeTo) override
+    {
+        const std::wstring plain = name ? name : L"";
+        const std::wstring base = relativeTo ? relativeTo : L"";
+        const size_t slash = base.rfind(L'\\');
+        if (plain.find(L'\\') != std::wstring::npos || slash == std::wstring::npos) return WString(plain.c_str());
+        return WString((base.substr(0, slash + 1) + plain).c_str());
+    }
     void OnSheetUnlinked(Sheet& sheet) override
     {
         if (current == &sheet) current = nullptr;

@@ -2,11 +2,13 @@
 #include <windows.h>
 
 #include "tests/ide/commands/scratch_folder.h"
+#include "tests/ide/references/module_file.h"
 #include "tests/ide/references/sample_library.h"
 #include "tests/support/host.h"
 
 #include <doctest.h>
 #include <korvane/automation.h>
+#include <korvane/codeunit.h>
 #include <korvane/editor.h>
 
 #include <cstdlib>
@@ -16,13 +18,15 @@
 #include <vector>
 
 using test_refs::kSampleGuid;
+using test_refs::SampleLine;
 using test_refs::SamplePath;
+using test_refs::WriteModuleFile;
 
 namespace {
 
 constexpr int kReferencesCommand = 338;
-constexpr int kInsertUsesCommand = 296;
 constexpr int kComList = 130;
+constexpr wchar_t kHostLibraryLine[] = L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#";
 constexpr wchar_t kUnknownLine[] = L"'#Reference {5E0B7A12-0000-0000-0000-00000000DEAD}#1.0#0#C:\\gone.tlb#Gone#";
 
 std::string Narrow(const std::wstring& text)
@@ -30,15 +34,6 @@ std::string Narrow(const std::wstring& text)
     std::string out;
     for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
     return out;
-}
-
-void WriteText(const std::wstring& path, const std::wstring& text)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    const std::string bytes(text.begin(), text.end());
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
 }
 
 void Settle()
@@ -65,6 +60,31 @@ struct Editor {
         return std::wstring(buffer.data(), static_cast<size_t>(copied));
     }
     HWND window;
+};
+
+struct Apartment {
+    Apartment() { CoInitialize(nullptr); }
+    ~Apartment() { CoUninitialize(); }
+};
+
+/// An editor window and a folder for its module file, with the sample library registered meanwhile.
+struct ModuleInEditor {
+    ModuleInEditor(const wchar_t* folderName, const wchar_t* fileName) : folder(folderName), path(folder / fileName)
+    {
+        REQUIRE(editor.window);
+    }
+    /// Writes the module file and opens it in the editor.
+    void Open(const std::wstring& text) const
+    {
+        WriteModuleFile(path, text);
+        REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    }
+
+    Apartment apartment;
+    test_refs::RegisteredSamples samples;
+    Editor editor;
+    ScratchFolder folder;
+    std::wstring path;
 };
 
 // ---- Driving the modal dialog from a timer of the test's thread ----
@@ -98,7 +118,7 @@ void CALLBACK LookForDialog(HWND, UINT, UINT_PTR timer, DWORD)
 }
 
 /// Runs the References command; `step` acts on the open dialog and ends it.
-void RunReferencesDialog(Editor& editor, std::function<void(HWND)> step)
+void RunReferencesDialog(const Editor& editor, std::function<void(HWND)> step)
 {
     dialogStep = std::move(step);
     dialogSeen = false;
@@ -107,6 +127,39 @@ void RunReferencesDialog(Editor& editor, std::function<void(HWND)> step)
     editor.S(WM_COMMAND, kReferencesCommand, 0);
     OA_IgnoreDialogsSet(TRUE);
     CHECK(dialogSeen);
+}
+
+// ---- The open-file dialog of "&Browse..." ----
+
+std::wstring pickedFile;
+HWND referencesDialog = nullptr;
+
+BOOL CALLBACK MatchFileDialog(HWND window, LPARAM param)
+{
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (window == referencesDialog || !IsWindowVisible(window) || lstrcmpW(name, L"#32770") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(param) = window;
+    return FALSE;
+}
+
+void CALLBACK PickFile(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), MatchFileDialog, reinterpret_cast<LPARAM>(&found));
+    if (!found) return;
+    KillTimer(nullptr, timer);
+    SetDlgItemTextW(found, 0x47C, pickedFile.c_str()); // the file name box
+    PostMessageW(found, WM_COMMAND, IDOK, 0);
+}
+
+/// Presses "&Browse..." and picks the file in the open-file dialog.
+void BrowseFor(HWND dialog, const std::wstring& file)
+{
+    referencesDialog = dialog;
+    pickedFile = file;
+    SetTimer(nullptr, 0, 50, PickFile);
+    SendMessageW(dialog, WM_COMMAND, 133, 0);
 }
 
 void CALLBACK PressOkLater(HWND window, UINT, UINT_PTR timer, DWORD)
@@ -158,20 +211,17 @@ std::vector<std::wstring> Lines(const std::wstring& text)
 } // namespace
 
 TEST_CASE("The references dialog: OK untouched keeps the module, a third library checked and moved is written by "
-          "priority, a line of no registered library stays")
+          "priority, a line of no registered library stays, the host's library is fixed and never written")
 {
-    CoInitialize(nullptr);
-    test_refs::RegisteredSamples samples;
-    Editor editor;
-    REQUIRE(editor.window);
-    ScratchFolder folder(L"kvb_references");
-    const std::wstring path = folder / L"Refs.kvb";
-    const std::wstring sampleLine = std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") +
-                                    L"#Korvane reference sample#Sample";
+    ModuleInEditor opened(L"kvb_references", L"Refs.kvb");
+    const Editor& editor = opened.editor;
+    const std::wstring sampleLine = SampleLine("1_0", L"#Sample");
     const std::wstring module =
-        sampleLine + L"\r\n" + kUnknownLine + L"\r\n'#Reference Tools>\r\nSub Main\r\nEnd Sub\r\n";
-    WriteText(path, module);
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+        sampleLine + L"\r\n'#Reference Tools>\r\n" + kUnknownLine + L"\r\nSub Main\r\nEnd Sub\r\n";
+    // The host's own library, added through the editor, which then looks its global names up afresh.
+    REQUIRE(editor.S(JMM_EXTENSIONNAMEPUT, 0, reinterpret_cast<LPARAM>(kHostLibraryLine)) == 0);
+    REQUIRE(editor.S(JMM_ADDEXTENSION) == 0);
+    opened.Open(module);
     REQUIRE(editor.Text(JMM_FILETEXT) == module);
 
     RunReferencesDialog(editor, [&](HWND dialog) {
@@ -203,23 +253,169 @@ TEST_CASE("The references dialog: OK untouched keeps the module, a third library
     const auto lines = Lines(editor.Text(JMM_FILETEXT));
     REQUIRE(lines.size() >= 6);
     CHECK(Narrow(lines[0]) == Narrow(sampleLine));
-    CHECK(lines[1].compare(0, 12, L"'#Reference ") == 0);
-    CHECK(lines[1] != sampleLine);
-    CHECK(Narrow(lines[2]) == Narrow(kUnknownLine));
-    CHECK(Narrow(lines[3]) == "'#Reference Tools>");
+    CHECK(Narrow(lines[1]) == "'#Reference Tools>");
+    CHECK(lines[2].compare(0, 13, L"'#Reference {") == 0);
+    CHECK(lines[2] != sampleLine);
+    CHECK(Narrow(lines[3]) == Narrow(kUnknownLine));
     CHECK(Narrow(lines[4]) == "Sub Main");
-    CoUninitialize();
+
+    // The host's library heads the list and cannot be moved, unchecked or written.
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, kComList);
+        REQUIRE(Narrow(ListTexts(dialog)[0]) == "OLE Automation (2.0)");
+        SendMessageW(list, LB_SETCURSEL, 0, 0);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kComList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        CHECK_FALSE(IsWindowEnabled(GetDlgItem(dialog, 131)));
+        CHECK_FALSE(IsWindowEnabled(GetDlgItem(dialog, 132)));
+        CHECK_FALSE(IsWindowVisible(GetDlgItem(dialog, 180))); // no name to give
+        SendMessageW(list, WM_CHAR, L' ', 1);
+        Settle();
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    CHECK(Narrow(Lines(editor.Text(JMM_FILETEXT))[0]) == Narrow(sampleLine));
+    CHECK(editor.Text(JMM_FILETEXT).find(L"00020430") == std::wstring::npos);
+}
+
+TEST_CASE("A line for a version between two registered ones is written back as the higher; an unknown one stays")
+{
+    ModuleInEditor opened(L"kvb_versions", L"Versions.kvb");
+    const Editor& editor = opened.editor;
+    opened.Open(std::wstring(L"'#Reference ") + kSampleGuid + L"#1.5#0#C:\\old.tlb#Old sample#Sample\r\n" +
+                kUnknownLine + L"\r\nSub Main\r\nEnd Sub\r\n");
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        const auto texts = ListTexts(dialog);
+        const int unknown = IndexOf(texts, L"Bad reference: Gone (1.0)");
+        CHECK(unknown >= 0);
+        CHECK(IndexOf(texts, L"Korvane reference sample (2.0)") == unknown + 1);
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    const auto lines = Lines(editor.Text(JMM_FILETEXT));
+    REQUIRE(lines.size() >= 3);
+    CHECK(Narrow(lines[0]) == Narrow(SampleLine("2_0", L"#Sample")));
+    CHECK(Narrow(lines[1]) == Narrow(kUnknownLine));
+}
+
+TEST_CASE("In the dialog a click in an entry's box checks it, a click on its text only selects it, and a name given "
+          "to a library becomes its alias")
+{
+    ModuleInEditor opened(L"kvb_named_refs", L"Named.kvb");
+    const Editor& editor = opened.editor;
+    opened.Open(L"Sub Main\r\nEnd Sub\r\n");
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, kComList);
+        const int sample = IndexOf(ListTexts(dialog), L"Korvane reference sample (2.0)");
+        REQUIRE(sample >= 0);
+        RECT item{};
+        SendMessageW(list, LB_GETITEMRECT, sample, reinterpret_cast<LPARAM>(&item));
+        const int middle = (item.top + item.bottom) / 2;
+        SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(item.left + 60, middle)); // on the text
+        SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(item.left + 60, middle));
+        Settle();
+        CHECK(SendMessageW(list, LB_GETCURSEL, 0, 0) == sample);
+        CHECK_FALSE(IsWindowVisible(GetDlgItem(dialog, 180))); // not checked: no name to give
+        SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(item.left + 4, middle)); // in the box
+        SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(item.left + 4, middle));
+        Settle();
+        REQUIRE(IsWindowVisible(GetDlgItem(dialog, 180)));
+        SetDlgItemTextW(dialog, 180, L"Smp");
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(SampleLine("2_0", L"#Smp") + L"\r\nSub Main\r\nEnd Sub\r\n"));
+}
+
+TEST_CASE("A module of the .NET dialect without .NET at hand: its assembly lines and, until the type libraries are "
+          "listed, its library lines come back; a library unchecked in the COM list goes")
+{
+    ModuleInEditor opened(L"kvb_net_refs", L"Net.kvb");
+    const Editor& editor = opened.editor;
+    const std::wstring sampleLine = SampleLine("2_0", L"#Sample");
+    const std::wstring assemblyLine = L"'#Reference #System, Version=4.0.0.0, Culture=neutral";
+    const std::wstring header = L"Attribute Language = \"KVB.NET\"\r\n";
+    const std::wstring code = L"Sub Main\r\nEnd Sub\r\n";
+    const std::wstring module = header + sampleLine + L"\r\n" + assemblyLine + L"\r\n" + code;
+    opened.Open(module);
+
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        CHECK(IsWindowVisible(GetDlgItem(dialog, 137)));
+        CHECK(IsDlgButtonChecked(dialog, 137) == BST_CHECKED);
+        CHECK(IsWindowVisible(GetDlgItem(dialog, 139)));
+        CHECK_FALSE(IsWindowVisible(GetDlgItem(dialog, kComList)));
+        PressOk(dialog);
+    });
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(module));
+
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        CheckRadioButton(dialog, 137, 138, 138);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(138, BN_CLICKED), 0);
+        HWND list = GetDlgItem(dialog, kComList);
+        REQUIRE(IsWindowVisible(list));
+        const int sample = IndexOf(ListTexts(dialog), L"Korvane reference sample (2.0)");
+        REQUIRE(sample >= 0);
+        SendMessageW(list, LB_SETCURSEL, sample, 0);
+        SendMessageW(list, WM_CHAR, L' ', 1); // unchecked
+        Settle();
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(header + assemblyLine + L"\r\n" + code));
 }
 
 namespace {
 
-std::wstring chosenFile;
-BOOL __stdcall ChooseFile(HWND, BOOL open, LPWSTR fileName)
+/// Whether the code unit knows the sample library's coclass for a module.
+bool EngineKnowsSample(const Editor& editor, const std::wstring& module)
 {
-    if (!open) return FALSE;
-    lstrcpyW(fileName, chosenFile.c_str());
-    return TRUE;
+    _CodeUnit* unit = reinterpret_cast<_CodeUnit*>(editor.S(JMM_CODEUNIT));
+    if (!unit) return false;
+    VARIANT types;
+    VariantInit(&types);
+    BSTR names = CU_ExtensionTypesW(unit, module.c_str(), &types);
+    bool found = false;
+    for (const wchar_t* p = names; p && *p; p += lstrlenW(p) + 1)
+        found |= lstrcmpW(p, L"ReferenceSample.SampleItem") == 0;
+    SysFreeString(names);
+    VariantClear(&types);
+    unit->Release();
+    return found;
 }
+
+} // namespace
+
+TEST_CASE("A library picked with Browse is registered, listed checked and selected, and written by OK; the module "
+          "keeps it when the code unit holds it")
+{
+    ModuleInEditor opened(L"kvb_browse_refs", L"Browse.kvb");
+    const Editor& editor = opened.editor;
+    GUID guid{};
+    IIDFromString(kSampleGuid, &guid);
+    UnRegisterTypeLib(guid, 2, 0, 0, SYS_WIN32);
+    opened.Open(L"Sub Main\r\nEnd Sub\r\n");
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        REQUIRE(IndexOf(ListTexts(dialog), L"Korvane reference sample (2.0)") < 0);
+        BrowseFor(dialog, SamplePath("2_0"));
+        Settle();
+        const int picked = IndexOf(ListTexts(dialog), L"Korvane reference sample (2.0)");
+        CHECK(picked >= 0);
+        CHECK(SendDlgItemMessageW(dialog, kComList, LB_GETCURSEL, 0, 0) == picked);
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) ==
+          Narrow(SampleLine("2_0", L"#ReferenceSample") + L"\r\nSub Main\r\nEnd Sub\r\n"));
+    ITypeLib* registered = nullptr;
+    REQUIRE(SUCCEEDED(LoadRegTypeLib(guid, 2, 0, 0, &registered)));
+    registered->Release();
+
+    // Now the code unit holds the library for the module, as it holds the host's own: it is still the module's.
+    REQUIRE(EngineKnowsSample(editor, opened.path));
+    const std::wstring written = editor.Text(JMM_FILETEXT);
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        const int entry = IndexOf(ListTexts(dialog), L"Korvane reference sample (2.0)");
+        CHECK(SendDlgItemMessageW(dialog, kComList, LB_GETCURSEL, 0, 0) == entry); // the first that is not fixed
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    CHECK(editor.Text(JMM_FILETEXT) == written);
+}
+
+namespace {
 
 std::vector<std::wstring> statusTexts;
 BOOL __stdcall KeepStatus(HWND, LPCWSTR text, BOOL important)
@@ -230,76 +426,90 @@ BOOL __stdcall KeepStatus(HWND, LPCWSTR text, BOOL important)
 
 } // namespace
 
-TEST_CASE("A '#Uses line for a picked module replaces the caret line, names the module relative to the sheet, and "
-          "undoes in one step")
+TEST_CASE("A module whose second reference the engine refuses says so, naming that line, and keeps none of them")
 {
-    Editor editor;
-    REQUIRE(editor.window);
-    ScratchFolder folder(L"kvb_uses");
-    CreateDirectoryW((folder / L"lib").c_str(), nullptr);
-    const std::wstring used = folder / L"lib\\Used.kvb";
-    const std::wstring main = folder / L"Main.kvb";
-    WriteText(used, L"Public Function Twice(x)\r\n\tTwice = 2 * x\r\nEnd Function\r\n");
-    WriteText(main, L"\r\nSub Main\r\n\tDebug.Print Twice(2)\r\nEnd Sub\r\n");
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(main.c_str())) == 0);
-    editor.S(JMM_FILECALLBACK, 0, reinterpret_cast<LPARAM>(ChooseFile));
-
-    chosenFile = used;
-    OA_IgnoreDialogsSet(FALSE);
-    editor.S(WM_COMMAND, kInsertUsesCommand, 0);
-    OA_IgnoreDialogsSet(TRUE);
-    const std::wstring withUses = L"'#Uses \"lib\\Used.kvb\"\r\nSub Main\r\n\tDebug.Print Twice(2)\r\nEnd Sub\r\n";
-    REQUIRE(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(withUses));
-
-    // Undone in one step.
-    editor.S(WM_UNDO, 0, 0);
-    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == "\r\nSub Main\r\n\tDebug.Print Twice(2)\r\nEnd Sub\r\n");
-}
-
-TEST_CASE("A module whose second reference the engine refuses says so, naming that line")
-{
-    Editor editor;
-    REQUIRE(editor.window);
+    ModuleInEditor opened(L"kvb_bad_refs", L"Bad.kvb");
+    const Editor& editor = opened.editor;
     editor.S(JMM_STATUSCALLBACK, 0, reinterpret_cast<LPARAM>(KeepStatus));
-    ScratchFolder folder(L"kvb_bad_refs");
-    const std::wstring path = folder / L"Bad.kvb";
-    WriteText(path, std::wstring(
-                        L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation#\r\n") +
-                        kUnknownLine +
-                        L"\r\n'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#x#y#\r\n"
-                        L"Sub Main\r\nEnd Sub\r\n");
     statusTexts.clear();
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    opened.Open(
+        std::wstring(L"'#Reference {00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation#\r\n") +
+        kUnknownLine + L"\r\n" + SampleLine("2_0", L"#") + L"\r\nSub Main\r\nEnd Sub\r\n");
     REQUIRE(statusTexts.size() == 1);
     CHECK(Narrow(statusTexts[0]) == "Bad reference: " + Narrow(kUnknownLine + 12));
+    CHECK_FALSE(EngineKnowsSample(editor, opened.path)); // the line after the bad one was withdrawn too
+}
+
+TEST_CASE("Damaged reference lines are reported when the module opens, and the dialog writes them back unchanged")
+{
+    const std::wstring huge =
+        L"'#Reference {5E0B7A12-0000-0000-0000-00000000BEEF}#1.0#0#" + std::wstring(1 << 20, L'x') + L"#Huge#";
+    struct Case {
+        std::wstring line;
+        bool refused; // by the engine, when the module opens
+    };
+    const Case cases[] = {
+        {L"'#Reference {5E0B7A12-3C44-XXXX}#1.0#0#C:\\x.tlb#Damaged#", true},
+        {std::wstring(L"'#Reference ") + kSampleGuid + L"#ffffffff.ffffffff#0#C:\\x.tlb#Huge version#", false},
+        {L"'#Reference {}C:\\nowhere\\lib.tlb", true},
+        {L"'#Reference {}C:\\windows\\win.ini", true},
+        {huge, true},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(Narrow(c.line.substr(0, 80)));
+        ModuleInEditor opened(L"kvb_damaged_refs", L"Damaged.kvb");
+        const Editor& editor = opened.editor;
+        editor.S(JMM_STATUSCALLBACK, 0, reinterpret_cast<LPARAM>(KeepStatus));
+        const std::wstring module = c.line + L"\r\nSub Main\r\nEnd Sub\r\n";
+        statusTexts.clear();
+        opened.Open(module);
+        CHECK(statusTexts.size() == (c.refused ? 1u : 0u));
+        if (!statusTexts.empty()) CHECK(statusTexts[0].compare(0, 15, L"Bad reference: ") == 0);
+        RunReferencesDialog(editor, [&](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDOK, 0); });
+        CHECK(editor.Text(JMM_FILETEXT) == module);
+    }
+}
+
+TEST_CASE("A module's references are in the code unit while its sheet is open, and leave with the sheet")
+{
+    ModuleInEditor opened(L"kvb_closed_refs", L"Closed.kvb");
+    const Editor& editor = opened.editor;
+    const std::wstring& path = opened.path;
+    editor.S(JMM_STYLEBITSPUT, JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS, JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.S(JMM_RUNCOMMAND, 0, LPARAM{300}) == 1); // a second sheet, so that closing removes the first
+    opened.Open(SampleLine("2_0", L"#") + L"\r\nSub Main\r\nEnd Sub\r\n");
+    REQUIRE(editor.S(JMM_SHEETCOUNT) == 2);
+    CHECK(EngineKnowsSample(editor, path));
+    CHECK(editor.S(JMM_CLOSESHEET, 0, LPARAM{0}) == 0);
+    REQUIRE(editor.S(JMM_SHEETCOUNT) == 1);
+    CHECK_FALSE(EngineKnowsSample(editor, path));
+
+    // Opened again, its references are applied again without complaint.
+    statusTexts.clear();
+    editor.S(JMM_STATUSCALLBACK, 0, reinterpret_cast<LPARAM>(KeepStatus));
+    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    CHECK(EngineKnowsSample(editor, path));
+    CHECK(statusTexts.empty());
 }
 
 TEST_CASE("A '#Reference line put into the code moves into the module's reference block")
 {
-    Editor editor;
-    REQUIRE(editor.window);
-    ScratchFolder folder(L"kvb_moved_refs");
-    const std::wstring path = folder / L"Moved.kvb";
-    WriteText(path, L"'#Reference Tools>\r\nSub Main\r\nEnd Sub\r\n");
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    ModuleInEditor opened(L"kvb_moved_refs", L"Moved.kvb");
+    const Editor& editor = opened.editor;
+    opened.Open(L"'#Reference Tools>\r\nSub Main\r\nEnd Sub\r\n");
     editor.S(JMM_SELSTARTPUT, 0, 0);
     editor.S(JMM_SELTEXTPUT, 0, reinterpret_cast<LPARAM>(L"'#Reference Other>\r\n"));
     Settle();
     CHECK(Narrow(editor.Text(JMM_FILETEXT)) == "'#Reference Tools>\r\n'#Reference Other>\r\nSub Main\r\nEnd Sub\r\n");
+    CHECK(editor.S(EM_GETMODIFY) != 0);
 }
 
 TEST_CASE("While the editor is read only the dialog toggles nothing and OK writes nothing")
 {
-    CoInitialize(nullptr);
-    test_refs::RegisteredSamples samples;
-    Editor editor;
-    REQUIRE(editor.window);
-    ScratchFolder folder(L"kvb_readonly_refs");
-    const std::wstring path = folder / L"ReadOnly.kvb";
-    const std::wstring module = std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") +
-                                L"#Korvane reference sample\r\nSub Main\r\nEnd Sub\r\n";
-    WriteText(path, module);
-    REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(path.c_str())) == 0);
+    ModuleInEditor opened(L"kvb_readonly_refs", L"ReadOnly.kvb");
+    const Editor& editor = opened.editor;
+    const std::wstring module = SampleLine("1_0", L"") + L"\r\nSub Main\r\nEnd Sub\r\n";
+    opened.Open(module);
     editor.S(JMM_READONLYPUT, 0, 1);
     RunReferencesDialog(editor, [&](HWND dialog) {
         HWND list = GetDlgItem(dialog, kComList);
@@ -312,7 +522,6 @@ TEST_CASE("While the editor is read only the dialog toggles nothing and OK write
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     });
     CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(module));
-    CoUninitialize();
 }
 
 namespace {
@@ -337,14 +546,11 @@ BOOL __stdcall WriteHostModule(HWND, LPCWSTR name, LPCWSTR text)
 
 TEST_CASE("A project module's references are its project's leading comments, written back through the host")
 {
-    CoInitialize(nullptr);
-    test_refs::RegisteredSamples samples;
-    Editor editor;
-    REQUIRE(editor.window);
+    ModuleInEditor opened(L"kvb_project_refs", L"unused.kvb"); // the host holds the modules
+    const Editor& editor = opened.editor;
     editor.S(JMM_READMACROCALLBACK, 0, reinterpret_cast<LPARAM>(ReadHostModule));
     editor.S(JMM_WRITEMACROCALLBACK, 0, reinterpret_cast<LPARAM>(WriteHostModule));
-    const std::wstring sampleLine =
-        std::wstring(L"'#Reference ") + kSampleGuid + L"#1.0#0#" + SamplePath("1_0") + L"#Korvane reference sample#";
+    const std::wstring sampleLine = SampleLine("1_0", L"#");
     const std::wstring project = L"' the project's notes\r\n" + sampleLine + L"\r\nModule1\r\n";
     hostModules = {{L"Proj>", project}, {L"Proj>Module1", L"Sub Main\r\nEnd Sub\r\n"}};
     REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(L"Proj>Module1")) == 0);
@@ -361,5 +567,4 @@ TEST_CASE("A project module's references are its project's leading comments, wri
     });
     // The notes stay, the unchecked library goes, the module list is the project's own.
     CHECK(Narrow(hostModules[L"Proj>"]) == "' the project's notes\r\nModule1\r\n");
-    CoUninitialize();
 }

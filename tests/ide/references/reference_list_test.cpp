@@ -6,6 +6,7 @@
 #include "library/ide_services.h"
 #include "tests/ide/references/reference_support.h"
 #include "tests/ide/references/sample_library.h"
+#include "tests/support/fake_net_bridge.h"
 
 #include <doctest.h>
 
@@ -92,6 +93,12 @@ TEST_CASE("The host's libraries are fixed at the top and never written; the modu
     CHECK(Order(list) == "Delta (fixed), Charlie (fixed), Alpha (checked), Bravo");
     CHECK(list.FirstFreeIndex() == 2);
     CHECK(Narrow(Block(list)) == "'#Reference {A}#1.0#0#C:\\lib.tlb#Alpha\r\n");
+    // A library picked from a file afterwards comes last, below the fixed ones, and is written.
+    auto picked = Candidate(L"Aardvark", L"{P}", L"1.0", 1, 0);
+    picked->checked = true;
+    CHECK(list.AddCandidate(std::move(picked), true) == 4);
+    CHECK(Narrow(Block(list)) ==
+          "'#Reference {P}#1.0#0#C:\\lib.tlb#Aardvark\r\n'#Reference {A}#1.0#0#C:\\lib.tlb#Alpha\r\n");
 
     // Entries above the lowest fixed one are fixed too, and a list of fixed entries only selects its last.
     ReferenceList hosts(env, false);
@@ -167,6 +174,17 @@ TEST_CASE("Registered versions of a library: a line names the same version, else
                                              SamplePath("2_0") + L"#Korvane reference sample\r\n")
                                                 .c_str()));
 
+        // A version too large for a library, or one that overflows, takes no registered version: it stays itself.
+        for (const wchar_t* version : {L"10000.0", L"ffffffff.ffffffff"}) {
+            ReferenceList huge(env, false);
+            AddSampleCandidates(huge);
+            const std::wstring hugeLine =
+                std::wstring(L"'#Reference ") + kSampleGuid + L"#" + version + L"#0#C:\\x.tlb#Huge#\r\n";
+            huge.Finish(hugeLine.c_str(), {});
+            CHECK(huge.Count() == 3);
+            CHECK(Narrow(Block(huge)) == Narrow(hugeLine.c_str()));
+        }
+
         // The same version is taken at once, and resolving names the library.
         ReferenceList exact(env, false);
         AddSampleCandidates(exact);
@@ -189,7 +207,16 @@ TEST_CASE("Registered versions of a library: a line names the same version, else
               Narrow((std::wstring(L"'#Reference ") + kSampleGuid + L"#2.0#0#").c_str()));
         loaded->Release();
     }
+    // A library picked from its file is registered, so that the module's line finds it later.
+    GUID guid{};
+    IIDFromString(kSampleGuid, &guid);
+    ITypeLib* registered = nullptr;
+    REQUIRE(FAILED(LoadRegTypeLib(guid, 2, 0, 0, &registered)));
     HRESULT failure = S_OK;
+    CHECK(ReadTypeLibFile(SamplePath("2_0").c_str(), failure));
+    REQUIRE(SUCCEEDED(LoadRegTypeLib(guid, 2, 0, 0, &registered)));
+    registered->Release();
+    UnRegisterTypeLib(guid, 2, 0, 0, SYS_WIN32);
     CHECK_FALSE(ReadTypeLibFile(L"C:\\windows\\win.ini", failure)); // not a type library: passed over
     CHECK(failure == S_FALSE);
     CoUninitialize();
@@ -199,88 +226,23 @@ TEST_CASE("Registered versions of a library: a line names the same version, else
 
 namespace {
 
-/// The managed bridge as the references use it: names compare by their first part, versions by their Version.
-class FakeBridge final : public IDispatch {
-public:
-    HRESULT __stdcall QueryInterface(REFIID iid, void** out) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IDispatch) {
-            *out = this;
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG __stdcall AddRef() override { return ++refs; }
-    ULONG __stdcall Release() override { return --refs; }
-    HRESULT __stdcall GetTypeInfoCount(UINT* count) override { return *count = 0, S_OK; }
-    HRESULT __stdcall GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT __stdcall GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override
-    {
-        for (int i = 0; i < 6; ++i)
-            if (lstrcmpiW(names[0], kMethods[i]) == 0) return ids[0] = i + 1, S_OK;
-        ids[0] = DISPID_UNKNOWN;
-        return DISP_E_UNKNOWNNAME;
-    }
-    HRESULT __stdcall Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                             UINT*) override
-    {
-        ++calls;
-        auto arg = [&](UINT i) { return std::wstring(params->rgvarg[params->cArgs - 1 - i].bstrVal); };
-        VariantInit(result);
-        switch (id) {
-        case 1: // ReferenceMatch
-            V_VT(result) = VT_BOOL;
-            V_BOOL(result) = Simple(arg(0)) == Simple(arg(1)) ? VARIANT_TRUE : VARIANT_FALSE;
-            return S_OK;
-        case 2: // ReferenceBetter
-            V_VT(result) = VT_BOOL;
-            V_BOOL(result) = Version(arg(0)) > Version(arg(1)) ? VARIANT_TRUE : VARIANT_FALSE;
-            return S_OK;
-        case 3: // LoadAssembly
-        case 4: // LoadAssemblyFile
-            V_VT(result) = VT_DISPATCH;
-            V_DISPATCH(result) = arg(0).find(L"Missing") == std::wstring::npos ? this : nullptr;
-            if (V_DISPATCH(result)) AddRef();
-            return S_OK;
-        case 5: // GetAssemblyName
-            V_VT(result) = VT_BSTR;
-            V_BSTR(result) = SysAllocString(L"Tools, Version=3.0.0.0, processorArchitecture=MSIL");
-            return S_OK;
-        case 6: // GAC
-            V_VT(result) = VT_BSTR;
-            V_BSTR(result) = SysAllocString(L"System, Version=2.0.0.0, Culture=neutral, processorArchitecture=MSIL\r\n"
-                                            L"System, Version=4.0.0.0, Culture=neutral, processorArchitecture=MSIL\r\n"
-                                            L"Native, Version=1.0.0.0, processorArchitecture=AMD64\r\n");
-            return S_OK;
-        default: return DISP_E_MEMBERNOTFOUND;
-        }
-    }
-
-    ULONG refs = 1;
-    int calls = 0;
-
-private:
-    static std::wstring Simple(const std::wstring& name) { return name.substr(0, name.find(L',')); }
-    static std::wstring Version(const std::wstring& name)
-    {
-        const size_t at = name.find(L"Version=");
-        return at == std::wstring::npos ? std::wstring() : name.substr(at + 8, name.find(L',', at) - at - 8);
-    }
-    static constexpr const wchar_t* kMethods[6] = {L"ReferenceMatch",   L"ReferenceBetter", L"LoadAssembly",
-                                                   L"LoadAssemblyFile", L"GetAssemblyName", L"GAC"};
-};
+std::vector<test::FakeNetBridge::Assembly> SomeAssemblies()
+{
+    return {{L"System, Version=2.0.0.0, Culture=neutral, processorArchitecture=MSIL", L""},
+            {L"System, Version=4.0.0.0, Culture=neutral, processorArchitecture=MSIL", L""},
+            {L"Native, Version=1.0.0.0, processorArchitecture=AMD64", L""},
+            {L"Tools, Version=3.0.0.0, processorArchitecture=MSIL", L"C:\\bin\\Tools.dll"}};
+}
 
 } // namespace
 
 TEST_CASE("Assemblies: the cache for this processor, a module line on its best match, a file, the bridge's answers")
 {
-    FakeBridge bridge;
+    const auto bridge = kvb::MakeCom<test::FakeNetBridge>(SomeAssemblies());
     test_refs::Environment env;
-    env.bridge = &bridge;
+    env.bridge = bridge.Get();
     std::vector<std::unique_ptr<Reference>> found;
-    EnumGacAssemblies(&bridge, found);
+    EnumGacAssemblies(bridge.Get(), found);
     REQUIRE(found.size() == 2); // the AMD64 assembly is left out
 
     ReferenceList list(env, true);
@@ -303,10 +265,13 @@ TEST_CASE("Assemblies: the cache for this processor, a module line on its best m
     CHECK(Narrow(Block(list)) == "'#Reference #System, Version=4.0.0.0, Culture=neutral, processorArchitecture=MSIL\r\n"
                                  "'#Reference #Missing, Version=1.0.0.0\r\n");
 
-    auto picked = ReadAssemblyFile(&bridge, L"C:\\bin\\Tools.dll");
+    auto picked = ReadAssemblyFile(bridge.Get(), L"C:\\bin\\Tools.dll");
     REQUIRE(picked);
     CHECK(Narrow(picked->GetText()) == "#Tools, Version=3.0.0.0, processorArchitecture=MSIL, Path=C:\\bin\\Tools.dll");
-    CHECK(bridge.refs == 1);
+    picked->Resolve(env);
+    CHECK(picked->resolved);
+    CHECK_FALSE(ReadAssemblyFile(bridge.Get(), L"C:\\bin\\Other.dll"));
+    CHECK(bridge->LiveAssemblies() == 0); // every loaded assembly was let go
 }
 
 TEST_CASE("Without .NET the bridge is null: assembly lines match nothing, do not resolve, and are written back")

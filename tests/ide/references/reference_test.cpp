@@ -193,13 +193,30 @@ TEST_CASE("OK keeps the lines that no list took where they stood around the list
     const wchar_t* module = L"' container notes\r\n"
                             L"'#Reference {a}#1.0#0#p#d\r\n"
                             L"'#Reference Tools>\r\n"
+                            L"'#Reference {b}#1.0#0#p#d\r\n"
                             L"'#Reference #System, Version=4.0.0.0\r\n";
-    // Outside .NET: the project and assembly lines survive; the type-library list took its line.
-    CHECK(Narrow(ComposeReferenceBlock(module, L"'#Reference {a}#1.0#0#p#d\r\n", true, false)) == Narrow(module));
-    CHECK(Narrow(ComposeReferenceBlock(module, L"'#Reference {b}#2.0#0#p#d\r\n", true, false)) ==
-          "' container notes\r\n'#Reference {b}#2.0#0#p#d\r\n'#Reference Tools>\r\n"
-          "'#Reference #System, Version=4.0.0.0\r\n");
-    // The type-library list never shown: its lines stay, in front of the assemblies.
-    CHECK(Narrow(ComposeReferenceBlock(module, L"'#Reference #System, Version=2.0.0.0\r\n", false, true)) ==
-          "' container notes\r\n'#Reference {a}#1.0#0#p#d\r\n'#Reference #System, Version=2.0.0.0\r\n");
+    struct Case {
+        const wchar_t* block;
+        bool typeLibsListed, assembliesListed;
+        const char* written;
+    };
+    const Case cases[] = {
+        // Outside .NET the project and assembly lines stay; untouched, the block reads as before.
+        {L"'#Reference {a}#1.0#0#p#d\r\n'#Reference {b}#1.0#0#p#d\r\n", true, false,
+         "' container notes\r\n'#Reference {a}#1.0#0#p#d\r\n'#Reference Tools>\r\n'#Reference {b}#1.0#0#p#d\r\n"
+         "'#Reference #System, Version=4.0.0.0\r\n"},
+        // A line the lists did not write again leaves its kept neighbour where the line before it stood.
+        {L"'#Reference {b}#1.0#0#p#d\r\n'#Reference {c}#2.0#0#p#d\r\n", true, false,
+         "' container notes\r\n'#Reference Tools>\r\n'#Reference {b}#1.0#0#p#d\r\n"
+         "'#Reference #System, Version=4.0.0.0\r\n'#Reference {c}#2.0#0#p#d\r\n"},
+        // The type-library list never shown: its lines stay, in front of the assemblies, whose list took the project.
+        {L"'#Reference #System, Version=2.0.0.0\r\n", false, true,
+         "' container notes\r\n'#Reference {a}#1.0#0#p#d\r\n'#Reference {b}#1.0#0#p#d\r\n"
+         "'#Reference #System, Version=2.0.0.0\r\n"},
+        {L"", true, true, "' container notes\r\n"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(Narrow(c.block));
+        CHECK(Narrow(ComposeReferenceBlock(module, c.block, c.typeLibsListed, c.assembliesListed)) == c.written);
+    }
 }

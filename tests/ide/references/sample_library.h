@@ -21,6 +21,15 @@ inline std::wstring SamplePath(const char* version)
     return wide;
 }
 
+/// The module line the dialog writes for a registered version ("1_0" or "2_0"), then `rest` (the alias part).
+inline std::wstring SampleLine(const char* version, const wchar_t* rest)
+{
+    std::wstring number(version, version + 3);
+    number[1] = L'.';
+    return std::wstring(L"'#Reference ") + kSampleGuid + L"#" + number + L"#0#" + SamplePath(version) +
+           L"#Korvane reference sample" + rest;
+}
+
 /// Both versions, registered while the test runs.
 struct RegisteredSamples {
     RegisteredSamples()

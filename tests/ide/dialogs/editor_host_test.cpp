@@ -1,0 +1,341 @@
+// The dialog editor as a host's user meets it: opened by the editor window's command, worked with the real pointer
+// and keyboard, and saved into the sheet; and printing on a machine without a printer.
+#include <doctest.h>
+
+#include "ide/frame/controls/toolbar_protocol.h"
+#include "tests/support/host.h"
+
+#include <korvane/automation.h>
+#include <korvane/editor.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace kvb::ide;
+
+namespace {
+
+constexpr int kPaletteId = 171;
+constexpr int kCommandBarId = 170;
+constexpr int kFunctionEdit = 138;
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+std::wstring WindowText(HWND window)
+{
+    wchar_t text[4096] = {};
+    GetWindowTextW(window, text, 4096);
+    return text;
+}
+
+std::wstring EditorText(HWND editor)
+{
+    std::vector<wchar_t> text(8192, L'\0');
+    SendMessageW(editor, JMM_TEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    return text.data();
+}
+
+// ---- the real pointer and keyboard ----
+
+void Send(std::initializer_list<INPUT> inputs)
+{
+    std::vector<INPUT> all(inputs);
+    SendInput(static_cast<UINT>(all.size()), all.data(), sizeof(INPUT));
+}
+
+INPUT MouseAt(POINT screen, DWORD flags = 0)
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(screen.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+    input.mi.dy = MulDiv(screen.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+    return input;
+}
+
+void Click(POINT screen)
+{
+    Send({MouseAt(screen), MouseAt(screen, MOUSEEVENTF_LEFTDOWN), MouseAt(screen, MOUSEEVENTF_LEFTUP)});
+}
+
+void Key(WORD key)
+{
+    INPUT down{}, up{};
+    down.type = up.type = INPUT_KEYBOARD;
+    down.ki.wVk = up.ki.wVk = key;
+    up.ki.dwFlags = KEYEVENTF_KEYUP;
+    Send({down, up});
+}
+
+POINT Center(HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+POINT ButtonCenter(HWND toolbar, int id)
+{
+    RECT rect{};
+    SendMessageW(toolbar, TBM_GETBUTTONRECT, id, reinterpret_cast<LPARAM>(&rect));
+    POINT center{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ClientToScreen(toolbar, &center);
+    return center;
+}
+
+// ---- the windows of the editor ----
+
+struct ClassSearch {
+    const wchar_t* name;
+    HWND found;
+};
+
+BOOL CALLBACK MatchClass(HWND child, LPARAM data)
+{
+    auto* search = reinterpret_cast<ClassSearch*>(data);
+    wchar_t name[64] = {};
+    GetClassNameW(child, name, 64);
+    if (lstrcmpW(name, search->name) != 0) return TRUE;
+    search->found = child;
+    return FALSE;
+}
+
+HWND FindChildOfClass(HWND parent, const wchar_t* className)
+{
+    ClassSearch search{className, nullptr};
+    EnumChildWindows(parent, MatchClass, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+/// A point of the dialog being edited, in its units, on the screen.
+POINT UnitsOnScreen(HWND editor, HWND surface, int x, int y)
+{
+    RECT mapped{x, 2 * y, 0, 0};
+    MapDialogRect(editor, &mapped);
+    POINT point{mapped.left / 2, mapped.top / 3};
+    ClientToScreen(surface, &point);
+    return point;
+}
+
+/// Runs one step each time the timer fires while a modal loop waits, until the steps are done or one fails to
+/// find what it waits for.
+struct Script {
+    std::vector<std::function<bool()>> steps;
+    size_t next = 0;
+    int waited = 0;
+    bool stuck = false;
+    std::function<void()> rescue;
+};
+Script* running = nullptr;
+
+void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD)
+{
+    Script& script = *running;
+    // Once stuck, the rescue runs on every tick until the modal loops have all ended.
+    if (script.stuck) {
+        if (script.rescue) script.rescue();
+        return;
+    }
+    if (script.next >= script.steps.size()) return;
+    if (script.steps[script.next]()) {
+        ++script.next;
+        script.waited = 0;
+    } else if (++script.waited > 40) {
+        script.stuck = true;
+    }
+}
+
+void Play(Script& script, const std::function<void()>& modal)
+{
+    running = &script;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, RunStep);
+    modal();
+    KillTimer(nullptr, timer);
+    running = nullptr;
+}
+
+constexpr int kCodePane = 106;
+
+/// Lets the editor window serve what it posted to itself.
+void Settle()
+{
+    const DWORD until = GetTickCount() + 300;
+    test::PumpUntil([&] { return GetTickCount() > until; });
+}
+
+/// An editor window in front, its code pane with the focus, holding `text`.
+HWND OpenEditorWindow(const wchar_t* text)
+{
+    HWND window = JM_CreateOverlappedWindow(20, 20, 800, 600);
+    if (!window) return nullptr;
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    SendMessageW(window, JMM_TEXTPUT, 0, reinterpret_cast<LPARAM>(text));
+    SetFocus(GetDlgItem(window, kCodePane));
+    Settle();
+    return window;
+}
+
+/// The dialogs show for these tests: a timer answers them.
+struct ShownDialogs {
+    ShownDialogs() { OA_IgnoreDialogsSet(FALSE); }
+    ~ShownDialogs() { OA_IgnoreDialogsSet(TRUE); }
+};
+
+std::vector<int> hostCommands;
+BOOL __stdcall CommandHook(HWND, int code)
+{
+    hostCommands.push_back(code);
+    return code == JM_CMD_HELP || code == JM_CMD_TOPICSEARCH; // the help file is the host's
+}
+
+} // namespace
+
+TEST_CASE("a new dialog drawn with the pointer, named in its properties and saved with its function skeleton")
+{
+    const ShownDialogs shown;
+    HWND window = OpenEditorWindow(L"Sub Main\r\nEnd Sub\r\n");
+    REQUIRE(window);
+    SendMessageW(window, JMM_COMMANDCALLBACK, 0, reinterpret_cast<LPARAM>(&CommandHook));
+    SendMessageW(window, JMM_SELSTARTPUT, 0, 12); // on the End Sub line
+
+    HWND editor = nullptr, surface = nullptr, palette = nullptr, commands = nullptr, properties = nullptr;
+    bool okToolDisabled = false;
+    std::wstring statusAfterDrag;
+    hostCommands.clear();
+    Script script;
+    auto dialogTitled = [](const wchar_t* title) { return FindWindowW(L"#32770", title); };
+    script.steps = {
+        [&] {
+            editor = dialogTitled(L"UserDialog Editor");
+            if (!editor) return false;
+            // The keyboard's F1 goes to the window in front.
+            if (GetForegroundWindow() != editor) {
+                SetForegroundWindow(editor);
+                return false;
+            }
+            surface = FindChildOfClass(editor, L"KV_JM_DialogView.9");
+            palette = GetDlgItem(editor, kPaletteId);
+            commands = GetDlgItem(editor, kCommandBarId);
+            REQUIRE(surface);
+            Click(ButtonCenter(palette, 411));
+            return true;
+        },
+        [&] {
+            if (SendMessageW(palette, TBM_ISRAISED, 411, 0) != 0) return false;
+            Click(UnitsOnScreen(editor, surface, 100, 70));
+            return true;
+        },
+        [&] {
+            okToolDisabled = SendMessageW(palette, TBM_ISENABLED, 411, 0) == 0;
+            if (!okToolDisabled) return false;
+            // A drag from inside the button that would put its corner at 13, 11.
+            const POINT from = UnitsOnScreen(editor, surface, 105, 75);
+            const POINT corner = UnitsOnScreen(editor, surface, 100, 70),
+                        target = UnitsOnScreen(editor, surface, 13, 11);
+            const POINT to{from.x + target.x - corner.x, from.y + target.y - corner.y};
+            Send({MouseAt(from), MouseAt(from, MOUSEEVENTF_LEFTDOWN), MouseAt({from.x - 4, from.y - 4}),
+                  MouseAt({(from.x + to.x) / 2, (from.y + to.y) / 2}), MouseAt(to), MouseAt(to, MOUSEEVENTF_LEFTUP)});
+            return true;
+        },
+        [&] {
+            statusAfterDrag = WindowText(GetDlgItem(editor, 107));
+            if (statusAfterDrag.find(L"OKButton 10,14,") == std::wstring::npos) return false;
+            // A double click on the dialog's free surface opens its properties.
+            const POINT free = UnitsOnScreen(editor, surface, 300, 150);
+            Send({MouseAt(free), MouseAt(free, MOUSEEVENTF_LEFTDOWN), MouseAt(free, MOUSEEVENTF_LEFTUP),
+                  MouseAt(free, MOUSEEVENTF_LEFTDOWN), MouseAt(free, MOUSEEVENTF_LEFTUP)});
+            return true;
+        },
+        [&] {
+            properties = dialogTitled(L"Edit UserDialog Properties");
+            if (!properties) return false;
+            SetDlgItemTextW(properties, kFunctionEdit, L"DialogFunc");
+            Click(Center(GetDlgItem(properties, IDCANCEL)));
+            return true;
+        },
+        [&] {
+            if (IsWindow(properties) || GetForegroundWindow() != editor) return false;
+            Key(VK_F1);
+            return true;
+        },
+        [&] {
+            if (std::find(hostCommands.begin(), hostCommands.end(), JM_CMD_HELP) == hostCommands.end()) return false;
+            Click(ButtonCenter(commands, 461));
+            return true;
+        },
+        [&] {
+            HWND question = FindWindowW(L"#32770", nullptr);
+            if (!question || question == editor) return false;
+            PostMessageW(question, WM_COMMAND, IDYES, 0);
+            return true;
+        },
+    };
+    script.rescue = [&] {
+        HWND box = FindWindowW(L"#32770", nullptr);
+        if (box && box != editor) {
+            SendMessageW(box, WM_ACTIVATE, WA_INACTIVE, 0); // a property dialog closes this way
+            PostMessageW(box, WM_COMMAND, IDNO, 0);
+        } else if (editor && IsWindow(editor)) {
+            PostMessageW(editor, WM_COMMAND, IDCANCEL, 0);
+        }
+    };
+    Play(script, [&] { SendMessageW(window, JMM_HOSTCOMMAND, JM_CMD_USERDIALOG, 1); });
+    CHECK_FALSE(script.stuck);
+    CAPTURE(script.next);
+    CHECK(okToolDisabled);
+    CHECK(Narrow(statusAfterDrag) == "0: OKButton 10,14,90,21");
+
+    const std::string text = Narrow(EditorText(window));
+    CHECK(text.rfind("Sub Main\r\n"
+                     "\tBegin Dialog UserDialog 400,203,.DialogFunc ' %GRID:10,7,1,1\r\n"
+                     "\t\tOKButton 10,14,90,21\r\n"
+                     "\tEnd Dialog\r\n"
+                     "\tDim dlg As UserDialog\r\n"
+                     "\tDialog dlg\r\n"
+                     "End Sub\r\n",
+                     0) == 0);
+    CHECK(text.find("Private Function DialogFunc(DlgItem$, Action%, SuppValue?) As Boolean\r\n") != std::string::npos);
+    CHECK(text.find("\tEnd Select\r\nEnd Function\r\n") != std::string::npos);
+
+    // Back in the editor window, F1 is the window's own again.
+    hostCommands.clear();
+    SetFocus(GetDlgItem(window, kCodePane));
+    Settle();
+    Key(VK_F1);
+    Settle();
+    CHECK(std::count(hostCommands.begin(), hostCommands.end(), JM_CMD_TOPICSEARCH) == 1);
+    DestroyWindow(window);
+}
+
+TEST_CASE("printing without a printer says which module cannot be printed")
+{
+    const ShownDialogs shown;
+    HWND window = OpenEditorWindow(L"Sub Main\r\nEnd Sub\r\n");
+    REQUIRE(window);
+    std::vector<std::wstring> messages;
+    Script script;
+    script.steps = {[&] {
+        HWND box = FindWindowW(L"#32770", nullptr);
+        if (!box) return false;
+        messages.push_back(WindowText(GetDlgItem(box, 0xFFFF)));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return true;
+    }};
+    script.rescue = [] {
+        if (HWND box = FindWindowW(L"#32770", nullptr)) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    };
+    Play(script, [&] { SendMessageW(window, JMM_HOSTCOMMAND, JM_CMD_PRINT, 1); });
+    REQUIRE(messages.size() == 1);
+    const std::wstring caption = [&] {
+        wchar_t name[256] = {};
+        SendMessageW(window, JMM_MACRONAME, 256, reinterpret_cast<LPARAM>(name));
+        return std::wstring(name);
+    }();
+    CAPTURE(Narrow(caption));
+    CHECK(Narrow(messages[0]).rfind("Cannot print '", 0) == 0);
+    CHECK(messages[0].find(L"'.") != std::wstring::npos);
+    DestroyWindow(window);
+}
