@@ -23,7 +23,7 @@
 namespace kvb::ide {
 namespace {
 
-constexpr UINT kInitDone = WM_USER + 0x100;    // posted by the initialisation: the keyboard hook goes on
+constexpr UINT kInitDone = WM_USER + 0x100;       // posted by the initialisation: the keyboard hook goes on
 constexpr UINT kShowLiveObject = WM_USER + 0x101; // lParam: the state
 constexpr int kTabStop = 1000;
 constexpr int kNoMember = -1;
@@ -73,10 +73,7 @@ struct BrowseDlgState {
     bool noTypes = false;
 };
 
-BrowseDlgState* StateOf(HWND dialog)
-{
-    return reinterpret_cast<BrowseDlgState*>(GetWindowLongPtrW(dialog, DWLP_USER));
-}
+BrowseDlgState* StateOf(HWND dialog) { return reinterpret_cast<BrowseDlgState*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
 
 ComboBoxRef Combo(HWND dialog, int id) { return ComboBoxRef{GetDlgItem(dialog, id)}; }
 ListBoxRef List(HWND dialog, int id) { return ListBoxRef{GetDlgItem(dialog, id)}; }
@@ -138,9 +135,12 @@ WString NetMemberLine(WString line, bool staticMember)
 {
     const int paren = line.FindChar(L'(');
     const int blank = line.FindChar(L' ');
-    if (paren >= 0 && (blank < 0 || paren < blank)) line.Insert(L"\t", paren);
-    else if (blank >= 0) line.SetCharAt(blank, L'\t');
-    else line.Append(L"\t");
+    if (paren >= 0 && (blank < 0 || paren < blank))
+        line.Insert(L"\t", paren);
+    else if (blank >= 0)
+        line.SetCharAt(blank, L'\t');
+    else
+        line.Append(L"\t");
     if (staticMember) line.Insert(L"#", line.FindChar(L'\t') + 1);
     return line;
 }
@@ -173,7 +173,8 @@ void FillLibraryList(HWND dialog, BrowseDlgState& state, BrowseContext& context)
         if (box.FindStringExact(text.Text()) >= 0) continue;
         const int added = box.AddString(text.Text());
         if (added >= 0)
-            box.SetItemData(added, reinterpret_cast<LPARAM>(library->name.IsEmpty() ? state.context.firstLibrary : library));
+            box.SetItemData(added,
+                            reinterpret_cast<LPARAM>(library->name.IsEmpty() ? state.context.firstLibrary : library));
     }
 }
 
@@ -217,8 +218,13 @@ void FillAllLibrariesTypes(HWND dialog, BrowseDlgState& state)
     fill(contexts[0], false, nullptr);
     fill(contexts[1], false, nullptr);
     fill(contexts[2], true, frame.CurrentSourceRootType());
-    fill(frame.symbols.sheetEngine, true, nullptr);
-    fill(frame.symbols.sheetSource, true, nullptr);
+    if (Sheet* sheet = frame.CurrentSheet()) {
+        // The module's own types, then the public ones of the modules it uses.
+        for (BrowseContext* context : sheet->TypeListContexts(false)) fill(context, true, nullptr);
+    } else {
+        fill(frame.symbols.sheetEngine, true, nullptr);
+        fill(frame.symbols.sheetSource, true, nullptr);
+    }
     fill(&state.context, false, nullptr);
     // The global names of the imported .NET namespaces, as qualified names.
     ForEachNetLine(frame, JM_FLAG_GLOBALS, nullptr, [&](WString line) {
@@ -275,8 +281,10 @@ void SelectLibrary(HWND dialog, BrowseDlgState& state, BrowseLibrary* library, c
         });
         return;
     }
-    if (library == state.context.firstLibrary) FillAllLibrariesTypes(dialog, state);
-    else FillTypeList(dialog, state, *library, false);
+    if (library == state.context.firstLibrary)
+        FillAllLibrariesTypes(dialog, state);
+    else
+        FillTypeList(dialog, state, *library, false);
 }
 
 BrowseItem TypeListItem(HWND dialog, BrowseDlgState& state, int index)
@@ -414,7 +422,8 @@ void ShowItem(HWND dialog, BrowseDlgState& state, BrowseItem item, bool staticVi
             const bool root = state.library && state.library->IsRoot();
             WString base = root ? WString() : state.libraryName;
             BrowseType& type = *item.type;
-            if (type.isPredeclared) base = JoinQualifiedName(base.Text(), WString(type.name.Text(), type.name.Length() - 1).Text());
+            if (type.isPredeclared)
+                base = JoinQualifiedName(base.Text(), WString(type.name.Text(), type.name.Length() - 1).Text());
             else if (!(type.isGlobal || type.prefixText || type.BelongsToCurrentSheet()))
                 base = JoinQualifiedName(base.Text(), type.name.Text());
             state.expressionBase = base;
@@ -622,15 +631,18 @@ void UpdateExpression(HWND dialog, BrowseDlgState& state, long id, const BrowseI
         }
         const BrowseItem& root = state.history.empty() ? state.item : state.history.front().item;
         expression = JoinQualifiedName(state.expressionBase.Text(), expression.Text());
-        const bool global = root.type ? (root.type->isGlobal || root.type->prefixText || root.type->BelongsToCurrentSheet())
-                                      : root.kind == BrowseKind::kSpecialGlobal;
+        const bool global = root.type
+                                ? (root.type->isGlobal || root.type->prefixText || root.type->BelongsToCurrentSheet())
+                                : root.kind == BrowseKind::kSpecialGlobal;
         // A leading '_' stands for an object of the root type, which the user still has to name.
         if (!global && !root.IsPredeclared() && !staticMark && (!state.history.empty() || state.memberIndex >= 0))
             expression.Insert(L"_", 0);
         if (state.memberIndex >= 0) {
             const WString call = MemberName(dialog, state).Concat(state.statementCall);
-            if (call.Left(3).Equals(L" = ")) expression.Append(call);
-            else expression = JoinQualifiedName(expression.Text(), call.Text());
+            if (call.Left(3).Equals(L" = "))
+                expression.Append(call);
+            else
+                expression = JoinQualifiedName(expression.Text(), call.Text());
         }
     }
     SetText(dialog, IDE_BROWSER_EXPRESSION, expression.Text());
@@ -693,7 +705,8 @@ void Init(HWND dialog, BrowseDlgState& state)
     if (frame.GetCurrentLanguage() == 2)
         ForEachNetLine(frame, JM_FLAG_NAMESPACES | JM_FLAG_COMPLETENAME, nullptr,
                        [&](const WString& line) { AddNetEntry(Combo(dialog, IDE_BROWSER_LIBRARIES), line); });
-    BrowseLibrary* defaultLibrary = frame.symbols.browseContexts[0] ? frame.symbols.browseContexts[0]->firstLibrary : nullptr;
+    BrowseLibrary* defaultLibrary =
+        frame.symbols.browseContexts[0] ? frame.symbols.browseContexts[0]->firstLibrary : nullptr;
     if (!frame.texts.browseTypeName.IsEmpty()) {
         WString name = frame.texts.browseTypeName;
         if (name.FirstChar() == L'(') name.Append(L" ");
@@ -727,9 +740,12 @@ void Init(HWND dialog, BrowseDlgState& state)
             if (BrowseType* known = frame.FindTypeByIid(TypeInfoInterfaceIid(type.Get())); known && known->typeInfo)
                 type = known->typeInfo;
         WString name = type ? TakeBstr(OA_GetDispatchNameW(type.Get(), MEMBERID_NIL)) : WString();
-        if (!state.object) name = Resource(frame, IDE_STR_NOTHING, L"(Nothing)");
-        else if (!type) name = Resource(frame, IDE_STR_NO_TYPEINFO, L"(No typeinfo)");
-        else if (name.IsEmpty()) name = Resource(frame, IDE_STR_NO_TYPENAME, L"(No typename)");
+        if (!state.object)
+            name = Resource(frame, IDE_STR_NOTHING, L"(Nothing)");
+        else if (!type)
+            name = Resource(frame, IDE_STR_NO_TYPEINFO, L"(No typeinfo)");
+        else if (name.IsEmpty())
+            name = Resource(frame, IDE_STR_NO_TYPENAME, L"(No typename)");
         name.Append(L" (");
         name.Append(state.word ? state.word : L"");
         name.Append(L") ");
@@ -769,8 +785,10 @@ void Init(HWND dialog, BrowseDlgState& state)
         if (FindLibraryEntry(dialog, prefix.Text()) >= 0) {
             SelectLibrary(dialog, state, nullptr, prefix.Text(), true);
             BrowseItem item(&frame);
-            if (state.library && state.library->defaultType) item.InitForType(state.library->defaultType);
-            else item = TypeListItem(dialog, state, 0);
+            if (state.library && state.library->defaultType)
+                item.InitForType(state.library->defaultType);
+            else
+                item = TypeListItem(dialog, state, 0);
             ShowItem(dialog, state, item, false, true);
             return;
         }
@@ -833,8 +851,10 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
                     if (!type && state->frame->symbols.browseContexts[0] &&
                         state->frame->symbols.browseContexts[0]->firstLibrary)
                         type = state->frame->symbols.browseContexts[0]->firstLibrary->defaultType;
-                    if (type) item.InitForType(type);
-                    else item = TypeListItem(dialog, *state, 0);
+                    if (type)
+                        item.InitForType(type);
+                    else
+                        item = TypeListItem(dialog, *state, 0);
                 } else {
                     item = TypeListItem(dialog, *state, 0);
                 }
@@ -849,8 +869,10 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             }
             return TRUE;
         case IDE_BROWSER_MEMBERS:
-            if (code == LBN_SELCHANGE) ShowMember(dialog, *state, -1, true);
-            else if (code == LBN_DBLCLK && IsEnabled(dialog, IDE_BROWSER_FOLLOW)) Follow(dialog, *state);
+            if (code == LBN_SELCHANGE)
+                ShowMember(dialog, *state, -1, true);
+            else if (code == LBN_DBLCLK && IsEnabled(dialog, IDE_BROWSER_FOLLOW))
+                Follow(dialog, *state);
             return TRUE;
         case IDE_BROWSER_FOLLOW:
             if (IsEnabled(dialog, IDE_BROWSER_FOLLOW)) Follow(dialog, *state);
@@ -912,11 +934,13 @@ void EditorFrame::BrowseObjectCommand()
     const bool canPaste = paneId == IDE_CHILD_CODE && pane.Window() && !pane.IsReadOnly();
     BrowseDlgState state(*this, word.Text(), suffix.IsEmpty() ? nullptr : suffix.Text(), canPaste);
     HINSTANCE instance = OA_NlsGetInstance();
-    if (!instance || !FindResourceW(instance, MAKEINTRESOURCEW(IDE_DIALOG_BROWSER), reinterpret_cast<LPCWSTR>(RT_DIALOG)))
+    if (!instance ||
+        !FindResourceW(instance, MAKEINTRESOURCEW(IDE_DIALOG_BROWSER), reinterpret_cast<LPCWSTR>(RT_DIALOG)))
         instance = ThisModule();
     BeginModal();
-    DialogBoxParamW(instance, MAKEINTRESOURCEW(IDE_DIALOG_BROWSER), static_cast<HWND>(WindowRef(windows.window).GetActiveOwner()),
-                    BrowseDlgProc, reinterpret_cast<LPARAM>(&state));
+    DialogBoxParamW(instance, MAKEINTRESOURCEW(IDE_DIALOG_BROWSER),
+                    static_cast<HWND>(WindowRef(windows.window).GetActiveOwner()), BrowseDlgProc,
+                    reinterpret_cast<LPARAM>(&state));
     EndModal();
     if (state.noTypes) ShowMessageBoxResource(IDE_STR_NO_TYPES, MB_OK | MB_ICONINFORMATION, nullptr);
 }

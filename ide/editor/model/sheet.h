@@ -285,6 +285,9 @@ public:
     /// its own name and with mode 0 the types its header declares (the private ones only when not nested), each
     /// unless the contexts listed it already; then, unless nested, those of the used sheets.
     void AppendTypeList(WStringBuilder& out, int mode, bool nested);
+    /// The contexts whose types a list of every library shows for the module: its two own, then, unless nested, those
+    /// of the sheets it uses, scanned first.
+    std::vector<BrowseContext*> TypeListContexts(bool nested);
     /// How a local name of the procedure that starts at `procedureLine` is declared: on the caret's statement or
     /// by ReDim first, else by a parameter or a declaring statement of the procedure; empty when it is not. The
     /// frame knows the procedure and its local names and looks up the declared type. A final '*' (an element) is

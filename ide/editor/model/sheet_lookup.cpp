@@ -76,6 +76,19 @@ void Sheet::AppendGlobalLines(WStringBuilder& out, int mode, bool nested, const 
     }
 }
 
+std::vector<BrowseContext*> Sheet::TypeListContexts(bool nested)
+{
+    ScanDeclarations();
+    std::vector<BrowseContext*> contexts{engineContext_.get(), sourceContext_.get()};
+    if (nested) return contexts;
+    ResolveUses();
+    for (Sheet* used : usedSheets_) {
+        const std::vector<BrowseContext*> theirs = used->TypeListContexts(true);
+        contexts.insert(contexts.end(), theirs.begin(), theirs.end());
+    }
+    return contexts;
+}
+
 void Sheet::AppendEventLines(WStringBuilder& out) const { sourceContext_->AppendEventLines(out); }
 
 void Sheet::AppendRootMethods(WStringBuilder& out) const { sourceContext_->AppendRootMethods(out); }

@@ -4,6 +4,7 @@
 #include "tests/ide/browser/browser_support.h"
 
 #include "base/com_object.h"
+#include "tests/ide/commands/scratch_folder.h"
 
 #include <algorithm>
 
@@ -32,8 +33,9 @@ bool Choose(HWND dialog, int id, const std::wstring& text)
     HWND control = GetDlgItem(dialog, id);
     const bool combo = id == kLibraries || id == kTypes;
     const auto entries = combo ? ComboEntries(control) : ListEntries(control);
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const std::wstring& entry) { return entry.compare(0, text.size(), text) == 0; });
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const std::wstring& entry) {
+        return entry.compare(0, text.size(), text) == 0;
+    });
     if (found == entries.end()) return false;
     const int index = static_cast<int>(found - entries.begin());
     SendMessageW(control, combo ? CB_SETCURSEL : LB_SETCURSEL, index, 0);
@@ -140,7 +142,8 @@ TEST_CASE("paused in a macro, the browser on an object variable shows its live t
     CoInitialize(nullptr);
     Editor editor;
     REQUIRE(editor.window);
-    REQUIRE(editor.PauseAt(L"Sub Main()\r\n    Dim box As Object\r\n    Set box = Err\r\n    Debug.Print 1\r\nEnd Sub\r\n", 4));
+    REQUIRE(editor.PauseAt(
+        L"Sub Main()\r\n    Dim box As Object\r\n    Set box = Err\r\n    Debug.Print 1\r\nEnd Sub\r\n", 4));
     editor.SetCaret(3, 11); // after "box"
 
     const bool shown = RunDialog(editor, kBrowseCommand, kTitle, [&](HWND dialog) {
@@ -182,6 +185,53 @@ TEST_CASE("source types are in the data type list only while the BrowseModules f
         CHECK(listed == on);
     }
     unit->Release();
+    CoUninitialize();
+}
+
+TEST_CASE("every library's types include the public ones of the modules the module uses")
+{
+    CoInitialize(nullptr);
+    {
+        ScratchFolder folder(L"kvb_browser_uses");
+        const auto write = [](const std::wstring& path, const char* text) {
+            HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            DWORD written = 0;
+            WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+            CloseHandle(file);
+        };
+        write(folder / L"Util.kvb", "Type Pair\r\n    a As Long\r\nEnd Type\r\n"
+                                    "Private Type Secret\r\n    b As Long\r\nEnd Type\r\n");
+        const std::wstring main = folder / L"Main.kvb";
+        write(main,
+              "'#Uses \"Util.kvb\"\r\nPrivate Type Own\r\n    c As Long\r\nEnd Type\r\nSub Main()\r\nEnd Sub\r\n");
+        Editor editor;
+        REQUIRE(editor.window);
+        // Each module in a sheet of its own, the one that uses the other current.
+        constexpr int kSheetTabs = 0x20;
+        editor.S(JMM_STYLEBITSPUT, kSheetTabs, kSheetTabs);
+        const std::wstring used = folder / L"Util.kvb";
+        REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(used.c_str())) == 0);
+        REQUIRE(editor.S(JMM_MACROFILE, 1, reinterpret_cast<LPARAM>(main.c_str())) == 0);
+        Settle();
+        REQUIRE(editor.S(JMM_SHEETCOUNT) == 2);
+        for (LPARAM position : {1, 2})
+            if (editor.FileText().find(L"Sub Main") == std::wstring::npos)
+                editor.S(JMM_CURRENTSHEETPUT, 0, position), Settle();
+        REQUIRE(editor.FileText().find(L"Sub Main") != std::wstring::npos);
+        editor.SetCaret(5);
+        std::vector<std::wstring> types;
+        CHECK(RunDialog(editor, kBrowseCommand, kTitle, [&](HWND dialog) {
+            REQUIRE(Choose(dialog, kLibraries, L"(All Libraries)"));
+            types = ComboEntries(GetDlgItem(dialog, kTypes));
+            Press(dialog, IDCANCEL);
+        }));
+        const auto listed = [&](const wchar_t* name) {
+            return std::find(types.begin(), types.end(), name) != types.end();
+        };
+        CHECK(listed(L"Own"));
+        CHECK(listed(L"Pair"));
+        CHECK_FALSE(listed(L"Secret"));
+    }
     CoUninitialize();
 }
 
