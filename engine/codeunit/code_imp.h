@@ -221,6 +221,9 @@ public:
     int StackDepth() const { return stackdepth_; }
     /// Answers the new call depth.
     int AdjustStackDepth(int delta) { return stackdepth_ += delta; }
+    /// Counts the calls that are running inside the steps that made them, one within the other, on the machine's
+    /// stack.
+    int& CallsInSteps() { return callsInSteps_; }
     FramePool& Frames() { return frames_; }
     KV_Extcall*& ExtcallChain() { return extcalls_; }
     /// The file channels that all modules share.
@@ -292,8 +295,12 @@ public:
     bool ChecksStatements() const { return checksStatements_; }
     bool UpdateStatementChecks()
     {
-        const bool plain = exec_.stepping >= Stepping::Free && !exec_.EchoesLines() && !trace_.TracesLines();
-        return checksStatements_ = !plain || (stackdepth_ < exec_.targetstackdepth && !IsInHiddenCode());
+        return checksStatements_ = !RunsPlainly() || (stackdepth_ < exec_.targetstackdepth && !IsInHiddenCode());
+    }
+    /// Whether no one is stepping through the run, nor has asked to see its lines.
+    bool RunsPlainly() const
+    {
+        return exec_.stepping >= Stepping::Free && !exec_.EchoesLines() && !trace_.TracesLines();
     }
     /// `statement` is null in the middle of one.
     StepVerdict StepCheck(const KV_Stmt* statement);
@@ -501,6 +508,7 @@ private:
     KV_UserBlockHelp* frame_ = nullptr;
     KV_UserBlockHelp* mainFrame_ = nullptr;
     int stackdepth_ = 0;
+    int callsInSteps_ = 0;
     KV_Macroobject* macroobject_ = nullptr;
     std::vector<KV_Macroobject*> outerMacroobjects_;
     InstanceReleases instanceReleases_;
