@@ -82,7 +82,7 @@ protected:
     bool BeginCall(KV_CodeImp& code) const
     {
         if (hasResult_) {
-            code.NewTempDefault(resultType_);
+            PushResultSlot(code);
         } else if (ReadsFirst()) {
             if (!getter_) return Fail(Error::TypeMismatch);
             PrepareCompoundSource(code, getter_->GetTypeMask(), use_);
@@ -121,12 +121,24 @@ protected:
     static constexpr int32_t kCalling = -2;
     static constexpr int32_t kReading = -3;
 
+    void PushResultSlot(KV_CodeImp& code) const
+    {
+        if (resultNumberType_ == VT_I4)
+            code.NewTempInt32(0);
+        else if (resultNumberType_ == VT_R8)
+            code.NewTempDouble(0);
+        else
+            code.NewTempDefault(resultType_);
+    }
+
     /// A procedure of a module runs at once, unless something unusual makes it wait on the run stack.
     bool Call(KV_CodeImp& code) const { return procedure_ ? RunUserBlock(code, *procedure_) : block_->Execute(code); }
 
     const KV_Macro* user_;
     /// The block, when it is a procedure of a module.
     KV_UserBlock* procedure_;
+    /// That of the result, when it is a plain number.
+    VARTYPE resultNumberType_ = NumberTypeOf(resultType_);
     bool hasResult_;
 
 private:
