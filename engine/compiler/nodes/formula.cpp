@@ -69,6 +69,22 @@ private:
     KV_Var& variable_;
 };
 
+/// A variable of a class or object module, in the current instance. Another instance is left to the nodes.
+class InstanceVariableNode final : public PlaceNode<InstanceVariableNode> {
+public:
+    InstanceVariableNode(VARTYPE type, const KV_Var* variable) : PlaceNode(type), variable_(*variable) {}
+
+    void* Locate(KV_CodeImp& code) const override
+    {
+        const KV_Macroobject* instance = code.CurrentMacroobject();
+        std::byte* storage = instance && &instance->Macro() == &variable_.Macro() ? instance->Storage() : nullptr;
+        return storage ? DataOfType(*reinterpret_cast<KV_Value*>(storage + variable_.StorageOffset()), type_) : nullptr;
+    }
+
+private:
+    const KV_Var& variable_;
+};
+
 class WithRecordNode final : public PlaceNode<WithRecordNode> {
 public:
     explicit WithRecordNode(TypeMask record) : PlaceNode(VT_RECORD), record_(record) {}
@@ -243,7 +259,12 @@ Formula Formula::OfConstant(KV_Parse& parser, KV_Value& constant, TypeMask type)
 Formula Formula::OfVariable(KV_Parse& parser, KV_Var& variable)
 {
     const VARTYPE type = FormulaTypeOf(variable.GetTypeMask(), parser);
-    if (type == VT_EMPTY || variable.GetSlotAccess() == SlotAccess::Computed) return {};
+    if (type == VT_EMPTY) return {};
+    if (variable.GetSlotAccess() == SlotAccess::Computed) {
+        // A number of the current instance, which others find by a call.
+        if (!variable.IsInstanceSlot() || type == VT_RECORD) return {};
+        return OfNode<InstanceVariableNode>(parser, type, 0, type, &variable);
+    }
     if (type == VT_RECORD || variable.GetSlotAccess() != SlotAccess::FrameValue)
         return OfNode<VariableNode>(parser, type, 0, type, &variable);
 
