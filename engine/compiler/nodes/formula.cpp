@@ -232,6 +232,24 @@ private:
     Formula right_;
 };
 
+/// Both operands are Longs, so neither needs asking for its type: the commonest arithmetic of all.
+template <DyadicOp Op>
+class LongDyadicNode final : public FormulaNode {
+public:
+    LongDyadicNode(const Formula& left, const Formula& right) : left_(left), right_(right) {}
+
+    PlainNumber Compute(KV_CodeImp& code) const override
+    {
+        int32_t left, right;
+        if (!left_.ComputeLong(code, left) || !right_.ComputeLong(code, right)) return {};
+        return CombineWholes<Op>(VT_I4, left, right);
+    }
+
+private:
+    Formula left_;
+    Formula right_;
+};
+
 } // namespace
 
 template <class Node, class... Args>
@@ -348,13 +366,19 @@ Formula Formula::OfDyadic(KV_Parse& parser, DyadicOp op, const Formula& left, co
 
     const int depth = std::max(left.depth_, right.depth_);
     Formula formula;
-    const auto makeIfOneOf = [&]<DyadicOp... Ops>()
+    const auto makeIfOneOf = [&]<template <DyadicOp> class Node, DyadicOp... Ops>()
     {
-        ((op == Ops ? void(formula = OfNode<DyadicNode<Ops>>(parser, type, depth, left, right)) : void()), ...);
+        ((op == Ops ? void(formula = OfNode<Node<Ops>>(parser, type, depth, left, right)) : void()), ...);
     };
-    makeIfOneOf.operator()<KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_DIV, KV_OPNUM_IDV, KV_OPNUM_MOD,
-                           KV_OPNUM_LT, KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE, KV_OPNUM_AND,
-                           KV_OPNUM_OR, KV_OPNUM_XOR, KV_OPNUM_ANDALSO, KV_OPNUM_ORELSE>();
+    if (left.type_ == VT_I4 && right.type_ == VT_I4) {
+        makeIfOneOf.operator()<LongDyadicNode, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_IDV, KV_OPNUM_MOD,
+                               KV_OPNUM_LT, KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE,
+                               KV_OPNUM_AND, KV_OPNUM_OR, KV_OPNUM_XOR>();
+        if (formula) return formula;
+    }
+    makeIfOneOf.operator()<DyadicNode, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_DIV, KV_OPNUM_IDV,
+                           KV_OPNUM_MOD, KV_OPNUM_LT, KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE,
+                           KV_OPNUM_AND, KV_OPNUM_OR, KV_OPNUM_XOR, KV_OPNUM_ANDALSO, KV_OPNUM_ORELSE>();
     return formula;
 }
 

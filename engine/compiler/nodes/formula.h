@@ -63,6 +63,22 @@ public:
         return number;
     }
 
+    /// For a formula whose type is VT_I4: false when it gives up.
+    [[gnu::always_inline]] bool ComputeLong(KV_CodeImp& code, int32_t& number) const
+    {
+        if (kind_ == Kind::Local) {
+            number = *static_cast<const int32_t*>(LocalNumber(code));
+            return true;
+        }
+        if (kind_ == Kind::Constant) {
+            number = constant_.whole;
+            return true;
+        }
+        const PlainNumber computed = node_->Compute(code);
+        number = computed.whole;
+        return computed.type == VT_I4;
+    }
+
     /// As a condition.
     [[gnu::always_inline]] std::optional<bool> Test(KV_CodeImp& code) const
     {
