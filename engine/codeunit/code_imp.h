@@ -198,6 +198,16 @@ public:
         macroobject_ = outerMacroobjects_.back();
         outerMacroobjects_.pop_back();
     }
+    /// How many instances the current one has made wait.
+    size_t MacroobjectDepth() const { return outerMacroobjects_.size(); }
+    /// Takes back the push that found `depth` instances waiting, as if it had never been made, while those pushed
+    /// after it stay: for a scope that cannot wait for its end.
+    void WithdrawMacroobject(size_t depth) noexcept
+    {
+        if (depth + 1 == outerMacroobjects_.size()) return PopMacroobject();
+        outerMacroobjects_[depth + 1] = outerMacroobjects_[depth];
+        outerMacroobjects_.erase(outerMacroobjects_.begin() + depth);
+    }
     /// For a scope that restores the answer itself, as teardown does: it costs no memory.
     KV_Macroobject* ReplaceMacroobject(KV_Macroobject* instance) noexcept
     {

@@ -159,6 +159,8 @@ class KV_OtherNFunctionFactorOp final : public KV_NFunctionFactorOp {
 public:
     using KV_NFunctionFactorOp::KV_NFunctionFactorOp;
 
+    bool CallsProcedure() const override { return procedure_ != nullptr; }
+
     bool Execute(KV_CodeImp& code) override { return BeginCall(code) && RunSteps(*this, code); }
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
