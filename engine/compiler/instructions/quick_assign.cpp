@@ -220,6 +220,8 @@ private:
     QuickOperand source_;
 };
 
+/// With `OfLongs`, a Long is computed into a Long, and needs no conversion on its way.
+template <bool OfLongs>
 class FormulaAssignInstr final : public KV_Instr {
 public:
     FormulaAssignInstr(KV_Instr& general, const Formula& target, const Formula& result)
@@ -229,34 +231,15 @@ public:
 
     bool Execute(KV_CodeImp& code) override
     {
-        return target_.Store(code, result_.Compute(code)) ? Done(code) : general_.Execute(code);
-    }
-
-    Token GetToken() const override { return general_.GetToken(); }
-    void WriteKeyword(TextBuffer& out) const override { general_.WriteKeyword(out); }
-    void WriteOperands(TextBuffer& out) const override { general_.WriteOperands(out); }
-
-private:
-    KV_Instr& general_;
-    Formula target_;
-    Formula result_;
-};
-
-/// A Long computed into a Long, which needs no conversion on its way.
-class LongFormulaAssignInstr final : public KV_Instr {
-public:
-    LongFormulaAssignInstr(KV_Instr& general, const Formula& target, const Formula& result)
-        : general_(general), target_(target), result_(result)
-    {
-    }
-
-    bool Execute(KV_CodeImp& code) override
-    {
-        int32_t number;
-        void* data = result_.ComputeLong(code, number) ? target_.Locate(code) : nullptr;
-        if (!data) return general_.Execute(code);
-        *static_cast<int32_t*>(data) = number;
-        return Done(code);
+        if constexpr (OfLongs) {
+            int32_t number;
+            void* data = result_.ComputeLong(code, number) ? target_.Locate(code) : nullptr;
+            if (!data) return general_.Execute(code);
+            *static_cast<int32_t*>(data) = number;
+            return Done(code);
+        } else {
+            return target_.Store(code, result_.Compute(code)) ? Done(code) : general_.Execute(code);
+        }
     }
 
     Token GetToken() const override { return general_.GetToken(); }
@@ -310,8 +293,8 @@ KV_Instr* MakeQuickElementAssign(const QuickAssignment& assignment, QuickOperand
 KV_Instr* MakeFormulaAssign(Parsing& parsing, KV_Instr& general, const Formula& target, const Formula& result)
 {
     if (target.Type() == VT_I4 && result.Type() == VT_I4)
-        return MakeNode<LongFormulaAssignInstr>(parsing, general, target, result);
-    return MakeNode<FormulaAssignInstr>(parsing, general, target, result);
+        return MakeNode<FormulaAssignInstr<true>>(parsing, general, target, result);
+    return MakeNode<FormulaAssignInstr<false>>(parsing, general, target, result);
 }
 
 } // namespace kvb
