@@ -319,6 +319,8 @@ bool KV_UserBlockHelp::RunStatementsChecked()
         }
         if (answer == StepVerdict::Run && !statement.Execute(code_)) return false;
         if (code_.PollDue()) return false;
+        // Once nothing is left to watch, as after the first statement of a run, the rest runs unchecked.
+        if (!code_.UpdateStatementChecks()) return RunStatements();
     }
     return true;
 }
