@@ -244,6 +244,15 @@ public:
         if (!left_.ComputeLong(code, left) || !right_.ComputeLong(code, right)) return {};
         return CombineWholes<Op>(VT_I4, left, right);
     }
+    /// Keeps the number out of memory, for a parent that wants a Long too.
+    bool ComputeLong(KV_CodeImp& code, int32_t& number) const override
+    {
+        int32_t left, right;
+        if (!left_.ComputeLong(code, left) || !right_.ComputeLong(code, right)) return false;
+        const PlainNumber result = CombineWholes<Op>(VT_I4, left, right);
+        number = result.whole;
+        return result.type == VT_I4;
+    }
 
 private:
     Formula left_;
