@@ -198,6 +198,16 @@ public:
         macroobject_ = outerMacroobjects_.back();
         outerMacroobjects_.pop_back();
     }
+    /// How many instances the current one has made wait.
+    size_t MacroobjectDepth() const { return outerMacroobjects_.size(); }
+    /// Takes back the push that found `depth` instances waiting, as if it had never been made, while those pushed
+    /// after it stay: for a scope that cannot wait for its end.
+    void WithdrawMacroobject(size_t depth) noexcept
+    {
+        if (depth + 1 == outerMacroobjects_.size()) return PopMacroobject();
+        outerMacroobjects_[depth + 1] = outerMacroobjects_[depth];
+        outerMacroobjects_.erase(outerMacroobjects_.begin() + depth);
+    }
     /// For a scope that restores the answer itself, as teardown does: it costs no memory.
     KV_Macroobject* ReplaceMacroobject(KV_Macroobject* instance) noexcept
     {
@@ -221,6 +231,9 @@ public:
     int StackDepth() const { return stackdepth_; }
     /// Answers the new call depth.
     int AdjustStackDepth(int delta) { return stackdepth_ += delta; }
+    /// Counts the calls that are running inside the steps that made them, one within the other, on the machine's
+    /// stack.
+    int& CallsInSteps() { return callsInSteps_; }
     FramePool& Frames() { return frames_; }
     KV_Extcall*& ExtcallChain() { return extcalls_; }
     /// The file channels that all modules share.
@@ -292,8 +305,12 @@ public:
     bool ChecksStatements() const { return checksStatements_; }
     bool UpdateStatementChecks()
     {
-        const bool plain = exec_.stepping >= Stepping::Free && !exec_.EchoesLines() && !trace_.TracesLines();
-        return checksStatements_ = !plain || (stackdepth_ < exec_.targetstackdepth && !IsInHiddenCode());
+        return checksStatements_ = !RunsPlainly() || (stackdepth_ < exec_.targetstackdepth && !IsInHiddenCode());
+    }
+    /// Whether no one is stepping through the run, nor has asked to see its lines.
+    bool RunsPlainly() const
+    {
+        return exec_.stepping >= Stepping::Free && !exec_.EchoesLines() && !trace_.TracesLines();
     }
     /// `statement` is null in the middle of one.
     StepVerdict StepCheck(const KV_Stmt* statement);
@@ -501,6 +518,7 @@ private:
     KV_UserBlockHelp* frame_ = nullptr;
     KV_UserBlockHelp* mainFrame_ = nullptr;
     int stackdepth_ = 0;
+    int callsInSteps_ = 0;
     KV_Macroobject* macroobject_ = nullptr;
     std::vector<KV_Macroobject*> outerMacroobjects_;
     InstanceReleases instanceReleases_;

@@ -109,6 +109,30 @@ TEST_CASE("out and jump leave a call alike, whether or not its teardown is waite
     }
 }
 
+TEST_CASE("a call that runs freely is still a frame that the debugger sees, and passes a new breakpoint in it")
+{
+    Session host;
+    std::string program = kProgram;
+    program.insert(program.find("    sum = old + n"), "    If n = 3 Then Stop\n");
+    host.modules["m"] = program;
+    CHECK(host.LineAfter("run \"m\"") == 11);
+    CHECK(Ask(host, "?stack -1") ==
+          "!stack -1\n1: [m|m|Add# 11] If n& = 3& Then Stop \n2: [m|m|Main#  5] Add total&, 3&\n");
+    CHECK(host.LineAfter("over \"m\"") == 12);
+    CHECK(host.LineAfter("run \"m\"") == 0);
+    CHECK(host.TakeOutput() == "total6\n");
+
+    // Paused between the two calls, after the first has run freely.
+    CHECK(CU_ToggleBreakW(host, L"m", 5));
+    CHECK(host.LineAfter("run \"m\"") == 5);
+    CHECK(CU_ToggleBreakW(host, L"m", 10));
+    CHECK(host.LineAfter("run \"m\"") == 10);
+    CHECK(Ask(host, "?stack -1") == "!stack -1\n1: [m|m|Add# 10] old& = sum&\n2: [m|m|Main#  5] Add total&, 3&\n");
+    CHECK(Ask(host, "clearall") == "!breaks");
+    CHECK(host.LineAfter("run \"m\"") == 11);
+    CHECK(host.LineAfter("run \"m\"") == 0);
+}
+
 TEST_CASE("jump can abandon procedures, and end abandons all")
 {
     Session host;

@@ -7,6 +7,15 @@
 
 namespace kvb {
 
+void RunStack::Grow(size_t count)
+{
+    const auto grow = [](std::vector<RunEntry>& entries, size_t needed) {
+        if (entries.capacity() < needed) entries.reserve(std::max(needed, 2 * entries.capacity()));
+    };
+    grow(pending_, pending_.size() + count);
+    grow(entries_, entries_.size() + pending_.size() + count + 1);
+}
+
 void RunStack::FreeMemory()
 {
     // What a deep recursion has needed is given back; the little that every run needs is kept for the next.

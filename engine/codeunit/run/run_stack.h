@@ -42,13 +42,11 @@ public:
     }
     /// Room for `count` more pending entries, and on the first stack for all that are pending and one more: moving
     /// them there, and pushing in the room that a step has been promised, then cannot fail.
-    void MakeRoom(size_t count)
+    [[gnu::always_inline]] void MakeRoom(size_t count)
     {
-        const auto grow = [](std::vector<RunEntry>& entries, size_t needed) {
-            if (entries.capacity() < needed) entries.reserve(std::max(needed, 2 * entries.capacity()));
-        };
-        grow(pending_, pending_.size() + count);
-        grow(entries_, entries_.size() + pending_.size() + count + 1);
+        if (pending_.capacity() < pending_.size() + count ||
+            entries_.capacity() < entries_.size() + pending_.size() + count + 1) [[unlikely]]
+            Grow(count);
     }
 
     /// What `StepRoom` needs, made in advance.
@@ -58,12 +56,12 @@ public:
     /// keeps its room for as long as it lives.
     class [[nodiscard]] StepRoom : Pinned {
     public:
-        explicit StepRoom(RunStack& stack) : stack_(stack)
+        [[gnu::always_inline]] explicit StepRoom(RunStack& stack) : stack_(stack)
         {
             stack.MakeRoomForStep();
             ++stack.promised_;
         }
-        ~StepRoom() { --stack_.promised_; }
+        [[gnu::always_inline]] ~StepRoom() { --stack_.promised_; }
         void PushPending(RunEntry entry) noexcept { stack_.pending_.push_back(entry); }
 
     private:
@@ -95,6 +93,8 @@ public:
     };
 
 private:
+    void Grow(size_t count);
+
     std::vector<RunEntry> entries_;
     std::vector<RunEntry> pending_;
     size_t pendingFloor_ = 0;

@@ -10,6 +10,7 @@
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/value_bridge.h"
+#include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/interop/late_binding/invoke.h"
 #include "engine/interop/module_objects/module_object.h"
@@ -49,8 +50,8 @@ class KV_NFunctionFactorOp : public KV_FunctionFactorOp {
 public:
     KV_NFunctionFactorOp(KV_Parse& parser, KV_Block& block, const ExprList& arguments, AssignKind use)
         : KV_FunctionFactorOp(block, MakeChildren(parser.Pool(), arguments), use, block.GetTypeMask()),
-          user_(parser.GetParsing() ? &parser.GetParsing()->Macro() : nullptr), hasResult_(block.HasResult()),
-          parameters_(DescribeParameters(parser.Pool(), block, arguments.size()))
+          user_(parser.GetParsing() ? &parser.GetParsing()->Macro() : nullptr), procedure_(block.AsUserBlock()),
+          hasResult_(block.HasResult()), parameters_(DescribeParameters(parser.Pool(), block, arguments.size()))
     {
         CheckAccess(block, user_);
     }
@@ -65,6 +66,7 @@ public:
             CheckAccess(*setter, user_);
             getter_ = block_->FindVariant(ProcKind::Get);
             block_ = setter;
+            procedure_ = setter->AsUserBlock();
             hasResult_ = false;
         } else if (!resultType_.IsObject()) {
             RaiseError(Error::TypeMismatch);
@@ -80,7 +82,7 @@ protected:
     bool BeginCall(KV_CodeImp& code) const
     {
         if (hasResult_) {
-            code.NewTempDefault(resultType_);
+            PushResultSlot(code);
         } else if (ReadsFirst()) {
             if (!getter_) return Fail(Error::TypeMismatch);
             PrepareCompoundSource(code, getter_->GetTypeMask(), use_);
@@ -111,7 +113,7 @@ protected:
         if (entry.stage == kReading) {
             if (ReadsFirst()) CombineIntoSource(code, count, use_);
             entry.stage = hasResult_ && use_ != AssignKind::Read ? kCalling : RunEntry::kFinished;
-            if (code.StopRequested() || !block_->Execute(code) || code.HasPending()) return false;
+            if (code.StopRequested() || !Call(code) || code.HasPending()) return false;
         }
         return FinishWith(code, entry, [&] { UseResult(code); });
     }
@@ -119,7 +121,24 @@ protected:
     static constexpr int32_t kCalling = -2;
     static constexpr int32_t kReading = -3;
 
+    void PushResultSlot(KV_CodeImp& code) const
+    {
+        if (resultNumberType_ == VT_I4)
+            code.NewTempInt32(0);
+        else if (resultNumberType_ == VT_R8)
+            code.NewTempDouble(0);
+        else
+            code.NewTempDefault(resultType_);
+    }
+
+    /// A procedure of a module runs at once, unless something unusual makes it wait on the run stack.
+    bool Call(KV_CodeImp& code) const { return procedure_ ? RunUserBlock(code, *procedure_) : block_->Execute(code); }
+
     const KV_Macro* user_;
+    /// The block, when it is a procedure of a module.
+    KV_UserBlock* procedure_;
+    /// That of the result, when it is a plain number.
+    VARTYPE resultNumberType_ = NumberTypeOf(resultType_);
     bool hasResult_;
 
 private:
@@ -139,6 +158,8 @@ private:
 class KV_OtherNFunctionFactorOp final : public KV_NFunctionFactorOp {
 public:
     using KV_NFunctionFactorOp::KV_NFunctionFactorOp;
+
+    bool CallsProcedure() const override { return procedure_ != nullptr; }
 
     bool Execute(KV_CodeImp& code) override { return BeginCall(code) && RunSteps(*this, code); }
     bool Step(KV_CodeImp& code, RunEntry& entry) override

@@ -220,6 +220,8 @@ private:
     QuickOperand source_;
 };
 
+/// With `OfLongs`, a Long is computed into a Long, and needs no conversion on its way.
+template <bool OfLongs>
 class FormulaAssignInstr final : public KV_Instr {
 public:
     FormulaAssignInstr(KV_Instr& general, const Formula& target, const Formula& result)
@@ -229,7 +231,15 @@ public:
 
     bool Execute(KV_CodeImp& code) override
     {
-        return target_.Store(code, result_.Compute(code)) ? Done(code) : general_.Execute(code);
+        if constexpr (OfLongs) {
+            int32_t number;
+            void* data = result_.ComputeLong(code, number) ? target_.Locate(code) : nullptr;
+            if (!data) return general_.Execute(code);
+            *static_cast<int32_t*>(data) = number;
+            return Done(code);
+        } else {
+            return target_.Store(code, result_.Compute(code)) ? Done(code) : general_.Execute(code);
+        }
     }
 
     Token GetToken() const override { return general_.GetToken(); }
@@ -282,7 +292,9 @@ KV_Instr* MakeQuickElementAssign(const QuickAssignment& assignment, QuickOperand
 
 KV_Instr* MakeFormulaAssign(Parsing& parsing, KV_Instr& general, const Formula& target, const Formula& result)
 {
-    return MakeNode<FormulaAssignInstr>(parsing, general, target, result);
+    if (target.Type() == VT_I4 && result.Type() == VT_I4)
+        return MakeNode<FormulaAssignInstr<true>>(parsing, general, target, result);
+    return MakeNode<FormulaAssignInstr<false>>(parsing, general, target, result);
 }
 
 } // namespace kvb

@@ -69,6 +69,22 @@ private:
     KV_Var& variable_;
 };
 
+/// A variable of a class or object module, in the current instance. Another instance is left to the nodes.
+class InstanceVariableNode final : public PlaceNode<InstanceVariableNode> {
+public:
+    InstanceVariableNode(VARTYPE type, const KV_Var* variable) : PlaceNode(type), variable_(*variable) {}
+
+    void* Locate(KV_CodeImp& code) const override
+    {
+        const KV_Macroobject* instance = code.CurrentMacroobject();
+        std::byte* storage = instance && &instance->Macro() == &variable_.Macro() ? instance->Storage() : nullptr;
+        return storage ? DataOfType(*reinterpret_cast<KV_Value*>(storage + variable_.StorageOffset()), type_) : nullptr;
+    }
+
+private:
+    const KV_Var& variable_;
+};
+
 class WithRecordNode final : public PlaceNode<WithRecordNode> {
 public:
     explicit WithRecordNode(TypeMask record) : PlaceNode(VT_RECORD), record_(record) {}
@@ -216,6 +232,33 @@ private:
     Formula right_;
 };
 
+/// Both operands are Longs, so neither needs asking for its type: the commonest arithmetic of all.
+template <DyadicOp Op>
+class LongDyadicNode final : public FormulaNode {
+public:
+    LongDyadicNode(const Formula& left, const Formula& right) : left_(left), right_(right) {}
+
+    PlainNumber Compute(KV_CodeImp& code) const override
+    {
+        int32_t left, right;
+        if (!left_.ComputeLong(code, left) || !right_.ComputeLong(code, right)) return {};
+        return CombineWholes<Op>(VT_I4, left, right);
+    }
+    /// Keeps the number out of memory, for a parent that wants a Long too.
+    bool ComputeLong(KV_CodeImp& code, int32_t& number) const override
+    {
+        int32_t left, right;
+        if (!left_.ComputeLong(code, left) || !right_.ComputeLong(code, right)) return false;
+        const PlainNumber result = CombineWholes<Op>(VT_I4, left, right);
+        number = result.whole;
+        return result.type == VT_I4;
+    }
+
+private:
+    Formula left_;
+    Formula right_;
+};
+
 } // namespace
 
 template <class Node, class... Args>
@@ -243,7 +286,12 @@ Formula Formula::OfConstant(KV_Parse& parser, KV_Value& constant, TypeMask type)
 Formula Formula::OfVariable(KV_Parse& parser, KV_Var& variable)
 {
     const VARTYPE type = FormulaTypeOf(variable.GetTypeMask(), parser);
-    if (type == VT_EMPTY || variable.GetSlotAccess() == SlotAccess::Computed) return {};
+    if (type == VT_EMPTY) return {};
+    if (variable.GetSlotAccess() == SlotAccess::Computed) {
+        // A number of the current instance, which others find by a call.
+        if (!variable.IsInstanceSlot() || type == VT_RECORD) return {};
+        return OfNode<InstanceVariableNode>(parser, type, 0, type, &variable);
+    }
     if (type == VT_RECORD || variable.GetSlotAccess() != SlotAccess::FrameValue)
         return OfNode<VariableNode>(parser, type, 0, type, &variable);
 
@@ -327,13 +375,19 @@ Formula Formula::OfDyadic(KV_Parse& parser, DyadicOp op, const Formula& left, co
 
     const int depth = std::max(left.depth_, right.depth_);
     Formula formula;
-    const auto makeIfOneOf = [&]<DyadicOp... Ops>()
+    const auto makeIfOneOf = [&]<template <DyadicOp> class Node, DyadicOp... Ops>()
     {
-        ((op == Ops ? void(formula = OfNode<DyadicNode<Ops>>(parser, type, depth, left, right)) : void()), ...);
+        ((op == Ops ? void(formula = OfNode<Node<Ops>>(parser, type, depth, left, right)) : void()), ...);
     };
-    makeIfOneOf.operator()<KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_DIV, KV_OPNUM_IDV, KV_OPNUM_MOD,
-                           KV_OPNUM_LT, KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE, KV_OPNUM_AND,
-                           KV_OPNUM_OR, KV_OPNUM_XOR, KV_OPNUM_ANDALSO, KV_OPNUM_ORELSE>();
+    if (left.type_ == VT_I4 && right.type_ == VT_I4) {
+        makeIfOneOf.operator()<LongDyadicNode, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_IDV, KV_OPNUM_MOD,
+                               KV_OPNUM_LT, KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE,
+                               KV_OPNUM_AND, KV_OPNUM_OR, KV_OPNUM_XOR>();
+        if (formula) return formula;
+    }
+    makeIfOneOf.operator()<DyadicNode, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_DIV, KV_OPNUM_IDV,
+                           KV_OPNUM_MOD, KV_OPNUM_LT, KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE,
+                           KV_OPNUM_AND, KV_OPNUM_OR, KV_OPNUM_XOR, KV_OPNUM_ANDALSO, KV_OPNUM_ORELSE>();
     return formula;
 }
 

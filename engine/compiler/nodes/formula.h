@@ -17,6 +17,13 @@ class KV_Parse;
 class FormulaNode {
 public:
     virtual PlainNumber Compute(KV_CodeImp& code) const = 0;
+    /// For a node of type VT_I4: false when it gives up.
+    virtual bool ComputeLong(KV_CodeImp& code, int32_t& number) const
+    {
+        const PlainNumber computed = Compute(code);
+        number = computed.whole;
+        return computed.type == VT_I4;
+    }
     /// The data of a variable, an element or a field; null for anything else, and to give up.
     virtual void* Locate(KV_CodeImp&) const { return nullptr; }
 
@@ -61,6 +68,20 @@ public:
             number = ReadPlain(LocalVariant(code), VT_VARIANT);
         }
         return number;
+    }
+
+    /// For a formula whose type is VT_I4: false when it gives up.
+    [[gnu::always_inline]] bool ComputeLong(KV_CodeImp& code, int32_t& number) const
+    {
+        if (kind_ == Kind::Local) {
+            number = *static_cast<const int32_t*>(LocalNumber(code));
+            return true;
+        }
+        if (kind_ == Kind::Constant) {
+            number = constant_.whole;
+            return true;
+        }
+        return node_->ComputeLong(code, number);
     }
 
     /// As a condition.

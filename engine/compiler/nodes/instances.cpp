@@ -29,7 +29,16 @@ public:
     {
         code.PushMacroobject(instance);
     }
-    ~InstanceScope() override { code_.PopMacroobject(); }
+    /// For a node that has begun with the instance current: the scope takes over the run counted for it.
+    InstanceScope(KV_CodeImp& code, KV_& node, KV_Macroobject& held)
+        : code_(code), node_(node), held_(&held), depth_(code.Values().Count())
+    {
+    }
+    ~InstanceScope() override
+    {
+        code_.PopMacroobject();
+        if (held_) held_->ReleaseExec();
+    }
 
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
@@ -48,6 +57,7 @@ private:
     KV_CodeImp& code_;
     KV_& node_;
     ComPtr<IDispatch> keeper_;
+    KV_Macroobject* held_ = nullptr;
     size_t depth_;
 };
 
@@ -207,6 +217,11 @@ public:
     {
         if (IsFinished(entry)) return true;
         if (!RunFirst(object_, code, entry)) return false;
+        if (member_.CallsProcedure()) {
+            RunStack::StepRoom room(code.GetRunStack());
+            code.MakeRoomForMacroobject();
+            if (KV_Macroobject* instance = HoldInstance(code)) return CallInInstance(code, entry, *instance, room);
+        }
         ComPtr<IDispatch> object = code.PopAsDispatch();
         KV_Macroobject* instance = ExpectInstanceOf(code, object.Get(), module_);
         return instance && FinishInInstance(code, entry, *instance, member_, std::move(object));
@@ -219,6 +234,54 @@ public:
     }
 
 private:
+    /// The live instance of the module that the object on top belongs to, with a run counted for it, which keeps it
+    /// as a reference to the object would. Null for anything else, which the ordinary way handles or reports.
+    KV_Macroobject* HoldInstance(KV_CodeImp& code) const
+    {
+        KV_Value& holder = code.TopValue();
+        IDispatch* object = holder.IsObject() ? holder.GetDispatch() : nullptr;
+        KV_Macroobject* instance = object ? MacroObjectFromDispatch(code, object) : nullptr;
+        if (!instance || &instance->Macro() != module_ || instance->IsDisconnected() || !instance->IsAcquired())
+            return nullptr;
+        instance->AcquireExec();
+        return instance;
+    }
+
+    /// Calls the procedure with the instance current and no reference to its object. A frame keeps the instance
+    /// current only when the call has to wait.
+    bool CallInInstance(KV_CodeImp& code, RunEntry& entry, KV_Macroobject& instance, RunStack::StepRoom& room) const
+    {
+        code.PopValue();
+        const size_t depth = code.MacroobjectDepth();
+        code.PushMacroobject(&instance);
+        entry.stage = RunEntry::kFinished;
+        const auto withdraw = [&] {
+            code.WithdrawMacroobject(depth);
+            instance.ReleaseExec();
+        };
+        bool finished;
+        try {
+            finished = member_.Execute(code);
+        } catch (const std::bad_alloc&) {
+            withdraw();
+            throw;
+        }
+        if (finished) {
+            code.PopMacroobject();
+            instance.ReleaseExec();
+            return Done(code);
+        }
+        KV_Help* scope;
+        try {
+            scope = &MakeFrame<InstanceScope>(code, code, member_, instance);
+        } catch (const std::bad_alloc&) {
+            withdraw();
+            throw;
+        }
+        room.PushPending({scope, RunEntry::kStart + 1});
+        return false;
+    }
+
     const KV_Macro* module_;
     KV_Op& object_;
 };

@@ -22,6 +22,8 @@ public:
     /// What the node accepts as the target of an assignment, or of `Set` with `lateBoundOnly`; no type for nothing.
     virtual TypeMask GetValueTypeMask(bool lateBoundOnly) const { return GetTypeMask().GetValueType(lateBoundOnly); }
     virtual SingleIndex GetSingleIndex() const { return {}; }
+    /// Whether the node is a call of a procedure of a module, which leaves a value of its own, never a reference.
+    virtual bool CallsProcedure() const { return false; }
     /// For a link of a chain: the formula of the field or element that it selects in `holder`.
     virtual Formula GetMemberFormula(KV_Parse& parser, const Formula& holder);
 

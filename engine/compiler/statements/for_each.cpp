@@ -46,6 +46,7 @@ public:
     explicit KV_ForeachMacroVar(Parsing& parsing) : KV_MacroVar(parsing, nullptr, KV_OBJECT, VarScope::Temporary)
     {
         slotAccess_ = SlotAccess::Computed;
+        instanceSlot_ = false;
         needsTeardown_ = true;
     }
 

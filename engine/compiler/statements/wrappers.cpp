@@ -54,9 +54,14 @@ KV_BreakStmt::KV_BreakStmt(KV_Stmt& statement, KV_UserBlock& procedure, int line
     : StmtWrapper(statement), procedure_(procedure), line_(line)
 {
     procedure_.Body()->ReplaceStatement(statement, *this);
+    procedure_.Body()->CountBreakpoints(1);
 }
 
-KV_BreakStmt::~KV_BreakStmt() { procedure_.Body()->ReplaceStatement(*this, Statement()); }
+KV_BreakStmt::~KV_BreakStmt()
+{
+    procedure_.Body()->ReplaceStatement(*this, Statement());
+    procedure_.Body()->CountBreakpoints(-1);
+}
 
 bool KV_BreakStmt::Execute(KV_CodeImp& code)
 {

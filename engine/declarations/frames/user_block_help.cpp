@@ -19,6 +19,9 @@ namespace kvb {
 namespace {
 
 constexpr int kMaxCallDepth = 32766;
+/// Each call that runs inside the step that made it takes room on the machine's stack; beyond this many, one within
+/// the other, a call waits on the run stack, and the loop starts afresh with it.
+constexpr int kMaxCallsInSteps = 32;
 /// The frame and its end marker.
 constexpr size_t kEntriesPerCall = 2;
 
@@ -156,6 +159,57 @@ KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, Frame
     return entered;
 }
 
+namespace {
+
+/// Whether nothing stands in the way of running the call inside the step that makes it.
+bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure)
+{
+    const Activity activity = code.Exec().execactive;
+    const RunStack& stack = code.GetRunStack();
+    const KV_Userbody& body = *procedure.Body();
+    return (activity == Activity::Step || activity == Activity::SliceStep) && !stack.IsEmpty() &&
+           !stack.HasPendingPushes() && code.RunsPlainly() && code.CallsInSteps() < kMaxCallsInSteps &&
+           code.StackDepth() < kMaxCallDepth && !body.NeedsTeardown() && !body.HasBreakpoints();
+}
+
+} // namespace
+
+bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
+{
+    code.BeginRun(true);
+    if (!MayRunInStep(code, procedure)) {
+        EnterUserBlock(code, procedure, code.CurrentMacroobject());
+        return false;
+    }
+
+    std::unique_ptr<KV_UserBlockHelp> made(&MakeCallFrame(code, procedure, FrameMode::Call, nullptr));
+    made->Begin(code.CurrentMacroobject());
+    made->endsItself_ = true;
+    // The frame is the step's until it has to wait, when the run stack takes it over.
+    RunStack::StepRoom room(code.GetRunStack());
+    KV_UserBlockHelp& frame = *made.release();
+    code.AdjustStackDepth(1);
+
+    RunEntry entry{&frame, kReady};
+    bool finished;
+    ++code.CallsInSteps();
+    try {
+        finished = frame.Step(code, entry);
+    } catch (const std::bad_alloc&) {
+        --code.CallsInSteps();
+        room.PushPending(entry);
+        throw;
+    }
+    --code.CallsInSteps();
+    if (!finished) {
+        room.PushPending(entry);
+        return false;
+    }
+    // As the run loop would pop it. Teardown may start work that must run before the caller goes on.
+    frame.OnPopped();
+    return !code.GetRunStack().HasPendingPushes() && !code.HasPending();
+}
+
 KV_UserBlockHelp::KV_UserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bool popArguments)
     : code_(code), procedure_(procedure), statements_(procedure.Body()->Statements().Items()),
       previous_(code.SetCurrentFrame(this)), stackBase_(code.Values().Count()), savedDialect_(code.GetDialect()),
@@ -265,6 +319,8 @@ bool KV_UserBlockHelp::RunStatementsChecked()
         }
         if (answer == StepVerdict::Run && !statement.Execute(code_)) return false;
         if (code_.PollDue()) return false;
+        // Once nothing is left to watch, as after the first statement of a run, the rest runs unchecked.
+        if (!code_.UpdateStatementChecks()) return RunStatements();
     }
     return true;
 }

@@ -30,6 +30,13 @@ enum class FrameMode {
 KV_UserBlockHelp& EnterUserBlock(KV_CodeImp& code, KV_UserBlock& procedure, KV_Macroobject* instance,
                                  FrameMode mode = FrameMode::Call, KV_UserBlock* enterFirst = nullptr);
 
+/// Starts a plain call of a procedure in the current instance, and runs it at once as part of the step that makes it,
+/// as far as it goes without waiting; what is left of it then waits on the run stack, as a call that EnterUserBlock
+/// has started does. Anything unusual takes EnterUserBlock's way: a debugger that watches the run, a breakpoint in the
+/// procedure, locals that need teardown, or calls nested too deeply for the machine's stack. False when the call
+/// has to wait.
+bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure);
+
 /// A jump that may leave blocks, and so may have to wait for their Finally clauses.
 struct Departure {
     int target;
@@ -133,6 +140,7 @@ protected:
 
 private:
     friend KV_UserBlockHelp& EnterUserBlock(KV_CodeImp&, KV_UserBlock&, KV_Macroobject*, FrameMode, KV_UserBlock*);
+    friend bool RunUserBlock(KV_CodeImp&, KV_UserBlock&);
 
     void Begin(KV_Macroobject* instance);
     void BindArguments();

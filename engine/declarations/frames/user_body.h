@@ -25,6 +25,9 @@ public:
     KV_Var* FindLocal(std::wstring_view name) const;
     /// Answers the index.
     int ReplaceStatement(KV_Stmt& old, KV_Stmt& replacement);
+    /// Counts the breakpoints that stand in the body.
+    void CountBreakpoints(int delta) { breakpoints_ += delta; }
+    bool HasBreakpoints() const { return breakpoints_ != 0; }
 
     /// What the Attribute lines inside the procedure say.
     WideText GetDescription() const { return description_; }
@@ -38,6 +41,7 @@ private:
     KV_IdxsImp<KV_Var> statics_;
     WideText description_;
     int32_t helpContext_;
+    int breakpoints_ = 0;
     bool needsInit_;
     bool needsTeardown_;
 };

@@ -112,6 +112,8 @@ KV_MacroVar::KV_MacroVar(Parsing& parsing, const KV_Text* name, TypeMask type, V
         slotAccess_ = SlotAccess::FrameValue;
     else if (!parsing.HasInstanceKind())
         slotAccess_ = SlotAccess::ModuleValue;
+    else
+        instanceSlot_ = true;
     slotNumberType_ = slotClass_.numberType;
     needsTeardown_ = slotClass_.needsTeardown;
     needsInit_ = type.Is(TypeKind::NetRecord);

@@ -49,6 +49,9 @@ public:
     VarScope Scope() const { return scope_; }
     KV_Macro& Macro() const { return macro_; }
     SlotAccess GetSlotAccess() const { return slotAccess_; }
+    /// Whether the value, though computed, is only the slot of a variable in the current instance, which reading
+    /// neither creates nor changes.
+    bool IsInstanceSlot() const { return instanceSlot_; }
     /// Known once the procedure or the module has been compiled.
     uint32_t StorageOffset() const { return offset_; }
     void SetStorageOffset(uint32_t offset) { offset_ = offset; }
@@ -114,6 +117,7 @@ protected:
     KV_Var(Parsing& parsing, const KV_Text* name, VarScope scope);
 
     SlotAccess slotAccess_ = SlotAccess::Computed;
+    bool instanceSlot_ = false;
     VARTYPE slotNumberType_ = VT_EMPTY;
     bool needsInit_ = false;
     bool needsTeardown_ = false;

@@ -56,6 +56,7 @@ public:
         : KV_MacroVar(parsing, name, type, scope), class_(type.IsNet() ? nullptr : type.GetType(parsing.Code()))
     {
         slotAccess_ = SlotAccess::Computed;
+        instanceSlot_ = false;
     }
 
     KV_Value& GetValue(KV_CodeImp& code, bool noCreate) override { return Filled(code, GetSlot(code), noCreate); }
