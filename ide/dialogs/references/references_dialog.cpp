@@ -537,13 +537,25 @@ std::vector<WString> SplitLines(const wchar_t* text)
     return lines;
 }
 
+/// Whether two type-library lines name the same library, whatever version, path or alias each gives.
+bool SameLibraryLine(const WString& a, const WString& b)
+{
+    if (!IsTypeLibLine(a.Text()) || !IsTypeLibLine(b.Text())) return false;
+    const wchar_t* endA = wcschr(a.Text() + 12, L'#');
+    const wchar_t* endB = wcschr(b.Text() + 12, L'#');
+    const size_t lengthA = endA ? static_cast<size_t>(endA - a.Text()) : wcslen(a.Text());
+    const size_t lengthB = endB ? static_cast<size_t>(endB - b.Text()) : wcslen(b.Text());
+    return lengthA == lengthB && _wcsnicmp(a.Text(), b.Text(), lengthA) == 0;
+}
+
 } // namespace
 
 WString ComposeReferenceBlock(const wchar_t* moduleLines, const wchar_t* block, bool typeLibsListed,
                               bool assembliesListed)
 {
-    // A kept line follows the module line it stood after, when the lists wrote that line again; otherwise the
-    // place of the kept line before it. So a module whose references are not changed reads the same afterwards.
+    // A kept line follows the module line it stood after, when the lists wrote that line (or one for its library)
+    // again; otherwise the place of the kept line before it. So a module whose references are not changed reads the
+    // same afterwards.
     std::vector<WString> result = SplitLines(block);
     std::vector<bool> kept(result.size(), false);
     size_t at = 0;
@@ -554,11 +566,18 @@ WString ComposeReferenceBlock(const wchar_t* moduleLines, const wchar_t* block, 
             ++at;
             continue;
         }
-        for (size_t i = at; i < result.size(); ++i)
-            if (!kept[i] && result[i].Equals(line.Text())) {
-                at = i + 1;
-                break;
-            }
+        // The lists may write a module's line anew (the registered path, the library's name as its alias, a
+        // higher version): then the line for the same library marks its place.
+        auto written = [&](auto same) {
+            for (size_t i = at; i < result.size(); ++i)
+                if (!kept[i] && same(result[i])) {
+                    at = i + 1;
+                    return true;
+                }
+            return false;
+        };
+        if (!written([&](const WString& other) { return other.Equals(line.Text()); }))
+            written([&](const WString& other) { return SameLibraryLine(other, line); });
     }
     WString text;
     for (const WString& line : result) {

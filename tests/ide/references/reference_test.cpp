@@ -209,6 +209,10 @@ TEST_CASE("OK keeps the lines that no list took where they stood around the list
         {L"'#Reference {b}#1.0#0#p#d\r\n'#Reference {c}#2.0#0#p#d\r\n", true, false,
          "' container notes\r\n'#Reference Tools>\r\n'#Reference {b}#1.0#0#p#d\r\n"
          "'#Reference #System, Version=4.0.0.0\r\n'#Reference {c}#2.0#0#p#d\r\n"},
+        // Lines the lists wrote anew for the same libraries still hold the project line between them.
+        {L"'#Reference {A}#2.0#0#q#d#alias\r\n'#Reference {b}#1.0#0#r#d#b\r\n", true, false,
+         "' container notes\r\n'#Reference {A}#2.0#0#q#d#alias\r\n'#Reference Tools>\r\n'#Reference {b}#1.0#0#r#d#b\r\n"
+         "'#Reference #System, Version=4.0.0.0\r\n"},
         // The type-library list never shown: its lines stay, in front of the assemblies, whose list took the project.
         {L"'#Reference #System, Version=2.0.0.0\r\n", false, true,
          "' container notes\r\n'#Reference {a}#1.0#0#p#d\r\n'#Reference {b}#1.0#0#p#d\r\n"
