@@ -205,7 +205,7 @@ TEST_CASE("with a reference line hidden above the code, marks and errors land on
     REQUIRE(editor.WaitUntil([&] { return !editor.Running(); }));
 }
 
-TEST_CASE("in a class file with a header and a reference line, a mark and an error land on the lines shown")
+TEST_CASE("in a class file with a header and a reference line, a mark and an error land on the lines shown, also below lines inserted above")
 {
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
@@ -225,7 +225,10 @@ TEST_CASE("in a class file with a header and a reference line, a mark and an err
     const LRESULT hidden = editor.S(JMM_HIDDENLINES);
     CHECK(hidden == 6); // the header block, its Attribute line and the reference line
     const auto caretLine = [&] { return static_cast<int>(SendMessageW(editor.Pane(kCode), EM_LINEFROMCHAR, -1, 0)) + 1; };
-    editor.SetCaret(kCode, 3);
+    // Two lines inserted above the code, and not saved, move everything below them.
+    editor.S(JMM_SELSTARTPUT, 0, LPARAM{0});
+    REQUIRE(editor.S(JMM_SELTEXTPUT, 0, L"' one\r\n' two\r\n") == 0);
+    editor.SetCaret(kCode, 5);
     editor.Command(JM_CMD_TOGGLEBREAK);
 
     editor.Command(JM_CMD_NEW);
@@ -234,9 +237,8 @@ TEST_CASE("in a class file with a header and a reference line, a mark and an err
     const bool paused = editor.WaitUntil([&] { return editor.Paused(); });
     INFO(Narrow(editor.PaneText(kStatusBar) + L" | " + editor.PaneText(kStack)));
     REQUIRE(paused);
-    CHECK(editor.PaneText(kStack).find(L"#  " + std::to_wstring(3 + hidden) + L"] Debug.Print 1&") !=
-          std::wstring::npos);
-    CHECK(caretLine() == 3);
+    CHECK(editor.PaneText(kStack).find(L"# " + std::to_wstring(5 + hidden) + L"] Debug.Print 1&") != std::wstring::npos);
+    CHECK(caretLine() == 5);
 
     // The Loaded pane lists both modules; a click on one shows its sheet.
     editor.Command(JM_CMD_LOADEDPANE);
@@ -255,10 +257,10 @@ TEST_CASE("in a class file with a header and a reference line, a mark and an err
 
     editor.Command(JM_CMD_RUN);
     REQUIRE(editor.WaitUntil([&] { return editor.PaneText(kStatusBar).find(L"Divide by zero.") != std::wstring::npos; }));
-    CHECK(caretLine() == 4);
+    CHECK(caretLine() == 6);
     // The failing statement is the execution line, written in its own colour, and no other line is.
     editor.S(JMM_COLORPUT, 4, RGB(255, 0, 255));
-    CHECK(LinesPaintedIn(editor.Pane(kCode), RGB(255, 0, 255)) == std::vector<int>{4});
+    CHECK(LinesPaintedIn(editor.Pane(kCode), RGB(255, 0, 255)) == std::vector<int>{6});
     editor.Command(JM_CMD_END);
     REQUIRE(editor.WaitUntil([&] { return !editor.Running(); }));
     DeleteFileW(path.c_str());
