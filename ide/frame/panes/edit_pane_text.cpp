@@ -138,7 +138,7 @@ bool EditPane::GetSelectionRowsRect(RECT& rect) const
 // ---- Highlights and view ----
 
 void EditPane::ScrollCaret(int mode) const { Send(window_, vm::kScrollCaret, mode); }
-void EditPane::SetExecutionLine(int line) const { Send(window_, vm::kSetExecutionLine, line - 1); }
+void EditPane::SetExecutionLine(int line) const { Send(window_, vm::kSetExecutionLine, 0, line - 1); }
 void EditPane::SetStackLine(int line) const { Send(window_, vm::kSetStackLine, 0, line - 1); }
 bool EditPane::SetFocusLook(bool on) const { return Send(window_, vm::kSetFocusLook, on) != 0; }
 

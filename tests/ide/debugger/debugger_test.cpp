@@ -12,6 +12,36 @@ namespace {
 
 const wchar_t kTwoPrints[] = L"Sub Main\r\n\tDebug.Print \"one\"\r\n\tDebug.Print \"two\"\r\nEnd Sub\r\n";
 
+// The 1-based lines of a text area whose text it paints in the given colour.
+std::vector<int> LinesPaintedIn(HWND area, COLORREF color)
+{
+    RECT client;
+    GetClientRect(area, &client);
+    HDC picture = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(picture, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(picture, bitmap);
+    SendMessageW(area, WM_PAINT, reinterpret_cast<WPARAM>(picture), 0);
+    const HGDIOBJ oldFont = SelectObject(picture, reinterpret_cast<HFONT>(SendMessageW(area, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(picture, &metrics);
+    SelectObject(picture, oldFont);
+    std::vector<int> lines;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            if (GetPixel(picture, x, y) == color) {
+                const int line = y / std::max<int>(1, metrics.tmHeight + metrics.tmExternalLeading) + 1;
+                if (lines.empty() || lines.back() != line) lines.push_back(line);
+                break;
+            }
+    SelectObject(picture, old);
+    DeleteObject(bitmap);
+    DeleteDC(picture);
+    return lines;
+}
+
 } // namespace
 
 TEST_CASE("a marked line pauses the run there, the Stack pane shows it, and resuming prints the rest")
@@ -175,7 +205,7 @@ TEST_CASE("with a reference line hidden above the code, marks and errors land on
     REQUIRE(editor.WaitUntil([&] { return !editor.Running(); }));
 }
 
-TEST_CASE("in a class file with a header and a reference line, a mark and an error land on the lines shown")
+TEST_CASE("in a class file with a header and a reference line, a mark and an error land on the lines shown, also below lines inserted above")
 {
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
@@ -195,7 +225,10 @@ TEST_CASE("in a class file with a header and a reference line, a mark and an err
     const LRESULT hidden = editor.S(JMM_HIDDENLINES);
     CHECK(hidden == 6); // the header block, its Attribute line and the reference line
     const auto caretLine = [&] { return static_cast<int>(SendMessageW(editor.Pane(kCode), EM_LINEFROMCHAR, -1, 0)) + 1; };
-    editor.SetCaret(kCode, 3);
+    // Two lines inserted above the code, and not saved, move everything below them.
+    editor.S(JMM_SELSTARTPUT, 0, LPARAM{0});
+    REQUIRE(editor.S(JMM_SELTEXTPUT, 0, L"' one\r\n' two\r\n") == 0);
+    editor.SetCaret(kCode, 5);
     editor.Command(JM_CMD_TOGGLEBREAK);
 
     editor.Command(JM_CMD_NEW);
@@ -204,9 +237,8 @@ TEST_CASE("in a class file with a header and a reference line, a mark and an err
     const bool paused = editor.WaitUntil([&] { return editor.Paused(); });
     INFO(Narrow(editor.PaneText(kStatusBar) + L" | " + editor.PaneText(kStack)));
     REQUIRE(paused);
-    CHECK(editor.PaneText(kStack).find(L"#  " + std::to_wstring(3 + hidden) + L"] Debug.Print 1&") !=
-          std::wstring::npos);
-    CHECK(caretLine() == 3);
+    CHECK(editor.PaneText(kStack).find(L"# " + std::to_wstring(5 + hidden) + L"] Debug.Print 1&") != std::wstring::npos);
+    CHECK(caretLine() == 5);
 
     // The Loaded pane lists both modules; a click on one shows its sheet.
     editor.Command(JM_CMD_LOADEDPANE);
@@ -225,7 +257,10 @@ TEST_CASE("in a class file with a header and a reference line, a mark and an err
 
     editor.Command(JM_CMD_RUN);
     REQUIRE(editor.WaitUntil([&] { return editor.PaneText(kStatusBar).find(L"Divide by zero.") != std::wstring::npos; }));
-    CHECK(caretLine() == 4);
+    CHECK(caretLine() == 6);
+    // The failing statement is the execution line, written in its own colour, and no other line is.
+    editor.S(JMM_COLORPUT, 4, RGB(255, 0, 255));
+    CHECK(LinesPaintedIn(editor.Pane(kCode), RGB(255, 0, 255)) == std::vector<int>{6});
     editor.Command(JM_CMD_END);
     REQUIRE(editor.WaitUntil([&] { return !editor.Running(); }));
     DeleteFileW(path.c_str());
