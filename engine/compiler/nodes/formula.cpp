@@ -259,6 +259,31 @@ private:
     Formula right_;
 };
 
+/// Both operands are Doubles: arithmetic that gives a Double, or a comparison.
+template <DyadicOp Op>
+class DoubleDyadicNode final : public FormulaNode {
+public:
+    DoubleDyadicNode(const Formula& left, const Formula& right) : left_(left), right_(right) {}
+
+    PlainNumber Compute(KV_CodeImp& code) const override
+    {
+        double left, right;
+        if (!left_.ComputeDouble(code, left) || !right_.ComputeDouble(code, right)) return {};
+        return CombineReals<Op>(left, right);
+    }
+    bool ComputeDouble(KV_CodeImp& code, double& number) const override
+    {
+        double left, right;
+        if constexpr (IsComparison(Op)) return false;
+        return left_.ComputeDouble(code, left) && right_.ComputeDouble(code, right) &&
+               TryDoubleOp(Op, left, right, number);
+    }
+
+private:
+    Formula left_;
+    Formula right_;
+};
+
 } // namespace
 
 template <class Node, class... Args>
@@ -383,6 +408,11 @@ Formula Formula::OfDyadic(KV_Parse& parser, DyadicOp op, const Formula& left, co
         makeIfOneOf.operator()<LongDyadicNode, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_IDV, KV_OPNUM_MOD,
                                KV_OPNUM_LT, KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE,
                                KV_OPNUM_AND, KV_OPNUM_OR, KV_OPNUM_XOR>();
+        if (formula) return formula;
+    }
+    if (left.type_ == VT_R8 && right.type_ == VT_R8 && type == (IsComparison(op) ? VT_BOOL : VT_R8)) {
+        makeIfOneOf.operator()<DoubleDyadicNode, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_DIV, KV_OPNUM_LT,
+                               KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE>();
         if (formula) return formula;
     }
     makeIfOneOf.operator()<DyadicNode, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_DIV, KV_OPNUM_IDV,
