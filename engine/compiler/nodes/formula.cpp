@@ -49,8 +49,24 @@ public:
         const void* data = static_cast<const Derived*>(this)->Locate(code);
         return data ? ReadPlain(data, type_) : PlainNumber{};
     }
+    [[gnu::flatten]] bool ComputeLong(KV_CodeImp& code, int32_t& number) const final { return Read(code, number); }
+    [[gnu::flatten]] bool ComputeDouble(KV_CodeImp& code, double& number) const final { return Read(code, number); }
 
 protected:
+    /// The number in its own type, without the record of its type.
+    template <class Number>
+    [[gnu::always_inline]] bool Read(KV_CodeImp& code, Number& number) const
+    {
+        if constexpr (std::is_same_v<Number, double>) {
+            if (type_ != VT_R8) return FormulaNode::ComputeDouble(code, number);
+        } else {
+            if (type_ != VT_I4) return FormulaNode::ComputeLong(code, number);
+        }
+        const void* data = static_cast<const Derived*>(this)->Locate(code);
+        if (data) number = *static_cast<const Number*>(data);
+        return data != nullptr;
+    }
+
     VARTYPE type_;
 };
 
