@@ -248,57 +248,61 @@ private:
     Formula right_;
 };
 
-/// Both operands are Longs, so neither needs asking for its type: the commonest arithmetic of all.
-template <DyadicOp Op>
-class LongDyadicNode final : public FormulaNode {
+/// Both operands are Longs, or both Doubles, so neither needs asking for its type: the commonest arithmetic of all.
+/// A comparison of Doubles gives a Boolean; all else gives a `Number`.
+template <DyadicOp Op, class Number>
+class TypedDyadicNode final : public FormulaNode {
 public:
-    LongDyadicNode(const Formula& left, const Formula& right) : left_(left), right_(right) {}
+    TypedDyadicNode(const Formula& left, const Formula& right) : left_(left), right_(right) {}
 
     PlainNumber Compute(KV_CodeImp& code) const override
     {
-        int32_t left, right;
-        if (!left_.ComputeLong(code, left) || !right_.ComputeLong(code, right)) return {};
-        return CombineWholes<Op>(VT_I4, left, right);
+        Number left, right;
+        return Read(code, left, right) ? Combine(left, right) : PlainNumber{};
     }
-    /// Keeps the number out of memory, for a parent that wants a Long too.
+    /// These keep the number out of memory, for a parent that wants one of the same type.
     bool ComputeLong(KV_CodeImp& code, int32_t& number) const override
     {
-        int32_t left, right;
-        if (!left_.ComputeLong(code, left) || !right_.ComputeLong(code, right)) return false;
-        const PlainNumber result = CombineWholes<Op>(VT_I4, left, right);
-        number = result.whole;
-        return result.type == VT_I4;
-    }
-
-private:
-    Formula left_;
-    Formula right_;
-};
-
-/// Both operands are Doubles: arithmetic that gives a Double, or a comparison.
-template <DyadicOp Op>
-class DoubleDyadicNode final : public FormulaNode {
-public:
-    DoubleDyadicNode(const Formula& left, const Formula& right) : left_(left), right_(right) {}
-
-    PlainNumber Compute(KV_CodeImp& code) const override
-    {
-        double left, right;
-        if (!left_.ComputeDouble(code, left) || !right_.ComputeDouble(code, right)) return {};
-        return CombineReals<Op>(left, right);
+        if constexpr (kIsReal) return FormulaNode::ComputeLong(code, number);
+        else return ComputeOwn(code, number);
     }
     bool ComputeDouble(KV_CodeImp& code, double& number) const override
     {
-        double left, right;
-        if constexpr (IsComparison(Op)) return false;
-        return left_.ComputeDouble(code, left) && right_.ComputeDouble(code, right) &&
-               TryDoubleOp(Op, left, right, number);
+        if constexpr (kIsReal) return ComputeOwn(code, number);
+        else return FormulaNode::ComputeDouble(code, number);
     }
 
 private:
+    static constexpr bool kIsReal = std::is_same_v<Number, double>;
+
+    [[gnu::always_inline]] bool Read(KV_CodeImp& code, Number& left, Number& right) const
+    {
+        if constexpr (kIsReal) return left_.ComputeDouble(code, left) && right_.ComputeDouble(code, right);
+        else return left_.ComputeLong(code, left) && right_.ComputeLong(code, right);
+    }
+    [[gnu::always_inline]] static PlainNumber Combine(Number left, Number right)
+    {
+        if constexpr (kIsReal) return CombineReals<Op>(left, right);
+        else return CombineWholes<Op>(VT_I4, left, right);
+    }
+    [[gnu::always_inline]] bool ComputeOwn(KV_CodeImp& code, Number& number) const
+    {
+        Number left, right;
+        if (!Read(code, left, right)) return false;
+        const PlainNumber result = Combine(left, right);
+        if constexpr (kIsReal) number = result.real;
+        else number = result.whole;
+        return result.type == (kIsReal ? VT_R8 : VT_I4);
+    }
+
     Formula left_;
     Formula right_;
 };
+
+template <DyadicOp Op>
+using LongDyadicNode = TypedDyadicNode<Op, int32_t>;
+template <DyadicOp Op>
+using DoubleDyadicNode = TypedDyadicNode<Op, double>;
 
 } // namespace
 
