@@ -220,8 +220,9 @@ private:
     QuickOperand source_;
 };
 
-/// With `OfLongs`, a Long is computed into a Long, and needs no conversion on its way.
-template <bool OfLongs>
+/// With a `Type` of VT_I4 or VT_R8, a number of that type is computed into a variable of the same, and needs no
+/// conversion on its way; VT_EMPTY stands for any other pair of types.
+template <VARTYPE Type>
 class FormulaAssignInstr final : public KV_Instr {
 public:
     FormulaAssignInstr(KV_Instr& general, const Formula& target, const Formula& result)
@@ -231,11 +232,16 @@ public:
 
     bool Execute(KV_CodeImp& code) override
     {
-        if constexpr (OfLongs) {
-            int32_t number;
-            void* data = result_.ComputeLong(code, number) ? target_.Locate(code) : nullptr;
+        if constexpr (Type == VT_I4 || Type == VT_R8) {
+            NumberOf<Type> number;
+            bool computed;
+            if constexpr (Type == VT_I4)
+                computed = result_.ComputeLong(code, number);
+            else
+                computed = result_.ComputeDouble(code, number);
+            void* data = computed ? target_.Locate(code) : nullptr;
             if (!data) return general_.Execute(code);
-            *static_cast<int32_t*>(data) = number;
+            *static_cast<NumberOf<Type>*>(data) = number;
             return Done(code);
         } else {
             return target_.Store(code, result_.Compute(code)) ? Done(code) : general_.Execute(code);
@@ -293,8 +299,10 @@ KV_Instr* MakeQuickElementAssign(const QuickAssignment& assignment, QuickOperand
 KV_Instr* MakeFormulaAssign(Parsing& parsing, KV_Instr& general, const Formula& target, const Formula& result)
 {
     if (target.Type() == VT_I4 && result.Type() == VT_I4)
-        return MakeNode<FormulaAssignInstr<true>>(parsing, general, target, result);
-    return MakeNode<FormulaAssignInstr<false>>(parsing, general, target, result);
+        return MakeNode<FormulaAssignInstr<VT_I4>>(parsing, general, target, result);
+    if (target.Type() == VT_R8 && result.Type() == VT_R8)
+        return MakeNode<FormulaAssignInstr<VT_R8>>(parsing, general, target, result);
+    return MakeNode<FormulaAssignInstr<VT_EMPTY>>(parsing, general, target, result);
 }
 
 } // namespace kvb

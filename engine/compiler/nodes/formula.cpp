@@ -49,8 +49,24 @@ public:
         const void* data = static_cast<const Derived*>(this)->Locate(code);
         return data ? ReadPlain(data, type_) : PlainNumber{};
     }
+    [[gnu::flatten]] bool ComputeLong(KV_CodeImp& code, int32_t& number) const final { return Read(code, number); }
+    [[gnu::flatten]] bool ComputeDouble(KV_CodeImp& code, double& number) const final { return Read(code, number); }
 
 protected:
+    /// The number in its own type, without the record of its type.
+    template <class Number>
+    [[gnu::always_inline]] bool Read(KV_CodeImp& code, Number& number) const
+    {
+        if constexpr (std::is_same_v<Number, double>) {
+            if (type_ != VT_R8) return FormulaNode::ComputeDouble(code, number);
+        } else {
+            if (type_ != VT_I4) return FormulaNode::ComputeLong(code, number);
+        }
+        const void* data = static_cast<const Derived*>(this)->Locate(code);
+        if (data) number = *static_cast<const Number*>(data);
+        return data != nullptr;
+    }
+
     VARTYPE type_;
 };
 
@@ -232,32 +248,61 @@ private:
     Formula right_;
 };
 
-/// Both operands are Longs, so neither needs asking for its type: the commonest arithmetic of all.
-template <DyadicOp Op>
-class LongDyadicNode final : public FormulaNode {
+/// Both operands are Longs, or both Doubles, so neither needs asking for its type: the commonest arithmetic of all.
+/// A comparison of Doubles gives a Boolean; all else gives a `Number`.
+template <DyadicOp Op, class Number>
+class TypedDyadicNode final : public FormulaNode {
 public:
-    LongDyadicNode(const Formula& left, const Formula& right) : left_(left), right_(right) {}
+    TypedDyadicNode(const Formula& left, const Formula& right) : left_(left), right_(right) {}
 
     PlainNumber Compute(KV_CodeImp& code) const override
     {
-        int32_t left, right;
-        if (!left_.ComputeLong(code, left) || !right_.ComputeLong(code, right)) return {};
-        return CombineWholes<Op>(VT_I4, left, right);
+        Number left, right;
+        return Read(code, left, right) ? Combine(left, right) : PlainNumber{};
     }
-    /// Keeps the number out of memory, for a parent that wants a Long too.
+    /// These keep the number out of memory, for a parent that wants one of the same type.
     bool ComputeLong(KV_CodeImp& code, int32_t& number) const override
     {
-        int32_t left, right;
-        if (!left_.ComputeLong(code, left) || !right_.ComputeLong(code, right)) return false;
-        const PlainNumber result = CombineWholes<Op>(VT_I4, left, right);
-        number = result.whole;
-        return result.type == VT_I4;
+        if constexpr (kIsReal) return FormulaNode::ComputeLong(code, number);
+        else return ComputeOwn(code, number);
+    }
+    bool ComputeDouble(KV_CodeImp& code, double& number) const override
+    {
+        if constexpr (kIsReal) return ComputeOwn(code, number);
+        else return FormulaNode::ComputeDouble(code, number);
     }
 
 private:
+    static constexpr bool kIsReal = std::is_same_v<Number, double>;
+
+    [[gnu::always_inline]] bool Read(KV_CodeImp& code, Number& left, Number& right) const
+    {
+        if constexpr (kIsReal) return left_.ComputeDouble(code, left) && right_.ComputeDouble(code, right);
+        else return left_.ComputeLong(code, left) && right_.ComputeLong(code, right);
+    }
+    [[gnu::always_inline]] static PlainNumber Combine(Number left, Number right)
+    {
+        if constexpr (kIsReal) return CombineReals<Op>(left, right);
+        else return CombineWholes<Op>(VT_I4, left, right);
+    }
+    [[gnu::always_inline]] bool ComputeOwn(KV_CodeImp& code, Number& number) const
+    {
+        Number left, right;
+        if (!Read(code, left, right)) return false;
+        const PlainNumber result = Combine(left, right);
+        if constexpr (kIsReal) number = result.real;
+        else number = result.whole;
+        return result.type == (kIsReal ? VT_R8 : VT_I4);
+    }
+
     Formula left_;
     Formula right_;
 };
+
+template <DyadicOp Op>
+using LongDyadicNode = TypedDyadicNode<Op, int32_t>;
+template <DyadicOp Op>
+using DoubleDyadicNode = TypedDyadicNode<Op, double>;
 
 } // namespace
 
@@ -383,6 +428,11 @@ Formula Formula::OfDyadic(KV_Parse& parser, DyadicOp op, const Formula& left, co
         makeIfOneOf.operator()<LongDyadicNode, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_IDV, KV_OPNUM_MOD,
                                KV_OPNUM_LT, KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE,
                                KV_OPNUM_AND, KV_OPNUM_OR, KV_OPNUM_XOR>();
+        if (formula) return formula;
+    }
+    if (left.type_ == VT_R8 && right.type_ == VT_R8 && type == (IsComparison(op) ? VT_BOOL : VT_R8)) {
+        makeIfOneOf.operator()<DoubleDyadicNode, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_DIV, KV_OPNUM_LT,
+                               KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE>();
         if (formula) return formula;
     }
     makeIfOneOf.operator()<DyadicNode, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_DIV, KV_OPNUM_IDV,

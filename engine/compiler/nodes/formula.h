@@ -24,6 +24,13 @@ public:
         number = computed.whole;
         return computed.type == VT_I4;
     }
+    /// For a node of type VT_R8: false when it gives up.
+    virtual bool ComputeDouble(KV_CodeImp& code, double& number) const
+    {
+        const PlainNumber computed = Compute(code);
+        number = computed.real;
+        return computed.type == VT_R8;
+    }
     /// The data of a variable, an element or a field; null for anything else, and to give up.
     virtual void* Locate(KV_CodeImp&) const { return nullptr; }
 
@@ -82,6 +89,20 @@ public:
             return true;
         }
         return node_->ComputeLong(code, number);
+    }
+
+    /// For a formula whose type is VT_R8: false when it gives up.
+    [[gnu::always_inline]] bool ComputeDouble(KV_CodeImp& code, double& number) const
+    {
+        if (kind_ == Kind::Local) {
+            number = *static_cast<const double*>(LocalNumber(code));
+            return true;
+        }
+        if (kind_ == Kind::Constant) {
+            number = constant_.real;
+            return true;
+        }
+        return node_->ComputeDouble(code, number);
     }
 
     /// As a condition.
