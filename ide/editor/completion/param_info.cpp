@@ -45,6 +45,11 @@ int StatementStart(const WString& line, int position)
     return start;
 }
 
+bool BeginsWithNoCase(const WString& text, const wchar_t* head)
+{
+    return WString(head).ComparePrefixNoCase(text.Text()) == 0;
+}
+
 /// The identifier that starts at `index`, blanks skipped.
 WString IdentifierAfter(const WString& line, int index)
 {
@@ -412,9 +417,11 @@ void TextArea::UpdateParamInfo(bool offerList)
                     WString parameter = paramPrototype_.Mid(q, stop - q);
                     parameter.Replace(L"[", L"");
                     parameter.Trim();
-                    for (const wchar_t* word : {L"ByVal ", L"ByRef "})
-                        if (parameter.ComparePrefixNoCase(word) == 0) parameter.Delete(0, 6);
-                    if (parameter.ComparePrefixNoCase(L"ParamArray ") == 0) break;
+                    for (bool passing = true; passing;) {
+                        passing = BeginsWithNoCase(parameter, L"ByVal ") || BeginsWithNoCase(parameter, L"ByRef ");
+                        if (passing) parameter.Delete(0, 6);
+                    }
+                    if (BeginsWithNoCase(parameter, L"ParamArray ")) break;
                     const int blank = parameter.FindAnyOf(L" (");
                     if (blank >= 0) parameter.Truncate(blank);
                     if (EqualsNoCase(parameter.Text(), argument.Text())) {

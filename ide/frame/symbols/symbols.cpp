@@ -802,7 +802,7 @@ WString EditorFrame::ExpandImportAlias(const wchar_t* name)
         const int eq = entry.FindChar(L'=');
         if (eq > 0) {
             const WString alias = entry.Left(eq);
-            if (text.ComparePrefixNoCase(alias.Text()) == 0 &&
+            if (alias.ComparePrefixNoCase(text.Text()) == 0 &&
                 (text.Length() == alias.Length() || text.CharAt(alias.Length()) == L'.'))
                 return entry.Mid(eq + 1).Concat(text.Mid(alias.Length()));
         }

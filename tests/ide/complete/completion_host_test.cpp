@@ -206,12 +206,17 @@ TEST_CASE("parameter information follows the arguments of a source function and 
     CHECK(tipAfter(L" 1"));
     CHECK_FALSE(tipAfter(L" Else"));
 
-    // A named argument is the parameter of its name, whatever its place.
-    editor.SetText(module);
-    editor.Type(L"(b:=");
-    list = WaitForList();
-    REQUIRE(list);
-    CHECK(Items(list) == std::vector<std::wstring>{L"False E", L"True E"});
+    // A named argument is the parameter of its name, whatever its place and however it is passed.
+    const std::wstring passed = L"Function Calc(ByVal a As Long, ByRef b As Boolean) As Long\r\nEnd Function\r\n"
+                                L"Sub Main()\r\n  x = Calc";
+    for (const std::wstring& named : {module, passed}) {
+        CAPTURE(named == passed);
+        editor.SetText(named);
+        editor.Type(L"(b:=");
+        list = WaitForList();
+        REQUIRE(list);
+        CHECK(Items(list) == std::vector<std::wstring>{L"False E", L"True E"});
+    }
 
     // On a continued line the tip follows the caret to the next line and goes on counting.
     editor.SetText(module);

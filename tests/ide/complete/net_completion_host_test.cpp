@@ -34,7 +34,8 @@ std::wstring Answer(long flags, const std::wstring& prefix)
     if (flags == (kTypes | kCreatable) && prefix.empty()) return L"ArrayList H\r\n";
     if (flags == kTypeName) {
         if (prefix == L"Object") return L"System.Object H\r\n";
-        if (prefix == L"ArrayList") return L"System.Collections.ArrayList H\r\n";
+        if (prefix == L"ArrayList" || prefix == L"System.Collections.ArrayList")
+            return L"System.Collections.ArrayList H\r\n";
         if (prefix == L"List*") return L"System.Collections.Generic.List(Of T) H\r\n";
         if (prefix == kDictionary) return L"System.Collections.Generic." + std::wstring(kDictionary) + L" H\r\n";
         return {};
@@ -46,6 +47,7 @@ std::wstring Answer(long flags, const std::wstring& prefix)
     }
     if (flags == (kMember | kPrototype) && prefix == L"System.Collections.ArrayList|")
         return L"New(capacity As Integer)\r\n";
+    if (flags == kMembers && prefix == L"System.Collections.ArrayList") return L"Clear A\r\nCount B\r\n";
     if (flags == kMembers && prefix == L"System.Collections.Generic." + std::wstring(kDictionary))
         return L"Count B\r\nAdd A\r\n";
     return {};
@@ -176,22 +178,29 @@ TEST_CASE("after New the tip shows the constructor's parameters, after \"(Of\" t
     CoUninitialize();
 }
 
-TEST_CASE("a variable of a generic type offers the members of the type the bridge names for its arguments")
+TEST_CASE("a dotted name through a namespace or an alias, or a variable of a generic type, offers the type's members")
 {
     CoInitialize(nullptr);
     {
         test_bridge::FakeBridge bridge;
         bridge.knowledge.names = Answer;
-        for (const wchar_t* declaration : {L"Sub Main()\r\n  Dim d As Dictionary(Of String, Integer)\r\n",
-                                           L"Private d As Dictionary(Of String, Integer)\r\nSub Main()\r\n"}) {
-            CAPTURE(Narrow(std::wstring(declaration)));
-            const Shown shown = TypeInNetModule({(std::wstring(declaration) + L"  d").c_str(), L"."});
-            CHECK(Narrow(shown.items) == "Add A;Count B;");
+        struct Case {
+            const wchar_t* text;
+            const char* items;
+        };
+        for (const Case& c :
+             {Case{L"Sub Main()\r\n  System.Collections.ArrayList", "Clear A;Count B;"},
+              Case{L"Imports Col = System.Collections\r\nSub Main()\r\n  Col.ArrayList", "Clear A;Count B;"},
+              Case{L"Sub Main()\r\n  Dim d As Dictionary(Of String, Integer)\r\n  d", "Add A;Count B;"},
+              Case{L"Private d As Dictionary(Of String, Integer)\r\nSub Main()\r\n  d", "Add A;Count B;"}}) {
+            CAPTURE(Narrow(c.text));
+            CHECK(Narrow(TypeInNetModule({c.text, L"."}).items) == c.items);
         }
         std::string asked;
         for (const auto& question : bridge.knowledge.asked)
             asked += std::to_string(question.flags) + ":" + Narrow(question.prefix) + " ";
         CAPTURE(asked);
+        // A generic type's arguments are asked for their qualified names, and make the name the bridge knows.
         CHECK(bridge.WasAsked(kTypeName | kQualified, L"String"));
         CHECK(bridge.WasAsked(kTypeName | kQualified, L"Integer"));
         CHECK(bridge.WasAsked(kTypeName, kDictionary));
