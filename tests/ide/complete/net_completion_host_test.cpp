@@ -208,7 +208,20 @@ TEST_CASE("a dotted name through a namespace or an alias, or a variable of a gen
     CoUninitialize();
 }
 
-TEST_CASE("without a bridge the KVB.NET completions offer nothing, and nothing breaks")
+TEST_CASE("in KVB.NET an enumeration's members are offered for a parameter under the enumeration's name")
+{
+    CoInitialize(nullptr);
+    test_bridge::FakeBridge bridge;
+    const Shown shown = TypeInNetModule({L"Enum Colour\r\n  Red\r\n  Green\r\nEnd Enum\r\n"
+                                         L"Sub Paint(n As Long, c As Colour)\r\nEnd Sub\r\nSub Main()\r\n  Paint",
+                                         L" 1,"});
+    CHECK(Narrow(shown.items) == "Colour.Green E;Colour.Red E;");
+    CoUninitialize();
+}
+
+// Without a bridge the engine offers no .NET dialect: the module keeps the COM dialect, and the lines that the bridge
+// would complete open nothing.
+TEST_CASE("without a bridge the lines the bridge completes offer nothing, and nothing breaks")
 {
     CoInitialize(nullptr);
     {
