@@ -7,6 +7,7 @@
 #include "tests/ide/fake_bridge.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -219,28 +220,35 @@ TEST_CASE("in KVB.NET an enumeration's members are offered for a parameter under
     CoUninitialize();
 }
 
-// Without a bridge the engine offers no .NET dialect: the module keeps the COM dialect, and the lines that the bridge
-// would complete open nothing.
-TEST_CASE("without a bridge the lines the bridge completes offer nothing, and nothing breaks")
+// Without a bridge the engine offers no .NET dialect: the module keeps the COM dialect. With a bridge that knows no
+// names the module is a KVB.NET one and asks, but hears nothing. Either way the lines that the bridge would complete
+// open nothing.
+TEST_CASE("without a bridge, or with one that knows nothing, the lines the bridge completes offer nothing")
 {
     CoInitialize(nullptr);
-    {
-        Editor editor;
-        REQUIRE(editor.window);
-        auto* unit = reinterpret_cast<_CodeUnit*>(SendMessageW(editor.window, JMM_CODEUNIT, 0, 0));
-        REQUIRE(unit);
-        CHECK(CU_Special(unit, kNetUtility, 0) == 0);
-        unit->Release();
+    for (const bool silentBridge : {false, true}) {
+        CAPTURE(silentBridge);
+        std::unique_ptr<test_bridge::FakeBridge> bridge;
+        if (silentBridge) bridge = std::make_unique<test_bridge::FakeBridge>();
+        {
+            Editor editor;
+            REQUIRE(editor.window);
+            auto* unit = reinterpret_cast<_CodeUnit*>(SendMessageW(editor.window, JMM_CODEUNIT, 0, 0));
+            REQUIRE(unit);
+            CHECK((CU_Special(unit, kNetUtility, 0) != 0) == silentBridge);
+            unit->Release();
+        }
+        for (const Typed& typed :
+             {Typed{L"Imports", L" "}, Typed{L"Imports System", L"."}, Typed{L"Imports Col = ", L""},
+              Typed{L"Sub Main()\r\n  t = GetType", L"("}, Typed{L"Sub Main()\r\n  a = DirectCast", L"(x,"},
+              Typed{L"Sub Main()\r\n  Dim a As New ArrayList", L"("},
+              Typed{L"Sub Main()\r\n  Dim d As Dictionary(Of String, Integer)\r\n  d", L"."}}) {
+            CAPTURE(Narrow(std::wstring(typed.text) + typed.keys));
+            CHECK(TypeInNetModule(typed).items.empty());
+        }
+        CHECK(TypeInNetModule({L"Sub Main()\r\n  Dim a As New ArrayList", L"("}).tip.empty());
+        CHECK(TypeInNetModule({L"Sub Main()\r\n  Dim l As List", L"(Of "}).tip.empty());
+        if (bridge) CHECK_FALSE(bridge->knowledge.asked.empty());
     }
-    for (const Typed& typed : {Typed{L"Imports", L" "}, Typed{L"Imports System", L"."}, Typed{L"Imports Col = ", L""},
-                               Typed{L"Sub Main()\r\n  t = GetType", L"("},
-                               Typed{L"Sub Main()\r\n  a = DirectCast", L"(x,"},
-                               Typed{L"Sub Main()\r\n  Dim a As New ArrayList", L"("},
-                               Typed{L"Sub Main()\r\n  Dim d As Dictionary(Of String, Integer)\r\n  d", L"."}}) {
-        CAPTURE(Narrow(std::wstring(typed.text) + typed.keys));
-        CHECK(TypeInNetModule(typed).items.empty());
-    }
-    CHECK(TypeInNetModule({L"Sub Main()\r\n  Dim a As New ArrayList", L"("}).tip.empty());
-    CHECK(TypeInNetModule({L"Sub Main()\r\n  Dim l As List", L"(Of "}).tip.empty());
     CoUninitialize();
 }
