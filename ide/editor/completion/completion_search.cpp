@@ -98,6 +98,12 @@ bool IsObjectTypeName(const WString& name)
     return EqualsNoCase(name.Text(), L"Object") || EqualsNoCase(name.Text(), L"System.Object");
 }
 
+/// Whether the word before `t` is the keyword Return, whose value is the procedure's own.
+bool EndsWithReturn(EditorFrame& frame, const WString& line, int t)
+{
+    return frame.IsKeywordWord(WordBefore(line, t).Text(), L"Return");
+}
+
 /// The values the current parameter takes: False and True for a Boolean, the members of an enumeration. False
 /// when nothing is to be offered for the parameter at all.
 bool AddValueLines(EditorFrame& frame, WStringBuilder& list, const WString& line, int t, wchar_t c,
@@ -107,7 +113,8 @@ bool AddValueLines(EditorFrame& frame, WStringBuilder& list, const WString& line
     if (i < 0) return false;
     WString type;
     if (i < param.count) type = NthLine(param.types, i);
-    else if (i == param.count && (c == L'=' || param.assignment)) type.Assign(param.resultType);
+    else if (i == param.count && (c == L'=' || (frame.GetCurrentLanguage() != 0 && EndsWithReturn(frame, line, t))))
+        type.Assign(param.resultType);
     else return false;
     const int defaultValue = type.Find(L" = ");
     if (defaultValue >= 0) type.Truncate(defaultValue);
