@@ -293,6 +293,10 @@ void AppendMemberDescLine(WStringBuilder& memberList, int line, const wchar_t* p
 void AppendEventDescLine(WStringBuilder& eventList, const wchar_t* declaration);
 /// The end of a member name in a prototype: its first blank, '(', '=' or CR.
 int MemberNameLength(const wchar_t* prototype);
+/// Whether the parenthesised group that opens at `open` holds a generic type's arguments: "(Of ...)".
+bool IsGenericGroup(const WString& text, int open);
+/// The end of the type name that starts at `start`: its first blank or '=', a "(Of ...)" group included.
+int TypeNameEnd(const WString& text, int start);
 
 } // namespace kvb::ide
 

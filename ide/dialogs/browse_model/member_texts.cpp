@@ -79,6 +79,22 @@ int MemberNameLength(const wchar_t* prototype)
     return n;
 }
 
+bool IsGenericGroup(const WString& text, int open) { return StartsWithNoCase(text.Text() + open, L"(Of "); }
+
+int TypeNameEnd(const WString& text, int start)
+{
+    int at = start;
+    while (at < text.Length() && !IsBlankChar(text.CharAt(at)) && text.CharAt(at) != L'=') {
+        if (text.CharAt(at) == L'(' && IsGenericGroup(text, at)) {
+            const int close = text.FindMatchingParen(at);
+            if (close < 0) return text.Length();
+            at = close;
+        }
+        ++at;
+    }
+    return at;
+}
+
 void AppendMemberDescLine(WStringBuilder& memberList, int line, const wchar_t* prototype)
 {
     memberList.AddNumber(line, 10, 0);
@@ -517,13 +533,15 @@ bool BrowseType::FindMember(const wchar_t* member, BrowseItem& result, WString* 
         // The value's type: the last word, before a final parameter list. A function's value counts as a
         // property's does, so that a chain can go on through what a method returns.
         int searchEnd = shaped.Length();
+        bool generic = false; // the final group is a generic type's arguments, and belongs to the type's name
         if (shaped.LastChar() == L')') {
             const int open = shaped.FindOpenParen(shaped.Length() - 1);
-            if (open >= 0) searchEnd = open;
+            if (open >= 0) searchEnd = open, generic = IsGenericGroup(shaped, open);
         }
         const int blank = shaped.FindLastChar(L' ', searchEnd);
         if (blank >= 0 && frame) {
-            const WString typeName = shaped.Mid(blank + 1, searchEnd - blank - 1);
+            const int typeEnd = generic ? shaped.Length() : searchEnd;
+            const WString typeName = shaped.Mid(blank + 1, typeEnd - blank - 1);
             BrowseItem scope(frame);
             scope.InitForType(this);
             valueItem = frame->LookupSymbol(scope, typeName.Text(), nullptr);

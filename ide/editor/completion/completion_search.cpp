@@ -15,16 +15,6 @@ constexpr LineKind kImportsLine = 69;
 
 bool IsIdent(const WString& line, int index) { return index >= 0 && line.IsIdentCharAt(index); }
 
-/// The identifier that ends just before `index`, blanks skipped.
-WString WordBefore(const WString& line, int index)
-{
-    int end = index;
-    while (end > 0 && IsBlankChar(line.CharAt(end - 1))) --end;
-    int start = end;
-    while (start > 0 && IsIdent(line, start - 1)) --start;
-    return line.Mid(start, end - start);
-}
-
 void AddKeywordLines(EditorFrame& frame, WStringBuilder& list, const WString& word, const WString& line, bool& handled)
 {
     handled = true;
@@ -102,6 +92,18 @@ WString NthLine(const wchar_t* text, int n)
     return all.Mid(at, end < 0 ? kNone : end - at);
 }
 
+/// The universal object type, as the dialect names it or as the bridge qualifies it.
+bool IsObjectTypeName(const WString& name)
+{
+    return EqualsNoCase(name.Text(), L"Object") || EqualsNoCase(name.Text(), L"System.Object");
+}
+
+/// Whether the word before `t` is the keyword Return, whose value is the procedure's own.
+bool EndsWithReturn(EditorFrame& frame, const WString& line, int t)
+{
+    return frame.IsKeywordWord(WordBefore(line, t).Text(), L"Return");
+}
+
 /// The values the current parameter takes: False and True for a Boolean, the members of an enumeration. False
 /// when nothing is to be offered for the parameter at all.
 bool AddValueLines(EditorFrame& frame, WStringBuilder& list, const WString& line, int t, wchar_t c,
@@ -111,7 +113,8 @@ bool AddValueLines(EditorFrame& frame, WStringBuilder& list, const WString& line
     if (i < 0) return false;
     WString type;
     if (i < param.count) type = NthLine(param.types, i);
-    else if (i == param.count && (c == L'=' || param.assignment)) type.Assign(param.resultType);
+    else if (i == param.count && (c == L'=' || (frame.GetCurrentLanguage() != 0 && EndsWithReturn(frame, line, t))))
+        type.Assign(param.resultType);
     else return false;
     const int defaultValue = type.Find(L" = ");
     if (defaultValue >= 0) type.Truncate(defaultValue);
@@ -122,7 +125,17 @@ bool AddValueLines(EditorFrame& frame, WStringBuilder& list, const WString& line
     }
     if (type.IsEmpty()) return true;
     const BrowseItem item = frame.LookupSymbol(BrowseItem(&frame), type.Text(), nullptr);
-    if (item.IsEmpty() || !item.IsNonObjectType()) return true;
+    if (item.IsEmpty()) return true;
+    if (IsObjectTypeName(item.GetName())) {
+        // The operators that take a type as an argument offer the type names there.
+        const wchar_t* name = param.name ? param.name : L"";
+        if (i == 0 && frame.IsKeywordWord(name, L"GetType")) frame.AppendTypeNames(list, 0);
+        else if (i == 1 && frame.IsKeywordWord(name, L"CType")) frame.AppendTypeNames(list, 0);
+        else if (i == 1 && (frame.IsKeywordWord(name, L"DirectCast") || frame.IsKeywordWord(name, L"TryCast")))
+            frame.AppendTypeNames(list, 1);
+        return true;
+    }
+    if (!item.IsNonObjectType()) return true;
     WString argument = t > param.argStart ? line.Mid(param.argStart, t - param.argStart) : WString();
     argument.Trim();
     if (!argument.IsEmpty() && c != L'(' && c != L',') {
@@ -193,6 +206,15 @@ void AddDirectiveLines(EditorFrame& frame, WStringBuilder& list, const WString& 
 
 } // namespace
 
+WString WordBefore(const WString& line, int index)
+{
+    int end = index;
+    while (end > 0 && IsBlankChar(line.CharAt(end - 1))) --end;
+    int start = end;
+    while (start > 0 && IsIdent(line, start - 1)) --start;
+    return line.Mid(start, end - start);
+}
+
 bool SearchCompletion(EditorFrame& frame, const WString& line, int caret, bool show, bool withGlobals,
                       const ParamContext* param, CompletionSearch& result)
 {
@@ -246,31 +268,46 @@ bool SearchCompletion(EditorFrame& frame, const WString& line, int caret, bool s
     WStringBuilder& list = result.list;
     frame.RefreshSourceContext();
     bool globals = false;
+    // An Imports line of a KVB.NET module names namespaces, wherever its caret stands.
+    const bool importsLine = (kind & line_kind::kStatementMask) == kImportsLine;
+    const bool netImports = importsLine && frame.GetCurrentLanguage() == 2;
+    const auto addNamespaces = [&](const WString& under) {
+        if (!netImports) return;
+        frame.AddNetNames(list, JM_FLAG_NAMESPACES, under.IsEmpty() ? nullptr : under.Text(), false, nullptr);
+    };
     if (c == L'.') {
         int start = t;
         while (start > 0 && !IsBlankChar(line.CharAt(start - 1)) && line.CharAt(start - 1) != L'(' &&
                line.CharAt(start - 1) != L',' && line.CharAt(start - 1) != L'=')
             --start;
         const WString before = WordBefore(line, start);
-        if (frame.GetCurrentLanguage() == 2 && (kind & line_kind::kStatementMask) == kImportsLine)
-            frame.AddNetNames(list, JM_FLAG_NAMESPACES, path.Text(), false, nullptr);
+        if (netImports) addNamespaces(path);
         else AddMemberLines(frame, list, path, before);
+    } else if (c == L'=' && importsLine) {
+        addNamespaces(WString()); // the namespace an alias stands for
     } else if ((c == L'(' || c == L',' || (c == L'=' && (withGlobals || (param && param->assignment)))) && param) {
         if (!AddValueLines(frame, list, line, t, c, *param)) return false;
         globals = !list.Length() && withGlobals;
     } else {
         // The word before the blank, or the globals for an explicit request elsewhere.
         const WString word = c == L' ' || c == L'\t' ? WordBefore(line, t) : WString();
+        bool keywordDone = false;
         if (EqualsNoCase(word.Text(), L"As") || EqualsNoCase(word.Text(), L"New")) {
             if (!show) return true;
             const bool as = EqualsNoCase(word.Text(), L"As");
             if (as) list.Add(L"New G\r\n");
             frame.AppendTypeNames(list, as ? 0 : 2);
+            keywordDone = true;
         } else {
-            bool handled = false;
-            if (!word.IsEmpty()) AddKeywordLines(frame, list, word, line, handled);
-            if (!handled && param && param->index >= 0) AddValueLines(frame, list, line, t, c, *param);
-            if (!handled && !list.Length()) globals = e && withGlobals;
+            if (!word.IsEmpty()) AddKeywordLines(frame, list, word, line, keywordDone);
+            // Whatever word an Imports line holds, no global name completes it.
+            keywordDone = keywordDone || importsLine;
+            if (!keywordDone && param && param->index >= 0) AddValueLines(frame, list, line, t, c, *param);
+            if (!keywordDone && !list.Length()) globals = e && withGlobals;
+        }
+        if (keywordDone && netImports) {
+            if (param) AddValueLines(frame, list, line, t, c, *param);
+            else addNamespaces(WString());
         }
     }
     if (globals) {

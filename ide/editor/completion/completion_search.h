@@ -38,6 +38,9 @@ struct CompletionSearch {
 bool SearchCompletion(EditorFrame& frame, const WString& line, int caret, bool show, bool withGlobals,
                       const ParamContext* param, CompletionSearch& result);
 
+/// The identifier that ends just before `index`, blanks skipped.
+WString WordBefore(const WString& line, int index);
+
 /// The first line's name up to its last '.', shortened to what every line shares.
 WString CommonCompletionPrefix(const wchar_t* lines);
 

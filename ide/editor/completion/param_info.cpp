@@ -1,6 +1,7 @@
 // The text area's parameter information: finding the call around the caret, making the prototype the tip shows,
 // and keeping the tip's current argument in step with the caret.
 #include "ide/dialogs/browse_model/browse_model.h"
+#include "ide/editor/completion/completion_search.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/text/line_kind.h"
 #include "ide/editor/textarea/text_area.h"
@@ -42,6 +43,20 @@ int StatementStart(const WString& line, int position)
         }
     }
     return start;
+}
+
+bool BeginsWithNoCase(const WString& text, const wchar_t* head)
+{
+    return WString(head).ComparePrefixNoCase(text.Text()) == 0;
+}
+
+/// The identifier that starts at `index`, blanks skipped.
+WString IdentifierAfter(const WString& line, int index)
+{
+    const int start = SkipBlanks(line, index);
+    int end = start;
+    while (IsIdentUnit(line.CharAt(end))) ++end;
+    return line.Mid(start, end - start);
 }
 
 /// A Rem statement starts before `position` (outside quotes): the rest of the line is a comment.
@@ -285,12 +300,35 @@ bool TextArea::BuildParamInfo(const WString& line, int end, bool show)
     if (name.IsEmpty()) name = line.ExpressionAt(end, &identifierOffset, &expressionOffset).MemberPath();
     if (name.IsEmpty()) return false;
     const int nameStart = end - identifierOffset;
+    // In KVB.NET the tip also shows a constructor's parameters after New, and a generic type's after "(Of".
+    bool isNew = false, isOf = false;
+    if (!assignment && frame_->GetCurrentLanguage() == 2) {
+        isNew = EqualsNoCase(WordBefore(line, end - expressionOffset).Text(), L"New");
+        isOf = line.CharAt(end) == L'(' && EqualsNoCase(IdentifierAfter(line, end + 1).Text(), L"Of");
+        if (isOf) name.Append(L"*");
+    }
     WString prototype;
-    if (Sheet* sheet = frame_->CurrentSheet()) prototype = sheet->FindEventText(name.Text());
-    if (prototype.IsEmpty()) {
+    if (isNew || isOf) {
         frame_->RefreshSourceContext();
-        BrowseItem owner(frame_), value(frame_);
-        if (!frame_->ResolveDottedName(owner, prototype, value, name.Text()) || prototype.IsEmpty()) return false;
+        const BrowseItem type = frame_->LookupSymbol(BrowseItem(frame_), name.Text(), nullptr);
+        if (type.IsEmpty()) return false;
+        if (isOf) {
+            prototype = type.GetName();
+            const int open = prototype.FindChar(L'(');
+            const int dot = prototype.FindLastChar(L'.', open < 0 ? prototype.Length() : open);
+            if (dot >= 0) prototype.Delete(0, dot + 1);
+        } else {
+            BrowseItem constructed(frame_);
+            type.FindMember(nullptr, constructed, &prototype, false, 0);
+        }
+        if (prototype.IsEmpty()) return false;
+    } else {
+        if (Sheet* sheet = frame_->CurrentSheet()) prototype = sheet->FindEventText(name.Text());
+        if (prototype.IsEmpty()) {
+            frame_->RefreshSourceContext();
+            BrowseItem owner(frame_), value(frame_);
+            if (!frame_->ResolveDottedName(owner, prototype, value, name.Text()) || prototype.IsEmpty()) return false;
+        }
     }
     if (!show) return true;
     const bool net = frame_->GetCurrentLanguage() == 2;
@@ -379,9 +417,11 @@ void TextArea::UpdateParamInfo(bool offerList)
                     WString parameter = paramPrototype_.Mid(q, stop - q);
                     parameter.Replace(L"[", L"");
                     parameter.Trim();
-                    for (const wchar_t* word : {L"ByVal ", L"ByRef "})
-                        if (parameter.ComparePrefixNoCase(word) == 0) parameter.Delete(0, 6);
-                    if (parameter.ComparePrefixNoCase(L"ParamArray ") == 0) break;
+                    for (bool passing = true; passing;) {
+                        passing = BeginsWithNoCase(parameter, L"ByVal ") || BeginsWithNoCase(parameter, L"ByRef ");
+                        if (passing) parameter.Delete(0, 6);
+                    }
+                    if (BeginsWithNoCase(parameter, L"ParamArray ")) break;
                     const int blank = parameter.FindAnyOf(L" (");
                     if (blank >= 0) parameter.Truncate(blank);
                     if (EqualsNoCase(parameter.Text(), argument.Text())) {

@@ -574,9 +574,7 @@ bool EditorFrame::FindLocalSymbol(Sheet& sheet, const wchar_t* name, WString& pr
     // An array's own value has no members; one of its elements has those of the declared type.
     const bool isArray = prototype.CharAt(MemberNameLength(prototype.Text())) == L'(';
     if (isArray && !element) return true;
-    WString type = prototype.Mid(as + 4);
-    const int typeEnd = type.FindAnyOf(L" =");
-    if (typeEnd >= 0) type.Truncate(typeEnd);
+    const WString type = prototype.Mid(as + 4, TypeNameEnd(prototype, as + 4) - as - 4);
     value = LookupSymbol(BrowseItem(this), type.Text(), &sheet);
     if (element && !isArray && !value.IsEmpty()) {
         BrowseItem elementType(this);
@@ -804,7 +802,7 @@ WString EditorFrame::ExpandImportAlias(const wchar_t* name)
         const int eq = entry.FindChar(L'=');
         if (eq > 0) {
             const WString alias = entry.Left(eq);
-            if (text.ComparePrefixNoCase(alias.Text()) == 0 &&
+            if (alias.ComparePrefixNoCase(text.Text()) == 0 &&
                 (text.Length() == alias.Length() || text.CharAt(alias.Length()) == L'.'))
                 return entry.Mid(eq + 1).Concat(text.Mid(alias.Length()));
         }
