@@ -92,7 +92,10 @@ KVB_API(void) OA_ArgAddIP(OA_ArgBlock* block, INT_PTR value) { OA_VariantFromI4(
 KVB_API(void) OA_ArgAddR4(OA_ArgBlock* block, float value) { OA_VariantFromR4(NextSlot(block), value); }
 KVB_API(void) OA_ArgAddR8(OA_ArgBlock* block, double value) { OA_VariantFromR8(NextSlot(block), value); }
 KVB_API(void) OA_ArgAddStringA(OA_ArgBlock* block, LPCSTR value) { AddText(block, value, Variant(ToWide(value))); }
-KVB_API(void) OA_ArgAddStringW(OA_ArgBlock* block, LPCWSTR value) { AddText(block, true, Variant(value ? value : L"")); }
+KVB_API(void) OA_ArgAddStringW(OA_ArgBlock* block, LPCWSTR value)
+{
+    AddText(block, true, Variant(value ? value : L""));
+}
 KVB_API(void) OA_ArgAddBSTRW(OA_ArgBlock* block, BSTR value) { AddText(block, value, Variant(Bstr::Copy(value))); }
 KVB_API(void) OA_ArgAddDisp(OA_ArgBlock* block, IDispatch* value) { OA_VariantFromDisp(NextSlot(block), value); }
 

@@ -11,8 +11,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 #include <iterator>
+#include <new>
 #include <string>
 
 namespace kvb {

@@ -27,8 +27,9 @@ void __cdecl RationedFree(void* block)
     std::free(block);
 }
 
-TEST_CASE("a macro that uses up all memory is stopped in spite of its handler and tells the host; its code unit can only "
-          "be released, and a new one works")
+TEST_CASE(
+    "a macro that uses up all memory is stopped in spite of its handler and tells the host; its code unit can only "
+    "be released, and a new one works")
 {
     REQUIRE(ReplaceImport(L"msvcrt", "malloc", reinterpret_cast<void*>(RationedMalloc)));
     REQUIRE(ReplaceImport(L"msvcrt", "free", reinterpret_cast<void*>(RationedFree)));

@@ -42,18 +42,18 @@ HRESULT AnswerMethod(KV_Code& unit, const wchar_t* method, Result* result, Body 
     return EnterMethod(
         unit, method,
         [&]() -> HRESULT {
-        auto answer = body();
-        if constexpr (std::same_as<decltype(answer), bool>) {
-            *result = ToVariantBool(answer);
-        } else if constexpr (std::same_as<Result, BSTR>) {
-            *result = Bstr(std::wstring_view(answer)).Detach();
-            if (!*result) return E_OUTOFMEMORY;
-        } else if constexpr (std::is_pointer_v<Result>) {
-            *result = answer.Detach();
-        } else {
-            *result = static_cast<Result>(answer);
-        }
-        return S_OK;
+            auto answer = body();
+            if constexpr (std::same_as<decltype(answer), bool>) {
+                *result = ToVariantBool(answer);
+            } else if constexpr (std::same_as<Result, BSTR>) {
+                *result = Bstr(std::wstring_view(answer)).Detach();
+                if (!*result) return E_OUTOFMEMORY;
+            } else if constexpr (std::is_pointer_v<Result>) {
+                *result = answer.Detach();
+            } else {
+                *result = static_cast<Result>(answer);
+            }
+            return S_OK;
         },
         shortage);
 }

@@ -121,38 +121,40 @@ STDMETHODIMP KV_Code::get_ErrorDesc(BSTR* result)
 
 STDMETHODIMP KV_Code::get_ErrorLine(BSTR* result)
 {
-    return AnswerMethod(*this, L"KV_Code::get_ErrorLine", result, [&] { return imp_->ErrorReport().errorline; },
-                        InShortage::Serve);
+    return AnswerMethod(
+        *this, L"KV_Code::get_ErrorLine", result, [&] { return imp_->ErrorReport().errorline; }, InShortage::Serve);
 }
 
 STDMETHODIMP KV_Code::get_ErrorLineNum(LONG* result)
 {
-    return AnswerMethod(*this, L"KV_Code::get_ErrorLineNum", result, [&] { return imp_->ErrorReport().errorlinenum; },
-                        InShortage::Serve);
+    return AnswerMethod(
+        *this, L"KV_Code::get_ErrorLineNum", result, [&] { return imp_->ErrorReport().errorlinenum; },
+        InShortage::Serve);
 }
 
 STDMETHODIMP KV_Code::get_ErrorMacroName(BSTR* result)
 {
-    return AnswerMethod(*this, L"KV_Code::get_ErrorMacroName", result, [&] { return imp_->ErrorReport().errorfile; },
-                        InShortage::Serve);
+    return AnswerMethod(
+        *this, L"KV_Code::get_ErrorMacroName", result, [&] { return imp_->ErrorReport().errorfile; },
+        InShortage::Serve);
 }
 
 STDMETHODIMP KV_Code::get_ErrorOffset(short* result)
 {
-    return AnswerMethod(*this, L"KV_Code::get_ErrorOffset", result, [&] { return imp_->ErrorReport().erroroffset; },
-                        InShortage::Serve);
+    return AnswerMethod(
+        *this, L"KV_Code::get_ErrorOffset", result, [&] { return imp_->ErrorReport().erroroffset; }, InShortage::Serve);
 }
 
 STDMETHODIMP KV_Code::get_ErrorNumber(LONG* result)
 {
-    return AnswerMethod(*this, L"KV_Code::get_ErrorNumber", result, [&] { return imp_->ErrorReport().errornumber; },
-                        InShortage::Serve);
+    return AnswerMethod(
+        *this, L"KV_Code::get_ErrorNumber", result, [&] { return imp_->ErrorReport().errornumber; }, InShortage::Serve);
 }
 
 STDMETHODIMP KV_Code::get_ErrorSource(BSTR* result)
 {
-    return AnswerMethod(*this, L"KV_Code::get_ErrorSource", result, [&] { return imp_->ErrorReport().errorsource; },
-                        InShortage::Serve);
+    return AnswerMethod(
+        *this, L"KV_Code::get_ErrorSource", result, [&] { return imp_->ErrorReport().errorsource; }, InShortage::Serve);
 }
 
 STDMETHODIMP KV_Code::get_ErrorHelpFile(BSTR* result)

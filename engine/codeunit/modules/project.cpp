@@ -175,9 +175,10 @@ void KV_Project::TerminateInstances(KV_Macro* only)
     std::vector<ComPtr<KV_Macro>> modules;
     const bool listed = TryCopy(modules, macros_ | std::views::reverse);
     CleanUpChain(nullptr);
-    if (listed) return endModules([&](const auto& action) {
-        for (const auto& macro : modules) action(*macro);
-    });
+    if (listed)
+        return endModules([&](const auto& action) {
+            for (const auto& macro : modules) action(*macro);
+        });
     endModules([this](const auto& action) {
         for (int index = macros_.Count(); index-- > 0;)
             if (index < macros_.Count()) action(*ComPtr<KV_Macro>(macros_[index]));

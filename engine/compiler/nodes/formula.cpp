@@ -263,13 +263,17 @@ public:
     /// These keep the number out of memory, for a parent that wants one of the same type.
     bool ComputeLong(KV_CodeImp& code, int32_t& number) const override
     {
-        if constexpr (kIsReal) return FormulaNode::ComputeLong(code, number);
-        else return ComputeOwn(code, number);
+        if constexpr (kIsReal)
+            return FormulaNode::ComputeLong(code, number);
+        else
+            return ComputeOwn(code, number);
     }
     bool ComputeDouble(KV_CodeImp& code, double& number) const override
     {
-        if constexpr (kIsReal) return ComputeOwn(code, number);
-        else return FormulaNode::ComputeDouble(code, number);
+        if constexpr (kIsReal)
+            return ComputeOwn(code, number);
+        else
+            return FormulaNode::ComputeDouble(code, number);
     }
 
 private:
@@ -277,21 +281,27 @@ private:
 
     [[gnu::always_inline]] bool Read(KV_CodeImp& code, Number& left, Number& right) const
     {
-        if constexpr (kIsReal) return left_.ComputeDouble(code, left) && right_.ComputeDouble(code, right);
-        else return left_.ComputeLong(code, left) && right_.ComputeLong(code, right);
+        if constexpr (kIsReal)
+            return left_.ComputeDouble(code, left) && right_.ComputeDouble(code, right);
+        else
+            return left_.ComputeLong(code, left) && right_.ComputeLong(code, right);
     }
     [[gnu::always_inline]] static PlainNumber Combine(Number left, Number right)
     {
-        if constexpr (kIsReal) return CombineReals<Op>(left, right);
-        else return CombineWholes<Op>(VT_I4, left, right);
+        if constexpr (kIsReal)
+            return CombineReals<Op>(left, right);
+        else
+            return CombineWholes<Op>(VT_I4, left, right);
     }
     [[gnu::always_inline]] bool ComputeOwn(KV_CodeImp& code, Number& number) const
     {
         Number left, right;
         if (!Read(code, left, right)) return false;
         const PlainNumber result = Combine(left, right);
-        if constexpr (kIsReal) number = result.real;
-        else number = result.whole;
+        if constexpr (kIsReal)
+            number = result.real;
+        else
+            number = result.whole;
         return result.type == (kIsReal ? VT_R8 : VT_I4);
     }
 
@@ -420,8 +430,7 @@ Formula Formula::OfDyadic(KV_Parse& parser, DyadicOp op, const Formula& left, co
 
     const int depth = std::max(left.depth_, right.depth_);
     Formula formula;
-    const auto makeIfOneOf = [&]<template <DyadicOp> class Node, DyadicOp... Ops>()
-    {
+    const auto makeIfOneOf = [&]<template <DyadicOp> class Node, DyadicOp... Ops>() {
         ((op == Ops ? void(formula = OfNode<Node<Ops>>(parser, type, depth, left, right)) : void()), ...);
     };
     if (left.type_ == VT_I4 && right.type_ == VT_I4) {

@@ -136,10 +136,7 @@ public:
     }
 
 private:
-    const wchar_t* Characters() const
-    {
-        return array_ ? static_cast<const wchar_t*>(array_->pvData) : copy_.data();
-    }
+    const wchar_t* Characters() const { return array_ ? static_cast<const wchar_t*>(array_->pvData) : copy_.data(); }
 
     SAFEARRAY* array_ = nullptr; ///< locked while the enumerator lives
     std::vector<wchar_t> copy_;

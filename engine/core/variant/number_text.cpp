@@ -109,8 +109,7 @@ Error ParseNumber(WideText text, LCID locale, ULONG flags, VARTYPE type, VARIANT
     NUMPARSE parse{};
     parse.cDig = static_cast<INT>(buffer.size());
     parse.dwInFlags = NUMPRS_STD & ~NUMPRS_HEX_OCT;
-    const HRESULT result =
-        VarParseNumFromStr(const_cast<wchar_t*>(text.c_str()), locale, flags, &parse, buffer.data());
+    const HRESULT result = VarParseNumFromStr(const_cast<wchar_t*>(text.c_str()), locale, flags, &parse, buffer.data());
     if (FAILED(result)) return result == DISP_E_OVERFLOW ? Error::Overflow : Error::TypeMismatch;
 
     const std::span<const uint8_t> digits = buffer.first(std::clamp<size_t>(parse.cDig, 0, buffer.size()));

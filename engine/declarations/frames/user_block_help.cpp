@@ -145,8 +145,8 @@ KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, Frame
 {
     // Owned here until the run stack has them, in case memory runs out. A plain call whose locals need no teardown
     // ends itself when its frame goes, and so needs no marker.
-    const bool endsItself = (mode == FrameMode::Call || mode == FrameMode::KeepArguments) &&
-                            !procedure.Body()->NeedsTeardown();
+    const bool endsItself =
+        (mode == FrameMode::Call || mode == FrameMode::KeepArguments) && !procedure.Body()->NeedsTeardown();
     std::unique_ptr<KV_Help> endMarker(endsItself ? nullptr : &MakeFrame<KV_EndUserBlock>(code, code));
     std::unique_ptr<KV_UserBlockHelp> frame(&MakeCallFrame(code, procedure, mode, enterFirst));
     frame->Begin(instance);

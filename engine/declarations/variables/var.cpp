@@ -199,8 +199,8 @@ std::vector<FrameSlot> PlanFrameSlots(const VarList& parameters, const VarList& 
     for (const VarList* list : {&parameters, &locals}) {
         for (KV_Var* variable : *list) {
             const VARTYPE type = variable->SlotNumberType();
-            slots.push_back({variable->StorageOffset(), type == VT_I4 || type == VT_R8 ? type : VARTYPE(VT_EMPTY),
-                             variable});
+            slots.push_back(
+                {variable->StorageOffset(), type == VT_I4 || type == VT_R8 ? type : VARTYPE(VT_EMPTY), variable});
         }
     }
     return slots;

@@ -93,7 +93,10 @@ private:
     Bstr text_;
 };
 
-bool HoldsPointer(VARTYPE type) { return type == VT_BSTR || type == VT_DISPATCH || type == VT_UNKNOWN || type & VT_ARRAY; }
+bool HoldsPointer(VARTYPE type)
+{
+    return type == VT_BSTR || type == VT_DISPATCH || type == VT_UNKNOWN || type & VT_ARRAY;
+}
 
 /// What the value stores: a Variant's text, object or array too.
 const void* StoredAddress(KV_Value& value, Address which)

@@ -117,8 +117,10 @@ WString JoinQualifiedName(const wchar_t* prefix, const wchar_t* suffix)
     WString result;
     if (!prefix || !*prefix) return WString(suffix);
     if (!suffix || !*suffix) return WString(prefix);
-    if (*suffix == L'!' || *suffix == L'(' || LastChar(prefix) == L'.') result.InitConcat(prefix, suffix);
-    else result.InitConcat3(prefix, L".", suffix);
+    if (*suffix == L'!' || *suffix == L'(' || LastChar(prefix) == L'.')
+        result.InitConcat(prefix, suffix);
+    else
+        result.InitConcat3(prefix, L".", suffix);
     return result;
 }
 
@@ -236,10 +238,12 @@ void BrowseContext::LoadAnswer(BSTR text, const VARIANT& types)
             }
         }
         if (typeLib.Get() != previousLib && !libName.Equals(previousName.Text())) {
-            if (!typeLib) current = firstLibrary;
+            if (!typeLib)
+                current = firstLibrary;
             else if (BrowseLibrary* found = FindLibrary(nullptr, libName.IsEmpty() ? nullptr : libName.Text()))
                 current = found;
-            else if (BrowseLibrary* added = AddLibrary(libName.Text(), typeLib.Get())) current = added;
+            else if (BrowseLibrary* added = AddLibrary(libName.Text(), typeLib.Get()))
+                current = added;
         }
         previousLib = typeLib.Get();
         previousName = libName;
@@ -304,8 +308,8 @@ BrowseLibrary* BrowseContext::FindLibraryByGuid(REFGUID guid) const
     return nullptr;
 }
 
-bool BrowseContext::FindGlobalName(const BrowseType* filter, const wchar_t* name, WString& prototype,
-                                   BrowseItem& item, bool skipHidden, BrowseItem* owner)
+bool BrowseContext::FindGlobalName(const BrowseType* filter, const wchar_t* name, WString& prototype, BrowseItem& item,
+                                   bool skipHidden, BrowseItem* owner)
 {
     for (BrowseLibrary* library = firstLibrary; library; library = library->nextLibrary)
         if (library->FindGlobalName(filter, name, prototype, item, skipHidden, owner)) return true;
@@ -374,8 +378,8 @@ WString BrowseContext::FindEventText(const wchar_t* eventName) const
         const wchar_t* end = wcschr(line, L'\r');
         const int length = end ? static_cast<int>(end - line) : TextLength(line);
         const int word = MemberNameLength(line);
-        if (word == TextLength(eventName) && CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, line, word,
-                                                            eventName, word) == CSTR_EQUAL)
+        if (word == TextLength(eventName) &&
+            CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, line, word, eventName, word) == CSTR_EQUAL)
             return WString(line, length);
         if (!end) break;
         line = end + (end[1] == L'\n' ? 2 : 1);
@@ -464,19 +468,24 @@ void BrowseLibrary::MergeDuplicates()
     if (defaultType && defaultType->predeclaredTwin) defaultType = defaultType->predeclaredTwin;
 }
 
-bool BrowseLibrary::GetDocumentation(WString* libName, WString* docString, DWORD* helpContext,
-                                     WString* helpFile) const
+bool BrowseLibrary::GetDocumentation(WString* libName, WString* docString, DWORD* helpContext, WString* helpFile) const
 {
     if (!typeLib) return false;
     BSTR nameText = nullptr, doc = nullptr, file = nullptr;
     DWORD context = 0;
     if (FAILED(typeLib->GetDocumentation(-1, &nameText, &doc, &context, &file))) return false;
-    if (libName) *libName = TakeBstr(nameText);
-    else SysFreeString(nameText);
-    if (docString) *docString = TakeBstr(doc);
-    else SysFreeString(doc);
-    if (helpFile) *helpFile = TakeBstr(file);
-    else SysFreeString(file);
+    if (libName)
+        *libName = TakeBstr(nameText);
+    else
+        SysFreeString(nameText);
+    if (docString)
+        *docString = TakeBstr(doc);
+    else
+        SysFreeString(doc);
+    if (helpFile)
+        *helpFile = TakeBstr(file);
+    else
+        SysFreeString(file);
     if (helpContext) *helpContext = context;
     return true;
 }
@@ -495,8 +504,10 @@ BrowseType::BrowseType(BrowseLibrary& owner, const wchar_t* typeName, const wcha
                        bool bound, bool system, const DeclarationRecord* declaration)
     : library(&owner), name(typeName), prefixText(prefix), typeInfo(info), instanceBound(bound), isSystem(system)
 {
-    if (declaration) BuildSourceType(*declaration);
-    else BuildLibraryType();
+    if (declaration)
+        BuildSourceType(*declaration);
+    else
+        BuildLibraryType();
     prevType = owner.lastType;
     (prevType ? prevType->nextType : owner.firstType) = this;
     owner.lastType = this;
@@ -567,8 +578,8 @@ void BrowseType::BuildLibraryType()
     if (isGlobal && prefixText) {
         if (TextLength(prefixText) >= 2) displayText.Assign(prefixText);
         BSTR doc = nullptr;
-        if (typeInfo && SUCCEEDED(typeInfo->GetDocumentation(MEMBERID_NIL, nullptr, &doc, nullptr, nullptr)) &&
-            doc && *doc) {
+        if (typeInfo && SUCCEEDED(typeInfo->GetDocumentation(MEMBERID_NIL, nullptr, &doc, nullptr, nullptr)) && doc &&
+            *doc) {
             displayText.Append(L"(");
             displayText.Append(doc);
             displayText.Append(L")");
@@ -646,13 +657,16 @@ bool BrowseType::NameMatches(const wchar_t* text) const
 bool BrowseType::IsVisibleFrom(const BrowseType* filter) const
 {
     if (isOpen || !filter) return true;
-    if (!groupName.IsEmpty() && !filter->groupName.IsEmpty() && EqualsNoCase(groupName.Text(), filter->groupName.Text()))
+    if (!groupName.IsEmpty() && !filter->groupName.IsEmpty() &&
+        EqualsNoCase(groupName.Text(), filter->groupName.Text()))
         return true;
     WString key = groupName;
     const BrowseContext& context = Context();
     if (key.IsEmpty()) {
-        if (context.sheet) key = context.sheet->MacroName();
-        else if (library->firstType) key = library->firstType->groupName;
+        if (context.sheet)
+            key = context.sheet->MacroName();
+        else if (library->firstType)
+            key = library->firstType->groupName;
     }
     const BrowseContext& filterContext = filter->Context();
     if (filterContext.sheet) {
@@ -697,8 +711,7 @@ WString BrowseType::GetQualifiedName() const
     return result;
 }
 
-bool BrowseType::GetHelpInfo(const wchar_t* member, WString& helpFile, DWORD& helpContext,
-                             ComPtr<ITypeLib>& lib) const
+bool BrowseType::GetHelpInfo(const wchar_t* member, WString& helpFile, DWORD& helpContext, ComPtr<ITypeLib>& lib) const
 {
     if (IsSourceType() || !typeInfo) return false;
     ITypeInfo* source = typeInfo.Get();
@@ -711,7 +724,8 @@ bool BrowseType::GetHelpInfo(const wchar_t* member, WString& helpFile, DWORD& he
         } else {
             dispatchType = Adopt(OA_GetDispatchType(resolvedTypeInfo.Get()));
             id = dispatchType ? OA_GetTypeDispatchIDW(dispatchType.Get(), member) : DISPID_UNKNOWN;
-            if (id != DISPID_UNKNOWN) source = dispatchType.Get();
+            if (id != DISPID_UNKNOWN)
+                source = dispatchType.Get();
             else {
                 id = MEMBERID_NIL;
                 if (dispatchType) source = dispatchType.Get();

@@ -59,8 +59,8 @@ enum CompletionFlags : long {
     JM_FLAG_TYPENAME = 5,
     JM_FLAG_SIGNATURES = 6,
     JM_FLAG_ASSEMBLIES = 7,
-    JM_FLAG_GLOBALS = 128,       // the global names of the imported namespaces
-    JM_FLAG_GLOBALLOOKUP = 129,  // one global name
+    JM_FLAG_GLOBALS = 128,      // the global names of the imported namespaces
+    JM_FLAG_GLOBALLOOKUP = 129, // one global name
     JM_FLAG_MODEMASK = 255,
     JM_FLAG_CREATEABLE = 256,
     JM_FLAG_STATIC = 256,
@@ -214,7 +214,10 @@ public:
     void MergeDuplicates();
     bool GetDocumentation(WString* libName, WString* docString, DWORD* helpContext, WString* helpFile) const;
     bool ShowHelp() const;
-    bool VisibleFrom(const BrowseType* filter) const { return !filter || (firstType && firstType->IsVisibleFrom(filter)); }
+    bool VisibleFrom(const BrowseType* filter) const
+    {
+        return !filter || (firstType && firstType->IsVisibleFrom(filter));
+    }
 };
 
 /// One searchable scope: a list of libraries, the first of which is the root library.

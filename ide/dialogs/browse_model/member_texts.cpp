@@ -74,7 +74,8 @@ int FindAssign(const WString& text) { return text.FindCharOutsideQuotes(L'='); }
 int MemberNameLength(const wchar_t* prototype)
 {
     int n = 0;
-    while (prototype[n] && prototype[n] != L' ' && prototype[n] != L'(' && prototype[n] != L'=' && prototype[n] != L'\r')
+    while (prototype[n] && prototype[n] != L' ' && prototype[n] != L'(' && prototype[n] != L'=' &&
+           prototype[n] != L'\r')
         ++n;
     return n;
 }
@@ -164,10 +165,10 @@ void BrowseType::BuildMemberLines(bool hidden, int mode)
     int prefixLength = 0;
     if (isGlobal && prefixText) prefixLength = TextLength(prefixText) - 1;
     const auto addMember = [&](const wchar_t* prototype, int length, bool constant, long id) {
-        const wchar_t* suffix = constant                 ? JM_CONSTANT
+        const wchar_t* suffix = constant                                                         ? JM_CONSTANT
                                 : prototype[length] != L'=' && !wcschr(prototype + length, L'=') ? JM_METHOD
-                                : id != 0 || language == 2 ? JM_PROPERTY
-                                                           : JM_DEFAULTPROPERTY;
+                                : id != 0 || language == 2                                       ? JM_PROPERTY
+                                                                                                 : JM_DEFAULTPROPERTY;
         if (prefixLength > 0) lines.AddText(prefixText, prefixLength);
         AddLine(lines, prototype, length, suffix);
     };
@@ -335,8 +336,8 @@ void BrowseLibrary::AppendScopeNames(WStringBuilder& builder, int mode)
     }
 }
 
-bool BrowseLibrary::FindGlobalName(const BrowseType* filter, const wchar_t* text, WString& prototype,
-                                   BrowseItem& item, bool skipHidden, BrowseItem* owner)
+bool BrowseLibrary::FindGlobalName(const BrowseType* filter, const wchar_t* text, WString& prototype, BrowseItem& item,
+                                   bool skipHidden, BrowseItem* owner)
 {
     if (!text || !*text) return false;
     WString plain(text);
@@ -433,8 +434,10 @@ ValueShape ShapeOfMember(WString& prototype, bool askValue, int& stars)
             if (emptyList && askValue) shape.found = false;
         } else if (prototype.LastChar() == L')') {
             if (askValue && emptyList) {
-                if (stars >= 2) shape.found = false;
-                else stars = 2;
+                if (stars >= 2)
+                    shape.found = false;
+                else
+                    stars = 2;
             }
         } else if (askValue && emptyList) {
             shape.dereference = true;
@@ -481,7 +484,8 @@ bool BrowseType::FindMember(const wchar_t* member, BrowseItem& result, WString* 
     }
     if (prefixText) {
         const int prefixLength = TextLength(prefixText) - 1;
-        if (!member || nameText.Length() < prefixLength + 1 || !StartsWithNoCase(nameText.Text(), WString(prefixText, prefixLength).Text()))
+        if (!member || nameText.Length() < prefixLength + 1 ||
+            !StartsWithNoCase(nameText.Text(), WString(prefixText, prefixLength).Text()))
             return fail();
         nameText.Delete(0, prefixLength);
     }
@@ -492,7 +496,8 @@ bool BrowseType::FindMember(const wchar_t* member, BrowseItem& result, WString* 
         if (prototype.IsEmpty()) return fail();
         isConstant = prototype.Find(L"=[Const]") >= 0;
     } else {
-        if (notObjectType && (!member || stars || OA_GetTypeDispatchIDW(resolvedTypeInfo.Get(), nameText.Text()) == DISPID_UNKNOWN))
+        if (notObjectType &&
+            (!member || stars || OA_GetTypeDispatchIDW(resolvedTypeInfo.Get(), nameText.Text()) == DISPID_UNKNOWN))
             return fail();
         if (!member || nameText.IsEmpty()) {
             BSTR defaultName = OA_GetDispatchNameW(resolvedTypeInfo.Get(), DISPID_VALUE);
@@ -626,8 +631,10 @@ WString MemberPrototypeText(const wchar_t* label, const WString* parameters, int
 {
     WString label_(label);
     if (label_.Equals(L"Const:")) return {};
-    if (label_.Equals(L"Sub:") || label_.Equals(L"Property Let:")) statement = true;
-    else if (label_.Equals(L"Property Get:")) statement = false;
+    if (label_.Equals(L"Sub:") || label_.Equals(L"Property Let:"))
+        statement = true;
+    else if (label_.Equals(L"Property Get:"))
+        statement = false;
     WStringBuilder text;
     if (parameterCount > 0) {
         text.AddChar(L'(');

@@ -24,16 +24,14 @@ HINSTANCE registeredInstance = nullptr;
 
 HWND Inner(HWND container) { return GetWindow(container, GW_CHILD); }
 
-HFONT InnerFont(HWND container)
-{
-    return reinterpret_cast<HFONT>(SendMessageW(Inner(container), WM_GETFONT, 0, 0));
-}
+HFONT InnerFont(HWND container) { return reinterpret_cast<HFONT>(SendMessageW(Inner(container), WM_GETFONT, 0, 0)); }
 
 TEXTMETRICW InnerMetrics(HWND container)
 {
     TEXTMETRICW metrics{};
     HDC dc = GetDC(container);
-    const HGDIOBJ old = SelectObject(dc, InnerFont(container) ? InnerFont(container) : GetStockObject(DEFAULT_GUI_FONT));
+    const HGDIOBJ old =
+        SelectObject(dc, InnerFont(container) ? InnerFont(container) : GetStockObject(DEFAULT_GUI_FONT));
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
     ReleaseDC(container, dc);

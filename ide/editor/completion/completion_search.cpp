@@ -43,31 +43,41 @@ void AddMemberLines(EditorFrame& frame, WStringBuilder& list, const WString& pat
     const bool net = frame.GetCurrentLanguage() == 2;
     const auto netNames = [&] {
         if (!net) return;
-        if (EqualsNoCase(before.Text(), L"New")) frame.AddNetNames(list, JM_FLAG_TYPES | JM_FLAG_CREATEABLE, path.Text(), false, nullptr);
-        else if (EqualsNoCase(before.Text(), L"As")) frame.AddNetNames(list, JM_FLAG_TYPES, path.Text(), false, nullptr);
+        if (EqualsNoCase(before.Text(), L"New"))
+            frame.AddNetNames(list, JM_FLAG_TYPES | JM_FLAG_CREATEABLE, path.Text(), false, nullptr);
+        else if (EqualsNoCase(before.Text(), L"As"))
+            frame.AddNetNames(list, JM_FLAG_TYPES, path.Text(), false, nullptr);
         else {
             frame.AddNetNames(list, JM_FLAG_TYPES, path.Text(), false, nullptr);
             frame.AddNetNames(list, JM_FLAG_MEMBERS | JM_FLAG_STATIC, path.Text(), false, nullptr);
         }
     };
     if (BrowseLibrary* library = frame.FindLibraryByName(nullptr, path.Text(), nullptr)) {
-        if (EqualsNoCase(before.Text(), L"As")) library->AppendTypeLines(list, 0, false);
-        else if (EqualsNoCase(before.Text(), L"New")) library->AppendTypeLines(list, 1, false);
-        else library->AppendScopeNames(list, 0);
+        if (EqualsNoCase(before.Text(), L"As"))
+            library->AppendTypeLines(list, 0, false);
+        else if (EqualsNoCase(before.Text(), L"New"))
+            library->AppendTypeLines(list, 1, false);
+        else
+            library->AppendScopeNames(list, 0);
         netNames();
         return;
     }
     BrowseItem owner(&frame), value(&frame);
     WString prototype;
     if (!frame.ResolveDottedName(owner, prototype, value, path.Text())) {
-        if (frame.IsKeywordWord(path.Text(), L"Debug")) list.Add(L"Clear A\r\nPrint A\r\n");
-        else netNames();
+        if (frame.IsKeywordWord(path.Text(), L"Debug"))
+            list.Add(L"Clear A\r\nPrint A\r\n");
+        else
+            netNames();
         return;
     }
     if (value.IsEmpty()) {
-        if (owner.IsEmpty()) netNames();
-        else if (owner.IsNonObjectType() && prototype.IsEmpty()) owner.AppendMembers(list, 0);
-        else if (net) owner.AppendMembers(list, 2);
+        if (owner.IsEmpty())
+            netNames();
+        else if (owner.IsNonObjectType() && prototype.IsEmpty())
+            owner.AppendMembers(list, 0);
+        else if (net)
+            owner.AppendMembers(list, 2);
         return;
     }
     if (!value.IsNonObjectType()) {
@@ -112,10 +122,12 @@ bool AddValueLines(EditorFrame& frame, WStringBuilder& list, const WString& line
     const long i = param.index;
     if (i < 0) return false;
     WString type;
-    if (i < param.count) type = NthLine(param.types, i);
+    if (i < param.count)
+        type = NthLine(param.types, i);
     else if (i == param.count && (c == L'=' || (frame.GetCurrentLanguage() != 0 && EndsWithReturn(frame, line, t))))
         type.Assign(param.resultType);
-    else return false;
+    else
+        return false;
     const int defaultValue = type.Find(L" = ");
     if (defaultValue >= 0) type.Truncate(defaultValue);
     type.Trim();
@@ -129,8 +141,10 @@ bool AddValueLines(EditorFrame& frame, WStringBuilder& list, const WString& line
     if (IsObjectTypeName(item.GetName())) {
         // The operators that take a type as an argument offer the type names there.
         const wchar_t* name = param.name ? param.name : L"";
-        if (i == 0 && frame.IsKeywordWord(name, L"GetType")) frame.AppendTypeNames(list, 0);
-        else if (i == 1 && frame.IsKeywordWord(name, L"CType")) frame.AppendTypeNames(list, 0);
+        if (i == 0 && frame.IsKeywordWord(name, L"GetType"))
+            frame.AppendTypeNames(list, 0);
+        else if (i == 1 && frame.IsKeywordWord(name, L"CType"))
+            frame.AppendTypeNames(list, 0);
         else if (i == 1 && (frame.IsKeywordWord(name, L"DirectCast") || frame.IsKeywordWord(name, L"TryCast")))
             frame.AppendTypeNames(list, 1);
         return true;
@@ -183,8 +197,8 @@ void AddDirectiveLines(EditorFrame& frame, WStringBuilder& list, const WString& 
     }
     if (!matched) return;
     // Typing asks only at the end of the line, while the directive's word is still being typed.
-    if (!show && (end < line.Length() - (line.Right(2).Equals(L"\r\n") ? 2 : 0) ||
-                  end - hash - 1 >= TextLength(matched) - 1))
+    if (!show &&
+        (end < line.Length() - (line.Right(2).Equals(L"\r\n") ? 2 : 0) || end - hash - 1 >= TextLength(matched) - 1))
         return;
     list.Add(L"HelpFile \"");
     list.Add(JM_SPECIAL);
@@ -281,8 +295,10 @@ bool SearchCompletion(EditorFrame& frame, const WString& line, int caret, bool s
                line.CharAt(start - 1) != L',' && line.CharAt(start - 1) != L'=')
             --start;
         const WString before = WordBefore(line, start);
-        if (netImports) addNamespaces(path);
-        else AddMemberLines(frame, list, path, before);
+        if (netImports)
+            addNamespaces(path);
+        else
+            AddMemberLines(frame, list, path, before);
     } else if (c == L'=' && importsLine) {
         addNamespaces(WString()); // the namespace an alias stands for
     } else if ((c == L'(' || c == L',' || (c == L'=' && (withGlobals || (param && param->assignment)))) && param) {
@@ -306,8 +322,10 @@ bool SearchCompletion(EditorFrame& frame, const WString& line, int caret, bool s
             if (!keywordDone && !list.Length()) globals = e && withGlobals;
         }
         if (keywordDone && netImports) {
-            if (param) AddValueLines(frame, list, line, t, c, *param);
-            else addNamespaces(WString());
+            if (param)
+                AddValueLines(frame, list, line, t, c, *param);
+            else
+                addNamespaces(WString());
         }
     }
     if (globals) {

@@ -37,8 +37,8 @@ int StatementStart(const WString& line, int position)
         const bool wordStart = i == 0 || !IsIdentUnit(line.CharAt(i - 1));
         for (const wchar_t* word : {L"Then", L"Else"}) {
             const int length = TextLength(word);
-            if (wordStart && line.Mid(i, length).ComparePrefixNoCase(word) == 0 && line.Mid(i, length).Length() == length &&
-                !IsIdentUnit(line.CharAt(i + length)))
+            if (wordStart && line.Mid(i, length).ComparePrefixNoCase(word) == 0 &&
+                line.Mid(i, length).Length() == length && !IsIdentUnit(line.CharAt(i + length)))
                 start = i + length;
         }
     }
@@ -82,7 +82,8 @@ void ShapePrototype(WString& prototype, bool net, WString& types, WString& resul
     // A Sub's parameters follow its name after a blank, without parentheses; everyone else's are in them.
     const int nameLength = MemberNameLength(prototype.Text());
     const bool bareList = prototype.CharAt(nameLength) == L' ' && !prototype.Mid(nameLength, 4).Equals(L" As ") &&
-                          prototype.FindCharOutsideQuotes(L'=') < 0 && prototype.FindCharOutsideQuotes(L'(') != nameLength;
+                          prototype.FindCharOutsideQuotes(L'=') < 0 &&
+                          prototype.FindCharOutsideQuotes(L'(') != nameLength;
     const int open = bareList ? nameLength : prototype.FindCharOutsideQuotes(L'(');
     int listEnd = -1;
     int lastStart = -1;
@@ -100,9 +101,12 @@ void ShapePrototype(WString& prototype, bool net, WString& types, WString& resul
                 const wchar_t unit = prototype.CharAt(stop);
                 if (unit == L'"') quoted = !quoted;
                 if (quoted) continue;
-                if (unit == L'(') ++depth;
-                else if (unit == L')') --depth;
-                else if (unit == L',' && depth <= 0) break;
+                if (unit == L'(')
+                    ++depth;
+                else if (unit == L')')
+                    --depth;
+                else if (unit == L',' && depth <= 0)
+                    break;
             }
             WString parameter = prototype.Mid(at, stop - at);
             lastStart = shaped.Length();
@@ -343,8 +347,10 @@ bool TextArea::BuildParamInfo(const WString& line, int end, bool show)
     paramNameOffset_ = assignment ? view_->CaretOffset() : lineStart + (nameStart > 0 ? nameStart : 0);
     paramColumn_ = view_->ColumnOfOffset(lineStart + (nameStart > 0 ? nameStart : 0));
     int argStart = SkipBlanks(line, nameStart + identifierOffset);
-    if (returnValue) argStart = SkipBlanks(line, end);
-    else if (assignment) argStart = SkipBlanks(line, line.FindChar(L'=', end) + 1);
+    if (returnValue)
+        argStart = SkipBlanks(line, end);
+    else if (assignment)
+        argStart = SkipBlanks(line, line.FindChar(L'=', end) + 1);
     else if (line.CharAt(argStart) == L'(') {
         const int close = line.FindMatchingParen(argStart);
         if (close < 0 || line.CharAt(SkipBlanks(line, close + 1)) != L',') ++argStart;
@@ -397,11 +403,13 @@ void TextArea::UpdateParamInfo(bool offerList)
                 HideParamInfo(); // the statement, and with it the call, has ended
                 return;
             }
-            if (unit == L'(') ++depth;
+            if (unit == L'(')
+                ++depth;
             else if (unit == L')' && --depth < 0) {
                 HideParamInfo();
                 return;
-            } else if (unit == L',' && depth == 0) index = named ? -1 : index + 1;
+            } else if (unit == L',' && depth == 0)
+                index = named ? -1 : index + 1;
             else if (unit == L':' && line.CharAt(at + 1) == L'=' && depth == 0) {
                 // A named argument: its parameter by name.
                 int start = at;

@@ -9,8 +9,8 @@
 #include <korvane/interfaces.h>
 
 #include <algorithm>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kvb::ide {
@@ -141,7 +141,7 @@ private:
     std::unique_ptr<wchar_t[]> text_;
     std::vector<const wchar_t*> items_;
     std::vector<std::wstring> folded_; // the items folded to lower case, in the same sorted order
-    std::wstring chosen_; // Selected stays readable after the list has closed
+    std::wstring chosen_;              // Selected stays readable after the list has closed
     bool hasChoice_ = false;
     bool closing_ = false;
 };
@@ -222,8 +222,8 @@ HRESULT AutoFill::DoShow(LONG owner, LONG font, LONG x, LONG y, LONG lineHeight,
     width_ += 2 * (GetSystemMetrics(SM_CXFRAME) + metrics.tmAveCharWidth);
 
     RegisterPopupClass();
-    popup_ = CreateWindowExW(WS_EX_TOPMOST, kPopupClass, L"", WS_POPUP | WS_CLIPSIBLINGS | WS_DLGFRAME, 0, 0, 100,
-                             100, PopupOwner(owner_), nullptr, ThisModule(), this);
+    popup_ = CreateWindowExW(WS_EX_TOPMOST, kPopupClass, L"", WS_POPUP | WS_CLIPSIBLINGS | WS_DLGFRAME, 0, 0, 100, 100,
+                             PopupOwner(owner_), nullptr, ThisModule(), this);
     if (!popup_ || !list_) {
         DestroyPopup();
         return S_OK;
@@ -267,8 +267,10 @@ void AutoFill::Place()
     ClientToScreen(owner_, &caret);
     OffsetRect(&rect, caret.x - frameWidth / 2 - kTextX - rect.left, caret.y + lineHeight_ - rect.top);
     if (rect.bottom > work.bottom) OffsetRect(&rect, 0, caret.y - rect.bottom);
-    if (rect.left < work.left) OffsetRect(&rect, work.left - rect.left, 0);
-    else if (rect.right > work.right) OffsetRect(&rect, work.right - rect.right, 0);
+    if (rect.left < work.left)
+        OffsetRect(&rect, work.left - rect.left, 0);
+    else if (rect.right > work.right)
+        OffsetRect(&rect, work.right - rect.right, 0);
     if (!EqualRect(&rect, &lastPopup_)) {
         lastPopup_ = rect;
         MoveWindow(popup_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
@@ -467,8 +469,8 @@ void AutoFill::DrawItem(const DRAWITEMSTRUCT& item)
     SetBkColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     const HGDIOBJ oldFont = SelectObject(dc, font_);
     RECT textRect{r.left + kTextClipX, r.top, r.right, r.bottom};
-    ExtTextOutW(dc, r.left + kTextX, (r.top + r.bottom - textHeight_) / 2, ETO_OPAQUE | ETO_CLIPPED, &textRect,
-                text, length - 1, nullptr);
+    ExtTextOutW(dc, r.left + kTextX, (r.top + r.bottom - textHeight_) / 2, ETO_OPAQUE | ETO_CLIPPED, &textRect, text,
+                length - 1, nullptr);
     SelectObject(dc, oldFont);
     if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &textRect);
 }
@@ -484,8 +486,8 @@ LRESULT CALLBACK AutoFill::PopupProc(HWND window, UINT message, WPARAM wParam, L
     case WM_CREATE:
         if (!self) return -1;
         self->lastPopup_ = self->lastList_ = RECT{};
-        self->list_ = CreateWindowExW(0, L"ListBox", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWFIXED, 0,
-                                      0, 0, 0, window, nullptr, ThisModule(), nullptr);
+        self->list_ = CreateWindowExW(0, L"ListBox", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWFIXED, 0, 0,
+                                      0, 0, window, nullptr, ThisModule(), nullptr);
         if (self->list_) {
             SetWindowLongPtrW(self->list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
             self->listProc_ = reinterpret_cast<WNDPROC>(

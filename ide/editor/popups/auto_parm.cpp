@@ -136,8 +136,10 @@ void AutoParm::Place()
     ClientToScreen(owner_, &caret);
     OffsetRect(&r, caret.x - r.left, caret.y + lineHeight_ - r.top);
     if (r.bottom > work.bottom) OffsetRect(&r, 0, caret.y - r.bottom);
-    if (r.left < work.left) OffsetRect(&r, work.left - r.left, 0);
-    else if (r.right > work.right) OffsetRect(&r, work.right - r.right, 0);
+    if (r.left < work.left)
+        OffsetRect(&r, work.left - r.left, 0);
+    else if (r.right > work.right)
+        OffsetRect(&r, work.right - r.right, 0);
     InvalidateRect(tip_, nullptr, TRUE);
     if (!EqualRect(&r, &outer) || !IsWindowVisible(tip_)) {
         MoveWindow(tip_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
@@ -255,7 +257,8 @@ bool RenderPrototype(HDC dc, RECT& rect, const wchar_t* text, long index, HFONT 
         GetTextExtentPoint32W(dc, s, static_cast<int>(q - s), &extent);
         int w = extent.cx;
         if (*q) {
-            const bool grow = (k == 0 && (!atSeparator || closed)) || (k > 0 && argumentStart && (!closed || atSeparator)) ||
+            const bool grow = (k == 0 && (!atSeparator || closed)) ||
+                              (k > 0 && argumentStart && (!closed || atSeparator)) ||
                               (k > 0 && !argumentStart && atSeparator && closed);
             if (grow) w += closed ? 2 * sp : sp;
         }
@@ -273,13 +276,16 @@ bool RenderPrototype(HDC dc, RECT& rect, const wchar_t* text, long index, HFONT 
             atSeparator = false;
             ++q;
             while (*q == L' ') ++q;
-            if (closed) select(regular);
+            if (closed)
+                select(regular);
             else if (*q == L')' && depth - 1 == 0) {
                 atSeparator = closed = true;
                 argumentStart = k == 0 && index == 0;
                 select(regular);
-            } else if (k == 0) select(regular);
-            else if (k == index + 1) select(regular);
+            } else if (k == 0)
+                select(regular);
+            else if (k == index + 1)
+                select(regular);
             continue;
         }
         bool quoting = *s == L'"';
@@ -293,7 +299,8 @@ bool RenderPrototype(HDC dc, RECT& rect, const wchar_t* text, long index, HFONT 
             if (quoting) continue;
             if (depth <= 1 && (*q == L',' || *q == L' ')) break;
             if (!closed) {
-                if (*q == L'(') ++depth;
+                if (*q == L'(')
+                    ++depth;
                 else if (*q == L')' && --depth == 0) {
                     atSeparator = closed = true;
                     break;

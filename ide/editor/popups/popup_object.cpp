@@ -6,7 +6,6 @@
 
 namespace kvb::ide {
 
-
 HFONT MakePopupFont(HWND owner, HFONT base, int weight)
 {
     LOGFONTW font{};
@@ -27,7 +26,6 @@ HWND PopupOwner(HWND window)
     while (window && (GetWindowLongW(window, GWL_STYLE) & WS_CHILD)) window = GetParent(window);
     return window;
 }
-
 
 ComPtr<ITypeInfo> LibraryTypeInfo(REFGUID iid)
 {

@@ -1,9 +1,9 @@
 // The code text area's life, its message dispatch, its caret and focus, and what it tells its frame.
 #include "ide/editor/textarea/text_area.h"
 
-#include "ide/editor/textarea/text_area_messages.h"
 #include "ide/editor/popups/auto_fill.h"
 #include "ide/editor/popups/auto_parm.h"
+#include "ide/editor/textarea/text_area_messages.h"
 #include "ide/editor/textarea/text_area_view.h"
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/window/editor_frame.h"

@@ -8,9 +8,9 @@
 #include "ide/editor/textarea/text_area_messages.h"
 #include "ide/editor/textarea/text_area_view.h"
 #include "ide/editor/winutil/ui_colors.h"
-#include "ide/frame/window/editor_frame.h"
 #include "ide/frame/debugger/channel.h"
 #include "ide/frame/panes/debug_panes.h"
+#include "ide/frame/window/editor_frame.h"
 
 #include <korvane/editor.h>
 

@@ -19,7 +19,6 @@ enum AutoFillMember : DISPID { kIndex = 1, kSelected = 2, kShow = 3, kHide = 4, 
 
 bool IsIdentUnit(wchar_t unit) { return unit == L'_' || IsCharAlphaNumericW(unit); }
 
-
 } // namespace
 
 void TextArea::HidePopups()
@@ -114,8 +113,10 @@ void TextArea::RequestPopup(int kind)
         return;
     }
     if (kind != 0 || IsReadOnly()) return;
-    if (completionWindow_ && !CompletionSelected().IsEmpty()) AcceptCompletion();
-    else ShowCompletion(true, true);
+    if (completionWindow_ && !CompletionSelected().IsEmpty())
+        AcceptCompletion();
+    else
+        ShowCompletion(true, true);
 }
 
 WString TextArea::CaretLogicalLine(int& caret)
@@ -186,7 +187,8 @@ bool TextArea::ShowCompletion(bool show, bool withGlobals)
     // from the line's start).
     const int caretIndex = view_->CaretOffset() - view_->LineStartOffset(view_->CaretLine());
     const int startIndex = caretIndex - (view_->CaretOffset() - lineStart - search.wordStart);
-    completionColumn_ = startIndex > 0 ? view_->CaretLineText().Left(startIndex).DisplayWidth(view_->TabWidth(), kNone) : 0;
+    completionColumn_ =
+        startIndex > 0 ? view_->CaretLineText().Left(startIndex).DisplayWidth(view_->TabWidth(), kNone) : 0;
     BSTR data = lines.AllocBSTR();
     OA_ArgBlock args;
     OA_ArgStart(6, &args);
@@ -196,8 +198,8 @@ bool TextArea::ShowCompletion(bool show, bool withGlobals)
     OA_ArgAddI4(&args, LineY(view_->CaretLine()));
     OA_ArgAddI4(&args, lineHeight_);
     OA_ArgAddBSTRRef(&args, &data);
-    completionWindow_ = reinterpret_cast<HWND>(
-        static_cast<LONG_PTR>(OA_InvokeI4(autoFill_.Get(), kShow, &args, nullptr)));
+    completionWindow_ =
+        reinterpret_cast<HWND>(static_cast<LONG_PTR>(OA_InvokeI4(autoFill_.Get(), kShow, &args, nullptr)));
     SysFreeString(data);
     if (completionWindow_) {
         if (!typed.IsEmpty()) {

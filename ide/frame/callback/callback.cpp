@@ -136,8 +136,10 @@ HRESULT CallBack::DebugTrace(_CodeUnit*, short type, BSTR text)
 HRESULT CallBack::DoEvents(_CodeUnit*)
 {
     return Boundary([&]() -> HRESULT {
-        if (frame_) host_events::DoEvents(*frame_);
-        else host_events::PumpFrameMessages(nullptr);
+        if (frame_)
+            host_events::DoEvents(*frame_);
+        else
+            host_events::PumpFrameMessages(nullptr);
         return S_OK;
     });
 }

@@ -31,8 +31,7 @@ public:
     // interface declares, in its order.
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** out) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale,
-                                            DISPID* ids) override;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters,
                                      VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override;
 
@@ -46,8 +45,7 @@ public:
     HRESULT STDMETHODCALLTYPE MapMacroName(_CodeUnit* unit, BSTR name, BSTR baseName, BSTR* result) override;
     HRESULT STDMETHODCALLTYPE ParseMacroProperties(_CodeUnit* unit, BSTR name, BSTR properties,
                                                    VARIANT_BOOL* result) override;
-    HRESULT STDMETHODCALLTYPE NewMacroInstance(_CodeUnit* unit, BSTR name, BSTR parameter,
-                                               IDispatch** result) override;
+    HRESULT STDMETHODCALLTYPE NewMacroInstance(_CodeUnit* unit, BSTR name, BSTR parameter, IDispatch** result) override;
     HRESULT STDMETHODCALLTYPE EditEventCode(_CodeUnit* unit, BSTR handler, VARIANT_BOOL any) override;
     HRESULT STDMETHODCALLTYPE PostMacroRun(_CodeUnit* unit) override;
     HRESULT STDMETHODCALLTYPE SetMacroReferences(_CodeUnit* unit, BSTR name, VARIANT_BOOL* result) override;

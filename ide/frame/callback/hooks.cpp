@@ -86,9 +86,12 @@ LRESULT MessageFilter(int code, WPARAM wParam, LPARAM lParam)
         const int id = LOWORD(message->wParam);
         const UINT flags = HIWORD(message->wParam);
         int command = id;
-        if (flags & (MF_POPUP | MF_SEPARATOR)) command = -1;
-        else if (flags & MF_SYSMENU) command = id & kSystemMenuMask;
-        else command = TranslateEditMenuItem(id);
+        if (flags & (MF_POPUP | MF_SEPARATOR))
+            command = -1;
+        else if (flags & MF_SYSMENU)
+            command = id & kSystemMenuMask;
+        else
+            command = TranslateEditMenuItem(id);
         PostMessageW(filterWindow, JMM_STATUSTEXTPUT, static_cast<WPARAM>(command), 0);
     }
     return CallNextHookEx(filterHook, code, wParam, lParam);

@@ -3,8 +3,8 @@
 
 #include "base/bstr.h"
 #include "ide/editor/winutil/window_ref.h"
-#include "ide/frame/callback/host_events.h"
 #include "ide/frame/callback/hooks.h"
+#include "ide/frame/callback/host_events.h"
 #include "ide/frame/debugger/channel.h"
 #include "ide/frame/debugger/errors.h"
 #include "ide/frame/host/host_link.h"
@@ -50,12 +50,16 @@ void EditorFrame::Notify(int rawCode)
     _CodeUnit* unit = CodeUnit();
     if (unit && !CU_Evaluating(unit)) {
         switch (code) {
-        case KV_NOTIFY_PROTOTYPE_CHANGE: RequestUpdate(PendingUpdate::ObjectList | PendingUpdate::CaretProcedure); break;
+        case KV_NOTIFY_PROTOTYPE_CHANGE:
+            RequestUpdate(PendingUpdate::ObjectList | PendingUpdate::CaretProcedure);
+            break;
         case kErrorThrown: debugger::RunEventHandler(*this, Event::ErrorThrown, nullptr); break;
         case KV_NOTIFY_MACRO_BEGIN:
             debugger::RunEventHandler(*this, Event::MacroBegin, QuotedMacroName(unit).c_str());
             break;
-        case KV_NOTIFY_MACRO_END: debugger::RunEventHandler(*this, Event::MacroEnd, QuotedMacroName(unit).c_str()); break;
+        case KV_NOTIFY_MACRO_END:
+            debugger::RunEventHandler(*this, Event::MacroEnd, QuotedMacroName(unit).c_str());
+            break;
         case KV_NOTIFY_ERRORS: errors::ShowError(*this, true); break;
         case KV_NOTIFY_BEGIN: debugger::RunEventHandler(*this, Event::Begin, nullptr); break;
         case KV_NOTIFY_END: debugger::RunEventHandler(*this, Event::End, nullptr); break;

@@ -3,6 +3,7 @@
 
 #include "ide/dialogs/dialog_editor/editor_window.h"
 #include "ide/dialogs/printing/print_job.h"
+#include "ide/dialogs/references/references_dialog.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/commands/command_actions.h"
@@ -13,12 +14,11 @@
 #include "ide/frame/commands/key_tables.h"
 #include "ide/frame/commands/menus.h"
 #include "ide/frame/controls/toolbar_protocol.h"
-#include "ide/dialogs/references/references_dialog.h"
 #include "ide/frame/files/file_commands.h"
 #include "ide/frame/files/module_references.h"
 #include "ide/frame/host/host_link.h"
-#include "ide/frame/window/editor_frame.h"
 #include "ide/frame/search/find_state.h"
+#include "ide/frame/window/editor_frame.h"
 
 #include "base/bstr.h"
 

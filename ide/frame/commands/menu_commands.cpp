@@ -4,6 +4,7 @@
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/view_messages.h"
 #include "ide/editor/winutil/window_ref.h"
+#include "ide/frame/callback/hooks.h"
 #include "ide/frame/commands/command_actions.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/commands/command_states.h"
@@ -15,7 +16,6 @@
 #include "ide/frame/files/file_commands.h"
 #include "ide/frame/host/host_link.h"
 #include "ide/frame/window/editor_frame.h"
-#include "ide/frame/callback/hooks.h"
 #include "ide/frame/window/special_kinds.h"
 
 #include "base/bstr.h"

@@ -140,16 +140,22 @@ void ServeRemoteUpdate(EditorFrame& frame, PendingUpdate update)
     const wchar_t* macro = sheet && !sheet->MacroName().IsEmpty() ? sheet->MacroName().Text() : nullptr;
     switch (update) {
     case PendingUpdate::RemoteCommandStates:
-        if (remote) frame.SendDebugCommand(L"?state", macro, kIdAllEditors, -1, -1);
-        else frame.RequestUpdate(PendingUpdate::CommandStates);
+        if (remote)
+            frame.SendDebugCommand(L"?state", macro, kIdAllEditors, -1, -1);
+        else
+            frame.RequestUpdate(PendingUpdate::CommandStates);
         break;
     case PendingUpdate::RemoteStack:
-        if (remote) frame.SendDebugCommand(L"?stack", nullptr, OwnId(frame), 100, -1);
-        else frame.RequestUpdate(PendingUpdate::StackPane);
+        if (remote)
+            frame.SendDebugCommand(L"?stack", nullptr, OwnId(frame), 100, -1);
+        else
+            frame.RequestUpdate(PendingUpdate::StackPane);
         break;
     case PendingUpdate::RemoteNextStatement:
-        if (remote) frame.debugger.readPending = true;
-        else frame.RequestUpdate(PendingUpdate::NextStatement);
+        if (remote)
+            frame.debugger.readPending = true;
+        else
+            frame.RequestUpdate(PendingUpdate::NextStatement);
         break;
     case PendingUpdate::RemoteErrors: errors::ShowError(frame, true); break;
     default: break;

@@ -124,7 +124,8 @@ WString GetErrorText(EditorFrame& frame, Property property)
         default: return WString();
         }
     }
-    if (frame.debugger.remote) return debugger::GetDataValue(frame.debugger.remoteErrorText.Text(), RemoteField(property));
+    if (frame.debugger.remote)
+        return debugger::GetDataValue(frame.debugger.remoteErrorText.Text(), RemoteField(property));
     _CodeUnit* unit = frame.CodeUnit();
     if (!unit) return WString();
     switch (property) {
@@ -345,7 +346,9 @@ WString MapMacroName(EditorFrame& frame, const wchar_t* name, const wchar_t* bas
     }
     std::wstring path = name;
     const std::wstring base = baseName ? baseName : L"";
-    const auto isAbsolute = [](const std::wstring& text) { return text.starts_with(L"\\") || text.find(L':') != std::wstring::npos; };
+    const auto isAbsolute = [](const std::wstring& text) {
+        return text.starts_with(L"\\") || text.find(L':') != std::wstring::npos;
+    };
     if (!isAbsolute(path) && IsFileMacroName(base) && isAbsolute(base)) {
         const size_t slash = base.rfind(L'\\');
         if (slash != std::wstring::npos) path = base.substr(0, slash + 1) + path;
@@ -421,8 +424,8 @@ std::wstring ProcedureName(const std::wstring& line)
 {
     const LineKind kind = ClassifyLine(line.c_str());
     if ((kind & 0x880) != 0x880) return {};
-    static const wchar_t* const kSkipped[] = {L"Public", L"Private", L"Friend", L"Static", L"Sub", L"Function",
-                                              L"Property", L"Get", L"Let", L"Set", L"Overrides", L"Shared"};
+    static const wchar_t* const kSkipped[] = {L"Public",   L"Private", L"Friend", L"Static", L"Sub",       L"Function",
+                                              L"Property", L"Get",     L"Let",    L"Set",    L"Overrides", L"Shared"};
     size_t at = 0;
     for (;;) {
         while (at < line.size() && (line[at] == L' ' || line[at] == L'\t')) ++at;
@@ -467,9 +470,10 @@ void GoToOrCreateProcedure(EditorFrame& frame, const wchar_t* object, const wcha
         const std::wstring name = ProcedureName(lines[static_cast<size_t>(n - 1)]);
         if (name.empty()) continue;
         if (lstrcmpiW(name.c_str(), sought.c_str()) == 0 ||
-            (any && hasObject && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(),
-                                                static_cast<int>(std::min(name.size(), prefix.size())), prefix.c_str(),
-                                                static_cast<int>(prefix.size())) == CSTR_EQUAL)) {
+            (any && hasObject &&
+             CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(),
+                            static_cast<int>(std::min(name.size(), prefix.size())), prefix.c_str(),
+                            static_cast<int>(prefix.size())) == CSTR_EQUAL)) {
             found = n;
             break;
         }
@@ -495,8 +499,10 @@ void GoToOrCreateProcedure(EditorFrame& frame, const wchar_t* object, const wcha
         // One empty line comes between the last text and the new procedure.
         code.MoveCaretToEnd();
         const int count = static_cast<int>(lines.size());
-        if (!lines.back().empty()) inserted += L"\r\n\r\n";
-        else if (count >= 2 && !lines[static_cast<size_t>(count - 2)].empty()) inserted += L"\r\n";
+        if (!lines.back().empty())
+            inserted += L"\r\n\r\n";
+        else if (count >= 2 && !lines[static_cast<size_t>(count - 2)].empty())
+            inserted += L"\r\n";
     } else {
         code.SetCaret(insertAt, 0, 1);
     }
@@ -504,7 +510,9 @@ void GoToOrCreateProcedure(EditorFrame& frame, const wchar_t* object, const wcha
     const size_t first = prototype.find(L' ');
     const size_t second = first == std::wstring::npos ? first : prototype.find_first_of(L" (", first + 1);
     const std::wstring kind =
-        first == std::wstring::npos ? L"Sub" : prototype.substr(first + 1, second == std::wstring::npos ? second : second - first - 1);
+        first == std::wstring::npos
+            ? L"Sub"
+            : prototype.substr(first + 1, second == std::wstring::npos ? second : second - first - 1);
     inserted += prototype + L"\r\n\r\nEnd " + kind + L"\r\n";
     if (insertAt) inserted += L"\r\n";
     code.ReplaceSel(inserted.c_str(), true);
@@ -534,8 +542,10 @@ void EditEventCode(EditorFrame& frame, const wchar_t* handler, bool any)
     }
     panes::ActivateHost(frame, false, true);
     const size_t underscore = rest.rfind(L'_');
-    if (underscore == std::wstring::npos) GoToOrCreateProcedure(frame, nullptr, rest.c_str(), any);
-    else GoToOrCreateProcedure(frame, rest.substr(0, underscore).c_str(), rest.c_str() + underscore + 1, any);
+    if (underscore == std::wstring::npos)
+        GoToOrCreateProcedure(frame, nullptr, rest.c_str(), any);
+    else
+        GoToOrCreateProcedure(frame, rest.substr(0, underscore).c_str(), rest.c_str() + underscore + 1, any);
     frame.RequestUpdate(PendingUpdate::DeclarationTables);
 }
 

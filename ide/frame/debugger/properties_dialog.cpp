@@ -70,7 +70,8 @@ void CleanName(HWND dialog)
     DWORD newStart = start, newEnd = end;
     for (size_t i = 0; i < text.size(); ++i) {
         const WString probe((kept + text[i]).c_str());
-        const bool allowed = kept.empty() ? IsCharAlphaW(text[i]) != FALSE : probe.IsIdentCharAt(static_cast<int>(kept.size()));
+        const bool allowed =
+            kept.empty() ? IsCharAlphaW(text[i]) != FALSE : probe.IsIdentCharAt(static_cast<int>(kept.size()));
         if (allowed) {
             kept += text[i];
             continue;

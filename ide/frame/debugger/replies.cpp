@@ -68,8 +68,10 @@ bool UpdateRunningList(EditorFrame& frame, const WString& arguments, bool add)
     std::wstring list = frame.debugger.runningMacros.Text();
     const size_t at = list.find(entry);
     if (add == (at != std::wstring::npos)) return false;
-    if (add) list += entry;
-    else list.erase(at, entry.size());
+    if (add)
+        list += entry;
+    else
+        list.erase(at, entry.size());
     frame.debugger.runningMacros.Assign(list.c_str());
     frame.DropModuleContext(); // the next lookup builds it again from the running list
     return true;
@@ -317,8 +319,10 @@ void OnRead(EditorFrame& frame, const WString& arguments, const WString& data)
     Sheet* open = frame.FindSheet(name.Text());
     files::OpenFile(frame, name.Text(), false, open);
     state.remoteReadText.Free();
-    if (state.pendingStackLine > 0) frame.CodePane().SetStackLine(state.pendingStackLine);
-    else if (state.pendingStackLine < 0) frame.RequestUpdate(PendingUpdate::NextStatement);
+    if (state.pendingStackLine > 0)
+        frame.CodePane().SetStackLine(state.pendingStackLine);
+    else if (state.pendingStackLine < 0)
+        frame.RequestUpdate(PendingUpdate::NextStatement);
     state.pendingStackLine = 0;
 }
 

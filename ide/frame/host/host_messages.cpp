@@ -9,22 +9,22 @@
 #include "base/fault_guard.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/model/view_messages.h"
+#include "ide/frame/callback/callback.h"
+#include "ide/frame/callback/hooks.h"
 #include "ide/frame/commands/command_actions.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/commands/debugger_link.h"
 #include "ide/frame/controls/status_protocol.h"
 #include "ide/frame/controls/toolbar_protocol.h"
-#include "ide/frame/callback/callback.h"
-#include "ide/frame/callback/hooks.h"
 #include "ide/frame/debugger/channel.h"
 #include "ide/frame/debugger/errors.h"
 #include "ide/frame/debugger/properties_dialog.h"
-#include "ide/frame/panes/debug_panes.h"
-#include "ide/frame/query/query_commands.h"
 #include "ide/frame/files/file_commands.h"
 #include "ide/frame/files/module_file.h"
 #include "ide/frame/host/host_link.h"
 #include "ide/frame/host/host_texts.h"
+#include "ide/frame/panes/debug_panes.h"
+#include "ide/frame/query/query_commands.h"
 #include "ide/frame/window/app_info.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/special_kinds.h"
@@ -873,8 +873,7 @@ LRESULT HandleHostMessage(EditorFrame& frame, UINT message, WPARAM wParam, LPARA
     case JMM_ERRORHELPCONTEXT:
     case JMM_ERRORHELPFILE:
     case JMM_ERRORNUMBER:
-    case JMM_ERRORSOURCE:
-        return ErrorProperty(frame, message, wParam, lParam);
+    case JMM_ERRORSOURCE: return ErrorProperty(frame, message, wParam, lParam);
 
     // ---- Texts and states of the frame and its code unit ----
     case JMM_PROPERTYNAME: return TextResult(frame.texts.propertyName, wParam, lParam);
@@ -1033,7 +1032,8 @@ LRESULT HandleHostMessage(EditorFrame& frame, UINT message, WPARAM wParam, LPARA
     case JMM_NOCODEUNIT: return unit ? 0 : 1;
     case JMM_SHOWERROR:
         if (!local) return 0;
-        if (wParam == 0) return errors::ShowHostErrorRecord(frame, reinterpret_cast<const JM_ERRORRECORD*>(lParam)) ? 1 : 0;
+        if (wParam == 0)
+            return errors::ShowHostErrorRecord(frame, reinterpret_cast<const JM_ERRORRECORD*>(lParam)) ? 1 : 0;
         if (wParam == 1) return errors::ShowErrorObject(frame, reinterpret_cast<IDispatch*>(lParam)) ? 1 : 0;
         return 0;
     case JMM_COMMANDTEXT: return CommandTextResult(frame, IdOfCode(wParam), false, lParam);

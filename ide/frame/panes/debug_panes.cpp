@@ -65,8 +65,9 @@ bool HasAssignment(const std::wstring& line)
 /// "Call" and a blank, in any case.
 bool StartsWithCall(const std::wstring& line)
 {
-    return line.size() > 4 && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, line.c_str(), 4, L"Call", 4) ==
-                                  CSTR_EQUAL && IsBlank(line[4]);
+    return line.size() > 4 &&
+           CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, line.c_str(), 4, L"Call", 4) == CSTR_EQUAL &&
+           IsBlank(line[4]);
 }
 
 void RunQueryLine(EditorFrame& frame, const std::wstring& command)
@@ -319,8 +320,10 @@ LRESULT DebugPaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONUP: {
         const LRESULT result = EditorFrame::HandleSubclassedPaneMessage(window, message, wParam, lParam);
         if (EditorFrame* frame = EditorFrame::FromWindow(GetParent(window))) {
-            if (GetDlgCtrlID(window) == IDE_CHILD_STACK) panes::SyncSelectedDepth(*frame);
-            else OnLoadedPaneInput(*frame, window);
+            if (GetDlgCtrlID(window) == IDE_CHILD_STACK)
+                panes::SyncSelectedDepth(*frame);
+            else
+                OnLoadedPaneInput(*frame, window);
         }
         return result;
     }

@@ -47,8 +47,8 @@ std::wstring EditLine(HWND window, WNDPROC edit, int index)
 {
     wchar_t buffer[kLineBuffer] = {};
     *reinterpret_cast<WORD*>(buffer) = kLineBuffer - 1;
-    const LRESULT copied = CallWindowProcW(edit, window, EM_GETLINE, static_cast<WPARAM>(index),
-                                           reinterpret_cast<LPARAM>(buffer));
+    const LRESULT copied =
+        CallWindowProcW(edit, window, EM_GETLINE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer));
     return std::wstring(buffer, static_cast<size_t>(std::clamp<LRESULT>(copied, 0, kLineBuffer - 1)));
 }
 
@@ -76,7 +76,8 @@ WString EditPane::GetText() const
     if (!UsesPrivateMessages()) return WString(WindowText(window_).c_str());
     const int length = static_cast<int>(Send(window_, vm::kGetText));
     std::vector<wchar_t> text(static_cast<size_t>(std::max(length, 0)) + 1, L'\0');
-    const int copied = static_cast<int>(Send(window_, vm::kGetText, text.size(), reinterpret_cast<LPARAM>(text.data())));
+    const int copied =
+        static_cast<int>(Send(window_, vm::kGetText, text.size(), reinterpret_cast<LPARAM>(text.data())));
     return WString(text.data(), std::clamp(copied, 0, length));
 }
 
@@ -104,7 +105,8 @@ WString EditPane::GetCaretLineDisplayText() const
     if (!window_) return WString();
     const int length = static_cast<int>(Send(window_, vm::kGetCaretLine));
     std::vector<wchar_t> text(static_cast<size_t>(std::max(length, 0)) + 1, L'\0');
-    const int copied = static_cast<int>(Send(window_, vm::kGetCaretLine, text.size(), reinterpret_cast<LPARAM>(text.data())));
+    const int copied =
+        static_cast<int>(Send(window_, vm::kGetCaretLine, text.size(), reinterpret_cast<LPARAM>(text.data())));
     return WString(text.data(), std::clamp(copied, 0, length));
 }
 
@@ -197,8 +199,10 @@ LRESULT EditPane::EmulateTextAreaMessage(UINT message, WPARAM wParam, LPARAM lPa
             return 1;
         }
         const LRESULT next = call(EM_LINEINDEX, static_cast<WPARAM>(line + 1));
-        if (column == -1) setSel(next < 0 ? kToEnd : next - 2, start, scroll);
-        else setSel(start, next < 0 ? kToEnd : next, scroll);
+        if (column == -1)
+            setSel(next < 0 ? kToEnd : next - 2, start, scroll);
+        else
+            setSel(start, next < 0 ? kToEnd : next, scroll);
         return 1;
     };
 
@@ -226,7 +230,8 @@ LRESULT EditPane::EmulateTextAreaMessage(UINT message, WPARAM wParam, LPARAM lPa
         return start != end;
     }
     case vm::kSetCaret:
-        return setCaret(static_cast<int>(lParam), static_cast<short>(LOWORD(wParam)), static_cast<short>(HIWORD(wParam)));
+        return setCaret(static_cast<int>(lParam), static_cast<short>(LOWORD(wParam)),
+                        static_cast<short>(HIWORD(wParam)));
     case vm::kGetSelectedLines: {
         DWORD start = 0, end = 0;
         selection(start, end);
@@ -260,7 +265,8 @@ LRESULT EditPane::EmulateTextAreaMessage(UINT message, WPARAM wParam, LPARAM lPa
     case vm::kWalkLines:
         return lParam ? WalkEditLines(*reinterpret_cast<LineWalk*>(lParam), static_cast<int>(wParam), edit) : 0;
     case vm::kGetText:
-        if (wParam && lParam) return GetWindowTextW(window_, reinterpret_cast<wchar_t*>(lParam), static_cast<int>(wParam));
+        if (wParam && lParam)
+            return GetWindowTextW(window_, reinterpret_cast<wchar_t*>(lParam), static_cast<int>(wParam));
         return GetWindowTextLengthW(window_);
     case vm::kScrollCaret: {
         DWORD start = 0, end = 0;

@@ -19,7 +19,10 @@ namespace {
 constexpr int kStackFrames = 100;
 constexpr int kStackLineLength = 200;
 
-bool IsHiddenModule(const WString& name) { return name.Length() >= 2 && name.FirstChar() == L'*' && name.LastChar() == L'*'; }
+bool IsHiddenModule(const WString& name)
+{
+    return name.Length() >= 2 && name.FirstChar() == L'*' && name.LastChar() == L'*';
+}
 
 EditPane StackPane(EditorFrame& frame) { return EditPane(frame.Child(IDE_CHILD_STACK)); }
 
@@ -106,11 +109,11 @@ bool HighlightStackLine(EditorFrame& frame, int paneLine)
         index = depth - (number < 0 ? paneLine : number);
     }
     if (frame.debugger.traceFlag) {
-        std::wstring trace = L"HighlightStackLine(" + std::to_wstring(paneLine) + L") iDepth=" + std::to_wstring(index) +
-                             L"\r\n GetStackDepth()=" + std::to_wstring(depth) + L"\r\n GetDebugStackDepth(" +
-                             std::to_wstring(paneLine) + L")=" + std::to_wstring(depth - index) +
-                             L"\r\n GetDebug().GetLine(" + std::to_wstring(paneLine) + L")=" +
-                             stack.GetLine(paneLine).Text() + L"\r\n";
+        std::wstring trace = L"HighlightStackLine(" + std::to_wstring(paneLine) + L") iDepth=" +
+                             std::to_wstring(index) + L"\r\n GetStackDepth()=" + std::to_wstring(depth) +
+                             L"\r\n GetDebugStackDepth(" + std::to_wstring(paneLine) + L")=" +
+                             std::to_wstring(depth - index) + L"\r\n GetDebug().GetLine(" + std::to_wstring(paneLine) +
+                             L")=" + stack.GetLine(paneLine).Text() + L"\r\n";
         EditPane(frame.Child(IDE_CHILD_IMMEDIATE)).ReplaceSel(trace.c_str(), true);
     }
     Sheet* sheet = nullptr;

@@ -128,15 +128,21 @@ void EditorInfo(EditorFrame& frame, _Result* result, const Arguments& arguments)
         if (!chosen) return;
         if (lstrcmpiW(chosen, L"SubFocus") == 0) {
             const int focused = GetDlgCtrlID(frame.GetFocusedChild());
-            if (focused == IDE_CHILD_IMMEDIATE) chosen = L"Immediate";
-            else if (focused == IDE_CHILD_WATCH) chosen = L"Watch";
+            if (focused == IDE_CHILD_IMMEDIATE)
+                chosen = L"Immediate";
+            else if (focused == IDE_CHILD_WATCH)
+                chosen = L"Watch";
             else if (focused == IDE_CHILD_CODE || focused == IDE_CHILD_OBJECT_LIST || focused == IDE_CHILD_PROC_LIST)
                 chosen = L"Macro";
-            else return;
+            else
+                return;
         }
-        if (lstrcmpiW(chosen, L"Immediate") == 0) editor = L"Immediate", sheet = frame.sheets.immediate;
-        else if (lstrcmpiW(chosen, L"Watch") == 0) editor = L"Watch", sheet = frame.sheets.watch;
-        else if (lstrcmpiW(chosen, L"Macro") != 0) return;
+        if (lstrcmpiW(chosen, L"Immediate") == 0)
+            editor = L"Immediate", sheet = frame.sheets.immediate;
+        else if (lstrcmpiW(chosen, L"Watch") == 0)
+            editor = L"Watch", sheet = frame.sheets.watch;
+        else if (lstrcmpiW(chosen, L"Macro") != 0)
+            return;
     }
     if (!sheet) return;
     if (EditView* view = sheet->View()) {

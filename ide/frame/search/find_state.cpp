@@ -133,7 +133,8 @@ FindState::Result FindState::FindNext(bool skip)
     if (down_) {
         found = FindTextForward(findText_.Text(), text + s, matchCase_);
         // The selection that is (or begins with) the occurrence is passed over.
-        if (skip && found == text + s && s + length <= e) found = FindTextForward(findText_.Text(), text + s + length, matchCase_);
+        if (skip && found == text + s && s + length <= e)
+            found = FindTextForward(findText_.Text(), text + s + length, matchCase_);
     } else {
         found = FindTextBackward(text + e, text, findText_.Text(), matchCase_);
     }
@@ -240,13 +241,18 @@ void FindState::OnFindReplace(FINDREPLACEW& request)
         rangeStart_ = 0;
         rangeEnd_ = kToEnd;
     } else if (rangeStart_ == rangeEnd_) {
-        if (down_) rangeEnd_ = kToEnd;
-        else rangeStart_ = 0;
+        if (down_)
+            rangeEnd_ = kToEnd;
+        else
+            rangeStart_ = 0;
     }
     Result result;
-    if (findMode_) result = FindNext(skip);
-    else if (request.Flags & FR_REPLACEALL) result = ReplaceAll();
-    else result = ReplaceOne();
+    if (findMode_)
+        result = FindNext(skip);
+    else if (request.Flags & FR_REPLACEALL)
+        result = ReplaceAll();
+    else
+        result = ReplaceOne();
     lastResult_ = result;
     if (result == kDoneStay) {
         if (dialog_) PositionDialog(dialog_, false);

@@ -166,13 +166,15 @@ void EditorFrame::RefillProcedureList(int force)
         ForEachLine(errors::GetHandlerPrototypes(*this, pattern.Text()), [&](const WString& line) {
             WString name = ThirdWord(line);
             if (name.IsEmpty()) return;
-            if (!object.IsEmpty()) name.Delete(0, pattern.Length());
-            else if (name.FindChar(L'_') >= 0) return;
+            if (!object.IsEmpty())
+                name.Delete(0, pattern.Length());
+            else if (name.FindChar(L'_') >= 0)
+                return;
             if (!name.IsEmpty()) AddProcedureName(name.Text(), 0);
         });
     }
-    const bool ownObject = sheet && sheet->GetModuleKind() >= kFirstObjectKind &&
-                           object.Equals(sheet->GetKindText(false).Text());
+    const bool ownObject =
+        sheet && sheet->GetModuleKind() >= kFirstObjectKind && object.Equals(sheet->GetKindText(false).Text());
     if (ownObject) {
         AddProcedureName(L"Initialize", 0);
         AddProcedureName(L"Terminate", 0);
@@ -200,9 +202,12 @@ void EditorFrame::RefillProcedureList(int force)
             const WString owner = errors::IsEventHandlerName(*this, listed);
             if (!EqualsNoCase(owner.Text(), object.Text())) continue;
             const int found = ComboBoxRef{windows.procList}.FindStringExact(listed.Text());
-            if (found >= 0) ComboBoxRef{windows.procList}.SetItemData(found, 1);
-            else if (object.IsEmpty()) AddProcedureName(listed.Text(), 1);
-            else continue;
+            if (found >= 0)
+                ComboBoxRef{windows.procList}.SetItemData(found, 1);
+            else if (object.IsEmpty())
+                AddProcedureName(listed.Text(), 1);
+            else
+                continue;
             if (first <= caretLine) keep = listed;
         }
     }
@@ -290,8 +295,8 @@ void EditorFrame::CollectImportsLines()
     EditView* view = sheet ? sheet->View() : nullptr;
     if (!view) return;
     constexpr LineKind kImports = 0x45;
-    const int last = std::min(view->GetHeaderEndLine() > 0 ? view->GetHeaderEndLine() : view->LineCount(),
-                              view->LineCount());
+    const int last =
+        std::min(view->GetHeaderEndLine() > 0 ? view->GetHeaderEndLine() : view->LineCount(), view->LineCount());
     for (int line = 1; line <= last; ++line) {
         WString text = view->LogicalLineText(line);
         if ((ClassifyLine(text.Text()) & kStatementMask) != kImports) continue;

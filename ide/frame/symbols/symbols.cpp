@@ -2,8 +2,8 @@
 // lookups of type names, global names and dotted expressions, the managed bridge's names, and the name lists that
 // completion offers.
 #include "ide/dialogs/browse_model/browse_model.h"
-#include "ide/editor/model/sheet.h"
 #include "ide/editor/model/edit_view.h"
+#include "ide/editor/model/sheet.h"
 #include "ide/editor/text/ident_table.h"
 #include "ide/frame/files/file_commands.h"
 #include "ide/frame/window/editor_frame.h"
@@ -443,8 +443,10 @@ WString EditorFrame::QualifyGenericName(const wchar_t* name, Sheet* sheet)
     WStringBuilder arguments;
     for (int at = start; at <= close; ++at) {
         const wchar_t unit = text.CharAt(at);
-        if (unit == L'(') ++depth;
-        else if (unit == L')' && depth > 0 && at < close) --depth;
+        if (unit == L'(')
+            ++depth;
+        else if (unit == L')' && depth > 0 && at < close)
+            --depth;
         else if ((unit == L',' && depth == 0) || at == close) {
             WString argument = text.Mid(start, at - start);
             argument.Trim();
@@ -542,8 +544,7 @@ BrowseItem EditorFrame::FindGlobalSymbol(const BrowseItem* scope, const wchar_t*
         if (FindNetGlobal(item, name, prototype, value, false) && found()) return item;
     }
     // The module's own private names count in its own sheet; a used sheet offers only its public ones.
-    if (asked && asked->FindGlobalName(scopeItem, name, prototype, value, false, false, &item) && found())
-        return item;
+    if (asked && asked->FindGlobalName(scopeItem, name, prototype, value, false, false, &item) && found()) return item;
     const bool globalsFirst = CodeUnit() && CU_Special(CodeUnit(), kSpecialGlobalsFirst, 0);
     if (globalsFirst && FindEngineGlobal(item, name, prototype, value)) return item;
     for (int i : {2, 1}) {
@@ -611,8 +612,7 @@ bool EditorFrame::FindNetGlobal(BrowseItem& item, const wchar_t* name, WString& 
     return true;
 }
 
-bool EditorFrame::ResolveDottedName(BrowseItem& owner, WString& prototype, BrowseItem& value,
-                                    const wchar_t* expression)
+bool EditorFrame::ResolveDottedName(BrowseItem& owner, WString& prototype, BrowseItem& value, const wchar_t* expression)
 {
     owner.InitForFrame(this);
     prototype.Free();
@@ -622,8 +622,10 @@ bool EditorFrame::ResolveDottedName(BrowseItem& owner, WString& prototype, Brows
     if (text.FirstChar() == L'.') {
         const WString with = GetWithObjectText();
         if (with.IsEmpty()) return false;
-        if (text.Equals(L".")) text = with;
-        else text = with.Concat(text);
+        if (text.Equals(L"."))
+            text = with;
+        else
+            text = with.Concat(text);
     }
     int at = text.FindChar(L'.');
     WString part = at < 0 ? text : text.Left(at);
@@ -737,8 +739,10 @@ void EditorFrame::MapResultType(const BrowseItem& owner, WString& prototype, Bro
     if (owner.IsEmpty() || prototype.FindChar(L' ') < 0) return;
     const int blank = prototype.FindLastChar(L' ');
     WString typeText = prototype.Mid(blank + 1);
-    if (!result.IsEmpty()) typeText = result.GetQualifiedName();
-    else if (!EqualsNoCase(typeText.Text(), L"Object")) return;
+    if (!result.IsEmpty())
+        typeText = result.GetQualifiedName();
+    else if (!EqualsNoCase(typeText.Text(), L"Object"))
+        return;
     const int nameEnd = prototype.FindAnyOf(L" (");
     const WString member = prototype.Left(nameEnd < 0 ? prototype.Length() : nameEnd);
     const WString ownerName = owner.GetQualifiedName();
@@ -763,7 +767,6 @@ void EditorFrame::MapResultType(const BrowseItem& owner, WString& prototype, Bro
     prototype.Truncate(blank + 1);
     prototype.Append(mapped);
 }
-
 
 bool EditorFrame::ShowSymbolHelp(const wchar_t* name)
 {
@@ -864,10 +867,10 @@ void EditorFrame::AppendTypeNames(WStringBuilder& builder, int mode)
 
 void EditorFrame::AppendBuiltinTypeNames(WStringBuilder& builder)
 {
-    static constexpr const wchar_t* kNames[] = {
-        L"Boolean", L"Byte",    L"Char",  L"Currency", L"Date",   L"Decimal",   L"Double",
-        L"Huge_",   L"Integer", L"Long",  L"Object",   L"PortInt", L"SByte",    L"Single",
-        L"Short",   L"String",  L"UHuge_", L"UInteger", L"ULong", L"UShort", L"Variant"};
+    static constexpr const wchar_t* kNames[] = {L"Boolean", L"Byte",   L"Char",    L"Currency", L"Date",   L"Decimal",
+                                                L"Double",  L"Huge_",  L"Integer", L"Long",     L"Object", L"PortInt",
+                                                L"SByte",   L"Single", L"Short",   L"String",   L"UHuge_", L"UInteger",
+                                                L"ULong",   L"UShort", L"Variant"};
     for (const wchar_t* name : kNames) {
         if (!IsKeyword(name)) continue;
         builder.Add(name);
@@ -886,7 +889,7 @@ void EditorFrame::AppendExitTargets(WStringBuilder& builder)
         LineKind kind;
         const wchar_t* word;
     };
-    static constexpr Block kTargets[] = {{kDoLoop, L"Do"},   {kForNext, L"For"},       {kWhile, L"While"},
+    static constexpr Block kTargets[] = {{kDoLoop, L"Do"},   {kForNext, L"For"}, {kWhile, L"While"},
                                          {143, L"Function"}, {144, L"Property"}, {146, L"Sub"}};
     WStringBuilder found;
     int depth = 0;

@@ -6,9 +6,9 @@
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/control_host.h"
 #include "ide/frame/controls/toolbar_protocol.h"
+#include "ide/frame/search/find_state.h"
 #include "ide/frame/window/app_info.h"
 #include "ide/frame/window/editor_frame.h"
-#include "ide/frame/search/find_state.h"
 #include "ide/frame/window/ide_process.h"
 #include "ide/frame/window/window_procedures.h"
 
@@ -108,8 +108,8 @@ bool EditorFrame::CreateChildren()
         return CreateWindowExW(exStyle, className, text, style, 0, 0, 0, height, frame,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     };
-    const HWND toolbar = make(IDE_CHILD_TOOLBAR, kToolbarClass,
-                              IsNewLook() ? kToolbarStyleNewLook : kToolbarStyleOld, 0, nullptr, 0, module);
+    const HWND toolbar = make(IDE_CHILD_TOOLBAR, kToolbarClass, IsNewLook() ? kToolbarStyleNewLook : kToolbarStyleOld,
+                              0, nullptr, 0, module);
     if (!toolbar) return false;
     toolbarSpec_.ids = look.toolbarButtons;
     toolbarSpec_.bitmap = look.toolbarBitmap;
@@ -126,8 +126,7 @@ bool EditorFrame::CreateChildren()
     for (HWND list : {windows.objectList, windows.procList})
         SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(look.uiFont), 0);
 
-    if (!make(IDE_CHILD_SHEET_TABS, kSheetTabsClass, WS_CHILD | WS_CLIPSIBLINGS, 0, nullptr, 0, module))
-        return false;
+    if (!make(IDE_CHILD_SHEET_TABS, kSheetTabsClass, WS_CHILD | WS_CLIPSIBLINGS, 0, nullptr, 0, module)) return false;
 
     // A frame made read-only stays so, whatever its code pane is.
     if (HasStyle(FrameStyle::ReadOnly)) settings.readOnly = true;
@@ -140,8 +139,7 @@ bool EditorFrame::CreateChildren()
     SendMessageW(windows.codePane, view_message::kShowSheet, 0, reinterpret_cast<LPARAM>(sheets.current));
     SendMessageW(Child(IDE_CHILD_TOOLBAR), TBM_SETVISIBLE, CommandIdValue(CommandId::Properties), 0);
 
-    const std::pair<int, Sheet*> panes[] = {{IDE_CHILD_IMMEDIATE, sheets.immediate},
-                                            {IDE_CHILD_WATCH, sheets.watch}};
+    const std::pair<int, Sheet*> panes[] = {{IDE_CHILD_IMMEDIATE, sheets.immediate}, {IDE_CHILD_WATCH, sheets.watch}};
     for (const auto& [id, sheet] : panes) {
         DWORD paneStyle = kPaneStyle;
         DWORD paneExStyle = 0;

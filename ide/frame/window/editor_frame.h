@@ -226,8 +226,8 @@ struct FrameSymbols {
     BrowseContext* sheetSource = nullptr; // the current sheet's source types; the sheet owns them
     BrowseContext* sheetEngine = nullptr; // the current sheet's module as the engine sees it
     const Sheet* contextSheet = nullptr;  // the sheet the two above describe
-    int scanLine = 0;           // the line the caret's procedure was taken from
-    bool procListStale = false; // the code changed since the procedure list was filled
+    int scanLine = 0;                     // the line the caret's procedure was taken from
+    bool procListStale = false;           // the code changed since the procedure list was filled
 };
 
 /// The debugger's side of the frame, and what it caches of a remote engine.

@@ -9,7 +9,8 @@ namespace kvb::ide {
 void EditorFrame::OnSheetUnlinked(Sheet& sheet)
 {
     UnlinkSheet(&sheet);
-    if (symbols.contextSheet == &sheet) symbols.contextSheet = nullptr, symbols.sheetSource = symbols.sheetEngine = nullptr;
+    if (symbols.contextSheet == &sheet)
+        symbols.contextSheet = nullptr, symbols.sheetSource = symbols.sheetEngine = nullptr;
     if (sheets.current == &sheet) sheets.current = nullptr;
 }
 

@@ -46,7 +46,8 @@ int Measure(HWND window, HFONT font, const wchar_t* text, TEXTMETRICW& metrics)
 HFONT MakeFont(int height)
 {
     // Without smoothing, so that bold text is plainly more ink.
-    return CreateFontW(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, L"Tahoma");
+    return CreateFontW(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0,
+                       L"Tahoma");
 }
 
 /// Draws one item of the list as the combo box asks its parent to, and counts the pixels of the text colour.
@@ -86,7 +87,8 @@ TEST_CASE("the combo box sits right of its label, and the sizes the frame reads 
     CHECK(GetDlgCtrlID(inner) == kId); // its notifications carry the id the frame expects
     const LONG style = GetWindowLongW(inner, GWL_STYLE);
     CHECK((style & 3) == CBS_DROPDOWNLIST);
-    CHECK((style & (CBS_OWNERDRAWFIXED | CBS_SORT | CBS_HASSTRINGS)) == (CBS_OWNERDRAWFIXED | CBS_SORT | CBS_HASSTRINGS));
+    CHECK((style & (CBS_OWNERDRAWFIXED | CBS_SORT | CBS_HASSTRINGS)) ==
+          (CBS_OWNERDRAWFIXED | CBS_SORT | CBS_HASSTRINGS));
 
     SetWindowTextW(box, L"Proc:");
     for (int height : {11, 20}) {

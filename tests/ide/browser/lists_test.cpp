@@ -35,18 +35,17 @@ TEST_CASE("the lists show the module's objects, events and procedures, and choos
     RegisteredSample sample;
     Editor editor;
     REQUIRE(editor.window);
-    editor.SetText(SampleReference() +
-                   L"\r\nDim WithEvents gadget As Widget\r\n" // 1
-                   L"Sub Other()\r\n"                         // 2
-                   L"    Debug.Print 1\r\n"                   // 3
-                   L"End Sub\r\n"                             // 4
-                   L"\r\n"                                    // 5
-                   L"Function Twice(x)\r\n"                   // 6
-                   L"    Twice = 2 * x\r\n"                   // 7
-                   L"End Function\r\n"                        // 8
-                   L"Sub gadget_Changed()\r\n"                // 9
-                   L"    Other\r\n"                           // 10
-                   L"End Sub\r\n");                           // 11
+    editor.SetText(SampleReference() + L"\r\nDim WithEvents gadget As Widget\r\n" // 1
+                                       L"Sub Other()\r\n"                         // 2
+                                       L"    Debug.Print 1\r\n"                   // 3
+                                       L"End Sub\r\n"                             // 4
+                                       L"\r\n"                                    // 5
+                                       L"Function Twice(x)\r\n"                   // 6
+                                       L"    Twice = 2 * x\r\n"                   // 7
+                                       L"End Function\r\n"                        // 8
+                                       L"Sub gadget_Changed()\r\n"                // 9
+                                       L"    Other\r\n"                           // 10
+                                       L"End Sub\r\n");                           // 11
     HWND objects = editor.Child(kObjectList), procedures = editor.Child(kProcList);
 
     editor.SetCaret(7, 4);
@@ -98,10 +97,10 @@ TEST_CASE("an object whose events the host offers lists its events, its written 
     _Handler* closed = CU_CreateHandlerW(unit, L"Sub Door_Closed()");
     REQUIRE(opened);
     REQUIRE(closed);
-    editor.SetText(L"Sub Helper()\r\nEnd Sub\r\n"          // 1-2
+    editor.SetText(L"Sub Helper()\r\nEnd Sub\r\n"                // 1-2
                    L"Sub Door_Opened(ByVal wide As Boolean)\r\n" // 3
-                   L"    Helper\r\n"                       // 4
-                   L"End Sub\r\n");                        // 5
+                   L"    Helper\r\n"                             // 4
+                   L"End Sub\r\n");                              // 5
     HWND objects = editor.Child(kObjectList), procedures = editor.Child(kProcList);
 
     editor.SetCaret(4, 4);
@@ -136,7 +135,7 @@ TEST_CASE("in a class module the module's own object offers Initialize and Termi
     REQUIRE(editor.window);
     editor.SetText(L"VERSION 1.0 CLASS\r\nAttribute VB_Name = \"Gate\"\r\n"
                    L"Private Sub Class_Initialize()\r\n" // 1
-                   L"    Debug.Print 1\r\n"               // 2
+                   L"    Debug.Print 1\r\n"              // 2
                    L"End Sub\r\n");                      // 3
     HWND objects = editor.Child(kObjectList), procedures = editor.Child(kProcList);
     editor.SetCaret(2, 4);
@@ -155,12 +154,12 @@ TEST_CASE("a Declare line between a procedure and the caret puts the caret in th
 {
     Editor editor;
     REQUIRE(editor.window);
-    editor.SetText(L"Sub First()\r\n"                                                   // 1
-                   L"End Sub\r\n"                                                       // 2
+    editor.SetText(L"Sub First()\r\n"                                                      // 1
+                   L"End Sub\r\n"                                                          // 2
                    L"Declare Function Beep Lib \"kernel32\" (ByVal f As Long) As Long\r\n" // 3
-                   L"\r\n"                                                              // 4
-                   L"Property Get Size()\r\n"                                           // 5
-                   L"End Property\r\n");                                                // 6
+                   L"\r\n"                                                                 // 4
+                   L"Property Get Size()\r\n"                                              // 5
+                   L"End Property\r\n");                                                   // 6
     HWND procedures = editor.Child(kProcList);
     const std::pair<int, const char*> cases[] = {
         {4, "(declarations)"}, {3, "Beep [Declare]"}, {5, "Size [PropertyGet]"}, {2, "First"}};

@@ -169,7 +169,8 @@ TEST_CASE("a long dotted word in a KVB.NET module opens the browser without dela
         REQUIRE(start != std::wstring::npos);
         SendMessageW(pane, EM_SETSEL, start, start + dots.size());
         const DWORD began = GetTickCount();
-        CHECK(RunDialog(editor, kBrowseCommand, kTitle, [&](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0); }));
+        CHECK(RunDialog(editor, kBrowseCommand, kTitle,
+                        [&](HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0); }));
         CAPTURE(bridge.knowledge.asked.size());
         CHECK(GetTickCount() - began < 3000);
     }

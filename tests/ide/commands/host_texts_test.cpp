@@ -65,5 +65,6 @@ TEST_CASE("Version text, object-module setting and file filter")
     CHECK(bars(BuildFileFilter(L"M", L"kvb", true, L"obm", L"cls")) ==
           L"M (*.cls;*.kvb;*.bas;*.obm)|*.cls;*.kvb;*.bas;*.obm|");
     // A host whose modules are object modules gets their pattern once.
-    CHECK(bars(BuildFileFilter(L"Forms", L"obm", true, L"obm", L"obm")) == L"Forms (*.obm;*.bas;*.cls)|*.obm;*.bas;*.cls|");
+    CHECK(bars(BuildFileFilter(L"Forms", L"obm", true, L"obm", L"obm")) ==
+          L"Forms (*.obm;*.bas;*.cls)|*.obm;*.bas;*.cls|");
 }

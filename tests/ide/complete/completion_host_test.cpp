@@ -47,15 +47,14 @@ TEST_CASE("a dot after a variable of a source type lists its members sorted, and
         const wchar_t* declarations;
         const wchar_t* expression;
     };
-    for (const Case& c : {Case{L"Public p As Point\r\nSub Main()\r\n", L"p"},
-                          Case{L"Private p As Point\r\nSub Main()\r\n", L"p"},
-                          Case{L"Sub Main()\r\n  Dim n As Long, p As Point\r\n", L"p"},
-                          Case{L"Sub Main(ByVal p As Point)\r\n", L"p"},
-                          Case{L"Sub Main()\r\n  Static ps(3) As Point\r\n", L"ps(1)"},
-                          Case{L"Public p As Point\r\nSub Main()\r\n  With p\r\n", L""},
-                          Case{L"Type Shape\r\n  pt As Point\r\nEnd Type\r\nSub Main()\r\n  Dim s As Shape\r\n  With s\r\n"
-                               L"  With .pt\r\n  End With\r\n  With .pt\r\n",
-                               L""}}) {
+    for (const Case& c :
+         {Case{L"Public p As Point\r\nSub Main()\r\n", L"p"}, Case{L"Private p As Point\r\nSub Main()\r\n", L"p"},
+          Case{L"Sub Main()\r\n  Dim n As Long, p As Point\r\n", L"p"}, Case{L"Sub Main(ByVal p As Point)\r\n", L"p"},
+          Case{L"Sub Main()\r\n  Static ps(3) As Point\r\n", L"ps(1)"},
+          Case{L"Public p As Point\r\nSub Main()\r\n  With p\r\n", L""},
+          Case{L"Type Shape\r\n  pt As Point\r\nEnd Type\r\nSub Main()\r\n  Dim s As Shape\r\n  With s\r\n"
+               L"  With .pt\r\n  End With\r\n  With .pt\r\n",
+               L""}}) {
         CAPTURE(std::wstring(c.declarations));
         Editor editor;
         REQUIRE(editor.window);
@@ -241,8 +240,8 @@ TEST_CASE("a parameter of an enumeration offers its members after a comma, Or an
         const wchar_t* typed;
         bool offered;
     };
-    for (const Case& c : {Case{L" 1,", true}, Case{L" 1, Red Or ", true}, Case{L" 1, Red + ", true},
-                          Case{L" 1, Red And ", false}}) {
+    for (const Case& c :
+         {Case{L" 1,", true}, Case{L" 1, Red Or ", true}, Case{L" 1, Red + ", true}, Case{L" 1, Red And ", false}}) {
         CAPTURE(std::wstring(c.typed));
         editor.SetText(module);
         editor.Type(c.typed);
@@ -275,11 +274,11 @@ TEST_CASE("expressions of any shape before the caret never open a list by mistak
     Editor editor;
     REQUIRE(editor.window);
     std::wstring dots(1000, L'.');
-    for (const std::wstring& text :
-         {L"Sub Main()\r\n  x = ((((a" + dots, std::wstring(L"Sub Main()\r\n  s = \"a.b"),
-          std::wstring(L"Sub Main()\r\n  ' a comment q"), std::wstring(L"x = _\r\n  y"),
-          std::wstring(L"Sub Main()\r\n  x = a)))).b)"), std::wstring(L"Sub Main()\r\n  x = \"a\" & (\"b\").c _\r\n  _\r\n  d"),
-          L"Sub Main()\r\n  x = " + std::wstring(3000, L'(')}) {
+    for (const std::wstring& text : {L"Sub Main()\r\n  x = ((((a" + dots, std::wstring(L"Sub Main()\r\n  s = \"a.b"),
+                                     std::wstring(L"Sub Main()\r\n  ' a comment q"), std::wstring(L"x = _\r\n  y"),
+                                     std::wstring(L"Sub Main()\r\n  x = a)))).b)"),
+                                     std::wstring(L"Sub Main()\r\n  x = \"a\" & (\"b\").c _\r\n  _\r\n  d"),
+                                     L"Sub Main()\r\n  x = " + std::wstring(3000, L'(')}) {
         editor.SetText(text);
         editor.Type(L".");
         CHECK(OpenList() == nullptr);
@@ -425,10 +424,11 @@ TEST_CASE("an open completion list stays on screen for a picture" * doctest::ski
     REQUIRE(editor.window);
     SetForegroundWindow(editor.window);
     SetFocus(editor.pane);
-    editor.SetText(L"Enum Colour\r\n  Red\r\n  Green\r\nEnd Enum\r\nType Point\r\n  px As Long\r\n  py As Long\r\n"
-                   L"End Type\r\nPublic Const Limit = 10\r\n\r\nFunction Area(p As Point) As Long\r\nEnd Function\r\n"
-                   L"Function Paint(n As Long, c As Colour, Optional fill As Boolean) As Long\r\nEnd Function\r\n"
-                   L"\r\nSub Main()\r\n  Dim origin As Point\r\n  Dim shade As Colour\r\n  shade = Colour.Red\r\n  Dim x As");
+    editor.SetText(
+        L"Enum Colour\r\n  Red\r\n  Green\r\nEnd Enum\r\nType Point\r\n  px As Long\r\n  py As Long\r\n"
+        L"End Type\r\nPublic Const Limit = 10\r\n\r\nFunction Area(p As Point) As Long\r\nEnd Function\r\n"
+        L"Function Paint(n As Long, c As Colour, Optional fill As Boolean) As Long\r\nEnd Function\r\n"
+        L"\r\nSub Main()\r\n  Dim origin As Point\r\n  Dim shade As Colour\r\n  shade = Colour.Red\r\n  Dim x As");
     editor.Type(L" ");
     REQUIRE(WaitForList());
     editor.Type(L"Po");

@@ -58,9 +58,9 @@ TEST_CASE("completion lines read back as named items")
         const wchar_t* name;
         BrowseKind kind;
     } cases[] = {
-        {L"Point J", L"Point", BrowseKind::kRecord},  {L"Colors F", L"Colors", BrowseKind::kEnum},
-        {L"Form H", L"Form", BrowseKind::kClass},     {L"App M", L"App", BrowseKind::kPredeclared},
-        {L"Odd Q", L"Odd", BrowseKind::kOther},       {L"ab", L"ab", BrowseKind::kOther},
+        {L"Point J", L"Point", BrowseKind::kRecord}, {L"Colors F", L"Colors", BrowseKind::kEnum},
+        {L"Form H", L"Form", BrowseKind::kClass},    {L"App M", L"App", BrowseKind::kPredeclared},
+        {L"Odd Q", L"Odd", BrowseKind::kOther},      {L"ab", L"ab", BrowseKind::kOther},
     };
     for (const auto& c : cases) {
         BrowseItem item;
@@ -95,8 +95,8 @@ TEST_CASE("the common prefix of completion lines stops at the last dot they shar
 
 TEST_CASE("the completion list sorts, drops duplicates and selects by the letters typed")
 {
-    HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr,
-                                 nullptr);
+    HWND owner =
+        CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     REQUIRE(owner);
     ComPtr<IDispatch> list = Adopt(CreateAutoFill());
     REQUIRE(list);
@@ -213,7 +213,8 @@ TEST_CASE("an answer's objects that are no type information still use up their n
     LoadPairs(context, std::wstring(L"Broken\0$~Shapes\0Ext!\0", 22), {&refusing, shapes.Get(), app.Get()});
     REQUIRE(context.firstLibrary);
     std::vector<std::wstring> names;
-    for (BrowseType* type = context.firstLibrary->firstType; type; type = type->nextType) names.push_back(type->name.Text());
+    for (BrowseType* type = context.firstLibrary->firstType; type; type = type->nextType)
+        names.push_back(type->name.Text());
     CHECK(names == std::vector<std::wstring>{L"Shapes", L"Ext "});
     BrowseType* first = context.firstLibrary->firstType;
     CHECK(first->isSystem);
@@ -244,8 +245,7 @@ struct ClosedSink final : IDispatch {
     STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
-                        UINT*) override
+    STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*, UINT*) override
     {
         if (member != 1) return DISP_E_MEMBERNOTFOUND;
         ++closed;
@@ -260,8 +260,8 @@ constexpr GUID kAutoFillEvents = {0xB20ABCF1, 0x3858, 0x11D6, {0x8F, 0x7F, 0x00,
 
 TEST_CASE("a double-clicked list closes once: one Closed event, and Selected stays readable")
 {
-    HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr,
-                                 nullptr);
+    HWND owner =
+        CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     REQUIRE(owner);
     ComPtr<IDispatch> list = Adopt(CreateAutoFill());
     REQUIRE(list);
@@ -273,7 +273,8 @@ TEST_CASE("a double-clicked list closes once: one Closed event, and Selected sta
     DWORD cookie = 0;
     REQUIRE(SUCCEEDED(point->Advise(&sink, &cookie)));
 
-    const HWND box = reinterpret_cast<HWND>(static_cast<LONG_PTR>(ShowList(list.Get(), owner, L"Alpha A\r\nBeta B\r\n")));
+    const HWND box =
+        reinterpret_cast<HWND>(static_cast<LONG_PTR>(ShowList(list.Get(), owner, L"Alpha A\r\nBeta B\r\n")));
     REQUIRE(box);
     RECT item{};
     SendMessageW(box, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));

@@ -58,7 +58,8 @@ TEST_CASE("the procedure list names the caret's procedure and, dropped down, lis
     GetClassNameW(procedures, className, 64);
     CHECK(std::wstring(className) == L"KorvaneFancyCombobox.9");
 
-    const std::wstring text = L"Dim counter\r\nSub First()\r\nEnd Sub\r\nFunction Second()\r\n  x = 1\r\nEnd Function\r\n";
+    const std::wstring text =
+        L"Dim counter\r\nSub First()\r\nEnd Sub\r\nFunction Second()\r\n  x = 1\r\nEnd Function\r\n";
     SendMessageW(pane, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageW(pane, EM_SETSEL, 52, 52); // inside Second
     Settle();
@@ -109,7 +110,8 @@ TEST_CASE("symbol information names where a procedure of the module is declared"
         SafeArrayPutElement(arguments, &index, &argument);
         VariantClear(&argument);
         SendMessageW(window, JMM_QUERYTEXTPUT, 0, reinterpret_cast<LPARAM>(L"GetSymbolInfo"));
-        auto* result = reinterpret_cast<_Result*>(SendMessageW(window, JMM_QUERY, 0, reinterpret_cast<LPARAM>(arguments)));
+        auto* result =
+            reinterpret_cast<_Result*>(SendMessageW(window, JMM_QUERY, 0, reinterpret_cast<LPARAM>(arguments)));
         SafeArrayDestroy(arguments);
         return result;
     };

@@ -92,8 +92,10 @@ Shown TypeInNetModule(const Typed& typed)
     REQUIRE(editor.window);
     editor.SetText(std::wstring(kNetHeader) + typed.text);
     constexpr UINT kRequestPopup = 0x492;
-    if (*typed.keys) editor.Type(typed.keys);
-    else SendMessageW(editor.pane, kRequestPopup, 0, 0);
+    if (*typed.keys)
+        editor.Type(typed.keys);
+    else
+        SendMessageW(editor.pane, kRequestPopup, 0, 0);
     Settle(300);
     Shown shown;
     if (HWND list = OpenList()) shown.items = Items(list);
@@ -137,10 +139,10 @@ TEST_CASE("an operator's type argument in KVB.NET offers the type names, object 
             Typed typed;
             bool builtins; // the built-in type names, which are no object types
         };
-        for (const Case& c : {Case{{L"Sub Main()\r\n  t = GetType", L"("}, true},
-                              Case{{L"Sub Main()\r\n  n = CType", L"(x,"}, true},
-                              Case{{L"Sub Main()\r\n  a = DirectCast", L"(x,"}, false},
-                              Case{{L"Sub Main()\r\n  a = TryCast", L"(x,"}, false}}) {
+        for (const Case& c :
+             {Case{{L"Sub Main()\r\n  t = GetType", L"("}, true}, Case{{L"Sub Main()\r\n  n = CType", L"(x,"}, true},
+              Case{{L"Sub Main()\r\n  a = DirectCast", L"(x,"}, false},
+              Case{{L"Sub Main()\r\n  a = TryCast", L"(x,"}, false}}) {
             CAPTURE(Narrow(std::wstring(c.typed.text) + c.typed.keys));
             const Shown shown = TypeInNetModule(c.typed);
             CHECK_FALSE(shown.tip.empty());

@@ -14,7 +14,7 @@ namespace debugging {
 constexpr int kImmediate = 102, kWatch = 103, kStack = 104, kLoaded = 105, kCode = 106, kStatusBar = 107;
 
 /// The text area's messages that the tests send to a pane.
-constexpr UINT kSetCaret = 0x484;   // wParam: column in the low word; lParam: line - 1
+constexpr UINT kSetCaret = 0x484; // wParam: column in the low word; lParam: line - 1
 constexpr UINT kGetLineCount = 0x49A;
 
 /// Lets the frame serve what it posted to itself.
@@ -35,7 +35,8 @@ inline std::wstring WindowText(HWND window)
 inline std::string Narrow(const std::wstring& text)
 {
     std::string out;
-    for (wchar_t c : text) out += c == L'\r' ? std::string("\\r") : c == L'\n' ? std::string("\\n") : std::string(1, static_cast<char>(c));
+    for (wchar_t c : text)
+        out += c == L'\r' ? std::string("\\r") : c == L'\n' ? std::string("\\n") : std::string(1, static_cast<char>(c));
     return out;
 }
 

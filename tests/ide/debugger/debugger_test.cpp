@@ -139,11 +139,29 @@ TEST_CASE("replies of any shape from the host's side are read without harm")
     editor.SetText(kTwoPrints);
     const std::wstring megabyte(1 << 20, L'x');
     const std::wstring replies[] = {
-        L"", L"!", L"!state", L"!STATE\r\nPaused=1\r\nDepth=99999999999", L"!nonsense\r\n", L"!break \"nowhere\"\r\nLineNum=-5\r\nOnOff=7",
-        L"!break \"?A1\"\r\nLineNum=2147483647\r\nOnOff=1\r\n", L"!breaks\r\n?A1|x|3|99999|", L"!breaks\r\n?A1|2|3\r\n",
-        L"!get\r\nExpr=x\r\nValue=" + megabyte, L"!watch\r\n" + megabyte, L"!loaded\r\n|\r\n", L"!notify_pause\r\n1: [",
-        L"!notify_resume", L"!notify_end", L"!queued TRUE", L"!state\r\nIsActive=1", L"!queued false", L"!read \"?A1\"",
-        L"!stack\r\n1: [x|y|z#zz] w\r\n", L"!call\r\nDesc=", L">AutoCompletion", L"<ParameterInfo",
+        L"",
+        L"!",
+        L"!state",
+        L"!STATE\r\nPaused=1\r\nDepth=99999999999",
+        L"!nonsense\r\n",
+        L"!break \"nowhere\"\r\nLineNum=-5\r\nOnOff=7",
+        L"!break \"?A1\"\r\nLineNum=2147483647\r\nOnOff=1\r\n",
+        L"!breaks\r\n?A1|x|3|99999|",
+        L"!breaks\r\n?A1|2|3\r\n",
+        L"!get\r\nExpr=x\r\nValue=" + megabyte,
+        L"!watch\r\n" + megabyte,
+        L"!loaded\r\n|\r\n",
+        L"!notify_pause\r\n1: [",
+        L"!notify_resume",
+        L"!notify_end",
+        L"!queued TRUE",
+        L"!state\r\nIsActive=1",
+        L"!queued false",
+        L"!read \"?A1\"",
+        L"!stack\r\n1: [x|y|z#zz] w\r\n",
+        L"!call\r\nDesc=",
+        L">AutoCompletion",
+        L"<ParameterInfo",
     };
     for (const std::wstring& reply : replies) {
         CAPTURE(Narrow(reply.substr(0, 40)));
@@ -178,7 +196,9 @@ TEST_CASE("with a reference line hidden above the code, marks and errors land on
     const std::wstring code = L"Sub Main\r\n\tDim x\r\n\tDebug.Print 1\r\n\tDebug.Print 1 / x\r\nEnd Sub\r\n";
     editor.SetText((reference + code).c_str());
     REQUIRE(editor.S(JMM_HIDDENLINES) == 1);
-    const auto caretLine = [&] { return static_cast<int>(SendMessageW(editor.Pane(kCode), EM_LINEFROMCHAR, -1, 0)) + 1; };
+    const auto caretLine = [&] {
+        return static_cast<int>(SendMessageW(editor.Pane(kCode), EM_LINEFROMCHAR, -1, 0)) + 1;
+    };
     const auto erred = [&] { return editor.PaneText(kStatusBar).find(L"Divide by zero.") != std::wstring::npos; };
 
     editor.SetCaret(kCode, 3);
@@ -205,7 +225,8 @@ TEST_CASE("with a reference line hidden above the code, marks and errors land on
     REQUIRE(editor.WaitUntil([&] { return !editor.Running(); }));
 }
 
-TEST_CASE("in a class file with a header and a reference line, a mark and an error land on the lines shown, also below lines inserted above")
+TEST_CASE("in a class file with a header and a reference line, a mark and an error land on the lines shown, also below "
+          "lines inserted above")
 {
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
@@ -224,7 +245,9 @@ TEST_CASE("in a class file with a header and a reference line, a mark and an err
     REQUIRE(editor.S(JMM_MACROFILE, 1, path.c_str()) == 0);
     const LRESULT hidden = editor.S(JMM_HIDDENLINES);
     CHECK(hidden == 6); // the header block, its Attribute line and the reference line
-    const auto caretLine = [&] { return static_cast<int>(SendMessageW(editor.Pane(kCode), EM_LINEFROMCHAR, -1, 0)) + 1; };
+    const auto caretLine = [&] {
+        return static_cast<int>(SendMessageW(editor.Pane(kCode), EM_LINEFROMCHAR, -1, 0)) + 1;
+    };
     // Two lines inserted above the code, and not saved, move everything below them.
     editor.S(JMM_SELSTARTPUT, 0, LPARAM{0});
     REQUIRE(editor.S(JMM_SELTEXTPUT, 0, L"' one\r\n' two\r\n") == 0);
@@ -237,7 +260,8 @@ TEST_CASE("in a class file with a header and a reference line, a mark and an err
     const bool paused = editor.WaitUntil([&] { return editor.Paused(); });
     INFO(Narrow(editor.PaneText(kStatusBar) + L" | " + editor.PaneText(kStack)));
     REQUIRE(paused);
-    CHECK(editor.PaneText(kStack).find(L"# " + std::to_wstring(5 + hidden) + L"] Debug.Print 1&") != std::wstring::npos);
+    CHECK(editor.PaneText(kStack).find(L"# " + std::to_wstring(5 + hidden) + L"] Debug.Print 1&") !=
+          std::wstring::npos);
     CHECK(caretLine() == 5);
 
     // The Loaded pane lists both modules; a click on one shows its sheet.
@@ -256,7 +280,8 @@ TEST_CASE("in a class file with a header and a reference line, a mark and an err
     CHECK(editor.S(JMM_CURRENTSHEET) == classSheet);
 
     editor.Command(JM_CMD_RUN);
-    REQUIRE(editor.WaitUntil([&] { return editor.PaneText(kStatusBar).find(L"Divide by zero.") != std::wstring::npos; }));
+    REQUIRE(
+        editor.WaitUntil([&] { return editor.PaneText(kStatusBar).find(L"Divide by zero.") != std::wstring::npos; }));
     CHECK(caretLine() == 6);
     // The failing statement is the execution line, written in its own colour, and no other line is.
     editor.S(JMM_COLORPUT, 4, RGB(255, 0, 255));

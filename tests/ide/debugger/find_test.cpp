@@ -105,7 +105,10 @@ BOOL CALLBACK ReplaceThenCancel(HWND window, LPARAM)
     return TakeDialog(window, 0);
 }
 
-void CALLBACK OperateReplace(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), ReplaceThenCancel, 0); }
+void CALLBACK OperateReplace(HWND, UINT, UINT_PTR, DWORD)
+{
+    EnumThreadWindows(GetCurrentThreadId(), ReplaceThenCancel, 0);
+}
 
 } // namespace
 

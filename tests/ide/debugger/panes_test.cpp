@@ -97,7 +97,8 @@ TEST_CASE("Quick Watch, Trace and query lines answer in the Immediate pane, and 
     editor.Command(JM_CMD_RUN);
     REQUIRE(editor.WaitUntil([&] { return !editor.Running(); }));
     const std::wstring text = editor.PaneText(kImmediate);
-    CHECK(Contains(text, L"a\x01" L"b\r\n"));
+    CHECK(Contains(text, L"a\x01"
+                         L"b\r\n"));
     CHECK(Contains(text, L"TRACE OFF\r\n"));
 }
 
@@ -191,7 +192,8 @@ TEST_CASE("a host's error records and error objects are shown in a box, or not a
         CHECK(boxes == shown);
 
         auto error = kvb::MakeCom<test::ScriptedObject>();
-        error->Define(L"Description", [](test::ScriptedObject::Call& call) { call.result = test::Variant(L"From an object"); });
+        error->Define(L"Description",
+                      [](test::ScriptedObject::Call& call) { call.result = test::Variant(L"From an object"); });
         error->Define(L"wCode", [](test::ScriptedObject::Call& call) { call.result = test::Variant(70000L); });
         CHECK(editor.S(JMM_SHOWERROR, 1, reinterpret_cast<LPARAM>(error.Get())) == 1);
         CHECK(Narrow(boxText) == "(4464) From an object");

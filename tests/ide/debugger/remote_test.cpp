@@ -31,7 +31,8 @@ TEST_CASE("a remote editor shows the synchronized editor's module, sets its mark
     REQUIRE(remote.window);
     localEditor = local.window;
     remoteEditor = remote.window;
-    local.SetText(L"Sub Main\r\n\tDebug.Print \"one\"\r\n\tDebug.Print \"two\"\r\n\tDebug.Print \"three\"\r\nEnd Sub\r\n");
+    local.SetText(
+        L"Sub Main\r\n\tDebug.Print \"one\"\r\n\tDebug.Print \"two\"\r\n\tDebug.Print \"three\"\r\nEnd Sub\r\n");
     auto* unit = reinterpret_cast<_CodeUnit*>(local.S(JMM_CODEUNIT));
     REQUIRE(unit);
     CU_Special(unit, 17, 1); // synchronized: its commands are queued for its own thread

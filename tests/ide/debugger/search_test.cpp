@@ -48,10 +48,10 @@ TEST_CASE("forward and backward searches find what the dialogs promise")
     const Case cases[] = {
         {L"xx abc aBc ABC", L"ABC", false, 3, 14, 7}, // the one that ends at the limit does not count
         {L"xx abc aBc ABC", L"ABC", true, 11, 14, -1},
-        {L"aaaa", L"aa", true, 0, 4, 0},       // non-overlapping from the left: the scan takes 0, then 2 ends at the limit
+        {L"aaaa", L"aa", true, 0, 4, 0}, // non-overlapping from the left: the scan takes 0, then 2 ends at the limit
         {L"abc abc", L"abc", true, 0, 7, 0},
-        {L"abc abc", L"abc", true, 0, 3, -1},  // the caret just after the only one before it
-        {L"abc", L"abcd", false, -1, 3, -1},   // longer than the text
+        {L"abc abc", L"abc", true, 0, 3, -1}, // the caret just after the only one before it
+        {L"abc", L"abcd", false, -1, 3, -1},  // longer than the text
         {L"", L"a", false, -1, 0, -1},
     };
     for (const Case& c : cases) {

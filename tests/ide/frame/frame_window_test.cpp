@@ -221,7 +221,8 @@ TEST_CASE("a code unit that outlives its editor goes on running and reports to n
     // The macro lets the host's events through, in which the host closes the editor; then it prints and pauses,
     // which the editor's callback object would tell its editor.
     SendMessageW(frame, JMM_DOEVENTSCALLBACK, 0, reinterpret_cast<LPARAM>(&DestroyEditor));
-    CHECK(CU_RunThisW(unit, L"Sub Main\r\nDoEvents\r\nDebug.Print \"after\"\r\nStop\r\nDebug.Print \"end\"\r\nEnd Sub\r\n"));
+    CHECK(CU_RunThisW(unit,
+                      L"Sub Main\r\nDoEvents\r\nDebug.Print \"after\"\r\nStop\r\nDebug.Print \"end\"\r\nEnd Sub\r\n"));
     CHECK_FALSE(IsWindow(frame));
     unit->Release();
 }

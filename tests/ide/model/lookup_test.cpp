@@ -37,9 +37,9 @@ TEST_CASE("types are found in the source first, the engine's view second and pub
     FakeHost host;
     Sheet& main = host.Open(L"main.kvb", Lines({L"'#Uses \"shapes.kvb\"", L"Type Point", L"  x As Long", L"End Type",
                                                 L"Sub Main()", L"End Sub"}));
-    Sheet& shapes = host.Open(L"shapes.kvb", Lines({L"Public Type Circle", L"  r As Double", L"End Type",
-                                                    L"Private Type Secret", L"  k As Long", L"End Type",
-                                                    L"Type Point", L"  y As Long", L"End Type"}));
+    Sheet& shapes =
+        host.Open(L"shapes.kvb", Lines({L"Public Type Circle", L"  r As Double", L"End Type", L"Private Type Secret",
+                                        L"  k As Long", L"End Type", L"Type Point", L"  y As Long", L"End Type"}));
     AddEngineType(main, L"Point", L"1:z As Long\r\n");
     AddEngineType(main, L"Compiled", L"1:c As Long\r\n");
 
@@ -65,8 +65,8 @@ TEST_CASE("types are found in the source first, the engine's view second and pub
 TEST_CASE("global names come from the module's own source before those of used sheets")
 {
     FakeHost host;
-    Sheet& main = host.Open(L"main.kvb", Lines({L"'#Uses \"util.kvb\"", L"Public Function Twice(a As Long) As Long",
-                                                L"End Function"}));
+    Sheet& main = host.Open(
+        L"main.kvb", Lines({L"'#Uses \"util.kvb\"", L"Public Function Twice(a As Long) As Long", L"End Function"}));
     host.Open(L"util.kvb", Lines({L"Public Function Twice(a As String) As String", L"End Function",
                                   L"Public Function Half(a As Long) As Long", L"End Function"}));
     const BrowseItem scope;
