@@ -151,15 +151,23 @@ public:
     {
         int32_t indexes[Count];
         for (size_t i = 0; i < Count; ++i) {
-            const PlainNumber index = ConvertPlain(indexes_[i].Compute(code), VT_I4);
-            if (!index) return nullptr;
-            indexes[i] = index.whole;
+            const Formula& index = indexes_[i];
+            if (!(index.Type() == VT_I4 ? index.ComputeLong(code, indexes[i]) : ConvertIndex(code, index, indexes[i])))
+                return nullptr;
         }
         const SAFEARRAY* array = array_.Find(code);
         return array ? FindElement(*array, indexes) : nullptr;
     }
 
 private:
+    /// Out of line, so that a Long index needs no room for a Double.
+    [[gnu::noinline]] static bool ConvertIndex(KV_CodeImp& code, const Formula& index, int32_t& number)
+    {
+        const PlainNumber converted = ConvertPlain(index.Compute(code), VT_I4);
+        number = converted.whole;
+        return static_cast<bool>(converted);
+    }
+
     Array array_;
     Formula indexes_[Count];
 };

@@ -166,32 +166,44 @@ private:
     NumberOf<Type> Limit(KV_CodeImp& code) const { return ValueOf(this->limit_, code).template Get<Type>(); }
 };
 
-/// A Long counter, which is not a parameter by reference, with a Step clause.
-class LongStepLoop final : public CountingLoop<LongStepLoop> {
+/// A Long counter, which is not a parameter by reference, with or without a Step clause. Its number and the hidden
+/// ones are read from their slots as they are.
+template <bool HasStep>
+class LongLoop final : public CountingLoop<LongLoop<HasStep>> {
 public:
-    using CountingLoop::CountingLoop;
+    using CountingLoop<LongLoop>::CountingLoop;
 
     void Repeat(KV_CodeImp& code)
     {
         int32_t& counter = Counter(code);
         int32_t next;
-        if (__builtin_add_overflow(counter, Hidden(*step_, code), &next)) [[unlikely]] {
+        if (__builtin_add_overflow(counter, Increment(code), &next)) [[unlikely]] {
             RaiseError(Error::Overflow);
-            return Leave(code);
+            return this->Leave(code);
         }
         counter = next;
-        if (IsPast(next, code)) Leave(code);
+        if (IsPast(next, code)) this->Leave(code);
     }
 
     bool IsPastLimit(KV_CodeImp& code) { return IsPast(Counter(code), code); }
 
 private:
-    int32_t& Counter(KV_CodeImp& code) const { return ValueOf(variable_.var, code).Number<VT_I4>(); }
-    static int32_t Hidden(KV_Var& variable, KV_CodeImp& code) { return ValueInFrame(variable, code).Number<VT_I4>(); }
+    int32_t& Counter(KV_CodeImp& code) const { return ValueOf(this->variable_.var, code).template Number<VT_I4>(); }
+    static int32_t Hidden(KV_Var& variable, KV_CodeImp& code)
+    {
+        return ValueInFrame(variable, code).template Number<VT_I4>();
+    }
+    int32_t Increment(KV_CodeImp& code) const
+    {
+        if constexpr (HasStep)
+            return Hidden(*this->step_, code);
+        else
+            return 1;
+    }
 
     bool IsPast(int32_t counter, KV_CodeImp& code) const
     {
-        return Hidden(*step_, code) < 0 ? counter < Hidden(limit_, code) : counter > Hidden(limit_, code);
+        return Increment(code) < 0 ? counter < Hidden(this->limit_, code) : counter > Hidden(this->limit_, code);
     }
 };
 
@@ -203,7 +215,10 @@ KV_Stmt* MakeLoop(Parsing& parsing, const LineVariable& variable, const ForRange
 
 KV_Stmt* MakeCountingLoop(Parsing& parsing, const LineVariable& variable, const ForRange& range)
 {
-    if (range.step && variable.var.SlotNumberType() == VT_I4) return MakeLoop<LongStepLoop>(parsing, variable, range);
+    if (variable.var.SlotNumberType() == VT_I4) {
+        return range.step ? MakeLoop<LongLoop<true>>(parsing, variable, range)
+                          : MakeLoop<LongLoop<false>>(parsing, variable, range);
+    }
     switch (range.step ? KV_EMPTY.Bits() : variable.var.GetTypeMask().Bits()) {
     case KV_INT8.Bits(): return MakeLoop<KV_For1JumpStmt<VT_I1>>(parsing, variable, range);
     case KV_UINT8.Bits(): return MakeLoop<KV_For1JumpStmt<VT_UI1>>(parsing, variable, range);

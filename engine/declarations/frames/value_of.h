@@ -18,8 +18,10 @@ inline KV_Value& ValueInFrame(const KV_Var& variable, KV_CodeImp& code)
 /// An As New variable gets its object unless `noCreate`.
 [[gnu::always_inline]] inline KV_Value& ValueOf(KV_Var& variable, KV_CodeImp& code, bool noCreate = false)
 {
+    // Locals come first: they are the commonest by far.
+    if (variable.GetSlotAccess() == SlotAccess::FrameValue) [[likely]]
+        return ValueInFrame(variable, code);
     switch (variable.GetSlotAccess()) {
-    case SlotAccess::FrameValue: return ValueInFrame(variable, code);
     case SlotAccess::FramePointer:
         return **reinterpret_cast<KV_Value**>(code.CurrentFrame()->Storage() + variable.StorageOffset());
     case SlotAccess::ModuleValue:
