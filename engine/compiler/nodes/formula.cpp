@@ -268,6 +268,19 @@ public:
         Number left, right;
         return Read(code, left, right) ? Combine(left, right) : PlainNumber{};
     }
+    std::optional<bool> Test(KV_CodeImp& code) const override
+    {
+        if constexpr (IsComparison(Op)) {
+            Number left, right;
+            if (!Read(code, left, right)) return std::nullopt;
+            if constexpr (kIsReal)
+                return CompareFloats(Op, left, right);
+            else
+                return Compare(Op, left, right);
+        } else {
+            return FormulaNode::Test(code);
+        }
+    }
     /// These keep the number out of memory, for a parent that wants one of the same type.
     bool ComputeLong(KV_CodeImp& code, int32_t& number) const override
     {
@@ -316,6 +329,81 @@ private:
     Formula left_;
     Formula right_;
 };
+
+/// And, Or, Xor, AndAlso or OrElse on two Booleans, which a condition takes as they are.
+template <DyadicOp Op>
+class LogicalNode final : public FormulaNode {
+public:
+    LogicalNode(const Formula& left, const Formula& right) : left_(left), right_(right) {}
+
+    PlainNumber Compute(KV_CodeImp& code) const override
+    {
+        const std::optional<bool> truth = Test(code);
+        return truth ? PlainNumber::Truth(*truth) : PlainNumber{};
+    }
+
+    std::optional<bool> Test(KV_CodeImp& code) const override
+    {
+        const std::optional<bool> left = left_.Test(code);
+        if (!left) return std::nullopt;
+        if constexpr (Op == KV_OPNUM_ANDALSO || Op == KV_OPNUM_ORELSE) {
+            if (*left == (Op == KV_OPNUM_ORELSE)) return left;
+            return right_.Test(code);
+        } else {
+            const std::optional<bool> right = right_.Test(code);
+            if (!right) return std::nullopt;
+            if constexpr (Op == KV_OPNUM_AND) return *left && *right;
+            if constexpr (Op == KV_OPNUM_OR) return *left || *right;
+            return *left != *right;
+        }
+    }
+
+private:
+    Formula left_;
+    Formula right_;
+};
+
+/// An integer as a Double, for arithmetic or a comparison with one.
+class WidenedNode final : public FormulaNode {
+public:
+    explicit WidenedNode(const Formula& operand) : operand_(operand) {}
+
+    PlainNumber Compute(KV_CodeImp& code) const override { return ConvertPlain(operand_.Compute(code), VT_R8); }
+    bool ComputeDouble(KV_CodeImp& code, double& number) const override
+    {
+        int32_t whole;
+        if (operand_.Type() != VT_I4) return FormulaNode::ComputeDouble(code, number);
+        if (!operand_.ComputeLong(code, whole)) return false;
+        number = whole;
+        return true;
+    }
+
+private:
+    Formula operand_;
+};
+
+constexpr bool HasLongNode(DyadicOp op)
+{
+    switch (op) {
+    case KV_OPNUM_ADD:
+    case KV_OPNUM_SUB:
+    case KV_OPNUM_MUL:
+    case KV_OPNUM_IDV:
+    case KV_OPNUM_MOD:
+    case KV_OPNUM_AND:
+    case KV_OPNUM_OR:
+    case KV_OPNUM_XOR: return true;
+    default: return IsComparison(op);
+    }
+}
+
+constexpr bool HasDoubleNode(DyadicOp op)
+{
+    return op == KV_OPNUM_ADD || op == KV_OPNUM_SUB || op == KV_OPNUM_MUL || op == KV_OPNUM_DIV || IsComparison(op);
+}
+
+/// The smaller integers, which a Long or a Double beside them can take in without a change of result.
+constexpr bool IsNarrowWhole(VARTYPE type) { return type == VT_I2 || type == VT_UI1; }
 
 template <DyadicOp Op>
 using LongDyadicNode = TypedDyadicNode<Op, int32_t>;
@@ -436,6 +524,20 @@ Formula Formula::OfDyadic(KV_Parse& parser, DyadicOp op, const Formula& left, co
     // Whether such a result is typed depends on whether the right operand is evaluated.
     if ((op == KV_OPNUM_ANDALSO || op == KV_OPNUM_ORELSE) && type == VT_VARIANT && left.type_ != VT_VARIANT) return {};
 
+    // A narrow integer constant beside a Long, or an integer beside a Double, is converted first, where that changes
+    // neither the type nor the number of the result; then the operator needs no type of either operand.
+    const VARTYPE common = left.type_ == VT_R8 || right.type_ == VT_R8   ? VT_R8
+                           : left.type_ == VT_I4 || right.type_ == VT_I4 ? VT_I4
+                                                                         : VT_EMPTY;
+    if (common != VT_EMPTY && (left.type_ != common || right.type_ != common) &&
+        (common == VT_R8 ? HasDoubleNode(op) : HasLongNode(op)) &&
+        DyadicResultVarType(parser.Language(), op, common, common) ==
+            DyadicResultVarType(parser.Language(), op, left.type_, right.type_)) {
+        const Formula convertedLeft = left.ConvertedTo(parser, common);
+        const Formula convertedRight = right.ConvertedTo(parser, common);
+        if (convertedLeft && convertedRight) return OfDyadic(parser, op, convertedLeft, convertedRight);
+    }
+
     const int depth = std::max(left.depth_, right.depth_);
     Formula formula;
     const auto makeIfOneOf = [&]<template <DyadicOp> class Node, DyadicOp... Ops>() {
@@ -452,10 +554,27 @@ Formula Formula::OfDyadic(KV_Parse& parser, DyadicOp op, const Formula& left, co
                                KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE>();
         if (formula) return formula;
     }
+    if (left.type_ == VT_BOOL && right.type_ == VT_BOOL && type == VT_BOOL) {
+        makeIfOneOf.
+        operator()<LogicalNode, KV_OPNUM_AND, KV_OPNUM_OR, KV_OPNUM_XOR, KV_OPNUM_ANDALSO, KV_OPNUM_ORELSE>();
+        if (formula) return formula;
+    }
     makeIfOneOf.operator()<DyadicNode, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_DIV, KV_OPNUM_IDV,
                            KV_OPNUM_MOD, KV_OPNUM_LT, KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE,
                            KV_OPNUM_AND, KV_OPNUM_OR, KV_OPNUM_XOR, KV_OPNUM_ANDALSO, KV_OPNUM_ORELSE>();
     return formula;
+}
+
+Formula Formula::ConvertedTo(KV_Parse& parser, VARTYPE type) const
+{
+    if (type_ == type) return *this;
+    const bool widens = type == VT_R8 ? type_ == VT_I4 || IsNarrowWhole(type_) : IsNarrowWhole(type_);
+    if (!widens) return {};
+    if (kind_ != Kind::Constant) return type == VT_R8 ? OfNode<WidenedNode>(parser, VT_R8, depth_, *this) : Formula();
+    Formula converted = *this;
+    converted.type_ = type;
+    converted.constant_ = ConvertPlain(constant_, type);
+    return converted;
 }
 
 bool Formula::Push(KV_CodeImp& code) const

@@ -31,6 +31,12 @@ public:
         number = computed.real;
         return computed.type == VT_R8;
     }
+    /// As a condition, of any type: nothing to give up.
+    virtual std::optional<bool> Test(KV_CodeImp& code) const
+    {
+        const PlainNumber computed = Compute(code);
+        return computed ? std::optional(computed.IsTrue()) : std::nullopt;
+    }
     /// The data of a variable, an element or a field; null for anything else, and to give up.
     virtual void* Locate(KV_CodeImp&) const { return nullptr; }
 
@@ -108,6 +114,7 @@ public:
     /// As a condition.
     [[gnu::always_inline]] std::optional<bool> Test(KV_CodeImp& code) const
     {
+        if (kind_ == Kind::Node) return node_->Test(code);
         const PlainNumber number = Compute(code);
         return number ? std::optional(number.IsTrue()) : std::nullopt;
     }
@@ -135,6 +142,9 @@ private:
     /// `depth` is that of its deepest part.
     template <class Node, class... Args>
     static Formula OfNode(KV_Parse& parser, VARTYPE type, int depth, const Args&... args);
+
+    /// The same number in `type`, which is VT_I4 or VT_R8; empty when it cannot be that exactly.
+    Formula ConvertedTo(KV_Parse& parser, VARTYPE type) const;
 
     template <class Array>
     static Formula OfElementIn(KV_Parse& parser, VARTYPE type, int depth, const Array& array,
