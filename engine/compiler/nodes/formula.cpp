@@ -257,8 +257,9 @@ private:
 };
 
 /// Both operands are Longs, or both Doubles, so neither needs asking for its type: the commonest arithmetic of all.
-/// A comparison of Doubles gives a Boolean; all else gives a `Number`.
-template <DyadicOp Op, class Number>
+/// A comparison of Doubles gives a Boolean; all else gives a `Number`. With `OfLeaves`, both operands are constants or
+/// local numbers, read without a call and without room on the stack.
+template <DyadicOp Op, class Number, bool OfLeaves>
 class TypedDyadicNode final : public FormulaNode {
 public:
     TypedDyadicNode(const Formula& left, const Formula& right) : left_(left), right_(right) {}
@@ -302,7 +303,11 @@ private:
 
     [[gnu::always_inline]] bool Read(KV_CodeImp& code, Number& left, Number& right) const
     {
-        if constexpr (kIsReal)
+        if constexpr (OfLeaves) {
+            left = left_.Leaf<Number>(code);
+            right = right_.Leaf<Number>(code);
+            return true;
+        } else if constexpr (kIsReal)
             return left_.ComputeDouble(code, left) && right_.ComputeDouble(code, right);
         else
             return left_.ComputeLong(code, left) && right_.ComputeLong(code, right);
@@ -406,9 +411,13 @@ constexpr bool HasDoubleNode(DyadicOp op)
 constexpr bool IsNarrowWhole(VARTYPE type) { return type == VT_I2 || type == VT_UI1; }
 
 template <DyadicOp Op>
-using LongDyadicNode = TypedDyadicNode<Op, int32_t>;
+using LongDyadicNode = TypedDyadicNode<Op, int32_t, false>;
 template <DyadicOp Op>
-using DoubleDyadicNode = TypedDyadicNode<Op, double>;
+using LongLeavesNode = TypedDyadicNode<Op, int32_t, true>;
+template <DyadicOp Op>
+using DoubleDyadicNode = TypedDyadicNode<Op, double, false>;
+template <DyadicOp Op>
+using DoubleLeavesNode = TypedDyadicNode<Op, double, true>;
 
 } // namespace
 
@@ -543,15 +552,22 @@ Formula Formula::OfDyadic(KV_Parse& parser, DyadicOp op, const Formula& left, co
     const auto makeIfOneOf = [&]<template <DyadicOp> class Node, DyadicOp... Ops>() {
         ((op == Ops ? void(formula = OfNode<Node<Ops>>(parser, type, depth, left, right)) : void()), ...);
     };
+    const auto makeLong = [&]<template <DyadicOp> class Node>() {
+        makeIfOneOf.
+        operator()<Node, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_IDV, KV_OPNUM_MOD, KV_OPNUM_LT, KV_OPNUM_LE,
+                   KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE, KV_OPNUM_AND, KV_OPNUM_OR, KV_OPNUM_XOR>();
+    };
+    const auto makeDouble = [&]<template <DyadicOp> class Node>() {
+        makeIfOneOf.operator()<Node, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_DIV, KV_OPNUM_LT, KV_OPNUM_LE,
+                               KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE>();
+    };
+    const bool ofLeaves = left.IsLeaf() && right.IsLeaf();
     if (left.type_ == VT_I4 && right.type_ == VT_I4) {
-        makeIfOneOf.operator()<LongDyadicNode, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_IDV, KV_OPNUM_MOD,
-                               KV_OPNUM_LT, KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE,
-                               KV_OPNUM_AND, KV_OPNUM_OR, KV_OPNUM_XOR>();
+        ofLeaves ? makeLong.operator()<LongLeavesNode>() : makeLong.operator()<LongDyadicNode>();
         if (formula) return formula;
     }
     if (left.type_ == VT_R8 && right.type_ == VT_R8 && type == (IsComparison(op) ? VT_BOOL : VT_R8)) {
-        makeIfOneOf.operator()<DoubleDyadicNode, KV_OPNUM_ADD, KV_OPNUM_SUB, KV_OPNUM_MUL, KV_OPNUM_DIV, KV_OPNUM_LT,
-                               KV_OPNUM_LE, KV_OPNUM_GT, KV_OPNUM_GE, KV_OPNUM_EQ, KV_OPNUM_NE>();
+        ofLeaves ? makeDouble.operator()<DoubleLeavesNode>() : makeDouble.operator()<DoubleDyadicNode>();
         if (formula) return formula;
     }
     if (left.type_ == VT_BOOL && right.type_ == VT_BOOL && type == VT_BOOL) {

@@ -111,6 +111,19 @@ public:
         return node_->ComputeDouble(code, number);
     }
 
+    /// Whether it is a constant or a local number, which `Leaf` reads.
+    bool IsLeaf() const { return kind_ == Kind::Constant || kind_ == Kind::Local; }
+    /// For a leaf whose type is that of `Number`, VT_I4 or VT_R8: it never gives up.
+    template <class Number>
+    [[gnu::always_inline]] Number Leaf(KV_CodeImp& code) const
+    {
+        if (kind_ == Kind::Local) return *static_cast<const Number*>(LocalNumber(code));
+        if constexpr (std::is_same_v<Number, double>)
+            return constant_.real;
+        else
+            return constant_.whole;
+    }
+
     /// As a condition.
     [[gnu::always_inline]] std::optional<bool> Test(KV_CodeImp& code) const
     {
