@@ -47,7 +47,7 @@ public:
     {
         KV_UserBlockHelp* frame = code.CurrentFrame();
         KV_Macroobject* caller = frame ? frame->Instance() : nullptr;
-        return caller == code.CurrentMacroobject() ? inner_.Execute(code) : RunInInstance(code, caller, inner_);
+        return caller == code.CurrentMacroobject() ? inner_.Execute(code) : RunInCallersInstance(code, caller, inner_);
     }
     bool IsShieldedReference() const override { return inner_.IsShieldedReference(); }
 };

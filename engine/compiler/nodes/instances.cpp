@@ -29,9 +29,10 @@ public:
     {
         code.PushMacroobject(instance);
     }
-    /// For a node that has begun with the instance current: the scope takes over the run counted for it.
-    InstanceScope(KV_CodeImp& code, KV_& node, KV_Macroobject& held)
-        : code_(code), node_(node), held_(&held), depth_(code.Values().Count())
+    /// For a node that has begun with the instance current: the scope takes that over, and the run counted for
+    /// `held` when there is one.
+    InstanceScope(KV_CodeImp& code, KV_& node, KV_Macroobject* held)
+        : code_(code), node_(node), held_(held), depth_(code.Values().Count())
     {
     }
     ~InstanceScope() override
@@ -147,6 +148,40 @@ struct NamedModule {
     }
 };
 
+/// Runs `node` with `instance` current, for which the caller has made room. A frame keeps the instance current only
+/// when the node has to wait; the run counted for `held`, when there is one, ends with the node.
+[[gnu::always_inline]] inline bool RunWithInstanceCurrent(KV_CodeImp& code, KV_Macroobject* instance, KV_& node,
+                                                          KV_Macroobject* held, RunStack::StepRoom& room)
+{
+    const size_t depth = code.MacroobjectDepth();
+    code.PushMacroobject(instance);
+    const auto withdraw = [&] {
+        code.WithdrawMacroobject(depth);
+        if (held) held->ReleaseExec();
+    };
+    bool finished;
+    try {
+        finished = node.Execute(code);
+    } catch (const std::bad_alloc&) {
+        withdraw();
+        throw;
+    }
+    if (finished) {
+        code.PopMacroobject();
+        if (held) held->ReleaseExec();
+        return Done(code);
+    }
+    KV_Help* scope;
+    try {
+        scope = &MakeFrame<InstanceScope>(code, code, node, held);
+    } catch (const std::bad_alloc&) {
+        withdraw();
+        throw;
+    }
+    room.PushPending({scope, RunEntry::kStart + 1});
+    return false;
+}
+
 class KV_MacroobjectFactorOp final : public KV_FactorOp {
 public:
     explicit KV_MacroobjectFactorOp(NamedModule module) : module_(module) {}
@@ -247,39 +282,12 @@ private:
         return instance;
     }
 
-    /// Calls the procedure with the instance current and no reference to its object. A frame keeps the instance
-    /// current only when the call has to wait.
+    /// Calls the procedure with the instance current and no reference to its object.
     bool CallInInstance(KV_CodeImp& code, RunEntry& entry, KV_Macroobject& instance, RunStack::StepRoom& room) const
     {
         code.PopValue();
-        const size_t depth = code.MacroobjectDepth();
-        code.PushMacroobject(&instance);
         entry.stage = RunEntry::kFinished;
-        const auto withdraw = [&] {
-            code.WithdrawMacroobject(depth);
-            instance.ReleaseExec();
-        };
-        bool finished;
-        try {
-            finished = member_.Execute(code);
-        } catch (const std::bad_alloc&) {
-            withdraw();
-            throw;
-        }
-        if (finished) {
-            code.PopMacroobject();
-            instance.ReleaseExec();
-            return Done(code);
-        }
-        KV_Help* scope;
-        try {
-            scope = &MakeFrame<InstanceScope>(code, code, member_, instance);
-        } catch (const std::bad_alloc&) {
-            withdraw();
-            throw;
-        }
-        room.PushPending({scope, RunEntry::kStart + 1});
-        return false;
+        return RunWithInstanceCurrent(code, &instance, member_, &instance, room);
     }
 
     const KV_Macro* module_;
@@ -352,6 +360,13 @@ KV_Macro* ModuleOfType(KV_CodeImp& code, TypeMask type)
 bool RunInInstance(KV_CodeImp& code, KV_Macroobject* instance, KV_& node, ComPtr<IDispatch> keeper)
 {
     return RunFrame<InstanceScope>(code, code, instance, node, std::move(keeper));
+}
+
+bool RunInCallersInstance(KV_CodeImp& code, KV_Macroobject* caller, KV_& node)
+{
+    RunStack::StepRoom room(code.GetRunStack());
+    code.MakeRoomForMacroobject();
+    return RunWithInstanceCurrent(code, caller, node, nullptr, room);
 }
 
 bool PushNewInstance(KV_CodeImp& code, TypeMask type)

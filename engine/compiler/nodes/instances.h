@@ -18,6 +18,9 @@ KV_Macro* ModuleOfType(KV_CodeImp& code, TypeMask type);
 
 /// Runs `node` with `instance` current, and answers as `Execute` does. `keeper` may be what keeps the instance alive.
 bool RunInInstance(KV_CodeImp& code, KV_Macroobject* instance, KV_& node, ComPtr<IDispatch> keeper = {});
+/// The same for a node that the running call has written, in that call's instance, which the call keeps alive: it
+/// needs a frame only when the node has to wait.
+bool RunInCallersInstance(KV_CodeImp& code, KV_Macroobject* caller, KV_& node);
 /// Pushes an initialised instance of the class module of that type, and answers as `Execute` does.
 bool PushNewInstance(KV_CodeImp& code, TypeMask type);
 

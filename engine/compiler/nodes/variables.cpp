@@ -68,9 +68,13 @@ public:
 
     bool Execute(KV_CodeImp& code) override
     {
-        if (use_ == AssignKind::Set || !variable_.GetValue(code, true).IsNothing())
-            return KV_VarFactorOp::Execute(code);
-        return RunSteps(*this, code);
+        if (use_ == AssignKind::Set) return KV_VarFactorOp::Execute(code);
+        KV_Value& value = variable_.GetValue(code, true);
+        if (value.IsNothing()) return RunSteps(*this, code);
+        // An object that is there already is read as any variable's value, without looking it up again.
+        if (IsStore(use_)) return KV_VarFactorOp::Execute(code);
+        code.PushValue(value);
+        return Done(code);
     }
 
     bool Step(KV_CodeImp& code, RunEntry& entry) override

@@ -229,7 +229,8 @@ void KV_UserBlockHelp::Begin(KV_Macroobject* instance)
     holdsInstance_ = instance_->AcquireExec();
 
     if (const size_t size = procedure_.FrameSize()) {
-        storage_ = static_cast<std::byte*>(std::memset(code_.Frames().AllocFrame(size), 0, size));
+        storage_ = static_cast<std::byte*>(code_.Frames().AllocFrame(size));
+        if (!procedure_.FrameHoldsOnlyNumbers()) std::memset(storage_, 0, size);
         ownsLocals_ = true;
         BindArguments();
     }
@@ -237,22 +238,57 @@ void KV_UserBlockHelp::Begin(KV_Macroobject* instance)
     instancePushed_ = true;
 }
 
+namespace {
+
+/// Places a number slot's value, with the argument's number when that is of the slot's type.
+template <VARTYPE Type>
+[[gnu::always_inline]] inline bool PlaceNumber(std::byte* place, const KV_Value* argument)
+{
+    const bool matches = argument && argument->NumberType() == Type;
+    new (place) VarNumValue<Type>(matches ? argument->Number<Type>() : NumberOf<Type>{});
+    return matches;
+}
+
+} // namespace
+
 void KV_UserBlockHelp::BindArguments()
 {
     const VarList& parameters = procedure_.Parameters();
-    const VarList& locals = procedure_.Body()->Locals();
-    InitFrameSlots(code_, procedure_.FrameSlots(), storage_);
-
-    // The value that is assigned to a property is pushed first, but declared last.
+    const std::span<const FrameSlot> slots = procedure_.FrameSlots();
     const int count = parameters.Count();
+    const size_t firstArgument = stackBase_ - count;
+    // The value that is assigned to a property is pushed first, but declared last.
     const bool isSetter = procedure_.Kind() == ProcKind::Let || procedure_.Kind() == ProcKind::Set;
-    for (int pushed = 0; pushed < count; ++pushed) {
-        KV_Var& parameter = *parameters[isSetter ? (pushed + count - 1) % count : pushed];
-        KV_Value& argument = code_.Values().At(stackBase_ - count + pushed);
-        if (parameter.SlotNumberType() == VT_EMPTY || !argument.TryCopyNumberTo(ValueInFrame(parameter, code_)))
-            parameter.BindArgument(code_, storage_ + parameter.StorageOffset(), argument);
+    const auto argumentOf = [&](int parameter) -> KV_Value& {
+        return code_.Values().At(firstArgument + (isSetter ? (parameter + 1) % count : parameter));
+    };
+
+    // Every slot is placed before any argument is converted, which may run code that sees the frame. The slots of
+    // the parameters come first, in their order, and a ByVal number takes its argument as it is placed.
+    uint32_t unbound = 0;
+    constexpr int kTrackedParameters = 32;
+    const int slotCount = static_cast<int>(slots.size());
+    for (int index = 0; index < slotCount; ++index) {
+        const FrameSlot& slot = slots[index];
+        std::byte* place = storage_ + slot.offset;
+        const KV_Value* argument = index < count ? &argumentOf(index) : nullptr;
+        bool bound;
+        if (slot.numberType == VT_I4)
+            bound = PlaceNumber<VT_I4>(place, argument);
+        else if (slot.numberType == VT_R8)
+            bound = PlaceNumber<VT_R8>(place, argument);
+        else
+            bound = (slot.variable->ConstructStorage(code_, place), false);
+        if (index < count && !bound && index < kTrackedParameters) unbound |= 1u << index;
     }
-    if (procedure_.Body()->NeedsInit()) ConstructVars(code_, locals, storage_);
+
+    for (int pushed = 0; pushed < count; ++pushed) {
+        const int position = isSetter ? (pushed + count - 1) % count : pushed;
+        if (position < kTrackedParameters && !(unbound & (1u << position))) continue;
+        KV_Var& parameter = *parameters[position];
+        parameter.BindArgument(code_, storage_ + parameter.StorageOffset(), argumentOf(position));
+    }
+    if (procedure_.Body()->NeedsInit()) ConstructVars(code_, procedure_.Body()->Locals(), storage_);
 }
 
 void KV_UserBlockHelp::DestroyLocals()

@@ -10,6 +10,8 @@
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/frames/user_body.h"
 
+#include <algorithm>
+
 namespace kvb {
 
 namespace {
@@ -69,9 +71,19 @@ KV_UserBlock* KV_UserBlock::FindVariant(ProcKind kind)
     return nullptr;
 }
 
-KV_Var* KV_UserBlock::GetResultVar() const
+void KV_UserBlock::AttachBody(KV_Userbody& body, uint32_t frameSize)
 {
-    return HasResult() && body_ && !body_->Locals().IsEmpty() ? body_->Locals().First() : nullptr;
+    body_ = &body;
+    frameSize_ = frameSize;
+    // The result is the first local of a body that has one.
+    resultVar_ = HasResult() && !body.Locals().IsEmpty() ? body.Locals().First() : nullptr;
+}
+
+void KV_UserBlock::SetFrameSlots(std::span<const FrameSlot> slots)
+{
+    frameSlots_ = slots;
+    frameHoldsOnlyNumbers_ =
+        std::all_of(slots.begin(), slots.end(), [](const FrameSlot& slot) { return slot.numberType != VT_EMPTY; });
 }
 
 KV_Var* KV_UserBlock::FindLocal(std::wstring_view name) const

@@ -50,11 +50,7 @@ public:
     KV_Userbody* Body() const { return body_; }
     /// In bytes, for the parameters and the locals.
     uint32_t FrameSize() const { return frameSize_; }
-    void AttachBody(KV_Userbody& body, uint32_t frameSize)
-    {
-        body_ = &body;
-        frameSize_ = frameSize;
-    }
+    void AttachBody(KV_Userbody& body, uint32_t frameSize);
     /// The header and End statements that do nothing, so that a run may pass them by; null where there is a
     /// comment to run, or no header. A breakpoint takes the place of the statement, and is then not passed by.
     const KV_Stmt* QuietHeader() const { return quietHeader_; }
@@ -66,9 +62,12 @@ public:
     }
     /// How the frame's slots begin, once the body has been compiled.
     std::span<const FrameSlot> FrameSlots() const { return frameSlots_; }
-    void SetFrameSlots(std::span<const FrameSlot> slots) { frameSlots_ = slots; }
+    void SetFrameSlots(std::span<const FrameSlot> slots);
+    /// Whether every slot of the frame is a plain number, which its construction writes whole: such a frame needs
+    /// no clearing first.
+    bool FrameHoldsOnlyNumbers() const { return frameHoldsOnlyNumbers_; }
     /// Null for a procedure without a result.
-    KV_Var* GetResultVar() const;
+    KV_Var* GetResultVar() const { return resultVar_; }
     /// A parameter, a local or a Static local.
     KV_Var* FindLocal(std::wstring_view name) const;
     KV_Stmt* GetStatementAtLine(int line) const;
@@ -129,6 +128,8 @@ private:
     const KV_Stmt* quietHeader_ = nullptr;
     const KV_Stmt* quietEnd_ = nullptr;
     std::span<const FrameSlot> frameSlots_;
+    bool frameHoldsOnlyNumbers_ = false;
+    KV_Var* resultVar_ = nullptr;
     VarList parameters_;
     ProcKind kind_;
     ProcForm form_;

@@ -16,6 +16,7 @@ KV_Macrodisp::KV_Macrodisp(KV_Macroobject& instance, KV_UserBlock* target)
 {
     const KV_Macro& macro = instance.Macro();
     const PrivateIdentities& identities = macro.Code().Owner().Identities();
+    ownTable_.store(*reinterpret_cast<const void* const*>(static_cast<IUnknown*>(this)), std::memory_order_relaxed);
     identity_ = target ? identities.delegate : identities.moduleObject;
     interface_ = target ? DIID__Delegate : macro.ObjectType()->TypeGuid();
     if (target) {

@@ -6,6 +6,7 @@
 #include "engine/interop/module_objects/instance_releases.h"
 #include "engine/interop/module_objects/module_object.h"
 
+#include <atomic>
 #include <memory>
 
 namespace kvb {
@@ -18,6 +19,16 @@ public:
     /// With a `target`, a delegate.
     KV_Macrodisp(KV_Macroobject& instance, KV_UserBlock* target);
     ~KV_Macrodisp() override;
+
+    /// The object itself when `object` is one of these, told from its table of methods without calling it; null
+    /// for anything else, which QueryInterface may still find to be one, such as another of its interfaces.
+    static KV_Macrodisp* Recognize(IUnknown* object)
+    {
+        const void* table = *reinterpret_cast<const void* const*>(object);
+        return table == ownTable_.load(std::memory_order_relaxed) ? static_cast<KV_Macrodisp*>(object) : nullptr;
+    }
+    /// Whether QueryInterface for the private `identity` answers this object, as it does while connected.
+    bool AnswersIdentity(const GUID& identity) const { return instance_ && identity == identity_; }
 
     /// Null once disconnected.
     KV_Macroobject* Instance() const { return instance_; }
@@ -39,6 +50,9 @@ public:
 private:
     IUnknown* FindInterface(REFIID iid) override;
     bool FitsDelegateType(REFIID iid) const;
+
+    /// That of every object of this class, learnt from the first one made: the class is final.
+    static inline std::atomic<const void*> ownTable_{nullptr};
 
     EngineUse use_;
     KV_SupportErrorInfo errorInfo_{*this, IID_IDispatch};

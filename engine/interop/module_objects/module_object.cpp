@@ -122,7 +122,11 @@ ComPtr<IDispatch> GetMacroObject(KV_CodeImp& code, WideText macroName, bool newI
 
 KV_Macroobject* MacroObjectFromDispatch(KV_CodeImp& code, IUnknown* object)
 {
-    const KV_Macrodisp* own = OwnObjectOf(object, code.Owner().Identities().moduleObject);
+    const GUID& identity = code.Owner().Identities().moduleObject;
+    // Most objects asked about are the instances' own, which need no call to be recognised.
+    if (const KV_Macrodisp* known = object ? KV_Macrodisp::Recognize(object) : nullptr)
+        return known->AnswersIdentity(identity) ? known->Instance() : nullptr;
+    const KV_Macrodisp* own = OwnObjectOf(object, identity);
     return own ? own->Instance() : nullptr;
 }
 
