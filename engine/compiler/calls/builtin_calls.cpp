@@ -103,8 +103,8 @@ public:
     /// Whether the node can stand for a call of `block`.
     static bool Serves(const KV_Block& block, size_t argumentCount, AssignKind use)
     {
-        return use == AssignKind::Read && block.IsConstantFoldable() && block.HasResult() && argumentCount <= kMostCoerced &&
-               (argumentCount == 0 || block.GetArgKind(0) != ArgKind::ParamArray);
+        return use == AssignKind::Read && block.IsConstantFoldable() && block.HasResult() &&
+               argumentCount <= kMostCoerced && (argumentCount == 0 || block.GetArgKind(0) != ArgKind::ParamArray);
     }
 
     bool Execute(KV_CodeImp& code) override
