@@ -6,6 +6,8 @@
 #include "engine/declarations/frames/value_of.h"
 #include "engine/runtime/calls/builtin_block.h"
 
+#include <algorithm>
+
 namespace kvb {
 namespace {
 
@@ -14,6 +16,12 @@ public:
     BuiltinOperand(KV_Block& block, ExprChildren arguments, AssignKind use, TypeMask resultType)
         : KV_FunctionFactorOp(block, arguments, use, resultType)
     {
+    }
+
+    bool ReadsOnly(FunctionRef<bool(const KV_Var&)> mayRead) final
+    {
+        const auto readsOnly = [&](KV_Expr* argument) { return !argument || ReadsOnlyValues(*argument, mayRead); };
+        return IsValueUsed() && Builtin().IsConstantFoldable() && std::ranges::all_of(arguments_, readsOnly);
     }
 
     void SetUseContext(AssignKind use) final
