@@ -59,6 +59,19 @@ public:
         if (text_) SysFreeString(Detach());
     }
 
+    /// Writes `bytes` over the text, in the memory that it already has; false, and nothing changed, when there are more
+    /// of them than the text has now.
+    bool Overwrite(std::string_view bytes)
+    {
+        if (!text_ || bytes.size() > BstrByteCount(text_)) return false;
+        // Behind the text there is always room for a terminating unit.
+        char* at = reinterpret_cast<char*>(text_);
+        bytes.copy(at, bytes.size());
+        at[bytes.size()] = at[bytes.size() + 1] = '\0';
+        reinterpret_cast<UINT*>(text_)[-1] = bytes.size();
+        return true;
+    }
+
     /// Hands the string over to the caller.
     [[nodiscard]] BSTR Detach() { return std::exchange(text_, nullptr); }
 

@@ -1,9 +1,12 @@
-// Calls of built-ins. Those that take one argument at most need no frame.
+// Calls of built-ins. Those that take one argument at most need no frame, and neither do those without effects.
 #include "engine/compiler/calls/function_operand.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parser.h"
+#include "engine/core/values/number_types.h"
 #include "engine/declarations/frames/value_of.h"
 #include "engine/runtime/calls/builtin_block.h"
+
+#include <algorithm>
 
 namespace kvb {
 namespace {
@@ -13,6 +16,12 @@ public:
     BuiltinOperand(KV_Block& block, ExprChildren arguments, AssignKind use, TypeMask resultType)
         : KV_FunctionFactorOp(block, arguments, use, resultType)
     {
+    }
+
+    bool ReadsOnly(FunctionRef<bool(const KV_Var&)> mayRead) final
+    {
+        const auto readsOnly = [&](KV_Expr* argument) { return !argument || ReadsOnlyValues(*argument, mayRead); };
+        return IsValueUsed() && Builtin().IsConstantFoldable() && std::ranges::all_of(arguments_, readsOnly);
     }
 
     void SetUseContext(AssignKind use) final
@@ -27,6 +36,7 @@ protected:
 
     KV_Value& PushResultSlot(KV_CodeImp& code) const
     {
+        if (resultType_ == KV_STR) return code.NewTempString({});
         return resultType_ == KV_VARIANT || resultType_.IsNone() ? code.NewTempUntyped()
                                                                  : code.NewTempDefault(resultType_);
     }
@@ -86,6 +96,73 @@ public:
     }
 };
 
+/// A built-in without effects never waits, so its arguments are evaluated in the node's own steps and the body is
+/// called directly: a frame is made only for a built-in that may wait. An argument whose type already fits its position
+/// is left as it is; any other is coerced just after it is evaluated, as the frame would.
+class KV_QuickBuiltinNFunctionFactorOp final : public BuiltinOperand {
+public:
+    KV_QuickBuiltinNFunctionFactorOp(KV_Block& block, ExprChildren arguments, AssignKind use, TypeMask resultType)
+        : BuiltinOperand(block, arguments, use, resultType)
+    {
+        for (int position = 0; position < arguments_.Count(); ++position)
+            if (NeedsCoercion(position)) coerced_ |= 1u << position;
+    }
+
+    /// Whether the node can stand for a call of `block`.
+    static bool Serves(const KV_Block& block, size_t argumentCount, AssignKind use)
+    {
+        return use == AssignKind::Read && block.IsConstantFoldable() && block.HasResult() &&
+               argumentCount <= kMostCoerced && (argumentCount == 0 || block.GetArgKind(0) != ArgKind::ParamArray);
+    }
+
+    bool Execute(KV_CodeImp& code) override
+    {
+        PushResultSlot(code);
+        return RunSteps(*this, code);
+    }
+
+    /// Two stages for each argument: an even one evaluates it, the odd one that follows coerces it.
+    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    {
+        const int32_t lastStage = 2 * arguments_.Count();
+        while (entry.stage >= 0 && entry.stage < lastStage) {
+            const int position = entry.stage / 2;
+            const bool evaluates = entry.stage % 2 == 0;
+            ++entry.stage;
+            if (code.StopRequested()) return FinishWith(code, entry, [] {});
+            if (!evaluates) {
+                if (coerced_ & (1u << position)) Builtin().CoerceArgument(code, position);
+            } else if (KV_Expr* argument = arguments_[position]) {
+                if (!argument->Execute(code)) return false;
+            } else {
+                code.NewTempMissing();
+            }
+        }
+        return FinishWith(code, entry, [&] {
+            if (!code.StopRequested()) Builtin().InvokeBuiltin(code, arguments_.Count(), IsValueUsed());
+        });
+    }
+
+private:
+    /// As many as `coerced_` has bits.
+    static constexpr size_t kMostCoerced = 32;
+
+    /// False where the frame's coercion would leave the argument as it is: a number or a String of the position's
+    /// own type, a left-out argument, or a position that takes any value as it is.
+    bool NeedsCoercion(int position) const
+    {
+        const KV_Expr* argument = arguments_[position];
+        const TypeMask wanted = Builtin().GetArgType(position);
+        if (!argument || wanted.IsNone() || wanted.IsArray() || wanted == KV_FIXEDSTR) return false;
+        const TypeMask type = argument->GetTypeMask();
+        const bool fitsAsItIs = type == wanted && (type == KV_STR || NumberTypeOf(type) != VT_EMPTY);
+        return !fitsAsItIs || Builtin().IsArgByRef(position);
+    }
+
+    /// Bit `position` is set for each argument that is coerced.
+    uint32_t coerced_ = 0;
+};
+
 } // namespace
 
 KV_FactorOp* MakeBuiltinCall(KV_Parse& parser, KV_Block& block, const ExprList& arguments, AssignKind use,
@@ -93,8 +170,11 @@ KV_FactorOp* MakeBuiltinCall(KV_Parse& parser, KV_Block& block, const ExprList& 
 {
     const TypeMask type = asVariant ? KV_VARIANT : block.GetTypeMask();
     const ExprChildren children = MakeChildren(parser.Pool(), arguments);
-    if (block.GetCallForm() == CallForm::GeneralBuiltin)
+    if (block.GetCallForm() == CallForm::GeneralBuiltin) {
+        if (KV_QuickBuiltinNFunctionFactorOp::Serves(block, arguments.size(), use))
+            return MakeNode<KV_QuickBuiltinNFunctionFactorOp>(parser, block, children, use, type);
         return MakeNode<KV_BuiltinNFunctionFactorOp>(parser, block, children, use, type);
+    }
     if (arguments.empty() || !arguments.front())
         return MakeNode<KV_Builtin0FunctionFactorOp>(parser, block, ExprChildren(), use, type);
     if (arguments.front()->GetVar(true))

@@ -176,7 +176,8 @@ private:
     TypeMask type_;
 };
 
-/// Appends in place, so that a loop that builds a string never copies what it has so far.
+/// Appends in place, so that a loop that builds a string never copies what it has so far. As an assignment of the
+/// whole would, a part that fails leaves the target as it was.
 class KV_CatAssignQuickInstr final : public KV_AssignQuickInstr {
 public:
     KV_CatAssignQuickInstr(const QuickAssignment& assignment, std::span<KV_Expr* const> parts)
@@ -187,15 +188,41 @@ public:
     /// Stage 2n starts part n, and stage 2n + 1 appends it.
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
+        // Of several parts none can change the target or wait; a lone part may do either, but fails before anything is
+        // appended.
+        const bool mayCut = entry.stage == 0 && parts_.size() > 1;
+        const std::optional<size_t> lengthBefore = mayCut ? TargetLength(code) : std::nullopt;
+        const bool appended = AppendParts(code, entry);
+        if (code.StopRequested() && lengthBefore) CutTarget(code, *lengthBefore);
+        return appended && Finish(code, entry);
+    }
+
+private:
+    /// False when a part suspends or fails.
+    bool AppendParts(KV_CodeImp& code, RunEntry& entry) const
+    {
         for (size_t n = entry.stage / 2; n < parts_.size() && !code.StopRequested(); entry.stage = 2 * ++n) {
             if (!RunAt(2 * n, *parts_[n], code, entry)) return false;
             ValueOf(target_, code).DyadicAssign(code, KV_OPNUM_CAT, code.TopValue());
             code.PopValue();
         }
-        return Finish(code, entry);
+        return true;
     }
 
-private:
+    std::optional<size_t> TargetLength(KV_CodeImp& code) const
+    {
+        const auto text = ValueOf(target_, code).PeekString();
+        return text ? std::optional(text->size()) : std::nullopt;
+    }
+
+    /// Takes back what the parts before a failed one have appended.
+    void CutTarget(KV_CodeImp& code, size_t length) const
+    {
+        KV_Value& target = ValueOf(target_, code);
+        if (const auto text = target.PeekString(); text && text->size() > length)
+            target.SetBSTRMove(Bstr::FromBytes(text->substr(0, length)));
+    }
+
     std::span<KV_Expr* const> parts_;
 };
 

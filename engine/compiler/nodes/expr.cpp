@@ -8,6 +8,13 @@ namespace kvb {
 
 bool KV_Expr::MayChange(const KV_Var&) { return !GetConstValue() && !GetVar(true); }
 
+bool ReadsOnlyValues(KV_Expr& expression, FunctionRef<bool(const KV_Var&)> mayRead)
+{
+    if (expression.GetConstValue()) return true;
+    if (const KV_Var* variable = expression.GetVar(true)) return mayRead(*variable);
+    return expression.ReadsOnly(mayRead);
+}
+
 Formula KV_Expr::GetFormula(KV_Parse& parser)
 {
     if (KV_Value* constant = GetConstValue()) return Formula::OfConstant(parser, *constant, GetTypeMask());

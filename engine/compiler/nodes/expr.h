@@ -1,6 +1,7 @@
 // What a statement evaluates. Running an expression leaves its value on top of the operand stack.
 #pragma once
 
+#include "base/function_ref.h"
 #include "engine/core/containers.h"
 #include "engine/core/operators.h"
 #include "engine/core/root.h"
@@ -48,12 +49,18 @@ public:
 
     /// False only when it is certain that running the expression does not assign to the variable.
     virtual bool MayChange(const KV_Var& variable);
+    /// Whether running the expression changes nothing and gives a value of its own, computed from constants and from
+    /// variables that `mayRead` accepts, as a call of a built-in without effects does. False when unsure.
+    virtual bool ReadsOnly(FunctionRef<bool(const KV_Var&)> /*mayRead*/) { return false; }
     /// Empty unless the expression is mere arithmetic.
     virtual Formula GetFormula(KV_Parse& parser);
 
     /// The Quick instruction that stores this expression into a plain variable.
     virtual KV_Instr* MakeAssignInstr(const QuickAssignment& assignment);
 };
+
+/// `ReadsOnly` of any expression, a constant or a variable among them.
+bool ReadsOnlyValues(KV_Expr& expression, FunctionRef<bool(const KV_Var&)> mayRead);
 
 /// Pushes the default value of its type or, without a type, the marker of a missing argument.
 class KV_VtExpr : public KV_Expr {

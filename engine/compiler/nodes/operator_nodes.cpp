@@ -140,14 +140,14 @@ Formula FormulaOfList(KV_Parse& parser, std::span<const PostfixNode> list)
 /// Whether appending to `target` cannot change the value of `part`.
 bool IsIndependentOf(KV_Expr& part, const KV_Var& target)
 {
-    if (part.GetConstValue()) return true;
-    const KV_Var* variable = part.GetVar(true);
-    if (!variable || variable == &target) return false;
     const auto mayBeAlias = [](const KV_Var& one, const KV_Var& other) {
         return one.GetStorageKind() == StorageKind::ByRef &&
                (other.GetStorageKind() == StorageKind::ByRef || !LivesInFrame(other.Scope()));
     };
-    return !variable->GetTypeMask().CanHoldText() || !(mayBeAlias(*variable, target) || mayBeAlias(target, *variable));
+    return ReadsOnlyValues(part, [&](const KV_Var& variable) {
+        if (&variable == &target) return false;
+        return !variable.GetTypeMask().CanHoldText() || !(mayBeAlias(variable, target) || mayBeAlias(target, variable));
+    });
 }
 
 class KV_OpsVtExpr final : public KV_VtExpr {

@@ -26,6 +26,7 @@ public:
         return Done(code);
     }
     bool MayChange(const KV_Var&) final { return false; }
+    bool ReadsOnly(FunctionRef<bool(const KV_Var&)> mayRead) final { return mayRead(operand_); }
     Formula GetFormula(KV_Parse&) final { return formula_; }
     void WriteSource(TextBuffer& out) const override
     {

@@ -205,6 +205,8 @@ void* KV_StrValue::GetDataPtr() { return AllocatedSlot(*TextSlot()); }
 KV_Value& KV_StrValue::MakeTempRef(UnitState& unit) { return unit.ValueFromVariant(TextSlot(), KV_STR, nullptr); }
 void KV_StrValue::Append(std::string_view tail) { AppendToBstr(*text_.Address(), tail); }
 
+KV_TempStrValue::~KV_TempStrValue() { stack_.KeepSpareText(std::move(text_)); }
+
 void KV_VarStrValue::SetBSTRMove(Bstr text)
 {
     text_ = std::move(text);

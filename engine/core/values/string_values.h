@@ -5,6 +5,8 @@
 
 namespace kvb {
 
+class ValueStack;
+
 /// What all strings do alike, in terms of `Bytes`, `SetBSTRMove` and `Append`.
 class StringValue : public TypedValue {
 public:
@@ -73,6 +75,16 @@ protected:
     virtual BSTR* TextSlot() { return text_.Address(); }
 
     Bstr text_;
+};
+
+/// A String temporary on the operand stack, which leaves its text to the stack when it dies.
+class KV_TempStrValue final : public KV_StrValue {
+public:
+    KV_TempStrValue(ValueStack& stack, Bstr text) : KV_StrValue(std::move(text)), stack_(stack) {}
+    ~KV_TempStrValue() override;
+
+private:
+    ValueStack& stack_;
 };
 
 /// A String variable. It keeps spare room behind its text, so that repeated appends take linear time.

@@ -92,7 +92,10 @@ KV_Value& UnitState::NewTempDecimal(const DECIMAL& number)
     return NewTempUntyped(Variant::Adopt(NumberAsVariant<VT_DECIMAL>(number)));
 }
 
-KV_Value& UnitState::NewTempString(Bstr text) { return valuestack_.Emplace<KV_StrValue>(std::move(text)); }
+KV_Value& UnitState::NewTempString(Bstr text)
+{
+    return valuestack_.Emplace<KV_TempStrValue>(valuestack_, std::move(text));
+}
 KV_Value& UnitState::NewTempStringCopy(std::wstring_view text) { return NewTempString(ToBstr(text)); }
 
 KV_Value& UnitState::NewTempVariant(Variant contents)

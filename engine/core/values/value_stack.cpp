@@ -40,6 +40,24 @@ ValueStack::~ValueStack()
     }
 }
 
+Bstr ValueStack::MakeText(std::string_view bytes)
+{
+    for (size_t spare = spareTextCount_; spare > 0; --spare) {
+        Bstr& text = spareTexts_[spare - 1];
+        if (!text.Overwrite(bytes)) continue;
+        Bstr made = std::move(text);
+        text = std::move(spareTexts_[--spareTextCount_]);
+        return made;
+    }
+    return Bstr::FromBytes(bytes);
+}
+
+void ValueStack::KeepSpareText(Bstr text)
+{
+    if (spareTextCount_ < kSpareTexts && text && BstrByteCount(text.Get()) <= kMostSpareBytes)
+        spareTexts_[spareTextCount_++] = std::move(text);
+}
+
 void ValueStack::Grow()
 {
     constexpr size_t kFirstCapacity = 64;

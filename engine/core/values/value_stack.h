@@ -1,6 +1,7 @@
 // The operand stack of a code unit, and the arena in which its temporaries live.
 #pragma once
 
+#include "base/bstr.h"
 #include "base/com_ptr.h"
 #include "base/function_ref.h"
 #include "base/scope.h"
@@ -144,6 +145,11 @@ public:
             HandOverAnchors(count, replace);
     }
 
+    /// A text of `bytes`, written into a spare one when one is long enough. Null when memory runs out.
+    Bstr MakeText(std::string_view bytes);
+    /// Keeps a short text that a temporary has done with, for `MakeText`; frees a longer one, or one too many.
+    void KeepSpareText(Bstr text);
+
     /// The floor, normally 0.
     size_t CrashLimit() const { return crashlimit_; }
     void SetCrashLimit(size_t depth) { crashlimit_ = depth; }
@@ -181,6 +187,12 @@ private:
     ValueArena arena_;
     std::vector<Anchor> anchors_; ///< In the order of their entries.
     std::unique_ptr<KV_Value> standIn_;
+
+    // Short texts come and go with the temporaries of string functions, and the system's allocator is dear.
+    static constexpr size_t kSpareTexts = 4;
+    static constexpr UINT kMostSpareBytes = 64;
+    Bstr spareTexts_[kSpareTexts];
+    size_t spareTextCount_ = 0;
 };
 
 } // namespace kvb

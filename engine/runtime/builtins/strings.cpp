@@ -25,11 +25,11 @@ bool PassesNull(BuiltinCall& call, Values&... arguments)
 // The byte forms of the built-ins are the same templates with `char` as their unit.
 
 template <class Unit>
-void SetUnits(KV_Value& result, std::basic_string_view<Unit> units)
+void SetUnits(BuiltinCall& call, std::basic_string_view<Unit> units)
 {
-    Bstr text = Bstr::FromBytes({reinterpret_cast<const char*>(units.data()), units.size() * sizeof(Unit)});
+    Bstr text = call.code.Values().MakeText({reinterpret_cast<const char*>(units.data()), units.size() * sizeof(Unit)});
     if (!text) return RaiseError(Error::OutOfMemory);
-    result.SetBSTRMove(std::move(text));
+    call.result->SetBSTRMove(std::move(text));
 }
 
 template <class Unit>
@@ -74,7 +74,7 @@ void TakeEnd(BuiltinCall& call)
     const TextArgument argument(call[0]);
     const auto text = argument.Units<Unit>();
     const size_t taken = std::min<size_t>(length, text.size());
-    SetUnits(*call.result, text.substr(side == Side::Left ? 0 : text.size() - taken, taken));
+    SetUnits(call, text.substr(side == Side::Left ? 0 : text.size() - taken, taken));
 }
 
 template <class Unit>
@@ -88,7 +88,7 @@ void Mid(BuiltinCall& call)
 
     const TextArgument argument(call[0]);
     const auto text = argument.Units<Unit>();
-    SetUnits(*call.result, text.substr(std::min<size_t>(start - 1, text.size()), length));
+    SetUnits(call, text.substr(std::min<size_t>(start - 1, text.size()), length));
 }
 
 template <Side side>
