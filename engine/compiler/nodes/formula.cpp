@@ -595,6 +595,19 @@ Formula Formula::ConvertedTo(KV_Parse& parser, VARTYPE type) const
 
 bool Formula::Push(KV_CodeImp& code) const
 {
+    // A Long or a Double is computed in its own type, which keeps it in registers.
+    if (type_ == VT_I4) {
+        int32_t whole;
+        if (!ComputeLong(code, whole)) return false;
+        code.NewTempInt32(whole);
+        return true;
+    }
+    if (type_ == VT_R8) {
+        double real;
+        if (!ComputeDouble(code, real)) return false;
+        code.NewTempDouble(real);
+        return true;
+    }
     const PlainNumber number = Compute(code);
     if (!number) return false;
     if (type_ == VT_VARIANT)

@@ -54,8 +54,7 @@ public:
     {
         KV_Value& left = code.Values().FromTop(1);
         const auto replaceOperands = [&]<VARTYPE Type>(NumberOf<Type> result) {
-            code.PopValues(2);
-            code.NewTemp<Type>(result);
+            code.Values().ReplaceTopTwo<Type>(result);
         };
         if (!ApplyToSameType(number_, left, code.TopValue(), replaceOperands))
             left.BinaryOp(code, number_, nullptr, false);

@@ -108,6 +108,23 @@ public:
         return *value;
     }
 
+    /// Puts a number in the place of the top two values. The lower one takes it when it is a temporary number of the
+    /// same type, and then no other need be made.
+    template <VARTYPE Type>
+    void ReplaceTopTwo(NumberOf<Type> number)
+    {
+        const Entry* lower = count_ >= crashlimit_ + 2 ? &entries_[count_ - 2] : nullptr;
+        if (lower && lower->memory && !lower->needsDestruction && !lower->isAnchored &&
+            lower->value->NumberType() == Type) {
+            KV_Value& kept = *lower->value;
+            Pop();
+            StoreNumber<Type>(kept.Number<Type>(), number);
+            return;
+        }
+        PopN(2);
+        PushNumber<Type>(number);
+    }
+
     void Pop()
     {
         if (count_ <= crashlimit_) [[unlikely]]
