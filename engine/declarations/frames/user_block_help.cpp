@@ -265,24 +265,20 @@ void KV_UserBlockHelp::BindArguments()
 
     // Every slot is placed before any argument is converted, which may run code that sees the frame. The slots of
     // the parameters come first, in their order, and a ByVal number takes its argument as it is placed.
+    const auto place = [&](const FrameSlot& slot, const KV_Value* argument) {
+        std::byte* data = storage_ + slot.offset;
+        if (slot.numberType == VT_I4) return PlaceNumber<VT_I4>(data, argument);
+        if (slot.numberType == VT_R8) return PlaceNumber<VT_R8>(data, argument);
+        slot.variable->ConstructStorage(code_, data);
+        return false;
+    };
     uint32_t unbound = 0;
     constexpr int kTrackedParameters = 32;
-    const int slotCount = static_cast<int>(slots.size());
-    for (int index = 0; index < slotCount; ++index) {
-        const FrameSlot& slot = slots[index];
-        std::byte* place = storage_ + slot.offset;
-        const KV_Value* argument = index < count ? &argumentOf(index) : nullptr;
-        bool bound;
-        if (slot.numberType == VT_I4)
-            bound = PlaceNumber<VT_I4>(place, argument);
-        else if (slot.numberType == VT_R8)
-            bound = PlaceNumber<VT_R8>(place, argument);
-        else
-            bound = (slot.variable->ConstructStorage(code_, place), false);
-        if (index < count && !bound && index < kTrackedParameters) unbound |= 1u << index;
-    }
+    for (int index = 0; index < count; ++index)
+        if (!place(slots[index], &argumentOf(index))) unbound |= index < kTrackedParameters ? 1u << index : 0u;
+    for (size_t index = count; index < slots.size(); ++index) place(slots[index], nullptr);
 
-    for (int pushed = 0; pushed < count; ++pushed) {
+    for (int pushed = 0; (unbound != 0 || count > kTrackedParameters) && pushed < count; ++pushed) {
         const int position = isSetter ? (pushed + count - 1) % count : pushed;
         if (position < kTrackedParameters && !(unbound & (1u << position))) continue;
         KV_Var& parameter = *parameters[position];
