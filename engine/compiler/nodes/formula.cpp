@@ -593,15 +593,17 @@ Formula Formula::ConvertedTo(KV_Parse& parser, VARTYPE type) const
     return converted;
 }
 
-bool Formula::Push(KV_CodeImp& code) const
+bool Formula::PushLong(KV_CodeImp& code) const
 {
-    // A Long or a Double is computed in its own type, which keeps it in registers.
-    if (type_ == VT_I4) {
-        int32_t whole;
-        if (!ComputeLong(code, whole)) return false;
-        code.NewTempInt32(whole);
-        return true;
-    }
+    int32_t whole;
+    if (!ComputeLong(code, whole)) return false;
+    code.NewTempInt32(whole);
+    return true;
+}
+
+bool Formula::PushOther(KV_CodeImp& code) const
+{
+    // A Double is computed in its own type, which keeps it in registers.
     if (type_ == VT_R8) {
         double real;
         if (!ComputeDouble(code, real)) return false;

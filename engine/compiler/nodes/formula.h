@@ -140,7 +140,10 @@ public:
     }
 
     /// Pushes the temporary that the expression's nodes would leave. False when it gives up.
-    bool Push(KV_CodeImp& code) const;
+    [[gnu::always_inline]] bool Push(KV_CodeImp& code) const
+    {
+        return type_ == VT_I4 ? PushLong(code) : PushOther(code);
+    }
 
     [[gnu::always_inline]] void* Locate(KV_CodeImp& code) const
     {
@@ -155,6 +158,10 @@ private:
     /// `depth` is that of its deepest part.
     template <class Node, class... Args>
     static Formula OfNode(KV_Parse& parser, VARTYPE type, int depth, const Args&... args);
+
+    /// Apart, so that a Long needs no room for a Double.
+    bool PushLong(KV_CodeImp& code) const;
+    bool PushOther(KV_CodeImp& code) const;
 
     /// The same number in `type`, which is VT_I4 or VT_R8; empty when it cannot be that exactly.
     Formula ConvertedTo(KV_Parse& parser, VARTYPE type) const;
