@@ -124,7 +124,7 @@ void* NativeArguments::AddressOf(KV_Value& value, TypeMask type)
 
     VARIANT* variant = value.GetVariantPtr();
     if (variant && type.IsVariant()) return &LastInChain(*variant);
-    if (variant && type.IsNone()) return variant;
+    if (variant && type.IsNone()) return VariantHome(*variant);
     return value.GetDataPtr();
 }
 
