@@ -13,6 +13,7 @@
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/errors.h"
 #include "engine/declarations/module/block.h"
+#include "engine/declarations/types/object_types.h"
 #include "engine/declarations/types/record_type.h"
 #include "engine/declarations/types/type_clause.h"
 #include "engine/declarations/variables/declaration_lists.h"
@@ -97,6 +98,10 @@ KV_Op* OperandParser::ParseObjectMember(KV_Op& object)
     }
 
     KV_Type* declared = type.IsSpecificObjectType() ? type.GetType(parser_.Code()) : nullptr;
+    // A delegate is called by its own name as well: `f(x)` is `f.Invoke(x)`.
+    KV_DelegateObjectType* delegate = declared ? declared->AsDelegateObjectType() : nullptr;
+    if (KV_Block* invoke = delegate ? delegate->Declaration() : nullptr; invoke && parser_.At(Token::ParenOpen))
+        return MakeEarlyBoundOperand(parser_, object, *ParseProcedureUse(*invoke, false));
     if (declared && parser_.At(Token::Dot)) {
         const KV_ParseBase::Position dot = parser_.GetPosition();
         parser_.NextToken();
