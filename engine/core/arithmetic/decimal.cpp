@@ -100,12 +100,13 @@ DecimalWide WholePart(const DECIMAL& number)
     return wide;
 }
 
-/// A whole number, which has the sign of the divisor.
+/// What is left of the dividend when the quotient is rounded down, cut to a whole number: it has the sign of the
+/// divisor.
 DECIMAL DecimalModulo(const DECIMAL& left, const DECIMAL& right)
 {
-    const DECIMAL quotient = DecimalDivide(left, right);
-    const DECIMAL rest = DecimalSubtract(left, DecimalMultiply(DecimalTruncate(quotient), right));
-    return DecimalTruncate(HasMinusSign(quotient) ? DecimalNegate(rest) : rest);
+    DECIMAL rest = DecimalSubtract(left, DecimalMultiply(DecimalTruncate(DecimalDivide(left, right)), right));
+    if (!IsZero(rest) && HasMinusSign(rest) != HasMinusSign(right)) rest = DecimalAdd(rest, right);
+    return DecimalTruncate(rest);
 }
 
 } // namespace

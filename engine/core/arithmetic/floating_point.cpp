@@ -48,11 +48,17 @@ Error ErrorOfResult(DyadicOp op, double left, double right, double result)
     return right == 0 ? Error::DivideByZero : Error::Overflow;
 }
 
-/// A whole number, which has the sign of the divisor.
-[[gnu::noipa]] double FloatModulo(double left, double right, double quotient)
+/// What is left of the dividend when the quotient is rounded down, cut to a whole number: it has the sign of the
+/// divisor. `fmod` is exact, and rounds the quotient toward zero.
+[[gnu::noipa]] double FloatModulo(double left, double right)
 {
-    const double multiple = FixDouble(quotient) * right;
-    return FixDouble(quotient > 0 ? left - multiple : multiple - left);
+    double rest = std::fmod(left, right);
+    if (rest != 0 && std::signbit(rest) != std::signbit(right)) {
+        rest += right;
+        // A rest too small to count beside the divisor must not round up to the divisor itself.
+        if (rest == right) rest = std::nextafter(right, 0.0);
+    }
+    return FixDouble(rest) + 0.0;
 }
 
 [[gnu::noipa]] double UncheckedFunction(MonadicOp op, double argument)
@@ -102,7 +108,7 @@ double GuardedDoubleOp(DyadicOp op, double left, double right)
         const double result = UncheckedOp(op, left, right);
         error = ErrorOfResult(op, left, right, result);
         if (error == Error::None) {
-            if (op == KV_OPNUM_MOD) return FloatModulo(left, right, result);
+            if (op == KV_OPNUM_MOD) return FloatModulo(left, right);
             return op == KV_OPNUM_IDV ? FixDouble(result) : result;
         }
     }
