@@ -34,14 +34,6 @@ inline const VARIANT& LastInChain(const VARIANT& variant) { return LastInChain(c
 inline bool IsByRef(const VARIANT& variant) { return variant.vt & VT_BYREF; }
 inline VARTYPE VariantContentType(const VARIANT& variant) { return LastInChain(variant).vt & ~VT_BYREF; }
 
-/// Where the value that the VARIANT stands for lives: the VARIANT at the end of a chain of references, or the data
-/// that any other reference points to. A reference made for one use dies with its user; this address does not.
-inline void* VariantHome(const VARIANT& variant)
-{
-    auto& last = const_cast<VARIANT&>(LastInChain(variant));
-    return IsByRef(last) ? last.byref : &last;
-}
-
 /// The address of the value; for a record, of its data.
 inline void* VariantGetDataPtr(const VARIANT& variant)
 {

@@ -123,8 +123,8 @@ void* NativeArguments::AddressOf(KV_Value& value, TypeMask type)
     }
 
     VARIANT* variant = value.GetVariantPtr();
-    if (variant && type.IsVariant()) return &LastInChain(*variant);
-    if (variant && type.IsNone()) return VariantHome(*variant);
+    // A Variant, also one declared As Any, is the VARIANT where it lives: a reference to one is followed.
+    if (variant && (type.IsVariant() || type.IsNone())) return &LastInChain(*variant);
     return value.GetDataPtr();
 }
 

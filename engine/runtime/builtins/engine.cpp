@@ -103,7 +103,7 @@ const void* StoredAddress(KV_Value& value, Address which)
 {
     if (const VARIANT* variant = value.GetVariantPtr()) {
         const bool stored = which == Address::Stored && HoldsPointer(VariantContentType(*variant));
-        return stored ? VariantData<void*>(*variant) : VariantHome(*variant);
+        return stored ? VariantData<void*>(*variant) : &LastInChain(*variant);
     }
     const TypeMask type = value.GetTypeMask();
     if (BSTR* text = which == Address::Stored ? value.GetTextSlot() : nullptr) return *text;
