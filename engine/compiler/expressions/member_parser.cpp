@@ -98,8 +98,9 @@ KV_Op* OperandParser::ParseObjectMember(KV_Op& object)
     }
 
     KV_Type* declared = type.IsSpecificObjectType() ? type.GetType(parser_.Code()) : nullptr;
-    // A delegate is called by its own name as well: `f(x)` is `f.Invoke(x)`.
-    KV_DelegateObjectType* delegate = declared ? declared->AsDelegateObjectType() : nullptr;
+    // KVB.NET calls a delegate by its own name as well: `f(x)` is `f.Invoke(x)`. Elsewhere "(" after an object asks
+    // for its default member, which a delegate does not have.
+    KV_DelegateObjectType* delegate = declared && parser_.IsNet() ? declared->AsDelegateObjectType() : nullptr;
     if (KV_Block* invoke = delegate ? delegate->Declaration() : nullptr; invoke && parser_.At(Token::ParenOpen))
         return MakeEarlyBoundOperand(parser_, object, *ParseProcedureUse(*invoke, false));
     if (declared && parser_.At(Token::Dot)) {
