@@ -4,6 +4,7 @@
 
 #include "tests/ide/commands/scratch_folder.h"
 #include "tests/support/host.h"
+#include "tests/support/screen_shot.h"
 
 #include <korvane/editor.h>
 
@@ -870,6 +871,10 @@ TEST_CASE("A module's text reads back as its file holds it: a header cut short, 
     Settle();
     CHECK(Narrow(editor.Text(JMM_FILETEXT)) == cutText);
     CHECK(Narrow(editor.Text(JMM_TITLE)).find("Cut (class) - App") == 0);
+    ShowWindow(editor.window, SW_SHOW);
+    UpdateWindow(editor.window);
+    Settle();
+    test::SaveScreenShot(editor.window, "header_cut_short");
 
     // Lines in lower case are shown in their keywords' spelling, but the text stays the file's until it is edited.
     const std::wstring lower = folder / L"Lower.kvb";
@@ -885,6 +890,7 @@ TEST_CASE("A module's text reads back as its file holds it: a header cut short, 
     *reinterpret_cast<WORD*>(shown) = 63;
     shown[SendMessageW(code, EM_GETLINE, 1, reinterpret_cast<LPARAM>(shown))] = 0;
     CHECK(Narrow(shown) == "\tDim x As Integer");
+    test::SaveScreenShot(editor.window, "shown_recased");
     CHECK(Narrow(editor.Text(JMM_FILETEXT)) == lowerText);
     CHECK(SendMessageW(code, EM_GETMODIFY, 0, 0) == 0);
 }

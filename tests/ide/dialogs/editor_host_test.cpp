@@ -322,6 +322,7 @@ TEST_CASE("printing without a printer says which module cannot be printed")
         HWND box = FindWindowW(L"#32770", nullptr);
         if (!box) return false;
         messages.push_back(WindowText(GetDlgItem(box, 0xFFFF)));
+        test::SaveScreenShot(box, "no_printer");
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         return true;
     }};
@@ -475,6 +476,7 @@ TEST_CASE("the Font dialog opens on the code font and refuses a size that would 
                 if (w != font && IsWindowVisible(w) && GetWindow(w, GW_OWNER) == font) box = w;
             if (!box) return false;
             refusal = WindowText(GetDlgItem(box, 0xFFFF));
+            test::SaveScreenShot(box, "font_size_refused");
             PostMessageW(box, WM_COMMAND, IDOK, 0);
             return true;
         },

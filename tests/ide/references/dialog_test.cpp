@@ -5,6 +5,7 @@
 #include "tests/ide/references/module_file.h"
 #include "tests/ide/references/sample_library.h"
 #include "tests/support/host.h"
+#include "tests/support/screen_shot.h"
 
 #include <doctest.h>
 #include <korvane/automation.h>
@@ -650,6 +651,7 @@ void CALLBACK ReadFiltersAndCancel(HWND, UINT, UINT_PTR timer, DWORD)
     if (!found) return;
     KillTimer(nullptr, timer);
     EnumChildWindows(found, ReadFilterCombo, 0);
+    test::SaveScreenShot(found, "references_browse");
     PostMessageW(found, WM_COMMAND, IDCANCEL, 0);
 }
 
@@ -679,6 +681,7 @@ TEST_CASE("A '#Reference line typed inside a procedure stays where it was typed,
         TypeText(c.typed);
         PressKey(VK_DOWN); // leaves the line, which is then read for what it is
         Settle();
+        test::SaveScreenShot(editor.window, c.outdented ? "typed_reference_outdented" : "typed_reference");
         CHECK(Narrow(editor.Text(JMM_FILETEXT)) == c.expected);
         CHECK(SendMessageW(code, EM_CANUNDO, 0, 0) != 0);
         SendKeys({KeyInput(VK_CONTROL, false), KeyInput('Z', false), KeyInput('Z', true), KeyInput(VK_CONTROL, true)});
