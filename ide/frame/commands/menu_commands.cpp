@@ -445,8 +445,9 @@ LOGFONTW CodeFontAsShown(EditorFrame& frame)
     return font;
 }
 
-/// The largest size of which one line, with its leading, still fits in the code pane.
-int LargestShownPoints(EditorFrame& frame)
+/// The largest size of which one line, with its leading, still fits in the code pane; never below the size the
+/// code has now, so that a window made small still takes OK on the font as it opened.
+int LargestShownPoints(EditorFrame& frame, const LOGFONTW& current)
 {
     RECT client{};
     GetClientRect(frame.windows.codePane, &client);
@@ -454,7 +455,8 @@ int LargestShownPoints(EditorFrame& frame)
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     const int points = MulDiv(client.bottom - client.top, 72 * 5, dpi * 6); // a line is about 6/5 of the size
-    return std::max(points, kSmallestReadablePoints);
+    const int currentPoints = MulDiv(current.lfHeight < 0 ? -current.lfHeight : current.lfHeight, 72, dpi);
+    return std::max({points, currentPoints, kSmallestReadablePoints});
 }
 
 } // namespace
@@ -470,7 +472,7 @@ void ChooseEditorFont(EditorFrame& frame)
     dialog.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE;
     dialog.nFontType = SCREEN_FONTTYPE;
     dialog.nSizeMin = kSmallestReadablePoints;
-    dialog.nSizeMax = LargestShownPoints(frame);
+    dialog.nSizeMax = LargestShownPoints(frame, font);
     frame.BeginModal();
     BOOL chosen = ChooseFontW(&dialog);
     frame.EndModal();

@@ -500,3 +500,54 @@ TEST_CASE("the Font dialog opens on the code font and refuses a size that would 
     CHECK(after.lfHeight == before.lfHeight);
     DestroyWindow(window);
 }
+
+TEST_CASE("in a window too small to show a line, the Font dialog still takes the size the code has")
+{
+    const ShownDialogs shown;
+    HWND window = OpenEditorWindow(L"Sub Main\r\nEnd Sub\r\n");
+    REQUIRE(window);
+    SetWindowPos(window, nullptr, 0, 0, 320, 90, SWP_NOMOVE | SWP_NOZORDER); // as the user drags its border
+    Settle();
+    RECT code{};
+    GetClientRect(GetDlgItem(window, kCodePane), &code);
+    CAPTURE(code.bottom);
+    LOGFONTW before{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(window, kCodePane), WM_GETFONT, 0, 0)), sizeof before,
+               &before);
+
+    HWND font = nullptr;
+    std::wstring refusal;
+    Script script;
+    script.steps = {
+        [&] {
+            font = FindWindowW(L"#32770", L"Font");
+            if (!font) return false;
+            SetForegroundWindow(font);
+            Key(VK_RETURN); // OK on the font as it opened
+            return true;
+        },
+        [&] {
+            if (!IsWindow(font)) return true;
+            for (HWND w = FindWindowW(L"#32770", nullptr); w; w = FindWindowExW(nullptr, w, L"#32770", nullptr))
+                if (w != font && IsWindowVisible(w) && GetWindow(w, GW_OWNER) == font) {
+                    refusal = WindowText(GetDlgItem(w, 0xFFFF));
+                    PostMessageW(w, WM_COMMAND, IDOK, 0);
+                    PostMessageW(font, WM_COMMAND, IDCANCEL, 0);
+                    return true;
+                }
+            return false;
+        },
+    };
+    script.rescue = [&] {
+        if (HWND box = FindWindowW(L"#32770", nullptr)) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    };
+    Play(script, [&] { SendMessageW(window, JMM_HOSTCOMMAND, JM_CMD_FONT, 1); });
+    CHECK_FALSE(script.stuck);
+    CAPTURE(Narrow(refusal));
+    CHECK(refusal.empty());
+    LOGFONTW after{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(window, kCodePane), WM_GETFONT, 0, 0)), sizeof after,
+               &after);
+    CHECK(after.lfHeight == before.lfHeight);
+    DestroyWindow(window);
+}
