@@ -894,3 +894,21 @@ TEST_CASE("A module's text reads back as its file holds it: a header cut short, 
     CHECK(Narrow(editor.Text(JMM_FILETEXT)) == lowerText);
     CHECK(SendMessageW(code, EM_GETMODIFY, 0, 0) == 0);
 }
+
+TEST_CASE("Code written below a header cut short in the middle of a line starts on a line of its own")
+{
+    Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    ScratchFolder folder(L"kvb_editor_cut_line");
+    const std::wstring cut = folder / L"Cut.cls";
+    const std::string header = "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'Tr";
+    WriteBytes(cut, header);
+    REQUIRE(editor.S(JMM_MACROFILE, 1, cut) == 0);
+    Settle();
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == header); // nothing added while nothing follows
+
+    HWND code = GetDlgItem(editor.window, kCodePane);
+    SendMessageW(code, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"Sub Main\r\n"));
+    Settle();
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == header + "\r\nSub Main\r\n");
+}
