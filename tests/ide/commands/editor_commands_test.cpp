@@ -876,6 +876,18 @@ TEST_CASE("A module's text reads back as its file holds it: a header cut short, 
     Settle();
     test::SaveScreenShot(editor.window, "header_cut_short");
 
+    // Cut inside a line, the header gains nothing, until code written below it starts on a line of its own.
+    const std::wstring torn = folder / L"Torn.cls";
+    const std::string tornText = "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'Tr";
+    WriteBytes(torn, tornText);
+    REQUIRE(editor.S(JMM_MACROFILE, 1, torn) == 0);
+    REQUIRE(editor.S(JMM_CURRENTSHEETPUT, 0, editor.S(JMM_SHEETINDEX, 0, torn)) == 0);
+    Settle();
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == tornText);
+    SendMessageW(GetDlgItem(editor.window, kCodePane), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"Sub Main\r\n"));
+    Settle();
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == tornText + "\r\nSub Main\r\n");
+
     // Lines in lower case are shown in their keywords' spelling, but the text stays the file's until it is edited.
     const std::wstring lower = folder / L"Lower.kvb";
     const std::string lowerText = "sub main\r\n\tdim x as integer\r\nend sub\r\n";
@@ -893,22 +905,4 @@ TEST_CASE("A module's text reads back as its file holds it: a header cut short, 
     test::SaveScreenShot(editor.window, "shown_recased");
     CHECK(Narrow(editor.Text(JMM_FILETEXT)) == lowerText);
     CHECK(SendMessageW(code, EM_GETMODIFY, 0, 0) == 0);
-}
-
-TEST_CASE("Code written below a header cut short in the middle of a line starts on a line of its own")
-{
-    Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
-    REQUIRE(editor.window);
-    ScratchFolder folder(L"kvb_editor_cut_line");
-    const std::wstring cut = folder / L"Cut.cls";
-    const std::string header = "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'Tr";
-    WriteBytes(cut, header);
-    REQUIRE(editor.S(JMM_MACROFILE, 1, cut) == 0);
-    Settle();
-    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == header); // nothing added while nothing follows
-
-    HWND code = GetDlgItem(editor.window, kCodePane);
-    SendMessageW(code, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"Sub Main\r\n"));
-    Settle();
-    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == header + "\r\nSub Main\r\n");
 }

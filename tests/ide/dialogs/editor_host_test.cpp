@@ -437,6 +437,15 @@ TEST_CASE("a dialog larger than the screen opens with its caption on the screen,
     DestroyWindow(window);
 }
 
+/// The font the code pane draws with, as a LOGFONT.
+LOGFONTW CodeFont(HWND window)
+{
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(window, kCodePane), WM_GETFONT, 0, 0)), sizeof font,
+               &font);
+    return font;
+}
+
 TEST_CASE("the Font dialog opens on the code font and refuses a size that would show no text")
 {
     const ShownDialogs shown;
@@ -494,9 +503,7 @@ TEST_CASE("the Font dialog opens on the code font and refuses a size that would 
     CHECK(Narrow(face) == Narrow(shownFace));
     CHECK(Narrow(size) == std::to_string(points));
     CHECK_FALSE(refusal.empty());
-    LOGFONTW after{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(window, kCodePane), WM_GETFONT, 0, 0)), sizeof after,
-               &after);
+    const LOGFONTW after = CodeFont(window);
     CHECK(after.lfHeight == before.lfHeight);
     DestroyWindow(window);
 }
@@ -511,9 +518,7 @@ TEST_CASE("in a window too small to show a line, the Font dialog still takes the
     RECT code{};
     GetClientRect(GetDlgItem(window, kCodePane), &code);
     CAPTURE(code.bottom);
-    LOGFONTW before{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(window, kCodePane), WM_GETFONT, 0, 0)), sizeof before,
-               &before);
+    const LOGFONTW before = CodeFont(window);
 
     HWND font = nullptr;
     std::wstring refusal;
@@ -545,9 +550,7 @@ TEST_CASE("in a window too small to show a line, the Font dialog still takes the
     CHECK_FALSE(script.stuck);
     CAPTURE(Narrow(refusal));
     CHECK(refusal.empty());
-    LOGFONTW after{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(window, kCodePane), WM_GETFONT, 0, 0)), sizeof after,
-               &after);
+    const LOGFONTW after = CodeFont(window);
     CHECK(after.lfHeight == before.lfHeight);
     DestroyWindow(window);
 }
