@@ -43,7 +43,7 @@ KV_Var* DeclareImplicitly(KV_Parse& parser)
     Parsing* parsing = parser.GetParsing();
     KV_CodeImp& code = parser.Code();
     if (!parsing || parsing->GetOptionExplicit() || code.IsTokenBlocked(code.LookupKeyword(parser.TokenText())))
-        RaiseUnlessBlocked(parser, Error::ExpectingExistingScalar);
+        RaiseUnlessBlocked(parser, Error::ExpectingExistingScalar, parser.TokenText().c_str());
     const KV_Text* name = parser.TakeTokenText();
     TypeMask type = ParseTypeCharacter(parser);
     if (parser.At(Token::ParenOpen)) RaiseError(Error::ExpectingDimensionedArray);

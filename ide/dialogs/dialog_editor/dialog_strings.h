@@ -15,6 +15,7 @@
 #define IDE_STR_CANNOT_START_PRINT 541
 #define IDE_STR_PRINT_HEADER 542
 #define IDE_STR_CANNOT_EDIT_DIALOG 543 // the block at the caret is too damaged to open
+#define IDE_STR_NO_PRINTER 544         // why printing cannot start on a machine without a printer
 
 #define IDE_STR_EDIT_PROPERTIES 520 // the item property dialog's title
 #define IDE_STR_TEXTBOX_SINGLE 534

@@ -21,6 +21,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace kvb::ide::dialogs {
@@ -520,9 +521,12 @@ void DialogEditorWindow::FitToDialog()
     }
     AdjustWindowRectEx(&wanted, static_cast<DWORD>(GetWindowLongW(window_, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongW(window_, GWL_EXSTYLE)));
-    const int width = wanted.right - wanted.left, height = wanted.bottom - wanted.top;
     RECT area{};
     OA_GetDesktopRect(&area, window_);
+    // Centred in the work area and no larger than it, so that a huge dialog leaves the editor's caption, its close
+    // box and the dialog's own top left corner on the screen.
+    const LONG width = std::min(wanted.right - wanted.left, area.right - area.left);
+    const LONG height = std::min(wanted.bottom - wanted.top, area.bottom - area.top);
     SetWindowPos(window_, nullptr, area.left + (area.right - area.left - width) / 2,
                  area.top + (area.bottom - area.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     Layout();

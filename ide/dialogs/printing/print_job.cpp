@@ -47,7 +47,11 @@ HDC ChosenPrinter::Open()
         const BOOL found = PrintDlgW(&choice);
         devNames_.Reset(choice.hDevNames);
         devMode_.Reset(choice.hDevMode);
-        if (!found || !devNames_) return nullptr;
+        if (!found || !devNames_) {
+            // What the common dialog left behind names some file it looked for, not the missing printer.
+            SetLastError(ERROR_PRINTER_NOT_FOUND);
+            return nullptr;
+        }
     }
     HDC dc = nullptr;
     if (auto* names = static_cast<DEVNAMES*>(GlobalLock(devNames_.Get()))) {
@@ -209,6 +213,12 @@ void PrintModuleText(EditorFrame& frame)
     job.report = [&frame, &job](UINT id, DWORD error) {
         WString text = frame.LoadString(static_cast<int>(id));
         text.Replace(L"<FILE>", job.fileName.Text());
+        if (error == ERROR_PRINTER_NOT_FOUND) {
+            // Said in the editor's own words: not every system has a text for it.
+            text.Append(L"\r\n");
+            text.Append(frame.LoadString(IDE_STR_NO_PRINTER));
+            error = 0;
+        }
         frame.ShowErrorReport(error, text.Text(), nullptr);
     };
     sheet->CommitEditedLine();

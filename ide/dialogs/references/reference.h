@@ -54,6 +54,9 @@ public:
 
     /// The whole module line: "'#Reference ", the text, CR LF.
     WString GetLine() const;
+    /// Takes the module line that `other` was read from as its own text, so that a library the module names in the
+    /// version it has is written back as the module wrote it, until the user gives it a name.
+    void KeepLineOf(const Reference& other) { lineText_ = other.lineText_; }
 
     bool fixed = false;    // belongs to the host or the project: never unchecked, moved, renamed or written
     bool resolved = false; // its library or assembly was found

@@ -62,6 +62,7 @@ int ReferenceList::AddLine(const wchar_t* line, const wchar_t* name, bool fixed)
     int chosen = -1;
     for (int i = 0; i < Count() && chosen < 0; ++i)
         if (At(i)->Matches(env_, *added) && At(i)->IsSameVersion(env_, *added)) chosen = i;
+    const bool sameVersion = chosen >= 0;
     for (int i = 0; i < Count() && chosen < 0; ++i) {
         if (!At(i)->Matches(env_, *added) || !At(i)->IsAcceptableFor(env_, *added)) continue;
         int best = i;
@@ -81,7 +82,10 @@ int ReferenceList::AddLine(const wchar_t* line, const wchar_t* name, bool fixed)
     Reference& entry = *At(chosen);
     // The host's libraries include the ones the module's own lines gave to the code unit: those stay the module's.
     if (fixed && entry.named) return chosen;
-    if (!entry.checked) entry.CopyName(*added);
+    if (!entry.checked) {
+        entry.CopyName(*added);
+        if (sameVersion && !fixed) entry.KeepLineOf(*added);
+    }
     entry.checked = true;
     if (fixed)
         entry.fixed = true;

@@ -495,12 +495,25 @@ void EditView::CommitEditedLine()
     if (sheet_.IsCurrent()) host_.RebuildDeclaredNames();
 }
 
+namespace {
+
+/// The directive kind is also given to indented lines and to "'# Reference": those stay in the code as comments.
+bool LeavesCode(LineEntry* entry)
+{
+    if (!entry || entry->GetKindFor(0) != line_kind::kReferenceDirective) return false;
+    int length = 0;
+    const wchar_t* chars = entry->GetText(&length);
+    return Sheet::IsReferenceBlockLine(chars, length);
+}
+
+} // namespace
+
 WString EditView::ExtractReferenceLines(const wchar_t* text)
 {
     std::wstring result = text ? text : L"";
     for (int line = 1; line <= lineCount_; ++line) {
         LineEntry* entry = LineAt(line);
-        if (!entry || entry->GetKindFor(0) != line_kind::kReferenceDirective) continue;
+        if (!LeavesCode(entry)) continue;
         WString withBreak = entry->GetTextWithBreak();
         std::wstring referenceLine = withBreak.Text();
         for (size_t at; (at = result.find(referenceLine)) != std::wstring::npos;)
@@ -508,8 +521,7 @@ WString EditView::ExtractReferenceLines(const wchar_t* text)
         result += referenceLine;
     }
     for (int line = lineCount_; line >= 1; --line) {
-        LineEntry* entry = LineAt(line);
-        if (entry && entry->GetKindFor(0) == line_kind::kReferenceDirective) {
+        if (LeavesCode(LineAt(line))) {
             DeleteLines(line, line);
             RepaintLines(line, line);
         }
@@ -790,11 +802,7 @@ void EditView::SetTabWidth(bool asSpaces, int width)
 
 void EditView::PrettyListVisibleLines()
 {
-    ViewWindow* window = Window();
-    int rows = window ? window->VisibleRows() : 0;
-    for (int line = topLine_; line <= std::min(topLine_ + rows, lineCount_); ++line)
-        if (LineEntry* entry = LineAt(line)) entry->PrettyList(false);
-    if (window) window->InvalidateAll();
+    if (ViewWindow* window = Window()) window->InvalidateAll();
 }
 
 } // namespace kvb::ide

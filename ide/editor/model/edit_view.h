@@ -16,6 +16,7 @@
 #include "ide/editor/text/wstring.h"
 
 #include <cstdint>
+#include <string>
 
 namespace kvb::ide {
 
@@ -70,14 +71,18 @@ public:
     int NextWordStart(int column);
     int PrevWordEnd(int column);
 
-    /// Re-cases the identifiers from the frame's keyword tables and the sheet's declared names. With `commit`, the
-    /// line's spelling is tidied as well ("endif", leading tabs, trailing blanks).
+    /// Re-cases the identifiers from the frame's keyword tables and the sheet's declared names into the line's
+    /// text. With `commit`, the line's spelling is tidied as well ("endif", leading tabs, trailing blanks). For
+    /// lines that are being edited or put in: showing or reading a line re-cases a copy, so that the module's text
+    /// does not change behind its modified flag.
     void PrettyList(bool commit);
 
     bool IsPrivate() const { return isPrivate_; }
     bool HasBreakpoint() const { return breakpoint_; }
 
 private:
+    /// The line as pretty-listing spells it; false when nothing applies (the text is then left unset).
+    bool PrettyListed(bool commit, std::wstring& result);
     friend class EditView;
 
     const LineEntry* Next() const { return this + 1; }
@@ -229,7 +234,7 @@ public:
     /// start 0: forward over every line; start < 0: forward over -start lines; start > 0: backward from the caret
     /// line until the first line is below `start`. True when the walk ran to its end.
     bool WalkLines(LineWalk& walk, int start);
-    /// Re-cases the visible lines after the frame's tables changed.
+    /// Shows the visible lines again after the frame's tables changed, re-cased by the new ones.
     void PrettyListVisibleLines();
     /// The text messages of the view; `handled` says whether it knew the message.
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);

@@ -99,13 +99,17 @@ WString LineEntry::ExpandedText() const
 
 WString LineEntry::GetDisplayText()
 {
-    PrettyList(false);
-    return ExpandedText();
+    std::wstring shown;
+    if (!PrettyListed(false, shown)) return ExpandedText();
+    return line_text::MakeString(
+        line_text::ExpandTabs(shown.data(), static_cast<int>(shown.size()), owner_->tabWidth_));
 }
 
 WString LineEntry::GetTextPretty(bool recase)
 {
-    if (recase) PrettyList(false);
+    std::wstring shown;
+    if (recase && PrettyListed(false, shown))
+        return line_text::MakeString(shown.data(), static_cast<int>(shown.size()));
     int count = 0;
     const wchar_t* chars = GetText(&count);
     return line_text::MakeString(chars, count);
@@ -217,13 +221,23 @@ int LineEntry::PrevWordEnd(int column)
 
 void LineEntry::PrettyList(bool commit)
 {
-    EditView& view = *owner_;
-    SheetHost& host = view.Host();
-    if (this - view.lines_ == view.editedLine_ || !view.IsCodeSheet()) return;
-    if (!host.IsPrettyListing() || host.IsRemote() || host.IsReadOnly()) return;
+    std::wstring result;
+    if (!PrettyListed(commit, result)) return;
     int length = 0;
     const wchar_t* chars = GetText(&length);
-    if (length == 0) return;
+    if (result.size() != static_cast<size_t>(length) || !std::equal(result.begin(), result.end(), chars))
+        SetTextN(result.data(), static_cast<int>(result.size()));
+}
+
+bool LineEntry::PrettyListed(bool commit, std::wstring& result)
+{
+    EditView& view = *owner_;
+    SheetHost& host = view.Host();
+    if (this - view.lines_ == view.editedLine_ || !view.IsCodeSheet()) return false;
+    if (!host.IsPrettyListing() || host.IsRemote() || host.IsReadOnly()) return false;
+    int length = 0;
+    const wchar_t* chars = GetText(&length);
+    if (length == 0) return false;
 
     std::vector<const IdentTable*> tables;
     for (int i = 0; i < kKeywordTableCount; ++i)
@@ -233,7 +247,7 @@ void LineEntry::PrettyList(bool commit)
         for (int i = 0; i < lookupCount; ++i)
             if (lookup[i]) tables.push_back(lookup[i]);
 
-    std::wstring result(chars, length);
+    result.assign(chars, static_cast<size_t>(length));
     std::wstring upper(chars, length);
     LCMapStringW(OA_NlsGetThreadLocale(), LCMAP_UPPERCASE, chars, length, upper.data(), length);
 
@@ -282,8 +296,7 @@ void LineEntry::PrettyList(bool commit)
         size_t last = result.find_last_not_of(L" \t");
         result.erase(last == std::wstring::npos ? 0 : last + 1);
     }
-    if (result.size() != static_cast<size_t>(length) || !std::equal(result.begin(), result.end(), chars))
-        SetTextN(result.data(), static_cast<int>(result.size()));
+    return true;
 }
 
 } // namespace kvb::ide

@@ -171,10 +171,12 @@ void Sheet::LoadFileText(const wchar_t* name, const wchar_t* text, int count)
 WString Sheet::ComposeFileText(int* count) const
 {
     std::wstring file = headerText_.Text();
-    file += referenceText_.Text();
     int codeCount = 0;
     WString code = view_ ? view_->GetTextAsLoaded(&codeCount) : savedText_;
     if (!view_) codeCount = code.Length();
+    // A header cut short inside a line keeps that line its own: what follows it starts on the next one.
+    if (!file.empty() && file.back() != L'\n' && (!referenceText_.IsEmpty() || codeCount > 0)) file += L"\r\n";
+    file += referenceText_.Text();
     file.append(code.Text(), codeCount);
     if (file.empty()) file = L"\r\n";
     if (count) *count = static_cast<int>(file.size());

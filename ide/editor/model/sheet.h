@@ -203,6 +203,8 @@ public:
 
     /// Reads the file header and the '#Reference block; answers where the code begins.
     const wchar_t* ReadReferenceBlock(const wchar_t* fileText, int count = kNone);
+    /// A line that the '#Reference block takes: "'#Reference " in any case at its very start.
+    static bool IsReferenceBlockLine(const wchar_t* text, int length);
     const wchar_t* ReadFileHeader(const wchar_t* fileText, const wchar_t* end);
     bool ReadAttributeLines(const wchar_t* text, const wchar_t* end);
     void ReadDirectives();

@@ -107,13 +107,18 @@ const wchar_t* Sheet::ReadReferenceBlock(const wchar_t* fileText, int count)
     const wchar_t* end = fileText + (count < 0 ? TextLength(fileText) : count);
     const wchar_t* code = ReadFileHeader(fileText, end);
     const wchar_t* p = code;
-    while (p < end && StartsNoCase(p, end, L"'#Reference ")) {
+    while (p < end && IsReferenceBlockLine(p, static_cast<int>(end - p))) {
         p = NextLine(p, end);
         ++referenceLineCount_;
     }
     referenceText_ = line_text::MakeString(code, static_cast<int>(p - code));
     ReportChanged();
     return p;
+}
+
+bool Sheet::IsReferenceBlockLine(const wchar_t* text, int length)
+{
+    return text && StartsNoCase(text, text + length, L"'#Reference ");
 }
 
 const wchar_t* Sheet::ReadFileHeader(const wchar_t* text, const wchar_t* end)
@@ -186,11 +191,8 @@ const wchar_t* Sheet::ReadFileHeader(const wchar_t* text, const wchar_t* end)
         }
         ++headerLineCount_;
     }
-    if (depth > 0) {
-        // A BEGIN block that never ends: rather than hide the whole file in the header, show it all as code.
-        ClearHeader();
-        return text;
-    }
+    // A header cut short (a BEGIN block that never ends, or no line after it) is header to the end: the module
+    // keeps its kind, and the text is written back whole.
     if (firstAttribute) ReadAttributeLines(firstAttribute, end);
     headerText_ = line_text::MakeString(text, static_cast<int>(end - text));
     return end;

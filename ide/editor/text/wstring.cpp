@@ -286,8 +286,8 @@ void WString::SetCharAt(int index, wchar_t unit)
 
 void WString::ReplaceChar(wchar_t from, wchar_t to)
 {
-    if (!from || !to || !text_) return;
-    for (wchar_t* cursor = text_; *cursor; ++cursor)
+    if (!from || !text_) return;
+    for (wchar_t *cursor = text_, *end = text_ + Length(); cursor < end; ++cursor)
         if (*cursor == from) *cursor = to;
 }
 

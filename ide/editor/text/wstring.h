@@ -129,6 +129,8 @@ public:
     void Trim();
     /// A NUL, or an index at or past the end, changes nothing.
     void SetCharAt(int index, wchar_t unit);
+    /// Over the whole text. A NUL as `to` splits it into NUL-separated parts, as a file dialog's filter wants; the
+    /// length is then that of the first part.
     void ReplaceChar(wchar_t from, wchar_t to);
     void ReplaceCharOutsideQuotes(wchar_t from, wchar_t to);
     /// Also leaves date literals between '#' characters alone.

@@ -25,6 +25,7 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kvb::ide {
@@ -424,17 +425,54 @@ void SetDialogMode(EditorFrame& frame, int mode)
     frame.RequestUpdate(PendingUpdate::Layout);
 }
 
+namespace {
+
+/// Below this a line's glyphs are a few pixels high: nothing of the text can be read.
+constexpr int kSmallestReadablePoints = 4;
+
+/// The code font as the screen draws it: the face that was found for the one asked for, so that the Font dialog
+/// can show it.
+LOGFONTW CodeFontAsShown(EditorFrame& frame)
+{
+    LOGFONTW font{};
+    GetObjectW(frame.look.font, sizeof font, &font);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, frame.look.font);
+    wchar_t face[LF_FACESIZE] = {};
+    if (GetTextFaceW(screen, LF_FACESIZE, face) > 0 && face[0]) lstrcpynW(font.lfFaceName, face, LF_FACESIZE);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return font;
+}
+
+/// The largest size of which one line, with its leading, still fits in the code pane; never below the size the
+/// code has now, so that a window made small still takes OK on the font as it opened.
+int LargestShownPoints(EditorFrame& frame, const LOGFONTW& current)
+{
+    RECT client{};
+    GetClientRect(frame.windows.codePane, &client);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const int points = MulDiv(client.bottom - client.top, 72 * 5, dpi * 6); // a line is about 6/5 of the size
+    const int currentPoints = MulDiv(current.lfHeight < 0 ? -current.lfHeight : current.lfHeight, 72, dpi);
+    return std::max({points, currentPoints, kSmallestReadablePoints});
+}
+
+} // namespace
+
 void ChooseEditorFont(EditorFrame& frame)
 {
     if (OA_IgnoreDialogsGet()) return;
-    LOGFONTW font{};
-    GetObjectW(frame.look.font, sizeof font, &font);
+    LOGFONTW font = CodeFontAsShown(frame);
     CHOOSEFONTW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = WindowRef(frame.Window()).GetActiveOwner();
     dialog.lpLogFont = &font;
-    dialog.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+    dialog.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE;
     dialog.nFontType = SCREEN_FONTTYPE;
+    dialog.nSizeMin = kSmallestReadablePoints;
+    dialog.nSizeMax = LargestShownPoints(frame, font);
     frame.BeginModal();
     BOOL chosen = ChooseFontW(&dialog);
     frame.EndModal();

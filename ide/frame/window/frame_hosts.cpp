@@ -35,11 +35,13 @@ int FrameControlHost::CountPanes()
 
 int FrameControlHost::PaneIdAt(int position)
 {
+    // Only the panes that take part count: a pane that has become unavailable may still lie in front of the others.
+    const int lastTaking = IDE_CHILD_IMMEDIATE + CountPanes() - 1;
     const HWND code = frame_.windows.codePane;
     int seen = 0;
     for (HWND window = code ? GetWindow(code, GW_HWNDNEXT) : nullptr; window; window = GetWindow(window, GW_HWNDNEXT)) {
         const int id = GetDlgCtrlID(window);
-        if (id < IDE_CHILD_IMMEDIATE || id > IDE_CHILD_LOADED) continue;
+        if (id < IDE_CHILD_IMMEDIATE || id > lastTaking) continue;
         if (seen++ == position) return id;
     }
     return IDE_CHILD_IMMEDIATE;

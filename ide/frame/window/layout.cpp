@@ -201,13 +201,17 @@ void EditorFrame::UpdatePaneVisibility()
     const FrameStyles style = Style();
     const HWND stack = Child(IDE_CHILD_STACK);
     const HWND immediate = Child(IDE_CHILD_IMMEDIATE);
+    const HWND loaded = Child(IDE_CHILD_LOADED);
     const bool stackBefore = IsVisibleChild(stack);
+    const bool loadedBefore = IsVisibleChild(loaded);
     const bool immediateBefore = IsVisibleChild(immediate);
     ShowChild(Child(IDE_CHILD_WATCH), macro);
     ShowChild(stack, macro);
-    ShowChild(Child(IDE_CHILD_LOADED), macro && style.Has(FrameStyle::FileCommands) && !style.Has(FrameStyle::Project));
+    ShowChild(loaded, macro && style.Has(FrameStyle::FileCommands) && !style.Has(FrameStyle::Project));
     ShowChild(immediate, macro || (codeUnit_ && style.Has(FrameStyle::Split)));
-    if (IsVisibleChild(stack) != stackBefore) InvalidateRect(Child(IDE_CHILD_PANE_TABS), nullptr, TRUE);
+    // The tab bar shows one tab a pane that takes part: the Loaded pane may go or come alone.
+    if (IsVisibleChild(stack) != stackBefore || IsVisibleChild(loaded) != loadedBefore)
+        InvalidateRect(Child(IDE_CHILD_PANE_TABS), nullptr, TRUE);
     if (IsVisibleChild(immediate) != immediateBefore) {
         RequestUpdate(PendingUpdate::Layout);
         if (!IsVisibleChild(immediate))

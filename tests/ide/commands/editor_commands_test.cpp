@@ -4,6 +4,7 @@
 
 #include "tests/ide/commands/scratch_folder.h"
 #include "tests/support/host.h"
+#include "tests/support/screen_shot.h"
 
 #include <korvane/editor.h>
 
@@ -853,4 +854,55 @@ TEST_CASE("A host module whose host gives an impossible length or refuses the te
     CHECK(editor.S(JMM_MACROFILE, 0, L"*Host") == 1);
     CHECK(editor.Text(JMM_FILETEXT) == kept);
     CHECK(editor.Text(JMM_MACRONAME) != L"*Host");
+}
+
+TEST_CASE("A module's text reads back as its file holds it: a header cut short, and lines shown re-cased")
+{
+    Editor editor(JM_STYLE_SHEETTABS | JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    editor.S(JMM_TITLEPUT, 0, L"App");
+    ScratchFolder folder(L"kvb_editor_as_held");
+
+    // A class file that ends inside its BEGIN block is all header, and still a class.
+    const std::wstring cut = folder / L"Cut.cls";
+    const std::string cutText = "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'True\r\nSub Lost()\r\n";
+    WriteBytes(cut, cutText);
+    REQUIRE(editor.S(JMM_MACROFILE, 1, cut) == 0);
+    Settle();
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == cutText);
+    CHECK(Narrow(editor.Text(JMM_TITLE)).find("Cut (class) - App") == 0);
+    ShowWindow(editor.window, SW_SHOW);
+    UpdateWindow(editor.window);
+    Settle();
+    test::SaveScreenShot(editor.window, "header_cut_short");
+
+    // Cut inside a line, the header gains nothing, until code written below it starts on a line of its own.
+    const std::wstring torn = folder / L"Torn.cls";
+    const std::string tornText = "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1  'Tr";
+    WriteBytes(torn, tornText);
+    REQUIRE(editor.S(JMM_MACROFILE, 1, torn) == 0);
+    REQUIRE(editor.S(JMM_CURRENTSHEETPUT, 0, editor.S(JMM_SHEETINDEX, 0, torn)) == 0);
+    Settle();
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == tornText);
+    SendMessageW(GetDlgItem(editor.window, kCodePane), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"Sub Main\r\n"));
+    Settle();
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == tornText + "\r\nSub Main\r\n");
+
+    // Lines in lower case are shown in their keywords' spelling, but the text stays the file's until it is edited.
+    const std::wstring lower = folder / L"Lower.kvb";
+    const std::string lowerText = "sub main\r\n\tdim x as integer\r\nend sub\r\n";
+    WriteBytes(lower, lowerText);
+    REQUIRE(editor.S(JMM_MACROFILE, 1, lower) == 0);
+    REQUIRE(editor.S(JMM_CURRENTSHEETPUT, 0, editor.S(JMM_SHEETINDEX, 0, lower)) == 0);
+    HWND code = GetDlgItem(editor.window, kCodePane);
+    ShowWindow(editor.window, SW_SHOW);
+    UpdateWindow(editor.window);
+    Settle();
+    wchar_t shown[64] = {};
+    *reinterpret_cast<WORD*>(shown) = 63;
+    shown[SendMessageW(code, EM_GETLINE, 1, reinterpret_cast<LPARAM>(shown))] = 0;
+    CHECK(Narrow(shown) == "\tDim x As Integer");
+    test::SaveScreenShot(editor.window, "shown_recased");
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == lowerText);
+    CHECK(SendMessageW(code, EM_GETMODIFY, 0, 0) == 0);
 }

@@ -3,7 +3,10 @@
 #include <doctest.h>
 
 #include "tests/ide/debugger/debugger_fixture.h"
+#include "tests/support/screen_shot.h"
 #include "tests/support/scripted_object.h"
+
+#include <map>
 
 using namespace debugging;
 
@@ -198,4 +201,104 @@ TEST_CASE("a host's error records and error objects are shown in a box, or not a
         CHECK(editor.S(JMM_SHOWERROR, 1, reinterpret_cast<LPARAM>(error.Get())) == 1);
         CHECK(Narrow(boxText) == "(4464) From an object");
     }
+}
+
+// ---- The pane tabs, clicked with the real pointer ----
+
+namespace {
+
+constexpr int kTabBar = 101;
+
+void ClickScreen(POINT point)
+{
+    INPUT mouse[3] = {};
+    const DWORD flags[3] = {0, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+    for (int i = 0; i < 3; ++i) {
+        mouse[i].type = INPUT_MOUSE;
+        mouse[i].mi.dx = MulDiv(point.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+        mouse[i].mi.dy = MulDiv(point.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+        mouse[i].mi.dwFlags = flags[i] | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    }
+    SendInput(3, mouse, sizeof(INPUT));
+    Settle(120);
+}
+
+/// The debug pane in front: the first of them below the code pane.
+int FrontPane(const Editor& editor)
+{
+    for (HWND window = GetWindow(editor.Pane(kCode), GW_HWNDNEXT); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        const int id = GetDlgCtrlID(window);
+        if (id >= kImmediate && id <= kLoaded) return id;
+    }
+    return 0;
+}
+
+/// Points along the tab bar, at the height where every tab is widest.
+std::vector<POINT> TabBarPoints(const Editor& editor)
+{
+    RECT bar{};
+    GetWindowRect(editor.Pane(kTabBar), &bar);
+    std::vector<POINT> points;
+    for (LONG x = bar.left + 2; x < bar.right - 2; x += 4) points.push_back({x, bar.bottom - 5});
+    return points;
+}
+
+} // namespace
+
+TEST_CASE("the Stack tab stays when the Loaded pane was in front and is no longer available")
+{
+    Editor editor(JM_STYLE_SPLIT | JM_STYLE_STATUSBAR | JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    SetForegroundWindow(editor.window);
+    PauseInInner(editor);
+
+    // Where each tab is, found by clicking along the bar as a user would.
+    std::vector<std::pair<POINT, int>> fronts;
+    for (POINT point : TabBarPoints(editor)) {
+        ClickScreen(point);
+        fronts.emplace_back(point, FrontPane(editor));
+    }
+    // Each tab starts where its pane first came to the front, clear of the tab on its left, which was in front then;
+    // its middle lies halfway to where the next one starts.
+    std::map<int, std::vector<POINT>> runs;
+    for (const auto& [point, front] : fronts) runs[front].push_back(point);
+    const int order[] = {kImmediate, kWatch, kStack, kLoaded};
+    std::map<int, POINT> tabs;
+    for (int i = 0; i < 4; ++i) {
+        REQUIRE(runs.count(order[i]));
+        const POINT from = runs[order[i]].front();
+        const POINT to = i < 3 && runs.count(order[i + 1]) ? runs[order[i + 1]].front() : runs[order[i]].back();
+        tabs[order[i]] = {(from.x + to.x) / 2, from.y};
+    }
+    ClickScreen(tabs[kLoaded]);
+    REQUIRE(FrontPane(editor) == kLoaded);
+
+    // Without file commands the Loaded pane goes; the three others keep their tabs.
+    editor.S(JMM_STYLEBITSPUT, JM_STYLE_FILECOMMANDS, LPARAM{0});
+    Settle();
+    CHECK_FALSE(IsWindowVisible(editor.Pane(kLoaded)));
+    CHECK(FrontPane(editor) == kImmediate);
+    test::SaveScreenShot(editor.window, "stack_tab");
+    for (int pane : {kStack, kWatch, kImmediate}) {
+        CAPTURE(pane);
+        ClickScreen(tabs[pane]);
+        CHECK(FrontPane(editor) == pane);
+    }
+    ClickScreen(tabs[kLoaded]); // nothing there now
+    CHECK(FrontPane(editor) != kLoaded);
+
+    editor.Command(JM_CMD_END);
+    REQUIRE(editor.WaitUntil([&] { return !editor.Running(); }));
+}
+
+TEST_CASE("a compile error for an undeclared name names it")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Option Explicit\r\nSub Main\r\n\tDim total\r\n\ttotal = tally + 1\r\nEnd Sub\r\n");
+    editor.Command(JM_CMD_RUN);
+    const auto named = [&] { return Contains(editor.PaneText(kStatusBar), L"'tally'"); };
+    CHECK(editor.WaitUntil(named));
+    CAPTURE(Narrow(editor.PaneText(kStatusBar)));
+    CHECK(caretLine(editor) == 4);
 }

@@ -4,6 +4,7 @@
 
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "tests/support/host.h"
+#include "tests/support/screen_shot.h"
 
 #include <korvane/automation.h>
 #include <korvane/editor.h>
@@ -321,6 +322,7 @@ TEST_CASE("printing without a printer says which module cannot be printed")
         HWND box = FindWindowW(L"#32770", nullptr);
         if (!box) return false;
         messages.push_back(WindowText(GetDlgItem(box, 0xFFFF)));
+        test::SaveScreenShot(box, "no_printer");
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         return true;
     }};
@@ -335,7 +337,220 @@ TEST_CASE("printing without a printer says which module cannot be printed")
         return std::wstring(name);
     }();
     CAPTURE(Narrow(caption));
+    CAPTURE(Narrow(messages[0]));
     CHECK(Narrow(messages[0]).rfind("Cannot print '", 0) == 0);
     CHECK(messages[0].find(L"'.") != std::wstring::npos);
+    // The reason is the missing printer, not some file the system looked for on the way.
+    CHECK(messages[0].find(L"printer") != std::wstring::npos);
+    CHECK(messages[0].find(L"ile not found") == std::wstring::npos);
+    DestroyWindow(window);
+}
+
+namespace {
+
+std::wstring ClipboardText()
+{
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) text = chars;
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void Chord(WORD modifier, WORD key)
+{
+    INPUT keys[4] = {};
+    const WORD codes[4] = {modifier, key, key, modifier};
+    for (int i = 0; i < 4; ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = codes[i];
+        keys[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+    }
+    SendInput(4, keys, sizeof(INPUT));
+}
+
+void TypeText(const wchar_t* text)
+{
+    for (; *text; ++text) {
+        INPUT keys[2] = {};
+        for (INPUT& key : keys) {
+            key.type = INPUT_KEYBOARD;
+            key.ki.wScan = *text;
+            key.ki.dwFlags = KEYEVENTF_UNICODE;
+        }
+        keys[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+        SendInput(2, keys, sizeof(INPUT));
+    }
+}
+
+} // namespace
+
+TEST_CASE("a dialog larger than the screen opens with its caption on the screen, and its items are read")
+{
+    const ShownDialogs shown;
+    HWND window = OpenEditorWindow(L"Sub Main\r\n\tBegin Dialog UserDialog 30000,30000,\"Huge\"\r\n"
+                                   L"\t\tOKButton 10,10,90,21\r\n\tEnd Dialog\r\nEnd Sub\r\n");
+    REQUIRE(window);
+    SendMessageW(window, JMM_SELSTARTPUT, 0, 12); // on the Begin Dialog line
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    CloseClipboard();
+
+    HWND editor = nullptr;
+    RECT placed{}, area{};
+    Script script;
+    script.steps = {
+        [&] {
+            editor = FindWindowW(L"#32770", L"UserDialog Editor");
+            if (!editor) return false;
+            if (GetForegroundWindow() != editor) {
+                SetForegroundWindow(editor);
+                return false;
+            }
+            GetWindowRect(editor, &placed);
+            OA_GetDesktopRect(&area, editor);
+            Chord(VK_CONTROL, 'C'); // the dialog is selected: its whole block
+            return true;
+        },
+        [&] {
+            if (ClipboardText().empty()) return false;
+            test::SaveScreenShot(editor, "dialog_editor_huge");
+            Key(VK_ESCAPE);
+            return true;
+        },
+    };
+    script.rescue = [&] {
+        if (editor && IsWindow(editor)) PostMessageW(editor, WM_COMMAND, IDCANCEL, 0);
+    };
+    Play(script, [&] { SendMessageW(window, JMM_HOSTCOMMAND, JM_CMD_USERDIALOG, 1); });
+    CHECK_FALSE(script.stuck);
+    CHECK(placed.top >= area.top);
+    CHECK(placed.left >= area.left);
+    CHECK(placed.right <= area.right);
+    const std::string copied = Narrow(ClipboardText());
+    CAPTURE(copied);
+    CHECK(copied.find("Begin Dialog UserDialog 30000,30000,\"Huge\"") != std::string::npos);
+    CHECK(copied.find("\t\tOKButton 10,10,90,21\r\n") != std::string::npos);
+    DestroyWindow(window);
+}
+
+/// The font the code pane draws with, as a LOGFONT.
+LOGFONTW CodeFont(HWND window)
+{
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(window, kCodePane), WM_GETFONT, 0, 0)), sizeof font,
+               &font);
+    return font;
+}
+
+TEST_CASE("the Font dialog opens on the code font and refuses a size that would show no text")
+{
+    const ShownDialogs shown;
+    HWND window = OpenEditorWindow(L"Sub Main\r\nEnd Sub\r\n");
+    REQUIRE(window);
+    const HFONT codeFont = reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(window, kCodePane), WM_GETFONT, 0, 0));
+    LOGFONTW before{};
+    GetObjectW(codeFont, sizeof before, &before);
+    HDC screen = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(screen, codeFont);
+    wchar_t shownFace[LF_FACESIZE] = {}; // the face the screen found for the one asked for
+    GetTextFaceW(screen, LF_FACESIZE, shownFace);
+    SelectObject(screen, old);
+    const int points =
+        MulDiv(before.lfHeight < 0 ? -before.lfHeight : before.lfHeight, 72, GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+
+    HWND font = nullptr;
+    std::wstring face, size, refusal;
+    Script script;
+    script.steps = {
+        [&] {
+            font = FindWindowW(L"#32770", L"Font");
+            if (!font) return false;
+            face = WindowText(GetDlgItem(font, 0x470));
+            size = WindowText(GetDlgItem(font, 0x472));
+            test::SaveScreenShot(font, "font_dialog");
+            SetFocus(GetDlgItem(font, 0x472));
+            Chord(VK_CONTROL, 'A');
+            TypeText(L"2000");
+            Key(VK_RETURN);
+            return true;
+        },
+        [&] {
+            HWND box = nullptr;
+            for (HWND w = FindWindowW(L"#32770", nullptr); w; w = FindWindowExW(nullptr, w, L"#32770", nullptr))
+                if (w != font && IsWindowVisible(w) && GetWindow(w, GW_OWNER) == font) box = w;
+            if (!box) return false;
+            refusal = WindowText(GetDlgItem(box, 0xFFFF));
+            test::SaveScreenShot(box, "font_size_refused");
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            return true;
+        },
+        [&] {
+            if (!IsWindow(font)) return false;
+            PostMessageW(font, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        },
+    };
+    script.rescue = [&] {
+        if (HWND box = FindWindowW(L"#32770", nullptr)) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    };
+    Play(script, [&] { SendMessageW(window, JMM_HOSTCOMMAND, JM_CMD_FONT, 1); });
+    CHECK_FALSE(script.stuck);
+    CHECK(Narrow(face) == Narrow(shownFace));
+    CHECK(Narrow(size) == std::to_string(points));
+    CHECK_FALSE(refusal.empty());
+    const LOGFONTW after = CodeFont(window);
+    CHECK(after.lfHeight == before.lfHeight);
+    DestroyWindow(window);
+}
+
+TEST_CASE("in a window too small to show a line, the Font dialog still takes the size the code has")
+{
+    const ShownDialogs shown;
+    HWND window = OpenEditorWindow(L"Sub Main\r\nEnd Sub\r\n");
+    REQUIRE(window);
+    SetWindowPos(window, nullptr, 0, 0, 320, 90, SWP_NOMOVE | SWP_NOZORDER); // as the user drags its border
+    Settle();
+    RECT code{};
+    GetClientRect(GetDlgItem(window, kCodePane), &code);
+    CAPTURE(code.bottom);
+    const LOGFONTW before = CodeFont(window);
+
+    HWND font = nullptr;
+    std::wstring refusal;
+    Script script;
+    script.steps = {
+        [&] {
+            font = FindWindowW(L"#32770", L"Font");
+            if (!font) return false;
+            SetForegroundWindow(font);
+            Key(VK_RETURN); // OK on the font as it opened
+            return true;
+        },
+        [&] {
+            if (!IsWindow(font)) return true;
+            for (HWND w = FindWindowW(L"#32770", nullptr); w; w = FindWindowExW(nullptr, w, L"#32770", nullptr))
+                if (w != font && IsWindowVisible(w) && GetWindow(w, GW_OWNER) == font) {
+                    refusal = WindowText(GetDlgItem(w, 0xFFFF));
+                    PostMessageW(w, WM_COMMAND, IDOK, 0);
+                    PostMessageW(font, WM_COMMAND, IDCANCEL, 0);
+                    return true;
+                }
+            return false;
+        },
+    };
+    script.rescue = [&] {
+        if (HWND box = FindWindowW(L"#32770", nullptr)) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    };
+    Play(script, [&] { SendMessageW(window, JMM_HOSTCOMMAND, JM_CMD_FONT, 1); });
+    CHECK_FALSE(script.stuck);
+    CAPTURE(Narrow(refusal));
+    CHECK(refusal.empty());
+    const LOGFONTW after = CodeFont(window);
+    CHECK(after.lfHeight == before.lfHeight);
     DestroyWindow(window);
 }

@@ -163,7 +163,7 @@ TEST_CASE("odd and damaged files load, show their text and are written back unch
         {"100,000 lines", manyLines, false},
         {"unbalanced quotes and brackets", Lines({L"x = \"open", L"y = (((f[", L"Sub F(a, \"b)", L"End"}), false},
         {"a BEGIN block that never ends", Lines({L"VERSION 1.0 CLASS", L"BEGIN", L"  MultiUse = -1", L"Sub M()"}),
-         false},
+         true},
         {"a damaged VERSION line", Lines({L"VERSION", L"Attribute VB_Name = ", L"Sub Main()"}), true},
         {"a '#Reference line of garbage", Lines({L"'#Reference {{{not a reference", L"Sub Main()"}), false},
         {"no final line break", L"Sub Main()\r\nEnd Sub", false},

@@ -5,6 +5,7 @@
 #include "tests/ide/references/module_file.h"
 #include "tests/ide/references/sample_library.h"
 #include "tests/support/host.h"
+#include "tests/support/screen_shot.h"
 
 #include <doctest.h>
 #include <korvane/automation.h>
@@ -567,4 +568,154 @@ TEST_CASE("A project module's references are its project's leading comments, wri
     });
     // The notes stay, the unchecked library goes, the module list is the project's own.
     CHECK(Narrow(hostModules[L"Proj>"]) == "' the project's notes\r\nModule1\r\n");
+}
+
+// ---- Typed and clicked as the user does ----
+
+namespace {
+
+void SendKeys(std::initializer_list<INPUT> inputs)
+{
+    std::vector<INPUT> all(inputs);
+    SendInput(static_cast<UINT>(all.size()), all.data(), sizeof(INPUT));
+}
+
+INPUT KeyInput(WORD key, bool up, wchar_t unit = 0)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = unit ? 0 : key;
+    input.ki.wScan = unit;
+    input.ki.dwFlags = (unit ? KEYEVENTF_UNICODE : 0) | (up ? KEYEVENTF_KEYUP : 0);
+    return input;
+}
+
+void PressKey(WORD key) { SendKeys({KeyInput(key, false), KeyInput(key, true)}); }
+
+void TypeText(const wchar_t* text)
+{
+    for (; *text; ++text) SendKeys({KeyInput(0, false, *text), KeyInput(0, true, *text)});
+    Settle();
+}
+
+void ClickAt(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    const LONG x = MulDiv((rect.left + rect.right) / 2, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+    const LONG y = MulDiv((rect.top + rect.bottom) / 2, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+    INPUT mouse[3] = {};
+    const DWORD flags[3] = {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+    for (int i = 0; i < 3; ++i) {
+        mouse[i].type = INPUT_MOUSE;
+        mouse[i].mi.dx = x;
+        mouse[i].mi.dy = y;
+        mouse[i].mi.dwFlags = flags[i] | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    }
+    SendInput(3, mouse, sizeof(INPUT));
+}
+
+/// The code pane of a shown editor window, with the keyboard's focus.
+HWND FocusCodePane(const Editor& editor)
+{
+    ShowWindow(editor.window, SW_SHOW);
+    SetForegroundWindow(editor.window);
+    HWND code = GetDlgItem(editor.window, 106);
+    SetFocus(code);
+    Settle();
+    return code;
+}
+
+std::vector<std::wstring> filterTexts;
+
+BOOL CALLBACK ReadFilterCombo(HWND child, LPARAM)
+{
+    wchar_t name[16] = {};
+    GetClassNameW(child, name, 16);
+    if (lstrcmpiW(name, L"ComboBox") != 0) return TRUE;
+    std::vector<std::wstring> texts;
+    const int count = static_cast<int>(SendMessageW(child, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[256] = {};
+        SendMessageW(child, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        texts.emplace_back(text);
+    }
+    if (!texts.empty() && texts.back().find(L"(*.*)") != std::wstring::npos) filterTexts = texts;
+    return TRUE;
+}
+
+void CALLBACK ReadFiltersAndCancel(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), MatchFileDialog, reinterpret_cast<LPARAM>(&found));
+    if (!found) return;
+    KillTimer(nullptr, timer);
+    EnumChildWindows(found, ReadFilterCombo, 0);
+    test::SaveScreenShot(found, "references_browse");
+    PostMessageW(found, WM_COMMAND, IDCANCEL, 0);
+}
+
+} // namespace
+
+TEST_CASE("A '#Reference line typed inside a procedure stays where it was typed, and its undo with it")
+{
+    const struct {
+        const char* name;
+        bool outdented; // Backspace takes the indentation that Enter gave
+        const wchar_t* typed;
+        const char* expected;
+    } cases[] = {
+        {"indented by Enter", false, L"'#Reference Tools>", "Sub Main\r\n\t'#Reference Tools>\r\nEnd Sub\r\n"},
+        {"a blank after the '#", true, L"'# Reference Tools>", "Sub Main\r\n'# Reference Tools>\r\nEnd Sub\r\n"},
+    };
+    for (const auto& c : cases) {
+        CAPTURE(c.name);
+        ModuleInEditor opened(L"kvb_typed_refs", L"Typed.kvb");
+        const Editor& editor = opened.editor;
+        opened.Open(L"Sub Main\r\nEnd Sub\r\n");
+        HWND code = FocusCodePane(editor);
+        REQUIRE(GetFocus() == code);
+        editor.S(JMM_SELSTARTPUT, 0, 8); // the end of "Sub Main"
+        PressKey(VK_RETURN);
+        if (c.outdented) PressKey(VK_BACK);
+        TypeText(c.typed);
+        PressKey(VK_DOWN); // leaves the line, which is then read for what it is
+        Settle();
+        test::SaveScreenShot(editor.window, c.outdented ? "typed_reference_outdented" : "typed_reference");
+        CHECK(Narrow(editor.Text(JMM_FILETEXT)) == c.expected);
+        CHECK(SendMessageW(code, EM_CANUNDO, 0, 0) != 0);
+        SendKeys({KeyInput(VK_CONTROL, false), KeyInput('Z', false), KeyInput('Z', true), KeyInput(VK_CONTROL, true)});
+        Settle();
+        const std::string undone = Narrow(editor.Text(JMM_FILETEXT));
+        CHECK(undone.find("Reference") == std::string::npos);
+        CHECK(undone.rfind("Sub Main\r\n", 0) == 0);
+    }
+}
+
+TEST_CASE("Browse offers its four kinds of file, and OK untouched writes an unnamed line back as it was")
+{
+    ModuleInEditor opened(L"kvb_untouched_refs", L"Untouched.kvb");
+    const Editor& editor = opened.editor;
+    const std::wstring module = SampleLine("1_0", L"") + L"\r\nSub Main\r\nEnd Sub\r\n";
+    opened.Open(module);
+    FocusCodePane(editor);
+    REQUIRE(editor.S(EM_GETMODIFY) == 0);
+
+    filterTexts.clear();
+    RunReferencesDialog(editor, [&](HWND dialog) {
+        referencesDialog = dialog;
+        SetTimer(nullptr, 0, 50, ReadFiltersAndCancel);
+        ClickAt(GetDlgItem(dialog, 133)); // "&Browse..."
+        Settle();
+        test::PumpUntil([&] { return !filterTexts.empty(); });
+        Settle();
+        ClickAt(GetDlgItem(dialog, IDOK));
+    });
+    REQUIRE(filterTexts.size() == 4);
+    CHECK(Narrow(filterTexts[0]) == "Libraries (*.olb;*.tlb;*.dll)");
+    CHECK(Narrow(filterTexts[1]) == "Executable Files (*.exe;*.dll)");
+    CHECK(Narrow(filterTexts[2]) == "ActiveX Controls (*.ocx)");
+    CHECK(Narrow(filterTexts[3]) == "All Files (*.*)");
+    CHECK(Narrow(editor.Text(JMM_FILETEXT)) == Narrow(module));
+    CHECK(editor.S(EM_GETMODIFY) == 0);
 }
