@@ -150,7 +150,8 @@ bool HighlightStackLine(EditorFrame& frame, int paneLine)
 
     frame.RequestUpdate(PendingUpdate::Layout |
                         (frame.debugger.remote ? PendingUpdate::RemoteCommandStates : PendingUpdate::CommandStates));
-    TellHost(frame, JM_NOTIFY_BRINGFORWARD);
+    // As for an error: the host may bring itself forward, else the editor comes to the top.
+    ActivateHost(frame, false, true);
     frame.debugger.selectedDepth = static_cast<int16_t>(wanted);
     return true;
 }
