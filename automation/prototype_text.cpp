@@ -110,6 +110,31 @@ std::wstring QuoteLiteral(std::wstring_view text, wchar_t delimiter)
     return quoted + delimiter;
 }
 
+/// A string as an expression that reads back as it: control characters, which no literal can hold, become Chr$
+/// calls joined to the quoted runs, so vbCrLf shows as Chr$(13) & Chr$(10).
+std::wstring StringLiteral(std::wstring_view text)
+{
+    std::wstring expression, run;
+    bool inRun = false;
+    const auto join = [&](const std::wstring& part) {
+        if (!expression.empty()) expression += L" & ";
+        expression += part;
+    };
+    for (const wchar_t c : text) {
+        if (c >= L' ') {
+            run.append(c == L'"' ? 2 : 1, c);
+            inRun = true;
+            continue;
+        }
+        if (inRun) join(L"\"" + run + L"\"");
+        run.clear();
+        inRun = false;
+        join(L"Chr$(" + std::to_wstring(static_cast<int>(c)) + L")");
+    }
+    if (inRun || expression.empty()) join(L"\"" + run + L"\"");
+    return expression;
+}
+
 Variant Converted(const VARIANT& value, VARTYPE type)
 {
     Variant result;
@@ -252,7 +277,7 @@ private:
         case VT_EMPTY: return L"Empty";
         case VT_NULL: return L"Null";
         case VT_BOOL: return value.boolVal ? L"True" : L"False";
-        case VT_BSTR: return QuoteLiteral(BstrView(value.bstrVal), L'"');
+        case VT_BSTR: return StringLiteral(BstrView(value.bstrVal));
         case VT_DATE: return QuoteLiteral(EnglishText(value), L'#');
         case VT_DISPATCH:
             if (!value.pdispVal) return L"Nothing";
