@@ -672,7 +672,12 @@ bool OnWithEventsLine(LineWalk& walk)
 
 const BrowseType* Sheet::SourceTypeNamed(const wchar_t* name) const
 {
-    const BrowseItem item = sourceContext_->FindType(nullptr, name, false);
+    BrowseItem item = sourceContext_->FindType(nullptr, name, false);
+    // A class of a used module is declared in that module's source, which the engine has not read either.
+    for (size_t i = 0; !(item.type && item.type->IsSourceType()) && i < usedSheets_.size(); ++i) {
+        usedSheets_[i]->ScanDeclarations();
+        item = usedSheets_[i]->sourceContext_->FindType(nullptr, name, true);
+    }
     return item.type && item.type->IsSourceType() ? item.type : nullptr;
 }
 
@@ -686,6 +691,7 @@ void Sheet::VerifyWithEvents()
         else
             record.seen = false;
     }
+    ResolveUses();
     WithEventsWalk state{this};
     LineWalk walk;
     walk.Init(&state, OnWithEventsLine, line_kind::kTyped);
@@ -716,8 +722,12 @@ bool Sheet::AddWithEvents(const wchar_t* prefix, const wchar_t* typeName)
         definition += macroName_.Text();
         definition += L"|";
         definition += prefix;
-        // The engine knows nothing of a type declared in the source: it gets the members from the declaration.
-        if (const BrowseType* declared = SourceTypeNamed(typeName)) definition += declared->declMemberText.Text();
+        // The engine knows nothing of a type declared in the source: it gets the events from the declaration,
+        // one prototype a line after the prefix's line.
+        if (const BrowseType* declared = SourceTypeNamed(typeName)) {
+            definition += L"\r\n";
+            definition += declared->declEventText.Text();
+        }
         constexpr long kSelectLanguage = 23;
         long previous = CU_Special(unit, kSelectLanguage, GetLanguage());
         record.handlers = ComPtr<_Handlers>::Adopt(CU_CreateHandlersW(unit, definition.c_str(), nullptr));
