@@ -315,7 +315,9 @@ void Sheet::ResolveUses()
     if (!HasHostName()) {
         for (const UsesEntry& use : uses_) {
             WString mapped = host_.MapMacroName(use.moduleName.Get(), macroName_.Get());
-            if (Sheet* other = host_.FindSheet(mapped.Get())) AddUsedSheet(*other);
+            Sheet* other = host_.FindSheet(mapped.Get());
+            if (!other) other = UnopenedUsedSheet(mapped);
+            if (other) AddUsedSheet(*other);
         }
     }
     for (Sheet* other = host_.FirstSheet(); other; other = other->next_)
@@ -323,6 +325,19 @@ void Sheet::ResolveUses()
     lookupTables_.assign(usedSheets_.size() + 2, nullptr);
     usedSheetCount_ = static_cast<int>(usedSheets_.size());
     ScanDeclarations();
+}
+
+Sheet* Sheet::UnopenedUsedSheet(const WString& name)
+{
+    for (const std::unique_ptr<Sheet>& sheet : unopenedUses_)
+        if (lstrcmpiW(sheet->MacroName().Text(), name.Text()) == 0) return sheet.get();
+    const WString text = host_.ReadUsedModule(name.Get());
+    if (text.IsEmpty()) return nullptr;
+    std::unique_ptr<Sheet> sheet(new (std::nothrow) Sheet(host_, SheetKind::kCode));
+    if (!sheet || !sheet->View()) return nullptr;
+    sheet->LoadFileText(name.Get(), text.Get(), text.Length());
+    unopenedUses_.push_back(std::move(sheet));
+    return unopenedUses_.back().get();
 }
 
 void Sheet::AddUsedSheet(Sheet& other)
@@ -349,6 +364,9 @@ void Sheet::DropUses()
     usedSheetCount_ = -1;
     usedSheets_.clear();
     lookupTables_.clear();
+    // Going, an unopened module drops every sheet's list of used sheets, this one's too: it must be empty by then.
+    std::vector<std::unique_ptr<Sheet>> unopened = std::move(unopenedUses_);
+    unopenedUses_.clear();
 }
 
 void Sheet::OpenUsedModules()

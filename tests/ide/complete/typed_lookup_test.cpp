@@ -2,6 +2,7 @@
 // block, and the module's names that re-case what is typed or put in.
 #include <doctest.h>
 
+#include "tests/ide/commands/scratch_folder.h"
 #include "tests/ide/complete/completion_host.h"
 #include "tests/ide/complete/user_input.h"
 
@@ -21,6 +22,14 @@ bool TipOpensAfter(const wchar_t* typed)
     return OpenTip() != nullptr;
 }
 
+/// What the completion list offers after the keys, or nothing when no list opens.
+std::vector<std::wstring> OfferedAfter(const wchar_t* typed)
+{
+    Type(typed);
+    const HWND list = WaitForList();
+    return list ? Items(list) : std::vector<std::wstring>{};
+}
+
 } // namespace
 
 TEST_CASE("a named argument of a call without parentheses marks its parameter")
@@ -31,10 +40,7 @@ TEST_CASE("a named argument of a call without parentheses marks its parameter")
     REQUIRE(user_input::FocusCodePane(editor));
     // The tip of a Sub's prototype has no parentheses: "b:=" must still name b, whose values are offered.
     CHECK(TipOpensAfter(L" 1, "));
-    Type(L"b:=");
-    HWND list = WaitForList();
-    REQUIRE(list);
-    CHECK(Items(list) == std::vector<std::wstring>{L"False E", L"True E"});
+    CHECK(OfferedAfter(L"b:=") == std::vector<std::wstring>{L"False E", L"True E"});
 }
 
 TEST_CASE("the ')' that closes a call statement closes its tip; a nested call's ')' does not")
@@ -55,16 +61,12 @@ TEST_CASE("a With block ends with its procedure: a dot in the next procedure off
     editor.SetText(L"Type Point\r\n  Across As Long\r\n  Down As Long\r\nEnd Type\r\nDim spot As Point\r\n"
                    L"Private Sub First()\r\n  With spot\r\nEnd Sub\r\nPrivate Sub Second()\r\n  ");
     REQUIRE(user_input::FocusCodePane(editor));
-    Type(L".");
-    CHECK(WaitForList() == nullptr);
+    CHECK(OfferedAfter(L".").empty());
 
     // Inside its own procedure the block still gives its members.
     editor.SetText(L"Type Point\r\n  Across As Long\r\n  Down As Long\r\nEnd Type\r\nDim spot As Point\r\n"
                    L"Private Sub First()\r\n  With spot\r\n    ");
-    Type(L".");
-    HWND list = WaitForList();
-    REQUIRE(list);
-    CHECK(Items(list) == std::vector<std::wstring>{L"Across B", L"Down B"});
+    CHECK(OfferedAfter(L".") == std::vector<std::wstring>{L"Across B", L"Down B"});
 }
 
 TEST_CASE("names declared Private without a type re-case what is typed")
@@ -115,4 +117,27 @@ TEST_CASE("text put in whole takes the spelling of the module's declarations at 
         Settle(300);
         CHECK(Narrow(editor.Line(1)) == "  myValue = 1");
     }
+}
+
+TEST_CASE("a class of a module that a '#Uses line names offers its members without opening that module")
+{
+    ScratchFolder folder(L"kvb_unopened");
+    WriteFile(folder / L"Counter.cls", "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1\r\nEND\r\n"
+                                       "Attribute VB_Name = \"Counter\"\r\nPublic Size As Long\r\n"
+                                       "Public Function Total() As Long\r\nEnd Function\r\n");
+    const std::wstring main = folder / L"Main.kvb";
+    WriteFile(main, "'#Uses \"Counter.cls\"\r\nSub Main()\r\n  Dim c As New Counter\r\n  \r\nEnd Sub\r\n");
+    Editor editor;
+    REQUIRE(editor.window);
+    constexpr int kSheetTabs = 0x20; // one sheet per module, so that an opened module would show
+    SendMessageW(editor.window, JMM_STYLEBITSPUT, kSheetTabs, kSheetTabs);
+    REQUIRE(editor.Open(main));
+    REQUIRE(SendMessageW(editor.window, JMM_SHEETCOUNT, 0, 0) == 1);
+    const int line = editor.FindLine(L"  Dim c");
+    REQUIRE(line >= 0);
+    editor.AppendToLine(line + 1, L"c");
+    REQUIRE(user_input::FocusCodePane(editor));
+    CHECK(OfferedAfter(L".") == std::vector<std::wstring>{L"Size B", L"Total A"});
+    // The module stays unopened.
+    CHECK(SendMessageW(editor.window, JMM_SHEETCOUNT, 0, 0) == 1);
 }
