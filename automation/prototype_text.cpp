@@ -196,8 +196,7 @@ public:
         const std::wstring text =
             Heading(variable.memid, variable.varkind == VAR_STATIC, IsHiddenVariable(variable, name), name) +
             ResultClause(declared, readManagedName) + L'=';
-        if (variable.varkind == VAR_CONST)
-            return text + L"[Const]" + FormatVariantLiteral(*variable.lpvarValue, nullptr);
+        if (variable.varkind == VAR_CONST) return text + L"[Const]" + ConstantValueText(*variable.lpvarValue);
         if (variable.wVarFlags & VARFLAG_FREADONLY) return text;
         const PeeledType value(type_, declared);
         return text + L"NewValue" + value.bounds + L" As " + TypeName(value, readManagedName);
@@ -270,6 +269,13 @@ private:
         return prefix + (name ? name.Text() : BuiltInTypeName(element, style_.dialect));
     }
 
+    /// A constant's value ends its line, so a string may show as the expression that makes it. A parameter's default
+    /// stays one quoted literal: readers of a prototype split its parameter list at parentheses outside quotes.
+    std::wstring ConstantValueText(const VARIANT& value) const
+    {
+        return value.vt == VT_BSTR ? StringLiteral(BstrView(value.bstrVal)) : FormatVariantLiteral(value, nullptr);
+    }
+
     /// With `declared`, a value of an enumeration is written as its constant.
     std::wstring FormatVariantLiteral(const VARIANT& value, const TYPEDESC* declared) const
     {
@@ -277,7 +283,7 @@ private:
         case VT_EMPTY: return L"Empty";
         case VT_NULL: return L"Null";
         case VT_BOOL: return value.boolVal ? L"True" : L"False";
-        case VT_BSTR: return StringLiteral(BstrView(value.bstrVal));
+        case VT_BSTR: return QuoteLiteral(BstrView(value.bstrVal), L'"');
         case VT_DATE: return QuoteLiteral(EnglishText(value), L'#');
         case VT_DISPATCH:
             if (!value.pdispVal) return L"Nothing";
