@@ -36,10 +36,12 @@ TEST_CASE("a named argument of a call without parentheses marks its parameter")
 {
     Editor editor;
     REQUIRE(editor.window);
-    editor.SetText(L"Sub Paint(a As Long, b As Boolean, c As String)\r\nEnd Sub\r\nSub Main()\r\n  Paint");
+    editor.SetText(L"Sub Paint(a As Long, c As String, b As Boolean)\r\nEnd Sub\r\nSub Main()\r\n  Paint");
     REQUIRE(user_input::FocusCodePane(editor));
-    // The tip of a Sub's prototype has no parentheses: "b:=" must still name b, whose values are offered.
+    // The tip of a Sub's prototype has no parentheses: "b:=" in the place of c must still name b, whose values are
+    // offered; c, the parameter of that place, offers none.
     CHECK(TipOpensAfter(L" 1, "));
+    CHECK_FALSE(OpenList());
     CHECK(OfferedAfter(L"b:=") == std::vector<std::wstring>{L"False E", L"True E"});
 }
 
