@@ -180,7 +180,7 @@ void ClearRunState(EditorFrame& frame, bool showIdle)
 {
     frame.RequestUpdate(PendingUpdates::FromBits(0x700000));
     if (frame.debugger.traceFlag) {
-        EditPane(frame.Child(IDE_CHILD_IMMEDIATE)).ReplaceSel(L"TRACE OFF\r\n", true);
+        panes::AppendToImmediate(frame, L"TRACE OFF\r\n");
         frame.debugger.traceFlag = false;
     }
     if (showIdle && frame.debugger.selectedDepth != -1) {

@@ -114,6 +114,11 @@ void DebugPrint(EditorFrame& frame, std::wstring_view text)
 {
     host_events::DebugPrint(frame, text);
     frame.SelectPane(IDE_CHILD_IMMEDIATE, false);
+    AppendToImmediate(frame, text);
+}
+
+void AppendToImmediate(EditorFrame& frame, std::wstring_view text)
+{
     std::wstring copy(text);
     for (wchar_t& c : copy)
         if (c == L'\0') c = L'\x01';

@@ -114,7 +114,7 @@ bool HighlightStackLine(EditorFrame& frame, int paneLine)
                              L"\r\n GetDebugStackDepth(" + std::to_wstring(paneLine) + L")=" +
                              std::to_wstring(depth - index) + L"\r\n GetDebug().GetLine(" + std::to_wstring(paneLine) +
                              L")=" + stack.GetLine(paneLine).Text() + L"\r\n";
-        EditPane(frame.Child(IDE_CHILD_IMMEDIATE)).ReplaceSel(trace.c_str(), true);
+        AppendToImmediate(frame, trace);
     }
     Sheet* sheet = nullptr;
     CallerLine caller;

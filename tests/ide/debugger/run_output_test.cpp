@@ -109,3 +109,32 @@ TEST_CASE("while a macro runs the status bar says so, and a breakpoint brings th
     editor.S(JMM_NOTIFYCALLBACK, 0, LPARAM{0});
     editor.S(JMM_DEBUGPRINTCALLBACK, 0, LPARAM{0});
 }
+
+TEST_CASE("what tracing writes during a run also goes to the end of the Immediate pane")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    const HWND immediate = editor.Pane(kImmediate);
+    editor.SetText(L"Sub Main\r\n\tDebug.Print 1\r\n\tDebug.Print 2\r\nEnd Sub\r\n");
+    editor.SetCaret(kCode, 3);
+    editor.Command(JM_CMD_TOGGLEBREAK);
+    editor.Command(JM_CMD_RUN);
+    REQUIRE(editor.WaitUntil([&] { return editor.Paused(); }));
+    EnterLine(immediate, L"Trace");
+    Settle();
+    // The user goes back to the top of the pane; the stack line's diagnostics and the run's end come after it all.
+    SendMessageW(immediate, EM_SETSEL, 0, 0);
+    ClickLine(editor.Pane(kStack), 1);
+    Settle();
+    SendMessageW(immediate, EM_SETSEL, 0, 0);
+    editor.Command(JM_CMD_RUN);
+    REQUIRE(editor.WaitUntil([&] { return !editor.Running(); }));
+    const std::wstring text = editor.PaneText(kImmediate);
+    CAPTURE(Narrow(text));
+    CHECK(text.starts_with(L" 1\r\n"));
+    const size_t on = text.find(L"TRACE ON\r\n"), diagnostics = text.find(L"HighlightStackLine(1)");
+    CHECK(on != std::wstring::npos);
+    CHECK(diagnostics > on);
+    CHECK(diagnostics != std::wstring::npos);
+    CHECK(text.ends_with(L" 2\r\nTRACE OFF\r\n"));
+}
