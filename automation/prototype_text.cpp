@@ -110,6 +110,31 @@ std::wstring QuoteLiteral(std::wstring_view text, wchar_t delimiter)
     return quoted + delimiter;
 }
 
+/// A string as an expression that reads back as it: control characters, which no literal can hold, become Chr$
+/// calls joined to the quoted runs, so vbCrLf shows as Chr$(13) & Chr$(10).
+std::wstring StringLiteral(std::wstring_view text)
+{
+    std::wstring expression, run;
+    bool inRun = false;
+    const auto join = [&](const std::wstring& part) {
+        if (!expression.empty()) expression += L" & ";
+        expression += part;
+    };
+    for (const wchar_t c : text) {
+        if (c >= L' ') {
+            run.append(c == L'"' ? 2 : 1, c);
+            inRun = true;
+            continue;
+        }
+        if (inRun) join(L"\"" + run + L"\"");
+        run.clear();
+        inRun = false;
+        join(L"Chr$(" + std::to_wstring(static_cast<int>(c)) + L")");
+    }
+    if (inRun || expression.empty()) join(L"\"" + run + L"\"");
+    return expression;
+}
+
 Variant Converted(const VARIANT& value, VARTYPE type)
 {
     Variant result;
@@ -171,8 +196,7 @@ public:
         const std::wstring text =
             Heading(variable.memid, variable.varkind == VAR_STATIC, IsHiddenVariable(variable, name), name) +
             ResultClause(declared, readManagedName) + L'=';
-        if (variable.varkind == VAR_CONST)
-            return text + L"[Const]" + FormatVariantLiteral(*variable.lpvarValue, nullptr);
+        if (variable.varkind == VAR_CONST) return text + L"[Const]" + ConstantValueText(*variable.lpvarValue);
         if (variable.wVarFlags & VARFLAG_FREADONLY) return text;
         const PeeledType value(type_, declared);
         return text + L"NewValue" + value.bounds + L" As " + TypeName(value, readManagedName);
@@ -243,6 +267,13 @@ private:
             if (managed.vt == VT_BSTR) name = Bstr::Copy(managed.bstrVal);
         }
         return prefix + (name ? name.Text() : BuiltInTypeName(element, style_.dialect));
+    }
+
+    /// A constant's value ends its line, so a string may show as the expression that makes it. A parameter's default
+    /// stays one quoted literal: readers of a prototype split its parameter list at parentheses outside quotes.
+    std::wstring ConstantValueText(const VARIANT& value) const
+    {
+        return value.vt == VT_BSTR ? StringLiteral(BstrView(value.bstrVal)) : FormatVariantLiteral(value, nullptr);
     }
 
     /// With `declared`, a value of an enumeration is written as its constant.

@@ -91,3 +91,66 @@ TEST_CASE("members of real type libraries are written in each dialect")
     CHECK(Describe(modes, L"OpenMode_Append", 1).ends_with(":OpenMode_Append As Long=[Const]8"));
     CHECK(Describe(modes, L"OpenMode_Append", 2).ends_with(":Append As Integer=[Const]8"));
 }
+
+namespace {
+
+/// A module of one constant and one function, both carrying a string with a line break.
+ComPtr<ITypeInfo> LineBreakModule()
+{
+    ComPtr<ICreateTypeLib2> library;
+    if (FAILED(CreateTypeLib2(SYS_WIN32, L"line_break.tlb", library.Put()))) return {};
+    ComPtr<ICreateTypeInfo> module;
+    if (FAILED(library->CreateTypeInfo(const_cast<LPOLESTR>(L"Texts"), TKIND_MODULE, module.Put()))) return {};
+
+    VARIANT value{};
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocString(L"a\r\n\"b\"");
+    VARDESC constant{};
+    constant.memid = 0x10;
+    constant.lpvarValue = &value;
+    constant.elemdescVar.tdesc.vt = VT_BSTR;
+    constant.varkind = VAR_CONST;
+    HRESULT result = module->AddVarDesc(0, &constant);
+    if (SUCCEEDED(result)) result = module->SetVarName(0, const_cast<LPOLESTR>(L"Pair"));
+
+    PARAMDESCEX fallback{sizeof(PARAMDESCEX), {}};
+    VariantCopy(&fallback.varDefaultValue, &value);
+    ELEMDESC parameter{};
+    parameter.tdesc.vt = VT_BSTR;
+    parameter.paramdesc.wParamFlags = PARAMFLAG_FIN | PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT;
+    parameter.paramdesc.pparamdescex = &fallback;
+    FUNCDESC function{};
+    function.memid = 0x20;
+    function.funckind = FUNC_STATIC;
+    function.invkind = INVOKE_FUNC;
+    function.callconv = CC_STDCALL;
+    function.cParams = 2;
+    function.cParamsOpt = 0;
+    ELEMDESC parameters[2] = {parameter, {}};
+    parameters[1].tdesc.vt = VT_I4;
+    parameters[1].paramdesc.wParamFlags = PARAMFLAG_FIN;
+    function.lprgelemdescParam = parameters;
+    function.elemdescFunc.tdesc.vt = VT_I4;
+    if (SUCCEEDED(result)) result = module->AddFuncDesc(0, &function);
+    LPOLESTR names[] = {const_cast<LPOLESTR>(L"Join"), const_cast<LPOLESTR>(L"separator"),
+                        const_cast<LPOLESTR>(L"count")};
+    if (SUCCEEDED(result)) result = module->SetFuncAndParamNames(0, names, 3);
+    if (SUCCEEDED(result)) result = module->LayOut();
+    VariantClear(&fallback.varDefaultValue);
+    VariantClear(&value);
+    return SUCCEEDED(result) ? kvb::Query<ITypeInfo>(module.Get()) : ComPtr<ITypeInfo>();
+}
+
+} // namespace
+
+TEST_CASE("a string constant shows as the code that makes it, a default keeps its parameter list readable")
+{
+    const ComPtr<ITypeInfo> module = LineBreakModule();
+    REQUIRE(module);
+    const std::string lines = Describe(module.Get());
+    CAPTURE(lines);
+    // The default stays one quoted literal, so the ')' that ends the list is the first one outside quotes.
+    CHECK(lines.find(":_[Static]Join(Optional ByVal separator As String : \"a??\"\"b\"\"\", ByVal count As Long)") !=
+          std::string::npos);
+    CHECK(lines.find(":Pair As String=[Const]\"a\" & Chr$(13) & Chr$(10) & \"\"\"b\"\"\"") != std::string::npos);
+}

@@ -260,8 +260,12 @@ void SelectLibrary(HWND dialog, BrowseDlgState& state, BrowseLibrary* library, c
         chosenName = library->name;
         box.SetCurSel(FindLibraryEntry(dialog, chosenName.Text()));
     } else if (name) {
-        chosenName.Assign(name);
-        box.SetCurSel(FindLibraryEntry(dialog, name));
+        // A library entry stands for its library; an entry without one is a namespace.
+        const int index = FindLibraryEntry(dialog, name);
+        box.SetCurSel(index);
+        library = index >= 0 ? reinterpret_cast<BrowseLibrary*>(box.GetItemData(index)) : nullptr;
+        if (library && IsAnyRootLibrary(*state.frame, library)) library = state.context.firstLibrary;
+        chosenName = library ? library->name : WString(name);
     } else {
         const int current = box.GetCurSel();
         library = reinterpret_cast<BrowseLibrary*>(box.GetItemData(current));

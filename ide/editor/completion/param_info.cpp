@@ -359,6 +359,53 @@ bool TextArea::BuildParamInfo(const WString& line, int end, bool show)
     return ShowParamInfo();
 }
 
+namespace {
+
+/// The 0-based number of the prototype's parameter of that name, or -1. The list starts at the prototype's first
+/// blank or '(', whichever comes first: a Sub's prototype has no parentheses around it.
+long ParameterNumberOf(const WString& prototype, const WString& argument)
+{
+    const int start = prototype.FindAnyOf(L" (");
+    if (start < 0) return -1;
+    const int length = prototype.Length();
+    long number = 0;
+    for (int q = prototype.CharAt(start) == L'(' ? start + 1 : start; q < length; ++number) {
+        // A parameter runs to the next comma outside quotes and nested parentheses, or to the list's ')'.
+        int stop = q, depth = 0;
+        bool quoted = false;
+        for (; stop < length; ++stop) {
+            const wchar_t unit = prototype.CharAt(stop);
+            if (unit == L'"') quoted = !quoted;
+            if (quoted) continue;
+            if (unit == L'(') {
+                ++depth;
+            } else if (unit == L')') {
+                if (depth == 0) break;
+                --depth;
+            } else if (unit == L',' && depth == 0) {
+                break;
+            }
+        }
+        WString parameter = prototype.Mid(q, stop - q);
+        parameter.Replace(L"[", L"");
+        parameter.Replace(L"]", L"");
+        parameter.Trim();
+        for (bool passing = true; passing;) {
+            passing = BeginsWithNoCase(parameter, L"ByVal ") || BeginsWithNoCase(parameter, L"ByRef ");
+            if (passing) parameter.Delete(0, 6);
+        }
+        if (BeginsWithNoCase(parameter, L"ParamArray ")) return -1;
+        const int nameEnd = parameter.FindAnyOf(L" (");
+        if (nameEnd >= 0) parameter.Truncate(nameEnd);
+        if (EqualsNoCase(parameter.Text(), argument.Text())) return number;
+        if (prototype.CharAt(stop) != L',') return -1;
+        q = stop + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
 void TextArea::UpdateParamInfo(bool offerList)
 {
     if (!paramWindow_ || !view_) return;
@@ -416,29 +463,7 @@ void TextArea::UpdateParamInfo(bool offerList)
                 while (start > argStart && IsIdentUnit(line.CharAt(start - 1))) --start;
                 const WString argument = line.Mid(start, at - start);
                 named = true;
-                index = -1;
-                const int open = paramPrototype_.FindChar(L'(');
-                int parameterNumber = 0;
-                for (int q = open + 1; open >= 0 && q < paramPrototype_.Length(); ++parameterNumber) {
-                    int stop = paramPrototype_.FindAnyOf(L",)", q);
-                    if (stop < 0) stop = paramPrototype_.Length();
-                    WString parameter = paramPrototype_.Mid(q, stop - q);
-                    parameter.Replace(L"[", L"");
-                    parameter.Trim();
-                    for (bool passing = true; passing;) {
-                        passing = BeginsWithNoCase(parameter, L"ByVal ") || BeginsWithNoCase(parameter, L"ByRef ");
-                        if (passing) parameter.Delete(0, 6);
-                    }
-                    if (BeginsWithNoCase(parameter, L"ParamArray ")) break;
-                    const int blank = parameter.FindAnyOf(L" (");
-                    if (blank >= 0) parameter.Truncate(blank);
-                    if (EqualsNoCase(parameter.Text(), argument.Text())) {
-                        index = parameterNumber;
-                        break;
-                    }
-                    if (paramPrototype_.CharAt(stop) != L',') break;
-                    q = stop + 1;
-                }
+                index = ParameterNumberOf(paramPrototype_, argument);
                 ++at;
             }
         }

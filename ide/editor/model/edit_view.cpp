@@ -800,6 +800,13 @@ void EditView::SetTabWidth(bool asSpaces, int width)
     if (ViewWindow* window = Window()) window->InvalidateAll();
 }
 
+void EditView::PrepareModuleNames()
+{
+    if (!IsCodeSheet()) return;
+    sheet_.ResolveUses();
+    sheet_.ScanDeclarations();
+}
+
 void EditView::PrettyListVisibleLines()
 {
     if (ViewWindow* window = Window()) window->InvalidateAll();

@@ -236,6 +236,8 @@ public:
     bool WalkLines(LineWalk& walk, int start);
     /// Shows the visible lines again after the frame's tables changed, re-cased by the new ones.
     void PrettyListVisibleLines();
+    /// Reads the module's declarations now, so that lines put in re-case from the names declared anywhere in it.
+    void PrepareModuleNames();
     /// The text messages of the view; `handled` says whether it knew the message.
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 

@@ -87,6 +87,7 @@ Sheet::Sheet(SheetHost& host, SheetKind kind, Sheet** first, Sheet** last)
 
 Sheet::~Sheet()
 {
+    DropUses();
     DropAllUsedSheetLists();
     DropDirectives();
     withEvents_.clear();

@@ -354,6 +354,7 @@ private:
     std::uint16_t defTypes_[256] = {};
     void AppendGlobalLines(WStringBuilder& out, int mode, bool nested, const BrowseType* filter);
     const BrowseType* SourceTypeNamed(const wchar_t* name) const;
+    Sheet* UnopenedUsedSheet(const WString& name);
     /// The visibility filter for an empty scope: the current sheet's own type.
     const BrowseType* ScopeFilter(const BrowseItem& scope) const;
 
@@ -376,6 +377,8 @@ private:
     /// -1 not computed, -2 being computed, else the number of used sheets.
     int usedSheetCount_ = -1;
     std::vector<Sheet*> usedSheets_;
+    /// Used modules that no sheet shows, read for their declarations only; they go with the list of used sheets.
+    std::vector<std::unique_ptr<Sheet>> unopenedUses_;
     std::vector<IdentTable*> lookupTables_;
     Sheet* prev_ = nullptr;
     Sheet* next_ = nullptr;

@@ -317,7 +317,9 @@ void Sheet::ResolveUses()
     if (!HasHostName()) {
         for (const UsesEntry& use : uses_) {
             WString mapped = host_.MapMacroName(use.moduleName.Get(), macroName_.Get());
-            if (Sheet* other = host_.FindSheet(mapped.Get())) AddUsedSheet(*other);
+            Sheet* other = host_.FindSheet(mapped.Get());
+            if (!other) other = UnopenedUsedSheet(mapped);
+            if (other) AddUsedSheet(*other);
         }
     }
     for (Sheet* other = host_.FirstSheet(); other; other = other->next_)
@@ -325,6 +327,19 @@ void Sheet::ResolveUses()
     lookupTables_.assign(usedSheets_.size() + 2, nullptr);
     usedSheetCount_ = static_cast<int>(usedSheets_.size());
     ScanDeclarations();
+}
+
+Sheet* Sheet::UnopenedUsedSheet(const WString& name)
+{
+    for (const std::unique_ptr<Sheet>& sheet : unopenedUses_)
+        if (lstrcmpiW(sheet->MacroName().Text(), name.Text()) == 0) return sheet.get();
+    const WString text = host_.ReadUsedModule(name.Get());
+    if (text.IsEmpty()) return nullptr;
+    std::unique_ptr<Sheet> sheet(new (std::nothrow) Sheet(host_, SheetKind::kCode));
+    if (!sheet || !sheet->View()) return nullptr;
+    sheet->LoadFileText(name.Get(), text.Get(), text.Length());
+    unopenedUses_.push_back(std::move(sheet));
+    return unopenedUses_.back().get();
 }
 
 void Sheet::AddUsedSheet(Sheet& other)
@@ -351,6 +366,9 @@ void Sheet::DropUses()
     usedSheetCount_ = -1;
     usedSheets_.clear();
     lookupTables_.clear();
+    // Going, an unopened module drops every sheet's list of used sheets, this one's too: it must be empty by then.
+    std::vector<std::unique_ptr<Sheet>> unopened = std::move(unopenedUses_);
+    unopenedUses_.clear();
 }
 
 void Sheet::OpenUsedModules()
@@ -674,7 +692,12 @@ bool OnWithEventsLine(LineWalk& walk)
 
 const BrowseType* Sheet::SourceTypeNamed(const wchar_t* name) const
 {
-    const BrowseItem item = sourceContext_->FindType(nullptr, name, false);
+    BrowseItem item = sourceContext_->FindType(nullptr, name, false);
+    // A class of a used module is declared in that module's source, which the engine has not read either.
+    for (size_t i = 0; !(item.type && item.type->IsSourceType()) && i < usedSheets_.size(); ++i) {
+        usedSheets_[i]->ScanDeclarations();
+        item = usedSheets_[i]->sourceContext_->FindType(nullptr, name, true);
+    }
     return item.type && item.type->IsSourceType() ? item.type : nullptr;
 }
 
@@ -688,6 +711,7 @@ void Sheet::VerifyWithEvents()
         else
             record.seen = false;
     }
+    ResolveUses();
     WithEventsWalk state{this};
     LineWalk walk;
     walk.Init(&state, OnWithEventsLine, line_kind::kTyped);
@@ -718,8 +742,12 @@ bool Sheet::AddWithEvents(const wchar_t* prefix, const wchar_t* typeName)
         definition += macroName_.Text();
         definition += L"|";
         definition += prefix;
-        // The engine knows nothing of a type declared in the source: it gets the members from the declaration.
-        if (const BrowseType* declared = SourceTypeNamed(typeName)) definition += declared->declMemberText.Text();
+        // The engine knows nothing of a type declared in the source: it gets the events from the declaration,
+        // one prototype a line after the prefix's line.
+        if (const BrowseType* declared = SourceTypeNamed(typeName)) {
+            definition += L"\r\n";
+            definition += declared->declEventText.Text();
+        }
         constexpr long kSelectLanguage = 23;
         long previous = CU_Special(unit, kSelectLanguage, GetLanguage());
         record.handlers = ComPtr<_Handlers>::Adopt(CU_CreateHandlersW(unit, definition.c_str(), nullptr));

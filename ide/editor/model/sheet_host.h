@@ -64,6 +64,8 @@ public:
     virtual void FocusSheet(Sheet& sheet) = 0;
     /// Opens a module named by a '#Uses line; false when it cannot be opened.
     virtual bool OpenUsedModule(const wchar_t* name) = 0;
+    /// The file text of a module named by a '#Uses line that no sheet shows; empty when it cannot be read.
+    virtual WString ReadUsedModule(const wchar_t*) { return WString(); }
 
     // ---- Names and tables ----
 

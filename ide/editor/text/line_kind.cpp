@@ -232,6 +232,8 @@ LineKind ClassifyLine(const wchar_t* text)
 
     if (HasTypedName(typeScan)) kind |= kTyped;
     if (madePublic && kind == 0) return kPublicDeclaration;
+    // "Private x" and "Private z$" declare as "Private x As Long" does.
+    if (prefix == Prefix::kPrivate && kind == 0 && !IsBlankOrCommentLine(cursor)) return kTyped;
     return kind;
 }
 

@@ -141,7 +141,10 @@ LRESULT TextArea::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KILLFOCUS: OnKillFocus(reinterpret_cast<HWND>(wParam)); return 0;
     case WM_SETTEXT:
         HidePopups();
-        if (view_) view_->SetText(WindowRef(hwnd_).TextFromMessage(reinterpret_cast<const void*>(lParam)).Get());
+        if (view_) {
+            view_->SetText(WindowRef(hwnd_).TextFromMessage(reinterpret_cast<const void*>(lParam)).Get());
+            view_->PrepareModuleNames();
+        }
         return 1;
     case WM_GETTEXT: {
         if (!wParam || !lParam || !view_) return 0;

@@ -350,7 +350,21 @@ void TextArea::OfferCompletionAfter(wchar_t character)
         return;
     }
     if (paramWindow_ && paramAssignment_ && character != L' ') HideParamInfo();
-    if (character == L')') HideParamInfo();
+    if (character == L')') {
+        // The ')' that closes the statement's call ends it: looking again would find that call and show its tip
+        // again. Inside an outer call, looking again shows the outer call's tip; a '(' that belongs to the first
+        // argument of a call without parentheses ends no call.
+        bool closesCall = false;
+        if (view_) {
+            int caret = 0;
+            const WString line = CaretLogicalLine(caret);
+            const int open = caret > 0 ? line.FindOpenParen(caret - 1) : -1;
+            closesCall = open >= 0 && line.ParenDepthAt(caret) == 0 &&
+                         (!paramWindow_ || open < paramArgStart_ - view_->LogicalLineStartOffset(view_->CaretLine()));
+        }
+        HideParamInfo();
+        if (closesCall) return;
+    }
     if (!wcschr(L". \t(,=#)", character)) return;
     if (character != L'.' && CheckParamInfo(false)) {
         PostCommand(CommandIdValue(CommandId::ParameterInfo));

@@ -11,6 +11,7 @@
 #define IDE_STR_NO_ERROR_INFO 566
 #define IDE_STR_ERROR_CODE 567
 #define IDE_STR_ACTIVEX_ERROR_CODE 568
+#define IDE_STR_LINE_CUT 578 // ends an output line cut to fit the Immediate pane
 #define IDE_STR_BREAK_NOT_SET 579
 #define IDE_STR_NOT_FOUND 581
 #define IDE_STR_PROCEDURE_UNDEFINED 597

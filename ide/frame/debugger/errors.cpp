@@ -6,6 +6,7 @@
 #include "base/bstr.h"
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/text/line_kind.h"
+#include "ide/editor/text/line_scanner.h"
 #include "ide/frame/callback/host_events.h"
 #include "ide/frame/debugger/channel.h"
 #include "ide/frame/debugger/debugger_strings.h"
@@ -17,6 +18,7 @@
 
 #include <korvane/automation.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -419,29 +421,35 @@ WString IsEventHandlerName(EditorFrame& frame, WString& name)
 
 namespace {
 
-/// The name a procedure header declares, or empty for any other line.
-std::wstring ProcedureName(const std::wstring& line)
-{
-    const LineKind kind = ClassifyLine(line.c_str());
-    if ((kind & 0x880) != 0x880) return {};
-    static const wchar_t* const kSkipped[] = {L"Public",   L"Private", L"Friend", L"Static", L"Sub",       L"Function",
-                                              L"Property", L"Get",     L"Let",    L"Set",    L"Overrides", L"Shared"};
-    size_t at = 0;
-    for (;;) {
-        while (at < line.size() && (line[at] == L' ' || line[at] == L'\t')) ++at;
-        const size_t end = line.find_first_of(L" \t(", at);
-        const std::wstring word = line.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
-        bool skip = false;
-        for (const wchar_t* keyword : kSkipped) skip = skip || lstrcmpiW(word.c_str(), keyword) == 0;
-        if (!skip || end == std::wstring::npos) return word;
-        at = end;
-    }
-}
+/// A procedure header of the code pane: its logical line and the name the procedure list shows for it.
+struct ProcedureHeader {
+    int firstLine = 0;
+    int lastLine = 0;
+    std::wstring name; // with the list's suffix, " [PropertyGet]" or " [Declare]"
+    bool declare = false;
+};
 
-bool EndsWith(const std::wstring& text, const wchar_t* tail)
+std::vector<ProcedureHeader> ProcedureHeaders(EditorFrame& frame)
 {
-    const size_t length = wcslen(tail);
-    return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
+    std::vector<ProcedureHeader> headers;
+    Sheet* sheet = frame.sheets.current;
+    EditView* view = sheet ? sheet->View() : nullptr;
+    if (!view) return headers;
+    const bool net = sheet->GetLanguage() == kDotNetLanguage;
+    for (int line = 1; line <= view->LineCount(); ++line) {
+        int first = 0, last = 0;
+        view->LogicalLineRange(line, &first, &last);
+        const WString text = view->LogicalLineText(first);
+        line = std::max(line, last);
+        constexpr LineKind kHeader = line_kind::kOpensBlock | line_kind::kProcedureLevel;
+        if ((ClassifyLine(text.Text()) & kHeader) != kHeader) continue;
+        LineScanner scanner(text.Text(), text.Length(), ScanMode::kBlanks);
+        bool isPublic = false, isDeclare = false;
+        ProcedureKind kind = ProcedureKind::kNone;
+        const WString name = scanner.ReadProcedureHeader(net, &isPublic, &kind, &isDeclare);
+        if (!name.IsEmpty()) headers.push_back({first, std::max(first, last), name.Text(), isDeclare});
+    }
+    return headers;
 }
 
 } // namespace
@@ -465,26 +473,27 @@ void GoToOrCreateProcedure(EditorFrame& frame, const wchar_t* object, const wcha
         if (end == std::wstring::npos) break;
         from = end + 2;
     }
-    int found = 0, insertAt = 0;
-    for (int n = 1; n <= static_cast<int>(lines.size()); ++n) {
-        const std::wstring name = ProcedureName(lines[static_cast<size_t>(n - 1)]);
-        if (name.empty()) continue;
+    const ProcedureHeader* found = nullptr;
+    int insertAt = 0;
+    const std::vector<ProcedureHeader> headers = ProcedureHeaders(frame);
+    for (const ProcedureHeader& header : headers) {
+        const std::wstring& name = header.name;
         if (lstrcmpiW(name.c_str(), sought.c_str()) == 0 ||
             (any && hasObject &&
              CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(),
                             static_cast<int>(std::min(name.size(), prefix.size())), prefix.c_str(),
                             static_cast<int>(prefix.size())) == CSTR_EQUAL)) {
-            found = n;
+            found = &header;
             break;
         }
         if (!insertAt && lstrcmpiW(name.c_str(), (any && hasObject ? prefix : sought).c_str()) > 0) {
             WString candidate(name.c_str());
-            if (!IsEventHandlerName(frame, candidate).IsEmpty()) insertAt = n;
+            if (!IsEventHandlerName(frame, candidate).IsEmpty()) insertAt = header.firstLine;
         }
     }
     if (found) {
-        const std::wstring& header = lines[static_cast<size_t>(found - 1)];
-        code.SetCaret(EndsWith(header, L" [Declare]") ? found : found + 1, 0, 2);
+        // The body starts below the whole header, however many lines it is continued over; a Declare has none.
+        code.SetCaret(found->declare ? found->firstLine : found->lastLine + 1, 0, 2);
         return;
     }
     if (code.IsReadOnly()) {

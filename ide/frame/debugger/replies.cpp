@@ -175,14 +175,15 @@ void OnGetH(EditorFrame& frame, const WString&, const WString& data)
 
 void OnLoaded(EditorFrame& frame, const WString&, const WString& data) { panes::RebuildLoadedPane(frame, data); }
 
-void OnNotifyEnd(EditorFrame& frame, const WString&, const WString&)
+/// What the end of a run clears; the start of a run clears the same, but then says "Running..." instead of "Idle.".
+void ClearRunState(EditorFrame& frame, bool showIdle)
 {
     frame.RequestUpdate(PendingUpdates::FromBits(0x700000));
     if (frame.debugger.traceFlag) {
-        EditPane(frame.Child(IDE_CHILD_IMMEDIATE)).ReplaceSel(L"TRACE OFF\r\n", true);
+        panes::AppendToImmediate(frame, L"TRACE OFF\r\n");
         frame.debugger.traceFlag = false;
     }
-    if (frame.debugger.selectedDepth != -1) {
+    if (showIdle && frame.debugger.selectedDepth != -1) {
         WString idle = frame.LoadString(IDE_STR_IDLE);
         const int lineEnd = idle.FindAnyOf(L"\r\n");
         if (lineEnd >= 0) idle.Truncate(lineEnd);
@@ -192,11 +193,13 @@ void OnNotifyEnd(EditorFrame& frame, const WString&, const WString&)
     ClearStackLines(frame);
 }
 
-void OnNotifyBegin(EditorFrame& frame, const WString& arguments, const WString& data)
+void OnNotifyEnd(EditorFrame& frame, const WString&, const WString&) { ClearRunState(frame, true); }
+
+void OnNotifyBegin(EditorFrame& frame, const WString&, const WString&)
 {
     if (frame.sheets.current) frame.sheets.current->ClearDisposable();
+    ClearRunState(frame, false);
     ForgetPause(frame);
-    OnNotifyEnd(frame, arguments, data);
 }
 
 void OnNotifyDebugClear(EditorFrame& frame, const WString&, const WString&) { panes::ClearImmediatePane(frame); }

@@ -787,6 +787,13 @@ void EditorFrame::FocusSheet(Sheet& sheet)
 
 bool EditorFrame::OpenUsedModule(const wchar_t* name) { return OpenMacroSheet(name) != nullptr; }
 
+WString EditorFrame::ReadUsedModule(const wchar_t* name)
+{
+    // A remote engine's modules come only with a sheet to show them.
+    if (IsRemote() || !name || !*name) return WString();
+    return files::ReadModuleText(*this, name);
+}
+
 WString EditorFrame::GetModuleKindText(int kind, bool localized)
 {
     if (!localized) {

@@ -80,16 +80,64 @@ void RunQueryLine(EditorFrame& frame, const std::wstring& command)
     Immediate(frame).ReplaceSel(answer.Text(), true);
 }
 
+std::wstring FitOutputLines(std::wstring_view text, int carried, int limit, std::wstring_view marker)
+{
+    // A line and its break must fit the pane, or the pane drops it whole to keep its limit.
+    const size_t room = limit > 2 ? static_cast<size_t>(limit - 2) : 0;
+    std::wstring fitted;
+    fitted.reserve(text.size());
+    size_t lineLength = carried > 0 ? static_cast<size_t>(carried) : 0;
+    for (size_t from = 0; from < text.size();) {
+        const size_t lineEnd = text.find(L"\r\n", from);
+        const size_t end = lineEnd == std::wstring_view::npos ? text.size() : lineEnd;
+        const std::wstring_view part = text.substr(from, end - from);
+        if (lineLength + part.size() <= room) {
+            fitted += part;
+            lineLength += part.size();
+        } else if (lineLength + marker.size() <= room) {
+            // Cut once; what follows on the same line has no room left.
+            fitted += part.substr(0, room - marker.size() - lineLength);
+            fitted += marker;
+            lineLength = room;
+        }
+        if (lineEnd == std::wstring_view::npos) break;
+        fitted += L"\r\n";
+        lineLength = 0;
+        from = lineEnd + 2;
+    }
+    return fitted;
+}
+
 } // namespace
 
 void DebugPrint(EditorFrame& frame, std::wstring_view text)
 {
     host_events::DebugPrint(frame, text);
     frame.SelectPane(IDE_CHILD_IMMEDIATE, false);
+    AppendToImmediate(frame, text);
+}
+
+void AppendToImmediate(EditorFrame& frame, std::wstring_view text)
+{
     std::wstring copy(text);
     for (wchar_t& c : copy)
         if (c == L'\0') c = L'\x01';
-    Immediate(frame).ReplaceSel(copy.c_str(), true);
+    // Output goes after what is there, wherever the user left the selection.
+    EditPane pane = Immediate(frame);
+    pane.MoveCaretToEnd();
+    const HWND window = pane.Window();
+    const int limit = window ? static_cast<int>(SendMessageW(window, EM_GETLIMITTEXT, 0, 0)) : 0;
+    if (limit > 0) {
+        // The caret's line, at the end, may hold the start of the line being printed.
+        const int caretLine = pane.GetCaretLine();
+        const int carried =
+            caretLine >= 1
+                ? static_cast<int>(SendMessageW(window, EM_LINELENGTH, static_cast<WPARAM>(caretLine - 1), 0))
+                : 0;
+        const WString marker = frame.LoadString(IDE_STR_LINE_CUT);
+        copy = FitOutputLines(copy, carried, limit, std::wstring_view(marker.Text(), marker.Length()));
+    }
+    pane.ReplaceSel(copy.c_str(), true);
 }
 
 void PutEvaluationResult(EditorFrame& frame, const wchar_t* text, bool quickWatch)

@@ -14,8 +14,10 @@ class EditorFrame;
 
 namespace panes {
 
-/// Debug output: offered to the host, then put in at the Immediate pane's selection, each NUL as U+0001.
+/// Debug output: offered to the host, then put at the end of the Immediate pane, each NUL as U+0001.
 void DebugPrint(EditorFrame& frame, std::wstring_view text);
+/// Puts what a run writes at the end of the Immediate pane, a line too long for it cut with a note.
+void AppendToImmediate(EditorFrame& frame, std::wstring_view text);
 /// The result of "?get" (or "?getq", with the Immediate pane brought in front first) at the Immediate selection.
 void PutEvaluationResult(EditorFrame& frame, const wchar_t* text, bool quickWatch);
 void ShowDataTip(EditorFrame& frame, const wchar_t* text);

@@ -114,7 +114,7 @@ bool HighlightStackLine(EditorFrame& frame, int paneLine)
                              L"\r\n GetDebugStackDepth(" + std::to_wstring(paneLine) + L")=" +
                              std::to_wstring(depth - index) + L"\r\n GetDebug().GetLine(" + std::to_wstring(paneLine) +
                              L")=" + stack.GetLine(paneLine).Text() + L"\r\n";
-        EditPane(frame.Child(IDE_CHILD_IMMEDIATE)).ReplaceSel(trace.c_str(), true);
+        AppendToImmediate(frame, trace);
     }
     Sheet* sheet = nullptr;
     CallerLine caller;
@@ -150,7 +150,8 @@ bool HighlightStackLine(EditorFrame& frame, int paneLine)
 
     frame.RequestUpdate(PendingUpdate::Layout |
                         (frame.debugger.remote ? PendingUpdate::RemoteCommandStates : PendingUpdate::CommandStates));
-    TellHost(frame, JM_NOTIFY_BRINGFORWARD);
+    // As for an error: the host may bring itself forward, else the editor comes to the top.
+    ActivateHost(frame, false, true);
     frame.debugger.selectedDepth = static_cast<int16_t>(wanted);
     return true;
 }

@@ -295,6 +295,7 @@ void EditorFrame::UpdateBrowseContexts()
         if (!contexts[i]) return;
     }
     if (!contexts[2]->IsLoaded()) contexts[2]->AddRootLibrary();
+    BuildModuleContext();
     contexts[0]->Load(false);
     WString prefix;
     if (Sheet* sheet = CurrentSheet()) {
@@ -686,18 +687,21 @@ WString EditorFrame::GetWithObjectText()
     Sheet* sheet = CurrentSheet();
     EditView* view = sheet ? sheet->View() : nullptr;
     if (!view) return {};
+    // A With block belongs to its procedure: the walk goes no higher than the caret's procedure begins.
+    BuildLocalNames(1);
+    if (symbols.scanLine <= 0) return {};
     WString result;
     int depth = 0;
     int first = 0, last = 0;
     view->LogicalLineRange(view->CaretLine(), &first, &last);
-    for (int line = first - 1; line >= 1; --line) {
-        WString text = view->LogicalLineText(line);
+    for (int line = first - 1; line >= symbols.scanLine; --line) {
+        int lineFirst = 0, lineLast = 0;
+        view->LogicalLineRange(line, &lineFirst, &lineLast);
+        WString text = view->LogicalLineText(lineFirst);
+        line = lineFirst;
         text.CutComment();
         text.Trim();
         if (text.IsEmpty()) continue;
-        LineScanner scanner(text.Text(), text.Length(), ScanMode::kBlanks);
-        const WString word = scanner.Word();
-        if (word.Equals(L"Sub") || word.Equals(L"Function") || word.Equals(L"Property")) break;
         if (EqualsNoCase(text.Left(8).Text(), L"End With")) {
             ++depth;
             continue;

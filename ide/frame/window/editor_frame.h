@@ -552,6 +552,7 @@ public:
     void ActivateSheet(Sheet& sheet) override;
     void FocusSheet(Sheet& sheet) override;
     bool OpenUsedModule(const wchar_t* name) override;
+    WString ReadUsedModule(const wchar_t* name) override;
     void DropEngineTables(Sheet& sheet) override;
     void RebuildDeclaredNames() override;
     void OnSheetLanguage(Sheet& sheet, int language) override;

@@ -119,10 +119,9 @@ TEST_CASE("declarations become names, default types and prototypes")
              L"18:Main\r\n",
              L"21:_Tick() As Long\r\n",
              L"23:Twice(a As Integer) As String\r\n",
+             L"2:_z As String=NewValue As String\r\n",
          })
         CHECK(Has(module, line));
-    // The classifier gives a private line without "As" no kind, so it is not read.
-    CHECK_FALSE(Has(module, L"_z"));
     CHECK_FALSE(Has(module, L"local1"));
     CHECK_FALSE(Has(module, L":s "));
     CHECK(U8(SourceTypes(sheet).back()->declEventText.Text()) == "Changed(ByVal v As Long)\r\n");

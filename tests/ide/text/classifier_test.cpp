@@ -66,8 +66,9 @@ TEST_CASE("lines get the kinds of their leading words")
         {L"x As Integer", 0x8000},
         {L"Public x", 0xA000},
         {L"Public x As Integer", 0x8000},
-        {L"Private x", 0},
-        {L"Private z$", 0},
+        {L"Private x", 0x8000},
+        {L"Private z$", 0x8000},
+        {L"Private", 0},
         // statements
         {L"If a Then", 0x0802},
         {L"If a Then ' open", 0x0802},
