@@ -207,24 +207,11 @@ std::vector<std::string> ReadTraces(const std::filesystem::path& file)
     return traces;
 }
 
-std::string LineAt(const std::string& text, size_t at)
-{
-    const size_t start = text.rfind('\n', at == 0 ? 0 : at - 1);
-    const size_t begin = start == text.npos || at == 0 ? 0 : start + 1;
-    return text.substr(begin, text.find('\n', begin) - begin);
-}
-
-/// Reports the first line where the node form's trace leaves this process's; answers whether they agree.
+/// Reports where the node form's trace leaves this process's; answers whether they agree.
 bool FormsAgree(const MacroCase& macro, const std::string& ours, const std::string& nodes)
 {
     if (ours == nodes) return true;
-    const size_t at = std::ranges::mismatch(ours, nodes).in1 - ours.begin();
-    const auto shown = [](const std::string& text, size_t from) {
-        return from >= text.size() ? std::string("nothing") : '"' + LineAt(text, from) + '"';
-    };
-    ReportFailure(macro, 0,
-                  "the forms differ: the node form gives " + shown(nodes, at) + " where the other gives " +
-                      shown(ours, at));
+    ReportFailure(macro, 0, "the forms differ: " + DescribeDifference(ours, nodes));
     return false;
 }
 

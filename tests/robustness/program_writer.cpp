@@ -34,6 +34,12 @@ struct Code {
     bool constant = false;
 };
 
+/// Statements that one call of a procedure may run at most, and the whole program.
+constexpr long kProcedureBudget = 3000;
+constexpr long kMainBudget = 40000;
+constexpr int kMostSelfCalls = 2;
+constexpr int kDeepestDepth = 3;
+
 struct Parameter {
     enum class Form { ByValue, ByReference, Array, Record };
     Form form;
@@ -46,15 +52,9 @@ struct Procedure {
     std::vector<Parameter> parameters; ///< after `depth`, which bounds the recursion
     bool isFunction = false;
     Kind result = Kind::Long;
-    bool isWalk = false; ///< the two-way recursion, whose depth may be larger
-    long cost = 0;       ///< roughly the most statements that one call runs
+    int deepest = kDeepestDepth; ///< the largest depth that callers pass, a mask: larger for the fixed recursions
+    long cost = 0;               ///< roughly the most statements that one call runs
 };
-
-/// Statements that one call of a procedure may run at most, and the whole program.
-constexpr long kProcedureBudget = 3000;
-constexpr long kMainBudget = 40000;
-constexpr int kMostSelfCalls = 2;
-constexpr int kDeepestDepth = 3;
 
 class Writer {
 public:
@@ -66,6 +66,7 @@ public:
         program.changer = Changer();
         Header();
         WriteWalk();
+        WriteClimb();
         const int count = 3 + Below(4);
         for (int index = 0; index < count; ++index) WriteProcedure(index);
         WriteMain();
@@ -392,7 +393,8 @@ private:
 
     std::string DepthArgument(const Procedure& callee)
     {
-        if (callee.isWalk) return "(" + Variable(Kind::Long).text + " And 7) + 3";
+        if (callee.deepest != kDeepestDepth)
+            return "(" + Variable(Kind::Long).text + " And " + std::to_string(callee.deepest) + ") + 3";
         return Chance(50) ? std::to_string(Below(kDeepestDepth + 1)) : "(" + Variable(Kind::Long).text + " And 3)";
     }
 
@@ -683,6 +685,7 @@ private:
         return {};
     }
 
+    /// A recursion that branches in two.
     void WriteWalk()
     {
         const std::string join = Pick<std::string>({"+", "Xor", "-"});
@@ -695,9 +698,29 @@ private:
         Line("End Function");
         Procedure walk{"Walk"};
         walk.isFunction = true;
-        walk.isWalk = true;
+        walk.deepest = 7;
         walk.cost = 2 * 233; // the calls of the deepest walk, with their statements
         procedures_.push_back(walk);
+    }
+
+    /// A recursion deeper than calls usually go, with an argument by reference that every frame changes, and may
+    /// overflow in any of them.
+    void WriteClimb()
+    {
+        Line("Function Climb(ByVal depth As Long, total As Long) As Long");
+        Line("    total = total + depth * " + Literal(Kind::Long).text);
+        Line("    If depth > 0 Then");
+        Line("        Climb = Climb(depth - 1, total) " + Pick<std::string>({"+", "Xor", "-"}) + " 1");
+        Line("    Else");
+        Line("        Climb = total");
+        Line("    End If");
+        Line("End Function");
+        Procedure climb{"Climb"};
+        climb.parameters.push_back({Parameter::Form::ByReference, Kind::Long, "total"});
+        climb.isFunction = true;
+        climb.deepest = 63;
+        climb.cost = 4 * 67;
+        procedures_.push_back(climb);
     }
 
     void WriteProcedure(int index)

@@ -7,7 +7,6 @@
 #include "tests/support/host.h"
 #include "tests/support/node_form.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -84,15 +83,6 @@ int Serve()
     return EXIT_SUCCESS;
 }
 
-std::string FirstLineWhereTheyDiffer(const std::string& one, const std::string& other)
-{
-    const size_t at = std::ranges::mismatch(one, other).in1 - one.begin();
-    if (at >= one.size()) return "nothing";
-    const size_t start = one.rfind('\n', at == 0 ? 0 : at - 1);
-    const size_t begin = start == one.npos || at == 0 ? 0 : start + 1;
-    return '"' + one.substr(begin, one.find('\n', begin) - begin) + '"';
-}
-
 class NodeFormPeer {
 public:
     bool Start()
@@ -164,8 +154,7 @@ int Compare(const Options& options)
         }
         if (ours != nodes) {
             ++differ;
-            std::printf("seed %u: the node form gives %s where the other gives %s\n", seed,
-                        FirstLineWhereTheyDiffer(nodes, ours).c_str(), FirstLineWhereTheyDiffer(ours, nodes).c_str());
+            std::printf("seed %u: %s\n", seed, DescribeDifference(ours, nodes).c_str());
         }
         erring += ours.find("\nerror ") != ours.npos || ours.starts_with("error ");
     }

@@ -1,6 +1,8 @@
 // Starting a test program again in the node form alone.
 #include "tests/support/node_form.h"
 
+#include <algorithm>
+
 namespace test {
 namespace {
 
@@ -21,6 +23,15 @@ std::wstring Quoted(const std::wstring& argument)
     }
     quoted.append(2 * backslashes, L'\\');
     return quoted + L'"';
+}
+
+/// The line of `text` that holds `at`, in quotes, or "nothing" past its end.
+std::string LineAt(const std::string& text, size_t at)
+{
+    if (at >= text.size()) return "nothing";
+    const size_t start = at == 0 ? text.npos : text.rfind('\n', at - 1);
+    const size_t begin = start == text.npos ? 0 : start + 1;
+    return '"' + text.substr(begin, text.find('\n', begin) - begin) + '"';
 }
 
 HANDLE Inheritable(HANDLE handle)
@@ -68,6 +79,12 @@ kvb::KernelHandle StartInNodeForm(const std::vector<std::wstring>& arguments, HA
     if (!ok) return {};
     CloseHandle(started.hThread);
     return kvb::KernelHandle(started.hProcess);
+}
+
+std::string DescribeDifference(const std::string& ours, const std::string& nodes)
+{
+    const size_t at = std::mismatch(ours.begin(), ours.end(), nodes.begin(), nodes.end()).first - ours.begin();
+    return "the node form gives " + LineAt(nodes, at) + " where the other gives " + LineAt(ours, at);
 }
 
 long WaitForExit(HANDLE process)

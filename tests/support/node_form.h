@@ -24,6 +24,10 @@ const char* FormLabel();
 /// and shares this process's standard error. Answers the process, or nothing when it cannot be started.
 kvb::KernelHandle StartInNodeForm(const std::vector<std::wstring>& arguments, HANDLE input, HANDLE output);
 
+/// How the node form's trace of a run leaves this process's, where they differ: "the node form gives ... where the
+/// other gives ...", each with its line at the first difference or "nothing".
+std::string DescribeDifference(const std::string& ours, const std::string& nodes);
+
 /// Waits for a process and answers its exit code, or -1 when it cannot be had.
 long WaitForExit(HANDLE process);
 
