@@ -52,6 +52,7 @@ struct Procedure {
     std::vector<Parameter> parameters; ///< after `depth`, which bounds the recursion
     bool isFunction = false;
     Kind result = Kind::Long;
+    bool numeric = false;        ///< of plain Long and Double numbers only, by value
     int deepest = kDeepestDepth; ///< the largest depth that callers pass, a mask: larger for the fixed recursions
     long cost = 0;               ///< roughly the most statements that one call runs
 };
@@ -83,8 +84,18 @@ private:
     {
         return items.begin()[Below(static_cast<int>(items.size()))];
     }
-    Kind AnyKind() { return kKinds[Below(std::size(kKinds))]; }
-    Kind NumberKind() { return kKinds[Below(std::size(kKinds) - 1)]; }
+    Kind AnyKind() { return numeric_ ? Plain({Kind::Long, Kind::Double}) : kKinds[Below(std::size(kKinds))]; }
+    Kind NumberKind() { return numeric_ ? Plain({Kind::Long, Kind::Double}) : kKinds[Below(std::size(kKinds) - 1)]; }
+
+    /// One of `kinds`, and in a procedure of plain numbers only a Long or a Double.
+    Kind Plain(std::initializer_list<Kind> kinds)
+    {
+        if (!numeric_) return Pick(kinds);
+        std::vector<Kind> plain;
+        for (const Kind kind : kinds)
+            if (kind == Kind::Long || kind == Kind::Double) plain.push_back(kind);
+        return plain.empty() ? Kind::Long : plain[Below(plain.size())];
+    }
 
     void Line(const std::string& text) { out_ += std::string(4 * indent_, ' ') + text + "\r\n"; }
 
@@ -252,11 +263,13 @@ private:
 
     Code LongExpression(int depth)
     {
-        switch (Below(12)) {
+        int form = Below(12);
+        if (numeric_ && (form == 7 || form == 8)) form = 0; // no texts
+        switch (form) {
         case 0:
         case 1:
         case 2: {
-            const Kind right = Chance(20) ? Kind::Integer : Kind::Long;
+            const Kind right = Chance(20) && !numeric_ ? Kind::Integer : Kind::Long;
             return Binary(Expression(Kind::Long, depth),
                           Pick<std::string>({"+", "-", "*", "\\", "Mod", "And", "Or", "Xor", "+", "-"}),
                           Expression(right, depth), right);
@@ -265,7 +278,7 @@ private:
         case 4: return {"(Not " + NotConstant(Kind::Long, depth).text + ")"};
         case 5: return Call("Abs", NotConstant(Kind::Long, depth));
         case 6: {
-            const Kind from = Pick({Kind::Double, Kind::Currency, Kind::Decimal, Kind::String, Kind::Integer});
+            const Kind from = Plain({Kind::Double, Kind::Currency, Kind::Decimal, Kind::String, Kind::Integer});
             return Call("CLng", NotConstant(from, depth));
         }
         case 7: return Call("Len", NotConstant(Kind::String, depth));
@@ -286,7 +299,7 @@ private:
         case 0:
         case 1:
         case 2: {
-            const Kind right = Pick({Kind::Double, Kind::Double, Kind::Long, Kind::Integer});
+            const Kind right = Plain({Kind::Double, Kind::Double, Kind::Long, Kind::Integer});
             return Binary(Expression(Kind::Double, depth), Pick<std::string>({"+", "-", "*", "/"}),
                           Expression(right, depth), right);
         }
@@ -294,7 +307,7 @@ private:
         case 4: return Call(Pick({"Int", "Fix"}), NotConstant(Kind::Double, depth));
         case 5: return {"Round(" + NotConstant(Kind::Double, depth).text + ", 2)"};
         case 6:
-            return Call("CDbl", NotConstant(Pick({Kind::Long, Kind::Currency, Kind::Decimal, Kind::String}), depth));
+            return Call("CDbl", NotConstant(Plain({Kind::Long, Kind::Currency, Kind::Decimal, Kind::String}), depth));
         default: return Binary(Expression(Kind::Double, depth), "^", {"2", true}, Kind::Double);
         }
     }
@@ -355,7 +368,7 @@ private:
             if (Chance(20)) return "(Not " + left + ")";
             return "(" + left + Pick<std::string>({" And ", " Or ", " AndAlso ", " OrElse ", " Xor "}) + right + ")";
         }
-        const Kind kind = Pick({Kind::Long, Kind::Long, Kind::Integer, Kind::Double, Kind::Currency, Kind::String});
+        const Kind kind = Plain({Kind::Long, Kind::Long, Kind::Integer, Kind::Double, Kind::Currency, Kind::String});
         return Binary(Expression(kind, depth), Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"}),
                       Expression(kind, depth), kind)
             .text;
@@ -363,6 +376,9 @@ private:
 
     // Calls
     bool Affords(const Procedure& callee) const { return cost_ + multiplier_ * callee.cost <= budget_; }
+
+    /// Procedures of plain numbers call only their like, so that their calls stay typed all the way.
+    bool Callable(const Procedure& callee) const { return Affords(callee) && (!numeric_ || callee.numeric); }
 
     std::string Argument(const Parameter& parameter)
     {
@@ -403,7 +419,7 @@ private:
     {
         std::vector<const Procedure*> candidates;
         for (const Procedure& procedure : procedures_)
-            if (procedure.isFunction && procedure.result == kind && Affords(procedure))
+            if (procedure.isFunction && procedure.result == kind && Callable(procedure))
                 candidates.push_back(&procedure);
         if (candidates.empty() || callDepth_ > 0) return {};
         ++callDepth_;
@@ -458,7 +474,7 @@ private:
     {
         std::vector<const Procedure*> candidates;
         for (const Procedure& procedure : procedures_)
-            if (Affords(procedure)) candidates.push_back(&procedure);
+            if (Callable(procedure)) candidates.push_back(&procedure);
         if (candidates.empty()) return Print();
         const Procedure& callee = *candidates[Below(candidates.size())];
         const std::string depth = DepthArgument(callee);
@@ -580,12 +596,12 @@ private:
             const Kind kind = AnyKind();
             Assign(Assignable(kind), kind);
         } else if (roll < 34) {
-            const Kind kind = Pick({Kind::Long, Kind::Long, Kind::Double, Kind::Integer, Kind::String});
+            const Kind kind = Plain({Kind::Long, Kind::Long, Kind::Double, Kind::Integer, Kind::String});
             ++elementDepth_;
             const Code element = Element(kind);
             --elementDepth_;
             Assign(element.text, kind);
-        } else if (roll < 41) {
+        } else if (roll < 41 && !numeric_) {
             AppendWithCode();
         } else if (roll < 55) {
             CallStatement();
@@ -611,34 +627,33 @@ private:
     }
 
     // Procedures
+    /// Declares the locals and gives each a value of its own. A procedure of plain numbers has no others.
     void DeclareLocals(bool withArrays)
     {
-        Line("Dim l1 As Long, l2 As Long, i1 As Integer, d1 As Double, d2 As Double, c1 As Currency");
-        Line("Dim m1 As Variant, s1 As String, s2 As String, rl As Rec");
+        static constexpr std::pair<const char*, Kind> kLocals[] = {
+            {"l1", Kind::Long},    {"l2", Kind::Long},    {"d1", Kind::Double},
+            {"d2", Kind::Double},  {"i1", Kind::Integer}, {"c1", Kind::Currency},
+            {"m1", Kind::Decimal}, {"s1", Kind::String},  {"s2", Kind::String}};
+        std::string declaration;
+        std::vector<std::pair<const char*, Kind>> declared;
+        for (const auto& [name, kind] : kLocals) {
+            if (numeric_ && kind != Kind::Long && kind != Kind::Double) continue;
+            declaration += (declaration.empty() ? "Dim " : ", ") + std::string(name) + " As " + TypeName(kind);
+            declared.emplace_back(name, kind);
+        }
+        Line(declaration);
         Line("Dim k1 As Long, k2 As Long, k3 As Long, w1 As Long, w2 As Long, w3 As Long");
+        if (!numeric_) Line("Dim rl As Rec");
         if (withArrays) Line("Dim aL(7) As Long");
         if (trapsErrors_) Line("On Error Resume Next");
-        Line("l1 = " + Literal(Kind::Long).text);
-        Line("l2 = " + Literal(Kind::Long).text);
-        Line("i1 = " + Literal(Kind::Integer).text);
-        Line("d1 = " + Literal(Kind::Double).text);
-        Line("c1 = " + Literal(Kind::Currency).text);
-        Line("m1 = " + Literal(Kind::Decimal).text);
-        Line("d2 = " + Literal(Kind::Double).text);
-        Line("s1 = " + Literal(Kind::String).text);
-        Line("s2 = " + Literal(Kind::String).text);
-        InitialiseRecord("rl");
-        for (const auto& [name, kind] : std::initializer_list<std::pair<const char*, Kind>>{{"l1", Kind::Long},
-                                                                                            {"l2", Kind::Long},
-                                                                                            {"i1", Kind::Integer},
-                                                                                            {"d1", Kind::Double},
-                                                                                            {"d2", Kind::Double},
-                                                                                            {"c1", Kind::Currency},
-                                                                                            {"m1", Kind::Decimal},
-                                                                                            {"s1", Kind::String},
-                                                                                            {"s2", Kind::String}})
+        for (const auto& [name, kind] : declared) {
+            Line(name + std::string(" = ") + Literal(kind).text);
             variables_.emplace_back(name, kind);
-        records_.push_back("rl");
+        }
+        if (!numeric_) {
+            InitialiseRecord("rl");
+            records_.push_back("rl");
+        }
         if (withArrays) longArrays_.push_back("aL");
     }
 
@@ -667,7 +682,7 @@ private:
     {
         const std::string name = "p" + std::to_string(index);
         const int roll = Below(10);
-        if (roll < 4) return {Parameter::Form::ByValue, NumberKind(), name};
+        if (roll < 4 || numeric_) return {Parameter::Form::ByValue, NumberKind(), name};
         if (roll < 7) return {Parameter::Form::ByReference, AnyKind(), name};
         if (roll < 8) return {Parameter::Form::ByValue, Kind::String, name};
         if (roll < 9) return {Parameter::Form::Array, Kind::Long, name};
@@ -698,6 +713,7 @@ private:
         Line("End Function");
         Procedure walk{"Walk"};
         walk.isFunction = true;
+        walk.numeric = true;
         walk.deepest = 7;
         walk.cost = 2 * 233; // the calls of the deepest walk, with their statements
         procedures_.push_back(walk);
@@ -728,6 +744,8 @@ private:
         Procedure procedure;
         procedure.name = "F" + std::to_string(index);
         procedure.isFunction = Chance(75);
+        // Half the procedures hold plain Long and Double numbers only, as typed code at its fastest does.
+        numeric_ = procedure.numeric = Chance(50);
         procedure.result = AnyKind();
         for (int count = Below(4), at = 1; at <= count; ++at) procedure.parameters.push_back(MakeParameter(at));
 
@@ -737,7 +755,7 @@ private:
         Line(head);
 
         BeginScope();
-        trapsErrors_ = Chance(75);
+        trapsErrors_ = Chance(numeric_ ? 30 : 75);
         budget_ = kProcedureBudget / 8; // before the recursion multiplies it
         self_ = &procedure;
         ++indent_;
@@ -757,6 +775,7 @@ private:
         --indent_;
         Line(procedure.isFunction ? "End Function" : "End Sub");
         self_ = nullptr;
+        numeric_ = false;
 
         long calls = 1;
         for (int level = 1, width = 1; level <= kDeepestDepth; ++level) calls += width *= selfCalls_;
@@ -814,6 +833,7 @@ private:
     std::vector<std::string> longArrays_, records_;
     std::vector<std::string> counters_; ///< of the loops around the statement, which only their loops change
     bool trapsErrors_ = false;
+    bool numeric_ = false; ///< plain Long and Double numbers only
     long cost_ = 0, multiplier_ = 1, budget_ = 0;
     int selfCalls_ = 0, nesting_ = 0, inFor_ = 0, elementDepth_ = 0, callDepth_ = 0, marks_ = 0;
 };
