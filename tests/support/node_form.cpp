@@ -46,7 +46,7 @@ HANDLE Inheritable(HANDLE handle)
 bool RunsNodeFormAlone()
 {
     wchar_t value[8] = {};
-    return GetEnvironmentVariableW(kNodeFormSwitch, value, 8) != 0 && value[0] != L'\0' && value != std::wstring(L"0");
+    return GetEnvironmentVariableW(kNodeFormSwitch, value, 8) == 1 && value[0] == L'1';
 }
 
 const char* FormLabel()
