@@ -1,6 +1,6 @@
 // Random typed macros: Integer, Long, Double, Currency, Decimal and String values in loops, calls, recursion, ByRef
 // arguments, arrays, records and appends, near the edges of their ranges, with the errors that follow trapped by
-// On Error Resume Next and printed where they arise.
+// On Error Resume Next and printed where they arise. Arguments leave a trail of the order in which they were evaluated.
 #include "tests/robustness/program_writer.h"
 
 #include <functional>
@@ -52,7 +52,7 @@ struct Procedure {
     std::vector<Parameter> parameters; ///< after `depth`, which bounds the recursion
     bool isFunction = false;
     Kind result = Kind::Long;
-    bool numeric = false;        ///< of plain Long and Double numbers only, by value
+    bool numeric = false;        ///< of plain Long and Double numbers only
     int deepest = kDeepestDepth; ///< the largest depth that callers pass, a mask: larger for the fixed recursions
     long cost = 0;               ///< roughly the most statements that one call runs
 };
@@ -66,6 +66,7 @@ public:
         TypedProgram program;
         program.changer = Changer();
         Header();
+        WriteMark();
         WriteWalk();
         WriteClimb();
         const int count = 3 + Below(4);
@@ -127,7 +128,7 @@ private:
         Line("End Type");
         Line("Public Target As String");
         Line("Dim gL As Long, gI As Integer, gD As Double, gC As Currency, gM As Variant, gS As String");
-        Line("Dim gV As Variant, gA(7) As Long, gB(7) As Double, gR As Rec");
+        Line("Dim gV As Variant, gA(7) As Long, gB(7) As Double, gR As Rec, gT As Long");
     }
 
     // Literals, near the edges of their types too
@@ -383,7 +384,10 @@ private:
     std::string Argument(const Parameter& parameter)
     {
         switch (parameter.form) {
-        case Parameter::Form::ByValue: return Expression(parameter.kind, 2).text;
+        case Parameter::Form::ByValue: {
+            const std::string value = Expression(parameter.kind, 2).text;
+            return parameter.kind == Kind::Long ? Marked(value) : value;
+        }
         case Parameter::Form::ByReference: {
             if (Chance(25)) {
                 ++elementDepth_;
@@ -411,7 +415,17 @@ private:
     {
         if (callee.deepest != kDeepestDepth)
             return "(" + Variable(Kind::Long).text + " And " + std::to_string(callee.deepest) + ") + 3";
-        return Chance(50) ? std::to_string(Below(kDeepestDepth + 1)) : "(" + Variable(Kind::Long).text + " And 3)";
+        return Marked(Chance(50) ? std::to_string(Below(kDeepestDepth + 1))
+                                 : "(" + Variable(Kind::Long).text + " And 3)");
+    }
+
+    /// Often passes a Long through Mark, which keeps it and folds it into `gT`: where a call has several such
+    /// arguments, `gT` shows the order in which they were evaluated.
+    std::string Marked(const std::string& value)
+    {
+        if (!Chance(40)) return value;
+        cost_ += multiplier_ * 2;
+        return "Mark(" + value + ")";
     }
 
     /// A call of a function of `kind` that the budget allows, or nothing.
@@ -682,7 +696,8 @@ private:
     {
         const std::string name = "p" + std::to_string(index);
         const int roll = Below(10);
-        if (roll < 4 || numeric_) return {Parameter::Form::ByValue, NumberKind(), name};
+        if (numeric_) return {roll < 7 ? Parameter::Form::ByValue : Parameter::Form::ByReference, NumberKind(), name};
+        if (roll < 4) return {Parameter::Form::ByValue, NumberKind(), name};
         if (roll < 7) return {Parameter::Form::ByReference, AnyKind(), name};
         if (roll < 8) return {Parameter::Form::ByValue, Kind::String, name};
         if (roll < 9) return {Parameter::Form::Array, Kind::Long, name};
@@ -698,6 +713,15 @@ private:
         case Parameter::Form::Record: return parameter.name + " As Rec";
         }
         return {};
+    }
+
+    /// Folds the order in which it is called into `gT`, which only it changes.
+    void WriteMark()
+    {
+        Line("Function Mark(ByVal n As Long) As Long");
+        Line("    gT = ((gT * 31) Xor n) And &HFFFFFF");
+        Line("    Mark = n");
+        Line("End Function");
     }
 
     /// A recursion that branches in two.
@@ -734,6 +758,7 @@ private:
         Procedure climb{"Climb"};
         climb.parameters.push_back({Parameter::Form::ByReference, Kind::Long, "total"});
         climb.isFunction = true;
+        climb.numeric = true;
         climb.deepest = 63;
         climb.cost = 4 * 67;
         procedures_.push_back(climb);
@@ -812,7 +837,7 @@ private:
         Block(6 + Below(8));
         ++indent_;
         Line("Debug.Print \"round \" & CStr(kr) & \" \" & CStr(gL) & \" \" & CStr(gI) & \" \" & CStr(gD) & \" \" & "
-             "CStr(gC) & \" \" & CStr(gM) & \" \" & gS & \" \" & Target");
+             "CStr(gC) & \" \" & CStr(gM) & \" \" & gS & \" \" & Target & \" \" & CStr(gT)");
         --indent_;
         Line("Next");
         Line("Debug.Print \"end \" & CStr(gA(0) + gA(3) + gA(7)) & \" \" & CStr(gB(1)) & \" \" & CStr(gR.n) & \" \" & "
