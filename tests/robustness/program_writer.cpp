@@ -52,7 +52,8 @@ struct Procedure {
     std::vector<Parameter> parameters; ///< after `depth`, which bounds the recursion
     bool isFunction = false;
     Kind result = Kind::Long;
-    bool numeric = false;        ///< of plain Long and Double numbers only
+    bool numeric = false; ///< of plain Long and Double numbers only, and Strings when `texts`
+    bool texts = false;
     int deepest = kDeepestDepth; ///< the largest depth that callers pass, a mask: larger for the fixed recursions
     long cost = 0;               ///< roughly the most statements that one call runs
 };
@@ -85,16 +86,19 @@ private:
     {
         return items.begin()[Below(static_cast<int>(items.size()))];
     }
-    Kind AnyKind() { return numeric_ ? Plain({Kind::Long, Kind::Double}) : kKinds[Below(std::size(kKinds))]; }
+    Kind AnyKind()
+    {
+        return numeric_ ? Plain({Kind::Long, Kind::Double, Kind::String}) : kKinds[Below(std::size(kKinds))];
+    }
     Kind NumberKind() { return numeric_ ? Plain({Kind::Long, Kind::Double}) : kKinds[Below(std::size(kKinds) - 1)]; }
 
-    /// One of `kinds`, and in a procedure of plain numbers only a Long or a Double.
+    /// One of `kinds`, and in a procedure of plain numbers only a Long or a Double, or a String where it allows them.
     Kind Plain(std::initializer_list<Kind> kinds)
     {
         if (!numeric_) return Pick(kinds);
         std::vector<Kind> plain;
         for (const Kind kind : kinds)
-            if (kind == Kind::Long || kind == Kind::Double) plain.push_back(kind);
+            if (kind == Kind::Long || kind == Kind::Double || (kind == Kind::String && texts_)) plain.push_back(kind);
         return plain.empty() ? Kind::Long : plain[Below(plain.size())];
     }
 
@@ -265,7 +269,7 @@ private:
     Code LongExpression(int depth)
     {
         int form = Below(12);
-        if (numeric_ && (form == 7 || form == 8)) form = 0; // no texts
+        if (numeric_ && !texts_ && (form == 7 || form == 8)) form = 0; // no texts
         switch (form) {
         case 0:
         case 1:
@@ -357,7 +361,9 @@ private:
             return {"Mid(" + NotConstant(Kind::String, depth).text + ", " + Variable(Kind::Long).text + ")"};
         case 6: return Call(Pick({"UCase", "LCase", "Trim"}), NotConstant(Kind::String, depth));
         case 7: return {"Right(" + NotConstant(Kind::String, depth).text + ", 2)"};
-        case 8: return {ChangerPart()};
+        case 8:
+            if (numeric_) return Call("CStr", NotConstant(NumberKind(), depth));
+            return {ChangerPart()};
         default: return {"Replace(" + NotConstant(Kind::String, depth).text + ", \"a\", \"Ab\")"};
         }
     }
@@ -379,7 +385,10 @@ private:
     bool Affords(const Procedure& callee) const { return cost_ + multiplier_ * callee.cost <= budget_; }
 
     /// Procedures of plain numbers call only their like, so that their calls stay typed all the way.
-    bool Callable(const Procedure& callee) const { return Affords(callee) && (!numeric_ || callee.numeric); }
+    bool Callable(const Procedure& callee) const
+    {
+        return Affords(callee) && (!numeric_ || (callee.numeric && (texts_ || !callee.texts)));
+    }
 
     std::string Argument(const Parameter& parameter)
     {
@@ -651,7 +660,7 @@ private:
         std::string declaration;
         std::vector<std::pair<const char*, Kind>> declared;
         for (const auto& [name, kind] : kLocals) {
-            if (numeric_ && kind != Kind::Long && kind != Kind::Double) continue;
+            if (numeric_ && kind != Kind::Long && kind != Kind::Double && (kind != Kind::String || !texts_)) continue;
             declaration += (declaration.empty() ? "Dim " : ", ") + std::string(name) + " As " + TypeName(kind);
             declared.emplace_back(name, kind);
         }
@@ -696,7 +705,7 @@ private:
     {
         const std::string name = "p" + std::to_string(index);
         const int roll = Below(10);
-        if (numeric_) return {roll < 7 ? Parameter::Form::ByValue : Parameter::Form::ByReference, NumberKind(), name};
+        if (numeric_) return {roll < 7 ? Parameter::Form::ByValue : Parameter::Form::ByReference, AnyKind(), name};
         if (roll < 4) return {Parameter::Form::ByValue, NumberKind(), name};
         if (roll < 7) return {Parameter::Form::ByReference, AnyKind(), name};
         if (roll < 8) return {Parameter::Form::ByValue, Kind::String, name};
@@ -771,6 +780,8 @@ private:
         procedure.isFunction = Chance(75);
         // Half the procedures hold plain Long and Double numbers only, as typed code at its fastest does.
         numeric_ = procedure.numeric = Chance(50);
+        // Some of them hold Strings too, which typed code keeps in slots of their own.
+        texts_ = procedure.texts = numeric_ && Chance(40);
         procedure.result = AnyKind();
         for (int count = Below(4), at = 1; at <= count; ++at) procedure.parameters.push_back(MakeParameter(at));
 
@@ -800,7 +811,7 @@ private:
         --indent_;
         Line(procedure.isFunction ? "End Function" : "End Sub");
         self_ = nullptr;
-        numeric_ = false;
+        numeric_ = texts_ = false;
 
         long calls = 1;
         for (int level = 1, width = 1; level <= kDeepestDepth; ++level) calls += width *= selfCalls_;
@@ -859,6 +870,7 @@ private:
     std::vector<std::string> counters_; ///< of the loops around the statement, which only their loops change
     bool trapsErrors_ = false;
     bool numeric_ = false; ///< plain Long and Double numbers only
+    bool texts_ = false;   ///< and Strings
     long cost_ = 0, multiplier_ = 1, budget_ = 0;
     int selfCalls_ = 0, nesting_ = 0, inFor_ = 0, elementDepth_ = 0, callDepth_ = 0, marks_ = 0;
 };
