@@ -15,6 +15,9 @@ namespace {
 
 constexpr DWORD kProgramTimeLimit = 20'000;
 
+/// Ends the trace of a program that the time limit stopped, which is at fault whichever form runs it.
+constexpr std::string_view kDidNotEnd = "did not end\n";
+
 /// What a program printed and raised, a line each.
 std::string RunProgram(uint32_t seed, bool& compiled)
 {
@@ -37,7 +40,7 @@ std::string RunProgram(uint32_t seed, bool& compiled)
         trace += "error " + std::to_string(error.number) + " at " + error.module + ':' + std::to_string(error.line) +
                  ": " + error.description + " in: " + error.lineText + '\n';
     }
-    if (!ended) trace += "did not end\n";
+    if (!ended) trace += kDidNotEnd;
     return trace;
 }
 
@@ -151,6 +154,11 @@ int Compare(const Options& options)
             ++faulty;
             std::printf("seed %u: the program does not compile: %s\n", seed,
                         ours.substr(ours.rfind("error", ours.size())).c_str());
+        } else if (ours.ends_with(kDidNotEnd)) {
+            // Its loops and recursions are bounded: the engine hangs, or the program outgrew its budget.
+            ++faulty;
+            std::printf("seed %u: the program did not end within %u s\n", seed,
+                        static_cast<unsigned>(kProgramTimeLimit / 1000));
         }
         if (ours != nodes) {
             ++differ;
@@ -159,8 +167,8 @@ int Compare(const Options& options)
         erring += ours.find("\nerror ") != ours.npos || ours.starts_with("error ");
     }
     const bool finished = peer.Finish();
-    std::printf("typed programs: %u from seed %u, %d where the forms differ, %d that do not compile, %u ended by an "
-                "error\n",
+    std::printf("typed programs: %u from seed %u, %d where the forms differ, %d that do not compile or end, %u ended "
+                "by an error\n",
                 count, options.from, differ, faulty, erring);
     if (differ || faulty) std::printf("typed_programs --write SEED writes one into the current folder\n");
     return finished && differ == 0 && faulty == 0 && count > 0 ? EXIT_SUCCESS : EXIT_FAILURE;
