@@ -1,6 +1,7 @@
 // Random typed macros: Integer, Long, Double, Currency, Decimal and String values in loops, calls, recursion, ByRef
 // arguments, arrays, records and appends, near the edges of their ranges, with the errors that follow trapped by
-// On Error Resume Next and printed where they arise. Arguments leave a trail of the order in which they were evaluated.
+// On Error Resume Next and printed where they arise. Arguments and operands leave a trail of the order in which they
+// were evaluated.
 #include "tests/robustness/program_writer.h"
 
 #include <functional>
@@ -239,6 +240,7 @@ private:
             const Code call = CallIn(kind);
             if (!call.text.empty()) return call;
         }
+        if (kind == Kind::Long && Chance(5)) return {Marked(Expression(Kind::Long, depth).text, 100)};
         switch (kind) {
         case Kind::Integer: return IntegerExpression(depth);
         case Kind::Long: return LongExpression(depth);
@@ -428,11 +430,11 @@ private:
                                  : "(" + Variable(Kind::Long).text + " And 3)");
     }
 
-    /// Often passes a Long through Mark, which keeps it and folds it into `gT`: where a call has several such
-    /// arguments, `gT` shows the order in which they were evaluated.
-    std::string Marked(const std::string& value)
+    /// Often passes a Long through Mark, which keeps it and folds it into `gT`: where a call or an operator has several
+    /// such operands, `gT` shows the order in which they were evaluated.
+    std::string Marked(const std::string& value, int percent = 40)
     {
-        if (!Chance(40)) return value;
+        if (!Chance(percent)) return value;
         cost_ += multiplier_ * 2;
         return "Mark(" + value + ")";
     }
