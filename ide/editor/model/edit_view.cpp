@@ -312,11 +312,29 @@ std::vector<LinePart> SplitAtBreaks(const wchar_t* text, int length)
     return parts;
 }
 
+/// A CR without its LF or an LF without its CR, which would stay inside a line and come back as another line break
+/// once the text is saved and read again.
+bool HasLoneBreak(const wchar_t* text)
+{
+    for (const wchar_t* p = text; *p; ++p) {
+        if (*p == L'\r' && p[1] != L'\n') return true;
+        if (*p == L'\n' && (p == text || p[-1] != L'\r')) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void EditView::ReplaceSelection(const wchar_t* text, bool newStep, bool join, int scrollMode)
 {
     if (!lines_) return;
+    // Every break that enters the text is CR LF, whoever brings it: a host's lone LF or CR becomes one, as in a paste.
+    WString normalized;
+    if (text && HasLoneBreak(text)) {
+        normalized.Assign(text);
+        normalized.NormalizeLineBreaks();
+        text = normalized.Text();
+    }
     BeginUpdate();
     SelRange range = GetSelectionRange();
     if (range.lastLine > lineCount_ && range.firstLine <= lineCount_) {
