@@ -120,6 +120,12 @@ void CALLBACK ActWhileAsked(HWND, UINT, UINT_PTR timer, DWORD)
     PostMessageW(box, WM_COMMAND, IDNO, 0);
 }
 
+void CALLBACK CloseBoxLater(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    if (HWND box = OpenBox()) PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
 } // namespace
 
 TEST_CASE("The code pane's text messages answer the length and write nothing for a size that is no count")
@@ -357,4 +363,20 @@ TEST_CASE("Closing a sheet is refused while its save question is open, and the q
     CHECK(editor.S(JMM_SHEETCOUNT) == 1);
     CHECK(editor.S(JMM_CURRENTSHEET) == 1);
     CHECK(editor.S(EM_GETMODIFY) == 0);
+}
+
+// For a look at the message: it stays on the screen for a few seconds (run with --no-skip and take a screenshot).
+TEST_CASE("the refusal of a file with NUL bytes stays on screen for a picture" * doctest::skip())
+{
+    Editor editor(JM_STYLE_FILECOMMANDS);
+    REQUIRE(editor.window);
+    ShowWindow(editor.window, SW_SHOW);
+    ScratchFolder folder(L"kvb_host_picture");
+    const std::wstring path = folder / L"Binary.kvb";
+    WriteBytes(path, std::string("Sub Main\r\n\0\x01\x02End Sub\r\n", 20));
+    editor.S(JMM_ADDRECENTFILE, 0, path.c_str());
+    OA_IgnoreDialogsSet(FALSE);
+    SetTimer(nullptr, 0, 5000, CloseBoxLater);
+    editor.S(JMM_RUNCOMMAND, 0, 311); // the first recent file
+    OA_IgnoreDialogsSet(TRUE);
 }

@@ -371,13 +371,27 @@ TEST_CASE("items deleted, cut or pasted over in the middle of a drag are never t
 
     HWND editor = nullptr, surface = nullptr;
     int closesWhileAsked = 0, questionsOpen = 0;
-    auto withControl = [](WORD key) {
-        INPUT inputs[4] = {};
-        for (INPUT& input : inputs) input.type = INPUT_KEYBOARD;
-        inputs[0].ki.wVk = inputs[3].ki.wVk = VK_CONTROL;
-        inputs[1].ki.wVk = inputs[2].ki.wVk = key;
-        inputs[2].ki.dwFlags = inputs[3].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(4, inputs, sizeof(INPUT));
+    // Steps that press a key (with Ctrl for a letter) or click at a point of the dialog, in its units.
+    auto press = [](WORD key) {
+        return [key] {
+            const bool control = key >= 'A' && key <= 'Z';
+            INPUT inputs[4] = {};
+            for (INPUT& input : inputs) input.type = INPUT_KEYBOARD;
+            inputs[0].ki.wVk = inputs[3].ki.wVk = control ? VK_CONTROL : VK_SHIFT;
+            inputs[1].ki.wVk = inputs[2].ki.wVk = key;
+            inputs[2].ki.dwFlags = inputs[3].ki.dwFlags = KEYEVENTF_KEYUP;
+            if (control)
+                SendInput(4, inputs, sizeof(INPUT));
+            else
+                SendInput(2, inputs + 1, sizeof(INPUT));
+            return true;
+        };
+    };
+    auto clickAt = [&](int x, int y) {
+        return [&, x, y] {
+            Click(UnitsOnScreen(editor, surface, x, y));
+            return true;
+        };
     };
     // Presses on the item at these units and starts moving it; the next step acts while the button is down.
     auto pressAndMove = [&](int x, int y) {
@@ -414,53 +428,26 @@ TEST_CASE("items deleted, cut or pasted over in the middle of a drag are never t
         },
         // The push button's line to the clipboard; the button deleted while it is dragged, and its line pasted
         // back before the drag ends: the drag must not move the new button, wherever it was made.
-        [&] {
-            Click(UnitsOnScreen(editor, surface, 150, 20));
-            return true;
-        },
-        [&] {
-            withControl('C');
-            return true;
-        },
+        clickAt(150, 20),
+        press('C'),
         pause,
         [&] { return pressAndMove(150, 20); },
-        [&] {
-            Key(VK_DELETE);
-            return true;
-        },
-        [&] {
-            withControl('V');
-            return true;
-        },
+        press(VK_DELETE),
+        press('V'),
         [&] { return moveAndRelease(150, 20); },
         // The whole dialog to the clipboard, pasted over the OK button while that is dragged.
-        [&] {
-            Click(UnitsOnScreen(editor, surface, 300, 150));
-            return true;
-        },
-        [&] {
-            withControl('C');
-            return true;
-        },
+        clickAt(300, 150),
+        press('C'),
         pause,
         [&] { return pressAndMove(50, 20); },
-        [&] {
-            withControl('V');
-            return true;
-        },
+        press('V'),
         [&] { return moveAndRelease(50, 20); },
         // The pasted OK button, cut while it is dragged.
         pause,
         [&] { return pressAndMove(50, 20); },
-        [&] {
-            withControl('X');
-            return true;
-        },
+        press('X'),
         [&] { return moveAndRelease(50, 20); },
-        [&] {
-            Key(VK_ESCAPE);
-            return true;
-        },
+        press(VK_ESCAPE),
         // A second Close while "Save UserDialog changes?" is open is not acted on; then Yes saves once.
         [&] {
             HWND question = FindWindowW(L"#32770", nullptr);
