@@ -123,7 +123,12 @@ void CALLBACK ActWhileAsked(HWND, UINT, UINT_PTR timer, DWORD)
 void CALLBACK CloseBoxLater(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
-    if (HWND box = OpenBox()) PostMessageW(box, WM_COMMAND, IDOK, 0);
+    if (HWND box = OpenBox()) {
+        wchar_t text[256] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 256);
+        MESSAGE(Narrow(text));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
 }
 
 } // namespace
