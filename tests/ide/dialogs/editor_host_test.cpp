@@ -370,7 +370,7 @@ TEST_CASE("items deleted, cut or pasted over in the middle of a drag are never t
     SendMessageW(window, JMM_SELSTARTPUT, 0, 12); // on the Begin Dialog line
 
     HWND editor = nullptr, surface = nullptr;
-    int closesWhileAsked = 0, questionsOpen = 0;
+    int closesWhileAsked = 0, questionsOpen = 0, laterQuestions = 0;
     // Steps that press a key (with Ctrl for a letter) or click at a point of the dialog, in its units.
     auto press = [](WORD key) {
         return [key] {
@@ -463,6 +463,16 @@ TEST_CASE("items deleted, cut or pasted over in the middle of a drag are never t
             PostMessageW(question, WM_COMMAND, IDYES, 0);
             return true;
         },
+        // Any question still open (a second Close would have asked again) is answered No, until the editor is gone.
+        [&] {
+            if (CountQuestions(editor) > 0) {
+                ++laterQuestions;
+                if (HWND question = FindWindowW(L"#32770", nullptr); question && question != editor)
+                    PostMessageW(question, WM_COMMAND, IDNO, 0);
+                return false;
+            }
+            return !IsWindow(editor);
+        },
     };
     script.rescue = [&] {
         HWND box = FindWindowW(L"#32770", nullptr);
@@ -476,6 +486,7 @@ TEST_CASE("items deleted, cut or pasted over in the middle of a drag are never t
     CAPTURE(script.next);
     CHECK(closesWhileAsked == 1);
     CHECK(questionsOpen == 1);
+    CHECK(laterQuestions == 0);
     CHECK_FALSE(IsWindow(editor));
     const std::string text = Narrow(EditorText(window));
     CHECK(text == "Sub Main\r\n"
