@@ -153,6 +153,8 @@ enum {
     JMM_LOADMACRO = WM_USER + 321,
     JMM_UNLOADMACRO = WM_USER + 322,
     JMM_SHEETCOUNT = WM_USER + 323,
+    /* The preset sheet serves the next request about a sheet; a text's length query (null buffer) leaves it for the
+     * fetch that follows. */
     JMM_SHEETPRESET = WM_USER + 324,
     JMM_CURRENTSHEET = WM_USER + 325,
     JMM_CURRENTSHEETPUT = WM_USER + 326,
@@ -168,6 +170,9 @@ enum {
     JMM_CLOSE = WM_USER + 336,
     JMM_NOCODEUNIT = WM_USER + 337,
     JMM_SHOWERROR = WM_USER + 338,
+    /* wParam is a host command code (JMM_COMMANDTEXTBYID: a command id), not a size: lParam must be a buffer of at
+     * least 256 units, which gets at most 255 units of the command's status text (or tooltip) and a zero, and nothing
+     * after them. A null lParam answers the text's length. */
     JMM_COMMANDTEXT = WM_USER + 339,
     JMM_COMMANDTIP = WM_USER + 340,
     JMM_COMMANDCHECKED = WM_USER + 341,
@@ -222,7 +227,7 @@ enum {
     JMM_TRANSLATEKEY = WM_USER + 401,
     JMM_KEYLEVELPUT = WM_USER + 402,
     JMM_OAVERSION = WM_USER + 403,
-    JMM_COMMANDTEXTBYID = WM_USER + 404,
+    JMM_COMMANDTEXTBYID = WM_USER + 404, /* as JMM_COMMANDTEXT: a buffer of 256 units */
     JMM_LOADMENU = WM_USER + 405,
     JMM_LOADACCELERATORS = WM_USER + 406,
     JMM_PREPARESUBMENU = WM_USER + 407,

@@ -28,12 +28,36 @@ std::optional<std::string> ReadWholeFile(const wchar_t* path)
     return bytes;
 }
 
-/// By its byte order mark; ANSI without one.
+enum class ByteOrder { None, Little, Big };
+
+/// UTF-16 saved without a byte-order mark: an even number of bytes, no zero unit, and the zero bytes, of which there
+/// are many (every character below 256 has one), all on the same side of their unit. ANSI or UTF-8 text has none.
+ByteOrder UnmarkedUtf16Order(std::string_view bytes)
+{
+    if (bytes.size() < 2 || bytes.size() % 2 != 0) return ByteOrder::None;
+    size_t lowZeros = 0, highZeros = 0;
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        const bool lowZero = bytes[i] == 0, highZero = bytes[i + 1] == 0;
+        if (lowZero && highZero) return ByteOrder::None;
+        lowZeros += lowZero;
+        highZeros += highZero;
+    }
+    const size_t units = bytes.size() / 2;
+    if (lowZeros == 0 && highZeros * 4 >= units) return ByteOrder::Little;
+    if (highZeros == 0 && lowZeros * 4 >= units) return ByteOrder::Big;
+    return ByteOrder::None;
+}
+
+/// By its byte order mark, or as UTF-16 when it plainly is that without one; ANSI otherwise.
 OwnedWString DecodeSource(std::string_view bytes)
 {
-    const bool bigEndian = bytes.starts_with("\xFE\xFF");
-    if (bigEndian || bytes.starts_with("\xFF\xFE")) {
-        OwnedWString text(BytesAsText(bytes.substr(sizeof(wchar_t))));
+    const ByteOrder marked = bytes.starts_with("\xFE\xFF")   ? ByteOrder::Big
+                             : bytes.starts_with("\xFF\xFE") ? ByteOrder::Little
+                                                             : ByteOrder::None;
+    const ByteOrder order = marked != ByteOrder::None ? marked : UnmarkedUtf16Order(bytes);
+    if (order != ByteOrder::None) {
+        const bool bigEndian = order == ByteOrder::Big;
+        OwnedWString text(BytesAsText(bytes.substr(marked != ByteOrder::None ? sizeof(wchar_t) : 0)));
         if (bigEndian) {
             for (wchar_t& unit : text) unit = __builtin_bswap16(unit);
         }

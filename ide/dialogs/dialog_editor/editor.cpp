@@ -5,7 +5,11 @@ namespace kvb::ide::dialogs {
 
 DialogEditor::DialogEditor() : dialog_(std::make_unique<Dialog>()) { dialog_->Attach(this, false); }
 
-DialogEditor::~DialogEditor() { RemoveAllItems(); }
+DialogEditor::~DialogEditor()
+{
+    RemoveAllItems();
+    FreeRemoved();
+}
 
 int DialogEditor::IndexOf(const Grab* item) const
 {
@@ -26,6 +30,8 @@ Grab& DialogEditor::InsertItem(Grab* item, int index, bool isNew)
 void DialogEditor::RemoveItem(int index)
 {
     if (index < 0 || index >= ItemCount()) return;
+    items_[index]->Leave();
+    removed_.push_back(std::move(items_[index]));
     items_.erase(items_.begin() + index);
     if (selection_ == index)
         selection_ = -1;
@@ -37,7 +43,11 @@ void DialogEditor::RemoveItem(int index)
 void DialogEditor::RemoveAllItems()
 {
     // Last first, so that what an item looks up among the others while it goes is still there.
-    while (!items_.empty()) items_.pop_back();
+    while (!items_.empty()) {
+        items_.back()->Leave();
+        removed_.push_back(std::move(items_.back()));
+        items_.pop_back();
+    }
     selection_ = -1;
 }
 

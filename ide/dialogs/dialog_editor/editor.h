@@ -33,9 +33,14 @@ public:
     int IndexOf(const Grab* item) const;
     /// Takes the item, attaches it and puts it at `index` (-1: at the end).
     Grab& InsertItem(Grab* item, int index, bool isNew);
-    /// Destroys the item; the selection goes to the dialog when it was the item.
+    /// Takes the item out; the selection goes to the dialog when it was the item. A removed item leaves the editor
+    /// at once but is freed only by FreeRemoved, so that a window or a drag that still names it finds it whole.
     void RemoveItem(int index);
     void RemoveAllItems();
+    void FreeRemoved() { removed_.clear(); }
+    bool HasRemoved() const { return !removed_.empty(); }
+    /// The dialog or one of the items: not removed.
+    bool Holds(const Grab* item) const { return item && (item == dialog_.get() || IndexOf(item) >= 0); }
     /// Moves an item to a new index among the items.
     void MoveItem(int from, int to);
 
@@ -70,8 +75,9 @@ public:
     bool loadPending = false;
 
     // ---- windows, when the editor is shown ----
-    /// The item property dialog while it is open.
+    /// The item property dialog while it is open, and the item it shows.
     HWND propertyDialog = nullptr;
+    Grab* propertyItem = nullptr;
     /// A character typed on the dialog that the property dialog takes as the start of a new caption.
     wchar_t pendingChar = 0;
     /// The font of the property dialog's text fields; none keeps the template's.
@@ -82,6 +88,7 @@ public:
 private:
     std::unique_ptr<Dialog> dialog_;
     std::vector<std::unique_ptr<Grab>> items_;
+    std::vector<std::unique_ptr<Grab>> removed_;
     int selection_ = -1;
     bool modified_ = false;
 };

@@ -130,6 +130,7 @@ DialogEditorWindow::~DialogEditorWindow()
     editor_.onChanged = nullptr;
     // The items go before the classes their windows belong to.
     editor_.RemoveAllItems();
+    editor_.FreeRemoved();
     if (entered_) LeaveDialogEditor();
 }
 
@@ -388,6 +389,15 @@ void DialogEditorWindow::PlaceSurface()
 void DialogEditorWindow::Sync()
 {
     if (!surface_) return;
+    // What the windows are sent meanwhile comes back to the editor as messages inside this one: none of them may
+    // count as the outermost and free removed items while the windows are half caught up.
+    ++depth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{depth_};
+    // A drag whose item was deleted, cut or pasted over ends here, before anything could move that item.
+    if (dragMode_ != kDragNone && !editor_.Holds(dragItem_)) AbandonDrag();
     PlaceSurface();
     std::unordered_map<const Grab*, ItemWindows> old;
     old.swap(windows_);
@@ -466,6 +476,22 @@ void DialogEditorWindow::DestroyDetached()
     std::vector<HWND> windows;
     windows.swap(detached_);
     for (HWND window : windows) DestroyWindow(window);
+}
+
+bool DialogEditorWindow::LeaveMessage()
+{
+    if (depth_ > 1) {
+        --depth_;
+        return false;
+    }
+    if (!destroyed_ && editor_.HasRemoved()) {
+        // Still counted as inside a message, so that what Sync sends does not come back here. Afterwards no grab
+        // window, drag or property dialog names a removed item.
+        Sync();
+        editor_.FreeRemoved();
+    }
+    depth_ = 0;
+    return destroyed_;
 }
 
 void DialogEditorWindow::RepaintArea(const RECT& screen, bool withFrame)
@@ -649,6 +675,7 @@ void DialogEditorWindow::ShowCursor(HCURSOR cursor)
 
 void DialogEditorWindow::OnGrabMouse(UINT message, WPARAM /*keys*/, POINT screen)
 {
+    if (dragMode_ != kDragNone && !editor_.Holds(dragItem_)) AbandonDrag();
     if (dragMode_ != kDragNone && dragItem_) {
         if (message == WM_MOUSEMOVE) {
             ShowCursor(CursorFor(dragMode_));
@@ -765,6 +792,16 @@ void DialogEditorWindow::EndDrag(Grab& item)
     if (item.IsDialog()) FitToDialog();
 }
 
+void DialogEditorWindow::AbandonDrag()
+{
+    if (frameDrawn_) DrawDragFrame();
+    frameDrawn_ = false;
+    dragMode_ = kDragNone;
+    dragItem_ = nullptr;
+    creating_ = false;
+    if (GetCapture() && IsChild(window_, GetCapture())) ReleaseCapture();
+}
+
 void DialogEditorWindow::CreateItemAt(POINT screen)
 {
     Grab* made = DialogItemFromCode(tool_);
@@ -868,6 +905,9 @@ void DialogEditorWindow::Paste()
 
 void DialogEditorWindow::RunCommand(int id)
 {
+    // While "Save UserDialog changes?" waits for its answer, what reaches the editor (a second Close among it) waits
+    // too: the answer is about the dialog as it stood when it was asked.
+    if (closing_) return;
     if ((id >= kSelectTool && id <= kPictureItem && id != kOptionGroupLine) || id == kMultiListBoxItem) {
         SetTool(id);
         return;
@@ -915,8 +955,12 @@ void DialogEditorWindow::Close(int id)
     if (id == 461 && editor_.Modified()) {
         Save();
     } else if (editor_.Modified()) {
+        closing_ = true;
         const int answer =
             Ask(Text(IDE_STR_SAVE_CHANGES, L"Save UserDialog changes?"), MB_YESNOCANCEL | MB_ICONQUESTION);
+        closing_ = false;
+        // The editor's window went while the question was open (its owner was closed): nothing is left to save into.
+        if (destroyed_) return;
         if (answer == IDCANCEL) return;
         if (answer == IDNO) {
             editor_.Select(-1);
@@ -964,12 +1008,36 @@ using namespace kvb::ide::dialogs;
 
 // ---- window procedures ----
 
+namespace {
+
+/// Holds an editor's record while one of its messages is handled; when its window was destroyed meanwhile (inside a
+/// box's or the property dialog's loop), the outermost handler frees the record on its way out.
+class MessageScope {
+public:
+    explicit MessageScope(DialogEditorWindow* editor) : editor_(editor)
+    {
+        if (editor_) editor_->EnterMessage();
+    }
+    MessageScope(const MessageScope&) = delete;
+    MessageScope& operator=(const MessageScope&) = delete;
+    ~MessageScope()
+    {
+        if (editor_ && editor_->LeaveMessage()) delete editor_;
+    }
+
+private:
+    DialogEditorWindow* editor_;
+};
+
+} // namespace
+
 LRESULT CALLBACK GrabWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return kvb::Boundary(LRESULT{0}, [&]() -> LRESULT {
         Grab* item = ItemOf(window);
         DialogEditorWindow* editor = item ? EditorOfChild(window) : nullptr;
         if (!item || !editor) return DefWindowProcW(window, message, wParam, lParam);
+        const MessageScope scope(editor);
         if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
             return SendMessageW(editor->Window(), message, wParam, lParam);
         if (IsMouseMessage(message)) {
@@ -1105,12 +1173,14 @@ INT_PTR CALLBACK DlgEditProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         }
         DialogEditorWindow* editor = DialogEditorWindow::FromWindow(dialog);
         if (!editor) return FALSE;
-        switch (message) {
-        case WM_NCDESTROY:
+        if (message == WM_NCDESTROY) {
             SetWindowLongPtrW(dialog, DWLP_USER, 0);
             RemovePropW(dialog, kEditorProperty);
-            delete editor;
+            if (editor->MarkDestroyed()) delete editor;
             return FALSE;
+        }
+        const MessageScope scope(editor);
+        switch (message) {
         case WM_SIZE: editor->Layout(); return TRUE;
         case WM_PAINT:
             if (editor->Editor().loadPending) {

@@ -98,6 +98,19 @@ public:
     /// The Begin Dialog line was too damaged to open.
     bool Refused() const { return refused_; }
 
+    /// The window procedures count the messages being handled. Items removed inside them are freed when the
+    /// outermost one is done and the windows have caught up; a window destroyed inside one of them (by a box's loop,
+    /// say) leaves its record to the outermost too.
+    void EnterMessage() { ++depth_; }
+    /// True when the record is to be freed now.
+    bool LeaveMessage();
+    /// The window is gone; true when no message is being handled and the record can be freed at once.
+    bool MarkDestroyed()
+    {
+        destroyed_ = true;
+        return depth_ == 0;
+    }
+
 private:
     struct ItemWindows {
         HWND grab = nullptr;
@@ -133,6 +146,8 @@ private:
     void DragTo(Grab& item, POINT screen);
     void EndDrag(Grab& item);
     void CreateItemAt(POINT screen);
+    /// Ends a drag without placing its item: the item was removed meanwhile.
+    void AbandonDrag();
     void Close(int id);
     void Save();
     void Copy();
@@ -172,6 +187,9 @@ private:
     RECT lastFrame_{};
     bool frameDrawn_ = false;
     bool found_ = false;
+    bool closing_ = false;
+    bool destroyed_ = false;
+    int depth_ = 0;
 };
 
 /// Opens the editor over the frame's current sheet, modally, at the block around the caret.

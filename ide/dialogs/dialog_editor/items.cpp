@@ -371,11 +371,14 @@ void Button::Initialize(bool isNew)
     if (editor_ && kind_ == 2) ++editor_->cancelCount;
 }
 
-Button::~Button()
+void Button::Leave()
 {
     if (editor_ && kind_ == 1) --editor_->okCount;
     if (editor_ && kind_ == 2) --editor_->cancelCount;
+    Grab::Leave();
 }
+
+Button::~Button() { Leave(); }
 
 // ---- Text and Picture ----
 

@@ -63,6 +63,9 @@ public:
     DialogEditor* Editor() const { return editor_; }
     /// Binds the item to an editor and runs Initialize; a new item is named and captioned after its keyword.
     void Attach(DialogEditor* editor, bool isNew);
+    /// The item leaves its editor (deleted, cut, or replaced by a pasted dialog). It is freed later, once the
+    /// message that removed it has been handled, and until then touches the editor no more.
+    virtual void Leave() { editor_ = nullptr; }
 
     // ---- what the kind is ----
     virtual int Code() const = 0;
@@ -206,7 +209,8 @@ public:
     void Initialize(bool isNew) override;
     void ShowTypeProperties(HWND dialog) override;
     void ApplyTypeProperties(HWND dialog) override;
-    /// Lowers the editor's count of its kind.
+    /// Both lower the editor's count of its kind, once.
+    void Leave() override;
     ~Button() override;
 
 private:

@@ -19,6 +19,18 @@ void Changed(DialogEditor& editor)
     if (editor.onChanged) editor.onChanged();
 }
 
+/// The values go back to the item the dialog shows, unless it was removed while the dialog was open.
+void ApplyToShownItem(HWND dialog, DialogEditor& editor)
+{
+    if (editor.Holds(editor.propertyItem)) editor.propertyItem->ApplyProperties(dialog);
+}
+
+void ShowItem(HWND dialog, DialogEditor& editor)
+{
+    editor.propertyItem = &editor.SelectedGrab();
+    editor.propertyItem->ShowProperties(dialog);
+}
+
 void FocusFirstField(HWND dialog, wchar_t typed)
 {
     HWND caption = GetDlgItem(dialog, IDC_PROP_CAPTION);
@@ -35,7 +47,7 @@ INT_PTR HandleProperty(HWND dialog, DialogEditor& editor, UINT message, WPARAM w
     switch (message) {
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
-            editor.SelectedGrab().ApplyProperties(dialog);
+            ApplyToShownItem(dialog, editor);
             // Cleared first: whatever the report does, the loop ends and no second apply follows.
             SetWindowLongPtrW(dialog, DWLP_USER, 0);
             Changed(editor);
@@ -53,9 +65,9 @@ INT_PTR HandleProperty(HWND dialog, DialogEditor& editor, UINT message, WPARAM w
             return TRUE;
         case IDC_PROP_PREVIOUS:
         case IDC_PROP_NEXT:
-            editor.SelectedGrab().ApplyProperties(dialog);
+            ApplyToShownItem(dialog, editor);
             SelectAdjacent(editor, LOWORD(wParam) == IDC_PROP_NEXT ? kTowardsEnd : kTowardsBegin);
-            editor.SelectedGrab().ShowProperties(dialog);
+            ShowItem(dialog, editor);
             PostMessageW(dialog, kFocusFirstField, 0, 0);
             Changed(editor);
             return TRUE;
@@ -111,6 +123,7 @@ void OpenPropertyDialog(DialogEditor& editor, HWND owner)
     }
     DestroyWindow(dialog);
     editor.propertyDialog = nullptr;
+    editor.propertyItem = nullptr;
     Changed(editor);
 }
 
@@ -132,7 +145,7 @@ INT_PTR CALLBACK PropDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         if (editor->interfaceFont)
             for (int id : {IDC_PROP_CAPTION, IDC_PROP_FIELD, IDC_PROP_COMMENT})
                 SendDlgItemMessageW(dialog, id, WM_SETFONT, reinterpret_cast<WPARAM>(editor->interfaceFont), 0);
-        editor->SelectedGrab().ShowProperties(dialog);
+        ShowItem(dialog, *editor);
         return TRUE;
     }
     DialogEditor* editor = EditorOf(dialog);

@@ -14,6 +14,8 @@ namespace kvb::ide {
 namespace {
 
 constexpr wchar_t kClassName[] = L"KorvaneFancyCombobox.9";
+/// One 32-bit slot of window extra bytes, as the other controls of the editor have; the control keeps nothing in it.
+constexpr int kWindowExtraBytes = 4;
 constexpr LONG kBoldItems = 1;
 constexpr DWORD kInnerStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_VSCROLL | CBS_DROPDOWNLIST |
                               CBS_OWNERDRAWFIXED | CBS_SORT | CBS_HASSTRINGS;
@@ -223,6 +225,7 @@ bool RegisterFancyCombobox(HINSTANCE instance)
 {
     WNDCLASSW wc{};
     wc.lpfnWndProc = FancyComboboxWindowProc;
+    wc.cbWndExtra = kWindowExtraBytes;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kClassName;

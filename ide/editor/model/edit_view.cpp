@@ -9,6 +9,8 @@
 #include "ide/frame/window/pending_update.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cwchar>
 #include <new>
 #include <string>
 #include <utility>
@@ -312,11 +314,29 @@ std::vector<LinePart> SplitAtBreaks(const wchar_t* text, int length)
     return parts;
 }
 
+/// A CR without its LF or an LF without its CR, which would stay inside a line and come back as another line break
+/// once the text is saved and read again.
+bool HasLoneBreak(const wchar_t* text)
+{
+    for (const wchar_t* p = text; *p; ++p) {
+        if (*p == L'\r' && p[1] != L'\n') return true;
+        if (*p == L'\n' && (p == text || p[-1] != L'\r')) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void EditView::ReplaceSelection(const wchar_t* text, bool newStep, bool join, int scrollMode)
 {
     if (!lines_) return;
+    // Every break that enters the text is CR LF, whoever brings it: a host's lone LF or CR becomes one, as in a paste.
+    WString normalized;
+    if (text && HasLoneBreak(text)) {
+        normalized.Assign(text);
+        normalized.NormalizeLineBreaks();
+        text = normalized.Text();
+    }
     BeginUpdate();
     SelRange range = GetSelectionRange();
     if (range.lastLine > lineCount_ && range.firstLine <= lineCount_) {
@@ -746,7 +766,10 @@ bool EditView::FindHelpId(int line, long* id)
             WString text = entry->ExpandedText();
             const wchar_t* chars = text.Text();
             const wchar_t* dot = wcschr(chars, L'.');
-            if (dot && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, dot + 1, 9, L"VB_HelpId", 9) == CSTR_EQUAL) {
+            constexpr int kNameLength = 9; // "VB_HelpId": only as many characters as the line still has are read
+            if (dot && wcsnlen(dot + 1, kNameLength) == kNameLength &&
+                CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, dot + 1, kNameLength, L"VB_HelpId", kNameLength) ==
+                    CSTR_EQUAL) {
                 const wchar_t* p = dot + 10;
                 SkipBlanks(p);
                 if (*p == L'=') {
@@ -755,12 +778,19 @@ bool EditView::FindHelpId(int line, long* id)
                     if (*p == L'&') {
                         if (p[1] != L'H' && p[1] != L'h') return false;
                         p += 2;
-                        long value = 0;
+                        // Only ASCII hexadecimal digits; a long run keeps its last eight, as a 32-bit value would.
+                        auto hexValue = [](wchar_t c) {
+                            return c >= L'0' && c <= L'9'   ? c - L'0'
+                                   : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                                   : c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                                            : -1;
+                        };
+                        uint32_t value = 0;
                         int digits = 0;
-                        for (; iswxdigit(*p); ++p, ++digits)
-                            value = value * 16 + (*p <= L'9' ? *p - L'0' : (*p | 0x20) - L'a' + 10);
+                        for (; hexValue(*p) >= 0; ++p, ++digits)
+                            value = value * 16 + static_cast<uint32_t>(hexValue(*p));
                         if (!digits || (*p && !IsBlankChar(*p))) return false;
-                        *id = value;
+                        *id = static_cast<long>(value);
                         return true;
                     }
                     if (*p == L'-' || (*p >= L'0' && *p <= L'9')) {

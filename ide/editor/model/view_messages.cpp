@@ -8,16 +8,19 @@
 #include "ide/editor/model/view_window.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace kvb::ide {
 
 namespace {
 
-/// Copies at most size - 1 units and a terminator; answers the units copied, or the whole length without a buffer.
+/// Copies at most size - 1 units and a terminator; answers the units copied, or the whole length without a buffer. A
+/// size that is not a positive 32-bit count (0, negative, 0x80000000) writes nothing and answers the length too.
 LRESULT CopyOut(const wchar_t* text, int length, WPARAM size, LPARAM buffer)
 {
-    if (!size || !buffer) return length;
-    int copied = std::min(length, static_cast<int>(size) - 1);
+    const int room = static_cast<int>(size);
+    if (room <= 0 || !buffer) return length;
+    int copied = std::min(length, room - 1);
     wchar_t* out = reinterpret_cast<wchar_t*>(buffer);
     std::copy(text, text + copied, out);
     out[copied] = 0;
@@ -37,6 +40,14 @@ LRESULT CopyLine(const WString& text, LPARAM buffer)
     return copied;
 }
 
+/// A 0-based line or offset of a message made 1-based; the largest value stays the largest instead of wrapping, so that
+/// it still means "past the end".
+int OneBased(LPARAM value)
+{
+    const int zeroBased = static_cast<int>(value);
+    return zeroBased == INT_MAX ? INT_MAX : zeroBased + 1;
+}
+
 } // namespace
 
 LRESULT EditView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
@@ -46,8 +57,8 @@ LRESULT EditView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
     handled = true;
     int line = static_cast<int>(wParam);
     switch (message) {
-    case vm::kSetExecutionLine: SetExecutionLine(static_cast<int>(lParam) + 1); return 0;
-    case vm::kSetStackLine: SetStackLine(static_cast<int>(lParam) + 1); return 0;
+    case vm::kSetExecutionLine: SetExecutionLine(OneBased(lParam)); return 0;
+    case vm::kSetStackLine: SetStackLine(OneBased(lParam)); return 0;
     case vm::kGetSelection:
     case EM_GETSEL: {
         int anchor = 0, caret = 0;
@@ -57,9 +68,7 @@ LRESULT EditView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
         return MAKELONG(anchor, caret);
     }
     case vm::kHasSelection: return HasSelection();
-    case vm::kSetCaret:
-        SetCaret(static_cast<int>(lParam) + 1, static_cast<short>(LOWORD(wParam)), HIWORD(wParam));
-        return 0;
+    case vm::kSetCaret: SetCaret(OneBased(lParam), static_cast<short>(LOWORD(wParam)), HIWORD(wParam)); return 0;
     case vm::kGetSelectedLines: {
         SelRange range = GetSelectionRange();
         int last = range.lastLine;
@@ -69,9 +78,9 @@ LRESULT EditView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
     }
     case vm::kSetSelection:
     case EM_SETSEL: SetSelectionOffsets(static_cast<int>(wParam), static_cast<int>(lParam), kNoScroll); return 0;
-    case vm::kSelectLines: SelectLines(static_cast<int>(wParam) + 1, static_cast<int>(lParam) + 1); return 0;
+    case vm::kSelectLines: SelectLines(OneBased(wParam), OneBased(lParam)); return 0;
     case vm::kGetSelectedText: {
-        if (!wParam || !lParam) return GetSelectionLength();
+        if (static_cast<int>(wParam) <= 0 || !lParam) return GetSelectionLength();
         WString text = GetSelectedText();
         return CopyOut(text.Text(), text.Length(), wParam, lParam);
     }
@@ -97,11 +106,11 @@ LRESULT EditView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
         int offset = static_cast<int>(wParam);
         if (offset == -1) return caretLine_ - 1;
         int index = 0;
-        return LineFromOffset(offset + 1, &index) - 1;
+        return LineFromOffset(OneBased(offset), &index) - 1;
     }
     case vm::kLineIndex:
     case EM_LINEINDEX: {
-        int start = LineStartOffset(line == -1 ? caretLine_ : line + 1);
+        int start = LineStartOffset(line == -1 ? caretLine_ : OneBased(line));
         return start < 0 ? -1 : start - 1;
     }
     case vm::kGetLineCount:
@@ -111,7 +120,7 @@ LRESULT EditView::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, bool
         return entry ? CopyLine(entry->GetTextPretty(true), lParam) : 0;
     }
     case EM_GETLINE: {
-        LineEntry* entry = LineAt(line == -1 ? caretLine_ : line + 1);
+        LineEntry* entry = LineAt(line == -1 ? caretLine_ : OneBased(line));
         return entry ? CopyLine(entry->GetTextPretty(true), lParam) : 0;
     }
     case vm::kReplaceSelection:

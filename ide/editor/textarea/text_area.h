@@ -24,6 +24,7 @@ struct SelRange;
 
 /// What a text area is asked to paint: the whole client area on screen, or one page of a printout.
 /// Printing fills in the first line and continuation index, and reads them back to continue on the next page.
+/// Hosts hand it over with the paint message as nine 32-bit fields, so the two flags are 32 bits wide, not bools.
 struct PaintRequest {
     HFONT font = nullptr;
     int left = 0;
@@ -32,9 +33,10 @@ struct PaintRequest {
     int bottom = 0;
     int firstLine = 1;    // in and out, printing only
     int continuation = 0; // in and out, printing only: the character index where a cut line goes on
-    bool print = false;
-    bool color = true;
+    int32_t print = 0;    // nonzero: a page for a printer, with line numbers
+    int32_t color = 1;    // zero: black text on white
 };
+static_assert(sizeof(PaintRequest) == 9 * sizeof(int32_t), "the layout hosts send");
 
 /// One data-tip range: a position (first == last) or a span of text, in lines and display columns. Line 0 is none.
 struct TipRange {

@@ -6,6 +6,7 @@
 #include "ide/editor/textarea/text_area_view.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace kvb::ide {
@@ -76,7 +77,12 @@ void TextArea::ScrollTo(int top, int left)
 
 void TextArea::ScrollBy(int lines, int columns)
 {
-    if (view_) ScrollTo(view_->TopLine() + lines, view_->LeftColumn() + columns);
+    // A host may scroll by any 32-bit count: the sums saturate and ScrollTo clamps them to the text.
+    auto add = [](int from, int by) {
+        int sum = 0;
+        return __builtin_add_overflow(from, by, &sum) ? (by > 0 ? INT_MAX : INT_MIN) : sum;
+    };
+    if (view_) ScrollTo(add(view_->TopLine(), lines), add(view_->LeftColumn(), columns));
 }
 
 void TextArea::UpdateScrollRanges(bool withPosition)

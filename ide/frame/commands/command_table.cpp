@@ -77,6 +77,8 @@ void RunFind(EditorFrame& frame, CommandId command)
 
 void OpenUses(EditorFrame& frame)
 {
+    // Opening modules may close and replace sheets: not while a box of the frame is open over them.
+    if (frame.ModalCount() > 0) return;
     frame.ClearExecutionLines();
     for (Sheet* sheet = frame.sheets.first; sheet; sheet = sheet->Next()) sheet->CommitEditedLine();
     frame.ProcessNow(PendingUpdate::KeywordTables);
@@ -121,7 +123,11 @@ void RunRow(EditorFrame& frame, int id)
     switch (static_cast<C>(id)) {
     case C::Open: return files::OpenCommand(frame);
     case C::Close:
-        if (files::QuerySaveSheet(frame, true, false, current)) files::CloseSheet(frame, current, false);
+        // A second Close while the first one's question is open is refused; and the question's answer is acted on
+        // only when the sheet is still open.
+        if (frame.ModalCount() > 0) return;
+        if (files::QuerySaveSheet(frame, true, false, current) && files::IndexOfSheet(frame, current) > 0)
+            files::CloseSheet(frame, current, false);
         return;
     case C::Save:
         if (current) files::SaveSheet(frame, *current);

@@ -211,9 +211,10 @@ void NewModuleCommand(EditorFrame& frame, int kind)
 
 // ---- Opening ----
 
-WString ReadModuleText(EditorFrame& frame, const wchar_t* name)
+WString ReadModuleText(EditorFrame& frame, const wchar_t* name, bool* holdsNul)
 {
     WString text;
+    if (holdsNul) *holdsNul = false;
     // A remote engine's module text arrives through the debugger channel.
     if (frame.debugger.remote || frame.IsReadingRemoteText()) return debugger::ReadMacroText(frame, name, false);
     if (name && IsHostModuleName(name)) {
@@ -225,6 +226,8 @@ WString ReadModuleText(EditorFrame& frame, const wchar_t* name)
     IDispatch* reader = CU_DefaultCallBack(unit);
     Bstr read = Bstr::Adopt(CB_ReadMacroW(reader, reinterpret_cast<IDispatch*>(unit), name));
     if (reader) reader->Release();
+    // The text ends at its first NUL here: a caller that would keep the text must know that there was more.
+    if (holdsNul) *holdsNul = read.View().find(L'\0') != std::wstring_view::npos;
     text.Assign(read.Text());
     return text;
 }
@@ -332,11 +335,22 @@ Sheet* OpenFile(EditorFrame& frame, const wchar_t* name, bool showErrors, Sheet*
     }
     if (!sheet) return nullptr;
 
-    WString text = ReadModuleText(frame, name);
+    bool holdsNul = false;
+    WString text = ReadModuleText(frame, name, &holdsNul);
     auto giveUp = [&] {
         if (isNew) CloseSheet(frame, sheet, false);
         return nullptr;
     };
+    if (holdsNul) {
+        // Binary content, or a text in an encoding that was not recognised: shown cut at its first NUL it would be
+        // saved back as that remnant. The file is left alone and the sheet keeps what it had.
+        if (showErrors) {
+            WString message = frame.LoadString(IDE_STR_NOT_TEXT);
+            message.Replace(L"<FILE>", name);
+            frame.ShowMessageBox(message.Text(), MB_OK | MB_ICONEXCLAMATION, nullptr);
+        }
+        return giveUp();
+    }
     if (text.IsEmpty()) {
         ShowFileMessage(frame, IDE_STR_CANNOT_OPEN, showErrors);
         return giveUp();
@@ -511,7 +525,8 @@ bool QuerySaveSheet(EditorFrame& frame, bool canCancel, bool skipHost, Sheet* sh
 
 bool CloseSheet(EditorFrame& frame, Sheet* sheet, bool keepLast)
 {
-    if (!sheet) return false;
+    // While a box or dialog of the frame is open, the code that opened it may still hold this sheet or walk the list.
+    if (!sheet || frame.ModalCount() > 0) return false;
     const bool onlySheet = !sheet->Prev() && !sheet->Next();
     if (onlySheet && keepLast) return false;
     // A module that goes, or is emptied, is taken back from the host that holds its properties, and takes its
@@ -537,7 +552,7 @@ bool CloseSheet(EditorFrame& frame, Sheet* sheet, bool keepLast)
 bool CloseSheetAt(EditorFrame& frame, int position)
 {
     Sheet* sheet = position == 0 ? frame.sheets.current : frame.SheetAt(position);
-    if (!sheet) return false;
+    if (!sheet || frame.ModalCount() > 0) return false;
     CloseSheet(frame, sheet, false);
     return true;
 }

@@ -34,7 +34,7 @@ void NewModuleCommand(EditorFrame& frame, int kind);
 
 // ---- Opening ----
 /// The module's text as the engine or the host gives it; empty when there is none.
-WString ReadModuleText(EditorFrame& frame, const wchar_t* name);
+WString ReadModuleText(EditorFrame& frame, const wchar_t* name, bool* holdsNul = nullptr);
 Sheet* OpenFile(EditorFrame& frame, const wchar_t* name, bool showErrors, Sheet* sheet);
 /// Replaces the sheet's text (null: the current sheet); `newName` gives it the name too.
 void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const wchar_t* text, Sheet* sheet);

@@ -9,6 +9,7 @@
 #define IDE_STR_NOT_SAVED 572
 #define IDE_STR_ALREADY_OPEN 573
 #define IDE_STR_LOADED_BUSY 574
+#define IDE_STR_NOT_TEXT 588       // a file that holds NUL characters, which is not opened
 #define IDE_STR_CLASS_WORD 601     // in the engine's string table
 #define IDE_STR_MODULE_WORD 602    // in the engine's string table
 #define IDE_STR_NEW_MACRO_ITEM 607 // the new-module popup's item for a macro

@@ -74,6 +74,9 @@ LRESULT CopyTextResult(const wchar_t* text, int length, WPARAM wParam, LPARAM lP
     });
     return written ? copied : 0;
 }
+/// A text result asked without a buffer: it answers the length, and the fetch with a buffer follows.
+bool IsLengthQuery(WPARAM wParam, LPARAM lParam) { return !lParam || static_cast<int>(wParam) <= 0; }
+
 LRESULT TextResult(const WString& text, WPARAM wParam, LPARAM lParam)
 {
     return CopyTextResult(text.Text(), text.Length(), wParam, lParam);
@@ -704,7 +707,7 @@ LRESULT WholeText(EditorFrame& frame, WPARAM wParam, LPARAM lParam)
 
 LRESULT FileText(EditorFrame& frame, WPARAM wParam, LPARAM lParam)
 {
-    Sheet* sheet = frame.GetTargetSheet(true);
+    Sheet* sheet = frame.GetTargetSheet(true, IsLengthQuery(wParam, lParam));
     if (!sheet) return TextResult(WString(), wParam, lParam);
     files::RefreshHeaderFromHost(frame, *sheet);
     return TextResult(sheet->ComposeFileText(), wParam, lParam);
@@ -771,7 +774,7 @@ bool RunModelessDialogLoop(HWND dialog)
 
 // ---- The frame's operations that the host messages share ----
 
-Sheet* EditorFrame::GetTargetSheet(bool fallback)
+Sheet* EditorFrame::GetTargetSheet(bool fallback, bool keepPreset)
 {
     if (!HasStyle(FrameStyle::SheetTabs | FrameStyle::Project)) {
         sheets.presetSheet = 0;
@@ -780,7 +783,7 @@ Sheet* EditorFrame::GetTargetSheet(bool fallback)
     Sheet* target = nullptr;
     if (sheets.presetSheet != 0) {
         target = SheetAt(sheets.presetSheet);
-        sheets.presetSheet = 0;
+        if (!keepPreset) sheets.presetSheet = 0;
     }
     if (!target && fallback) target = sheets.current;
     return target;
@@ -881,7 +884,7 @@ LRESULT HandleHostMessage(EditorFrame& frame, UINT message, WPARAM wParam, LPARA
     case JMM_FILTERNAMES: return TextResult(frame.texts.filterNames, wParam, lParam);
     case JMM_FILTERPATTERNS: return TextResult(frame.texts.filterPatterns, wParam, lParam);
     case JMM_MACRONAME: {
-        Sheet* sheet = frame.GetTargetSheet(true);
+        Sheet* sheet = frame.GetTargetSheet(true, IsLengthQuery(wParam, lParam));
         return TextResult(sheet ? sheet->MacroName() : WString(), wParam, lParam);
     }
     case JMM_HIDDENCODE:
@@ -1098,7 +1101,7 @@ LRESULT HandleHostMessage(EditorFrame& frame, UINT message, WPARAM wParam, LPARA
         return sheet ? static_cast<int>(sheet->GetModuleKind()) : 0;
     }
     case JMM_MODULENAME: {
-        Sheet* sheet = frame.GetTargetSheet(true);
+        Sheet* sheet = frame.GetTargetSheet(true, IsLengthQuery(wParam, lParam));
         return TextResult(sheet ? sheet->ModuleName() : WString(), wParam, lParam);
     }
     case JMM_MODULENAMEPUT: {

@@ -405,8 +405,9 @@ public:
     bool OnHostMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void SetReadOnly(bool readOnly);
     void UpdateReadOnlyState(bool readOnly);
-    /// The sheet a host message is about (see the preset sheet); null when there is none and no fallback.
-    Sheet* GetTargetSheet(bool fallback);
+    /// The sheet a host message is about (see the preset sheet); null when there is none and no fallback. The preset
+    /// serves one request; `keepPreset` leaves it for the next, as a text's length query does for its fetch.
+    Sheet* GetTargetSheet(bool fallback, bool keepPreset = false);
     bool SetDesignMode(bool designMode);
     bool IsDesignMode() const;
     /// Takes the frame's callback off the attached code unit, releases it and attaches `unit` (null: none).

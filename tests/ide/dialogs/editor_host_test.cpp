@@ -159,6 +159,23 @@ void Play(Script& script, const std::function<void()>& modal)
 
 constexpr int kCodePane = 106;
 
+BOOL CALLBACK CountQuestion(HWND window, LPARAM data)
+{
+    auto* count = reinterpret_cast<std::pair<HWND, int>*>(data);
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (window != count->first && IsWindowVisible(window) && lstrcmpW(name, L"#32770") == 0) ++count->second;
+    return TRUE;
+}
+
+/// The boxes of this thread on the screen besides the UserDialog editor itself.
+int CountQuestions(HWND editor)
+{
+    std::pair<HWND, int> count{editor, 0};
+    EnumThreadWindows(GetCurrentThreadId(), CountQuestion, reinterpret_cast<LPARAM>(&count));
+    return count.second;
+}
+
 /// Lets the editor window serve what it posted to itself.
 void Settle()
 {
@@ -552,5 +569,145 @@ TEST_CASE("in a window too small to show a line, the Font dialog still takes the
     CHECK(refusal.empty());
     const LOGFONTW after = CodeFont(window);
     CHECK(after.lfHeight == before.lfHeight);
+    DestroyWindow(window);
+}
+
+TEST_CASE("items deleted, cut or pasted over in the middle of a drag are never touched again, nor saved twice")
+{
+    const ShownDialogs shown;
+    HWND window = OpenEditorWindow(L"Sub Main\r\n"
+                                   L"\tBegin Dialog UserDialog 400,203\r\n"
+                                   L"\t\tOKButton 10,14,90,21\r\n"
+                                   L"\t\tPushButton 110,14,90,21,\"Go\",.PushButton1\r\n"
+                                   L"\tEnd Dialog\r\n"
+                                   L"End Sub\r\n");
+    REQUIRE(window);
+    SendMessageW(window, JMM_SELSTARTPUT, 0, 12); // on the Begin Dialog line
+
+    HWND editor = nullptr, surface = nullptr;
+    int closesWhileAsked = 0, questionsOpen = 0, laterQuestions = 0;
+    // Steps that press a key (with Ctrl for a letter) or click at a point of the dialog, in its units.
+    auto press = [](WORD key) {
+        return [key] {
+            const bool control = key >= 'A' && key <= 'Z';
+            INPUT inputs[4] = {};
+            for (INPUT& input : inputs) input.type = INPUT_KEYBOARD;
+            inputs[0].ki.wVk = inputs[3].ki.wVk = control ? VK_CONTROL : VK_SHIFT;
+            inputs[1].ki.wVk = inputs[2].ki.wVk = key;
+            inputs[2].ki.dwFlags = inputs[3].ki.dwFlags = KEYEVENTF_KEYUP;
+            if (control)
+                SendInput(4, inputs, sizeof(INPUT));
+            else
+                SendInput(2, inputs + 1, sizeof(INPUT));
+            return true;
+        };
+    };
+    auto clickAt = [&](int x, int y) {
+        return [&, x, y] {
+            Click(UnitsOnScreen(editor, surface, x, y));
+            return true;
+        };
+    };
+    // Presses on the item at these units and starts moving it; the next step acts while the button is down.
+    auto pressAndMove = [&](int x, int y) {
+        const POINT at = UnitsOnScreen(editor, surface, x, y);
+        Send({MouseAt(at), MouseAt(at, MOUSEEVENTF_LEFTDOWN), MouseAt({at.x + 6, at.y + 6}),
+              MouseAt({at.x + 12, at.y + 9})});
+        return true;
+    };
+    // Long enough that the next press does not count as the second half of a double click.
+    int waited = 0;
+    auto pause = [&] {
+        if (++waited < 5) return false;
+        waited = 0;
+        return true;
+    };
+    auto moveAndRelease = [&](int x, int y) {
+        const POINT at = UnitsOnScreen(editor, surface, x, y);
+        Send({MouseAt({at.x + 30, at.y + 20}), MouseAt({at.x + 40, at.y + 25}),
+              MouseAt({at.x + 40, at.y + 25}, MOUSEEVENTF_LEFTUP)});
+        return true;
+    };
+    Script script;
+    script.steps = {
+        [&] {
+            editor = FindWindowW(L"#32770", L"UserDialog Editor");
+            if (!editor) return false;
+            if (GetForegroundWindow() != editor) {
+                SetForegroundWindow(editor);
+                return false;
+            }
+            surface = FindChildOfClass(editor, L"KV_JM_DialogView.9");
+            REQUIRE(surface);
+            return IsWindowVisible(surface) != 0;
+        },
+        // The push button's line to the clipboard; the button deleted while it is dragged, and its line pasted
+        // back before the drag ends: the drag must not move the new button, wherever it was made.
+        clickAt(150, 20),
+        press('C'),
+        pause,
+        [&] { return pressAndMove(150, 20); },
+        press(VK_DELETE),
+        press('V'),
+        [&] { return moveAndRelease(150, 20); },
+        // The whole dialog to the clipboard, pasted over the OK button while that is dragged.
+        clickAt(300, 150),
+        press('C'),
+        pause,
+        [&] { return pressAndMove(50, 20); },
+        press('V'),
+        [&] { return moveAndRelease(50, 20); },
+        // The pasted OK button, cut while it is dragged.
+        pause,
+        [&] { return pressAndMove(50, 20); },
+        press('X'),
+        [&] { return moveAndRelease(50, 20); },
+        press(VK_ESCAPE),
+        // A second Close while "Save UserDialog changes?" is open is not acted on; then Yes saves once.
+        [&] {
+            HWND question = FindWindowW(L"#32770", nullptr);
+            if (!question || question == editor) return false;
+            PostMessageW(editor, WM_COMMAND, IDCANCEL, 0);
+            ++closesWhileAsked;
+            return true;
+        },
+        [&] {
+            questionsOpen = CountQuestions(editor);
+            HWND question = FindWindowW(L"#32770", nullptr);
+            if (!question || question == editor) return false;
+            PostMessageW(question, WM_COMMAND, IDYES, 0);
+            return true;
+        },
+        // Any question still open (a second Close would have asked again) is answered No, until the editor is gone.
+        [&] {
+            if (CountQuestions(editor) > 0) {
+                ++laterQuestions;
+                if (HWND question = FindWindowW(L"#32770", nullptr); question && question != editor)
+                    PostMessageW(question, WM_COMMAND, IDNO, 0);
+                return false;
+            }
+            return !IsWindow(editor);
+        },
+    };
+    script.rescue = [&] {
+        HWND box = FindWindowW(L"#32770", nullptr);
+        if (box && box != editor)
+            PostMessageW(box, WM_COMMAND, IDNO, 0);
+        else if (editor && IsWindow(editor))
+            PostMessageW(editor, WM_COMMAND, IDCANCEL, 0);
+    };
+    Play(script, [&] { SendMessageW(window, JMM_HOSTCOMMAND, JM_CMD_USERDIALOG, 1); });
+    CHECK_FALSE(script.stuck);
+    CAPTURE(script.next);
+    CHECK(closesWhileAsked == 1);
+    CHECK(questionsOpen == 1);
+    CHECK(laterQuestions == 0);
+    CHECK_FALSE(IsWindow(editor));
+    const std::string text = Narrow(EditorText(window));
+    CHECK(text == "Sub Main\r\n"
+                  "\tBegin Dialog UserDialog 400,203 ' %GRID:10,7,1,1\r\n"
+                  "\t\tPushButton 110,14,90,21,\"Go\",.PushButton1\r\n"
+                  "\tEnd Dialog\r\n"
+                  "End Sub\r\n");
     DestroyWindow(window);
 }

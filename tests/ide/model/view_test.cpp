@@ -339,6 +339,14 @@ TEST_CASE_FIXTURE(ViewFixture, "a VB_HelpId attribute in a procedure gives its h
     CHECK(topic == 42);
     // The search ends with the procedure.
     CHECK_FALSE(view.FindHelpId(7, &topic));
+
+    // A name cut short is no help id (nothing past the line is read); only ASCII digits count.
+    Load(Lines({L"Sub D()", L"Attribute D.VB_Help", L"End Sub", L"Sub E()", L"Attribute E.VB_HelpId = &H\xFF11",
+                L"End Sub", L"Sub F()", L"Attribute F.VB_HelpId = &HFFFFFFFF", L"End Sub"}));
+    CHECK_FALSE(view.FindHelpId(1, &topic));
+    CHECK_FALSE(view.FindHelpId(4, &topic));
+    CHECK(view.FindHelpId(7, &topic));
+    CHECK(topic == -1);
 }
 
 TEST_CASE_FIXTURE(ViewFixture, "a new tab width keeps the caret after the same character")
