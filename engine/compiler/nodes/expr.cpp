@@ -3,6 +3,7 @@
 #include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/nodes/op.h"
 #include "engine/compiler/nodes/running.h"
+#include "engine/declarations/variables/var.h"
 
 namespace kvb {
 
@@ -14,6 +15,10 @@ bool ReadsOnlyValues(KV_Expr& expression, FunctionRef<bool(const KV_Var&)> mayRe
     if (const KV_Var* variable = expression.GetVar(true)) return mayRead(*variable);
     return expression.ReadsOnly(mayRead);
 }
+
+bool MayRunCodeWhenRead(TypeMask type) { return type.IsNone() || type.IsLateBound() || type.IsSpecificObjectType(); }
+
+bool IsReachableFromOtherCode(const KV_Var& variable) { return variable.GetSlotAccess() != SlotAccess::FrameValue; }
 
 Formula KV_Expr::GetFormula(KV_Parse& parser)
 {

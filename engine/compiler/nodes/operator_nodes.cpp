@@ -136,7 +136,7 @@ Formula FormulaOfList(KV_Parse& parser, std::span<const PostfixNode> list)
     return stack.back();
 }
 
-/// Whether appending to `target` cannot change the value of `part`.
+/// Whether appending to `target` cannot change the value of `part`, and reading `part` cannot change `target`.
 bool IsIndependentOf(KV_Expr& part, const KV_Var& target)
 {
     const auto mayBeAlias = [](const KV_Var& one, const KV_Var& other) {
@@ -145,6 +145,7 @@ bool IsIndependentOf(KV_Expr& part, const KV_Var& target)
     };
     return ReadsOnlyValues(part, [&](const KV_Var& variable) {
         if (&variable == &target) return false;
+        if (MayRunCodeWhenRead(variable.GetTypeMask()) && IsReachableFromOtherCode(target)) return false;
         return !variable.GetTypeMask().CanHoldText() || !(mayBeAlias(variable, target) || mayBeAlias(target, variable));
     });
 }
@@ -172,7 +173,12 @@ public:
 
     bool MayChange(const KV_Var& variable) override
     {
-        return std::ranges::any_of(list_, [&](const PostfixNode& item) { return item.node->MayChange(variable); });
+        // An operator reads an object that an operand pushes through its default member.
+        const auto mayChange = [&](const PostfixNode& item) {
+            const bool mayPushObject = item.effect == StackEffect::Push && MayRunCodeWhenRead(item.node->GetTypeMask());
+            return item.node->MayChange(variable) || (mayPushObject && IsReachableFromOtherCode(variable));
+        };
+        return std::ranges::any_of(list_, mayChange);
     }
     Formula GetFormula(KV_Parse&) override { return formula_; }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
