@@ -59,14 +59,31 @@ int64_t IntegerDigitsOf(UnitState& unit, const Variant& value, std::wstring_view
     return (magnitude < 1 ? 1 : static_cast<int64_t>(std::log10(magnitude)) + 1) + 2 * percents;
 }
 
+/// What the engine's own formatter makes of a date, which is as long as what the system's makes, give or take a few
+/// characters; nothing when it cannot tell.
+std::optional<size_t> DateTextLength(const Variant& value, std::wstring_view format)
+{
+    Variant date;
+    date.CopyFrom(value);
+    const std::optional<FormatSections> sections = ScanFormat(format);
+    if (!sections || date.vt == VT_NULL || !VariantToDateInPlace(date)) return std::nullopt;
+    const auto text = FormatDateSection(sections->sections[0], VariantToDate(date), OA_NlsGetThreadLocale());
+    return text ? std::optional(text->size()) : std::nullopt;
+}
+
 bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_view format, FormatKind kind)
 {
     if (std::ssize(format) > kLongestSystemText) return false;
     const int64_t text = value.vt == VT_BSTR ? SysStringLen(value.bstrVal) : 0;
+    if (kind == FormatKind::Date) {
+        constexpr int64_t kNamesMayDiffer = 16;
+        const std::optional<size_t> date = DateTextLength(value, format);
+        const int64_t longest = date ? int64_t(*date) + kNamesMayDiffer : 8 * std::ssize(format);
+        return std::max(text, longest) <= kLongestSystemText;
+    }
+    // A digit may get a separator.
     const int64_t digits = IntegerDigitsOf(unit, value, format);
-    // A digit may get a separator, and a date code may give a name.
-    const int64_t perCode = kind == FormatKind::Date ? 8 : 2;
-    return std::max(text, digits + digits / 3) + perCode * std::ssize(format) <= kLongestSystemText;
+    return std::max(text, digits + digits / 3) + 2 * std::ssize(format) <= kLongestSystemText;
 }
 
 /// Characters that every kind of section shows as they are.
