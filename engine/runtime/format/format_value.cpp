@@ -204,9 +204,10 @@ private:
         const StringLayout layout = ScanStringLayout(sections_.sections[0].text);
         const std::wstring_view text(value_.bstrVal, SysStringLen(value_.bstrVal));
         if (text.size() <= layout.placeholders + 1) return;
-        std::wstring rest(text.substr(layout.placeholders));
+        const std::wstring_view overflow = text.substr(layout.placeholders);
+        std::wstring rest(overflow);
         if (layout.caseMapping)
-            LCMapStringW(OA_NlsGetThreadLocale(), layout.caseMapping, rest.data(), rest.size(), rest.data(),
+            LCMapStringW(OA_NlsGetThreadLocale(), layout.caseMapping, overflow.data(), overflow.size(), rest.data(),
                          rest.size());
         std::wstring shortText(text.substr(0, layout.placeholders));
         shortText += AddStandIn(std::move(rest));
