@@ -31,7 +31,8 @@ constexpr long kShortages[] = {10001, 10011, 10021};
 
 Ending RunPoint(long failing)
 {
-    if (CountedAllocations() < 0) return Ending::Unredirected;
+    // The library allocates as it is loaded: none counted means that the count began too late.
+    if (CountedAllocations() <= 0) return Ending::Unredirected;
     Ending ending = Ending::Refused;
     {
         Host host;
@@ -84,7 +85,7 @@ int Sweep(long first, long last)
         }
         ++faults;
         if (code == DWORD(Ending::Unredirected))
-            return std::puts("the library's allocators could not be redirected"), 1;
+            return std::puts("the library's allocators were not redirected before it was loaded"), 1;
         std::printf("failing allocation %ld: %s\n", at,
                     code == DWORD(Ending::Wrong) ? "neither the output nor a shortage"
                     : code == 0xFFFFFFFF         ? "the process did not end"
