@@ -249,7 +249,12 @@ Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules wee
 {
     static const SystemFormatter system;
     if (!system.tokenize || !system.format) return FormatBySections(unit, std::move(value), format, weeks);
-    if (value.vt == VT_DISPATCH || (value.vt & VT_BYREF)) value = VariantCopyResolved(value);
+    // An object is measured by its default member's value. When that cannot be had, the system's formatter fails as
+    // it would have.
+    if (value.vt == VT_DISPATCH || (value.vt & VT_BYREF)) {
+        Variant resolved;
+        if (TryIgnoringErrors([&] { resolved = VariantCopyResolved(value); })) value = std::move(resolved);
+    }
 
     const std::wstring_view formatText = format;
     const std::optional<FormatSections> sections = ScanFormat(formatText);
