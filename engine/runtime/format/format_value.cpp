@@ -76,10 +76,12 @@ bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_vie
     if (std::ssize(format) > kLongestSystemText) return false;
     const int64_t text = value.vt == VT_BSTR ? SysStringLen(value.bstrVal) : 0;
     if (kind == FormatKind::Date) {
+        // No code gives more than a long date, and only a long format needs to be measured.
         constexpr int64_t kNamesMayDiffer = 16;
+        const int64_t roughly = 8 * std::ssize(format);
+        if (std::max(text, roughly) <= kLongestSystemText) return true;
         const std::optional<size_t> date = DateTextLength(value, format);
-        const int64_t longest = date ? int64_t(*date) + kNamesMayDiffer : 8 * std::ssize(format);
-        return std::max(text, longest) <= kLongestSystemText;
+        return date && std::max(text, int64_t(*date) + kNamesMayDiffer) <= kLongestSystemText;
     }
     // A digit may get a separator.
     const int64_t digits = IntegerDigitsOf(unit, value, format);
