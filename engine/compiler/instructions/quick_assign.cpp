@@ -205,8 +205,11 @@ private:
     bool MayRunCode(KV_CodeImp& code) const
     {
         return std::ranges::any_of(watched_, [&](KV_Var* variable) {
+            // An array may hold objects, and so may a Variant within it.
             const VARTYPE content = ValueOf(*variable, code, true).GetContentVarType();
-            return content == VT_DISPATCH || content == VT_UNKNOWN;
+            const VARTYPE base = content & VT_TYPEMASK;
+            return (content & VT_ARRAY) || base == VT_DISPATCH || base == VT_UNKNOWN || base == VT_VARIANT ||
+                   base == VT_RECORD;
         });
     }
 

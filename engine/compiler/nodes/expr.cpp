@@ -16,7 +16,12 @@ bool ReadsOnlyValues(KV_Expr& expression, FunctionRef<bool(const KV_Var&)> mayRe
     return expression.ReadsOnly(mayRead);
 }
 
-bool MayRunCodeWhenRead(TypeMask type) { return type.IsNone() || type.IsLateBound() || type.IsSpecificObjectType(); }
+bool MayRunCodeWhenRead(TypeMask type)
+{
+    // An array is read element by element, as `Join` does.
+    const TypeMask value = type.Element();
+    return type.IsNone() || value.IsLateBound() || value.IsSpecificObjectType();
+}
 
 bool IsReachableFromOtherCode(const KV_Var& variable) { return variable.GetSlotAccess() != SlotAccess::FrameValue; }
 

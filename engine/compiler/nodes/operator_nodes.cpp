@@ -148,7 +148,8 @@ bool IsIndependentOf(KV_Expr& part, const KV_Var& target, std::vector<KV_Var*>& 
     return ReadsOnlyValues(part, [&](const KV_Var& variable) {
         if (&variable == &target) return false;
         if (MayRunCodeWhenRead(variable.GetTypeMask()) && IsReachableFromOtherCode(target)) {
-            if (!variable.GetTypeMask().IsVariant()) return false;
+            // Only a lone Variant can be checked cheaply as the assignment runs.
+            if (!variable.GetTypeMask().IsVariant() || variable.GetTypeMask().IsArray()) return false;
             watched.push_back(const_cast<KV_Var*>(&variable));
         }
         return !variable.GetTypeMask().CanHoldText() || !(mayBeAlias(variable, target) || mayBeAlias(target, variable));
