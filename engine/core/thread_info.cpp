@@ -9,8 +9,6 @@
 
 #include <korvane/automation.h>
 
-#include <exception>
-
 namespace kvb {
 namespace {
 
@@ -66,9 +64,6 @@ ThreadInfo* PeekThreadInfo()
 ThreadInfo& GetThreadInfo()
 {
     if (ThreadInfo* thread = PeekThreadInfo()) return *thread;
-    // The run-time makes a thread's record of exceptions at the first one, and ends the process when it cannot: a
-    // shortage must not be the first.
-    [[maybe_unused]] const volatile int unwinding = std::uncaught_exceptions();
     auto* thread = new ThreadInfo;
     TlsSetValue(g_threadInfoSlot, thread);
     return *thread;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <exception>
+#include <type_traits>
 
 namespace {
 
@@ -18,13 +20,36 @@ std::atomic<bool> interrupted;
 /// The first Ctrl+C asks the macro to end. A second one ends the process, in case the macro is stuck in a call.
 BOOL WINAPI OnConsoleEvent(DWORD event) { return event == CTRL_C_EVENT && !interrupted.exchange(true); }
 
+/// In pieces, so that a long text needs no more memory than a short one: the engine calls this, and an exception must
+/// not leave it.
 void Write(FILE* stream, std::wstring_view text)
 {
-    // The C library puts the CR back where the system wants one.
-    std::string bytes = sample::ToUtf8(text);
-    for (size_t at = 0; (at = bytes.find("\r\n", at)) != bytes.npos; ++at) bytes.erase(at, 1);
-    fwrite(bytes.data(), 1, bytes.size(), stream);
+    constexpr size_t kPiece = 4096;
+    wchar_t piece[kPiece];
+    char bytes[3 * kPiece];
+    while (!text.empty()) {
+        size_t length = std::min(text.size(), kPiece);
+        if (length < text.size() && IS_HIGH_SURROGATE(text[length - 1])) --length;
+        // The C library puts the CR back where the system wants one.
+        size_t kept = 0;
+        for (size_t at = 0; at < length; ++at)
+            if (text[at] != L'\r' || at + 1 == text.size() || text[at + 1] != L'\n') piece[kept++] = text[at];
+        const int written = WideCharToMultiByte(CP_UTF8, 0, piece, kept, bytes, sizeof bytes, nullptr, nullptr);
+        fwrite(bytes, 1, written, stream);
+        text.remove_prefix(length);
+    }
     fflush(stream);
+}
+
+/// The engine calls the callbacks: a shortage of memory in one gives `failure`, never an exception.
+template <class Body>
+auto Guarded(std::invoke_result_t<Body> failure, Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::exception&) {
+        return failure;
+    }
 }
 
 std::wstring Take(BSTR owned)
@@ -65,21 +90,25 @@ public:
     /// the run; only a failed command or an error that ends the run fails it.
     virtual void __stdcall Notify(IDispatch*, short code)
     {
-        if (code == KV_NOTIFY_ERRORS) ReportError();
+        if (code == KV_NOTIFY_ERRORS) Guarded(false, [&] { return ReportError(), true; });
     }
 
     virtual BSTR __stdcall ReadMacro(IDispatch*, BSTR name)
     {
-        const auto text = sample::ReadMacroFile(name ? name : L"");
-        return text ? OA_SysAllocStringLen(text->data(), text->size()) : nullptr;
+        return Guarded(BSTR(), [&] {
+            const auto text = sample::ReadMacroFile(name ? name : L"");
+            return text ? OA_SysAllocStringLen(text->data(), text->size()) : nullptr;
+        });
     }
 
     /// A module is known by its full path, so that two ways to one file load it once.
     virtual BSTR __stdcall MapMacroName(IDispatch*, BSTR name, BSTR base)
     {
-        const bool isFile = name && *name && *name != L'*';
-        return OA_SysAllocString(
-            isFile ? sample::ResolvePath(name, base && *base && *base != L'*' ? base : path_).c_str() : name);
+        return Guarded(BSTR(), [&] {
+            const bool isFile = name && *name && *name != L'*';
+            return OA_SysAllocString(
+                isFile ? sample::ResolvePath(name, base && *base && *base != L'*' ? base : path_).c_str() : name);
+        });
     }
 
     virtual BSTR __stdcall GetMacroCaption(IDispatch*, BSTR name) { return OA_SysDupString(name); }
@@ -123,7 +152,11 @@ private:
     bool ReportStop()
     {
         if (!CU_IsStopped(unit_)) return false;
-        if (!failed_) Write(stderr, Place(Take(CU_MacroNameW(unit_)), CU_LineNum(unit_)) + L": stopped\n");
+        if (!failed_) {
+            Guarded(false, [&] {
+                return Write(stderr, Place(Take(CU_MacroNameW(unit_)), CU_LineNum(unit_)) + L": stopped\n"), true;
+            });
+        }
         return failed_ = true;
     }
 

@@ -4,8 +4,8 @@
 // reported shortage of memory; the process has to survive, a code unit made afterwards has to run the macro in full,
 // and once both are released no object of the library may be left. With no arguments every point is tried; "trace"
 // after both prints where each failing allocation was made.
+#include "tests/robustness/failing_allocators.h"
 #include "tests/support/host.h"
-#include "tests/support/imports.h"
 
 #include <korvane/automation.h>
 
@@ -66,115 +66,11 @@ struct FailurePlan {
     static inline bool trace = false;
 } g_plan;
 
-// The functions that the library allocates with, each failing when the plan says so and otherwise calling the real one.
-namespace real {
-decltype(&malloc) Malloc;
-decltype(&calloc) Calloc;
-decltype(&realloc) Realloc;
-decltype(&SysAllocString) AllocString;
-decltype(&SysAllocStringLen) AllocStringLen;
-decltype(&SysAllocStringByteLen) AllocStringByteLen;
-decltype(&SysReAllocString) ReAllocString;
-decltype(&SysReAllocStringLen) ReAllocStringLen;
-decltype(&SafeArrayAllocData) ArrayAllocData;
-decltype(&SafeArrayAllocDescriptor) ArrayAllocDescriptor;
-decltype(&SafeArrayAllocDescriptorEx) ArrayAllocDescriptorEx;
-decltype(&SafeArrayCopy) ArrayCopy;
-decltype(&SafeArrayCreateEx) ArrayCreateEx;
-decltype(&SafeArrayCreateVector) ArrayCreateVector;
-decltype(&SafeArrayRedim) ArrayRedim;
-decltype(&CoTaskMemAlloc) TaskMemAlloc;
-decltype(&GlobalAlloc) GlobalAllocate;
-} // namespace real
+} // namespace
 
-void* __cdecl FailingMalloc(size_t size) { return g_plan.Fails() ? nullptr : real::Malloc(size); }
-void* __cdecl FailingCalloc(size_t count, size_t size) { return g_plan.Fails() ? nullptr : real::Calloc(count, size); }
-void* __cdecl FailingRealloc(void* block, size_t size)
-{
-    // Reallocating to nothing frees, which cannot fail.
-    return size != 0 && g_plan.Fails() ? nullptr : real::Realloc(block, size);
-}
-BSTR WINAPI FailingAllocString(const OLECHAR* text) { return g_plan.Fails() ? nullptr : real::AllocString(text); }
-BSTR WINAPI FailingAllocStringLen(const OLECHAR* text, UINT length)
-{
-    return g_plan.Fails() ? nullptr : real::AllocStringLen(text, length);
-}
-BSTR WINAPI FailingAllocStringByteLen(LPCSTR text, UINT length)
-{
-    return g_plan.Fails() ? nullptr : real::AllocStringByteLen(text, length);
-}
-INT WINAPI FailingReAllocString(BSTR* text, const OLECHAR* from)
-{
-    return g_plan.Fails() ? FALSE : real::ReAllocString(text, from);
-}
-INT WINAPI FailingReAllocStringLen(BSTR* text, const OLECHAR* from, UINT length)
-{
-    return g_plan.Fails() ? FALSE : real::ReAllocStringLen(text, from, length);
-}
-HRESULT WINAPI FailingArrayAllocData(SAFEARRAY* array)
-{
-    return g_plan.Fails() ? E_OUTOFMEMORY : real::ArrayAllocData(array);
-}
-HRESULT WINAPI FailingArrayAllocDescriptor(UINT dimensions, SAFEARRAY** array)
-{
-    return g_plan.Fails() ? E_OUTOFMEMORY : real::ArrayAllocDescriptor(dimensions, array);
-}
-HRESULT WINAPI FailingArrayAllocDescriptorEx(VARTYPE type, UINT dimensions, SAFEARRAY** array)
-{
-    return g_plan.Fails() ? E_OUTOFMEMORY : real::ArrayAllocDescriptorEx(type, dimensions, array);
-}
-HRESULT WINAPI FailingArrayCopy(SAFEARRAY* array, SAFEARRAY** copy)
-{
-    return g_plan.Fails() ? E_OUTOFMEMORY : real::ArrayCopy(array, copy);
-}
-SAFEARRAY* WINAPI FailingArrayCreateEx(VARTYPE type, UINT dimensions, SAFEARRAYBOUND* bounds, void* extra)
-{
-    return g_plan.Fails() ? nullptr : real::ArrayCreateEx(type, dimensions, bounds, extra);
-}
-SAFEARRAY* WINAPI FailingArrayCreateVector(VARTYPE type, LONG lowerBound, ULONG count)
-{
-    return g_plan.Fails() ? nullptr : real::ArrayCreateVector(type, lowerBound, count);
-}
-HRESULT WINAPI FailingArrayRedim(SAFEARRAY* array, SAFEARRAYBOUND* bound)
-{
-    return g_plan.Fails() ? E_OUTOFMEMORY : real::ArrayRedim(array, bound);
-}
-void* WINAPI FailingTaskMemAlloc(SIZE_T size) { return g_plan.Fails() ? nullptr : real::TaskMemAlloc(size); }
-HGLOBAL WINAPI FailingGlobalAlloc(UINT flags, SIZE_T size)
-{
-    return g_plan.Fails() ? nullptr : real::GlobalAllocate(flags, size);
-}
+bool ShouldFail() { return g_plan.Fails(); }
 
-template <class Function>
-bool Redirect(const wchar_t* module, const char* name, Function& original, Function replacement)
-{
-    original = reinterpret_cast<Function>(ReplaceImport(module, name, reinterpret_cast<void*>(replacement)));
-    return original != nullptr;
-}
-
-/// False when the library imports one of them no more: the sweep would then miss what it allocates.
-bool RedirectAllocators()
-{
-    const wchar_t* crt = L"msvcrt";
-    const wchar_t* ole = L"oleaut32";
-    return Redirect(crt, "malloc", real::Malloc, FailingMalloc) &&
-           Redirect(crt, "calloc", real::Calloc, FailingCalloc) &&
-           Redirect(crt, "realloc", real::Realloc, FailingRealloc) &&
-           Redirect(ole, "SysAllocString", real::AllocString, FailingAllocString) &&
-           Redirect(ole, "SysAllocStringLen", real::AllocStringLen, FailingAllocStringLen) &&
-           Redirect(ole, "SysAllocStringByteLen", real::AllocStringByteLen, FailingAllocStringByteLen) &&
-           Redirect(ole, "SysReAllocString", real::ReAllocString, FailingReAllocString) &&
-           Redirect(ole, "SysReAllocStringLen", real::ReAllocStringLen, FailingReAllocStringLen) &&
-           Redirect(ole, "SafeArrayAllocData", real::ArrayAllocData, FailingArrayAllocData) &&
-           Redirect(ole, "SafeArrayAllocDescriptor", real::ArrayAllocDescriptor, FailingArrayAllocDescriptor) &&
-           Redirect(ole, "SafeArrayAllocDescriptorEx", real::ArrayAllocDescriptorEx, FailingArrayAllocDescriptorEx) &&
-           Redirect(ole, "SafeArrayCopy", real::ArrayCopy, FailingArrayCopy) &&
-           Redirect(ole, "SafeArrayCreateEx", real::ArrayCreateEx, FailingArrayCreateEx) &&
-           Redirect(ole, "SafeArrayCreateVector", real::ArrayCreateVector, FailingArrayCreateVector) &&
-           Redirect(ole, "SafeArrayRedim", real::ArrayRedim, FailingArrayRedim) &&
-           Redirect(L"ole32", "CoTaskMemAlloc", real::TaskMemAlloc, FailingTaskMemAlloc) &&
-           Redirect(L"kernel32", "GlobalAlloc", real::GlobalAllocate, FailingGlobalAlloc);
-}
+namespace {
 
 constexpr const char* kShape = R"(VERSION 1.0 CLASS
 Attribute VB_Name = "Shape"

@@ -277,6 +277,8 @@ bool KV_FunctionFactorOp::MayChange(const KV_Var& variable)
     for (KV_Expr* argument : arguments_) {
         if (!argument) continue;
         if (argument->MayChange(variable) || (!readsOnly && argument->GetVar(true) == &variable)) return true;
+        // A built-in reads an object through its default member.
+        if (!isLocal && MayRunCodeWhenRead(argument->GetTypeMask())) return true;
     }
     return false;
 }

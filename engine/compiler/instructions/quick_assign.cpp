@@ -42,8 +42,6 @@ protected:
 
     KV_Var& target_;
     AssignKind kind_;
-
-private:
     KV_Instr& original_;
 };
 
@@ -180,14 +178,20 @@ private:
 /// whole would, a part that fails leaves the target as it was.
 class KV_CatAssignQuickInstr final : public KV_AssignQuickInstr {
 public:
-    KV_CatAssignQuickInstr(const QuickAssignment& assignment, std::span<KV_Expr* const> parts)
-        : KV_AssignQuickInstr(assignment), parts_(parts)
+    KV_CatAssignQuickInstr(const QuickAssignment& assignment, std::span<KV_Expr* const> parts,
+                           std::span<KV_Var* const> watched)
+        : KV_AssignQuickInstr(assignment), parts_(parts), watched_(watched)
     {
     }
 
     /// Stage 2n starts part n, and stage 2n + 1 appends it.
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
+        if (entry.stage == RunEntry::kStart && MayRunCode(code)) {
+            // What the assignment as written leaves to wait for, it waits for on its own.
+            entry.stage = RunEntry::kFinished;
+            return original_.Execute(code) && Done(code);
+        }
         // Of several parts none can change the target or wait; a lone part may do either, but fails before anything is
         // appended.
         const bool mayCut = entry.stage == 0 && parts_.size() > 1;
@@ -198,6 +202,17 @@ public:
     }
 
 private:
+    bool MayRunCode(KV_CodeImp& code) const
+    {
+        return std::ranges::any_of(watched_, [&](KV_Var* variable) {
+            // An array may hold objects, and so may a Variant within it.
+            const VARTYPE content = ValueOf(*variable, code, true).GetContentVarType();
+            const VARTYPE base = content & VT_TYPEMASK;
+            return (content & VT_ARRAY) || base == VT_DISPATCH || base == VT_UNKNOWN || base == VT_VARIANT ||
+                   base == VT_RECORD;
+        });
+    }
+
     /// False when a part suspends or fails.
     bool AppendParts(KV_CodeImp& code, RunEntry& entry) const
     {
@@ -224,6 +239,7 @@ private:
     }
 
     std::span<KV_Expr* const> parts_;
+    std::span<KV_Var* const> watched_;
 };
 
 class KV_VarIndex1AssignQuickInstr final : public KV_AssignQuickInstr {
@@ -312,10 +328,12 @@ KV_Instr* MakeQuickDyadicAssign(const QuickAssignment& assignment, DyadicOp op, 
     return MakeNode<KV_DiffDyAdicAssignQuickInstr>(assignment.parsing, assignment, shape, type);
 }
 
-KV_Instr* MakeQuickAppend(const QuickAssignment& assignment, std::span<KV_Expr* const> parts)
+KV_Instr* MakeQuickAppend(const QuickAssignment& assignment, std::span<KV_Expr* const> parts,
+                          std::span<KV_Var* const> watched)
 {
     Parsing& parsing = assignment.parsing;
-    return MakeNode<KV_CatAssignQuickInstr>(parsing, assignment, parsing.Pool().CopyArray(parts));
+    return MakeNode<KV_CatAssignQuickInstr>(parsing, assignment, parsing.Pool().CopyArray(parts),
+                                            parsing.Pool().CopyArray(watched));
 }
 
 KV_Instr* MakeQuickElementAssign(const QuickAssignment& assignment, QuickOperand index, QuickOperand source)

@@ -37,8 +37,10 @@ KV_Instr* MakeQuickMonadicAssign(const QuickAssignment& assignment, MonadicOp op
 /// target = left op right, where `type` is the static type of the result and one operand at least is a variable.
 KV_Instr* MakeQuickDyadicAssign(const QuickAssignment& assignment, DyadicOp op, TypeMask type, QuickOperand left,
                                 QuickOperand right);
-/// Appends each part to the target, which is not one of them.
-KV_Instr* MakeQuickAppend(const QuickAssignment& assignment, std::span<KV_Expr* const> parts);
+/// Appends each part to the target, which is not one of them. While one of the `watched` Variants that the parts read
+/// holds an object, whose default member may change the target, the assignment runs as it is written instead.
+KV_Instr* MakeQuickAppend(const QuickAssignment& assignment, std::span<KV_Expr* const> parts,
+                          std::span<KV_Var* const> watched = {});
 /// target(index) = source
 KV_Instr* MakeQuickElementAssign(const QuickAssignment& assignment, QuickOperand index, QuickOperand source);
 /// Stores `result` into `target`, and runs `general` only when one of them gives up.

@@ -3,6 +3,7 @@
 #include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/nodes/op.h"
 #include "engine/compiler/nodes/running.h"
+#include "engine/declarations/variables/var.h"
 
 namespace kvb {
 
@@ -14,6 +15,15 @@ bool ReadsOnlyValues(KV_Expr& expression, FunctionRef<bool(const KV_Var&)> mayRe
     if (const KV_Var* variable = expression.GetVar(true)) return mayRead(*variable);
     return expression.ReadsOnly(mayRead);
 }
+
+bool MayRunCodeWhenRead(TypeMask type)
+{
+    // An array is read element by element, as `Join` does.
+    const TypeMask value = type.Element();
+    return type.IsNone() || value.IsLateBound() || value.IsSpecificObjectType();
+}
+
+bool IsReachableFromOtherCode(const KV_Var& variable) { return variable.GetSlotAccess() != SlotAccess::FrameValue; }
 
 Formula KV_Expr::GetFormula(KV_Parse& parser)
 {

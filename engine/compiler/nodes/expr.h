@@ -62,6 +62,12 @@ public:
 /// `ReadsOnly` of any expression, a constant or a variable among them.
 bool ReadsOnlyValues(KV_Expr& expression, FunctionRef<bool(const KV_Var&)> mayRead);
 
+/// Whether reading a value of this type, or an element of an array of it, may run code: an object's default member,
+/// which may assign to any variable that `IsReachableFromOtherCode`.
+bool MayRunCodeWhenRead(TypeMask type);
+/// False for a local of the running frame, which other code reaches only as an argument.
+bool IsReachableFromOtherCode(const KV_Var& variable);
+
 /// Pushes the default value of its type or, without a type, the marker of a missing argument.
 class KV_VtExpr : public KV_Expr {
 public:

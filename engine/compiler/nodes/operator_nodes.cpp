@@ -136,8 +136,10 @@ Formula FormulaOfList(KV_Parse& parser, std::span<const PostfixNode> list)
     return stack.back();
 }
 
-/// Whether appending to `target` cannot change the value of `part`.
-bool IsIndependentOf(KV_Expr& part, const KV_Var& target)
+/// Whether appending to `target` cannot change the value of `part`, and reading `part` cannot change `target`: the
+/// Variants that it reads are added to `watched`, since they can be read without running code while they hold no
+/// object.
+bool IsIndependentOf(KV_Expr& part, const KV_Var& target, std::vector<KV_Var*>& watched)
 {
     const auto mayBeAlias = [](const KV_Var& one, const KV_Var& other) {
         return one.GetStorageKind() == StorageKind::ByRef &&
@@ -145,6 +147,11 @@ bool IsIndependentOf(KV_Expr& part, const KV_Var& target)
     };
     return ReadsOnlyValues(part, [&](const KV_Var& variable) {
         if (&variable == &target) return false;
+        if (MayRunCodeWhenRead(variable.GetTypeMask()) && IsReachableFromOtherCode(target)) {
+            // Only a lone Variant can be checked cheaply as the assignment runs.
+            if (!variable.GetTypeMask().IsVariant() || variable.GetTypeMask().IsArray()) return false;
+            watched.push_back(const_cast<KV_Var*>(&variable));
+        }
         return !variable.GetTypeMask().CanHoldText() || !(mayBeAlias(variable, target) || mayBeAlias(target, variable));
     });
 }
@@ -172,20 +179,26 @@ public:
 
     bool MayChange(const KV_Var& variable) override
     {
-        return std::ranges::any_of(list_, [&](const PostfixNode& item) { return item.node->MayChange(variable); });
+        // An operator reads an object that an operand pushes through its default member.
+        const auto mayChange = [&](const PostfixNode& item) {
+            const bool mayPushObject = item.effect == StackEffect::Push && MayRunCodeWhenRead(item.node->GetTypeMask());
+            return item.node->MayChange(variable) || (mayPushObject && IsReachableFromOtherCode(variable));
+        };
+        return std::ranges::any_of(list_, mayChange);
     }
     Formula GetFormula(KV_Parse&) override { return formula_; }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {
-        ExprList parts = PartsToAppend(assignment);
+        std::vector<KV_Var*> watched;
+        ExprList parts = PartsToAppend(assignment, watched);
         if (KV_Expr* tail = parts.empty() ? TailToAppend(assignment) : nullptr) parts = {tail};
-        return parts.empty() ? KV_Expr::MakeAssignInstr(assignment) : MakeQuickAppend(assignment, parts);
+        return parts.empty() ? KV_Expr::MakeAssignInstr(assignment) : MakeQuickAppend(assignment, parts, watched);
     }
 
     void WriteSource(TextBuffer& out) const override;
 
 private:
-    ExprList PartsToAppend(const QuickAssignment& assignment) const;
+    ExprList PartsToAppend(const QuickAssignment& assignment, std::vector<KV_Var*>& watched) const;
     KV_Expr* TailToAppend(const QuickAssignment& assignment);
     ExprList JoinedOperands() const;
 
@@ -205,7 +218,7 @@ ExprList KV_OpsVtExpr::JoinedOperands() const
 }
 
 /// What the assignment appends to its target, when that is all it does; otherwise nothing.
-ExprList KV_OpsVtExpr::PartsToAppend(const QuickAssignment& assignment) const
+ExprList KV_OpsVtExpr::PartsToAppend(const QuickAssignment& assignment, std::vector<KV_Var*>& watched) const
 {
     const KV_Var& target = assignment.target;
     if (target.GetTypeMask() != KV_STR || list_.back().effect != StackEffect::Join) return {};
@@ -221,7 +234,7 @@ ExprList KV_OpsVtExpr::PartsToAppend(const QuickAssignment& assignment) const
         return {};
     }
     for (KV_Expr* part : parts)
-        if (!IsIndependentOf(*part, target)) return {};
+        if (!IsIndependentOf(*part, target, watched)) return {};
     return parts;
 }
 

@@ -25,7 +25,10 @@ public:
         operand.UnaryOp(code, op_.descriptor->number, &code.NewTempDefault(type_));
         return Done(code);
     }
-    bool MayChange(const KV_Var&) final { return false; }
+    bool MayChange(const KV_Var& variable) final
+    {
+        return MayRunCodeWhenRead(operand_.GetTypeMask()) && IsReachableFromOtherCode(variable);
+    }
     bool ReadsOnly(FunctionRef<bool(const KV_Var&)> mayRead) final { return mayRead(operand_); }
     Formula GetFormula(KV_Parse&) final { return formula_; }
     void WriteSource(TextBuffer& out) const override
@@ -103,7 +106,11 @@ public:
         return Done(code);
     }
 
-    bool MayChange(const KV_Var&) override { return false; }
+    bool MayChange(const KV_Var& variable) override
+    {
+        const bool mayRunCode = MayRunCodeWhenRead(left_.GetTypeMask()) || MayRunCodeWhenRead(right_.GetTypeMask());
+        return mayRunCode && IsReachableFromOtherCode(variable);
+    }
     Formula GetFormula(KV_Parse&) override { return formula_; }
     bool IsQuick() const override { return IsComparison(op_) && left_.GetTypeMask() == right_.GetTypeMask(); }
     bool EvalBool(KV_CodeImp& code) override

@@ -89,6 +89,7 @@ void StringValue::CopyTo(KV_Value& destination)
 
 void StringValue::AssignFrom(KV_Value& source)
 {
+    if (source.HasNullText()) return SetBSTRMove(Bstr());
     Bstr text = source.GetBSTR(TextMode::Locale);
     // A conversion that fails gives no text.
     if (!text.IsEmpty() || !IsStopRequested()) SetBSTRMove(std::move(text));

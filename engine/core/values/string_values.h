@@ -16,6 +16,7 @@ public:
 
     Bstr GetBSTR(TextMode mode) final;
     std::optional<std::string_view> PeekString() final { return Bytes(); }
+    bool HasNullText() final { return !HasText(); }
     wchar_t GetFirstChar() final;
     void GetDisplayText(TextBuffer& out) final;
     void GetWriteText(TextBuffer& out, int mode) final;

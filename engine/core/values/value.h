@@ -171,6 +171,8 @@ public:
     virtual Bstr GetBSTRDefault(TextMode mode) { return GetBSTR(mode); }
     /// The bytes of the stored text, lent; nothing when the value stores none.
     virtual std::optional<std::string_view> PeekString() { return std::nullopt; }
+    /// A String, or a Variant holding one, that was never given a text; a copy of it has none either.
+    virtual bool HasNullText() { return false; }
     virtual wchar_t GetFirstChar();
     OwnedWString ToOwnedWString(TextMode mode);
     Bstr ToAnsiBstr();

@@ -48,6 +48,7 @@ Bstr KV_VariantValue::GetBSTRDefault(TextMode mode)
 }
 
 std::optional<std::string_view> KV_VariantValue::PeekString() { return VariantPeekString(variant_); }
+bool KV_VariantValue::HasNullText() { return VariantIsString(variant_) && !VariantData<BSTR>(variant_); }
 void KV_VariantValue::GetDisplayText(TextBuffer& out) { VariantDisplayText(variant_, out); }
 void KV_VariantValue::GetWriteText(TextBuffer& out, int mode) { VariantPrintText(variant_, out, mode); }
 void KV_VariantValue::SetBSTRMove(Bstr text) { VariantSetBstrMove(variant_, std::move(text)); }

@@ -41,6 +41,7 @@ public:
     Bstr GetBSTR(TextMode mode) final;
     Bstr GetBSTRDefault(TextMode mode) final;
     std::optional<std::string_view> PeekString() final;
+    bool HasNullText() final;
     void GetDisplayText(TextBuffer& out) final;
     void GetWriteText(TextBuffer& out, int mode) final;
     void SetBSTRMove(Bstr text) final;

@@ -8,6 +8,7 @@
 #include "engine/core/values/storage.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/stores.h"
+#include "engine/core/variant/strings.h"
 #include "engine/core/variant/text_forms.h"
 
 namespace kvb {
@@ -22,6 +23,8 @@ bool HasLastingStorage(KV_Value& value)
 Variant ReferenceToVariant(VARIANT& variable)
 {
     VARIANT& holder = LastInChain(variable);
+    // Those outside expect a String to have a text, if only an empty one.
+    if (holder.vt == VT_BSTR && !holder.bstrVal) holder.bstrVal = AllocBstrLen(0).Detach();
     if (holder.vt == VT_RECORD) return Variant::Adopt(VariantMakeByRef(VT_RECORD, holder.pvRecord, holder.pRecInfo));
     return Variant::Adopt(VariantMakeByRef(VT_VARIANT, &holder));
 }
@@ -163,7 +166,7 @@ void VariantAssignValue(VARIANT& target, KV_Value& value)
 {
     VARIANT& holder = LastInChain(target);
     if (!IsByRef(holder)) {
-        Variant copy = value.GetVariant();
+        Variant copy = value.HasNullText() ? Variant(Bstr()) : value.GetVariant();
         if (!HasFailed(copy.vt == VT_EMPTY)) ReplaceContents(holder, copy.Detach());
         return;
     }
@@ -172,7 +175,7 @@ void VariantAssignValue(VARIANT& target, KV_Value& value)
     });
     if (isNumber) return;
     if (VariantIsString(holder)) {
-        Bstr text = value.GetBSTR(TextMode::Locale);
+        Bstr text = value.HasNullText() ? Bstr() : value.GetBSTR(TextMode::Locale);
         if (!HasFailed(text.IsEmpty())) VariantSetBstrMove(holder, std::move(text));
         return;
     }

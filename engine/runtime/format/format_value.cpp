@@ -5,13 +5,16 @@
 #include "engine/core/errors.h"
 #include "engine/core/values/value.h"
 #include "engine/core/variant/conversion.h"
+#include "engine/core/variant/stores.h"
 #include "engine/core/variant/text_forms.h"
+#include "engine/runtime/format/section_reader.h"
 #include "engine/runtime/format/sections.h"
 
 #include <korvane/automation.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kvb {
 namespace {
@@ -39,9 +42,10 @@ std::optional<std::wstring> FormatAsKind(UnitState& unit, Variant& value, const 
     return FormatNumber(format, VariantToDouble(value), locale);
 }
 
-/// The system's formatter writes into a buffer of a fixed size, which a long number, text or format overruns, and it
-/// counts placeholders with a byte. What could come near that size goes to the engine's own formatter.
-constexpr int64_t kLongestSystemText = 128;
+/// The system's formatter writes its result into a buffer of 256 characters on its stack, which a longer result
+/// overruns, and it keeps the positions of literal text in a byte, which a longer format wraps. What it is given
+/// stays clear of both.
+constexpr int64_t kLongestSystemText = 250;
 
 /// The digits of the integer part of the number that the value stands for, once the format has scaled it.
 int64_t IntegerDigitsOf(UnitState& unit, const Variant& value, std::wstring_view format)
@@ -55,13 +59,190 @@ int64_t IntegerDigitsOf(UnitState& unit, const Variant& value, std::wstring_view
     return (magnitude < 1 ? 1 : static_cast<int64_t>(std::log10(magnitude)) + 1) + 2 * percents;
 }
 
-bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_view format)
+/// What the engine's own formatter makes of a date, which is as long as what the system's makes, give or take a few
+/// characters; nothing when it cannot tell.
+std::optional<size_t> DateTextLength(const Variant& value, std::wstring_view format)
+{
+    Variant date;
+    date.CopyFrom(value);
+    const std::optional<FormatSections> sections = ScanFormat(format);
+    if (!sections || date.vt == VT_NULL || !VariantToDateInPlace(date)) return std::nullopt;
+    const auto text = FormatDateSection(sections->sections[0], VariantToDate(date), OA_NlsGetThreadLocale());
+    return text ? std::optional(text->size()) : std::nullopt;
+}
+
+bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_view format, FormatKind kind)
 {
     if (std::ssize(format) > kLongestSystemText) return false;
     const int64_t text = value.vt == VT_BSTR ? SysStringLen(value.bstrVal) : 0;
+    if (kind == FormatKind::Date) {
+        // No code gives more than a long date, and only a long format needs to be measured.
+        constexpr int64_t kNamesMayDiffer = 16;
+        const int64_t roughly = 8 * std::ssize(format);
+        if (std::max(text, roughly) <= kLongestSystemText) return true;
+        const std::optional<size_t> date = DateTextLength(value, format);
+        return date && std::max(text, int64_t(*date) + kNamesMayDiffer) <= kLongestSystemText;
+    }
+    // A digit may get a separator.
     const int64_t digits = IntegerDigitsOf(unit, value, format);
-    // Each group of three digits may get a separator.
-    return std::max(text, digits + digits / 3) + std::ssize(format) <= kLongestSystemText;
+    return std::max(text, digits + digits / 3) + 2 * std::ssize(format) <= kLongestSystemText;
+}
+
+/// Characters that every kind of section shows as they are.
+bool IsPlainLiteral(wchar_t ch) { return std::wstring_view(L" -+()$=_").find(ch) != std::wstring_view::npos; }
+
+/// A shorter format and value that give the same result, with characters of the private use area standing in for runs
+/// of literal text, for the general date and for what a text has beyond its placeholders. `Expand` puts them back.
+class ShortenedJob {
+public:
+    ShortenedJob(const Variant& value, std::wstring_view format, const FormatSections& sections)
+        : value_(value), format_(format), sections_(sections)
+    {
+        if (sections.kind == FormatKind::Date) general_ = GeneralDateOf(value);
+        ShortenFormat();
+        if (sections.kind == FormatKind::String && value.vt == VT_BSTR) ShortenText();
+    }
+
+    const Variant& Value() const { return shortValue_.vt == VT_EMPTY ? value_ : shortValue_; }
+    std::wstring_view Format() const { return shortFormat_; }
+    /// The result of a format that has only literal text, once the general date stands in for its codes.
+    std::optional<std::wstring> OnlyText() const { return hasCodes_ ? std::nullopt : std::optional(text_); }
+
+    std::wstring Expand(std::wstring_view result) const
+    {
+        std::wstring expanded;
+        for (const wchar_t ch : result) {
+            const auto standIn = std::ranges::find(standIns_, ch, &StandIn::ch);
+            if (standIn == standIns_.end())
+                expanded += ch;
+            else
+                expanded += standIn->text;
+        }
+        return expanded;
+    }
+
+private:
+    struct StandIn {
+        wchar_t ch;
+        std::wstring text;
+    };
+
+    /// The date's text as `CStr` gives it, which the system's formatter does not give for the code "c".
+    static std::optional<std::wstring> GeneralDateOf(const Variant& value)
+    {
+        Variant date;
+        date.CopyFrom(value);
+        if (date.vt == VT_NULL || !VariantToDateInPlace(date)) return std::nullopt;
+        return VariantToOwnedWString(date, TextMode::Locale);
+    }
+
+    wchar_t AddStandIn(std::wstring text)
+    {
+        const std::wstring_view original =
+            value_.vt == VT_BSTR ? std::wstring_view(value_.bstrVal, SysStringLen(value_.bstrVal)) : L"";
+        const auto isUsed = [&](wchar_t ch) {
+            return format_.find(ch) != format_.npos || original.find(ch) != original.npos ||
+                   std::ranges::find(standIns_, ch, &StandIn::ch) != standIns_.end();
+        };
+        wchar_t ch = kFirstStandIn;
+        while (isUsed(ch)) ++ch;
+        standIns_.push_back({ch, std::move(text)});
+        return ch;
+    }
+
+    void ShortenFormat()
+    {
+        std::wstring literal;
+        size_t literalStart = 0;
+        const auto position = [&](const SectionReader& reader) { return format_.size() - reader.Rest().size(); };
+        const auto endLiteral = [&](size_t end) {
+            if (literal.empty()) return;
+            const std::wstring_view source = format_.substr(literalStart, end - literalStart);
+            if (source.size() > 2)
+                shortFormat_.append(L"\\").push_back(AddStandIn(std::move(literal)));
+            else
+                shortFormat_ += source;
+            literal.clear();
+        };
+
+        // A sign after an exponent belongs to it.
+        bool afterExponent = false;
+        for (SectionReader reader(format_); !reader.AtEnd();) {
+            const size_t start = position(reader);
+            if (literal.empty()) literalStart = start;
+            if (reader.AtUnterminatedQuote()) {
+                endLiteral(start);
+                shortFormat_ += reader.Rest();
+                break;
+            }
+            if (const auto text = reader.TakeLiteral()) {
+                literal += *text;
+                text_ += *text;
+                afterExponent = false;
+                continue;
+            }
+            if (!afterExponent && IsPlainLiteral(reader.Peek())) {
+                text_ += reader.Peek();
+                literal += reader.Take();
+                continue;
+            }
+            endLiteral(start);
+            const wchar_t code = reader.Take();
+            afterExponent = FormatCodeOf(code) == L'E';
+            if (general_ && FormatCodeOf(code) == L'C') {
+                shortFormat_.append(L"\\").push_back(AddStandIn(*general_));
+                text_ += *general_;
+            } else {
+                shortFormat_ += code;
+                hasCodes_ = true;
+            }
+        }
+        endLiteral(format_.size());
+    }
+
+    /// The system's formatter fills the placeholders from the left and puts what is left at the end.
+    void ShortenText()
+    {
+        const StringLayout layout = ScanStringLayout(sections_.sections[0].text);
+        const std::wstring_view text(value_.bstrVal, SysStringLen(value_.bstrVal));
+        if (text.size() <= layout.placeholders + 1) return;
+        const std::wstring_view overflow = text.substr(layout.placeholders);
+        std::wstring rest(overflow);
+        if (layout.caseMapping)
+            LCMapStringW(OA_NlsGetThreadLocale(), layout.caseMapping, overflow.data(), overflow.size(), rest.data(),
+                         rest.size());
+        std::wstring shortText(text.substr(0, layout.placeholders));
+        shortText += AddStandIn(std::move(rest));
+        shortValue_ = Variant(shortText);
+    }
+
+    static constexpr wchar_t kFirstStandIn = 0xE000;
+
+    const Variant& value_;
+    std::wstring_view format_;
+    const FormatSections& sections_;
+    std::optional<std::wstring> general_;
+    std::wstring shortFormat_;
+    std::wstring text_;
+    bool hasCodes_ = false;
+    Variant shortValue_;
+    std::vector<StandIn> standIns_;
+};
+
+/// Raises for a bad format.
+Bstr FormatBySystem(const SystemFormatter& system, const Variant& value, std::wstring_view format, WeekRules weeks)
+{
+    // Formats are written in English whatever the locale.
+    std::wstring formatText(format);
+    BYTE tokens[1024] = {};
+    HRESULT status = system.tokenize(formatText.data(), tokens, sizeof tokens, weeks.firstDayOfWeek,
+                                     weeks.firstWeekOfYear, kEnglishLocale, nullptr);
+    Bstr text;
+    if (SUCCEEDED(status))
+        status = system.format(const_cast<Variant*>(&value), formatText.data(), tokens, 0, text.Put(),
+                               OA_NlsGetThreadLocale());
+    if (FAILED(status)) RaiseError(status == DISP_E_TYPEMISMATCH ? Error::TypeMismatch : Error::InvalidArgument);
+    return text;
 }
 
 } // namespace
@@ -69,18 +250,32 @@ bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_vie
 Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules weeks)
 {
     static const SystemFormatter system;
-    if (!system.tokenize || !system.format || !FitsSystemFormatter(unit, value, format))
-        return FormatBySections(unit, std::move(value), format, weeks);
+    if (!system.tokenize || !system.format) return FormatBySections(unit, std::move(value), format, weeks);
+    // An object is measured by its default member's value. When that cannot be had, the system's formatter fails as
+    // it would have.
+    if (value.vt == VT_DISPATCH || (value.vt & VT_BYREF)) {
+        Variant resolved;
+        if (TryIgnoringErrors([&] { resolved = VariantCopyResolved(value); })) value = std::move(resolved);
+    }
 
-    // Formats are written in English whatever the locale.
-    auto* formatText = const_cast<wchar_t*>(format.c_str());
-    BYTE tokens[1024] = {};
-    HRESULT status = system.tokenize(formatText, tokens, sizeof tokens, weeks.firstDayOfWeek, weeks.firstWeekOfYear,
-                                     kEnglishLocale, nullptr);
-    Bstr text;
-    if (SUCCEEDED(status)) status = system.format(&value, formatText, tokens, 0, text.Put(), OA_NlsGetThreadLocale());
-    if (FAILED(status)) RaiseError(status == DISP_E_TYPEMISMATCH ? Error::TypeMismatch : Error::InvalidArgument);
-    return text;
+    const std::wstring_view formatText = format;
+    const std::optional<FormatSections> sections = ScanFormat(formatText);
+    const FormatKind kind = sections ? sections->kind : FormatKind::Undecided;
+    // Nothing stands for the number of an empty value; the system's answer varies.
+    if (value.vt == VT_EMPTY && kind == FormatKind::Number) return Bstr(L"");
+
+    const bool hasGeneralDate = kind == FormatKind::Date && formatText.find_first_of(L"cC") != formatText.npos;
+    if (!hasGeneralDate && FitsSystemFormatter(unit, value, formatText, kind))
+        return FormatBySystem(system, value, formatText, weeks);
+    if (sections) {
+        const ShortenedJob job(value, formatText, *sections);
+        if (const std::optional<std::wstring> text = job.OnlyText(); text && hasGeneralDate) return Bstr(*text);
+        if (FitsSystemFormatter(unit, job.Value(), job.Format(), kind)) {
+            const Bstr text = FormatBySystem(system, job.Value(), job.Format(), weeks);
+            return Bstr(job.Expand(text.View()));
+        }
+    }
+    return FormatBySections(unit, std::move(value), formatText, weeks);
 }
 
 Bstr FormatBySections(UnitState& unit, Variant value, std::wstring_view format, WeekRules weeks)

@@ -25,11 +25,7 @@ size_t UsableSection(const FormatSections& format, size_t wanted)
     return format.sections[wanted].text.empty() ? 0 : wanted;
 }
 
-struct StringLayout {
-    size_t placeholders = 0;
-    bool leftToRight = false;
-    DWORD caseMapping = 0;
-};
+} // namespace
 
 StringLayout ScanStringLayout(std::wstring_view section)
 {
@@ -46,8 +42,6 @@ StringLayout ScanStringLayout(std::wstring_view section)
     }
     return layout;
 }
-
-} // namespace
 
 std::optional<FormatSection> ScanFormatSection(std::wstring_view& format, FormatKind& kind)
 {

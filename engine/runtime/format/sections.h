@@ -26,6 +26,16 @@ struct FormatSections {
     size_t count = 0;
 };
 
+/// What a string section does with the characters of a text.
+struct StringLayout {
+    size_t placeholders = 0;
+    bool leftToRight = false;
+    /// For `LCMapStringW`, or 0.
+    DWORD caseMapping = 0;
+};
+
+StringLayout ScanStringLayout(std::wstring_view section);
+
 /// Takes the first section off `format`, up to its semicolon, and decides `kind` if that is still open.
 std::optional<FormatSection> ScanFormatSection(std::wstring_view& format, FormatKind& kind);
 /// The sections lend their text from `format`; the kind is never `Undecided`.

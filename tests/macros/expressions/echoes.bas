@@ -1,0 +1,2 @@
+' What an Echo hears each time it is read.
+Public heard As String
