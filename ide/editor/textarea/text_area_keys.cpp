@@ -248,6 +248,7 @@ void TextArea::NewLine(bool ctrl)
         view.ReplaceSelection(L"\r\n", true, false, 1);
         return;
     }
+    const bool aligned = AlignTypedBlockLine();
     const int columnBefore = view.CaretColumn();
     const int lineBefore = view.CaretLine();
     WString indent;
@@ -257,7 +258,7 @@ void TextArea::NewLine(bool ctrl)
     const bool asSpaces = view.TabAsSpaces();
     WString text(L"\r\n");
     text.Append(SpacesForTabs(indent, asSpaces, tab));
-    view.ReplaceSelection(text.Text(), true, false, 1);
+    view.ReplaceSelection(text.Text(), true, aligned, 1);
 
     if (!continues && columnBefore != 0 && view.CaretLine() > lineBefore) AddBlockEnd();
 
@@ -271,6 +272,47 @@ void TextArea::NewLine(bool ctrl)
         view.MoveCaret(line, rest.ColumnOfIndex(tab, end), true, false, 0);
         view.ReplaceSelection(nullptr, true, true, 1);
     }
+}
+
+// A closing or middle line typed by hand (Next, Loop, End If, Case, Else...) stands where its block's first line
+// stands, as the ones that smart Enter puts in do. When the closer typed is the one that Enter had already put
+// right below, the lower one goes: a block is closed once. True when the line changed (an undo step that the Enter
+// joins).
+bool TextArea::AlignTypedBlockLine()
+{
+    EditView& view = *view_;
+    const int line = view.CaretLine();
+    if (view.EditedLine() != line || view.HasSelection() || line > view.LineCount()) return false;
+    if (line > 1 && EndsWithContinuation(view, line - 1)) return false;
+    const LineKind kind = KindOf(view, line);
+    const LineKind role = kind & (line_kind::kOpensBlock | line_kind::kClosesBlock | line_kind::kClause);
+    if (role != line_kind::kClosesBlock && role != line_kind::kClause) return false;
+    WString indent;
+    if (!view.FindBlockIndent(line, kind, indent)) return false;
+
+    const int tab = view.TabWidth();
+    const WString text = LineTextOf(view, line);
+    const int blanks = text.FindNonBlankOrEnd();
+    const int caretIndex = text.IndexOfColumn(tab, view.CaretColumn());
+    bool changed = false;
+    if (LeadingWidth(text, tab) != LeadingWidth(indent, tab)) {
+        view.MoveCaret(line, 0, false, false, 0);
+        view.MoveCaret(line, text.ColumnOfIndex(tab, blanks), true, false, 0);
+        view.ReplaceSelection(indent.IsEmpty() ? nullptr : indent.Text(), true, false, 0);
+        changed = true;
+    }
+    if (role == line_kind::kClosesBlock && KindOf(view, line + 1) == kind &&
+        LeadingWidth(LineTextOf(view, line + 1), tab) == LeadingWidth(indent, tab)) {
+        view.MoveCaret(line, LineDisplayWidth(view, line), false, false, 0);
+        view.MoveCaret(line + 1, LineDisplayWidth(view, line + 1), true, false, 0);
+        view.ReplaceSelection(nullptr, true, changed, 0);
+        changed = true;
+    }
+    if (!changed) return false;
+    const WString now = LineTextOf(view, line);
+    const int index = std::max(caretIndex - blanks, 0) + indent.Length();
+    view.MoveCaret(line, now.ColumnOfIndex(tab, std::min(index, now.Length())), false, false, 1);
+    return true;
 }
 
 void TextArea::AddBlockEnd()

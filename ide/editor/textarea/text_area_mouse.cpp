@@ -103,6 +103,9 @@ void TextArea::OnLButtonDown(int x, int y, bool shift, bool dbl, bool ctrl, bool
     }
     lineSelectFrom_ = 0;
     view.MoveCaret(line, column, shift, false, 1);
+    pressLine_ = line;
+    pressColumn_ = column;
+    pressHeld_ = !shift;
     StartCapture();
 }
 
@@ -126,7 +129,14 @@ void TextArea::OnMouseMove(int x, int y)
             view_->SelectLineSpan(lineSelectFrom_, std::max(1, line));
             cursor = marginCursor_;
         } else {
-            view_->MoveCaret(line, column, true, false, 0);
+            if (pressHeld_) {
+                // The release of a plain click rounds like a drag would: within the pressed character it must
+                // not select that character.
+                int exactLine = 0, exactColumn = 0;
+                HitTest(x, y, false, exactLine, exactColumn);
+                pressHeld_ = exactLine == pressLine_ && exactColumn == pressColumn_;
+            }
+            if (!pressHeld_) view_->MoveCaret(line, column, true, false, 0);
             if (!view_->HasSelection()) cursor = textCursor_;
         }
     } else if (x >= MarginWidth()) {
@@ -167,6 +177,7 @@ void TextArea::EndSelecting()
     if (!selecting_) return;
     KillTimer(hwnd_, kSelectTimer);
     selecting_ = false;
+    pressHeld_ = false;
     if (GetCapture() == hwnd_) ReleaseCapture();
 }
 
