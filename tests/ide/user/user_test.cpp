@@ -2,6 +2,7 @@
 // system's Find and Replace dialogs operated while the command that opened them runs.
 #include <doctest.h>
 
+#include "tests/ide/debugger/debugger_fixture.h"
 #include "tests/ide/user/user_input.h"
 
 #include <algorithm>
@@ -58,25 +59,11 @@ std::wstring DataTip(HWND pane)
     return text;
 }
 
-/// Whether the pane paints any of a 1-based line's row in the selection's colour.
+/// Whether the pane paints some of a 1-based line's row in the selection's colour.
 bool RowShowsSelection(const Editor& editor, int line)
 {
-    RECT client;
-    GetClientRect(editor.pane, &client);
-    HDC picture = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(picture, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(picture, bitmap);
-    SendMessageW(editor.pane, WM_PAINT, reinterpret_cast<WPARAM>(picture), 0);
-    const int y = editor.CharPoint(line, 0).y;
-    bool found = false;
-    for (int x = 0; x < client.right && !found; ++x) found = GetPixel(picture, x, y) == GetSysColor(COLOR_HIGHLIGHT);
-    SelectObject(picture, old);
-    DeleteObject(bitmap);
-    DeleteDC(picture);
-    return found;
+    const std::vector<int> lines = debugging::LinesPaintedIn(editor.pane, GetSysColor(COLOR_HIGHLIGHT));
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 /// With KVB_PICTURES naming a folder, the screen around the editor is kept there as NAME.bmp, for a look.
