@@ -275,9 +275,8 @@ void TextArea::NewLine(bool ctrl)
 }
 
 // A closing or middle line typed by hand (Next, Loop, End If, Case, Else...) stands where its block's first line
-// stands, as the ones that smart Enter puts in do. When the closer typed is the one that Enter had already put
-// right below, the lower one goes: a block is closed once. True when the line changed (an undo step that the Enter
-// joins).
+// stands, as the ones that smart Enter puts in do. When the closer that Enter had already put in stands right below
+// it, that one goes: a block is closed once. True when the text changed (an undo step that the Enter joins).
 bool TextArea::AlignTypedBlockLine()
 {
     EditView& view = *view_;
@@ -301,8 +300,7 @@ bool TextArea::AlignTypedBlockLine()
         view.ReplaceSelection(indent.IsEmpty() ? nullptr : indent.Text(), true, false, 0);
         changed = true;
     }
-    if (role == line_kind::kClosesBlock && KindOf(view, line + 1) == kind &&
-        LeadingWidth(LineTextOf(view, line + 1), tab) == LeadingWidth(indent, tab)) {
+    if (role == line_kind::kClosesBlock && IsAutomaticCloser(line + 1, kind, indent)) {
         view.MoveCaret(line, LineDisplayWidth(view, line), false, false, 0);
         view.MoveCaret(line + 1, LineDisplayWidth(view, line + 1), true, false, 0);
         view.ReplaceSelection(nullptr, true, changed, 0);
@@ -313,6 +311,21 @@ bool TextArea::AlignTypedBlockLine()
     const int index = std::max(caretIndex - blanks, 0) + indent.Length();
     view.MoveCaret(line, now.ColumnOfIndex(tab, std::min(index, now.Length())), false, false, 1);
     return true;
+}
+
+// A line that holds, at a block's indentation, just the closing statement that smart Enter writes for the block kind.
+bool TextArea::IsAutomaticCloser(int line, LineKind kind, const WString& indent) const
+{
+    EditView& view = *view_;
+    if (line > view.LineCount() || KindOf(view, line) != kind) return false;
+    const int tab = view.TabWidth();
+    WString text = LineTextOf(view, line);
+    if (LeadingWidth(text, tab) != LeadingWidth(indent, tab)) return false;
+    const bool net = sheet_->GetLanguage() == static_cast<int>(Dialect::kNet);
+    WString closer = BlockEndFor(kind & line_kind::kStatementMask & 127, net, WString()).closer;
+    if (const int end = closer.FindChar(L'\r'); end >= 0) closer.Truncate(end); // module-level closers end in CR LF
+    text.Trim();
+    return EqualsNoCase(text.Text(), closer.Text());
 }
 
 void TextArea::AddBlockEnd()

@@ -266,9 +266,9 @@ TEST_CASE("smart Enter undoes in one step, and block lines typed by hand stand a
          "If\\r\\n\\tLoop\\r\\n\\t\\r\\nEnd Sub\\r\\n",
          "Sub Main\\r\\n\\tDo\\r\\n\\t\\tIf a Then\\r\\n\\t\\t\\tb\\r\\n\\t\\tElse\\r\\n\\t\\t\\tc\\r\\n\\t\\tEnd "
          "If\\r\\n\\t\\tLoop\\r\\n\\tLoop\\r\\nEnd Sub\\r\\n"},
-        {L"For i = 1 To 3\nc = i\nNext\n",
-         "Sub Main\\r\\n\\tFor i = 1 To 3\\r\\n\\t\\tc = i\\r\\n\\tNext\\r\\n\\t\\r\\nEnd Sub\\r\\n",
-         "Sub Main\\r\\n\\tFor i = 1 To 3\\r\\n\\t\\tc = i\\r\\n\\t\\tNext\\r\\n\\tNext\\r\\nEnd Sub\\r\\n"},
+        {L"For i = 1 To 3\nc = i\nnext i\n",
+         "Sub Main\\r\\n\\tFor i = 1 To 3\\r\\n\\t\\tc = i\\r\\n\\tNext i\\r\\n\\t\\r\\nEnd Sub\\r\\n",
+         "Sub Main\\r\\n\\tFor i = 1 To 3\\r\\n\\t\\tc = i\\r\\n\\t\\tNext i\\r\\n\\tNext\\r\\nEnd Sub\\r\\n"},
     };
     for (const auto& c : cases) {
         CAPTURE(c.text);
