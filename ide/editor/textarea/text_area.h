@@ -188,6 +188,7 @@ private:
     void NewLine(bool ctrl);
     int IndentForNewLine(WString& indent, bool& continues) const;
     bool AlignTypedBlockLine();
+    bool LeaveTypedLine();
     bool IsAutomaticCloser(int line, std::uint16_t kind, const WString& indent) const;
     void AddBlockEnd();
     bool IsBlockOpen(int line, int width, int kind) const;

@@ -52,6 +52,7 @@ bool TextArea::OnKeyDown(UINT key)
     case VK_PRIOR:
     case VK_NEXT: {
         if (ctrl) return false;
+        LeaveTypedLine();
         const int page = std::max(1, VisibleRows() - 1);
         const int lines = key == VK_PRIOR ? -page : page;
         ScrollBy(lines, 0);
@@ -60,6 +61,7 @@ bool TextArea::OnKeyDown(UINT key)
     }
     case VK_END: {
         if (ctrl) {
+            LeaveTypedLine();
             view.MoveCaret(view.LineCount() + 1, 0, shift, false, 1);
             return true;
         }
@@ -71,6 +73,7 @@ bool TextArea::OnKeyDown(UINT key)
     }
     case VK_HOME: {
         if (ctrl) {
+            LeaveTypedLine();
             view.MoveCaret(1, 0, shift, false, 1);
             return true;
         }
@@ -84,10 +87,12 @@ bool TextArea::OnKeyDown(UINT key)
     case VK_RIGHT: view.MoveCaretChars(key == VK_LEFT ? -1 : 1, shift, ctrl, 1); return true;
     case VK_UP:
     case VK_DOWN:
-        if (ctrl)
+        if (ctrl) {
             ScrollBy(key == VK_UP ? -1 : 1, 0);
-        else
+        } else {
+            LeaveTypedLine();
             view.MoveCaretLines(key == VK_UP ? -1 : 1, shift);
+        }
         return true;
     case VK_INSERT:
         if (ctrl)
@@ -311,6 +316,14 @@ bool TextArea::AlignTypedBlockLine()
     const int index = std::max(caretIndex - blanks, 0) + indent.Length();
     view.MoveCaret(line, now.ColumnOfIndex(tab, std::min(index, now.Length())), false, false, 1);
     return true;
+}
+
+// The caret is about to leave the line typed into for another one: a closer typed there takes the place of the one
+// that Enter put in below it, as when the line is left with Enter. True when the text changed.
+bool TextArea::LeaveTypedLine()
+{
+    if (IsReadOnly() || noMargin_ || !SmartEditingOn()) return false;
+    return AlignTypedBlockLine();
 }
 
 // A line that holds, at a block's indentation, just the closing statement that smart Enter writes for the block kind.

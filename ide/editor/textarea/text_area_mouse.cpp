@@ -76,6 +76,8 @@ void TextArea::OnLButtonDown(int x, int y, bool shift, bool dbl, bool ctrl, bool
     int line = 0, column = 0;
     HitTest(x, y, !dbl, line, column);
     EditView& view = *view_;
+    // Leaving the typed line may take away the line below it: the press then lands on what now stands there.
+    if (line != view.CaretLine() && LeaveTypedLine()) HitTest(x, y, !dbl, line, column);
     if (!shift && x < lineHeight_) {
         if (synthetic || line < 1 || line > view.LineCount()) return;
         view.SetCaret(line, 0, 1);

@@ -288,6 +288,27 @@ TEST_CASE("smart Enter undoes in one step, and block lines typed by hand stand a
     Press(VK_DOWN);
     Settle();
     CHECK(Shown(editor.LineText(4)) == "\\tElse");
+
+    // A closer typed above the one that Enter put in takes its place however the line is left, and one undo
+    // brings that one back.
+    for (const bool byClick : {false, true}) {
+        CAPTURE(byClick);
+        editor.SetText(L"Sub Main\r\n\t\r\nEnd Sub\r\n");
+        editor.Caret(2, 1);
+        Type(L"For i = 1 To 3\nc = i\nnext");
+        if (byClick)
+            Click(editor.pane, editor.CharPoint(2, 2));
+        else
+            Press(VK_DOWN);
+        Settle();
+        CHECK(Shown(editor.Text()) ==
+              "Sub Main\\r\\n\\tFor i = 1 To 3\\r\\n\\t\\tc = i\\r\\n\\tNext\\r\\nEnd Sub\\r\\n");
+        Press('Z', true);
+        Settle();
+        CHECK(Shown(editor.Text()) ==
+              "Sub Main\\r\\n\\tFor i = 1 To 3\\r\\n\\t\\tc = i\\r\\n\\t\\tNext\\r\\n\\tNext\\r\\nEnd Sub\\r\\n");
+        Settle(GetDoubleClickTime() + 100);
+    }
 }
 
 TEST_CASE("a new macro's caret waits in its body, so the first line typed is indented")
