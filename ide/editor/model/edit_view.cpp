@@ -496,6 +496,68 @@ void EditView::ApplyUndoRecord(const UndoRecord& record, bool join, UndoRecord*&
     }
 }
 
+// A closing or middle line (Next, Loop, End If, Case, Else...) typed by hand and left stands where its block's
+// first line stands, as the ones that smart Enter puts in do. As with re-casing, the undo records keep the line as
+// it was typed.
+void EditView::AlignBlockLine(int line)
+{
+    if (!IsCodeSheet() || !host_.IsPrettyListing() || host_.IsRemote() || host_.IsReadOnly()) return;
+    if (line > 1 && lines_[line - 1].EndsWithContinuation()) return;
+    LineEntry& entry = lines_[line];
+    const LineKind kind = entry.GetKindFor(0);
+    const LineKind role = kind & (line_kind::kOpensBlock | line_kind::kClosesBlock | line_kind::kClause);
+    if (role != line_kind::kClosesBlock && role != line_kind::kClause) return;
+    WString indent;
+    if (!FindBlockIndent(line, kind, indent)) return;
+    int length = 0;
+    const wchar_t* chars = entry.GetText(&length);
+    const WString text(chars, length);
+    const int blanks = text.FindNonBlankOrEnd();
+    if (text.DisplayWidth(tabWidth_, blanks) == indent.DisplayWidth(tabWidth_, indent.Length())) return;
+    indent.Append(text.Text() + blanks);
+    entry.SetText(indent.Text());
+}
+
+bool EditView::FindBlockIndent(int line, LineKind kind, WString& indent)
+{
+    int opener = kind & line_kind::kStatementMask;
+    if (kind & line_kind::kClause) {
+        switch (opener) {
+        case line_kind::kCase: opener = line_kind::kSelect; break;
+        case line_kind::kElse:
+        case line_kind::kElseIf: opener = line_kind::kIf; break;
+        case line_kind::kCatch:
+        case line_kind::kFinally: opener = line_kind::kTry; break;
+        default: return false;
+        }
+    }
+    const bool procedureLevel = (kind & line_kind::kProcedureLevel) != 0;
+    int depth = 0;
+    for (int at = line - 1; at >= 1; --at) {
+        LineEntry* entry = LineAt(at);
+        if (!entry) return false;
+        if (at > 1 && LineAt(at - 1) && LineAt(at - 1)->EndsWithContinuation()) continue;
+        const LineKind above = entry->GetKindFor(0);
+        const LineKind role = above & (line_kind::kOpensBlock | line_kind::kClosesBlock);
+        if (role == line_kind::kClosesBlock) {
+            ++depth;
+        } else if (role == line_kind::kOpensBlock) {
+            if (!procedureLevel && (above & line_kind::kProcedureLevel)) return false;
+            if (depth > 0) {
+                --depth;
+                continue;
+            }
+            if ((above & line_kind::kStatementMask) != opener) return false;
+            int length = 0;
+            const wchar_t* chars = entry->GetText(&length);
+            const WString text(chars, length);
+            indent = text.Left(text.FindNonBlankOrEnd());
+            return true;
+        }
+    }
+    return false;
+}
+
 void EditView::CommitEditedLine()
 {
     if (!editedLine_) return;
@@ -508,6 +570,7 @@ void EditView::CommitEditedLine()
         LineEntry& entry = lines_[line];
         NotifyKindChange(entry, kind);
         entry.PrettyList(true);
+        AlignBlockLine(line);
         RepaintLines(line, line);
         PostCaretUpdate(static_cast<int>(ScrollMode::kNone));
     }

@@ -201,6 +201,10 @@ public:
     /// Restores the lines of an undo record and pushes the inverse record, with `join`, onto `otherChain`.
     void ApplyUndoRecord(const UndoRecord& record, bool join, UndoRecord*& otherChain);
     void CommitEditedLine();
+    /// The leading blanks of the line that opens the block that a closing or middle line of `kind` at `line`
+    /// belongs to (the blocks that open and close in between are passed over); false when another kind of block,
+    /// or a procedure, comes first.
+    bool FindBlockIndent(int line, LineKind kind, WString& indent);
     /// Moves the '#Reference lines out of the code: each stands once at the end of the result, which starts as
     /// `text`.
     WString ExtractReferenceLines(const wchar_t* text);
@@ -295,6 +299,7 @@ public:
     void NotifyKindChange(LineEntry& entry, LineKind oldKind);
 
 private:
+    void AlignBlockLine(int line);
     friend class LineEntry;
 
     static constexpr int kIndexStep = 32;

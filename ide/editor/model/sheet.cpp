@@ -301,14 +301,16 @@ void Sheet::Undo(UndoChain which)
     UndoRecord*& other = which == UndoChain::kUndo ? redoChain_ : undoChain_;
     if (!view_ || !chain) return;
     ++undoDepth_;
-    UndoRecord* record = std::exchange(chain, chain->next);
-    view_->ApplyUndoRecord(*record, false, other);
-    bool joined = record->joined;
-    delete record;
-    if (joined && chain) {
-        record = std::exchange(chain, chain->next);
-        view_->ApplyUndoRecord(*record, true, other);
+    // A joined record goes with the one before it, and that one may be joined in turn: a smart Enter is the line
+    // break, its block end and its first line's indentation, undone as one.
+    bool joinedToPrevious = false;
+    while (chain) {
+        UndoRecord* record = std::exchange(chain, chain->next);
+        view_->ApplyUndoRecord(*record, joinedToPrevious, other);
+        joinedToPrevious = true;
+        const bool joined = record->joined;
         delete record;
+        if (!joined) break;
     }
     --undoDepth_;
     PostChange();

@@ -65,8 +65,10 @@ public:
     {
         if (!value) return E_POINTER;
         *value = nullptr;
-        if (!popup_ && !hasChoice_) return E_INVALIDARG;
-        *value = SysAllocString(chosen_.c_str());
+        if (!list_) return E_INVALIDARG;
+        // Read from the list each time: the arrow keys and the mouse move its selection without telling us.
+        const std::wstring chosen = SelectedName();
+        *value = SysAllocString(chosen.c_str());
         return *value ? S_OK : E_OUTOFMEMORY;
     }
     STDMETHODIMP put_Selected(BSTR value) override
@@ -118,7 +120,7 @@ private:
     void Place();
     void Select(int target);
     int FindByPrefix(const wchar_t* text) const;
-    void RememberChoice();
+    std::wstring SelectedName() const;
     void TrackPoint(LPARAM point);
     void DrawItem(const DRAWITEMSTRUCT& item);
     HBITMAP IconsOver(HDC dc, COLORREF window);
@@ -141,8 +143,6 @@ private:
     std::unique_ptr<wchar_t[]> text_;
     std::vector<const wchar_t*> items_;
     std::vector<std::wstring> folded_; // the items folded to lower case, in the same sorted order
-    std::wstring chosen_;              // Selected stays readable after the list has closed
-    bool hasChoice_ = false;
     bool closing_ = false;
 };
 
@@ -166,8 +166,6 @@ HRESULT AutoFill::DoShow(LONG owner, LONG font, LONG x, LONG y, LONG lineHeight,
     if (!IsWindow(ownerWindow) || !data || !*data) return E_INVALIDARG;
     if (popup_) Close(false);
     owner_ = ownerWindow;
-    hasChoice_ = false;
-    chosen_.clear();
     if (font_) DeleteObject(font_);
     font_ = MakePopupFont(owner_, reinterpret_cast<HFONT>(static_cast<LONG_PTR>(font)), FW_DONTCARE);
     HDC dc = GetDC(owner_);
@@ -283,7 +281,6 @@ void AutoFill::Select(int target)
     if (!list_) return;
     if (static_cast<int>(SendMessageW(list_, LB_GETCURSEL, 0, 0)) != target)
         SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(target), 0);
-    RememberChoice();
 }
 
 int AutoFill::FindByPrefix(const wchar_t* text) const
@@ -297,21 +294,18 @@ int AutoFill::FindByPrefix(const wchar_t* text) const
     return static_cast<int>(found - folded_.begin());
 }
 
-void AutoFill::RememberChoice()
+std::wstring AutoFill::SelectedName() const
 {
-    chosen_.clear();
     const int index = list_ ? static_cast<int>(SendMessageW(list_, LB_GETCURSEL, 0, 0)) : -1;
-    if (index < 0 || index >= static_cast<int>(items_.size())) return;
+    if (index < 0 || index >= static_cast<int>(items_.size())) return {};
     const int length = lstrlenW(items_[index]);
-    if (length >= 2) chosen_.assign(items_[index], length - 2);
+    return length >= 2 ? std::wstring(items_[index], length - 2) : std::wstring();
 }
 
 void AutoFill::Close(bool chosen)
 {
     if (!owner_ || closing_) return;
     closing_ = true; // a second close from inside the notifications (a double-click then Hide) does nothing
-    RememberChoice();
-    hasChoice_ = true;
     AddRef();
     SendMessageW(owner_, closedMessage_, chosen ? 1 : 0, 0);
     VARIANT selected;

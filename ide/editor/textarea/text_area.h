@@ -189,6 +189,9 @@ private:
     void DeleteChar(bool backspace, bool byWord);
     void NewLine(bool ctrl);
     int IndentForNewLine(WString& indent, bool& continues) const;
+    bool AlignTypedBlockLine();
+    bool LeaveTypedLine();
+    bool IsAutomaticCloser(int line, std::uint16_t kind, const WString& indent) const;
     void AddBlockEnd();
     bool IsBlockOpen(int line, int width, int kind) const;
     void RunPaneLine();
@@ -284,6 +287,9 @@ private:
     bool keepScroll_ = true;
     int lineSelectFrom_ = 0;
     int timerTicks_ = 0;
+    // The character a press landed in: until the pointer leaves it, the press stays a plain click.
+    int pressLine_ = 0, pressColumn_ = 0;
+    bool pressHeld_ = false;
 
     HCURSOR textCursor_ = nullptr;
     HCURSOR arrowCursor_ = nullptr;

@@ -52,6 +52,7 @@ bool TextArea::OnKeyDown(UINT key)
     case VK_PRIOR:
     case VK_NEXT: {
         if (ctrl) return false;
+        LeaveTypedLine();
         const int page = std::max(1, VisibleRows() - 1);
         const int lines = key == VK_PRIOR ? -page : page;
         ScrollBy(lines, 0);
@@ -60,6 +61,7 @@ bool TextArea::OnKeyDown(UINT key)
     }
     case VK_END: {
         if (ctrl) {
+            LeaveTypedLine();
             view.MoveCaret(view.LineCount() + 1, 0, shift, false, 1);
             return true;
         }
@@ -71,6 +73,7 @@ bool TextArea::OnKeyDown(UINT key)
     }
     case VK_HOME: {
         if (ctrl) {
+            LeaveTypedLine();
             view.MoveCaret(1, 0, shift, false, 1);
             return true;
         }
@@ -84,10 +87,12 @@ bool TextArea::OnKeyDown(UINT key)
     case VK_RIGHT: view.MoveCaretChars(key == VK_LEFT ? -1 : 1, shift, ctrl, 1); return true;
     case VK_UP:
     case VK_DOWN:
-        if (ctrl)
+        if (ctrl) {
             ScrollBy(key == VK_UP ? -1 : 1, 0);
-        else
+        } else {
+            LeaveTypedLine();
             view.MoveCaretLines(key == VK_UP ? -1 : 1, shift);
+        }
         return true;
     case VK_INSERT:
         if (ctrl)
@@ -248,6 +253,7 @@ void TextArea::NewLine(bool ctrl)
         view.ReplaceSelection(L"\r\n", true, false, 1);
         return;
     }
+    const bool aligned = AlignTypedBlockLine();
     const int columnBefore = view.CaretColumn();
     const int lineBefore = view.CaretLine();
     WString indent;
@@ -257,7 +263,7 @@ void TextArea::NewLine(bool ctrl)
     const bool asSpaces = view.TabAsSpaces();
     WString text(L"\r\n");
     text.Append(SpacesForTabs(indent, asSpaces, tab));
-    view.ReplaceSelection(text.Text(), true, false, 1);
+    view.ReplaceSelection(text.Text(), true, aligned, 1);
 
     if (!continues && columnBefore != 0 && view.CaretLine() > lineBefore) AddBlockEnd();
 
@@ -271,6 +277,68 @@ void TextArea::NewLine(bool ctrl)
         view.MoveCaret(line, rest.ColumnOfIndex(tab, end), true, false, 0);
         view.ReplaceSelection(nullptr, true, true, 1);
     }
+}
+
+// A closing or middle line typed by hand (Next, Loop, End If, Case, Else...) stands where its block's first line
+// stands, as the ones that smart Enter puts in do. When the closer that Enter had already put in stands right below
+// it, that one goes: a block is closed once. True when the text changed (an undo step that the Enter joins).
+bool TextArea::AlignTypedBlockLine()
+{
+    EditView& view = *view_;
+    const int line = view.CaretLine();
+    if (view.EditedLine() != line || view.HasSelection() || line > view.LineCount()) return false;
+    if (line > 1 && EndsWithContinuation(view, line - 1)) return false;
+    const LineKind kind = KindOf(view, line);
+    const LineKind role = kind & (line_kind::kOpensBlock | line_kind::kClosesBlock | line_kind::kClause);
+    if (role != line_kind::kClosesBlock && role != line_kind::kClause) return false;
+    WString indent;
+    if (!view.FindBlockIndent(line, kind, indent)) return false;
+
+    const int tab = view.TabWidth();
+    const WString text = LineTextOf(view, line);
+    const int blanks = text.FindNonBlankOrEnd();
+    const int caretIndex = text.IndexOfColumn(tab, view.CaretColumn());
+    bool changed = false;
+    if (LeadingWidth(text, tab) != LeadingWidth(indent, tab)) {
+        view.MoveCaret(line, 0, false, false, 0);
+        view.MoveCaret(line, text.ColumnOfIndex(tab, blanks), true, false, 0);
+        view.ReplaceSelection(indent.IsEmpty() ? nullptr : indent.Text(), true, false, 0);
+        changed = true;
+    }
+    if (role == line_kind::kClosesBlock && IsAutomaticCloser(line + 1, kind, indent)) {
+        view.MoveCaret(line, LineDisplayWidth(view, line), false, false, 0);
+        view.MoveCaret(line + 1, LineDisplayWidth(view, line + 1), true, false, 0);
+        view.ReplaceSelection(nullptr, true, changed, 0);
+        changed = true;
+    }
+    if (!changed) return false;
+    const WString now = LineTextOf(view, line);
+    const int index = std::max(caretIndex - blanks, 0) + indent.Length();
+    view.MoveCaret(line, now.ColumnOfIndex(tab, std::min(index, now.Length())), false, false, 1);
+    return true;
+}
+
+// The caret is about to leave the line typed into for another one: a closer typed there takes the place of the one
+// that Enter put in below it, as when the line is left with Enter. True when the text changed.
+bool TextArea::LeaveTypedLine()
+{
+    if (IsReadOnly() || noMargin_ || !SmartEditingOn()) return false;
+    return AlignTypedBlockLine();
+}
+
+// A line that holds, at a block's indentation, just the closing statement that smart Enter writes for the block kind.
+bool TextArea::IsAutomaticCloser(int line, LineKind kind, const WString& indent) const
+{
+    EditView& view = *view_;
+    if (line > view.LineCount() || KindOf(view, line) != kind) return false;
+    const int tab = view.TabWidth();
+    WString text = LineTextOf(view, line);
+    if (LeadingWidth(text, tab) != LeadingWidth(indent, tab)) return false;
+    const bool net = sheet_->GetLanguage() == static_cast<int>(Dialect::kNet);
+    WString closer = BlockEndFor(kind & line_kind::kStatementMask & 127, net, WString()).closer;
+    if (const int end = closer.FindChar(L'\r'); end >= 0) closer.Truncate(end); // module-level closers end in CR LF
+    text.Trim();
+    return EqualsNoCase(text.Text(), closer.Text());
 }
 
 void TextArea::AddBlockEnd()

@@ -76,6 +76,8 @@ void TextArea::OnLButtonDown(int x, int y, bool shift, bool dbl, bool ctrl, bool
     int line = 0, column = 0;
     HitTest(x, y, !dbl, line, column);
     EditView& view = *view_;
+    // Leaving the typed line may take away the line below it: the press then lands on what now stands there.
+    if (line != view.CaretLine() && LeaveTypedLine()) HitTest(x, y, !dbl, line, column);
     if (!shift && x < lineHeight_) {
         if (synthetic || line < 1 || line > view.LineCount()) return;
         view.SetCaret(line, 0, 1);
@@ -103,6 +105,9 @@ void TextArea::OnLButtonDown(int x, int y, bool shift, bool dbl, bool ctrl, bool
     }
     lineSelectFrom_ = 0;
     view.MoveCaret(line, column, shift, false, 1);
+    pressLine_ = line;
+    pressColumn_ = column;
+    pressHeld_ = !shift;
     StartCapture();
 }
 
@@ -126,7 +131,14 @@ void TextArea::OnMouseMove(int x, int y)
             view_->SelectLineSpan(lineSelectFrom_, std::max(1, line));
             cursor = marginCursor_;
         } else {
-            view_->MoveCaret(line, column, true, false, 0);
+            if (pressHeld_) {
+                // The release of a plain click rounds like a drag would: within the pressed character it must
+                // not select that character.
+                int exactLine = 0, exactColumn = 0;
+                HitTest(x, y, false, exactLine, exactColumn);
+                pressHeld_ = exactLine == pressLine_ && exactColumn == pressColumn_;
+            }
+            if (!pressHeld_) view_->MoveCaret(line, column, true, false, 0);
             if (!view_->HasSelection()) cursor = textCursor_;
         }
     } else if (x >= MarginWidth()) {
@@ -167,6 +179,7 @@ void TextArea::EndSelecting()
     if (!selecting_) return;
     KillTimer(hwnd_, kSelectTimer);
     selecting_ = false;
+    pressHeld_ = false;
     if (GetCapture() == hwnd_) ReleaseCapture();
 }
 

@@ -129,7 +129,7 @@ void EditPane::ReplaceSel(const wchar_t* text, bool undoable) const
 
 void EditPane::SetHoverEvaluation(bool on) const
 {
-    if (UsesPrivateMessages()) Send(window_, vm::kSetHoverEvaluation, on);
+    if (UsesPrivateMessages()) Send(window_, vm::kSetHoverEvaluation, 0, on); // the switch travels in lParam
 }
 
 bool EditPane::HasPopupObject(int which) const

@@ -193,7 +193,8 @@ void NewModule(EditorFrame& frame, int kind, Sheet* sheet)
     LoadSheetText(frame, true, name.Text(), made.text.c_str(), target);
     ++frame.settings.newModuleCounters[kind & 3];
     target->MarkDisposable();
-    target->GoToLine(made.caretLine, made.caretColumn, 1);
+    target->GoToLine(made.caretLine, 0, 1);
+    if (EditView* view = target->View()) view->SetCaret(made.caretLine, made.caretColumn, 1); // after the indentation
     TellHostSheetActivated(frame, IndexOfSheet(frame, target));
 }
 

@@ -23,7 +23,8 @@ struct NewModuleSettings {
 };
 
 /// The text of a new module and where its caret goes; lines count from the first line that the sheet shows (the
-/// VERSION and Attribute lines form the header, which the sheet keeps apart).
+/// VERSION and Attribute lines form the header, which the sheet keeps apart), and the column is a character index
+/// in that line (1 stands after the body's tab).
 struct NewModuleText {
     std::wstring text;
     int caretLine = 2;

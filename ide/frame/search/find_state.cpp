@@ -157,13 +157,8 @@ FindState::Result FindState::ReplaceOne()
 {
     const WString selected = frame_->CodePane().GetSelText();
     const std::wstring pattern = matchCase_ ? std::wstring(findText_.Text()) : Upper(findText_.Text());
-    if (!selected.IsEmpty() && TextMatchesAt(pattern.c_str(), selected.Text(), matchCase_)) {
-        // Only the occurrence at the start of the selection is replaced; the rest of the selection stays.
-        EditPane code = frame_->CodePane();
-        const int start = code.GetSelStart();
-        code.SetSel(start, start + findText_.Length(), 0);
+    if (!selected.IsEmpty() && TextMatchesAt(pattern.c_str(), selected.Text(), matchCase_))
         ReplaceSelection(replaceText_.Text());
-    }
     return FindNext(false) == kNotFound ? kNotFound : kDoneStay;
 }
 
@@ -288,10 +283,14 @@ void FindState::RunDialog(bool findDialog)
 {
     if (dialog_ && BringWindowToTop(dialog_)) return;
     EditPane code = frame_->CodePane();
-    const WString word = code.GetWordAtCaret(1);
-    if (!word.IsEmpty() && word.Find(L"\r\n") < 0) {
-        lstrcpynW(findBuffer_, word.Text(), kBufferSize);
-        findText_ = word;
+    // A selection over several lines is no text to search for: the previous find text stays. (The word at the
+    // caret cuts a selection at its first line break, so the selection itself is asked.)
+    if (code.GetSelText().Find(L"\r\n") < 0) {
+        const WString word = code.GetWordAtCaret(1);
+        if (!word.IsEmpty() && word.Find(L"\r\n") < 0) {
+            lstrcpynW(findBuffer_, word.Text(), kBufferSize);
+            findText_ = word;
+        }
     }
     for (;;) {
         FINDREPLACEW block{};
@@ -318,8 +317,9 @@ void FindState::RunDialog(bool findDialog)
             for (int id : {kFindWhat, kReplaceWith})
                 if (HWND box = GetDlgItem(dialog_, id)) {
                     SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(frame_->look.font), 0);
-                    // A find text longer than the buffer is shown whole.
+                    // A find text longer than the buffer is shown whole, and selected, so that typing replaces it.
                     SetWindowTextW(box, (id == kFindWhat ? findText_ : replaceText_).Text());
+                    SendMessageW(box, EM_SETSEL, 0, -1);
                 }
             ShowWindow(dialog_, SW_SHOW);
             UpdateWindow(dialog_);
@@ -340,7 +340,8 @@ void FindState::RunDialog(bool findDialog)
             }
             if (dialog_ && IsWindow(dialog_)) SendMessageW(dialog_, WM_CLOSE, 0, 0);
             dialog_ = nullptr;
-            code.SetFocusLook(false);
+            // The focus may be back in the code pane already: its selection must keep being painted then.
+            code.SetFocusLook(GetFocus() == code.Window());
         }
         dialogBlock_ = nullptr;
         if (lastResult_ != kNotFound) return;

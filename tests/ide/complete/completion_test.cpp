@@ -41,6 +41,22 @@ std::wstring Selected(IDispatch* list)
     return result;
 }
 
+/// What a property get of the list answers, for the failures that the texts above cannot show.
+HRESULT GetResult(IDispatch* list, DISPID member)
+{
+    DISPPARAMS none{};
+    VARIANT result;
+    VariantInit(&result);
+    EXCEPINFO failure{};
+    const HRESULT answer =
+        list->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &result, &failure, nullptr);
+    VariantClear(&result);
+    SysFreeString(failure.bstrSource);
+    SysFreeString(failure.bstrDescription);
+    SysFreeString(failure.bstrHelpFile);
+    return answer == DISP_E_EXCEPTION ? failure.scode : answer; // the dispatch layer wraps the member's failure
+}
+
 void Select(IDispatch* list, const wchar_t* prefix)
 {
     OA_ArgBlock put;
@@ -112,10 +128,19 @@ TEST_CASE("the completion list sorts, drops duplicates and selects by the letter
     Select(list.Get(), L"x");
     CHECK(Selected(list.Get()).empty());
 
-    // Selected stays readable after the list has closed, and a second Hide does nothing.
-    Select(list.Get(), L"Beta");
-    OA_Invoke(list.Get(), 4, nullptr, nullptr);
+    // The arrow keys move the list's own selection, and Selected follows it.
+    const HWND box =
+        reinterpret_cast<HWND>(static_cast<LONG_PTR>(ShowList(list.Get(), owner, L"Beta A\r\nalpha B\r\n")));
+    REQUIRE(box);
+    Select(list.Get(), L"al");
+    SendMessageW(box, WM_KEYDOWN, VK_DOWN, 0);
     CHECK(Selected(list.Get()) == L"Beta");
+    CHECK(OA_InvokeI4(list.Get(), 1, nullptr, nullptr) == 1);
+
+    // Once the list is gone there is nothing selected to read; a second Hide does nothing.
+    OA_Invoke(list.Get(), 4, nullptr, nullptr);
+    CHECK(GetResult(list.Get(), 2) == E_INVALIDARG);
+    CHECK(GetResult(list.Get(), 1) == E_INVALIDARG);
     OA_Invoke(list.Get(), 4, nullptr, nullptr);
 
     // A thousand members open and re-select quickly.
@@ -235,6 +260,8 @@ namespace {
 struct ClosedSink final : IDispatch {
     int closed = 0;
     bool chosen = false;
+    IDispatch* list = nullptr;
+    std::wstring selected; ///< what the list answered while its Closed event ran
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override
     {
         *out = iid == IID_IUnknown || iid == IID_IDispatch ? this : nullptr;
@@ -250,6 +277,7 @@ struct ClosedSink final : IDispatch {
         if (member != 1) return DISP_E_MEMBERNOTFOUND;
         ++closed;
         chosen = parameters && parameters->cArgs == 1 && V_BOOL(&parameters->rgvarg[0]) == VARIANT_TRUE;
+        if (list) selected = Selected(list);
         return S_OK;
     }
 };
@@ -258,7 +286,7 @@ constexpr GUID kAutoFillEvents = {0xB20ABCF1, 0x3858, 0x11D6, {0x8F, 0x7F, 0x00,
 
 } // namespace
 
-TEST_CASE("a double-clicked list closes once: one Closed event, and Selected stays readable")
+TEST_CASE("a double-clicked list closes once: one Closed event, with the clicked entry selected while it runs")
 {
     HWND owner =
         CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
@@ -270,6 +298,7 @@ TEST_CASE("a double-clicked list closes once: one Closed event, and Selected sta
     ComPtr<IConnectionPoint> point;
     REQUIRE(SUCCEEDED(container->FindConnectionPoint(kAutoFillEvents, point.Put())));
     ClosedSink sink;
+    sink.list = list.Get();
     DWORD cookie = 0;
     REQUIRE(SUCCEEDED(point->Advise(&sink, &cookie)));
 
@@ -285,7 +314,7 @@ TEST_CASE("a double-clicked list closes once: one Closed event, and Selected sta
     OA_Invoke(list.Get(), 4, nullptr, nullptr); // Hide after the close: nothing more
     CHECK(sink.closed == 1);
     CHECK(sink.chosen);
-    CHECK(Selected(list.Get()) == L"Beta");
+    CHECK(sink.selected == L"Beta");
     CHECK(SUCCEEDED(point->Unadvise(cookie)));
     DestroyWindow(owner);
 }

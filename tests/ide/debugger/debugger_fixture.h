@@ -6,6 +6,7 @@
 
 #include <korvane/editor.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,36 @@ inline void EnterLine(HWND pane, const wchar_t* line)
     SendMessageW(pane, kReplaceSelection, 1, reinterpret_cast<LPARAM>(line));
     SendMessageW(pane, WM_KEYDOWN, VK_RETURN, 0x001C0001);
     SendMessageW(pane, WM_KEYUP, VK_RETURN, static_cast<LPARAM>(0xC01C0001u));
+}
+
+/// The 1-based lines of a text area whose rows it paints partly in the given colour.
+inline std::vector<int> LinesPaintedIn(HWND area, COLORREF color)
+{
+    RECT client;
+    GetClientRect(area, &client);
+    HDC picture = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(picture, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(picture, bitmap);
+    SendMessageW(area, WM_PAINT, reinterpret_cast<WPARAM>(picture), 0);
+    const HGDIOBJ oldFont = SelectObject(picture, reinterpret_cast<HFONT>(SendMessageW(area, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(picture, &metrics);
+    SelectObject(picture, oldFont);
+    std::vector<int> lines;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            if (GetPixel(picture, x, y) == color) {
+                const int line = y / std::max<int>(1, metrics.tmHeight + metrics.tmExternalLeading) + 1;
+                if (lines.empty() || lines.back() != line) lines.push_back(line);
+                break;
+            }
+    SelectObject(picture, old);
+    DeleteObject(bitmap);
+    DeleteDC(picture);
+    return lines;
 }
 
 /// Clicks a line of an EDIT pane.

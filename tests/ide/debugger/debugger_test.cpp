@@ -12,36 +12,6 @@ namespace {
 
 const wchar_t kTwoPrints[] = L"Sub Main\r\n\tDebug.Print \"one\"\r\n\tDebug.Print \"two\"\r\nEnd Sub\r\n";
 
-// The 1-based lines of a text area whose text it paints in the given colour.
-std::vector<int> LinesPaintedIn(HWND area, COLORREF color)
-{
-    RECT client;
-    GetClientRect(area, &client);
-    HDC picture = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(picture, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(picture, bitmap);
-    SendMessageW(area, WM_PAINT, reinterpret_cast<WPARAM>(picture), 0);
-    const HGDIOBJ oldFont = SelectObject(picture, reinterpret_cast<HFONT>(SendMessageW(area, WM_GETFONT, 0, 0)));
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(picture, &metrics);
-    SelectObject(picture, oldFont);
-    std::vector<int> lines;
-    for (int y = 0; y < client.bottom; ++y)
-        for (int x = 0; x < client.right; ++x)
-            if (GetPixel(picture, x, y) == color) {
-                const int line = y / std::max<int>(1, metrics.tmHeight + metrics.tmExternalLeading) + 1;
-                if (lines.empty() || lines.back() != line) lines.push_back(line);
-                break;
-            }
-    SelectObject(picture, old);
-    DeleteObject(bitmap);
-    DeleteDC(picture);
-    return lines;
-}
-
 } // namespace
 
 TEST_CASE("a marked line pauses the run there, the Stack pane shows it, and resuming prints the rest")

@@ -112,7 +112,7 @@ void CALLBACK OperateReplace(HWND, UINT, UINT_PTR, DWORD)
 
 } // namespace
 
-TEST_CASE("Replace changes only the occurrence at the start of a longer selection")
+TEST_CASE("Replace puts the replacement in place of a whole selection that begins with the find text")
 {
     FindEditor editor(L"ab-ab\r\n");
     REQUIRE(editor.window);
@@ -123,5 +123,5 @@ TEST_CASE("Replace changes only the occurrence at the start of a longer selectio
     editor.Command(JM_CMD_REPLACE);
     KillTimer(nullptr, timer);
     CHECK(replaceSteps >= 1);
-    CHECK(Narrow(FileText(editor)) == "X-ab\\r\\n");
+    CHECK(Narrow(FileText(editor)) == "Xab\\r\\n");
 }

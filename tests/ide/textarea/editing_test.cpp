@@ -39,7 +39,8 @@ TEST_CASE("Enter indents, closes the blocks it opens and re-cases the lines it l
     CHECK(area.View().CaretLine() == 3);
     CHECK(area.View().CaretColumn() == 8);
 
-    // The new line is typed into; leaving it re-cases it, and "endif" becomes "End If".
+    // The new line is typed into; leaving it re-cases it, and "endif" becomes "End If", which stands where its If
+    // stands.
     area.Type(L"dim s as string ' as string");
     area.Key(VK_DOWN);
     CHECK(Shown(area.Line(3)) == "\\t\\tDim s As String ' as string");
@@ -47,7 +48,7 @@ TEST_CASE("Enter indents, closes the blocks it opens and re-cases the lines it l
     area.Key(VK_END);
     area.Type(L"\nendif");
     area.Key(VK_UP);
-    CHECK(Shown(area.Line(4)) == "\\t\\tEnd If");
+    CHECK(Shown(area.Line(4)) == "\\tEnd If");
 }
 
 TEST_CASE("Enter adds no closer that is already there, and none after a continued line")
