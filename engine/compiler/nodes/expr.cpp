@@ -15,6 +15,13 @@ bool ReadsOnlyValues(KV_Expr& expression, FunctionRef<bool(const KV_Var&)> mayRe
     return expression.ReadsOnly(mayRead);
 }
 
+RegValue KV_Expr::EmitReg(RegBuilder& builder)
+{
+    if (KV_Value* constant = GetConstValue()) return builder.Constant(*constant);
+    KV_Var* variable = GetVar(true);
+    return variable ? builder.Variable(*variable) : RegValue{};
+}
+
 Formula KV_Expr::GetFormula(KV_Parse& parser)
 {
     if (KV_Value* constant = GetConstValue()) return Formula::OfConstant(parser, *constant, GetTypeMask());

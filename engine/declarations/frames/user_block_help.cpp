@@ -228,11 +228,16 @@ void KV_UserBlockHelp::Begin(KV_Macroobject* instance)
     code_.MakeRoomForMacroobject();
     holdsInstance_ = instance_->AcquireExec();
 
+    // The second form's temporaries follow the locals in the same block.
+    regCode_ = procedure_.PrepareRegCode(code_);
+    const size_t temps = regCode_ ? regCode_->tempBase + regCode_->tempSize - procedure_.FrameSize() : 0;
     if (const size_t size = procedure_.FrameSize()) {
-        storage_ = static_cast<std::byte*>(code_.Frames().AllocFrame(size));
+        storage_ = static_cast<std::byte*>(code_.Frames().AllocFrame(size + temps));
         if (!procedure_.FrameHoldsOnlyNumbers()) std::memset(storage_, 0, size);
         ownsLocals_ = true;
         BindArguments();
+    } else if (temps) {
+        storage_ = static_cast<std::byte*>(code_.Frames().AllocFrame(temps));
     }
     code_.PushMacroobject(instance_);
     instancePushed_ = true;
@@ -359,7 +364,21 @@ bool KV_UserBlockHelp::RunStatementsChecked()
 
 bool KV_UserBlockHelp::Step(KV_CodeImp& code, RunEntry& entry)
 {
-    if (!(code.UpdateStatementChecks() ? RunStatementsChecked() : RunStatements())) return false;
+    const bool checks = code.UpdateStatementChecks();
+    if (regCode_) {
+        // The debugger, or a breakpoint in the procedure, has the rest run by the nodes.
+        switch (RunRegCode(*regCode_, *this, checks || procedure_.Body()->HasBreakpoints())) {
+        case RegOutcome::Finished: return FinishBody(code, entry);
+        case RegOutcome::Waiting: return false;
+        case RegOutcome::HandedOver: break;
+        }
+    }
+    if (!(checks ? RunStatementsChecked() : RunStatements())) return false;
+    return FinishBody(code, entry);
+}
+
+bool KV_UserBlockHelp::FinishBody(KV_CodeImp& code, RunEntry& entry)
+{
     finished_ = true;
     entry.stage = RunEntry::kFinished;
     return !code.HasPending();

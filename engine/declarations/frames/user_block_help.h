@@ -1,6 +1,7 @@
 // The run frame of one call of a user procedure.
 #pragma once
 
+#include "engine/compiler/regcode/register_code.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/dialect.h"
 #include "engine/runtime/calls/help.h"
@@ -74,10 +75,13 @@ public:
     void WriteSource(TextBuffer& out) const final;
     void Dump(DumpWriter& writer) const final;
 
+    KV_CodeImp& Unit() const { return code_; }
+
     // The position
 
     KV_Stmt& StatementAt(int index) const { return *static_cast<KV_Stmt*>(statements_[index]); }
     int CurrentIndex() const { return current_; }
+    int NextIndex() const { return next_; }
     int LastIndex() const { return static_cast<int>(statements_.size()) - 1; }
     int GetCurrentLine() const;
     /// The statement at `index` runs next.
@@ -96,6 +100,18 @@ public:
     void Depart(const Departure& departure);
     /// The debugger's jump. Refuses a line outside the procedure, or inside a Try or With block that is not running.
     bool JumpToLine(int line);
+
+    // The second form
+
+    /// The register code waits for the call that its instruction `pc` has made, when the value stack was `depth`.
+    void WaitForCall(int pc, size_t depth)
+    {
+        waitingCall_ = pc;
+        waitDepth_ = depth;
+    }
+    /// -1 when it waits for none; the wait is over either way.
+    int TakeWaitingCall() { return std::exchange(waitingCall_, -1); }
+    size_t WaitDepth() const { return waitDepth_; }
 
     // Errors
 
@@ -146,6 +162,7 @@ private:
     void BindArguments();
     bool RunStatements();
     bool RunStatementsChecked();
+    bool FinishBody(KV_CodeImp& code, RunEntry& entry);
     void PopWithTo(int depth);
     void PopRecord();
     /// PopRecord, then the error that the block has not handled is raised. False after any error.
@@ -160,6 +177,11 @@ private:
     std::byte* storage_ = nullptr;
     int current_ = 0;
     int next_ = 0;
+    /// The instruction of a call that the register code waits for, or -1.
+    int waitingCall_ = -1;
+    size_t waitDepth_ = 0;
+    /// Set when the storage has room for the register code's temporaries.
+    const RegCode* regCode_ = nullptr;
 
     KV_Macroobject* instance_ = nullptr;
     KV_UserBlockHelp* previous_;

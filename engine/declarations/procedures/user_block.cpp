@@ -86,6 +86,33 @@ void KV_UserBlock::SetFrameSlots(std::span<const FrameSlot> slots)
         std::all_of(slots.begin(), slots.end(), [](const FrameSlot& slot) { return slot.numberType != VT_EMPTY; });
 }
 
+namespace {
+
+/// Calls before a procedure without loops gets its second form; one with a loop gets it at once.
+constexpr uint8_t kCallsBeforeRegCode = 2;
+constexpr uint8_t kRegCodeSettled = 0xFF;
+
+bool HasLoop(const KV_Userbody& body)
+{
+    for (KV_Stmt* statement : body.Statements()) {
+        const KV_JumpStmt* head = statement->AsJumpStmt();
+        const Token exit = head ? head->GetExitToken() : Token::no;
+        if (exit == Token::For || exit == Token::Do || exit == Token::While) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const RegCode* KV_UserBlock::PrepareRegCode(KV_CodeImp& code)
+{
+    if (regCalls_ == kRegCodeSettled || !body_) return regCode_.get();
+    if (++regCalls_ < kCallsBeforeRegCode && !HasLoop(*body_)) return nullptr;
+    regCalls_ = kRegCodeSettled;
+    regCode_ = MakeRegCode(code, *this);
+    return regCode_.get();
+}
+
 KV_Var* KV_UserBlock::FindLocal(std::wstring_view name) const
 {
     KV_Var* parameter = parameters_.FindByName(name);
