@@ -270,7 +270,8 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
                 else
                     code.NewTempInt32(r.Long(argument.value.place));
             }
-            if (!RunUserBlock(code, *site.procedure)) {
+            // A temporary that could not be made has left the shortage pending, which the run loop reports.
+            if (code.HasPending() || !RunUserBlock(code, *site.procedure)) {
                 frame.WaitForCall(static_cast<int>(ip - begin), depth);
                 return RegOutcome::Waiting;
             }

@@ -357,23 +357,28 @@ bool KV_UserBlockHelp::RunStatementsChecked()
         if (answer == StepVerdict::Run && !statement.Execute(code_)) return false;
         if (code_.PollDue()) return false;
         // Once nothing is left to watch, as after the first statement of a run, the rest runs unchecked.
-        if (!code_.UpdateStatementChecks()) return RunStatements();
+        if (!code_.UpdateStatementChecks()) return RunUnchecked();
     }
     return true;
+}
+
+bool KV_UserBlockHelp::RunUnchecked()
+{
+    if (!regCode_ || procedure_.Body()->HasBreakpoints()) return RunStatements();
+    switch (RunRegCode(*regCode_, *this, false)) {
+    case RegOutcome::Finished: return true;
+    case RegOutcome::Waiting: return false;
+    default: return RunStatements();
+    }
 }
 
 bool KV_UserBlockHelp::Step(KV_CodeImp& code, RunEntry& entry)
 {
     const bool checks = code.UpdateStatementChecks();
-    if (regCode_) {
-        // The debugger, or a breakpoint in the procedure, has the rest run by the nodes.
-        switch (RunRegCode(*regCode_, *this, checks || procedure_.Body()->HasBreakpoints())) {
-        case RegOutcome::Finished: return FinishBody(code, entry);
-        case RegOutcome::Waiting: return false;
-        case RegOutcome::HandedOver: break;
-        }
-    }
-    if (!(checks ? RunStatementsChecked() : RunStatements())) return false;
+    // A call that the register code waits for has its statement finished even while the run is watched.
+    const bool watched = checks || procedure_.Body()->HasBreakpoints();
+    if (waitingCall_ >= 0 && watched && RunRegCode(*regCode_, *this, true) == RegOutcome::Waiting) return false;
+    if (!(checks ? RunStatementsChecked() : RunUnchecked())) return false;
     return FinishBody(code, entry);
 }
 

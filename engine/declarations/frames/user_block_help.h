@@ -162,6 +162,8 @@ private:
     void BindArguments();
     bool RunStatements();
     bool RunStatementsChecked();
+    /// By the register code where there is one and no breakpoint stands in the body, else by the nodes.
+    bool RunUnchecked();
     bool FinishBody(KV_CodeImp& code, RunEntry& entry);
     void PopWithTo(int depth);
     void PopRecord();

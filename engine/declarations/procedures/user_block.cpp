@@ -11,6 +11,7 @@
 #include "engine/declarations/frames/user_body.h"
 
 #include <algorithm>
+#include <new>
 
 namespace kvb {
 
@@ -88,28 +89,24 @@ void KV_UserBlock::SetFrameSlots(std::span<const FrameSlot> slots)
 
 namespace {
 
-/// Calls before a procedure without loops gets its second form; one with a loop gets it at once.
-constexpr uint8_t kCallsBeforeRegCode = 2;
+/// The calls after which a procedure gets its second form. Its first call already pays: making the code costs less
+/// than running the statements once more by their nodes.
+constexpr uint8_t kCallsBeforeRegCode = 1;
 constexpr uint8_t kRegCodeSettled = 0xFF;
-
-bool HasLoop(const KV_Userbody& body)
-{
-    for (KV_Stmt* statement : body.Statements()) {
-        const KV_JumpStmt* head = statement->AsJumpStmt();
-        const Token exit = head ? head->GetExitToken() : Token::no;
-        if (exit == Token::For || exit == Token::Do || exit == Token::While) return true;
-    }
-    return false;
-}
 
 } // namespace
 
 const RegCode* KV_UserBlock::PrepareRegCode(KV_CodeImp& code)
 {
     if (regCalls_ == kRegCodeSettled || !body_) return regCode_.get();
-    if (++regCalls_ < kCallsBeforeRegCode && !HasLoop(*body_)) return nullptr;
+    if (++regCalls_ < kCallsBeforeRegCode) return nullptr;
     regCalls_ = kRegCodeSettled;
-    regCode_ = MakeRegCode(code, *this);
+    // The second form is only faster: without the memory for it, the procedure keeps to its nodes.
+    try {
+        regCode_ = MakeRegCode(code, *this);
+    } catch (const std::bad_alloc&) {
+        regCode_.reset();
+    }
     return regCode_.get();
 }
 
