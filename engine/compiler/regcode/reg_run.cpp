@@ -11,8 +11,13 @@
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 
+#include <cstring>
+
 namespace kvb {
 namespace {
+
+/// More go the operands' way.
+constexpr size_t kMaxRegisterArguments = 16;
 
 struct Registers {
     /// Indexed by the top bit of a place: the frame's storage, and the constants less `kConstantPlace`.
@@ -73,7 +78,7 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
 
     if (resumed) {
         const RegInstr& call = *ip;
-        TakeResult(code, regCode.sites[call.n], call, r);
+        if (frame.WaitsForStack()) TakeResult(code, regCode.sites[call.n], call, r);
         ++ip;
     }
 
@@ -259,12 +264,30 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
             const RegSite& site = regCode.sites[in.n];
             frame.EnterStatement(regCode.statementOf[ip - begin]);
             const size_t depth = code.Values().Count();
+            const auto arguments = std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount);
+            if (arguments.size() <= kMaxRegisterArguments) {
+                double values[kMaxRegisterArguments];
+                RegType types[kMaxRegisterArguments];
+                for (size_t i = 0; i < arguments.size(); ++i) {
+                    const RegValue& argument = arguments[i].value;
+                    types[i] = argument.type == RegType::Double ? RegType::Double : RegType::Long;
+                    std::memcpy(&values[i], r.At(argument.place), types[i] == RegType::Double ? 8 : 4);
+                }
+                void* result = site.result == RegType::None ? nullptr : r.At(in.a);
+                const RegCallOutcome outcome = RunUserBlockFromRegisters(
+                    code, *site.procedure, {values, arguments.size()}, {types, arguments.size()}, result);
+                if (outcome == RegCallOutcome::Returned) break;
+                if (outcome == RegCallOutcome::Waiting) {
+                    frame.WaitForCall(static_cast<int>(ip - begin), depth, false);
+                    return RegOutcome::Waiting;
+                }
+            }
+            // The operands' way, as the nodes call.
             if (site.result == RegType::Long)
                 code.NewTempInt32(0);
             else if (site.result == RegType::Double)
                 code.NewTempDouble(0);
-            for (const RegArgument& argument :
-                 std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount)) {
+            for (const RegArgument& argument : arguments) {
                 if (argument.value.type == RegType::Double)
                     code.NewTempDouble(r.Double(argument.value.place));
                 else
@@ -272,7 +295,7 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
             }
             // A temporary that could not be made has left the shortage pending, which the run loop reports.
             if (code.HasPending() || !RunUserBlock(code, *site.procedure)) {
-                frame.WaitForCall(static_cast<int>(ip - begin), depth);
+                frame.WaitForCall(static_cast<int>(ip - begin), depth, true);
                 return RegOutcome::Waiting;
             }
             TakeResult(code, site, in, r);
@@ -308,8 +331,11 @@ RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool step
     bool resumed = waiting >= 0;
     if (resumed) {
         // Unless the call has returned, its statement has been abandoned, as an unwinding abandons the nodes'.
-        const bool hasResult = regCode.sites[regCode.instructions[waiting].n].result != RegType::None;
-        if (code.Values().Count() != frame.WaitDepth() + hasResult) {
+        const bool onStack =
+            frame.WaitsForStack() && regCode.sites[regCode.instructions[waiting].n].result != RegType::None;
+        const bool returned =
+            frame.WaitsForStack() ? code.Values().Count() == frame.WaitDepth() + onStack : frame.CallReturned();
+        if (!returned) {
             code.PopValuesTo(std::min(code.Values().Count(), frame.WaitDepth()));
             resumed = false;
         }

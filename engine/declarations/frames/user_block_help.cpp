@@ -162,7 +162,7 @@ KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, Frame
 namespace {
 
 /// Whether nothing stands in the way of running the call inside the step that makes it.
-bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure)
+[[gnu::always_inline]] inline bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure)
 {
     const Activity activity = code.Exec().execactive;
     const RunStack& stack = code.GetRunStack();
@@ -210,6 +210,41 @@ bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
     return !code.GetRunStack().HasPendingPushes() && !code.HasPending();
 }
 
+RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
+                                         std::span<const RegType> types, void* result)
+{
+    code.BeginRun(true);
+    if (!MayRunInStep(code, procedure)) return RegCallOutcome::Refused;
+
+    std::unique_ptr<KV_UserBlockHelp> made(&MakeCallFrame(code, procedure, FrameMode::KeepArguments, nullptr));
+    made->argumentsInRegisters_ = true;
+    made->registerResult_ = result;
+    made->Begin(code.CurrentMacroobject(), arguments, types);
+    made->endsItself_ = true;
+    RunStack::StepRoom room(code.GetRunStack());
+    KV_UserBlockHelp& frame = *made.release();
+    code.AdjustStackDepth(1);
+
+    RunEntry entry{&frame, kReady};
+    bool finished;
+    ++code.CallsInSteps();
+    try {
+        finished = frame.Step(code, entry);
+    } catch (const std::bad_alloc&) {
+        --code.CallsInSteps();
+        room.PushPending(entry);
+        throw;
+    }
+    --code.CallsInSteps();
+    if (!finished) {
+        room.PushPending(entry);
+        return RegCallOutcome::Waiting;
+    }
+    frame.OnPopped();
+    return !code.GetRunStack().HasPendingPushes() && !code.HasPending() ? RegCallOutcome::Returned
+                                                                        : RegCallOutcome::Waiting;
+}
+
 KV_UserBlockHelp::KV_UserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bool popArguments)
     : code_(code), procedure_(procedure), statements_(procedure.Body()->Statements().Items()),
       previous_(code.SetCurrentFrame(this)), stackBase_(code.Values().Count()), savedDialect_(code.GetDialect()),
@@ -220,7 +255,8 @@ KV_UserBlockHelp::KV_UserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bo
     code.SetLanguage(module.Language());
 }
 
-void KV_UserBlockHelp::Begin(KV_Macroobject* instance)
+void KV_UserBlockHelp::Begin(KV_Macroobject* instance, std::span<const double> registers,
+                             std::span<const RegType> types)
 {
     KV_Macro& module = procedure_.Macro();
     instance_ = instance && &instance->Macro() == &module ? instance : code_.GetMacroobjectFor(module);
@@ -235,7 +271,7 @@ void KV_UserBlockHelp::Begin(KV_Macroobject* instance)
         storage_ = static_cast<std::byte*>(code_.Frames().AllocFrame(size + temps));
         if (!procedure_.FrameHoldsOnlyNumbers()) std::memset(storage_, 0, size);
         ownsLocals_ = true;
-        BindArguments();
+        argumentsInRegisters_ ? BindRegisters(registers, types) : BindArguments();
     } else if (temps) {
         storage_ = static_cast<std::byte*>(code_.Frames().AllocFrame(temps));
     }
@@ -292,6 +328,33 @@ void KV_UserBlockHelp::BindArguments()
     if (procedure_.Body()->NeedsInit()) ConstructVars(code_, procedure_.Body()->Locals(), storage_);
 }
 
+void KV_UserBlockHelp::BindRegisters(std::span<const double> registers, std::span<const RegType> types)
+{
+    const std::span<const FrameSlot> slots = procedure_.FrameSlots();
+    const size_t count = registers.size();
+    for (size_t index = 0; index < count; ++index) {
+        std::byte* data = storage_ + slots[index].offset;
+        if (types[index] == RegType::Double) {
+            new (data) VarNumValue<VT_R8>(registers[index]);
+        } else {
+            int32_t number;
+            std::memcpy(&number, &registers[index], sizeof number);
+            new (data) VarNumValue<VT_I4>(number);
+        }
+    }
+    for (size_t index = count; index < slots.size(); ++index) {
+        const FrameSlot& slot = slots[index];
+        std::byte* data = storage_ + slot.offset;
+        if (slot.numberType == VT_I4)
+            new (data) VarNumValue<VT_I4>();
+        else if (slot.numberType == VT_R8)
+            new (data) VarNumValue<VT_R8>();
+        else
+            slot.variable->ConstructStorage(code_, data);
+    }
+    if (procedure_.Body()->NeedsInit()) ConstructVars(code_, procedure_.Body()->Locals(), storage_);
+}
+
 void KV_UserBlockHelp::DestroyLocals()
 {
     while (innermostTry_) PopRecord();
@@ -300,7 +363,13 @@ void KV_UserBlockHelp::DestroyLocals()
     code_.PopValuesTo(stackBase_);
     if (!std::exchange(ownsLocals_, false)) return;
 
-    if (KV_Var* result = procedure_.GetResultVar()) {
+    if (KV_Var* result = procedure_.GetResultVar(); result && argumentsInRegisters_) {
+        KV_Value& value = ValueToReplace(*result, code_);
+        if (registerResult_ && value.NumberType() == VT_R8)
+            *static_cast<double*>(registerResult_) = value.Number<VT_R8>();
+        else if (registerResult_ && value.NumberType() == VT_I4)
+            *static_cast<int32_t*>(registerResult_) = value.Number<VT_I4>();
+    } else if (result) {
         const size_t resultSlot = stackBase_ - procedure_.Parameters().Count() - 1;
         KV_Value& value = ValueToReplace(*result, code_);
         KV_Value& slot = code_.Values().At(resultSlot);
@@ -318,6 +387,7 @@ KV_UserBlockHelp::~KV_UserBlockHelp()
     DestroyLocals();
     if (storage_) FramePool::FreeFrame(std::exchange(storage_, nullptr));
 
+    if (argumentsInRegisters_ && finished_ && previous_) previous_->callReturned_ = true;
     code_.SetCurrentFrame(previous_);
     if (popArguments_) code_.PopValues(procedure_.Parameters().Count());
     // This may end the module, and the procedure with it.
@@ -375,10 +445,18 @@ bool KV_UserBlockHelp::RunUnchecked()
 bool KV_UserBlockHelp::Step(KV_CodeImp& code, RunEntry& entry)
 {
     const bool checks = code.UpdateStatementChecks();
-    // A call that the register code waits for has its statement finished even while the run is watched.
-    const bool watched = checks || procedure_.Body()->HasBreakpoints();
-    if (waitingCall_ >= 0 && watched && RunRegCode(*regCode_, *this, true) == RegOutcome::Waiting) return false;
-    if (!(checks ? RunStatementsChecked() : RunUnchecked())) return false;
+    if (regCode_) {
+        // A call that the register code waits for has its statement finished even while the run is watched.
+        const bool watched = checks || procedure_.Body()->HasBreakpoints();
+        if (!watched || waitingCall_ >= 0) {
+            switch (RunRegCode(*regCode_, *this, watched)) {
+            case RegOutcome::Finished: return FinishBody(code, entry);
+            case RegOutcome::Waiting: return false;
+            case RegOutcome::HandedOver: break;
+            }
+        }
+    }
+    if (!(checks ? RunStatementsChecked() : RunStatements())) return false;
     return FinishBody(code, entry);
 }
 
@@ -398,7 +476,8 @@ void KV_UserBlockHelp::Dump(DumpWriter& writer) const
     writer.AddressField(L"this", this);
     writer.AddressField(L"Macroobject", instance_);
     const int count = procedure_.Parameters().Count();
-    procedure_.DumpArguments(writer, code_, count, stackBase_ - count);
+    // Arguments that came from registers lie in the frame only.
+    procedure_.DumpArguments(writer, code_, argumentsInRegisters_ ? 0 : count, stackBase_ - count);
     WriteSource(writer.Field(L"*line"));
 }
 

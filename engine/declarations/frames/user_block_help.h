@@ -38,6 +38,18 @@ KV_UserBlockHelp& EnterUserBlock(KV_CodeImp& code, KV_UserBlock& procedure, KV_M
 /// has to wait.
 bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure);
 
+/// How a call from register code went.
+enum class RegCallOutcome {
+    Returned,
+    Waiting, ///< the frame waits on the run stack; its result is written where it was asked for when it ends
+    Refused, ///< nothing has been done: the call must take RunUserBlock's way, with its operands on the value stack
+};
+
+/// RunUserBlock for a procedure whose parameters are all Longs and Doubles by value: the arguments go straight into
+/// its slots, and its result, if it has one, straight to `result`, which must live as long as the call.
+RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
+                                         std::span<const RegType> types, void* result);
+
 /// A jump that may leave blocks, and so may have to wait for their Finally clauses.
 struct Departure {
     int target;
@@ -104,11 +116,17 @@ public:
     // The second form
 
     /// The register code waits for the call that its instruction `pc` has made, when the value stack was `depth`.
-    void WaitForCall(int pc, size_t depth)
+    void WaitForCall(int pc, size_t depth, bool resultOnStack)
     {
         waitingCall_ = pc;
         waitDepth_ = depth;
+        waitsForStack_ = resultOnStack;
+        callReturned_ = false;
     }
+    /// Whether a call from registers has returned since; otherwise its statement has been abandoned.
+    bool CallReturned() const { return callReturned_; }
+    /// Whether the call that is waited for leaves its result on the value stack.
+    bool WaitsForStack() const { return waitsForStack_; }
     /// -1 when it waits for none; the wait is over either way.
     int TakeWaitingCall() { return std::exchange(waitingCall_, -1); }
     size_t WaitDepth() const { return waitDepth_; }
@@ -157,9 +175,13 @@ protected:
 private:
     friend KV_UserBlockHelp& EnterUserBlock(KV_CodeImp&, KV_UserBlock&, KV_Macroobject*, FrameMode, KV_UserBlock*);
     friend bool RunUserBlock(KV_CodeImp&, KV_UserBlock&);
+    friend RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp&, KV_UserBlock&, std::span<const double>,
+                                                    std::span<const RegType>, void*);
 
-    void Begin(KV_Macroobject* instance);
+    void Begin(KV_Macroobject* instance, std::span<const double> registers = {}, std::span<const RegType> types = {});
     void BindArguments();
+    /// The parameters get the numbers of the registers, of the types of the parameters' slots.
+    void BindRegisters(std::span<const double> registers, std::span<const RegType> types);
     bool RunStatements();
     bool RunStatementsChecked();
     /// By the register code where there is one and no breakpoint stands in the body, else by the nodes.
@@ -182,6 +204,11 @@ private:
     /// The instruction of a call that the register code waits for, or -1.
     int waitingCall_ = -1;
     size_t waitDepth_ = 0;
+    bool waitsForStack_ = false;
+    bool callReturned_ = false;
+    /// Where the result goes when the arguments came from registers; null when they lie on the value stack.
+    void* registerResult_ = nullptr;
+    bool argumentsInRegisters_ = false;
     /// Set when the storage has room for the register code's temporaries.
     const RegCode* regCode_ = nullptr;
 

@@ -92,13 +92,12 @@ namespace {
 /// The calls after which a procedure gets its second form. Its first call already pays: making the code costs less
 /// than running the statements once more by their nodes.
 constexpr uint8_t kCallsBeforeRegCode = 1;
-constexpr uint8_t kRegCodeSettled = 0xFF;
 
 } // namespace
 
-const RegCode* KV_UserBlock::PrepareRegCode(KV_CodeImp& code)
+const RegCode* KV_UserBlock::CountCallForRegCode(KV_CodeImp& code)
 {
-    if (regCalls_ == kRegCodeSettled || !body_) return regCode_.get();
+    if (!body_) return nullptr;
     if (++regCalls_ < kCallsBeforeRegCode) return nullptr;
     regCalls_ = kRegCodeSettled;
     // The second form is only faster: without the memory for it, the procedure keeps to its nodes.

@@ -73,7 +73,10 @@ public:
     /// The second form, once it has been made; null while the procedure runs by its nodes alone.
     const RegCode* GetRegCode() const { return regCode_.get(); }
     /// Counts a call, and makes the second form once, when the procedure is called often enough.
-    const RegCode* PrepareRegCode(KV_CodeImp& code);
+    const RegCode* PrepareRegCode(KV_CodeImp& code)
+    {
+        return regCalls_ == kRegCodeSettled ? regCode_.get() : CountCallForRegCode(code);
+    }
     /// A parameter, a local or a Static local.
     KV_Var* FindLocal(std::wstring_view name) const;
     KV_Stmt* GetStatementAtLine(int line) const;
@@ -136,6 +139,9 @@ private:
     std::span<const FrameSlot> frameSlots_;
     bool frameHoldsOnlyNumbers_ = false;
     KV_Var* resultVar_ = nullptr;
+    const RegCode* CountCallForRegCode(KV_CodeImp& code);
+
+    static constexpr uint8_t kRegCodeSettled = 0xFF;
     std::unique_ptr<RegCode> regCode_;
     uint8_t regCalls_ = 0;
     VarList parameters_;
