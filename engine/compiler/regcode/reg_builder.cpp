@@ -47,6 +47,9 @@ bool NodeFormOnly() { return g_nodeFormOnly; }
 RegValue OfStaticType(RegValue value, TypeMask type)
 {
     const TypeMask normal = NormalizeTypeMask(type);
+    // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
+    // made; a Boolean there would be an Integer to the nodes.
+    if (normal == KV_ANYNUM) return value.type == RegType::Long || value.type == RegType::Double ? value : RegValue{};
     const RegType expected = normal == KV_INT32  ? RegType::Long
                              : normal == KV_DBL  ? RegType::Double
                              : normal == KV_BOOL ? RegType::Bool
@@ -279,8 +282,6 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     if (static_cast<int>(arguments.size()) != parameters.Count() || procedure.IsProperty()) return {};
     if (procedure.HasResult() != (result != RegType::None)) return {};
 
-    RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
-                 static_cast<uint16_t>(arguments.size())};
     std::vector<RegArgument> placed;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const KV_Var& parameter = *parameters[static_cast<int>(i)];
@@ -291,6 +292,10 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         if (!value) return {};
         placed.push_back({value});
     }
+    // The arguments' own calls have placed theirs by now.
+    const RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
+                       static_cast<uint16_t>(placed.size())};
+    if (code_->arguments.size() + placed.size() > 0xFFFF) return {};
     code_->arguments.insert(code_->arguments.end(), placed.begin(), placed.end());
     const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
     if (result != RegType::None && !target) return {};

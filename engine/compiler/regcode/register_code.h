@@ -37,8 +37,8 @@ struct RegValue {
     bool IsWhole() const { return type == RegType::Long || type == RegType::Bool; }
 };
 
-/// The value, when the nodes' static type of the expression is that of the register; else none, for the register
-/// code would compute in another type than the nodes.
+/// The value, when the nodes' static type of the expression agrees with the register's; else none, for the
+/// register code would compute in another type than the nodes.
 RegValue OfStaticType(RegValue value, TypeMask type);
 
 enum class RegOp : uint8_t {
