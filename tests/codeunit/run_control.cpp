@@ -268,3 +268,29 @@ TEST_CASE("what the host does from inside a notification does not derail the run
     }
     host.onNotify = nullptr;
 }
+
+TEST_CASE("a typed loop without calls still yields about ten times a second, and HaltAll ends it")
+{
+    // In Main, and in a procedure that Main calls, each spinning on typed arithmetic alone.
+    constexpr const char* kSpinners[] = {
+        "Sub Main\nDim i As Long, x As Double\nDo\ni = (i + 1) And 1023\nx = x * 0.5 + i\nLoop\nEnd Sub\n",
+        "Sub Spin(ByVal n As Long)\nDim i As Long\nWhile n > 0\ni = (i Xor n) + 1\nIf i > 100000 Then i = 0\nWend\n"
+        "End Sub\nSub Main\nSpin 3\nEnd Sub\n"};
+    constexpr DWORD kLongestGap = 500; // ten times the period, for a busy machine
+    for (const char* spinner : kSpinners) {
+        CAPTURE(spinner);
+        Host host;
+        int polls = 0;
+        DWORD last = GetTickCount(), longestGap = 0;
+        OnDoEvents(host, [&] {
+            longestGap = std::max(longestGap, GetTickCount() - last);
+            last = GetTickCount();
+            if (++polls == 5) CHECK_FALSE(CU_HaltAll(host));
+        });
+        host.Run(spinner);
+        CHECK(polls == 5);
+        CHECK(longestGap < kLongestGap);
+        CHECK(CU_IsIdle(host));
+        CHECK(host.errors.empty());
+    }
+}

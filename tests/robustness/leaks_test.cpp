@@ -4,7 +4,9 @@
 
 #include <doctest.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace test {
 namespace {
@@ -200,6 +202,31 @@ TEST_CASE("a hundred thousand trapped errors leave nothing behind")
             Debug.Print CStr(Trapped)
         End Sub)") == "100000\n");
     CHECK(host.LastError() == 0);
+}
+
+TEST_CASE("an idle code unit takes less than 64 KB, also once it has run typed procedures")
+{
+    constexpr int kUnits = 20;
+    constexpr size_t kMostBytes = 64 * 1024;
+    const std::string typed = "Function Scaled(ByVal n As Long) As Double\nScaled = n * 2.5\nEnd Function\n"
+                              "Sub Main\nDim i As Long, total As Double\nFor i = 1 To 1000\n"
+                              "total = total + Scaled(i)\nNext\nDebug.Print CStr(total)\nEnd Sub\n";
+    StopCachingStrings();
+    CHECK(Host().Run(typed) == "1251250\n"); // fills the caches that every code unit shares
+    const auto bytesPerUnit = [&](bool runs) {
+        const size_t before = HeapBytesInUse();
+        std::vector<std::unique_ptr<Host>> hosts;
+        for (int unit = 0; unit < kUnits; ++unit) {
+            hosts.push_back(std::make_unique<Host>());
+            if (runs) hosts.back()->Run(typed);
+        }
+        return (HeapBytesInUse() - before) / kUnits;
+    };
+    const size_t fresh = bytesPerUnit(false), afterRun = bytesPerUnit(true);
+    CAPTURE(fresh);
+    CAPTURE(afterRun);
+    CHECK(fresh < kMostBytes);
+    CHECK(afterRun < kMostBytes);
 }
 
 TEST_CASE("dialogs give back their windows, fonts and pictures, and take damaged picture files calmly")

@@ -1,0 +1,845 @@
+// Random typed macros: Integer, Long, Double, Currency, Decimal and String values in loops, calls, recursion, ByRef
+// arguments, arrays, records and appends, near the edges of their ranges, with the errors that follow trapped by
+// On Error Resume Next and printed where they arise.
+#include "tests/robustness/program_writer.h"
+
+#include <functional>
+#include <initializer_list>
+#include <random>
+#include <vector>
+
+namespace test {
+namespace {
+
+enum class Kind { Integer, Long, Double, Currency, Decimal, String };
+constexpr Kind kKinds[] = {Kind::Integer, Kind::Long, Kind::Double, Kind::Currency, Kind::Decimal, Kind::String};
+
+const char* TypeName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Integer: return "Integer";
+    case Kind::Long: return "Long";
+    case Kind::Double: return "Double";
+    case Kind::Currency: return "Currency";
+    case Kind::Decimal: return "Variant"; // holding a Decimal, for the classic dialects have no Decimal variables
+    case Kind::String: return "String";
+    }
+    return "Variant";
+}
+
+/// A piece of an expression. Constant pieces are computed while compiling, where an error would stop the compiler,
+/// so no operator or conversion that can fail is given constants alone.
+struct Code {
+    std::string text;
+    bool constant = false;
+};
+
+/// Statements that one call of a procedure may run at most, and the whole program.
+constexpr long kProcedureBudget = 3000;
+constexpr long kMainBudget = 40000;
+constexpr int kMostSelfCalls = 2;
+constexpr int kDeepestDepth = 3;
+
+struct Parameter {
+    enum class Form { ByValue, ByReference, Array, Record };
+    Form form;
+    Kind kind; ///< of a scalar
+    std::string name;
+};
+
+struct Procedure {
+    std::string name;
+    std::vector<Parameter> parameters; ///< after `depth`, which bounds the recursion
+    bool isFunction = false;
+    Kind result = Kind::Long;
+    bool numeric = false;        ///< of plain Long and Double numbers only, by value
+    int deepest = kDeepestDepth; ///< the largest depth that callers pass, a mask: larger for the fixed recursions
+    long cost = 0;               ///< roughly the most statements that one call runs
+};
+
+class Writer {
+public:
+    explicit Writer(uint32_t seed) : random_(seed) {}
+
+    TypedProgram Write()
+    {
+        TypedProgram program;
+        program.changer = Changer();
+        Header();
+        WriteWalk();
+        WriteClimb();
+        const int count = 3 + Below(4);
+        for (int index = 0; index < count; ++index) WriteProcedure(index);
+        WriteMain();
+        program.main = std::move(out_);
+        return program;
+    }
+
+private:
+    // Chances
+    int Below(int limit) { return static_cast<int>(random_() % static_cast<unsigned>(limit)); }
+    bool Chance(int percent) { return Below(100) < percent; }
+    template <class T>
+    T Pick(std::initializer_list<T> items)
+    {
+        return items.begin()[Below(static_cast<int>(items.size()))];
+    }
+    Kind AnyKind() { return numeric_ ? Plain({Kind::Long, Kind::Double}) : kKinds[Below(std::size(kKinds))]; }
+    Kind NumberKind() { return numeric_ ? Plain({Kind::Long, Kind::Double}) : kKinds[Below(std::size(kKinds) - 1)]; }
+
+    /// One of `kinds`, and in a procedure of plain numbers only a Long or a Double.
+    Kind Plain(std::initializer_list<Kind> kinds)
+    {
+        if (!numeric_) return Pick(kinds);
+        std::vector<Kind> plain;
+        for (const Kind kind : kinds)
+            if (kind == Kind::Long || kind == Kind::Double) plain.push_back(kind);
+        return plain.empty() ? Kind::Long : plain[Below(plain.size())];
+    }
+
+    void Line(const std::string& text) { out_ += std::string(4 * indent_, ' ') + text + "\r\n"; }
+
+    std::string Changer()
+    {
+        const std::string mark = Pick({"#", "*", "+-"});
+        return "VERSION 1.0 CLASS\r\nBEGIN\r\n  MultiUse = -1\r\nEND\r\nAttribute VB_Name = \"Changer\"\r\n"
+               "Public Count As Long\r\n"
+               "Public Property Get Value() As String\r\n"
+               "Attribute Value.VB_UserMemId = 0\r\n"
+               "    Count = Count + 1\r\n"
+               "    Target = Target & \"" +
+               mark +
+               "\"\r\n"
+               "    Value = \" v\" & CStr(Count) & \" \"\r\n"
+               "End Property\r\n";
+    }
+
+    void Header()
+    {
+        Line("'#Language \"KVB-COM\"");
+        Line(std::string("'#Uses \"") + kChangerModule + '"');
+        Line("Option Explicit");
+        Line("Type Rec");
+        Line("    n As Long");
+        Line("    d As Double");
+        Line("    s As String");
+        Line("    i As Integer");
+        Line("End Type");
+        Line("Public Target As String");
+        Line("Dim gL As Long, gI As Integer, gD As Double, gC As Currency, gM As Variant, gS As String");
+        Line("Dim gV As Variant, gA(7) As Long, gB(7) As Double, gR As Rec");
+    }
+
+    // Literals, near the edges of their types too
+    Code Literal(Kind kind)
+    {
+        switch (kind) {
+        case Kind::Integer:
+            return {Pick<std::string>({"0%", "1%", "2%", "7%", "100%", "16384%", "32767%", "(-32767%)", "(-1%)"}),
+                    true};
+        case Kind::Long:
+            return {Pick<std::string>({"0", "1", "2", "3", "7", "10", "100", "1000", "65536", "46341", "1073741824",
+                                       "2147483647", "(-2147483647)", "(-1)", "(-7)"}),
+                    true};
+        case Kind::Double:
+            return {Pick<std::string>(
+                        {"0.5", "1.25", "3#", "(-2.75)", "0.1", "1E+300", "1E-300", "1E+15", "2147483648#", "32767.5"}),
+                    true};
+        case Kind::Currency:
+            return {Pick<std::string>({"1.5@", "0.0001@", "100@", "(-3.25@)", "922337203685477@", "7@"}), true};
+        case Kind::Decimal:
+            return {Pick<std::string>({"CDec(1)", "CDec(3)", "CDec(\"0.1\")", "CDec(-7)",
+                                       "CDec(\"79228162514264337593543950335\")",
+                                       "CDec(\"1.0000000000000000000000000001\")"}),
+                    true};
+        case Kind::String:
+            return {
+                Pick<std::string>({"\"ab\"", "\" x \"", "\"\"", "\"Q\"", "\"3\"", "\"12\"", "\"-5.5\"", "\"zz top\""}),
+                true};
+        }
+        return {"0", true};
+    }
+
+    // What may be read: variables, parameters, counters, elements and fields
+    std::string Index()
+    {
+        if (!counters_.empty() && Chance(15)) return counters_[Below(counters_.size())];
+        // An index past the array's end now and then raises an error of its own.
+        return "(" + Variable(Kind::Long).text + (Chance(90) ? " And 7)" : " And 15)");
+    }
+
+    Code Variable(Kind kind)
+    {
+        if (kind == Kind::Long) {
+            if (self_ && Chance(10)) return {"depth"};
+            if (!counters_.empty() && Chance(15)) return {counters_[Below(counters_.size())]};
+        }
+        if (elementDepth_ < 1 && Chance(20)) {
+            ++elementDepth_;
+            const Code element = Element(kind);
+            --elementDepth_;
+            if (!element.text.empty()) return element;
+        }
+        return {Assignable(kind)};
+    }
+
+    /// An element or a field of `kind`, or nothing.
+    Code Element(Kind kind)
+    {
+        switch (kind) {
+        case Kind::Long:
+            if (Chance(50)) return {longArrays_[Below(longArrays_.size())] + "(" + Index() + ")"};
+            return {records_[Below(records_.size())] + ".n"};
+        case Kind::Double:
+            if (Chance(50)) return {"gB(" + Index() + ")"};
+            return {records_[Below(records_.size())] + ".d"};
+        case Kind::Integer: return {records_[Below(records_.size())] + ".i"};
+        case Kind::String: return {records_[Below(records_.size())] + ".s"};
+        default: return {};
+        }
+    }
+
+    std::string Assignable(Kind kind)
+    {
+        std::vector<std::string> names;
+        for (const auto& [name, of] : variables_)
+            if (of == kind) names.push_back(name);
+        return names[Below(names.size())];
+    }
+
+    Code Leaf(Kind kind) { return Chance(30) ? Literal(kind) : Variable(kind); }
+
+    Code NotConstant(Kind kind, int depth)
+    {
+        Code code = Expression(kind, depth);
+        return code.constant ? Variable(kind) : code;
+    }
+
+    Code Binary(Code left, const std::string& op, Code right, Kind rightKind)
+    {
+        if (left.constant && right.constant) right = Variable(rightKind);
+        return {"(" + left.text + " " + op + " " + right.text + ")"};
+    }
+
+    Code Call(const char* function, const Code& argument)
+    {
+        return {std::string(function) + "(" + argument.text + ")"};
+    }
+
+    Code Expression(Kind kind, int depth)
+    {
+        if (depth <= 0 || Chance(20)) return Leaf(kind);
+        --depth;
+        if (Chance(8)) {
+            const Code call = CallIn(kind);
+            if (!call.text.empty()) return call;
+        }
+        switch (kind) {
+        case Kind::Integer: return IntegerExpression(depth);
+        case Kind::Long: return LongExpression(depth);
+        case Kind::Double: return DoubleExpression(depth);
+        case Kind::Currency: return CurrencyExpression(depth);
+        case Kind::Decimal: return DecimalExpression(depth);
+        case Kind::String: return StringExpression(depth);
+        }
+        return Leaf(kind);
+    }
+
+    Code IntegerExpression(int depth)
+    {
+        switch (Below(4)) {
+        case 0:
+        case 1:
+            return Binary(Expression(Kind::Integer, depth),
+                          Pick<std::string>({"+", "-", "*", "\\", "Mod", "And", "Xor"}),
+                          Expression(Kind::Integer, depth), Kind::Integer);
+        case 2: {
+            const Kind from = Pick({Kind::Long, Kind::Double, Kind::Currency});
+            return Call("CInt", NotConstant(from, depth));
+        }
+        default: return {"(-" + NotConstant(Kind::Integer, depth).text + ")"};
+        }
+    }
+
+    Code LongExpression(int depth)
+    {
+        int form = Below(12);
+        if (numeric_ && (form == 7 || form == 8)) form = 0; // no texts
+        switch (form) {
+        case 0:
+        case 1:
+        case 2: {
+            const Kind right = Chance(20) && !numeric_ ? Kind::Integer : Kind::Long;
+            return Binary(Expression(Kind::Long, depth),
+                          Pick<std::string>({"+", "-", "*", "\\", "Mod", "And", "Or", "Xor", "+", "-"}),
+                          Expression(right, depth), right);
+        }
+        case 3: return {"(-" + NotConstant(Kind::Long, depth).text + ")"};
+        case 4: return {"(Not " + NotConstant(Kind::Long, depth).text + ")"};
+        case 5: return Call("Abs", NotConstant(Kind::Long, depth));
+        case 6: {
+            const Kind from = Plain({Kind::Double, Kind::Currency, Kind::Decimal, Kind::String, Kind::Integer});
+            return Call("CLng", NotConstant(from, depth));
+        }
+        case 7: return Call("Len", NotConstant(Kind::String, depth));
+        case 8:
+            return {"InStr(" + NotConstant(Kind::String, depth).text + ", " + NotConstant(Kind::String, depth).text +
+                    ")"};
+        case 9: return Call("CLng", {Condition(depth)});
+        case 10:
+            return {"(" + NotConstant(Kind::Long, depth).text + (Chance(50) ? " << (" : " >> (") +
+                    Variable(Kind::Long).text + " And 15))"};
+        default: return Call("Sgn", NotConstant(Kind::Double, depth));
+        }
+    }
+
+    Code DoubleExpression(int depth)
+    {
+        switch (Below(8)) {
+        case 0:
+        case 1:
+        case 2: {
+            const Kind right = Plain({Kind::Double, Kind::Double, Kind::Long, Kind::Integer});
+            return Binary(Expression(Kind::Double, depth), Pick<std::string>({"+", "-", "*", "/"}),
+                          Expression(right, depth), right);
+        }
+        case 3: return {"Sqr(Abs(" + NotConstant(Kind::Double, depth).text + "))"};
+        case 4: return Call(Pick({"Int", "Fix"}), NotConstant(Kind::Double, depth));
+        case 5: return {"Round(" + NotConstant(Kind::Double, depth).text + ", 2)"};
+        case 6:
+            return Call("CDbl", NotConstant(Plain({Kind::Long, Kind::Currency, Kind::Decimal, Kind::String}), depth));
+        default: return Binary(Expression(Kind::Double, depth), "^", {"2", true}, Kind::Double);
+        }
+    }
+
+    Code CurrencyExpression(int depth)
+    {
+        switch (Below(4)) {
+        case 0:
+        case 1: {
+            const Kind right = Pick({Kind::Currency, Kind::Long, Kind::Integer});
+            return Binary(Expression(Kind::Currency, depth), Pick<std::string>({"+", "-", "*"}),
+                          Expression(right, depth), right);
+        }
+        case 2: return Binary(Expression(Kind::Currency, depth), "/", Expression(Kind::Long, depth), Kind::Long);
+        default: return Call("CCur", NotConstant(Pick({Kind::Double, Kind::Long, Kind::Decimal}), depth));
+        }
+    }
+
+    Code DecimalExpression(int depth)
+    {
+        if (Chance(30))
+            return Call("CDec", NotConstant(Pick({Kind::Long, Kind::Double, Kind::Currency, Kind::String}), depth));
+        const Kind right = Pick({Kind::Decimal, Kind::Long, Kind::Currency, Kind::Integer});
+        return Binary(Expression(Kind::Decimal, depth), Pick<std::string>({"+", "-", "*", "/"}),
+                      Expression(right, depth), right);
+    }
+
+    /// Reads the class's default property, which also changes `Target`.
+    std::string ChangerPart()
+    {
+        return Pick<std::string>({"CStr(gV)", "LCase(gV)", "UCase(gV)", "Trim(gV)", "Left(gV, 3)", "Mid(gV, 2)"});
+    }
+
+    Code StringExpression(int depth)
+    {
+        switch (Below(10)) {
+        case 0:
+        case 1:
+            return {"(" + Expression(Kind::String, depth).text + " & " + Expression(Kind::String, depth).text + ")"};
+        case 2: return Call("CStr", NotConstant(NumberKind(), depth));
+        case 3: return {"Left(" + NotConstant(Kind::String, depth).text + ", " + Variable(Kind::Long).text + " And 7)"};
+        case 4:
+            return {"Mid(" + NotConstant(Kind::String, depth).text + ", 1 + (" + Variable(Kind::Long).text +
+                    " And 3), 2)"};
+        case 5: // fails for a start below 1
+            return {"Mid(" + NotConstant(Kind::String, depth).text + ", " + Variable(Kind::Long).text + ")"};
+        case 6: return Call(Pick({"UCase", "LCase", "Trim"}), NotConstant(Kind::String, depth));
+        case 7: return {"Right(" + NotConstant(Kind::String, depth).text + ", 2)"};
+        case 8: return {ChangerPart()};
+        default: return {"Replace(" + NotConstant(Kind::String, depth).text + ", \"a\", \"Ab\")"};
+        }
+    }
+
+    std::string Condition(int depth)
+    {
+        if (depth > 0 && Chance(25)) {
+            const std::string left = Condition(depth - 1), right = Condition(depth - 1);
+            if (Chance(20)) return "(Not " + left + ")";
+            return "(" + left + Pick<std::string>({" And ", " Or ", " AndAlso ", " OrElse ", " Xor "}) + right + ")";
+        }
+        const Kind kind = Plain({Kind::Long, Kind::Long, Kind::Integer, Kind::Double, Kind::Currency, Kind::String});
+        return Binary(Expression(kind, depth), Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"}),
+                      Expression(kind, depth), kind)
+            .text;
+    }
+
+    // Calls
+    bool Affords(const Procedure& callee) const { return cost_ + multiplier_ * callee.cost <= budget_; }
+
+    /// Procedures of plain numbers call only their like, so that their calls stay typed all the way.
+    bool Callable(const Procedure& callee) const { return Affords(callee) && (!numeric_ || callee.numeric); }
+
+    std::string Argument(const Parameter& parameter)
+    {
+        switch (parameter.form) {
+        case Parameter::Form::ByValue: return Expression(parameter.kind, 2).text;
+        case Parameter::Form::ByReference: {
+            if (Chance(25)) {
+                ++elementDepth_;
+                const Code element = Element(parameter.kind);
+                --elementDepth_;
+                if (!element.text.empty()) return element.text;
+            }
+            return Assignable(parameter.kind);
+        }
+        case Parameter::Form::Array: return longArrays_[Below(longArrays_.size())];
+        case Parameter::Form::Record: return records_[Below(records_.size())];
+        }
+        return {};
+    }
+
+    std::string CallText(const Procedure& callee, const std::string& depth)
+    {
+        cost_ += multiplier_ * callee.cost;
+        std::string text = callee.name + "(" + depth;
+        for (const Parameter& parameter : callee.parameters) text += ", " + Argument(parameter);
+        return text + ")";
+    }
+
+    std::string DepthArgument(const Procedure& callee)
+    {
+        if (callee.deepest != kDeepestDepth)
+            return "(" + Variable(Kind::Long).text + " And " + std::to_string(callee.deepest) + ") + 3";
+        return Chance(50) ? std::to_string(Below(kDeepestDepth + 1)) : "(" + Variable(Kind::Long).text + " And 3)";
+    }
+
+    /// A call of a function of `kind` that the budget allows, or nothing.
+    Code CallIn(Kind kind)
+    {
+        std::vector<const Procedure*> candidates;
+        for (const Procedure& procedure : procedures_)
+            if (procedure.isFunction && procedure.result == kind && Callable(procedure))
+                candidates.push_back(&procedure);
+        if (candidates.empty() || callDepth_ > 0) return {};
+        ++callDepth_;
+        const Procedure& callee = *candidates[Below(candidates.size())];
+        Code call{CallText(callee, DepthArgument(callee))};
+        --callDepth_;
+        return call;
+    }
+
+    // Statements
+    void ErrorCheck()
+    {
+        if (!trapsErrors_) return;
+        Line("If Err.Number <> 0 Then Debug.Print \"e" + std::to_string(++marks_) +
+             " \" & CStr(Err.Number): Err.Clear");
+    }
+
+    void Capped(const std::string& text)
+    {
+        Line("If Len(" + text + ") > 60 Then " + text + " = Right(" + text + ", 20)");
+    }
+
+    void Assign(const std::string& target, Kind kind)
+    {
+        Line((kind == Kind::Decimal || kind == Kind::String || Chance(80) ? target + " = " : target + " += ") +
+             Expression(kind, 3).text);
+        if (kind == Kind::String) Capped(target);
+    }
+
+    void AppendWithCode()
+    {
+        const bool toTarget = Chance(70);
+        const std::string target = toTarget ? "Target" : Assignable(Kind::String);
+        std::string line = target + " = " + target;
+        for (int parts = 1 + Below(4); parts > 0; --parts)
+            line += " & " + (Chance(50)   ? ChangerPart()
+                             : Chance(50) ? NotConstant(Kind::String, 1).text
+                                          : "CStr(" + Variable(Kind::Long).text + ")");
+        Line(line);
+        Capped(target);
+    }
+
+    void Print()
+    {
+        const Kind kind = AnyKind();
+        const Code value = Expression(kind, 2);
+        Line("Debug.Print \"p" + std::to_string(++marks_) + " \"; " +
+             (kind == Kind::String ? value.text : "CStr(" + value.text + ")"));
+    }
+
+    void CallStatement()
+    {
+        std::vector<const Procedure*> candidates;
+        for (const Procedure& procedure : procedures_)
+            if (Callable(procedure)) candidates.push_back(&procedure);
+        if (candidates.empty()) return Print();
+        const Procedure& callee = *candidates[Below(candidates.size())];
+        const std::string depth = DepthArgument(callee);
+        if (callee.isFunction && Chance(70)) {
+            const std::string target = Assignable(callee.result);
+            Line(target + " = " + CallText(callee, depth));
+            if (callee.result == Kind::String) Capped(target);
+        } else {
+            Line("Call " + CallText(callee, depth));
+        }
+    }
+
+    /// Calls the procedure being written with a smaller depth, once the depth allows it.
+    void SelfCall()
+    {
+        ++selfCalls_;
+        Line("If depth > 0 Then");
+        ++indent_;
+        std::string call = self_->name + "(depth - 1";
+        for (const Parameter& parameter : self_->parameters) call += ", " + Argument(parameter);
+        call += ")";
+        if (self_->isFunction && Chance(70)) {
+            const std::string target = Assignable(self_->result);
+            Line(target + " = " + call);
+            if (self_->result == Kind::String) Capped(target);
+        } else {
+            Line("Call " + call);
+        }
+        --indent_;
+        Line("End If");
+    }
+
+    void Block(int count)
+    {
+        ++indent_;
+        ++nesting_;
+        for (int index = 0; index < count; ++index) Statement();
+        --nesting_;
+        --indent_;
+    }
+
+    void Loop(int most, const std::function<void()>& body)
+    {
+        const long outer = multiplier_;
+        multiplier_ *= most;
+        body();
+        multiplier_ = outer;
+    }
+
+    void ForLoop()
+    {
+        const std::string counter = "k" + std::to_string(counters_.size() + 1);
+        const bool fixed = Chance(60);
+        const int bound = fixed ? 1 + Below(4) : 4;
+        const std::string limit = fixed ? std::to_string(bound) : "1 + (" + Assignable(Kind::Long) + " And 3)";
+        Line(Chance(80) ? "For " + counter + " = 1 To " + limit : "For " + counter + " = " + limit + " To 1 Step -1");
+        counters_.push_back(counter);
+        ++inFor_;
+        Loop(bound, [&] { Block(1 + Below(4)); });
+        if (Chance(20)) {
+            ++indent_;
+            Line("If " + Condition(1) + " Then Exit For");
+            --indent_;
+        }
+        --inFor_;
+        counters_.pop_back();
+        Line("Next");
+    }
+
+    void DoLoop()
+    {
+        const std::string counter = "w" + std::to_string(counters_.size() + 1);
+        const int bound = 1 + Below(3);
+        Line(counter + " = 0");
+        const bool testsFirst = Chance(50);
+        Line(testsFirst ? "Do While " + counter + " < " + std::to_string(bound) : "Do");
+        counters_.push_back(counter);
+        Loop(bound, [&] { Block(1 + Below(3)); });
+        counters_.pop_back();
+        ++indent_;
+        Line(counter + " = " + counter + " + 1");
+        --indent_;
+        Line(testsFirst ? "Loop" : "Loop Until " + counter + " >= " + std::to_string(bound));
+    }
+
+    void IfBlock()
+    {
+        Line("If " + Condition(2) + " Then");
+        Block(1 + Below(3));
+        if (Chance(30)) {
+            Line("ElseIf " + Condition(1) + " Then");
+            Block(1 + Below(2));
+        }
+        if (Chance(50)) {
+            Line("Else");
+            Block(1 + Below(2));
+        }
+        Line("End If");
+    }
+
+    void SelectBlock()
+    {
+        Line("Select Case " + Expression(Kind::Long, 2).text + " And 3");
+        Line("Case 0");
+        Block(1);
+        Line("Case 1, 2");
+        Block(1 + Below(2));
+        Line("Case Else");
+        Block(1);
+        Line("End Select");
+    }
+
+    void Statement()
+    {
+        cost_ += multiplier_;
+        const bool blocks = nesting_ < 2;
+        const int roll = Below(100);
+        if (roll < 26) {
+            const Kind kind = AnyKind();
+            Assign(Assignable(kind), kind);
+        } else if (roll < 34) {
+            const Kind kind = Plain({Kind::Long, Kind::Long, Kind::Double, Kind::Integer, Kind::String});
+            ++elementDepth_;
+            const Code element = Element(kind);
+            --elementDepth_;
+            Assign(element.text, kind);
+        } else if (roll < 41 && !numeric_) {
+            AppendWithCode();
+        } else if (roll < 55) {
+            CallStatement();
+        } else if (roll < 62) {
+            Print();
+        } else if (roll < 70 && blocks) {
+            IfBlock();
+        } else if (roll < 78 && blocks && counters_.size() < 3) {
+            ForLoop();
+        } else if (roll < 82 && blocks && counters_.size() < 3) {
+            DoLoop();
+        } else if (roll < 85 && blocks) {
+            SelectBlock();
+        } else if (roll < 88 && inFor_ > 0) {
+            Line("If " + Condition(1) + " Then Exit For");
+        } else if (roll < 92 && self_ && nesting_ == 0 && selfCalls_ < kMostSelfCalls) {
+            SelfCall();
+        } else {
+            const Kind kind = AnyKind();
+            Assign(Assignable(kind), kind);
+        }
+        if (Chance(60)) ErrorCheck();
+    }
+
+    // Procedures
+    /// Declares the locals and gives each a value of its own. A procedure of plain numbers has no others.
+    void DeclareLocals(bool withArrays)
+    {
+        static constexpr std::pair<const char*, Kind> kLocals[] = {
+            {"l1", Kind::Long},    {"l2", Kind::Long},    {"d1", Kind::Double},
+            {"d2", Kind::Double},  {"i1", Kind::Integer}, {"c1", Kind::Currency},
+            {"m1", Kind::Decimal}, {"s1", Kind::String},  {"s2", Kind::String}};
+        std::string declaration;
+        std::vector<std::pair<const char*, Kind>> declared;
+        for (const auto& [name, kind] : kLocals) {
+            if (numeric_ && kind != Kind::Long && kind != Kind::Double) continue;
+            declaration += (declaration.empty() ? "Dim " : ", ") + std::string(name) + " As " + TypeName(kind);
+            declared.emplace_back(name, kind);
+        }
+        Line(declaration);
+        Line("Dim k1 As Long, k2 As Long, k3 As Long, w1 As Long, w2 As Long, w3 As Long");
+        if (!numeric_) Line("Dim rl As Rec");
+        if (withArrays) Line("Dim aL(7) As Long");
+        if (trapsErrors_) Line("On Error Resume Next");
+        for (const auto& [name, kind] : declared) {
+            Line(name + std::string(" = ") + Literal(kind).text);
+            variables_.emplace_back(name, kind);
+        }
+        if (!numeric_) {
+            InitialiseRecord("rl");
+            records_.push_back("rl");
+        }
+        if (withArrays) longArrays_.push_back("aL");
+    }
+
+    void InitialiseRecord(const std::string& name)
+    {
+        Line(name + ".n = " + Literal(Kind::Long).text);
+        Line(name + ".d = " + Literal(Kind::Double).text);
+        Line(name + ".s = " + Literal(Kind::String).text);
+        Line(name + ".i = " + Literal(Kind::Integer).text);
+    }
+
+    void BeginScope()
+    {
+        variables_ = {{"gL", Kind::Long},     {"gI", Kind::Integer}, {"gD", Kind::Double},
+                      {"gC", Kind::Currency}, {"gM", Kind::Decimal}, {"gS", Kind::String}};
+        longArrays_ = {"gA"};
+        records_ = {"gR"};
+        counters_.clear();
+        cost_ = 0;
+        multiplier_ = 1;
+        selfCalls_ = 0;
+        nesting_ = 0;
+    }
+
+    Parameter MakeParameter(int index)
+    {
+        const std::string name = "p" + std::to_string(index);
+        const int roll = Below(10);
+        if (roll < 4 || numeric_) return {Parameter::Form::ByValue, NumberKind(), name};
+        if (roll < 7) return {Parameter::Form::ByReference, AnyKind(), name};
+        if (roll < 8) return {Parameter::Form::ByValue, Kind::String, name};
+        if (roll < 9) return {Parameter::Form::Array, Kind::Long, name};
+        return {Parameter::Form::Record, Kind::Long, name};
+    }
+
+    static std::string Declaration(const Parameter& parameter)
+    {
+        switch (parameter.form) {
+        case Parameter::Form::ByValue: return "ByVal " + parameter.name + " As " + TypeName(parameter.kind);
+        case Parameter::Form::ByReference: return parameter.name + " As " + TypeName(parameter.kind);
+        case Parameter::Form::Array: return parameter.name + "() As Long";
+        case Parameter::Form::Record: return parameter.name + " As Rec";
+        }
+        return {};
+    }
+
+    /// A recursion that branches in two.
+    void WriteWalk()
+    {
+        const std::string join = Pick<std::string>({"+", "Xor", "-"});
+        Line("Function Walk(ByVal depth As Long) As Long");
+        Line("    If depth < 2 Then");
+        Line("        Walk = depth + " + std::to_string(Below(5)));
+        Line("    Else");
+        Line("        Walk = (Walk(depth - 1) " + join + " Walk(depth - 2)) And 65535");
+        Line("    End If");
+        Line("End Function");
+        Procedure walk{"Walk"};
+        walk.isFunction = true;
+        walk.numeric = true;
+        walk.deepest = 7;
+        walk.cost = 2 * 233; // the calls of the deepest walk, with their statements
+        procedures_.push_back(walk);
+    }
+
+    /// A recursion deeper than calls usually go, with an argument by reference that every frame changes, and may
+    /// overflow in any of them.
+    void WriteClimb()
+    {
+        Line("Function Climb(ByVal depth As Long, total As Long) As Long");
+        Line("    total = total + depth * " + Literal(Kind::Long).text);
+        Line("    If depth > 0 Then");
+        Line("        Climb = Climb(depth - 1, total) " + Pick<std::string>({"+", "Xor", "-"}) + " 1");
+        Line("    Else");
+        Line("        Climb = total");
+        Line("    End If");
+        Line("End Function");
+        Procedure climb{"Climb"};
+        climb.parameters.push_back({Parameter::Form::ByReference, Kind::Long, "total"});
+        climb.isFunction = true;
+        climb.deepest = 63;
+        climb.cost = 4 * 67;
+        procedures_.push_back(climb);
+    }
+
+    void WriteProcedure(int index)
+    {
+        Procedure procedure;
+        procedure.name = "F" + std::to_string(index);
+        procedure.isFunction = Chance(75);
+        // Half the procedures hold plain Long and Double numbers only, as typed code at its fastest does.
+        numeric_ = procedure.numeric = Chance(50);
+        procedure.result = AnyKind();
+        for (int count = Below(4), at = 1; at <= count; ++at) procedure.parameters.push_back(MakeParameter(at));
+
+        std::string head = (procedure.isFunction ? "Function " : "Sub ") + procedure.name + "(ByVal depth As Long";
+        for (const Parameter& parameter : procedure.parameters) head += ", " + Declaration(parameter);
+        head += procedure.isFunction ? std::string(") As ") + TypeName(procedure.result) : ")";
+        Line(head);
+
+        BeginScope();
+        trapsErrors_ = Chance(numeric_ ? 30 : 75);
+        budget_ = kProcedureBudget / 8; // before the recursion multiplies it
+        self_ = &procedure;
+        ++indent_;
+        DeclareLocals(Chance(50));
+        for (const Parameter& parameter : procedure.parameters) {
+            if (parameter.form == Parameter::Form::Array)
+                longArrays_.push_back(parameter.name);
+            else if (parameter.form == Parameter::Form::Record)
+                records_.push_back(parameter.name);
+            else
+                variables_.emplace_back(parameter.name, parameter.kind);
+        }
+        if (procedure.isFunction) Line(procedure.name + " = " + Literal(procedure.result).text);
+        for (int count = 4 + Below(10); count > 0; --count) Statement();
+        if (procedure.isFunction) Line(procedure.name + " = " + Expression(procedure.result, 3).text);
+        ErrorCheck();
+        --indent_;
+        Line(procedure.isFunction ? "End Function" : "End Sub");
+        self_ = nullptr;
+        numeric_ = false;
+
+        long calls = 1;
+        for (int level = 1, width = 1; level <= kDeepestDepth; ++level) calls += width *= selfCalls_;
+        procedure.cost = (cost_ + 12) * calls;
+        procedures_.push_back(std::move(procedure));
+    }
+
+    void WriteMain()
+    {
+        Line("Sub Main");
+        BeginScope();
+        trapsErrors_ = Chance(90);
+        budget_ = kMainBudget;
+        ++indent_;
+        DeclareLocals(true);
+        Line("Dim kr As Long");
+        Line("Set gV = New Changer");
+        for (const auto& [name, kind] : std::initializer_list<std::pair<const char*, Kind>>{{"gL", Kind::Long},
+                                                                                            {"gI", Kind::Integer},
+                                                                                            {"gD", Kind::Double},
+                                                                                            {"gC", Kind::Currency},
+                                                                                            {"gM", Kind::Decimal},
+                                                                                            {"gS", Kind::String}})
+            Line(std::string(name) + " = " + Literal(kind).text);
+        InitialiseRecord("gR");
+        Line("For k1 = 0 To 7");
+        Line("    gA(k1) = k1 * " + Literal(Kind::Long).text + " + 1");
+        Line("    gB(k1) = k1 / 3 - " + Literal(Kind::Double).text);
+        Line("Next");
+        const int rounds = 4 + Below(7);
+        Line("For kr = 1 To " + std::to_string(rounds));
+        counters_.push_back("kr");
+        multiplier_ = rounds;
+        Block(6 + Below(8));
+        ++indent_;
+        Line("Debug.Print \"round \" & CStr(kr) & \" \" & CStr(gL) & \" \" & CStr(gI) & \" \" & CStr(gD) & \" \" & "
+             "CStr(gC) & \" \" & CStr(gM) & \" \" & gS & \" \" & Target");
+        --indent_;
+        Line("Next");
+        Line("Debug.Print \"end \" & CStr(gA(0) + gA(3) + gA(7)) & \" \" & CStr(gB(1)) & \" \" & CStr(gR.n) & \" \" & "
+             "CStr(gR.d) & \" \" & gR.s & \" \" & CStr(gR.i) & \" \" & CStr(gV.Count)");
+        ErrorCheck();
+        --indent_;
+        Line("End Sub");
+    }
+
+    std::mt19937 random_; ///< the standard fixes its sequence, so a seed means the same program everywhere
+    std::string out_;
+    int indent_ = 0;
+    std::vector<Procedure> procedures_;
+
+    // The procedure being written
+    const Procedure* self_ = nullptr;
+    std::vector<std::pair<std::string, Kind>> variables_; ///< the scalars that may be assigned
+    std::vector<std::string> longArrays_, records_;
+    std::vector<std::string> counters_; ///< of the loops around the statement, which only their loops change
+    bool trapsErrors_ = false;
+    bool numeric_ = false; ///< plain Long and Double numbers only
+    long cost_ = 0, multiplier_ = 1, budget_ = 0;
+    int selfCalls_ = 0, nesting_ = 0, inFor_ = 0, elementDepth_ = 0, callDepth_ = 0, marks_ = 0;
+};
+
+} // namespace
+
+TypedProgram WriteTypedProgram(uint32_t seed) { return Writer(seed).Write(); }
+
+} // namespace test
