@@ -351,11 +351,12 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     if (!value) return false;
     if (value.place == place.place) return true;
 
-    // The instruction that made a temporary may leave its result in the variable instead.
+    // The instruction that made a temporary may leave its result in the variable instead; not a call, whose
+    // result a failing callee hands back all the same, for the statement to drop.
     RegCode& code = *code_;
     const bool isTemp = value.place >= code.tempBase && !(value.place & kConstantPlace);
     if (isTemp && !code.instructions.empty() && code.instructions.back().a == value.place &&
-        code.statementOf.back() == statement_) {
+        code.instructions.back().op != RegOp::Call && code.statementOf.back() == statement_) {
         code.instructions.back().a = place.place;
         return true;
     }
