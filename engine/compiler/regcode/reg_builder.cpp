@@ -240,6 +240,15 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
         Emit(code, result.place, left.place, right.place, opByte);
         return result;
     }
+    case KV_OPNUM_SHL:
+    case KV_OPNUM_SHR: {
+        if (left.type != RegType::Long || right.type != RegType::Long) return {};
+        const RegValue result = Temp(RegType::Long);
+        if (result)
+            Emit(op == KV_OPNUM_SHL ? RegOp::ShiftLeftLong : RegOp::ShiftRightLong, result.place, left.place,
+                 right.place);
+        return result;
+    }
     case KV_OPNUM_IDV:
     case KV_OPNUM_MOD: {
         if (left.type != RegType::Long || right.type != RegType::Long) return {};

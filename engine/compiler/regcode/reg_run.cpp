@@ -162,6 +162,10 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
         case RegOp::AndLong: r.Long(in.a) = r.Long(in.b) & r.Long(in.c); break;
         case RegOp::OrLong: r.Long(in.a) = r.Long(in.b) | r.Long(in.c); break;
         case RegOp::XorLong: r.Long(in.a) = r.Long(in.b) ^ r.Long(in.c); break;
+        case RegOp::ShiftLeftLong:
+            r.Long(in.a) = static_cast<int32_t>(static_cast<uint32_t>(r.Long(in.b)) << (r.Long(in.c) & 31));
+            break;
+        case RegOp::ShiftRightLong: r.Long(in.a) = r.Long(in.b) >> (r.Long(in.c) & 31); break;
         case RegOp::NegLong: {
             const int32_t operand = r.Long(in.b);
             if (operand == INT32_MIN) [[unlikely]] {

@@ -58,6 +58,8 @@ enum class RegOp : uint8_t {
     AndLong,
     OrLong,
     XorLong,
+    ShiftLeftLong, ///< by the count's low five bits
+    ShiftRightLong,
     NegLong, ///< a = -b
     NegDouble,
     NotLong,
