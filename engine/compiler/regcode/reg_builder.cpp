@@ -417,12 +417,17 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
     return true;
 }
 
+bool RegBuilder::LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out)
+{
+    out = {Variable(counter), step ? Variable(*step) : LongConstant(1), Variable(limit)};
+    return out.counter.type == RegType::Long && out.step.type == RegType::Long && out.limit.type == RegType::Long;
+}
+
 bool RegBuilder::NextLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement)
 {
-    const RegValue count = Variable(counter);
-    const RegValue by = step ? Variable(*step) : LongConstant(1);
-    const RegValue last = Variable(limit);
-    if (count.type != RegType::Long || by.type != RegType::Long || last.type != RegType::Long) return false;
+    LoopRegs loop;
+    if (!LoopPlaces(counter, step, limit, loop)) return false;
+    const RegValue count = loop.counter, by = loop.step, last = loop.limit;
     // An overflow of the counter is reported at the loop's head, as the nodes do.
     Emit(RegOp::NextLong, count.place, by.place, last.place, static_cast<uint16_t>(bodyStatement - 1));
     JumpTo(bodyStatement);
@@ -470,11 +475,9 @@ bool RegBuilder::Statement(KV_Stmt& statement)
 
 bool RegBuilder::PastLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target)
 {
-    const RegValue count = Variable(counter);
-    const RegValue by = step ? Variable(*step) : LongConstant(1);
-    const RegValue last = Variable(limit);
-    if (count.type != RegType::Long || by.type != RegType::Long || last.type != RegType::Long) return false;
-    const uint16_t at = Emit(RegOp::PastLong, 0, count.place, last.place, by.place);
+    LoopRegs loop;
+    if (!LoopPlaces(counter, step, limit, loop)) return false;
+    const uint16_t at = Emit(RegOp::PastLong, 0, loop.counter.place, loop.limit.place, loop.step.place);
     fixups_.push_back({at, target, 0});
     return true;
 }

@@ -223,6 +223,11 @@ public:
 private:
     uint16_t Emit(RegOp op, RegPlace a, RegPlace b = 0, RegPlace c = 0, uint16_t n = 0);
     uint16_t AddSite(const RegSite& site);
+    struct LoopRegs {
+        RegValue counter, step, limit;
+    };
+    /// The places of a Long loop's numbers; false unless all three are Longs of the frame.
+    bool LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out);
     RegValue Place(RegType type, uint32_t offset);
 
     struct Fixup {

@@ -174,17 +174,12 @@ namespace {
 
 } // namespace
 
-bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
-{
-    code.BeginRun(true);
-    if (!MayRunInStep(code, procedure)) {
-        EnterUserBlock(code, procedure, code.CurrentMacroobject());
-        return false;
-    }
+namespace {
 
-    std::unique_ptr<KV_UserBlockHelp> made(&MakeCallFrame(code, procedure, FrameMode::Call, nullptr));
-    made->Begin(code.CurrentMacroobject());
-    made->endsItself_ = true;
+/// Runs a frame that has begun, as part of the step that has made it, as far as it goes without waiting; what is
+/// left of it then waits on the run stack. False when it waits, or when it has left something to be done first.
+[[gnu::always_inline]] inline bool RunBegunFrame(KV_CodeImp& code, std::unique_ptr<KV_UserBlockHelp> made)
+{
     // The frame is the step's until it has to wait, when the run stack takes it over.
     RunStack::StepRoom room(code.GetRunStack());
     KV_UserBlockHelp& frame = *made.release();
@@ -210,6 +205,22 @@ bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
     return !code.GetRunStack().HasPendingPushes() && !code.HasPending();
 }
 
+} // namespace
+
+bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
+{
+    code.BeginRun(true);
+    if (!MayRunInStep(code, procedure)) {
+        EnterUserBlock(code, procedure, code.CurrentMacroobject());
+        return false;
+    }
+
+    std::unique_ptr<KV_UserBlockHelp> made(&MakeCallFrame(code, procedure, FrameMode::Call, nullptr));
+    made->Begin(code.CurrentMacroobject());
+    made->endsItself_ = true;
+    return RunBegunFrame(code, std::move(made));
+}
+
 RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
                                          std::span<const RegType> types, void* result)
 {
@@ -221,28 +232,7 @@ RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedu
     made->registerResult_ = result;
     made->Begin(code.CurrentMacroobject(), arguments, types);
     made->endsItself_ = true;
-    RunStack::StepRoom room(code.GetRunStack());
-    KV_UserBlockHelp& frame = *made.release();
-    code.AdjustStackDepth(1);
-
-    RunEntry entry{&frame, kReady};
-    bool finished;
-    ++code.CallsInSteps();
-    try {
-        finished = frame.Step(code, entry);
-    } catch (const std::bad_alloc&) {
-        --code.CallsInSteps();
-        room.PushPending(entry);
-        throw;
-    }
-    --code.CallsInSteps();
-    if (!finished) {
-        room.PushPending(entry);
-        return RegCallOutcome::Waiting;
-    }
-    frame.OnPopped();
-    return !code.GetRunStack().HasPendingPushes() && !code.HasPending() ? RegCallOutcome::Returned
-                                                                        : RegCallOutcome::Waiting;
+    return RunBegunFrame(code, std::move(made)) ? RegCallOutcome::Returned : RegCallOutcome::Waiting;
 }
 
 KV_UserBlockHelp::KV_UserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bool popArguments)
