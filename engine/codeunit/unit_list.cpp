@@ -1,5 +1,6 @@
 // The process's code units, the polling timer, and the count that tells whether the library may be unloaded.
 #include "engine/codeunit/unit_list.h"
+#include "engine/compiler/regcode/register_code.h"
 
 #include "automation/attach.h"
 #include "base/boundary.h"
@@ -40,6 +41,7 @@ void ProcessStartup()
 {
     DetectPlatformFacts();
     g_process.defaults = ReadIniOptions();
+    ReadNodeFormSwitch();
     BuildKeywordRegistry();
     g_process.timerQueue = StartPollingTimer();
 }

@@ -50,6 +50,28 @@ TEST_CASE("a pause that is asked for after an end does not cancel it")
     CHECK(CU_IsIdle(host));
 }
 
+TEST_CASE("a breakpoint that is set while typed code runs stops it at its line")
+{
+    constexpr const char* kProgram = "Function Twice(ByVal n As Long) As Long\nTwice = n * 2\nEnd Function\nSub Main\n"
+                                     "Dim i As Long, total As Long\nFor i = 1 To 20000000\n"
+                                     "total = (total + Twice(i)) Mod 7\nNext\nDebug.Print \"done\"\nEnd Sub";
+    // In the procedure that is called, and in the loop of the one that is running.
+    for (const long line : {2L, 7L}) {
+        CAPTURE(line);
+        Host host;
+        host.modules["m"] = kProgram;
+        bool set = false;
+        OnDoEvents(host, [&] {
+            if (!std::exchange(set, true)) CHECK(CU_ToggleBreakW(host, L"m", line));
+        });
+        CU_RunFileW(host, L"m");
+        CHECK(CU_IsStopped(host));
+        CHECK(CU_LineNum(host) == line);
+        CHECK(CU_HaltAll(host));
+        CHECK(host.TakeOutput() == "");
+    }
+}
+
 TEST_CASE("with DoEvents off the host is never polled")
 {
     Host host;

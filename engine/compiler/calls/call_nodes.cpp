@@ -161,6 +161,21 @@ public:
 
     bool CallsProcedure() const override { return procedure_ != nullptr; }
 
+    RegValue EmitReg(RegBuilder& builder) override
+    {
+        if (!procedure_ || use_ != AssignKind::Read || !hasResult_) return {};
+        const RegType type = resultNumberType_ == VT_I4   ? RegType::Long
+                             : resultNumberType_ == VT_R8 ? RegType::Double
+                                                          : RegType::None;
+        if (type == RegType::None) return {};
+        return builder.Call(*procedure_, arguments_.Items(), type);
+    }
+    bool EmitRegEffect(RegBuilder& builder) override
+    {
+        if (!procedure_ || use_ != AssignKind::Call || hasResult_) return false;
+        return static_cast<bool>(builder.Call(*procedure_, arguments_.Items(), RegType::None));
+    }
+
     bool Execute(KV_CodeImp& code) override { return BeginCall(code) && RunSteps(*this, code); }
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {

@@ -17,6 +17,10 @@ public:
     KV_AssignInstr(Token keyword, KV_Op& node) : keyword_(keyword), node_(node) {}
 
     bool Execute(KV_CodeImp& code) override { return node_.Execute(code); }
+    bool EmitReg(RegBuilder& builder) override
+    {
+        return (keyword_ == Token::Let || keyword_ == Token::Call) && builder.Effect(node_);
+    }
     Token GetToken() const override { return keyword_; }
     void WriteOperands(TextBuffer& out) const override { node_.WriteSource(out); }
 

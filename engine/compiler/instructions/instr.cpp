@@ -32,6 +32,13 @@ public:
         for (KV_Instr* child : children_) child->CheckLabels();
     }
 
+    bool EmitReg(RegBuilder& builder) override
+    {
+        for (KV_Instr* child : children_)
+            if (!child->EmitReg(builder)) return false;
+        return true;
+    }
+
     void WriteKeyword(TextBuffer&) const override {}
     void WriteOperands(TextBuffer& out) const override { children_.WriteChildren(out, L" : "); }
 
@@ -44,6 +51,7 @@ public:
     explicit KV_RemInstr(const KV_Text* text) : text_(text) {}
 
     bool Execute(KV_CodeImp&) override { return true; }
+    bool EmitReg(RegBuilder&) override { return true; }
     Token GetToken() const override { return Token::Rem; }
     void WriteOperands(TextBuffer& out) const override { WriteNodeIfAny(text_, out); }
 
@@ -76,6 +84,17 @@ public:
     {
         if (then_) then_->CheckLabels();
         if (else_) else_->CheckLabels();
+    }
+
+    bool EmitReg(RegBuilder& builder) final
+    {
+        const int toElse = builder.JumpAhead(&condition_);
+        if (toElse < 0 || (then_ && !then_->EmitReg(builder))) return false;
+        const int toEnd = else_ ? builder.JumpAhead(nullptr) : -1;
+        builder.Land(toElse);
+        if (else_ && !else_->EmitReg(builder)) return false;
+        builder.Land(toEnd);
+        return true;
     }
 
     Token GetToken() const final { return Token::If; }

@@ -25,6 +25,7 @@ public:
     Token GetToken() const final { return original_.GetToken(); }
     void WriteKeyword(TextBuffer& out) const final { original_.WriteKeyword(out); }
     void WriteOperands(TextBuffer& out) const final { original_.WriteOperands(out); }
+    bool EmitReg(RegBuilder& builder) final { return original_.EmitReg(builder); }
 
 protected:
     void Assign(KV_CodeImp& code, KV_Value& source) const
@@ -292,6 +293,7 @@ public:
     }
 
     Token GetToken() const override { return general_.GetToken(); }
+    bool EmitReg(RegBuilder& builder) override { return general_.EmitReg(builder); }
     void WriteKeyword(TextBuffer& out) const override { general_.WriteKeyword(out); }
     void WriteOperands(TextBuffer& out) const override { general_.WriteOperands(out); }
 

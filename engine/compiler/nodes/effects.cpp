@@ -30,6 +30,19 @@ public:
 
     TypeMask GetValueTypeMask(bool lateBoundOnly) const override { return target_.GetValueTypeMask(lateBoundOnly); }
 
+    /// The source first, then the store, as the nodes do.
+    bool EmitRegEffect(RegBuilder& builder) override
+    {
+        if (!IsLet(target_.GetUseContext())) return false;
+        if (KV_Var* variable = target_.GetVar(true)) return builder.Store(*variable, builder.Value(source_));
+        const SingleIndex element = target_.GetSingleIndex();
+        if (!element.array || (!element.constant && !element.variable)) return false;
+        const RegValue value = builder.Value(source_);
+        const RegValue index =
+            element.constant ? builder.Constant(*element.constant) : builder.Variable(*element.variable);
+        return builder.StoreElement(*element.array, index, value);
+    }
+
     KV_Instr* MakeQuickAssign(Parsing& parsing, KV_Instr& original) override
     {
         KV_Parse& parser = parsing.Parser();

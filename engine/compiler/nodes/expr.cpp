@@ -25,6 +25,13 @@ bool MayRunCodeWhenRead(TypeMask type)
 
 bool IsReachableFromOtherCode(const KV_Var& variable) { return variable.GetSlotAccess() != SlotAccess::FrameValue; }
 
+RegValue KV_Expr::EmitReg(RegBuilder& builder)
+{
+    if (KV_Value* constant = GetConstValue()) return builder.Constant(*constant);
+    KV_Var* variable = GetVar(true);
+    return variable ? builder.Variable(*variable) : RegValue{};
+}
+
 Formula KV_Expr::GetFormula(KV_Parse& parser)
 {
     if (KV_Value* constant = GetConstValue()) return Formula::OfConstant(parser, *constant, GetTypeMask());

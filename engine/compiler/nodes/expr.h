@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/function_ref.h"
+#include "engine/compiler/regcode/register_code.h"
 #include "engine/core/containers.h"
 #include "engine/core/operators.h"
 #include "engine/core/root.h"
@@ -57,6 +58,12 @@ public:
 
     /// The Quick instruction that stores this expression into a plain variable.
     virtual KV_Instr* MakeAssignInstr(const QuickAssignment& assignment);
+
+    /// Puts the computation of the value into register code; empty when that cannot hold it. By default, a
+    /// constant or a variable.
+    virtual RegValue EmitReg(RegBuilder& builder);
+    /// The same for an expression that is run for its effect, an assignment or a call. False when it cannot.
+    virtual bool EmitRegEffect(RegBuilder&) { return false; }
 };
 
 /// `ReadsOnly` of any expression, a constant or a variable among them.

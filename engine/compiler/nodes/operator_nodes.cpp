@@ -20,6 +20,8 @@ public:
     bool MayChange(const KV_Var&) override { return false; }
     /// Does to a stack of formulas what `Execute` does to the values.
     virtual void ApplyToFormulas(KV_Parse& parser, std::vector<Formula>& stack) = 0;
+    /// The same to a stack of registers; false when the register code cannot do it.
+    virtual bool ApplyToRegs(RegBuilder&, std::vector<RegValue>&) { return false; }
 };
 
 class KV_MonAdicOp final : public KV_AdicOp {
@@ -37,6 +39,12 @@ public:
     void ApplyToFormulas(KV_Parse& parser, std::vector<Formula>& stack) override
     {
         stack.back() = Formula::OfMonadic(parser, op_.descriptor->number, stack.back(), KV_VARIANT);
+    }
+    bool ApplyToRegs(RegBuilder& builder, std::vector<RegValue>& stack) override
+    {
+        if (op_.form != MonadicForm::Plain) return false;
+        stack.back() = builder.Monadic(op_.descriptor->number, stack.back());
+        return static_cast<bool>(stack.back());
     }
     Token GetToken() const override { return op_.descriptor->token; }
     TypeMask GetTypeMask() const override { return op_.ResultType(); }
@@ -65,6 +73,14 @@ public:
         const Formula right = stack.back();
         stack.pop_back();
         stack.back() = Formula::OfDyadic(parser, number_, stack.back(), right);
+    }
+    bool ApplyToRegs(RegBuilder& builder, std::vector<RegValue>& stack) override
+    {
+        if (stack.size() < 2) return false;
+        const RegValue right = stack.back();
+        stack.pop_back();
+        stack.back() = builder.Dyadic(number_, stack.back(), right);
+        return static_cast<bool>(stack.back());
     }
     Token GetToken() const final { return token_; }
     void WriteSource(TextBuffer& out) const override { out.Append(L" ").Append(GetName()).Append(L" "); }
@@ -98,6 +114,7 @@ public:
     {
         stack.back() = Formula::OfDyadic(parser, number_, stack.back(), right_.GetFormula(parser));
     }
+    bool ApplyToRegs(RegBuilder&, std::vector<RegValue>&) override { return false; }
     void WriteSource(TextBuffer& out) const override
     {
         KV_DyAdicOp::WriteSource(out);
@@ -187,6 +204,19 @@ public:
         return std::ranges::any_of(list_, mayChange);
     }
     Formula GetFormula(KV_Parse&) override { return formula_; }
+    RegValue EmitReg(RegBuilder& builder) override
+    {
+        std::vector<RegValue> stack;
+        for (const PostfixNode& item : list_) {
+            if (item.effect == StackEffect::Push) {
+                stack.push_back(builder.Value(*item.node));
+                if (!stack.back()) return {};
+            } else if (stack.empty() || !static_cast<KV_AdicOp*>(item.node)->ApplyToRegs(builder, stack)) {
+                return {};
+            }
+        }
+        return stack.size() == 1 ? OfStaticType(stack.back(), type_) : RegValue{};
+    }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {
         std::vector<KV_Var*> watched;

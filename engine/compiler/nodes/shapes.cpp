@@ -31,6 +31,11 @@ public:
     }
     bool ReadsOnly(FunctionRef<bool(const KV_Var&)> mayRead) final { return mayRead(operand_); }
     Formula GetFormula(KV_Parse&) final { return formula_; }
+    RegValue EmitReg(RegBuilder& builder) final
+    {
+        if (op_.form != MonadicForm::Plain) return {};
+        return OfStaticType(builder.Monadic(op_.descriptor->number, builder.Variable(operand_)), type_);
+    }
     void WriteSource(TextBuffer& out) const override
     {
         op_.Write(out);
@@ -76,6 +81,8 @@ bool KeepsTypeUnderSign(TypeMask declared)
 }
 
 KV_Value& ValueOfOperand(KV_Value& constant, KV_CodeImp&) { return constant; }
+RegValue RegOf(RegBuilder& builder, KV_Value& constant) { return builder.Constant(constant); }
+RegValue RegOf(RegBuilder& builder, KV_Var& variable) { return builder.Variable(variable); }
 KV_Value& ValueOfOperand(KV_Var& variable, KV_CodeImp& code) { return ValueOf(variable, code); }
 
 void WriteShapeOperand(KV_Var& variable, TextBuffer& out, bool) { variable.WriteSource(out); }
@@ -112,6 +119,10 @@ public:
         return mayRunCode && IsReachableFromOtherCode(variable);
     }
     Formula GetFormula(KV_Parse&) override { return formula_; }
+    RegValue EmitReg(RegBuilder& builder) override
+    {
+        return OfStaticType(builder.Dyadic(op_, RegOf(builder, left_), RegOf(builder, right_)), type_);
+    }
     bool IsQuick() const override { return IsComparison(op_) && left_.GetTypeMask() == right_.GetTypeMask(); }
     bool EvalBool(KV_CodeImp& code) override
     {

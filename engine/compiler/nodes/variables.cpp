@@ -122,6 +122,7 @@ public:
         KV_* const indexes[] = {&index_};
         return Formula::OfElement(parser, array_, indexes);
     }
+    RegValue EmitReg(RegBuilder& builder) final { return builder.LoadElement(array_, builder.Value(index_)); }
     void WriteSource(TextBuffer& out) const final
     {
         array_.WriteSource(out);

@@ -17,6 +17,9 @@ public:
     Token GetExitToken() const final { return Token::For; }
     const KV_Var& Variable() const { return variable_.var; }
 
+    /// The register code of the Next; a head that has none says so.
+    bool EmitNext(RegBuilder&) const { return false; }
+
 protected:
     /// Consumes "Next" and the variable after it, if the line has them.
     bool ParseNext(KV_Parse& parser, bool afterEnd) const;
@@ -33,6 +36,7 @@ public:
 
     Token GetToken() const override { return Token::Next; }
     void WriteSource(TextBuffer& out) const override { head_.Variable().WriteSource(out.Append(L"Next ")); }
+    bool EmitReg(RegBuilder& builder) override { return head_.EmitNext(builder); }
 
     [[gnu::flatten]] bool Execute(KV_CodeImp& code) override
     {

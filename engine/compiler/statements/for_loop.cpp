@@ -187,6 +187,20 @@ public:
 
     bool IsPastLimit(KV_CodeImp& code) { return IsPast(Counter(code), code); }
 
+    /// The range in order, then the first test.
+    bool EmitReg(RegBuilder& builder) override
+    {
+        if (!builder.Store(this->variable_.var, builder.Value(this->range_.start)) ||
+            !builder.Store(this->limit_, builder.Value(this->range_.limit)))
+            return false;
+        if (HasStep && !builder.Store(*this->step_, builder.Value(*this->range_.step))) return false;
+        return builder.PastLong(this->variable_.var, this->step_, this->limit_, this->EndIndex() + 1);
+    }
+    bool EmitNext(RegBuilder& builder) const
+    {
+        return builder.NextLong(this->variable_.var, this->step_, this->limit_, this->Index() + 1);
+    }
+
 private:
     int32_t& Counter(KV_CodeImp& code) const { return ValueOf(this->variable_.var, code).template Number<VT_I4>(); }
     static int32_t Hidden(KV_Var& variable, KV_CodeImp& code)

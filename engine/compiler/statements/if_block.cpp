@@ -15,9 +15,23 @@ KV_Stmt* ParseEndIf(KV_Parse& parser)
     return parser.IsToken(Token::If) ? MakeNode<KV_EndStmt>(parser, Token::If) : nullptr;
 }
 
+/// Where a clause that declines goes on: the next clause's test, which follows the jump out that ends the body
+/// before it, or the statement after End If.
+bool EmitDecline(RegBuilder& builder, KV_Expr& condition, const KV_JumpStmt& clause)
+{
+    const bool toEnd = clause.JumpIndex() == clause.EndIndex();
+    return builder.JumpUnless(&condition, clause.JumpIndex(), toEnd ? 0 : 1);
+}
+
 class KV_ElseJumpStmt final : public ClauseStmt {
 public:
     Token GetToken() const override { return Token::Else; }
+
+    bool EmitReg(RegBuilder& builder) override
+    {
+        builder.JumpTo(EndIndex() + 1);
+        return true;
+    }
 
     KV_Stmt* ParseContinuation(KV_Parse& parser, bool afterEnd) override
     {
@@ -50,6 +64,22 @@ public:
         return plainElse_ = parser.IsToken(Token::Else) ? MakeNode<KV_ElseJumpStmt>(parser) : nullptr;
     }
 
+    /// A body that falls into the clause leaves the block; the test follows. A test that the register code cannot
+    /// make is left to the node, as the clause that the one before has declined.
+    bool EmitReg(RegBuilder& builder) override
+    {
+        builder.JumpTo(EndIndex() + 1);
+        const RegBuilder::Mark mark = builder.Here();
+        builder.SetClauseTest(true);
+        const bool emitted = EmitDecline(builder, condition_, *this);
+        builder.SetClauseTest(false);
+        if (!emitted) {
+            builder.Rewind(mark);
+            builder.RunNode(true);
+        }
+        return true;
+    }
+
 protected:
     KV_Expr& condition_;
     Formula formula_;
@@ -75,6 +105,8 @@ public:
     using KV_ElseIfJumpStmt::KV_ElseIfJumpStmt;
 
     Token GetToken() const final { return Token::If; }
+
+    bool EmitReg(RegBuilder& builder) final { return EmitDecline(builder, condition_, *this); }
 
     bool Execute(KV_CodeImp& code) final
     {

@@ -62,6 +62,8 @@ public:
         test_.Write(out);
     }
 
+    bool EmitReg(RegBuilder& builder) final { return this->EmitTest(builder, test_.condition, test_.isWhile); }
+
 protected:
     virtual bool ExecuteByNodes(KV_CodeImp& code) { return this->ExecuteFrom(code, RunEntry::kStart); }
 
@@ -102,11 +104,25 @@ public:
         FrameOf(code).GotoStatement(backIndex_);
         return true;
     }
+    bool EmitReg(RegBuilder& builder) override
+    {
+        builder.JumpTo(backIndex_);
+        return true;
+    }
 
 protected:
     void OnTested(KV_UserBlockHelp& frame, bool goesOn) const
     {
         if (goesOn) frame.GotoStatement(backIndex_);
+    }
+    /// Goes back to the head while the condition is `isWhile`.
+    bool EmitTest(RegBuilder& builder, KV_Expr& condition, bool isWhile) const
+    {
+        const int out = builder.JumpAhead(&condition, isWhile);
+        if (out < 0) return false;
+        builder.JumpTo(backIndex_);
+        builder.Land(out);
+        return true;
     }
 
 private:
@@ -137,6 +153,11 @@ protected:
     {
         if (!goesOn) frame.ContinueAfter(EndIndex());
     }
+    /// Leaves the loop unless the condition is `isWhile`.
+    bool EmitTest(RegBuilder& builder, KV_Expr& condition, bool isWhile) const
+    {
+        return builder.JumpUnless(&condition, EndIndex() + 1, 0, isWhile);
+    }
 };
 
 class KV_WhileJumpStmt : public LoopHeadStmt {
@@ -165,6 +186,7 @@ public:
 class KV_DoJumpStmt final : public LoopHeadStmt {
 public:
     bool Execute(KV_CodeImp&) override { return true; }
+    bool EmitReg(RegBuilder&) override { return true; }
     Token GetToken() const override { return Token::Do; }
 
     // loop = "Loop" [("While" | "Until") condition]

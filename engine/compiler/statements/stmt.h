@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/compiler/lexer/tokens.h"
+#include "engine/compiler/regcode/register_code.h"
 #include "engine/core/root.h"
 
 #include <optional>
@@ -44,6 +45,9 @@ public:
     virtual std::optional<int> GetWithDepth(Direction) const { return std::nullopt; }
     /// The type of a With statement's object; no type for any other statement.
     virtual TypeMask GetWithObjectType() const { return {}; }
+
+    /// Puts the statement into its procedure's register code; false when it has to be run by its node.
+    virtual bool EmitReg(RegBuilder&) { return false; }
 };
 
 /// An empty line, a line that a statement continues on, and the base of the statements that only declare.
@@ -51,6 +55,7 @@ class KV_NopStmt : public KV_Stmt {
 public:
     bool Execute(KV_CodeImp&) final { return true; }
     bool IsNop() const final { return true; }
+    bool EmitReg(RegBuilder&) final { return true; }
 };
 
 /// Opens a block, or a clause of one.
@@ -93,6 +98,8 @@ public:
     bool Execute(KV_CodeImp&) override { return true; }
     Token GetToken() const final { return Token::End; }
     void WriteSource(TextBuffer& out) const final;
+    /// End If does nothing; the other blocks' ends are classes of their own.
+    bool EmitReg(RegBuilder&) override { return block_ == Token::If; }
 
 private:
     Token block_;

@@ -22,6 +22,7 @@ public:
     void ParseBody(KV_Parse& parser) final { statement_.ParseBody(parser); }
     std::optional<int> GetTryDepth(Direction direction) const final { return statement_.GetTryDepth(direction); }
     std::optional<int> GetWithDepth(Direction direction) const final { return statement_.GetWithDepth(direction); }
+    bool EmitReg(RegBuilder& builder) override { return statement_.EmitReg(builder); }
 
 private:
     KV_Stmt& statement_;
@@ -60,6 +61,7 @@ public:
     bool Execute(KV_CodeImp& code) override;
     bool Step(KV_CodeImp& code, RunEntry& entry) override;
     KV_JumpStmt* EnterClause(KV_CodeImp& code) override;
+    bool EmitReg(RegBuilder&) override { return false; }
 
 private:
     KV_UserBlock& procedure_;
@@ -75,6 +77,7 @@ public:
 
     bool Execute(KV_CodeImp&) override { return true; }
     void WriteSource(TextBuffer& out) const override;
+    bool EmitReg(RegBuilder&) override { return true; }
 
 private:
     const KV_UserBlock& procedure_;

@@ -147,6 +147,8 @@ bool KV_UserBlockHelp::CanHandleError() const { return FindCatchingRecord() || (
 
 void KV_UserBlockHelp::EnterErrorHandler()
 {
+    // A call that the register code waited for is over, and so is its statement.
+    waitingCall_ = -1;
     TryRecord* record = FindCatchingRecord();
     record ? CatchInRecord(*record) : EnterOnErrorHandler();
 }
@@ -199,6 +201,7 @@ bool KV_UserBlockHelp::JumpToLine(int line)
     if (tries.HasEnteredBlock() || withs.HasEnteredBlock()) return false;
 
     GotoStatement(target);
+    waitingCall_ = -1;
     code_.Exec().errorhalt = 0;
     code_.UnwindRunStackTo(this);
     while (innermostTry_ && !innermostTry_->block.Contains(target)) PopRecord();

@@ -162,7 +162,7 @@ KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, Frame
 namespace {
 
 /// Whether nothing stands in the way of running the call inside the step that makes it.
-bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure)
+[[gnu::always_inline]] inline bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure)
 {
     const Activity activity = code.Exec().execactive;
     const RunStack& stack = code.GetRunStack();
@@ -174,17 +174,12 @@ bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure)
 
 } // namespace
 
-bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
-{
-    code.BeginRun(true);
-    if (!MayRunInStep(code, procedure)) {
-        EnterUserBlock(code, procedure, code.CurrentMacroobject());
-        return false;
-    }
+namespace {
 
-    std::unique_ptr<KV_UserBlockHelp> made(&MakeCallFrame(code, procedure, FrameMode::Call, nullptr));
-    made->Begin(code.CurrentMacroobject());
-    made->endsItself_ = true;
+/// Runs a frame that has begun, as part of the step that has made it, as far as it goes without waiting; what is
+/// left of it then waits on the run stack. False when it waits, or when it has left something to be done first.
+[[gnu::always_inline]] inline bool RunBegunFrame(KV_CodeImp& code, std::unique_ptr<KV_UserBlockHelp> made)
+{
     // The frame is the step's until it has to wait, when the run stack takes it over.
     RunStack::StepRoom room(code.GetRunStack());
     KV_UserBlockHelp& frame = *made.release();
@@ -210,6 +205,36 @@ bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
     return !code.GetRunStack().HasPendingPushes() && !code.HasPending();
 }
 
+} // namespace
+
+bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
+{
+    code.BeginRun(true);
+    if (!MayRunInStep(code, procedure)) {
+        EnterUserBlock(code, procedure, code.CurrentMacroobject());
+        return false;
+    }
+
+    std::unique_ptr<KV_UserBlockHelp> made(&MakeCallFrame(code, procedure, FrameMode::Call, nullptr));
+    made->Begin(code.CurrentMacroobject());
+    made->endsItself_ = true;
+    return RunBegunFrame(code, std::move(made));
+}
+
+RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
+                                         std::span<const RegType> types, void* result)
+{
+    code.BeginRun(true);
+    if (!MayRunInStep(code, procedure)) return RegCallOutcome::Refused;
+
+    std::unique_ptr<KV_UserBlockHelp> made(&MakeCallFrame(code, procedure, FrameMode::KeepArguments, nullptr));
+    made->argumentsInRegisters_ = true;
+    made->registerResult_ = result;
+    made->Begin(code.CurrentMacroobject(), arguments, types);
+    made->endsItself_ = true;
+    return RunBegunFrame(code, std::move(made)) ? RegCallOutcome::Returned : RegCallOutcome::Waiting;
+}
+
 KV_UserBlockHelp::KV_UserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bool popArguments)
     : code_(code), procedure_(procedure), statements_(procedure.Body()->Statements().Items()),
       previous_(code.SetCurrentFrame(this)), stackBase_(code.Values().Count()), savedDialect_(code.GetDialect()),
@@ -220,7 +245,8 @@ KV_UserBlockHelp::KV_UserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bo
     code.SetLanguage(module.Language());
 }
 
-void KV_UserBlockHelp::Begin(KV_Macroobject* instance)
+void KV_UserBlockHelp::Begin(KV_Macroobject* instance, std::span<const double> registers,
+                             std::span<const RegType> types)
 {
     KV_Macro& module = procedure_.Macro();
     instance_ = instance && &instance->Macro() == &module ? instance : code_.GetMacroobjectFor(module);
@@ -228,11 +254,16 @@ void KV_UserBlockHelp::Begin(KV_Macroobject* instance)
     code_.MakeRoomForMacroobject();
     holdsInstance_ = instance_->AcquireExec();
 
+    // The second form's temporaries follow the locals in the same block.
+    regCode_ = procedure_.PrepareRegCode(code_);
+    const size_t temps = regCode_ ? regCode_->tempBase + regCode_->tempSize - procedure_.FrameSize() : 0;
     if (const size_t size = procedure_.FrameSize()) {
-        storage_ = static_cast<std::byte*>(code_.Frames().AllocFrame(size));
+        storage_ = static_cast<std::byte*>(code_.Frames().AllocFrame(size + temps));
         if (!procedure_.FrameHoldsOnlyNumbers()) std::memset(storage_, 0, size);
         ownsLocals_ = true;
-        BindArguments();
+        argumentsInRegisters_ ? BindRegisters(registers, types) : BindArguments();
+    } else if (temps) {
+        storage_ = static_cast<std::byte*>(code_.Frames().AllocFrame(temps));
     }
     code_.PushMacroobject(instance_);
     instancePushed_ = true;
@@ -287,6 +318,33 @@ void KV_UserBlockHelp::BindArguments()
     if (procedure_.Body()->NeedsInit()) ConstructVars(code_, procedure_.Body()->Locals(), storage_);
 }
 
+void KV_UserBlockHelp::BindRegisters(std::span<const double> registers, std::span<const RegType> types)
+{
+    const std::span<const FrameSlot> slots = procedure_.FrameSlots();
+    const size_t count = registers.size();
+    for (size_t index = 0; index < count; ++index) {
+        std::byte* data = storage_ + slots[index].offset;
+        if (types[index] == RegType::Double) {
+            new (data) VarNumValue<VT_R8>(registers[index]);
+        } else {
+            int32_t number;
+            std::memcpy(&number, &registers[index], sizeof number);
+            new (data) VarNumValue<VT_I4>(number);
+        }
+    }
+    for (size_t index = count; index < slots.size(); ++index) {
+        const FrameSlot& slot = slots[index];
+        std::byte* data = storage_ + slot.offset;
+        if (slot.numberType == VT_I4)
+            new (data) VarNumValue<VT_I4>();
+        else if (slot.numberType == VT_R8)
+            new (data) VarNumValue<VT_R8>();
+        else
+            slot.variable->ConstructStorage(code_, data);
+    }
+    if (procedure_.Body()->NeedsInit()) ConstructVars(code_, procedure_.Body()->Locals(), storage_);
+}
+
 void KV_UserBlockHelp::DestroyLocals()
 {
     while (innermostTry_) PopRecord();
@@ -295,7 +353,13 @@ void KV_UserBlockHelp::DestroyLocals()
     code_.PopValuesTo(stackBase_);
     if (!std::exchange(ownsLocals_, false)) return;
 
-    if (KV_Var* result = procedure_.GetResultVar()) {
+    if (KV_Var* result = procedure_.GetResultVar(); result && argumentsInRegisters_) {
+        KV_Value& value = ValueToReplace(*result, code_);
+        if (registerResult_ && value.NumberType() == VT_R8)
+            *static_cast<double*>(registerResult_) = value.Number<VT_R8>();
+        else if (registerResult_ && value.NumberType() == VT_I4)
+            *static_cast<int32_t*>(registerResult_) = value.Number<VT_I4>();
+    } else if (result) {
         const size_t resultSlot = stackBase_ - procedure_.Parameters().Count() - 1;
         KV_Value& value = ValueToReplace(*result, code_);
         KV_Value& slot = code_.Values().At(resultSlot);
@@ -313,6 +377,7 @@ KV_UserBlockHelp::~KV_UserBlockHelp()
     DestroyLocals();
     if (storage_) FramePool::FreeFrame(std::exchange(storage_, nullptr));
 
+    if (argumentsInRegisters_ && finished_ && previous_) previous_->callReturned_ = true;
     code_.SetCurrentFrame(previous_);
     if (popArguments_) code_.PopValues(procedure_.Parameters().Count());
     // This may end the module, and the procedure with it.
@@ -352,14 +417,41 @@ bool KV_UserBlockHelp::RunStatementsChecked()
         if (answer == StepVerdict::Run && !statement.Execute(code_)) return false;
         if (code_.PollDue()) return false;
         // Once nothing is left to watch, as after the first statement of a run, the rest runs unchecked.
-        if (!code_.UpdateStatementChecks()) return RunStatements();
+        if (!code_.UpdateStatementChecks()) return RunUnchecked();
     }
     return true;
 }
 
+bool KV_UserBlockHelp::RunUnchecked()
+{
+    if (!regCode_ || procedure_.Body()->HasBreakpoints()) return RunStatements();
+    switch (RunRegCode(*regCode_, *this, false)) {
+    case RegOutcome::Finished: return true;
+    case RegOutcome::Waiting: return false;
+    default: return RunStatements();
+    }
+}
+
 bool KV_UserBlockHelp::Step(KV_CodeImp& code, RunEntry& entry)
 {
-    if (!(code.UpdateStatementChecks() ? RunStatementsChecked() : RunStatements())) return false;
+    const bool checks = code.UpdateStatementChecks();
+    if (regCode_) {
+        // A call that the register code waits for has its statement finished even while the run is watched.
+        const bool watched = checks || procedure_.Body()->HasBreakpoints();
+        if (!watched || waitingCall_ >= 0) {
+            switch (RunRegCode(*regCode_, *this, watched)) {
+            case RegOutcome::Finished: return FinishBody(code, entry);
+            case RegOutcome::Waiting: return false;
+            case RegOutcome::HandedOver: break;
+            }
+        }
+    }
+    if (!(checks ? RunStatementsChecked() : RunStatements())) return false;
+    return FinishBody(code, entry);
+}
+
+bool KV_UserBlockHelp::FinishBody(KV_CodeImp& code, RunEntry& entry)
+{
     finished_ = true;
     entry.stage = RunEntry::kFinished;
     return !code.HasPending();
@@ -374,7 +466,8 @@ void KV_UserBlockHelp::Dump(DumpWriter& writer) const
     writer.AddressField(L"this", this);
     writer.AddressField(L"Macroobject", instance_);
     const int count = procedure_.Parameters().Count();
-    procedure_.DumpArguments(writer, code_, count, stackBase_ - count);
+    // Arguments that came from registers lie in the frame only.
+    procedure_.DumpArguments(writer, code_, argumentsInRegisters_ ? 0 : count, stackBase_ - count);
     WriteSource(writer.Field(L"*line"));
 }
 

@@ -1,6 +1,7 @@
 // The run frame of one call of a user procedure.
 #pragma once
 
+#include "engine/compiler/regcode/register_code.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/dialect.h"
 #include "engine/runtime/calls/help.h"
@@ -36,6 +37,18 @@ KV_UserBlockHelp& EnterUserBlock(KV_CodeImp& code, KV_UserBlock& procedure, KV_M
 /// procedure, locals that need teardown, or calls nested too deeply for the machine's stack. False when the call
 /// has to wait.
 bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure);
+
+/// How a call from register code went.
+enum class RegCallOutcome {
+    Returned,
+    Waiting, ///< the frame waits on the run stack; its result is written where it was asked for when it ends
+    Refused, ///< nothing has been done: the call must take RunUserBlock's way, with its operands on the value stack
+};
+
+/// RunUserBlock for a procedure whose parameters are all Longs and Doubles by value: the arguments go straight into
+/// its slots, and its result, if it has one, straight to `result`, which must live as long as the call.
+RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
+                                         std::span<const RegType> types, void* result);
 
 /// A jump that may leave blocks, and so may have to wait for their Finally clauses.
 struct Departure {
@@ -74,10 +87,13 @@ public:
     void WriteSource(TextBuffer& out) const final;
     void Dump(DumpWriter& writer) const final;
 
+    KV_CodeImp& Unit() const { return code_; }
+
     // The position
 
     KV_Stmt& StatementAt(int index) const { return *static_cast<KV_Stmt*>(statements_[index]); }
     int CurrentIndex() const { return current_; }
+    int NextIndex() const { return next_; }
     int LastIndex() const { return static_cast<int>(statements_.size()) - 1; }
     int GetCurrentLine() const;
     /// The statement at `index` runs next.
@@ -96,6 +112,24 @@ public:
     void Depart(const Departure& departure);
     /// The debugger's jump. Refuses a line outside the procedure, or inside a Try or With block that is not running.
     bool JumpToLine(int line);
+
+    // The second form
+
+    /// The register code waits for the call that its instruction `pc` has made, when the value stack was `depth`.
+    void WaitForCall(int pc, size_t depth, bool resultOnStack)
+    {
+        waitingCall_ = pc;
+        waitDepth_ = depth;
+        waitsForStack_ = resultOnStack;
+        callReturned_ = false;
+    }
+    /// Whether a call from registers has returned since; otherwise its statement has been abandoned.
+    bool CallReturned() const { return callReturned_; }
+    /// Whether the call that is waited for leaves its result on the value stack.
+    bool WaitsForStack() const { return waitsForStack_; }
+    /// -1 when it waits for none; the wait is over either way.
+    int TakeWaitingCall() { return std::exchange(waitingCall_, -1); }
+    size_t WaitDepth() const { return waitDepth_; }
 
     // Errors
 
@@ -141,11 +175,18 @@ protected:
 private:
     friend KV_UserBlockHelp& EnterUserBlock(KV_CodeImp&, KV_UserBlock&, KV_Macroobject*, FrameMode, KV_UserBlock*);
     friend bool RunUserBlock(KV_CodeImp&, KV_UserBlock&);
+    friend RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp&, KV_UserBlock&, std::span<const double>,
+                                                    std::span<const RegType>, void*);
 
-    void Begin(KV_Macroobject* instance);
+    void Begin(KV_Macroobject* instance, std::span<const double> registers = {}, std::span<const RegType> types = {});
     void BindArguments();
+    /// The parameters get the numbers of the registers, of the types of the parameters' slots.
+    void BindRegisters(std::span<const double> registers, std::span<const RegType> types);
     bool RunStatements();
     bool RunStatementsChecked();
+    /// By the register code where there is one and no breakpoint stands in the body, else by the nodes.
+    bool RunUnchecked();
+    bool FinishBody(KV_CodeImp& code, RunEntry& entry);
     void PopWithTo(int depth);
     void PopRecord();
     /// PopRecord, then the error that the block has not handled is raised. False after any error.
@@ -160,6 +201,16 @@ private:
     std::byte* storage_ = nullptr;
     int current_ = 0;
     int next_ = 0;
+    /// The instruction of a call that the register code waits for, or -1.
+    int waitingCall_ = -1;
+    size_t waitDepth_ = 0;
+    bool waitsForStack_ = false;
+    bool callReturned_ = false;
+    /// Where the result goes when the arguments came from registers; null when they lie on the value stack.
+    void* registerResult_ = nullptr;
+    bool argumentsInRegisters_ = false;
+    /// Set when the storage has room for the register code's temporaries.
+    const RegCode* regCode_ = nullptr;
 
     KV_Macroobject* instance_ = nullptr;
     KV_UserBlockHelp* previous_;

@@ -11,6 +11,7 @@
 #include "engine/declarations/frames/user_body.h"
 
 #include <algorithm>
+#include <new>
 
 namespace kvb {
 
@@ -84,6 +85,28 @@ void KV_UserBlock::SetFrameSlots(std::span<const FrameSlot> slots)
     frameSlots_ = slots;
     frameHoldsOnlyNumbers_ =
         std::all_of(slots.begin(), slots.end(), [](const FrameSlot& slot) { return slot.numberType != VT_EMPTY; });
+}
+
+namespace {
+
+/// The calls after which a procedure gets its second form. Its first call already pays: making the code costs less
+/// than running the statements once more by their nodes.
+constexpr uint8_t kCallsBeforeRegCode = 1;
+
+} // namespace
+
+const RegCode* KV_UserBlock::CountCallForRegCode(KV_CodeImp& code)
+{
+    if (!body_) return nullptr;
+    if (++regCalls_ < kCallsBeforeRegCode) return nullptr;
+    regCalls_ = kRegCodeSettled;
+    // The second form is only faster: without the memory for it, the procedure keeps to its nodes.
+    try {
+        regCode_ = MakeRegCode(code, *this);
+    } catch (const std::bad_alloc&) {
+        regCode_.reset();
+    }
+    return regCode_.get();
 }
 
 KV_Var* KV_UserBlock::FindLocal(std::wstring_view name) const

@@ -1,6 +1,8 @@
 // The procedures of a module's source.
 #pragma once
 
+#include "engine/compiler/regcode/register_code.h"
+
 #include "engine/declarations/module/block.h"
 #include "engine/declarations/variables/var.h"
 
@@ -68,6 +70,13 @@ public:
     bool FrameHoldsOnlyNumbers() const { return frameHoldsOnlyNumbers_; }
     /// Null for a procedure without a result.
     KV_Var* GetResultVar() const { return resultVar_; }
+    /// The second form, once it has been made; null while the procedure runs by its nodes alone.
+    const RegCode* GetRegCode() const { return regCode_.get(); }
+    /// Counts a call, and makes the second form once, when the procedure is called often enough.
+    const RegCode* PrepareRegCode(KV_CodeImp& code)
+    {
+        return regCalls_ == kRegCodeSettled ? regCode_.get() : CountCallForRegCode(code);
+    }
     /// A parameter, a local or a Static local.
     KV_Var* FindLocal(std::wstring_view name) const;
     KV_Stmt* GetStatementAtLine(int line) const;
@@ -130,6 +139,11 @@ private:
     std::span<const FrameSlot> frameSlots_;
     bool frameHoldsOnlyNumbers_ = false;
     KV_Var* resultVar_ = nullptr;
+    const RegCode* CountCallForRegCode(KV_CodeImp& code);
+
+    static constexpr uint8_t kRegCodeSettled = 0xFF;
+    std::unique_ptr<RegCode> regCode_;
+    uint8_t regCalls_ = 0;
     VarList parameters_;
     ProcKind kind_;
     ProcForm form_;

@@ -1,0 +1,539 @@
+// Makes the register code of a procedure from its statements, each of which puts itself in or declines.
+#include "engine/compiler/regcode/register_code.h"
+
+#include "engine/codeunit/code_imp.h"
+#include "engine/compiler/nodes/expr.h"
+#include "engine/compiler/statements/stmt.h"
+#include "engine/core/values/array_values.h"
+#include "engine/core/values/numeric_values.h"
+#include "engine/declarations/frames/user_body.h"
+#include "engine/declarations/procedures/user_block.h"
+#include "engine/declarations/variables/var.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kvb {
+namespace {
+
+bool g_nodeFormOnly = false;
+
+/// Where the number lies inside the value of a variable that holds nothing but a number of `Type`.
+template <VARTYPE Type>
+uint32_t NumberOffset()
+{
+    alignas(8) std::byte room[sizeof(VarNumValue<Type>)];
+    auto* value = new (room) VarNumValue<Type>();
+    const auto offset = static_cast<uint32_t>(static_cast<std::byte*>(value->NumberAddress()) - room);
+    value->~VarNumValue<Type>();
+    return offset;
+}
+
+RegType RegTypeOfNumber(VARTYPE type)
+{
+    if (type == VT_I4) return RegType::Long;
+    if (type == VT_R8) return RegType::Double;
+    return RegType::None;
+}
+
+constexpr uint32_t kMaxPlace = kConstantPlace - 8;
+/// Emitted code stays small enough for 16-bit jump targets.
+constexpr size_t kMaxInstructions = 0xFFF0;
+
+} // namespace
+
+bool NodeFormOnly() { return g_nodeFormOnly; }
+
+RegValue OfStaticType(RegValue value, TypeMask type)
+{
+    const TypeMask normal = NormalizeTypeMask(type);
+    // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
+    // made; a Boolean there would be an Integer to the nodes.
+    if (normal == KV_ANYNUM) return value.type == RegType::Long || value.type == RegType::Double ? value : RegValue{};
+    const RegType expected = normal == KV_INT32  ? RegType::Long
+                             : normal == KV_DBL  ? RegType::Double
+                             : normal == KV_BOOL ? RegType::Bool
+                                                 : RegType::None;
+    return value.type == expected ? value : RegValue{};
+}
+
+void ReadNodeFormSwitch()
+{
+    const char* value = std::getenv("KVB_NODE_FORM");
+    g_nodeFormOnly = value && std::strcmp(value, "1") == 0;
+}
+
+size_t RegCode::MemoryUse() const
+{
+    return sizeof(*this) + instructions.capacity() * sizeof(RegInstr) + constants.capacity() * sizeof(double) +
+           sites.capacity() * sizeof(RegSite) + arguments.capacity() * sizeof(RegArgument) +
+           (statementStart.capacity() + statementOf.capacity()) * sizeof(uint16_t) + isStart.capacity() / 8;
+}
+
+RegBuilder::RegBuilder(KV_CodeImp& unit, KV_UserBlock& procedure)
+    : unit_(unit), procedure_(procedure), code_(std::make_unique<RegCode>())
+{
+    // Temporaries begin after the locals, at a place that suits a Double.
+    code_->tempBase = (procedure.FrameSize() + 7) & ~7u;
+    const size_t count = procedure.Body()->Statements().Count();
+    code_->statementStart.assign(count, 0);
+}
+
+uint16_t RegBuilder::Emit(RegOp op, RegPlace a, RegPlace b, RegPlace c, uint16_t n)
+{
+    RegCode& code = *code_;
+    if (code.instructions.size() >= kMaxInstructions) failed_ = true;
+    code.instructions.push_back({op, 0, n, a, b, c});
+    code.statementOf.push_back(static_cast<uint16_t>(statement_));
+    return static_cast<uint16_t>(code.instructions.size() - 1);
+}
+
+uint16_t RegBuilder::AddSite(const RegSite& site)
+{
+    code_->sites.push_back(site);
+    if (code_->sites.size() > 0xFFFF) failed_ = true;
+    return static_cast<uint16_t>(code_->sites.size() - 1);
+}
+
+RegValue RegBuilder::Place(RegType type, uint32_t offset)
+{
+    if (offset > kMaxPlace) return {};
+    return {type, static_cast<RegPlace>(offset)};
+}
+
+RegValue RegBuilder::LongConstant(int32_t number)
+{
+    double slot = 0;
+    std::memcpy(&slot, &number, sizeof number);
+    const RegValue value = DoubleConstant(slot);
+    return value ? RegValue{RegType::Long, value.place} : value;
+}
+
+RegValue RegBuilder::DoubleConstant(double number)
+{
+    std::vector<double>& constants = code_->constants;
+    for (size_t i = 0; i < constants.size(); ++i)
+        if (std::memcmp(&constants[i], &number, sizeof number) == 0)
+            return {RegType::Double, static_cast<RegPlace>(kConstantPlace + 8 * i)};
+    if (constants.size() >= (kConstantPlace - 8) / 8) return {};
+    constants.push_back(number);
+    return {RegType::Double, static_cast<RegPlace>(kConstantPlace + 8 * (constants.size() - 1))};
+}
+
+RegValue RegBuilder::Constant(KV_Value& constant)
+{
+    switch (constant.NumberType()) {
+    case VT_I4: return LongConstant(constant.Number<VT_I4>());
+    case VT_I2: return LongConstant(constant.Number<VT_I2>());
+    case VT_UI1: return LongConstant(constant.Number<VT_UI1>());
+    case VT_BOOL: {
+        const RegValue value = LongConstant(constant.Number<VT_BOOL>() ? -1 : 0);
+        return value ? RegValue{RegType::Bool, value.place} : value;
+    }
+    case VT_R8: return DoubleConstant(constant.Number<VT_R8>());
+    default: return {};
+    }
+}
+
+RegValue RegBuilder::Variable(const KV_Var& variable)
+{
+    // Only this procedure's own frame: a Static local or a variable of the module lives elsewhere.
+    if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
+    if (variable.GetStorageKind() != StorageKind::Value) return {};
+    static const uint32_t longOffset = NumberOffset<VT_I4>();
+    static const uint32_t doubleOffset = NumberOffset<VT_R8>();
+    switch (RegTypeOfNumber(variable.SlotNumberType())) {
+    case RegType::Long: return Place(RegType::Long, variable.StorageOffset() + longOffset);
+    case RegType::Double: return Place(RegType::Double, variable.StorageOffset() + doubleOffset);
+    default: return {};
+    }
+}
+
+RegValue RegBuilder::Temp(RegType type)
+{
+    const uint32_t offset = code_->tempBase + tempTop_;
+    tempTop_ += 8;
+    tempPeak_ = std::max(tempPeak_, tempTop_);
+    return Place(type, offset);
+}
+
+RegValue RegBuilder::Convert(RegValue value, RegType type)
+{
+    if (!value || value.type == type) return value;
+    if (type == RegType::Bool) {
+        // As a condition: anything that is not zero is True.
+        if (value.type == RegType::Long) return {RegType::Bool, value.place};
+        const RegValue truth = Temp(RegType::Bool);
+        const RegValue zero = DoubleConstant(0);
+        if (!truth || !zero) return {};
+        Emit(RegOp::CompareDouble, truth.place, value.place, zero.place, static_cast<uint8_t>(KV_OPNUM_NE));
+        return truth;
+    }
+    if (type == RegType::Long) {
+        if (value.type == RegType::Bool) return {RegType::Long, value.place};
+        const RegValue whole = Temp(RegType::Long);
+        if (whole) Emit(RegOp::DoubleToLong, whole.place, value.place);
+        return whole;
+    }
+    const RegValue real = Temp(RegType::Double);
+    if (real) Emit(RegOp::LongToDouble, real.place, value.place);
+    return real;
+}
+
+RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
+{
+    if (!left || !right) return {};
+    const bool wholes = left.IsWhole() && right.IsWhole();
+    const auto opByte = static_cast<uint8_t>(op);
+
+    if (IsComparison(op)) {
+        const RegValue truth = Temp(RegType::Bool);
+        if (!truth) return {};
+        if (wholes) {
+            Emit(RegOp::CompareLong, truth.place, left.place, right.place, opByte);
+        } else {
+            left = Convert(left, RegType::Double);
+            right = Convert(right, RegType::Double);
+            if (!left || !right) return {};
+            Emit(RegOp::CompareDouble, truth.place, left.place, right.place, opByte);
+        }
+        return truth;
+    }
+
+    if (IsLogical(op) && op != KV_OPNUM_EQV && op != KV_OPNUM_IMP) {
+        // Two Booleans stay one; a Long with either gives a Long. Doubles go through the kernels' rounding.
+        if (!wholes) return {};
+        const bool bothBool = left.type == RegType::Bool && right.type == RegType::Bool;
+        const RegValue result = Temp(bothBool ? RegType::Bool : RegType::Long);
+        if (!result) return {};
+        const RegOp code = op == KV_OPNUM_AND ? RegOp::AndLong : op == KV_OPNUM_OR ? RegOp::OrLong : RegOp::XorLong;
+        Emit(code, result.place, left.place, right.place);
+        return result;
+    }
+
+    switch (op) {
+    case KV_OPNUM_ADD:
+    case KV_OPNUM_SUB:
+    case KV_OPNUM_MUL:
+        if (left.type == RegType::Long && right.type == RegType::Long) {
+            const RegValue result = Temp(RegType::Long);
+            if (!result) return {};
+            const RegOp code = op == KV_OPNUM_ADD   ? RegOp::AddLong
+                               : op == KV_OPNUM_SUB ? RegOp::SubLong
+                                                    : RegOp::MulLong;
+            Emit(code, result.place, left.place, right.place);
+            return result;
+        }
+        // Booleans in arithmetic make an Integer, which the register code does not hold.
+        if (left.type == RegType::Bool || right.type == RegType::Bool) return {};
+        [[fallthrough]];
+    case KV_OPNUM_DIV: {
+        if (left.type == RegType::Bool || right.type == RegType::Bool) return {};
+        left = Convert(left, RegType::Double);
+        right = Convert(right, RegType::Double);
+        const RegValue result = Temp(RegType::Double);
+        if (!left || !right || !result) return {};
+        const RegOp code = op == KV_OPNUM_ADD   ? RegOp::AddDouble
+                           : op == KV_OPNUM_SUB ? RegOp::SubDouble
+                           : op == KV_OPNUM_MUL ? RegOp::MulDouble
+                                                : RegOp::DoubleOp;
+        Emit(code, result.place, left.place, right.place, opByte);
+        return result;
+    }
+    case KV_OPNUM_SHL:
+    case KV_OPNUM_SHR: {
+        if (left.type != RegType::Long || right.type != RegType::Long) return {};
+        const RegValue result = Temp(RegType::Long);
+        if (result)
+            Emit(op == KV_OPNUM_SHL ? RegOp::ShiftLeftLong : RegOp::ShiftRightLong, result.place, left.place,
+                 right.place);
+        return result;
+    }
+    case KV_OPNUM_IDV:
+    case KV_OPNUM_MOD: {
+        if (left.type != RegType::Long || right.type != RegType::Long) return {};
+        const RegValue result = Temp(RegType::Long);
+        if (result) Emit(RegOp::LongOp, result.place, left.place, right.place, opByte);
+        return result;
+    }
+    default: return {};
+    }
+}
+
+RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
+{
+    if (!operand) return {};
+    if (op == KV_OPNUM_NEG && operand.type != RegType::Bool) {
+        const RegValue result = Temp(operand.type);
+        if (result)
+            Emit(operand.type == RegType::Long ? RegOp::NegLong : RegOp::NegDouble, result.place, operand.place);
+        return result;
+    }
+    if (op == KV_OPNUM_NOT && operand.IsWhole()) {
+        const RegValue result = Temp(operand.type);
+        if (result) Emit(RegOp::NotLong, result.place, operand.place);
+        return result;
+    }
+    return {};
+}
+
+RegValue RegBuilder::Value(KV_Expr& expression)
+{
+    if (failed_) return {};
+    return expression.EmitReg(*this);
+}
+
+RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result)
+{
+    // Only a plain procedure of a module, whose parameters are all Longs or Doubles by value, with every argument.
+    const VarList& parameters = procedure.Parameters();
+    if (!procedure.Body()) return {};
+    if (static_cast<int>(arguments.size()) != parameters.Count() || procedure.IsProperty()) return {};
+    if (procedure.HasResult() != (result != RegType::None)) return {};
+
+    std::vector<RegArgument> placed;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const KV_Var& parameter = *parameters[static_cast<int>(i)];
+        const RegType type = RegTypeOfNumber(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
+        if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value || !arguments[i]) return {};
+        if (parameter.GetArgKind() != ArgKind::Required) return {};
+        const RegValue value = Convert(Value(*static_cast<KV_Expr*>(arguments[i])), type);
+        if (!value) return {};
+        placed.push_back({value});
+    }
+    // The arguments' own calls have placed theirs by now.
+    const RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
+                       static_cast<uint16_t>(placed.size())};
+    if (code_->arguments.size() + placed.size() > 0xFFFF) return {};
+    code_->arguments.insert(code_->arguments.end(), placed.begin(), placed.end());
+    const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
+    if (result != RegType::None && !target) return {};
+    ++effectsInStatement_;
+    Emit(RegOp::Call, target.place, 0, 0, 0);
+    code_->instructions.back().n = AddSite(site);
+    return result == RegType::None ? RegValue{RegType::Long, 0} : target;
+}
+
+namespace {
+
+/// The place of the array's value in the frame, or -1.
+int LongArrayPlace(const KV_Var& array)
+{
+    const TypeMask type = array.GetTypeMask();
+    const bool fits = array.GetSlotAccess() == SlotAccess::FrameValue && LivesInFrame(array.Scope()) &&
+                      array.GetStorageKind() == StorageKind::Value && type.GetRank() == 1 &&
+                      NormalizeTypeMask(type.Element()) == KV_INT32 && array.StorageOffset() <= kMaxPlace;
+    return fits ? static_cast<int>(array.StorageOffset()) : -1;
+}
+
+} // namespace
+
+RegValue RegBuilder::LoadElement(const KV_Var& array, RegValue index)
+{
+    const int place = LongArrayPlace(array);
+    index = Convert(index, RegType::Long);
+    if (place < 0 || !index || !MayHandOver()) return {};
+    const RegValue result = Temp(RegType::Long);
+    if (!result) return {};
+    Emit(RegOp::LoadElementLong, result.place, index.place, 0, static_cast<uint16_t>(place));
+    code_->instructions.back().x = clauseTest_;
+    return result;
+}
+
+bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue value)
+{
+    const int place = LongArrayPlace(array);
+    index = Convert(index, RegType::Long);
+    value = Convert(value, RegType::Long);
+    if (place < 0 || !index || !value || !MayHandOver()) return false;
+    ++effectsInStatement_;
+    Emit(RegOp::StoreElementLong, value.place, index.place, 0, static_cast<uint16_t>(place));
+    return true;
+}
+
+bool RegBuilder::Store(const KV_Var& target, RegValue value)
+{
+    const RegValue place = Variable(target);
+    if (!place || !value) return false;
+    ++effectsInStatement_;
+    value = Convert(value, place.type);
+    if (!value) return false;
+    if (value.place == place.place) return true;
+
+    // The instruction that made a temporary may leave its result in the variable instead; not a call, whose
+    // result a failing callee hands back all the same, for the statement to drop.
+    RegCode& code = *code_;
+    const bool isTemp = value.place >= code.tempBase && !(value.place & kConstantPlace);
+    if (isTemp && !code.instructions.empty() && code.instructions.back().a == value.place &&
+        code.instructions.back().op != RegOp::Call && code.statementOf.back() == statement_) {
+        code.instructions.back().a = place.place;
+        return true;
+    }
+    Emit(place.type == RegType::Double ? RegOp::MoveDouble : RegOp::MoveLong, place.place, value.place);
+    return true;
+}
+
+bool RegBuilder::Effect(KV_Expr& expression)
+{
+    if (failed_) return false;
+    return expression.EmitRegEffect(*this);
+}
+
+void RegBuilder::BeginStatement(int index)
+{
+    statement_ = index;
+    tempTop_ = 0;
+    effectsInStatement_ = 0;
+    code_->statementStart[index] = static_cast<uint16_t>(code_->instructions.size());
+}
+
+int RegBuilder::StatementLength() const
+{
+    return static_cast<int>(code_->instructions.size()) - code_->statementStart[statement_];
+}
+
+bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool truth)
+{
+    if (!condition) {
+        const bool back = target < statement_;
+        const uint16_t at = Emit(back ? RegOp::JumpBack : RegOp::Jump, 0);
+        fixups_.push_back({at, target, offset});
+        return true;
+    }
+    const RegValue value = Value(*condition);
+    if (!value) return false;
+    RegCode& code = *code_;
+    RegInstr* last = code.instructions.empty() ? nullptr : &code.instructions.back();
+    const bool fuses = last && last->a == value.place && code.statementOf.back() == statement_ &&
+                       (last->op == RegOp::CompareLong || last->op == RegOp::CompareDouble);
+    if (fuses) {
+        // The comparison jumps by itself.
+        last->op = last->op == RegOp::CompareLong ? RegOp::JumpUnlessLong : RegOp::JumpUnlessDouble;
+    } else {
+        Emit(value.type == RegType::Double ? RegOp::JumpIfFalseDouble : RegOp::JumpIfFalse, 0, value.place);
+    }
+    code.instructions.back().x = truth;
+    fixups_.push_back({static_cast<uint16_t>(code.instructions.size() - 1), target, offset});
+    return true;
+}
+
+bool RegBuilder::LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out)
+{
+    out = {Variable(counter), step ? Variable(*step) : LongConstant(1), Variable(limit)};
+    return out.counter.type == RegType::Long && out.step.type == RegType::Long && out.limit.type == RegType::Long;
+}
+
+bool RegBuilder::NextLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement)
+{
+    LoopRegs loop;
+    if (!LoopPlaces(counter, step, limit, loop)) return false;
+    const RegValue count = loop.counter, by = loop.step, last = loop.limit;
+    // An overflow of the counter is reported at the loop's head, as the nodes do.
+    Emit(RegOp::NextLong, count.place, by.place, last.place, static_cast<uint16_t>(bodyStatement - 1));
+    JumpTo(bodyStatement);
+    return true;
+}
+
+int RegBuilder::JumpAhead(KV_Expr* condition, bool truth)
+{
+    if (!JumpUnless(condition, statement_, 0, truth)) return -1;
+    return static_cast<int>(fixups_.size()) - 1;
+}
+
+void RegBuilder::Land(int jump)
+{
+    if (jump >= 0) fixups_[jump].offset = StatementLength();
+}
+
+void RegBuilder::RunNode(bool asClause)
+{
+    Emit(RegOp::RunNode, 0);
+    code_->instructions.back().x = asClause;
+}
+
+RegBuilder::Mark RegBuilder::Here() const
+{
+    return {code_->instructions.size(), fixups_.size(), code_->sites.size(), code_->arguments.size()};
+}
+
+void RegBuilder::Rewind(const Mark& mark)
+{
+    code_->instructions.resize(mark.instructions);
+    code_->statementOf.resize(mark.instructions);
+    fixups_.resize(mark.fixups);
+    code_->sites.resize(mark.sites);
+    code_->arguments.resize(mark.arguments);
+}
+
+bool RegBuilder::Statement(KV_Stmt& statement)
+{
+    const Mark mark = Here();
+    if (statement.EmitReg(*this) && !failed_) return true;
+    Rewind(mark);
+    return false;
+}
+
+bool RegBuilder::PastLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target)
+{
+    LoopRegs loop;
+    if (!LoopPlaces(counter, step, limit, loop)) return false;
+    const uint16_t at = Emit(RegOp::PastLong, 0, loop.counter.place, loop.limit.place, loop.step.place);
+    fixups_.push_back({at, target, 0});
+    return true;
+}
+
+void RegBuilder::ExitProcedure()
+{
+    const uint16_t at = Emit(RegOp::ExitProcedure, 0);
+    fixups_.push_back({at, procedure_.LastIndex(), 0});
+}
+
+void RegBuilder::Return() { Emit(RegOp::Return, 0); }
+
+std::unique_ptr<RegCode> RegBuilder::Finish()
+{
+    RegCode& code = *code_;
+    if (failed_) return nullptr;
+    for (const Fixup& fixup : fixups_) {
+        if (fixup.statement < 0 || static_cast<size_t>(fixup.statement) >= code.statementStart.size()) return nullptr;
+        code.instructions[fixup.instruction].a =
+            static_cast<RegPlace>(code.statementStart[fixup.statement] + fixup.offset);
+    }
+    code.isStart.assign(code.instructions.size() + 1, false);
+    for (const uint16_t start : code.statementStart) code.isStart[start] = true;
+    code.tempSize = tempPeak_;
+    if (code.tempBase + code.tempSize > kMaxPlace) return nullptr;
+    code.instructions.shrink_to_fit();
+    code.constants.shrink_to_fit();
+    code.statementOf.shrink_to_fit();
+    return std::move(code_);
+}
+
+std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
+{
+    if (NodeFormOnly() || !procedure.Body()) return nullptr;
+    RegBuilder builder(unit, procedure);
+    const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
+    const int last = statements.Count() - 1;
+    int covered = 0;
+    for (int index = 0; index <= last; ++index) {
+        builder.BeginStatement(index);
+        KV_Stmt& statement = *statements[index];
+        if (!builder.Statement(statement)) {
+            builder.RunNode(false);
+            // A clause is entered at its second instruction when the clause before it declines.
+            const KV_JumpStmt* clause = statement.AsJumpStmt();
+            const Token token = clause ? clause->GetToken() : Token::no;
+            if (token == Token::ElseIf || token == Token::Else) builder.RunNode(true);
+            continue;
+        }
+        if (index == last) {
+            builder.Return();
+        } else if (builder.StatementLength() > 0) {
+            ++covered;
+        }
+    }
+    return covered ? builder.Finish() : nullptr;
+}
+
+} // namespace kvb

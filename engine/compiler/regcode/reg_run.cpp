@@ -1,0 +1,360 @@
+// Runs register code in a frame. What it cannot do plainly goes to the kernels that the nodes use, so that errors are
+// the same; a statement that has no register code is run by its node, in the same frame.
+#include "engine/compiler/regcode/register_code.h"
+
+#include "engine/codeunit/code_imp.h"
+#include "engine/compiler/statements/stmt.h"
+#include "engine/core/arithmetic/kernels.h"
+#include "engine/core/arrays/elements.h"
+#include "engine/core/errors.h"
+#include "engine/core/values/array_values.h"
+#include "engine/declarations/frames/user_block_help.h"
+#include "engine/declarations/procedures/user_block.h"
+
+#include <cstring>
+
+namespace kvb {
+namespace {
+
+/// More go the operands' way.
+constexpr size_t kMaxRegisterArguments = 16;
+
+struct Registers {
+    /// Indexed by the top bit of a place: the frame's storage, and the constants less `kConstantPlace`.
+    std::byte* bases[2];
+
+    [[gnu::always_inline]] std::byte* At(RegPlace place) const { return bases[place >> 15] + place; }
+    [[gnu::always_inline]] int32_t& Long(RegPlace place) const { return *reinterpret_cast<int32_t*>(At(place)); }
+    [[gnu::always_inline]] double& Double(RegPlace place) const { return *reinterpret_cast<double*>(At(place)); }
+};
+
+/// The result of a call that has returned lies on top of the value stack.
+void TakeResult(KV_CodeImp& code, const RegSite& site, const RegInstr& instruction, const Registers& registers)
+{
+    if (site.result == RegType::None) return;
+    KV_Value& result = code.TopValue();
+    if (site.result == RegType::Double)
+        registers.Double(instruction.a) = result.Get<VT_R8>();
+    else
+        registers.Long(instruction.a) = result.Get<VT_I4>();
+    code.PopValue();
+}
+
+/// A Long or Double operation that the plain code has declined, done by the kernel that the nodes would use.
+template <VARTYPE Type>
+[[gnu::noinline]] bool ByKernel(KV_CodeImp& code, DyadicOp op, NumberOf<Type> left, NumberOf<Type> right,
+                                NumberOf<Type>& result)
+{
+    result = OpKernel<Type>(op, left, right);
+    return !code.StopRequested();
+}
+
+[[gnu::noinline]] void RaiseOverflow() { RaiseError(Error::Overflow); }
+
+/// The element of the Long array whose value lies at `place` in the frame; null when it has none.
+[[gnu::always_inline]] inline int32_t* FindLongElement(std::byte* storage, uint16_t place, int32_t index)
+{
+    const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(storage + place)->Array().Get();
+    return array ? static_cast<int32_t*>(FindElement(*array, {&index, 1})) : nullptr;
+}
+
+/// `Stepwise` finishes the current statement only, for a run that must be watched from its next statement on.
+template <bool Stepwise>
+RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool resumed)
+{
+    KV_CodeImp& code = frame.Unit();
+    const Registers r{{frame.Storage(),
+                       reinterpret_cast<std::byte*>(const_cast<double*>(regCode.constants.data())) - kConstantPlace}};
+    const RegInstr* const begin = regCode.instructions.data();
+    const RegInstr* ip = begin + pc;
+    const int last = frame.LastIndex();
+
+    // Stops the statement, whose error the run loop then takes.
+    const auto fail = [&](const RegInstr* at) {
+        frame.EnterStatement(regCode.statementOf[at - begin]);
+        return RegOutcome::Waiting;
+    };
+    const auto goOnAt = [&](int statement) { ip = begin + regCode.statementStart[statement]; };
+
+    if (resumed) {
+        const RegInstr& call = *ip;
+        if (frame.WaitsForStack()) TakeResult(code, regCode.sites[call.n], call, r);
+        ++ip;
+    }
+
+    for (;;) {
+        const RegInstr& in = *ip;
+        if constexpr (Stepwise) {
+            if (regCode.isStart[ip - begin]) {
+                frame.GotoStatement(regCode.statementOf[ip - begin]);
+                return RegOutcome::HandedOver;
+            }
+        }
+        switch (in.op) {
+        case RegOp::MoveLong: r.Long(in.a) = r.Long(in.b); break;
+        case RegOp::MoveDouble: r.Double(in.a) = r.Double(in.b); break;
+        case RegOp::LongToDouble: r.Double(in.a) = r.Long(in.b); break;
+        case RegOp::DoubleToLong: {
+            int32_t whole;
+            if (!RoundToInteger(r.Double(in.b), whole)) [[unlikely]] {
+                RaiseOverflow();
+                return fail(ip);
+            }
+            r.Long(in.a) = whole;
+            break;
+        }
+        case RegOp::AddLong: {
+            int32_t result;
+            if (__builtin_add_overflow(r.Long(in.b), r.Long(in.c), &result)) [[unlikely]] {
+                ByKernel<VT_I4>(code, KV_OPNUM_ADD, r.Long(in.b), r.Long(in.c), result);
+                return fail(ip);
+            }
+            r.Long(in.a) = result;
+            break;
+        }
+        case RegOp::SubLong: {
+            int32_t result;
+            if (__builtin_sub_overflow(r.Long(in.b), r.Long(in.c), &result)) [[unlikely]] {
+                ByKernel<VT_I4>(code, KV_OPNUM_SUB, r.Long(in.b), r.Long(in.c), result);
+                return fail(ip);
+            }
+            r.Long(in.a) = result;
+            break;
+        }
+        case RegOp::MulLong: {
+            int32_t result;
+            if (__builtin_mul_overflow(r.Long(in.b), r.Long(in.c), &result)) [[unlikely]] {
+                ByKernel<VT_I4>(code, KV_OPNUM_MUL, r.Long(in.b), r.Long(in.c), result);
+                return fail(ip);
+            }
+            r.Long(in.a) = result;
+            break;
+        }
+        case RegOp::LongOp: {
+            const int32_t left = r.Long(in.b);
+            const int32_t right = r.Long(in.c);
+            const auto op = static_cast<DyadicOp>(in.n);
+            int32_t result;
+            if (right > 0 && left >= 0) {
+                result = op == KV_OPNUM_IDV ? left / right : left % right;
+            } else if (!ByKernel<VT_I4>(code, op, left, right, result)) {
+                return fail(ip);
+            }
+            r.Long(in.a) = result;
+            break;
+        }
+        case RegOp::AddDouble:
+        case RegOp::SubDouble:
+        case RegOp::MulDouble:
+        case RegOp::DoubleOp: {
+            const double left = r.Double(in.b);
+            const double right = r.Double(in.c);
+            const DyadicOp op = in.op == RegOp::AddDouble   ? KV_OPNUM_ADD
+                                : in.op == RegOp::SubDouble ? KV_OPNUM_SUB
+                                : in.op == RegOp::MulDouble ? KV_OPNUM_MUL
+                                                            : static_cast<DyadicOp>(in.n);
+            double result;
+            if (!TryDoubleOp(op, left, right, result) && !ByKernel<VT_R8>(code, op, left, right, result)) [[unlikely]]
+                return fail(ip);
+            r.Double(in.a) = result;
+            break;
+        }
+        case RegOp::AndLong: r.Long(in.a) = r.Long(in.b) & r.Long(in.c); break;
+        case RegOp::OrLong: r.Long(in.a) = r.Long(in.b) | r.Long(in.c); break;
+        case RegOp::XorLong: r.Long(in.a) = r.Long(in.b) ^ r.Long(in.c); break;
+        case RegOp::ShiftLeftLong:
+            r.Long(in.a) = static_cast<int32_t>(static_cast<uint32_t>(r.Long(in.b)) << (r.Long(in.c) & 31));
+            break;
+        case RegOp::ShiftRightLong: r.Long(in.a) = r.Long(in.b) >> (r.Long(in.c) & 31); break;
+        case RegOp::NegLong: {
+            const int32_t operand = r.Long(in.b);
+            if (operand == INT32_MIN) [[unlikely]] {
+                int32_t result;
+                ByKernel<VT_I4>(code, KV_OPNUM_SUB, 0, operand, result);
+                return fail(ip);
+            }
+            r.Long(in.a) = -operand;
+            break;
+        }
+        case RegOp::NegDouble: r.Double(in.a) = -r.Double(in.b); break;
+        case RegOp::NotLong: r.Long(in.a) = ~r.Long(in.b); break;
+        case RegOp::CompareLong:
+            r.Long(in.a) = Compare(static_cast<DyadicOp>(in.n), r.Long(in.b), r.Long(in.c)) ? -1 : 0;
+            break;
+        case RegOp::CompareDouble:
+            r.Long(in.a) = CompareFloats(static_cast<DyadicOp>(in.n), r.Double(in.b), r.Double(in.c)) ? -1 : 0;
+            break;
+        case RegOp::JumpUnlessLong:
+            if (Compare(static_cast<DyadicOp>(in.n), r.Long(in.b), r.Long(in.c)) != static_cast<bool>(in.x)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpUnlessDouble:
+            if (CompareFloats(static_cast<DyadicOp>(in.n), r.Double(in.b), r.Double(in.c)) != static_cast<bool>(in.x)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpIfFalse:
+            if ((r.Long(in.b) != 0) != static_cast<bool>(in.x)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpIfFalseDouble:
+            if ((r.Double(in.b) != 0) != static_cast<bool>(in.x)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::Jump: ip = begin + in.a; continue;
+        case RegOp::JumpBack:
+            if (code.PollDue()) [[unlikely]] {
+                // The host's turn comes between two statements, as it does for the nodes.
+                frame.GotoStatement(regCode.statementOf[in.a]);
+                return RegOutcome::Waiting;
+            }
+            ip = begin + in.a;
+            continue;
+        case RegOp::NextLong: {
+            int32_t& counter = r.Long(in.a);
+            const int32_t step = r.Long(in.b);
+            int32_t next;
+            if (__builtin_add_overflow(counter, step, &next)) [[unlikely]] {
+                const int end = regCode.statementOf[ip - begin];
+                RaiseOverflow();
+                frame.EnterStatement(in.n);
+                frame.ContinueAfter(end);
+                return RegOutcome::Waiting;
+            }
+            counter = next;
+            const int32_t limit = r.Long(in.c);
+            // Past the limit, the jump back that follows is passed by.
+            ip += (step < 0 ? next < limit : next > limit) ? 2 : 1;
+            continue;
+        }
+        case RegOp::LoadElementLong:
+        case RegOp::StoreElementLong: {
+            int32_t* element = FindLongElement(frame.Storage(), in.n, r.Long(in.b));
+            if (!element) [[unlikely]] {
+                // Nothing of the statement has been done that shows: its node does it all, and raises what it must.
+                const int statement = regCode.statementOf[ip - begin];
+                frame.EnterStatement(statement);
+                KV_Stmt& node = frame.StatementAt(statement);
+                if (!(in.x ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code)))
+                    return RegOutcome::Waiting;
+                const int next = frame.NextIndex();
+                if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return RegOutcome::Finished;
+                goOnAt(next);
+                continue;
+            }
+            if (in.op == RegOp::LoadElementLong)
+                r.Long(in.a) = *element;
+            else
+                *element = r.Long(in.a);
+            break;
+        }
+        case RegOp::PastLong: {
+            const int32_t counter = r.Long(in.b);
+            const int32_t limit = r.Long(in.c);
+            if (r.Long(in.n) < 0 ? counter < limit : counter > limit) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        }
+        case RegOp::Call: {
+            const RegSite& site = regCode.sites[in.n];
+            frame.EnterStatement(regCode.statementOf[ip - begin]);
+            const size_t depth = code.Values().Count();
+            const auto arguments = std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount);
+            if (arguments.size() <= kMaxRegisterArguments) {
+                double values[kMaxRegisterArguments];
+                RegType types[kMaxRegisterArguments];
+                for (size_t i = 0; i < arguments.size(); ++i) {
+                    const RegValue& argument = arguments[i].value;
+                    types[i] = argument.type == RegType::Double ? RegType::Double : RegType::Long;
+                    std::memcpy(&values[i], r.At(argument.place), types[i] == RegType::Double ? 8 : 4);
+                }
+                void* result = site.result == RegType::None ? nullptr : r.At(in.a);
+                const RegCallOutcome outcome = RunUserBlockFromRegisters(
+                    code, *site.procedure, {values, arguments.size()}, {types, arguments.size()}, result);
+                if (outcome == RegCallOutcome::Returned) break;
+                if (outcome == RegCallOutcome::Waiting) {
+                    frame.WaitForCall(static_cast<int>(ip - begin), depth, false);
+                    return RegOutcome::Waiting;
+                }
+            }
+            // The operands' way, as the nodes call.
+            if (site.result == RegType::Long)
+                code.NewTempInt32(0);
+            else if (site.result == RegType::Double)
+                code.NewTempDouble(0);
+            for (const RegArgument& argument : arguments) {
+                if (argument.value.type == RegType::Double)
+                    code.NewTempDouble(r.Double(argument.value.place));
+                else
+                    code.NewTempInt32(r.Long(argument.value.place));
+            }
+            // A temporary that could not be made has left the shortage pending, which the run loop reports.
+            if (code.HasPending() || !RunUserBlock(code, *site.procedure)) {
+                frame.WaitForCall(static_cast<int>(ip - begin), depth, true);
+                return RegOutcome::Waiting;
+            }
+            TakeResult(code, site, in, r);
+            break;
+        }
+        case RegOp::RunNode: {
+            const int statement = regCode.statementOf[ip - begin];
+            frame.EnterStatement(statement);
+            KV_Stmt& node = frame.StatementAt(statement);
+            if (!(in.x ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code))) return RegOutcome::Waiting;
+            const int next = frame.NextIndex();
+            if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return RegOutcome::Finished;
+            if (code.PollDue()) return RegOutcome::Waiting;
+            goOnAt(next);
+            continue;
+        }
+        case RegOp::ExitProcedure:
+            frame.ClearError();
+            ip = begin + in.a;
+            continue;
+        case RegOp::Return: frame.EnterStatement(last); return RegOutcome::Finished;
+        }
+        ++ip;
+    }
+}
+
+} // namespace
+
+RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool stepwise)
+{
+    KV_CodeImp& code = frame.Unit();
+    const int waiting = frame.TakeWaitingCall();
+    bool resumed = waiting >= 0;
+    if (resumed) {
+        // Unless the call has returned, its statement has been abandoned, as an unwinding abandons the nodes'.
+        const bool onStack =
+            frame.WaitsForStack() && regCode.sites[regCode.instructions[waiting].n].result != RegType::None;
+        const bool returned =
+            frame.WaitsForStack() ? code.Values().Count() == frame.WaitDepth() + onStack : frame.CallReturned();
+        if (!returned) {
+            code.PopValuesTo(std::min(code.Values().Count(), frame.WaitDepth()));
+            resumed = false;
+        }
+    }
+    size_t pc;
+    if (resumed) {
+        pc = static_cast<size_t>(waiting);
+    } else {
+        const int next = frame.NextIndex();
+        if (static_cast<unsigned>(next) > static_cast<unsigned>(frame.LastIndex())) return RegOutcome::HandedOver;
+        if (code.PollDue()) return RegOutcome::Waiting;
+        pc = regCode.statementStart[next];
+    }
+    if (stepwise) return resumed ? Run<true>(regCode, frame, pc, true) : RegOutcome::HandedOver;
+    return Run<false>(regCode, frame, pc, resumed);
+}
+
+} // namespace kvb

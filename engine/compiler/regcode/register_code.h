@@ -1,0 +1,253 @@
+// The second form of a procedure: flat register code, made once from the statements and nodes of a body whose values
+// are all typed numbers. It works on the same frame as the nodes do: a local is addressed by the place of its number
+// inside the frame's storage, so either form may take over from the other at any statement. Temporaries follow the
+// locals in the same storage block; constants lie in the code's own table.
+#pragma once
+
+#include "engine/core/operators.h"
+#include "engine/core/type_mask.h"
+
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace kvb {
+
+class KV_;
+class KV_CodeImp;
+class KV_Expr;
+class KV_Stmt;
+class KV_UserBlock;
+class KV_UserBlockHelp;
+class KV_Value;
+class KV_Var;
+
+/// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0).
+enum class RegType : uint8_t { None, Long, Double, Bool };
+
+/// Where a register lies: a byte offset into the frame's storage, or into the constants with `kConstantPlace`.
+using RegPlace = uint16_t;
+inline constexpr RegPlace kConstantPlace = 0x8000;
+
+struct RegValue {
+    RegType type = RegType::None;
+    RegPlace place = 0;
+
+    explicit operator bool() const { return type != RegType::None; }
+    bool IsWhole() const { return type == RegType::Long || type == RegType::Bool; }
+};
+
+/// The value, when the nodes' static type of the expression agrees with the register's; else none, for the
+/// register code would compute in another type than the nodes.
+RegValue OfStaticType(RegValue value, TypeMask type);
+
+enum class RegOp : uint8_t {
+    MoveLong, ///< a = b
+    MoveDouble,
+    LongToDouble,
+    DoubleToLong, ///< rounds half to even; out of range goes the slow way
+    // a = b op c, with n the operator; what cannot be done plainly goes to the kernels.
+    LongOp,
+    DoubleOp,
+    AddLong,
+    SubLong,
+    MulLong,
+    AddDouble,
+    SubDouble,
+    MulDouble,
+    AndLong,
+    OrLong,
+    XorLong,
+    ShiftLeftLong, ///< by the count's low five bits
+    ShiftRightLong,
+    NegLong, ///< a = -b
+    NegDouble,
+    NotLong,
+    CompareLong, ///< a = b n c, as a Boolean
+    CompareDouble,
+    // Jump to a unless the truth of b n c, or of b, is x; or straight to a.
+    JumpUnlessLong,
+    JumpUnlessDouble,
+    JumpIfFalse,
+    JumpIfFalseDouble,
+    Jump,
+    JumpBack, ///< lets the host in, when a poll is due, before it goes on at a
+    /// The Next of a Long counter a with step b and limit c, whose head is the statement n: goes on to the jump
+    /// back to the body that follows it, or past that jump out of the loop.
+    NextLong,
+    /// Jumps to a when the counter b is past the limit c, by the sign of the step at the place n.
+    PastLong,
+    /// a = element b of the Long array whose value lies at the place n. A missing element hands the statement over.
+    LoadElementLong,
+    StoreElementLong, ///< element b of that array = a
+    Call,             ///< of the call site n; a is the result's place
+    /// The statement's node, in the frame; with x, as a clause that the previous one of its block has declined.
+    RunNode,
+    ExitProcedure, ///< clears the error, as Exit Function does, and ends the body
+    Return,        ///< the body has run to its End line
+};
+
+/// Three 16-bit places keep every frame of up to 32 KB in one shape; a jump's target is the place `a`.
+struct RegInstr {
+    RegOp op;
+    /// For a conditional jump: the truth for which it does not jump.
+    uint8_t x = 0;
+    /// The operator, the call site or the loop's head, by the instruction.
+    uint16_t n = 0;
+    RegPlace a = 0;
+    RegPlace b = 0;
+    RegPlace c = 0;
+};
+
+/// A call of a procedure.
+struct RegSite {
+    KV_UserBlock* procedure = nullptr;
+    RegType result = RegType::None;
+    uint16_t firstArgument = 0; ///< in `arguments`
+    uint16_t argumentCount = 0;
+};
+
+struct RegArgument {
+    RegValue value;
+};
+
+/// The code of one procedure, owned by it.
+class RegCode {
+public:
+    std::vector<RegInstr> instructions;
+    std::vector<double> constants; ///< 8 bytes each; a Long constant uses the low 4
+    std::vector<RegSite> sites;
+    std::vector<RegArgument> arguments;
+    /// The first instruction of each statement, by its index; the End line's is the Return.
+    std::vector<uint16_t> statementStart;
+    /// The statement that each instruction belongs to.
+    std::vector<uint16_t> statementOf;
+    /// Whether an instruction is the first of its statement, where the nodes can take over.
+    std::vector<bool> isStart;
+    /// Where the temporaries begin in the frame's storage, and how many bytes they take.
+    uint32_t tempBase = 0;
+    uint32_t tempSize = 0;
+
+    size_t MemoryUse() const;
+};
+
+enum class RegOutcome {
+    Finished,   ///< the body has ended
+    Waiting,    ///< the frame must wait on the run stack: a call, a poll or an error
+    HandedOver, ///< the nodes go on from the frame's next statement
+};
+
+/// Runs the frame's procedure from the frame's next statement on, or from the call that it waited for. `stepwise`
+/// finishes only a statement that a call has left halfway, and hands the rest to the nodes.
+RegOutcome RunRegCode(const RegCode& code, KV_UserBlockHelp& frame, bool stepwise);
+
+/// Null when some statement is beyond what the register code does, or the switch keeps everything in the node form.
+std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure);
+
+/// Whether `KVB_NODE_FORM=1` was set when the process started.
+bool NodeFormOnly();
+void ReadNodeFormSwitch();
+
+/// What the nodes and statements use to put themselves into register code. Every function answers false, or an
+/// empty value, for what it cannot do; the procedure then keeps its node form alone.
+class RegBuilder {
+public:
+    RegBuilder(KV_CodeImp& unit, KV_UserBlock& procedure);
+
+    KV_CodeImp& Unit() const { return unit_; }
+    KV_UserBlock& Procedure() const { return procedure_; }
+
+    // Values
+
+    RegValue Constant(KV_Value& constant);
+    RegValue LongConstant(int32_t number);
+    RegValue DoubleConstant(double number);
+    /// A local or a parameter by value that holds a Long or a Double.
+    RegValue Variable(const KV_Var& variable);
+    RegValue Temp(RegType type);
+    /// Converts to `type`: Long, Double or Bool for a condition. Empty when it cannot be done plainly.
+    RegValue Convert(RegValue value, RegType type);
+    RegValue Dyadic(DyadicOp op, RegValue left, RegValue right);
+    RegValue Monadic(MonadicOp op, RegValue operand);
+    /// The value of any expression.
+    RegValue Value(KV_Expr& expression);
+    /// An element of a local array of Longs with one dimension. A missing one hands the statement to its node,
+    /// which only a statement that has not yet called or stored anything can do.
+    RegValue LoadElement(const KV_Var& array, RegValue index);
+    bool StoreElement(const KV_Var& array, RegValue index, RegValue value);
+    /// While the test of an ElseIf is built, whose node must be run as a declined clause.
+    void SetClauseTest(bool isTest) { clauseTest_ = isTest; }
+    /// A call of a procedure of a module, whose result is wanted unless `type` is None.
+    RegValue Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result);
+
+    // Effects
+
+    /// Stores into a variable that `Variable` knows, converting to its type.
+    bool Store(const KV_Var& target, RegValue value);
+    /// Runs an expression that leaves no value: an assignment or a call.
+    bool Effect(KV_Expr& expression);
+
+    // Control. Targets are statement indexes, patched when the whole body has been built.
+
+    /// The statement that the instructions now emitted belong to.
+    void BeginStatement(int index);
+    int CurrentStatement() const { return statement_; }
+    /// Jumps to the first instruction of statement `target`, plus `offset`, unless `condition` is `truth`; without
+    /// a condition always. Back jumps let the host in.
+    bool JumpUnless(KV_Expr* condition, int target, int offset = 0, bool truth = true);
+    void JumpTo(int target, int offset = 0) { JumpUnless(nullptr, target, offset); }
+    /// The number of instructions of the current statement so far.
+    int StatementLength() const;
+    /// A jump within the current statement, to the place that `Land` marks later.
+    int JumpAhead(KV_Expr* condition, bool truth = true);
+    void Land(int jump);
+    /// The instruction that runs the current statement by its node; with `asClause`, as a declined clause would.
+    void RunNode(bool asClause);
+    /// What has been emitted so far, to go back to when a part of a statement declines.
+    struct Mark {
+        size_t instructions, fixups, sites, arguments;
+    };
+    Mark Here() const;
+    void Rewind(const Mark& mark);
+    bool NextLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement);
+    /// A loop's first test: jumps to `target` when the counter is already past the limit.
+    bool PastLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target);
+    void ExitProcedure();
+    void Return();
+    /// A statement of a body, or an instruction inside one.
+    bool Statement(KV_Stmt& statement);
+
+    /// Patches the jumps; null when a place or a target does not fit.
+    std::unique_ptr<RegCode> Finish();
+
+private:
+    uint16_t Emit(RegOp op, RegPlace a, RegPlace b = 0, RegPlace c = 0, uint16_t n = 0);
+    uint16_t AddSite(const RegSite& site);
+    struct LoopRegs {
+        RegValue counter, step, limit;
+    };
+    /// The places of a Long loop's numbers; false unless all three are Longs of the frame.
+    bool LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out);
+    RegValue Place(RegType type, uint32_t offset);
+
+    struct Fixup {
+        uint16_t instruction;
+        int statement;
+        int offset;
+    };
+
+    KV_CodeImp& unit_;
+    KV_UserBlock& procedure_;
+    std::unique_ptr<RegCode> code_;
+    std::vector<Fixup> fixups_;
+    int statement_ = 0;
+    uint32_t tempTop_ = 0;
+    uint32_t tempPeak_ = 0;
+    bool failed_ = false;
+    bool clauseTest_ = false;
+    int effectsInStatement_ = 0;
+
+    bool MayHandOver() const { return effectsInStatement_ == 0; }
+};
+
+} // namespace kvb
