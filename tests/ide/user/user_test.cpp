@@ -268,7 +268,7 @@ TEST_CASE("smart Enter undoes in one step, and block lines typed by hand stand a
          "If\\r\\n\\t\\tLoop\\r\\n\\tLoop\\r\\nEnd Sub\\r\\n"},
         {L"For i = 1 To 3\nc = i\nnext i\n",
          "Sub Main\\r\\n\\tFor i = 1 To 3\\r\\n\\t\\tc = i\\r\\n\\tNext i\\r\\n\\t\\r\\nEnd Sub\\r\\n",
-         "Sub Main\\r\\n\\tFor i = 1 To 3\\r\\n\\t\\tc = i\\r\\n\\t\\tNext i\\r\\n\\tNext\\r\\nEnd Sub\\r\\n"},
+         "Sub Main\\r\\n\\tFor i = 1 To 3\\r\\n\\t\\tc = i\\r\\n\\t\\tnext i\\r\\n\\tNext\\r\\nEnd Sub\\r\\n"},
     };
     for (const auto& c : cases) {
         CAPTURE(c.text);
@@ -290,7 +290,7 @@ TEST_CASE("smart Enter undoes in one step, and block lines typed by hand stand a
     CHECK(Shown(editor.LineText(4)) == "\\tElse");
 
     // A closer typed above the one that Enter put in takes its place however the line is left, and one undo
-    // brings that one back.
+    // brings that one back, with the typed line as it was typed.
     for (const bool byClick : {false, true}) {
         CAPTURE(byClick);
         editor.SetText(L"Sub Main\r\n\t\r\nEnd Sub\r\n");
@@ -306,7 +306,7 @@ TEST_CASE("smart Enter undoes in one step, and block lines typed by hand stand a
         Press('Z', true);
         Settle();
         CHECK(Shown(editor.Text()) ==
-              "Sub Main\\r\\n\\tFor i = 1 To 3\\r\\n\\t\\tc = i\\r\\n\\t\\tNext\\r\\n\\tNext\\r\\nEnd Sub\\r\\n");
+              "Sub Main\\r\\n\\tFor i = 1 To 3\\r\\n\\t\\tc = i\\r\\n\\t\\tnext\\r\\n\\tNext\\r\\nEnd Sub\\r\\n");
         Settle(GetDoubleClickTime() + 100);
     }
 }
