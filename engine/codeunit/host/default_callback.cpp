@@ -30,8 +30,10 @@ std::optional<std::string> ReadWholeFile(const wchar_t* path)
 
 enum class ByteOrder { None, Little, Big };
 
-/// UTF-16 saved without a byte-order mark: an even number of bytes, no zero unit, and the zero bytes, of which there
-/// are many (every character below 256 has one), all on the same side of their unit. ANSI or UTF-8 text has none.
+/// UTF-16 saved without a byte-order mark: an even number of bytes, no zero unit, and the zero bytes all on the same
+/// side of their unit and in most units (source text is mostly characters below 256, which have one). ANSI or UTF-8
+/// text has none; one with a stray NUL or a few has far too few to pass for UTF-16 and is left for the caller to
+/// refuse.
 ByteOrder UnmarkedUtf16Order(std::string_view bytes)
 {
     if (bytes.size() < 2 || bytes.size() % 2 != 0) return ByteOrder::None;
@@ -43,8 +45,8 @@ ByteOrder UnmarkedUtf16Order(std::string_view bytes)
         highZeros += highZero;
     }
     const size_t units = bytes.size() / 2;
-    if (lowZeros == 0 && highZeros * 4 >= units) return ByteOrder::Little;
-    if (highZeros == 0 && lowZeros * 4 >= units) return ByteOrder::Big;
+    if (lowZeros == 0 && highZeros * 2 > units) return ByteOrder::Little;
+    if (highZeros == 0 && lowZeros * 2 > units) return ByteOrder::Big;
     return ByteOrder::None;
 }
 

@@ -332,17 +332,26 @@ TEST_CASE("Files that are not plain text are read whole or refused, never cut sh
     }
     SUBCASE("a file with NUL bytes is refused and stays as it was; the sheet keeps its text and name")
     {
+        // Binary bytes, and text with a stray NUL or a few, of even length too, that must not pass for UTF-16.
+        const std::string files[] = {
+            std::string("Sub Main\r\n\0\x01\x02\xFF"
+                        "End Sub\r\n",
+                        23),
+            std::string("Dim\0", 4),
+            std::string("Sub M\0in", 8),
+            std::string("' a\0b\0cd\r\n", 10),
+        };
         const std::wstring path = folder / L"Binary.kvb";
-        std::string bytes = "Sub Main\r\n";
-        bytes += std::string("\0\x01\x02\xFF", 4);
-        bytes += "End Sub\r\n";
-        WriteBytes(path, bytes);
         editor.S(JMM_TEXTPUT, 0, L"' kept\r\n");
         const std::wstring name = editor.Text(JMM_MACRONAME);
-        CHECK(editor.S(JMM_MACROFILE, 1, path.c_str()) == 1);
-        CHECK(Narrow(editor.Text(JMM_TEXT)) == "' kept\r\n");
-        CHECK(editor.Text(JMM_MACRONAME) == name);
-        CHECK(ReadBytes(path) == bytes);
+        for (const std::string& bytes : files) {
+            CAPTURE(bytes.size());
+            WriteBytes(path, bytes);
+            CHECK(editor.S(JMM_MACROFILE, 1, path.c_str()) == 1);
+            CHECK(Narrow(editor.Text(JMM_TEXT)) == "' kept\r\n");
+            CHECK(editor.Text(JMM_MACRONAME) == name);
+            CHECK(ReadBytes(path) == bytes);
+        }
     }
 }
 
