@@ -46,6 +46,9 @@ std::optional<std::wstring> FormatAsKind(UnitState& unit, Variant& value, const 
 /// overruns, and it keeps the positions of literal text in a byte, which a longer format wraps. What it is given
 /// stays clear of both.
 constexpr int64_t kLongestSystemText = 250;
+/// It also keeps the codes of a format in a table of about 250 bytes, and a code or a literal takes up to 4 of them. A
+/// format that fills the table is refused, or silently gives the general date. A shorter format never fills it.
+constexpr int64_t kShortestFullFormat = 64;
 
 /// The digits of the integer part of the number that the value stands for, once the format has scaled it.
 int64_t IntegerDigitsOf(UnitState& unit, const Variant& value, std::wstring_view format)
@@ -76,6 +79,7 @@ bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_vie
     if (std::ssize(format) > kLongestSystemText) return false;
     const int64_t text = value.vt == VT_BSTR ? SysStringLen(value.bstrVal) : 0;
     if (kind == FormatKind::Date) {
+        if (std::ssize(format) >= kShortestFullFormat) return false;
         // No code gives more than a long date, and only a long format needs to be measured.
         constexpr int64_t kNamesMayDiffer = 16;
         const int64_t roughly = 8 * std::ssize(format);
@@ -229,14 +233,17 @@ private:
     std::vector<StandIn> standIns_;
 };
 
-/// Raises for a bad format.
-Bstr FormatBySystem(const SystemFormatter& system, const Variant& value, std::wstring_view format, WeekRules weeks)
+/// Raises for a bad format. Nothing when the system refuses a long format that `mayBeFull` says is valid, which is
+/// then the caller's to format.
+std::optional<Bstr> FormatBySystem(const SystemFormatter& system, const Variant& value, std::wstring_view format,
+                                   WeekRules weeks, bool mayBeFull)
 {
     // Formats are written in English whatever the locale.
     std::wstring formatText(format);
     BYTE tokens[1024] = {};
     HRESULT status = system.tokenize(formatText.data(), tokens, sizeof tokens, weeks.firstDayOfWeek,
                                      weeks.firstWeekOfYear, kEnglishLocale, nullptr);
+    if (FAILED(status) && mayBeFull && std::ssize(format) >= kShortestFullFormat) return std::nullopt;
     Bstr text;
     if (SUCCEEDED(status))
         status = system.format(const_cast<Variant*>(&value), formatText.data(), tokens, 0, text.Put(),
@@ -265,14 +272,17 @@ Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules wee
     if (value.vt == VT_EMPTY && kind == FormatKind::Number) return Bstr(L"");
 
     const bool hasGeneralDate = kind == FormatKind::Date && formatText.find_first_of(L"cC") != formatText.npos;
-    if (!hasGeneralDate && FitsSystemFormatter(unit, value, formatText, kind))
-        return FormatBySystem(system, value, formatText, weeks);
+    const bool isValid = sections.has_value();
+    if (!hasGeneralDate && FitsSystemFormatter(unit, value, formatText, kind)) {
+        if (std::optional<Bstr> text = FormatBySystem(system, value, formatText, weeks, isValid))
+            return std::move(*text);
+    }
     if (sections) {
         const ShortenedJob job(value, formatText, *sections);
         if (const std::optional<std::wstring> text = job.OnlyText(); text && hasGeneralDate) return Bstr(*text);
         if (FitsSystemFormatter(unit, job.Value(), job.Format(), kind)) {
-            const Bstr text = FormatBySystem(system, job.Value(), job.Format(), weeks);
-            return Bstr(job.Expand(text.View()));
+            if (const std::optional<Bstr> text = FormatBySystem(system, job.Value(), job.Format(), weeks, isValid))
+                return Bstr(job.Expand(text->View()));
         }
     }
     return FormatBySections(unit, std::move(value), formatText, weeks);
