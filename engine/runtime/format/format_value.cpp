@@ -7,6 +7,7 @@
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/text_forms.h"
+#include "engine/runtime/format/locale_text.h"
 #include "engine/runtime/format/section_reader.h"
 #include "engine/runtime/format/sections.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace kvb {
@@ -25,6 +27,36 @@ struct SystemFormatter {
     decltype(&VarTokenizeFormatString) tokenize = FindExport<decltype(tokenize)>(library, "VarTokenizeFormatString");
     decltype(&VarFormatFromTokens) format = FindExport<decltype(format)>(library, "VarFormatFromTokens");
 };
+
+/// The number of a plain decimal text too long for the conversions, or nothing. Beyond the range of a Double it is
+/// one, with its sign, and the formatter shows the text's own digits.
+std::optional<double> LongNumberOf(std::wstring_view text, LCID locale)
+{
+    constexpr size_t kLongestConvertedText = 100;
+    if (text.size() <= kLongestConvertedText) return std::nullopt;
+    const std::wstring separator = LocaleText(locale, LOCALE_SDECIMAL);
+    std::string plain;
+    bool hasPoint = false;
+    bool isZero = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t ch = text[i];
+        if (i == 0 && (ch == L'-' || ch == L'+')) {
+            plain += static_cast<char>(ch);
+        } else if (separator.size() == 1 && ch == separator[0] && !hasPoint) {
+            hasPoint = true;
+            plain += '.';
+        } else if (ch >= L'0' && ch <= L'9') {
+            isZero = isZero && ch == L'0';
+            plain += static_cast<char>(ch);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (isZero) return 0.0;
+    const double number = std::strtod(plain.c_str(), nullptr);
+    if (std::isfinite(number)) return number;
+    return text.front() == L'-' ? -1.0 : 1.0;
+}
 
 std::optional<std::wstring> FormatAsKind(UnitState& unit, Variant& value, const FormatSections& format)
 {
@@ -38,8 +70,12 @@ std::optional<std::wstring> FormatAsKind(UnitState& unit, Variant& value, const 
         return FormatDateSection(format.sections[0], VariantToDate(value), locale);
     }
     if (isNull) return FormatNumber(format, std::nullopt, locale);
+    // A number's text may have more digits than its Double, or more than the conversion reads.
+    const std::wstring text = value.vt == VT_BSTR ? plainText() : std::wstring();
+    if (const std::optional<double> number = LongNumberOf(text, locale))
+        return FormatNumber(format, number, locale, text);
     if (value.vt == VT_EMPTY || !VariantTryNumeric(value, unit)) return plainText();
-    return FormatNumber(format, VariantToDouble(value), locale);
+    return FormatNumber(format, VariantToDouble(value), locale, text);
 }
 
 /// The system's formatter writes its result into a buffer of 256 characters on its stack, which a longer result
@@ -87,9 +123,9 @@ bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_vie
         const std::optional<size_t> date = DateTextLength(value, format);
         return date && std::max(text, int64_t(*date) + kNamesMayDiffer) <= kLongestSystemText;
     }
-    // A digit may get a separator.
-    const int64_t digits = IntegerDigitsOf(unit, value, format);
-    return std::max(text, digits + digits / 3) + 2 * std::ssize(format) <= kLongestSystemText;
+    // A digit may get a separator, and so may a character of a number's text.
+    const int64_t digits = std::max(text, IntegerDigitsOf(unit, value, format));
+    return digits + digits / 3 + 2 * std::ssize(format) <= kLongestSystemText;
 }
 
 /// Characters that every kind of section shows as they are.
