@@ -7,6 +7,7 @@
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/text_forms.h"
+#include "engine/runtime/format/locale_text.h"
 #include "engine/runtime/format/section_reader.h"
 #include "engine/runtime/format/sections.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace kvb {
@@ -25,6 +27,36 @@ struct SystemFormatter {
     decltype(&VarTokenizeFormatString) tokenize = FindExport<decltype(tokenize)>(library, "VarTokenizeFormatString");
     decltype(&VarFormatFromTokens) format = FindExport<decltype(format)>(library, "VarFormatFromTokens");
 };
+
+/// The number of a plain decimal text too long for the conversions, or nothing. Beyond the range of a Double it is
+/// one, with its sign, and the formatter shows the text's own digits.
+std::optional<double> LongNumberOf(std::wstring_view text, LCID locale)
+{
+    constexpr size_t kLongestConvertedText = 100;
+    if (text.size() <= kLongestConvertedText) return std::nullopt;
+    const std::wstring separator = LocaleText(locale, LOCALE_SDECIMAL);
+    std::string plain;
+    bool hasPoint = false;
+    bool isZero = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t ch = text[i];
+        if (i == 0 && (ch == L'-' || ch == L'+')) {
+            plain += static_cast<char>(ch);
+        } else if (separator.size() == 1 && ch == separator[0] && !hasPoint) {
+            hasPoint = true;
+            plain += '.';
+        } else if (ch >= L'0' && ch <= L'9') {
+            isZero = isZero && ch == L'0';
+            plain += static_cast<char>(ch);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (isZero) return 0.0;
+    const double number = std::strtod(plain.c_str(), nullptr);
+    if (std::isfinite(number)) return number;
+    return text.front() == L'-' ? -1.0 : 1.0;
+}
 
 std::optional<std::wstring> FormatAsKind(UnitState& unit, Variant& value, const FormatSections& format)
 {
@@ -38,14 +70,21 @@ std::optional<std::wstring> FormatAsKind(UnitState& unit, Variant& value, const 
         return FormatDateSection(format.sections[0], VariantToDate(value), locale);
     }
     if (isNull) return FormatNumber(format, std::nullopt, locale);
+    // A number's text may have more digits than its Double, or more than the conversion reads.
+    const std::wstring text = value.vt == VT_BSTR ? plainText() : std::wstring();
+    if (const std::optional<double> number = LongNumberOf(text, locale))
+        return FormatNumber(format, number, locale, text);
     if (value.vt == VT_EMPTY || !VariantTryNumeric(value, unit)) return plainText();
-    return FormatNumber(format, VariantToDouble(value), locale);
+    return FormatNumber(format, VariantToDouble(value), locale, text);
 }
 
 /// The system's formatter writes its result into a buffer of 256 characters on its stack, which a longer result
 /// overruns, and it keeps the positions of literal text in a byte, which a longer format wraps. What it is given
 /// stays clear of both.
 constexpr int64_t kLongestSystemText = 250;
+/// It also keeps the codes of a format in a table of about 250 bytes, and a code or a literal takes up to 4 of them. A
+/// format that fills the table is refused, or silently gives the general date. A shorter format never fills it.
+constexpr int64_t kShortestFullFormat = 64;
 
 /// The digits of the integer part of the number that the value stands for, once the format has scaled it.
 int64_t IntegerDigitsOf(UnitState& unit, const Variant& value, std::wstring_view format)
@@ -76,6 +115,7 @@ bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_vie
     if (std::ssize(format) > kLongestSystemText) return false;
     const int64_t text = value.vt == VT_BSTR ? SysStringLen(value.bstrVal) : 0;
     if (kind == FormatKind::Date) {
+        if (std::ssize(format) >= kShortestFullFormat) return false;
         // No code gives more than a long date, and only a long format needs to be measured.
         constexpr int64_t kNamesMayDiffer = 16;
         const int64_t roughly = 8 * std::ssize(format);
@@ -83,9 +123,9 @@ bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_vie
         const std::optional<size_t> date = DateTextLength(value, format);
         return date && std::max(text, int64_t(*date) + kNamesMayDiffer) <= kLongestSystemText;
     }
-    // A digit may get a separator.
-    const int64_t digits = IntegerDigitsOf(unit, value, format);
-    return std::max(text, digits + digits / 3) + 2 * std::ssize(format) <= kLongestSystemText;
+    // A digit may get a separator, and so may a character of a number's text.
+    const int64_t digits = std::max(text, IntegerDigitsOf(unit, value, format));
+    return digits + digits / 3 + 2 * std::ssize(format) <= kLongestSystemText;
 }
 
 /// Characters that every kind of section shows as they are.
@@ -229,14 +269,17 @@ private:
     std::vector<StandIn> standIns_;
 };
 
-/// Raises for a bad format.
-Bstr FormatBySystem(const SystemFormatter& system, const Variant& value, std::wstring_view format, WeekRules weeks)
+/// Raises for a bad format. Nothing when the system refuses a long format that `mayBeFull` says is valid, which is
+/// then the caller's to format.
+std::optional<Bstr> FormatBySystem(const SystemFormatter& system, const Variant& value, std::wstring_view format,
+                                   WeekRules weeks, bool mayBeFull)
 {
     // Formats are written in English whatever the locale.
     std::wstring formatText(format);
     BYTE tokens[1024] = {};
     HRESULT status = system.tokenize(formatText.data(), tokens, sizeof tokens, weeks.firstDayOfWeek,
                                      weeks.firstWeekOfYear, kEnglishLocale, nullptr);
+    if (FAILED(status) && mayBeFull && std::ssize(format) >= kShortestFullFormat) return std::nullopt;
     Bstr text;
     if (SUCCEEDED(status))
         status = system.format(const_cast<Variant*>(&value), formatText.data(), tokens, 0, text.Put(),
@@ -265,14 +308,17 @@ Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules wee
     if (value.vt == VT_EMPTY && kind == FormatKind::Number) return Bstr(L"");
 
     const bool hasGeneralDate = kind == FormatKind::Date && formatText.find_first_of(L"cC") != formatText.npos;
-    if (!hasGeneralDate && FitsSystemFormatter(unit, value, formatText, kind))
-        return FormatBySystem(system, value, formatText, weeks);
+    const bool isValid = sections.has_value();
+    if (!hasGeneralDate && FitsSystemFormatter(unit, value, formatText, kind)) {
+        if (std::optional<Bstr> text = FormatBySystem(system, value, formatText, weeks, isValid))
+            return std::move(*text);
+    }
     if (sections) {
         const ShortenedJob job(value, formatText, *sections);
         if (const std::optional<std::wstring> text = job.OnlyText(); text && hasGeneralDate) return Bstr(*text);
         if (FitsSystemFormatter(unit, job.Value(), job.Format(), kind)) {
-            const Bstr text = FormatBySystem(system, job.Value(), job.Format(), weeks);
-            return Bstr(job.Expand(text.View()));
+            if (const std::optional<Bstr> text = FormatBySystem(system, job.Value(), job.Format(), weeks, isValid))
+                return Bstr(job.Expand(text->View()));
         }
     }
     return FormatBySections(unit, std::move(value), formatText, weeks);

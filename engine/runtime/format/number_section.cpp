@@ -115,6 +115,33 @@ struct DecimalDigits {
         DropTrailing(L'0');
     }
 
+    /// The digits of a plain decimal text, with a sign in front and the locale's decimal separator at most once;
+    /// nothing for any other text.
+    static std::optional<DecimalDigits> OfText(std::wstring_view text, wchar_t separator)
+    {
+        if (!text.empty() && (text.front() == L'-' || text.front() == L'+')) text.remove_prefix(1);
+        DecimalDigits number(0);
+        number.point = 0;
+        bool hasPoint = false;
+        for (const wchar_t ch : text) {
+            if (ch == separator && !hasPoint) {
+                hasPoint = true;
+            } else if (ch >= L'0' && ch <= L'9') {
+                if (number.digits.empty() && ch == L'0') {
+                    if (hasPoint) --number.point;
+                    continue;
+                }
+                number.digits += ch;
+                if (!hasPoint) ++number.point;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (text.empty() || text == std::wstring_view(&separator, 1)) return std::nullopt;
+        number.DropTrailing(L'0');
+        return number;
+    }
+
     bool IsZero() const { return digits.empty(); }
 
     /// Rounds half up, keeping `count` digits.
@@ -199,12 +226,18 @@ int FitToLayout(DecimalDigits& number, const NumberLayout& layout)
 
 } // namespace
 
-std::optional<std::wstring> FormatNumberSection(std::wstring_view section, double number, LCID locale)
+std::optional<std::wstring> FormatNumberSection(std::wstring_view section, double number, LCID locale,
+                                                std::wstring_view given)
 {
     const std::optional<NumberLayout> layout = ScanNumberLayout(section);
     if (!layout || !std::isfinite(number)) return std::nullopt;
 
     DecimalDigits magnitude(layout->HasPlaceholder() ? std::fabs(number) : 0);
+    if (!magnitude.IsZero() && !given.empty()) {
+        const std::wstring separator = LocaleText(locale, LOCALE_SDECIMAL);
+        const auto exact = DecimalDigits::OfText(given, separator.size() == 1 ? separator[0] : L'.');
+        if (exact && std::ssize(exact->digits) > kSignificantDigits) magnitude = *exact;
+    }
     const int exponent = FitToLayout(magnitude, *layout);
     if (magnitude.point > kMostIntegerDigits) return std::nullopt;
 

@@ -78,7 +78,8 @@ std::optional<FormatSections> ScanFormat(std::wstring_view format)
     return result;
 }
 
-std::optional<std::wstring> FormatNumber(const FormatSections& format, std::optional<double> number, LCID locale)
+std::optional<std::wstring> FormatNumber(const FormatSections& format, std::optional<double> number, LCID locale,
+                                         std::wstring_view text)
 {
     if (!number && format.count <= kNullSection) return L"";
 
@@ -89,7 +90,8 @@ std::optional<std::wstring> FormatNumber(const FormatSections& format, std::opti
     const size_t index = UsableSection(format, wanted);
     const std::wstring_view section = format.sections[index].text;
     if (section.empty()) return L"";
-    return FormatNumberSection(section, index == kNegativeSection ? std::fabs(*number) : number.value_or(0), locale);
+    return FormatNumberSection(section, index == kNegativeSection ? std::fabs(*number) : number.value_or(0), locale,
+                               text);
 }
 
 std::wstring FormatString(const FormatSections& format, std::wstring_view text, LCID locale)

@@ -41,12 +41,15 @@ std::optional<FormatSection> ScanFormatSection(std::wstring_view& format, Format
 /// The sections lend their text from `format`; the kind is never `Undecided`.
 std::optional<FormatSections> ScanFormat(std::wstring_view format);
 
-/// Format a value, or Null for an empty optional, by the section that is meant for it.
-std::optional<std::wstring> FormatNumber(const FormatSections& format, std::optional<double> number, LCID locale);
+/// Format a value, or Null for an empty optional, by the section that is meant for it. A number that was given as
+/// plain decimal `text` shows the digits of that text where a Double would keep fewer.
+std::optional<std::wstring> FormatNumber(const FormatSections& format, std::optional<double> number, LCID locale,
+                                         std::wstring_view text = {});
 std::wstring FormatString(const FormatSections& format, std::wstring_view text, LCID locale);
 
 /// Shows a minus sign in front of a negative number.
-std::optional<std::wstring> FormatNumberSection(std::wstring_view section, double number, LCID locale);
+std::optional<std::wstring> FormatNumberSection(std::wstring_view section, double number, LCID locale,
+                                                std::wstring_view given = {});
 std::optional<std::wstring> FormatDateSection(const FormatSection& section, DATE date, LCID locale);
 std::wstring FormatStringSection(std::wstring_view section, std::wstring_view text, LCID locale);
 
