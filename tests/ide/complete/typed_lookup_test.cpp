@@ -116,7 +116,10 @@ TEST_CASE("text put in whole takes the spelling of the module's declarations at 
         CloseClipboard();
         user_input::Send({user_input::Key(VK_CONTROL, false), user_input::Key('V', false), user_input::Key('V', true),
                           user_input::Key(VK_CONTROL, true)});
-        Settle(300);
+        // The keys travel through the X server: on a loaded machine they can take longer than any fixed pause.
+        const DWORD until = GetTickCount() + 5000;
+        test::PumpUntil([&] { return !editor.Line(1).empty() || GetTickCount() > until; });
+        Settle();
         CHECK(Narrow(editor.Line(1)) == "  myValue = 1");
     }
 }
