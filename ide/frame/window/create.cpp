@@ -96,6 +96,8 @@ bool EditorFrame::OnCreate(const CREATESTRUCTW& create)
     RequestUpdate(PendingUpdate::RemoteCommandStates | PendingUpdate::RemoteStack);
     ProcessNow(PendingUpdate::Layout);
     PostMessageW(frame, JMM_CHANGED, 0, 0);
+    // Paste is enabled by what the clipboard holds, which any program may change.
+    AddClipboardFormatListener(frame);
     return true;
 }
 

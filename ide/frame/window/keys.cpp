@@ -47,8 +47,12 @@ bool EditorFrame::FindKeyCommand(UINT message, uint32_t key, KeyTable table, boo
     // A check without a message, and the character of a key, only learn that the key is taken.
     if (message == 0 || message == WM_CHAR) return true;
     if (!IsCommandEnabled(binding->command)) {
-        if (beep) MessageBeep(MB_ICONASTERISK);
-        return true;
+        // The states may be older than the key: text copied in another program a moment ago enables Paste.
+        UpdateCommandStates();
+        if (!IsCommandEnabled(binding->command)) {
+            if (beep) MessageBeep(MB_ICONASTERISK);
+            return true;
+        }
     }
     PostMessageW(windows.window, ToolbarNotifyMessage(), binding->command, kToolbarRunCommand);
     // These keys also make a character, which must not reach the text.

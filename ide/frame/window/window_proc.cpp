@@ -179,6 +179,7 @@ LRESULT EditorFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SHOWWINDOW:
         if (wParam) RequestUpdate(PendingUpdate::CommandStates);
         break;
+    case WM_CLIPBOARDUPDATE: RequestUpdate(PendingUpdate::CommandStates); return 0;
     case WM_CANCELMODE: OnCancelMode(); return 0;
     case WM_SETCURSOR: return OnSetCursor(wParam, lParam);
     case WM_CTLCOLORMSGBOX:
@@ -468,6 +469,7 @@ bool EditorFrame::CloseAllForExit()
 
 void EditorFrame::OnDestroy()
 {
+    RemoveClipboardFormatListener(windows.window);
     if (!ShutdownCodeUnit() && !HostForbidsMessageBoxes()) ReportFailedShutdown();
     if (!IsChildFrame() && HasStyle(FrameStyle::Debugger)) PostQuitMessage(0);
     SetFont(nullptr, false, false);

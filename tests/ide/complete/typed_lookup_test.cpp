@@ -102,6 +102,10 @@ TEST_CASE("text put in whole takes the spelling of the module's declarations at 
     }
     SUBCASE("by a paste")
     {
+        // The text is copied after the editor has opened, as from another program: Paste must take it.
+        REQUIRE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        CloseClipboard();
         Editor editor;
         REQUIRE(editor.window);
         editor.SetText(L"");
