@@ -3,6 +3,7 @@
 #include "engine/compiler/regcode/register_code.h"
 
 #include "engine/codeunit/code_imp.h"
+#include "engine/compiler/regcode/reg_data.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/arrays/elements.h"
@@ -237,22 +238,29 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
         case RegOp::LoadElementLong:
         case RegOp::StoreElementLong: {
             int32_t* element = FindLongElement(frame.Storage(), in.n, r.Long(in.b));
-            if (!element) [[unlikely]] {
-                // Nothing of the statement has been done that shows: its node does it all, and raises what it must.
-                const int statement = regCode.statementOf[ip - begin];
-                frame.EnterStatement(statement);
-                KV_Stmt& node = frame.StatementAt(statement);
-                if (!(in.x ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code)))
-                    return RegOutcome::Waiting;
-                const int next = frame.NextIndex();
-                if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return RegOutcome::Finished;
-                goOnAt(next);
-                continue;
-            }
+            if (!element) [[unlikely]]
+                goto handOver;
             if (in.op == RegOp::LoadElementLong)
                 r.Long(in.a) = *element;
             else
                 *element = r.Long(in.a);
+            break;
+        }
+        case RegOp::LoadFieldLong:
+        case RegOp::LoadFieldDouble:
+        case RegOp::StoreFieldLong:
+        case RegOp::StoreFieldDouble: {
+            std::byte* field = FindRecordField(regCode, frame.Storage(), in, r.Long(in.b));
+            if (!field) [[unlikely]]
+                goto handOver;
+            if (in.op == RegOp::LoadFieldLong)
+                r.Long(in.a) = *reinterpret_cast<int32_t*>(field);
+            else if (in.op == RegOp::LoadFieldDouble)
+                r.Double(in.a) = *reinterpret_cast<double*>(field);
+            else if (in.op == RegOp::StoreFieldLong)
+                *reinterpret_cast<int32_t*>(field) = r.Long(in.a);
+            else
+                *reinterpret_cast<double*>(field) = r.Double(in.a);
             break;
         }
         case RegOp::PastLong: {
@@ -323,6 +331,19 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
         case RegOp::Return: frame.EnterStatement(last); return RegOutcome::Finished;
         }
         ++ip;
+        continue;
+
+    handOver: {
+        // An element or a record is missing before anything of the statement has been done that shows: its node does
+        // it all, and raises what it must.
+        const int statement = regCode.statementOf[ip - begin];
+        frame.EnterStatement(statement);
+        KV_Stmt& node = frame.StatementAt(statement);
+        if (!(ip->x ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code))) return RegOutcome::Waiting;
+        const int next = frame.NextIndex();
+        if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return RegOutcome::Finished;
+        goOnAt(next);
+    }
     }
 }
 
