@@ -448,7 +448,7 @@ void RegBuilder::Land(int jump)
 
 void RegBuilder::RunNode(bool asClause)
 {
-    Emit(RegOp::RunNode, 0);
+    Emit(RegOp::RunNode, 0, 0, 0, static_cast<uint16_t>(statement_));
     code_->instructions.back().x = asClause;
 }
 
@@ -510,18 +510,24 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     return std::move(code_);
 }
 
-std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
+namespace {
+
+/// Builds the code with the statements of `byNode` run by their nodes, and tells what each statement has. Null when
+/// none has instructions of its own, or the code does not fit.
+std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure, const std::vector<bool>& byNode,
+                                      std::vector<StatementCode>& kinds)
 {
-    if (NodeFormOnly() || !procedure.Body()) return nullptr;
     RegBuilder builder(unit, procedure);
     const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
     const int last = statements.Count() - 1;
+    kinds.assign(statements.Count(), StatementCode::None);
     int covered = 0;
     for (int index = 0; index <= last; ++index) {
         builder.BeginStatement(index);
         KV_Stmt& statement = *statements[index];
-        if (!builder.Statement(statement)) {
+        if (byNode[index] || !builder.Statement(statement)) {
             builder.RunNode(false);
+            kinds[index] = StatementCode::Node;
             // A clause is entered at its second instruction when the clause before it declines.
             const KV_JumpStmt* clause = statement.AsJumpStmt();
             const Token token = clause ? clause->GetToken() : Token::no;
@@ -531,10 +537,24 @@ std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
         if (index == last) {
             builder.Return();
         } else if (builder.StatementLength() > 0) {
+            kinds[index] = StatementCode::Own;
             ++covered;
         }
     }
     return covered ? builder.Finish() : nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
+{
+    if (NodeFormOnly() || !procedure.Body()) return nullptr;
+    const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
+    std::vector<bool> byNode(statements.Count(), false);
+    std::vector<StatementCode> kinds;
+    std::unique_ptr<RegCode> code = BuildRegCode(unit, procedure, byNode, kinds);
+    if (code && KeepLoopsOfNodes(procedure, kinds, byNode)) code = BuildRegCode(unit, procedure, byNode, kinds);
+    return code;
 }
 
 } // namespace kvb

@@ -59,6 +59,38 @@ template <VARTYPE Type>
     return array ? static_cast<int32_t*>(FindElement(*array, {&index, 1})) : nullptr;
 }
 
+constexpr int kNodesFinished = -1;
+constexpr int kNodesWaiting = -2;
+
+/// Whether the statement is run by its node as a whole, from its first instruction.
+[[gnu::always_inline]] inline bool RunsByNode(const RegCode& regCode, int statement)
+{
+    const RegInstr& first = regCode.instructions[regCode.statementStart[statement]];
+    return first.op == RegOp::RunNode && !first.x;
+}
+
+/// Runs the statement by its node, as a declined clause with `asClause`, and then, unless `onlyOne`, the statements
+/// after it that are run by their nodes as a whole, one after another as the nodes alone would run them. Answers the
+/// statement at which the register code goes on, or that the body has finished or the frame must wait.
+[[gnu::noinline]] int RunNodes(const RegCode& regCode, KV_UserBlockHelp& frame, int statement, bool asClause,
+                               bool onlyOne)
+{
+    KV_CodeImp& code = frame.Unit();
+    const int last = frame.LastIndex();
+    for (;;) {
+        frame.EnterStatement(statement);
+        KV_Stmt& node = frame.StatementAt(statement);
+        if (!(asClause ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code))) return kNodesWaiting;
+        const int next = frame.NextIndex();
+        if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return kNodesFinished;
+        if (code.PollDue()) [[unlikely]]
+            return kNodesWaiting;
+        if (onlyOne || !RunsByNode(regCode, next)) return next;
+        statement = next;
+        asClause = false;
+    }
+}
+
 /// `Stepwise` finishes the current statement only, for a run that must be watched from its next statement on.
 template <bool Stepwise>
 RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool resumed)
@@ -314,14 +346,20 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
             break;
         }
         case RegOp::RunNode: {
-            const int statement = regCode.statementOf[ip - begin];
-            frame.EnterStatement(statement);
-            KV_Stmt& node = frame.StatementAt(statement);
+            // The statement is `n`; its node runs here, and a run of node statements after it in one go.
+            frame.EnterStatement(in.n);
+            KV_Stmt& node = frame.StatementAt(in.n);
             if (!(in.x ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code))) return RegOutcome::Waiting;
-            const int next = frame.NextIndex();
+            int next = frame.NextIndex();
             if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return RegOutcome::Finished;
-            if (code.PollDue()) return RegOutcome::Waiting;
-            goOnAt(next);
+            if (code.PollDue()) [[unlikely]]
+                return RegOutcome::Waiting;
+            ip = begin + regCode.statementStart[next];
+            if (!Stepwise && ip->op == RegOp::RunNode && !ip->x) {
+                next = RunNodes(regCode, frame, next, false, false);
+                if (next < 0) return next == kNodesFinished ? RegOutcome::Finished : RegOutcome::Waiting;
+                goOnAt(next);
+            }
             continue;
         }
         case RegOp::ExitProcedure:
@@ -336,12 +374,8 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
     handOver: {
         // An element or a record is missing before anything of the statement has been done that shows: its node does
         // it all, and raises what it must.
-        const int statement = regCode.statementOf[ip - begin];
-        frame.EnterStatement(statement);
-        KV_Stmt& node = frame.StatementAt(statement);
-        if (!(ip->x ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code))) return RegOutcome::Waiting;
-        const int next = frame.NextIndex();
-        if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return RegOutcome::Finished;
+        const int next = RunNodes(regCode, frame, regCode.statementOf[ip - begin], ip->x, Stepwise);
+        if (next < 0) return next == kNodesFinished ? RegOutcome::Finished : RegOutcome::Waiting;
         goOnAt(next);
     }
     }

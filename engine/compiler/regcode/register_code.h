@@ -89,7 +89,7 @@ enum class RegOp : uint8_t {
     StoreFieldLong, ///< that field = a
     StoreFieldDouble,
     Call,             ///< of the call site n; a is the result's place
-    /// The statement's node, in the frame; with x, as a clause that the previous one of its block has declined.
+    /// The node of the statement n, in the frame; with x, as a clause that the previous one of its block has declined.
     RunNode,
     ExitProcedure, ///< clears the error, as Exit Function does, and ends the body
     Return,        ///< the body has run to its End line
@@ -159,6 +159,13 @@ RegOutcome RunRegCode(const RegCode& code, KV_UserBlockHelp& frame, bool stepwis
 
 /// Null when some statement is beyond what the register code does, or the switch keeps everything in the node form.
 std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure);
+
+/// What a statement has in register code: nothing (as a declaration), instructions of its own, or its node.
+enum class StatementCode : uint8_t { None, Own, Node };
+
+/// Marks in `byNode` the loops of the procedure whose bodies run by their nodes alone, heads and ends too, for such a
+/// loop runs fastest by its nodes; true when it has marked any. `kinds` follows.
+bool KeepLoopsOfNodes(const KV_UserBlock& procedure, std::vector<StatementCode>& kinds, std::vector<bool>& byNode);
 
 /// Whether `KVB_NODE_FORM=1` was set when the process started.
 bool NodeFormOnly();
