@@ -394,10 +394,32 @@ private:
             if (Chance(20)) return "(Not " + left + ")";
             return "(" + left + Pick<std::string>({" And ", " Or ", " AndAlso ", " OrElse ", " Xor "}) + right + ")";
         }
+        if (Chance(10)) {
+            const std::string test = CharacterTest();
+            if (!test.empty()) return test;
+        }
         const Kind kind = Plain({Kind::Long, Kind::Long, Kind::Integer, Kind::Double, Kind::Currency, Kind::String});
         return Binary(Expression(kind, depth), Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"}),
                       Expression(kind, depth), kind)
             .text;
+    }
+
+    /// One character of a String compared with another or with a short text, by a start that is sometimes below 1
+    /// or past the end; nothing without a String to read.
+    std::string CharacterTest()
+    {
+        std::vector<std::string> texts;
+        for (const auto& [name, of] : variables_)
+            if (of == Kind::String) texts.push_back(name);
+        if (texts.empty()) return {};
+        const auto character = [&] {
+            std::string start = "(" + Variable(Kind::Long).text + " And 7) - 1";
+            if (!counters_.empty() && Chance(50)) start = counters_[Below(counters_.size())];
+            return "Mid$(" + texts[Below(texts.size())] + ", " + start + ", 1)";
+        };
+        const std::string other =
+            Chance(30) ? character() : Pick<std::string>({"\"a\"", "\"A\"", "\"1\"", "\"\"", "\"-\""});
+        return "(" + character() + " " + Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"}) + " " + other + ")";
     }
 
     // Calls

@@ -48,8 +48,9 @@ RegValue OfStaticType(RegValue value, TypeMask type)
 {
     const TypeMask normal = NormalizeTypeMask(type);
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
-    // made; a Boolean there would be an Integer to the nodes.
-    if (normal == KV_ANYNUM) return value.type == RegType::Long || value.type == RegType::Double ? value : RegValue{};
+    // made. A Boolean there comes of a comparison, as of texts, or of a logical operator on Booleans, which give a
+    // Boolean to the nodes too: the register code makes none of arithmetic, where the nodes would make an Integer.
+    if (normal == KV_ANYNUM) return value.type != RegType::None && value.type != RegType::Char ? value : RegValue{};
     const RegType expected = normal == KV_INT32  ? RegType::Long
                              : normal == KV_DBL  ? RegType::Double
                              : normal == KV_BOOL ? RegType::Bool
@@ -132,7 +133,7 @@ RegValue RegBuilder::Constant(KV_Value& constant)
         return value ? RegValue{RegType::Bool, value.place} : value;
     }
     case VT_R8: return DoubleConstant(constant.Number<VT_R8>());
-    default: return {};
+    default: return TextConstant(constant);
     }
 }
 
@@ -161,6 +162,7 @@ RegValue RegBuilder::Temp(RegType type)
 RegValue RegBuilder::Convert(RegValue value, RegType type)
 {
     if (!value || value.type == type) return value;
+    if (value.type == RegType::Char) return {};
     if (type == RegType::Bool) {
         // As a condition: anything that is not zero is True.
         if (value.type == RegType::Long) return {RegType::Bool, value.place};
@@ -184,6 +186,7 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
 RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 {
     if (!left || !right) return {};
+    if (left.type == RegType::Char || right.type == RegType::Char) return CompareChars(op, left, right);
     const bool wholes = left.IsWhole() && right.IsWhole();
     const auto opByte = static_cast<uint8_t>(op);
 
@@ -263,7 +266,7 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 
 RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
 {
-    if (!operand) return {};
+    if (!operand || operand.type == RegType::Char) return {};
     if (op == KV_OPNUM_NEG && operand.type != RegType::Bool) {
         const RegValue result = Temp(operand.type);
         if (result)
@@ -402,7 +405,7 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
         return true;
     }
     const RegValue value = Value(*condition);
-    if (!value) return false;
+    if (!value || value.type == RegType::Char) return false;
     RegCode& code = *code_;
     RegInstr* last = code.instructions.empty() ? nullptr : &code.instructions.back();
     const bool fuses = last && last->a == value.place && code.statementOf.back() == statement_ &&

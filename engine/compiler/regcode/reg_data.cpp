@@ -1,9 +1,11 @@
-// Puts the fields of records in arrays into register code.
+// Puts the fields of records in arrays, and the characters of String locals, into register code.
 #include "engine/compiler/nodes/op.h"
 #include "engine/compiler/regcode/register_code.h"
+#include "engine/core/values/value.h"
 #include "engine/declarations/types/def_type.h"
 #include "engine/declarations/variables/var.h"
 
+#include <cstring>
 #include <optional>
 
 namespace kvb {
@@ -79,6 +81,39 @@ bool RegBuilder::StoreField(const FieldAccess& access, RegValue value)
     Emit(type == RegType::Long ? RegOp::StoreFieldLong : RegOp::StoreFieldDouble, value.place, index.place, offset,
          array);
     return true;
+}
+
+RegValue RegBuilder::TextConstant(KV_Value& constant)
+{
+    const std::optional<std::string_view> text = constant.PeekString();
+    if (!text || text->size() > sizeof(wchar_t)) return {};
+    wchar_t character = 0;
+    if (text->size() == sizeof(wchar_t)) std::memcpy(&character, text->data(), sizeof character);
+    const RegValue value = LongConstant(text->empty() ? -1 : static_cast<int32_t>(character));
+    return value ? RegValue{RegType::Char, value.place} : value;
+}
+
+RegValue RegBuilder::CharOfText(const KV_Var& text, RegValue start)
+{
+    // A String of the frame's own, whose slot holds a String variable's value.
+    const TypeMask type = text.GetTypeMask();
+    if (type.IsNet() || NormalizeTypeMask(type) != KV_STR || text.GetStorageKind() != StorageKind::Value) return {};
+    if (text.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(text.Scope())) return {};
+    if (failed_ || start.type != RegType::Long || text.StorageOffset() >= kConstantPlace - 8 || !MayHandOver())
+        return {};
+    const RegValue result = Temp(RegType::Char);
+    if (!result) return {};
+    Emit(RegOp::CharOfText, result.place, start.place, 0, static_cast<uint16_t>(text.StorageOffset()));
+    code_->instructions.back().x = clauseTest_;
+    return result;
+}
+
+RegValue RegBuilder::CompareChars(DyadicOp op, RegValue left, RegValue right)
+{
+    if (!IsComparison(op) || left.type != RegType::Char || right.type != RegType::Char) return {};
+    const RegValue truth = Temp(RegType::Bool);
+    if (truth) Emit(RegOp::CompareChar, truth.place, left.place, right.place, static_cast<uint8_t>(op));
+    return truth;
 }
 
 } // namespace kvb

@@ -6,6 +6,10 @@
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/values/array_values.h"
+#include "engine/core/values/string_values.h"
+#include "engine/core/variant/strings.h"
+
+#include <cstring>
 
 namespace kvb {
 
@@ -18,6 +22,24 @@ namespace kvb {
     const SAFEARRAY* records = reinterpret_cast<KV_ArrayValue*>(holder + array.place)->Array().Get();
     auto* record = records ? static_cast<std::byte*>(FindElement(*records, {&index, 1})) : nullptr;
     return record ? record + in.c : nullptr;
+}
+
+/// Mid$(text, start, 1) of the String variable at `place` in the frame's `storage`, as a Char: -1 past its end.
+[[gnu::always_inline]] inline int32_t CharOfText(std::byte* storage, uint16_t place, int32_t start)
+{
+    const std::string_view bytes = reinterpret_cast<const KV_VarStrValue*>(storage + place)->TextBytes();
+    if (static_cast<uint32_t>(start - 1) >= bytes.size() / sizeof(wchar_t)) return -1;
+    wchar_t character;
+    std::memcpy(&character, bytes.data() + (start - 1) * sizeof(wchar_t), sizeof character);
+    return character;
+}
+
+/// Compares two Chars as the nodes compare their texts.
+[[gnu::noinline]] inline bool CompareChars(KV_CodeImp& code, DyadicOp op, int32_t left, int32_t right)
+{
+    if (!code.ComparesText()) return Compare(op, left, right);
+    const wchar_t leftText = static_cast<wchar_t>(left), rightText = static_cast<wchar_t>(right);
+    return StringOpKernel(op, {&leftText, left < 0 ? 0u : 1u}, {&rightText, right < 0 ? 0u : 1u}, code, false);
 }
 
 } // namespace kvb

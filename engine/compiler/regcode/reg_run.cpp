@@ -295,6 +295,15 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
                 *reinterpret_cast<double*>(field) = r.Double(in.a);
             break;
         }
+        case RegOp::CharOfText:
+            // A start below 1 is an error, which the node raises.
+            if (r.Long(in.b) < 1) [[unlikely]]
+                goto handOver;
+            r.Long(in.a) = CharOfText(frame.Storage(), in.n, r.Long(in.b));
+            break;
+        case RegOp::CompareChar:
+            r.Long(in.a) = CompareChars(code, static_cast<DyadicOp>(in.n), r.Long(in.b), r.Long(in.c)) ? -1 : 0;
+            break;
         case RegOp::PastLong: {
             const int32_t counter = r.Long(in.b);
             const int32_t limit = r.Long(in.c);
@@ -371,13 +380,13 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
         ++ip;
         continue;
 
-    handOver: {
+    handOver:
         // An element or a record is missing before anything of the statement has been done that shows: its node does
         // it all, and raises what it must.
-        const int next = RunNodes(regCode, frame, regCode.statementOf[ip - begin], ip->x, Stepwise);
-        if (next < 0) return next == kNodesFinished ? RegOutcome::Finished : RegOutcome::Waiting;
-        goOnAt(next);
-    }
+        if (const int next = RunNodes(regCode, frame, regCode.statementOf[ip - begin], ip->x, Stepwise); next >= 0)
+            goOnAt(next);
+        else
+            return next == kNodesFinished ? RegOutcome::Finished : RegOutcome::Waiting;
     }
 }
 

@@ -24,8 +24,9 @@ class KV_Var;
 class KV_Macro;
 struct FieldAccess;
 
-/// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0).
-enum class RegType : uint8_t { None, Long, Double, Bool };
+/// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0). A Char is a text of one
+/// character at most, kept as a Long: the character's code, or -1 for "", which only a comparison takes.
+enum class RegType : uint8_t { None, Long, Double, Bool, Char };
 
 /// Where a register lies: a byte offset into the frame's storage, or into the constants with `kConstantPlace`.
 using RegPlace = uint16_t;
@@ -88,7 +89,10 @@ enum class RegOp : uint8_t {
     LoadFieldDouble,
     StoreFieldLong, ///< that field = a
     StoreFieldDouble,
-    Call,             ///< of the call site n; a is the result's place
+    /// a = Mid$(text, b, 1) as a Char, of the String whose value lies at the place n; a start below 1 hands over.
+    CharOfText,
+    CompareChar, ///< a = b n c, as a Boolean, under the running module's Option Compare
+    Call,        ///< of the call site n; a is the result's place
     /// The node of the statement n, in the frame; with x, as a clause that the previous one of its block has declined.
     RunNode,
     ExitProcedure, ///< clears the error, as Exit Function does, and ends the body
@@ -202,6 +206,11 @@ public:
     /// hands its statement over as an element does.
     RegValue LoadField(const FieldAccess& access);
     bool StoreField(const FieldAccess& access, RegValue value);
+    /// `Mid$(text, start, 1)` of a String local, as a Char.
+    RegValue CharOfText(const KV_Var& text, RegValue start);
+    /// A text constant of one character at most, as a Char.
+    RegValue TextConstant(KV_Value& constant);
+    RegValue CompareChars(DyadicOp op, RegValue left, RegValue right);
     /// While the test of an ElseIf is built, whose node must be run as a declined clause.
     void SetClauseTest(bool isTest) { clauseTest_ = isTest; }
     /// A call of a procedure of a module, whose result is wanted unless `type` is None.
