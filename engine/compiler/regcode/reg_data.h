@@ -1,4 +1,4 @@
-// What the register code needs at run time to reach the fields of records in arrays.
+// What the register code needs at run time to reach the fields of records in arrays and the characters of Strings.
 #pragma once
 
 #include "engine/codeunit/modules/macro.h"
