@@ -134,6 +134,7 @@ private:
         Line("Public Target As String");
         Line("Dim gL As Long, gI As Integer, gD As Double, gC As Currency, gM As Variant, gS As String");
         Line("Dim gV As Variant, gA(7) As Long, gB(7) As Double, gR As Rec, gT As Long");
+        Line("Dim gQ(7) As Rec");
     }
 
     // Literals, near the edges of their types too
@@ -192,6 +193,7 @@ private:
     /// An element or a field of `kind`, or nothing.
     Code Element(Kind kind)
     {
+        if (Chance(30)) return RecordElement(kind);
         switch (kind) {
         case Kind::Long:
             if (Chance(50)) return {longArrays_[Below(longArrays_.size())] + "(" + Index() + ")"};
@@ -203,6 +205,21 @@ private:
         case Kind::String: return {records_[Below(records_.size())] + ".s"};
         default: return {};
         }
+    }
+
+    /// A field of a record in an array, by an index that is often a plain variable, or nothing.
+    Code RecordElement(Kind kind)
+    {
+        const char* field = kind == Kind::Long      ? ".n"
+                            : kind == Kind::Double  ? ".d"
+                            : kind == Kind::Integer ? ".i"
+                            : kind == Kind::String  ? ".s"
+                                                    : nullptr;
+        if (!field) return {};
+        // A plain variable, which the register code takes; a scalar may well be past the array's end.
+        std::string index = Chance(20) ? Assignable(Kind::Long) : Index();
+        if (!counters_.empty() && Chance(40)) index = counters_[Below(counters_.size())];
+        return {recordArrays_[Below(recordArrays_.size())] + "(" + index + ")" + field};
     }
 
     std::string Assignable(Kind kind)
@@ -377,10 +394,32 @@ private:
             if (Chance(20)) return "(Not " + left + ")";
             return "(" + left + Pick<std::string>({" And ", " Or ", " AndAlso ", " OrElse ", " Xor "}) + right + ")";
         }
+        if (Chance(10)) {
+            const std::string test = CharacterTest();
+            if (!test.empty()) return test;
+        }
         const Kind kind = Plain({Kind::Long, Kind::Long, Kind::Integer, Kind::Double, Kind::Currency, Kind::String});
         return Binary(Expression(kind, depth), Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"}),
                       Expression(kind, depth), kind)
             .text;
+    }
+
+    /// One character of a String compared with another or with a short text, by a start that is sometimes below 1
+    /// or past the end; nothing without a String to read.
+    std::string CharacterTest()
+    {
+        std::vector<std::string> texts;
+        for (const auto& [name, of] : variables_)
+            if (of == Kind::String) texts.push_back(name);
+        if (texts.empty()) return {};
+        const auto character = [&] {
+            std::string start = "(" + Variable(Kind::Long).text + " And 7) - 1";
+            if (!counters_.empty() && Chance(50)) start = counters_[Below(counters_.size())];
+            return "Mid$(" + texts[Below(texts.size())] + ", " + start + ", 1)";
+        };
+        const std::string other =
+            Chance(30) ? character() : Pick<std::string>({"\"a\"", "\"A\"", "\"1\"", "\"\"", "\"-\""});
+        return "(" + character() + " " + Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"}) + " " + other + ")";
     }
 
     // Calls
@@ -669,7 +708,7 @@ private:
         Line(declaration);
         Line("Dim k1 As Long, k2 As Long, k3 As Long, w1 As Long, w2 As Long, w3 As Long");
         if (!numeric_) Line("Dim rl As Rec");
-        if (withArrays) Line("Dim aL(7) As Long");
+        if (withArrays) Line("Dim aL(7) As Long, rq(7) As Rec");
         if (trapsErrors_) Line("On Error Resume Next");
         for (const auto& [name, kind] : declared) {
             Line(name + std::string(" = ") + Literal(kind).text);
@@ -680,6 +719,7 @@ private:
             records_.push_back("rl");
         }
         if (withArrays) longArrays_.push_back("aL");
+        if (withArrays) recordArrays_.push_back("rq");
     }
 
     void InitialiseRecord(const std::string& name)
@@ -696,6 +736,7 @@ private:
                       {"gC", Kind::Currency}, {"gM", Kind::Decimal}, {"gS", Kind::String}};
         longArrays_ = {"gA"};
         records_ = {"gR"};
+        recordArrays_ = {"gQ"};
         counters_.clear();
         cost_ = 0;
         multiplier_ = 1;
@@ -842,6 +883,8 @@ private:
         Line("For k1 = 0 To 7");
         Line("    gA(k1) = k1 * " + Literal(Kind::Long).text + " + 1");
         Line("    gB(k1) = k1 / 3 - " + Literal(Kind::Double).text);
+        Line("    gQ(k1).n = k1 - " + Literal(Kind::Long).text);
+        Line("    gQ(k1).d = k1 * " + Literal(Kind::Double).text);
         Line("Next");
         const int rounds = 4 + Below(7);
         Line("For kr = 1 To " + std::to_string(rounds));
@@ -855,6 +898,8 @@ private:
         Line("Next");
         Line("Debug.Print \"end \" & CStr(gA(0) + gA(3) + gA(7)) & \" \" & CStr(gB(1)) & \" \" & CStr(gR.n) & \" \" & "
              "CStr(gR.d) & \" \" & gR.s & \" \" & CStr(gR.i) & \" \" & CStr(gV.Count)");
+        Line("Debug.Print \"records \" & CStr(gQ(0).n) & \" \" & CStr(gQ(5).n) & \" \" & CStr(gQ(3).d) & \" \" & "
+             "gQ(7).s");
         ErrorCheck();
         --indent_;
         Line("End Sub");
@@ -868,7 +913,7 @@ private:
     // The procedure being written
     const Procedure* self_ = nullptr;
     std::vector<std::pair<std::string, Kind>> variables_; ///< the scalars that may be assigned
-    std::vector<std::string> longArrays_, records_;
+    std::vector<std::string> longArrays_, records_, recordArrays_;
     std::vector<std::string> counters_; ///< of the loops around the statement, which only their loops change
     bool trapsErrors_ = false;
     bool numeric_ = false; ///< plain Long and Double numbers only

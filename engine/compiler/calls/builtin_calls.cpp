@@ -30,6 +30,18 @@ public:
         use_ = use;
     }
 
+    /// `Mid$(text, start, 1)` of a String variable.
+    RegValue EmitReg(RegBuilder& builder) final
+    {
+        if (Builtin().GetToken() != Token::Mid || resultType_ != KV_STR || arguments_.Count() != 3) return {};
+        KV_Var* text = arguments_[0] ? arguments_[0]->GetVar(true) : nullptr;
+        KV_Value* length = arguments_[2] ? arguments_[2]->GetConstValue() : nullptr;
+        const VARTYPE lengthType = length ? length->NumberType() : VARTYPE{VT_EMPTY};
+        const bool one = (lengthType == VT_I4 || lengthType == VT_I2) && length->GetInt32() == 1;
+        if (!text || !one || !arguments_[1]) return {};
+        return builder.CharOfText(*text, builder.Value(*arguments_[1]));
+    }
+
 protected:
     const KV_BuiltinBlock& Builtin() const { return static_cast<const KV_BuiltinBlock&>(*block_); }
     bool IsValueUsed() const { return use_ == AssignKind::Read; }

@@ -26,6 +26,7 @@ public:
     {
         return Formula::OfField(parser, record, field_.GetOffset(), field_.GetTypeMask());
     }
+    FieldAccess GetFieldAccess() const override { return {.field = &field_}; }
     void WriteSource(TextBuffer& out) const override { field_.WriteNameWithSuffix(out.Append(L".")); }
 
 private:
@@ -65,6 +66,14 @@ public:
     }
 
     bool MayChange(const KV_Var& variable) override { return AnyMayChange(chain_, variable); }
+    FieldAccess GetFieldAccess() const override
+    {
+        if (chain_.Count() != 2) return {};
+        FieldAccess access = chain_[1]->GetFieldAccess();
+        access.element = chain_[0]->GetSingleIndex();
+        return access.field && access.element.array ? access : FieldAccess{};
+    }
+    RegValue EmitReg(RegBuilder& builder) override { return builder.LoadField(GetFieldAccess()); }
     AssignKind GetUseContext() const override { return use_; }
     void SetUseContext(AssignKind use) override { use_ = use; }
 

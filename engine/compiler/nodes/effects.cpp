@@ -35,6 +35,8 @@ public:
     {
         if (!IsLet(target_.GetUseContext())) return false;
         if (KV_Var* variable = target_.GetVar(true)) return builder.Store(*variable, builder.Value(source_));
+        if (const FieldAccess field = target_.GetFieldAccess(); field.field)
+            return builder.StoreField(field, builder.Value(source_));
         const SingleIndex element = target_.GetSingleIndex();
         if (!element.array || (!element.constant && !element.variable)) return false;
         const RegValue value = builder.Value(source_);

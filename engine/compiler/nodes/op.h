@@ -5,6 +5,7 @@
 
 namespace kvb {
 
+class KV_Elem;
 class Parsing;
 
 /// An access `array(index)` whose index is a constant or a plain variable; `array` is null for anything else.
@@ -12,6 +13,12 @@ struct SingleIndex {
     KV_Var* array = nullptr;
     KV_Value* constant = nullptr;
     KV_Var* variable = nullptr;
+};
+
+/// An access `array(index).field`, its index a constant or a plain variable; `field` is null for anything else.
+struct FieldAccess {
+    SingleIndex element;
+    const KV_Elem* field = nullptr;
 };
 
 class KV_Op : public KV_Expr {
@@ -22,6 +29,7 @@ public:
     /// What the node accepts as the target of an assignment, or of `Set` with `lateBoundOnly`; no type for nothing.
     virtual TypeMask GetValueTypeMask(bool lateBoundOnly) const { return GetTypeMask().GetValueType(lateBoundOnly); }
     virtual SingleIndex GetSingleIndex() const { return {}; }
+    virtual FieldAccess GetFieldAccess() const { return {}; }
     /// Whether the node is a call of a procedure of a module, which leaves a value of its own, never a reference.
     virtual bool CallsProcedure() const { return false; }
     /// For a link of a chain: the formula of the field or element that it selects in `holder`.

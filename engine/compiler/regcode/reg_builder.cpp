@@ -48,8 +48,9 @@ RegValue OfStaticType(RegValue value, TypeMask type)
 {
     const TypeMask normal = NormalizeTypeMask(type);
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
-    // made; a Boolean there would be an Integer to the nodes.
-    if (normal == KV_ANYNUM) return value.type == RegType::Long || value.type == RegType::Double ? value : RegValue{};
+    // made. A Boolean there comes of a comparison, as of texts, or of a logical operator on Booleans, which give a
+    // Boolean to the nodes too: the register code makes none of arithmetic, where the nodes would make an Integer.
+    if (normal == KV_ANYNUM) return value.type != RegType::None && value.type != RegType::Char ? value : RegValue{};
     const RegType expected = normal == KV_INT32  ? RegType::Long
                              : normal == KV_DBL  ? RegType::Double
                              : normal == KV_BOOL ? RegType::Bool
@@ -67,6 +68,7 @@ size_t RegCode::MemoryUse() const
 {
     return sizeof(*this) + instructions.capacity() * sizeof(RegInstr) + constants.capacity() * sizeof(double) +
            sites.capacity() * sizeof(RegSite) + arguments.capacity() * sizeof(RegArgument) +
+           arrays.capacity() * sizeof(RegArray) +
            (statementStart.capacity() + statementOf.capacity()) * sizeof(uint16_t) + isStart.capacity() / 8;
 }
 
@@ -131,7 +133,7 @@ RegValue RegBuilder::Constant(KV_Value& constant)
         return value ? RegValue{RegType::Bool, value.place} : value;
     }
     case VT_R8: return DoubleConstant(constant.Number<VT_R8>());
-    default: return {};
+    default: return TextConstant(constant);
     }
 }
 
@@ -160,6 +162,7 @@ RegValue RegBuilder::Temp(RegType type)
 RegValue RegBuilder::Convert(RegValue value, RegType type)
 {
     if (!value || value.type == type) return value;
+    if (value.type == RegType::Char) return {};
     if (type == RegType::Bool) {
         // As a condition: anything that is not zero is True.
         if (value.type == RegType::Long) return {RegType::Bool, value.place};
@@ -183,6 +186,7 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
 RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 {
     if (!left || !right) return {};
+    if (left.type == RegType::Char || right.type == RegType::Char) return CompareChars(op, left, right);
     const bool wholes = left.IsWhole() && right.IsWhole();
     const auto opByte = static_cast<uint8_t>(op);
 
@@ -262,7 +266,7 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 
 RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
 {
-    if (!operand) return {};
+    if (!operand || operand.type == RegType::Char) return {};
     if (op == KV_OPNUM_NEG && operand.type != RegType::Bool) {
         const RegValue result = Temp(operand.type);
         if (result)
@@ -401,7 +405,7 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
         return true;
     }
     const RegValue value = Value(*condition);
-    if (!value) return false;
+    if (!value || value.type == RegType::Char) return false;
     RegCode& code = *code_;
     RegInstr* last = code.instructions.empty() ? nullptr : &code.instructions.back();
     const bool fuses = last && last->a == value.place && code.statementOf.back() == statement_ &&
@@ -447,7 +451,7 @@ void RegBuilder::Land(int jump)
 
 void RegBuilder::RunNode(bool asClause)
 {
-    Emit(RegOp::RunNode, 0);
+    Emit(RegOp::RunNode, 0, 0, 0, static_cast<uint16_t>(statement_));
     code_->instructions.back().x = asClause;
 }
 
@@ -509,18 +513,24 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     return std::move(code_);
 }
 
-std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
+namespace {
+
+/// Builds the code with the statements of `byNode` run by their nodes, and tells what each statement has. Null when
+/// none has instructions of its own, or the code does not fit.
+std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure, const std::vector<bool>& byNode,
+                                      std::vector<StatementCode>& kinds)
 {
-    if (NodeFormOnly() || !procedure.Body()) return nullptr;
     RegBuilder builder(unit, procedure);
     const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
     const int last = statements.Count() - 1;
+    kinds.assign(statements.Count(), StatementCode::None);
     int covered = 0;
     for (int index = 0; index <= last; ++index) {
         builder.BeginStatement(index);
         KV_Stmt& statement = *statements[index];
-        if (!builder.Statement(statement)) {
+        if (byNode[index] || !builder.Statement(statement)) {
             builder.RunNode(false);
+            kinds[index] = StatementCode::Node;
             // A clause is entered at its second instruction when the clause before it declines.
             const KV_JumpStmt* clause = statement.AsJumpStmt();
             const Token token = clause ? clause->GetToken() : Token::no;
@@ -530,10 +540,24 @@ std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
         if (index == last) {
             builder.Return();
         } else if (builder.StatementLength() > 0) {
+            kinds[index] = StatementCode::Own;
             ++covered;
         }
     }
     return covered ? builder.Finish() : nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
+{
+    if (NodeFormOnly() || !procedure.Body()) return nullptr;
+    const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
+    std::vector<bool> byNode(statements.Count(), false);
+    std::vector<StatementCode> kinds;
+    std::unique_ptr<RegCode> code = BuildRegCode(unit, procedure, byNode, kinds);
+    if (code && KeepLoopsOfNodes(procedure, kinds, byNode)) code = BuildRegCode(unit, procedure, byNode, kinds);
+    return code;
 }
 
 } // namespace kvb

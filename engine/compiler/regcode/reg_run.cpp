@@ -3,6 +3,7 @@
 #include "engine/compiler/regcode/register_code.h"
 
 #include "engine/codeunit/code_imp.h"
+#include "engine/compiler/regcode/reg_data.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/arrays/elements.h"
@@ -56,6 +57,38 @@ template <VARTYPE Type>
 {
     const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(storage + place)->Array().Get();
     return array ? static_cast<int32_t*>(FindElement(*array, {&index, 1})) : nullptr;
+}
+
+constexpr int kNodesFinished = -1;
+constexpr int kNodesWaiting = -2;
+
+/// Whether the statement is run by its node as a whole, from its first instruction.
+[[gnu::always_inline]] inline bool RunsByNode(const RegCode& regCode, int statement)
+{
+    const RegInstr& first = regCode.instructions[regCode.statementStart[statement]];
+    return first.op == RegOp::RunNode && !first.x;
+}
+
+/// Runs the statement by its node, as a declined clause with `asClause`, and then, unless `onlyOne`, the statements
+/// after it that are run by their nodes as a whole, one after another as the nodes alone would run them. Answers the
+/// statement at which the register code goes on, or that the body has finished or the frame must wait.
+[[gnu::noinline]] int RunNodes(const RegCode& regCode, KV_UserBlockHelp& frame, int statement, bool asClause,
+                               bool onlyOne)
+{
+    KV_CodeImp& code = frame.Unit();
+    const int last = frame.LastIndex();
+    for (;;) {
+        frame.EnterStatement(statement);
+        KV_Stmt& node = frame.StatementAt(statement);
+        if (!(asClause ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code))) return kNodesWaiting;
+        const int next = frame.NextIndex();
+        if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return kNodesFinished;
+        if (code.PollDue()) [[unlikely]]
+            return kNodesWaiting;
+        if (onlyOne || !RunsByNode(regCode, next)) return next;
+        statement = next;
+        asClause = false;
+    }
 }
 
 /// `Stepwise` finishes the current statement only, for a run that must be watched from its next statement on.
@@ -237,24 +270,40 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
         case RegOp::LoadElementLong:
         case RegOp::StoreElementLong: {
             int32_t* element = FindLongElement(frame.Storage(), in.n, r.Long(in.b));
-            if (!element) [[unlikely]] {
-                // Nothing of the statement has been done that shows: its node does it all, and raises what it must.
-                const int statement = regCode.statementOf[ip - begin];
-                frame.EnterStatement(statement);
-                KV_Stmt& node = frame.StatementAt(statement);
-                if (!(in.x ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code)))
-                    return RegOutcome::Waiting;
-                const int next = frame.NextIndex();
-                if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return RegOutcome::Finished;
-                goOnAt(next);
-                continue;
-            }
+            if (!element) [[unlikely]]
+                goto handOver;
             if (in.op == RegOp::LoadElementLong)
                 r.Long(in.a) = *element;
             else
                 *element = r.Long(in.a);
             break;
         }
+        case RegOp::LoadFieldLong:
+        case RegOp::LoadFieldDouble:
+        case RegOp::StoreFieldLong:
+        case RegOp::StoreFieldDouble: {
+            std::byte* field = FindRecordField(regCode, frame.Storage(), in, r.Long(in.b));
+            if (!field) [[unlikely]]
+                goto handOver;
+            if (in.op == RegOp::LoadFieldLong)
+                r.Long(in.a) = *reinterpret_cast<int32_t*>(field);
+            else if (in.op == RegOp::LoadFieldDouble)
+                r.Double(in.a) = *reinterpret_cast<double*>(field);
+            else if (in.op == RegOp::StoreFieldLong)
+                *reinterpret_cast<int32_t*>(field) = r.Long(in.a);
+            else
+                *reinterpret_cast<double*>(field) = r.Double(in.a);
+            break;
+        }
+        case RegOp::CharOfText:
+            // A start below 1 is an error, which the node raises.
+            if (r.Long(in.b) < 1) [[unlikely]]
+                goto handOver;
+            r.Long(in.a) = CharOfText(frame.Storage(), in.n, r.Long(in.b));
+            break;
+        case RegOp::CompareChar:
+            r.Long(in.a) = CompareChars(code, static_cast<DyadicOp>(in.n), r.Long(in.b), r.Long(in.c)) ? -1 : 0;
+            break;
         case RegOp::PastLong: {
             const int32_t counter = r.Long(in.b);
             const int32_t limit = r.Long(in.c);
@@ -306,14 +355,20 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
             break;
         }
         case RegOp::RunNode: {
-            const int statement = regCode.statementOf[ip - begin];
-            frame.EnterStatement(statement);
-            KV_Stmt& node = frame.StatementAt(statement);
+            // The statement is `n`; its node runs here, and a run of node statements after it in one go.
+            frame.EnterStatement(in.n);
+            KV_Stmt& node = frame.StatementAt(in.n);
             if (!(in.x ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code))) return RegOutcome::Waiting;
-            const int next = frame.NextIndex();
+            int next = frame.NextIndex();
             if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return RegOutcome::Finished;
-            if (code.PollDue()) return RegOutcome::Waiting;
-            goOnAt(next);
+            if (code.PollDue()) [[unlikely]]
+                return RegOutcome::Waiting;
+            ip = begin + regCode.statementStart[next];
+            if (!Stepwise && ip->op == RegOp::RunNode && !ip->x) {
+                next = RunNodes(regCode, frame, next, false, false);
+                if (next < 0) return next == kNodesFinished ? RegOutcome::Finished : RegOutcome::Waiting;
+                goOnAt(next);
+            }
             continue;
         }
         case RegOp::ExitProcedure:
@@ -323,6 +378,15 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
         case RegOp::Return: frame.EnterStatement(last); return RegOutcome::Finished;
         }
         ++ip;
+        continue;
+
+    handOver:
+        // An element or a record is missing before anything of the statement has been done that shows: its node does
+        // it all, and raises what it must.
+        if (const int next = RunNodes(regCode, frame, regCode.statementOf[ip - begin], ip->x, Stepwise); next >= 0)
+            goOnAt(next);
+        else
+            return next == kNodesFinished ? RegOutcome::Finished : RegOutcome::Waiting;
     }
 }
 

@@ -21,9 +21,12 @@ class KV_UserBlock;
 class KV_UserBlockHelp;
 class KV_Value;
 class KV_Var;
+class KV_Macro;
+struct FieldAccess;
 
-/// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0).
-enum class RegType : uint8_t { None, Long, Double, Bool };
+/// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0). A Char is a text of one
+/// character at most, kept as a Long: the character's code, or -1 for "", which only a comparison takes.
+enum class RegType : uint8_t { None, Long, Double, Bool, Char };
 
 /// Where a register lies: a byte offset into the frame's storage, or into the constants with `kConstantPlace`.
 using RegPlace = uint16_t;
@@ -80,8 +83,17 @@ enum class RegOp : uint8_t {
     /// a = element b of the Long array whose value lies at the place n. A missing element hands the statement over.
     LoadElementLong,
     StoreElementLong, ///< element b of that array = a
-    Call,             ///< of the call site n; a is the result's place
-    /// The statement's node, in the frame; with x, as a clause that the previous one of its block has declined.
+    /// a = the field at the offset c of record b of the array of records `arrays[n]`. As with Long elements, a
+    /// missing record hands the statement over.
+    LoadFieldLong,
+    LoadFieldDouble,
+    StoreFieldLong, ///< that field = a
+    StoreFieldDouble,
+    /// a = Mid$(text, b, 1) as a Char, of the String whose value lies at the place n; a start below 1 hands over.
+    CharOfText,
+    CompareChar, ///< a = b n c, as a Boolean, under the running module's Option Compare
+    Call,        ///< of the call site n; a is the result's place
+    /// The node of the statement n, in the frame; with x, as a clause that the previous one of its block has declined.
     RunNode,
     ExitProcedure, ///< clears the error, as Exit Function does, and ends the body
     Return,        ///< the body has run to its End line
@@ -111,6 +123,13 @@ struct RegArgument {
     RegValue value;
 };
 
+/// An array of records with one dimension: a local, whose value lies at `place` in the frame, or a variable of
+/// `module`, at `place` in its variables.
+struct RegArray {
+    KV_Macro* module = nullptr;
+    uint32_t place = 0;
+};
+
 /// The code of one procedure, owned by it.
 class RegCode {
 public:
@@ -118,6 +137,7 @@ public:
     std::vector<double> constants; ///< 8 bytes each; a Long constant uses the low 4
     std::vector<RegSite> sites;
     std::vector<RegArgument> arguments;
+    std::vector<RegArray> arrays;
     /// The first instruction of each statement, by its index; the End line's is the Return.
     std::vector<uint16_t> statementStart;
     /// The statement that each instruction belongs to.
@@ -143,6 +163,13 @@ RegOutcome RunRegCode(const RegCode& code, KV_UserBlockHelp& frame, bool stepwis
 
 /// Null when some statement is beyond what the register code does, or the switch keeps everything in the node form.
 std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure);
+
+/// What a statement has in register code: nothing (as a declaration), instructions of its own, or its node.
+enum class StatementCode : uint8_t { None, Own, Node };
+
+/// Marks in `byNode` the loops of the procedure whose bodies run by their nodes alone, heads and ends too, for such a
+/// loop runs fastest by its nodes; true when it has marked any. `kinds` follows.
+bool KeepLoopsOfNodes(const KV_UserBlock& procedure, std::vector<StatementCode>& kinds, std::vector<bool>& byNode);
 
 /// Whether `KVB_NODE_FORM=1` was set when the process started.
 bool NodeFormOnly();
@@ -175,6 +202,15 @@ public:
     /// which only a statement that has not yet called or stored anything can do.
     RegValue LoadElement(const KV_Var& array, RegValue index);
     bool StoreElement(const KV_Var& array, RegValue index, RegValue value);
+    /// A Long or Double field of a record in a local or module-level array of records with one dimension, which
+    /// hands its statement over as an element does.
+    RegValue LoadField(const FieldAccess& access);
+    bool StoreField(const FieldAccess& access, RegValue value);
+    /// `Mid$(text, start, 1)` of a String local, as a Char.
+    RegValue CharOfText(const KV_Var& text, RegValue start);
+    /// A text constant of one character at most, as a Char.
+    RegValue TextConstant(KV_Value& constant);
+    RegValue CompareChars(DyadicOp op, RegValue left, RegValue right);
     /// While the test of an ElseIf is built, whose node must be run as a declined clause.
     void SetClauseTest(bool isTest) { clauseTest_ = isTest; }
     /// A call of a procedure of a module, whose result is wanted unless `type` is None.
@@ -229,6 +265,8 @@ private:
     /// The places of a Long loop's numbers; false unless all three are Longs of the frame.
     bool LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out);
     RegValue Place(RegType type, uint32_t offset);
+    /// The number of the array in `arrays`, with the field's type and offset; false when it is beyond the code.
+    bool FieldPlaces(const FieldAccess& access, RegValue& index, uint16_t& array, RegType& type, uint16_t& offset);
 
     struct Fixup {
         uint16_t instruction;

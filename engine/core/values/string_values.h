@@ -95,6 +95,8 @@ public:
     void ReleaseContents() override { SetBSTRMove({}); }
     /// In bytes.
     uint32_t GetLength() const { return text_.Bytes().size() - spare_; }
+    /// The text, to be read in place.
+    std::string_view TextBytes() const { return Bytes(); }
 
 private:
     std::string_view Bytes() const override { return text_.Bytes().substr(0, GetLength()); }

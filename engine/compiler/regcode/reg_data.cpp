@@ -1,0 +1,119 @@
+// Puts the fields of records in arrays, and the characters of String locals, into register code.
+#include "engine/compiler/nodes/op.h"
+#include "engine/compiler/regcode/register_code.h"
+#include "engine/core/values/value.h"
+#include "engine/declarations/types/def_type.h"
+#include "engine/declarations/variables/var.h"
+
+#include <cstring>
+#include <optional>
+
+namespace kvb {
+namespace {
+
+/// Where the array lies, or nothing: a local of the frame, or a variable of a module's own.
+std::optional<RegArray> RecordArrayOf(const KV_Var& array)
+{
+    const TypeMask type = array.GetTypeMask();
+    if (type.GetRank() != 1 || !type.Element().IsRecord() || type.IsNet()) return std::nullopt;
+    if (array.GetStorageKind() != StorageKind::Value) return std::nullopt;
+    if (array.GetSlotAccess() == SlotAccess::FrameValue && LivesInFrame(array.Scope()))
+        return RegArray{nullptr, array.StorageOffset()};
+    if (array.GetSlotAccess() == SlotAccess::ModuleValue) return RegArray{&array.Macro(), array.StorageOffset()};
+    return std::nullopt;
+}
+
+RegType FieldType(const KV_Elem& field)
+{
+    const TypeMask type = NormalizeTypeMask(field.GetTypeMask());
+    return type == KV_INT32 ? RegType::Long : type == KV_DBL ? RegType::Double : RegType::None;
+}
+
+} // namespace
+
+bool RegBuilder::FieldPlaces(const FieldAccess& access, RegValue& index, uint16_t& array, RegType& type,
+                             uint16_t& offset)
+{
+    if (!access.field || !access.element.array) return false;
+    const std::optional<RegArray> found = RecordArrayOf(*access.element.array);
+    type = FieldType(*access.field);
+    if (!found || type == RegType::None || access.field->GetOffset() > 0xFFFF) return false;
+    offset = static_cast<uint16_t>(access.field->GetOffset());
+
+    // The index is a constant or a plain variable, so that it does not matter when it is read.
+    const SingleIndex& element = access.element;
+    index = element.constant ? Constant(*element.constant) : Variable(*element.variable);
+    // Another type would be converted by rules of its own.
+    if (index.type != RegType::Long) return false;
+
+    std::vector<RegArray>& arrays = code_->arrays;
+    size_t at = 0;
+    while (at < arrays.size() && (arrays[at].module != found->module || arrays[at].place != found->place)) ++at;
+    if (at == arrays.size()) arrays.push_back(*found);
+    if (at > 0xFFFF) return false;
+    array = static_cast<uint16_t>(at);
+    return true;
+}
+
+RegValue RegBuilder::LoadField(const FieldAccess& access)
+{
+    RegValue index;
+    uint16_t array = 0, offset = 0;
+    RegType type = RegType::None;
+    if (failed_ || !FieldPlaces(access, index, array, type, offset) || !MayHandOver()) return {};
+    const RegValue result = Temp(type);
+    if (!result) return {};
+    Emit(type == RegType::Long ? RegOp::LoadFieldLong : RegOp::LoadFieldDouble, result.place, index.place, offset,
+         array);
+    code_->instructions.back().x = clauseTest_;
+    return result;
+}
+
+bool RegBuilder::StoreField(const FieldAccess& access, RegValue value)
+{
+    RegValue index;
+    uint16_t array = 0, offset = 0;
+    RegType type = RegType::None;
+    if (!value || !FieldPlaces(access, index, array, type, offset) || !MayHandOver()) return false;
+    value = Convert(value, type);
+    if (!value) return false;
+    ++effectsInStatement_;
+    Emit(type == RegType::Long ? RegOp::StoreFieldLong : RegOp::StoreFieldDouble, value.place, index.place, offset,
+         array);
+    return true;
+}
+
+RegValue RegBuilder::TextConstant(KV_Value& constant)
+{
+    const std::optional<std::string_view> text = constant.PeekString();
+    if (!text || text->size() > sizeof(wchar_t)) return {};
+    wchar_t character = 0;
+    if (text->size() == sizeof(wchar_t)) std::memcpy(&character, text->data(), sizeof character);
+    const RegValue value = LongConstant(text->empty() ? -1 : static_cast<int32_t>(character));
+    return value ? RegValue{RegType::Char, value.place} : value;
+}
+
+RegValue RegBuilder::CharOfText(const KV_Var& text, RegValue start)
+{
+    // A String of the frame's own, whose slot holds a String variable's value.
+    const TypeMask type = text.GetTypeMask();
+    if (type.IsNet() || NormalizeTypeMask(type) != KV_STR || text.GetStorageKind() != StorageKind::Value) return {};
+    if (text.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(text.Scope())) return {};
+    if (failed_ || start.type != RegType::Long || text.StorageOffset() >= kConstantPlace - 8 || !MayHandOver())
+        return {};
+    const RegValue result = Temp(RegType::Char);
+    if (!result) return {};
+    Emit(RegOp::CharOfText, result.place, start.place, 0, static_cast<uint16_t>(text.StorageOffset()));
+    code_->instructions.back().x = clauseTest_;
+    return result;
+}
+
+RegValue RegBuilder::CompareChars(DyadicOp op, RegValue left, RegValue right)
+{
+    if (!IsComparison(op) || left.type != RegType::Char || right.type != RegType::Char) return {};
+    const RegValue truth = Temp(RegType::Bool);
+    if (truth) Emit(RegOp::CompareChar, truth.place, left.place, right.place, static_cast<uint8_t>(op));
+    return truth;
+}
+
+} // namespace kvb
