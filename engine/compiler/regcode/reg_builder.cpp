@@ -6,6 +6,7 @@
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/numeric_values.h"
+#include "engine/core/values/variant_value.h"
 #include "engine/declarations/frames/user_body.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
@@ -26,6 +27,16 @@ uint32_t NumberOffset()
     auto* value = new (room) VarNumValue<Type>();
     const auto offset = static_cast<uint32_t>(static_cast<std::byte*>(value->NumberAddress()) - room);
     value->~VarNumValue<Type>();
+    return offset;
+}
+
+/// Where the VARIANT lies inside the value of an untyped variable.
+uint32_t VariantOffset()
+{
+    alignas(8) std::byte room[sizeof(KV_VarVariantValue)];
+    auto* value = new (room) KV_VarVariantValue();
+    const auto offset = static_cast<uint32_t>(reinterpret_cast<std::byte*>(&value->Contents()) - room);
+    value->~KV_VarVariantValue();
     return offset;
 }
 
@@ -50,6 +61,7 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
     // made; a Boolean there would be an Integer to the nodes.
     if (normal == KV_ANYNUM) return value.type == RegType::Long || value.type == RegType::Double ? value : RegValue{};
+    if (normal == KV_VARIANT) return value.type == RegType::Variant ? value : RegValue{};
     const RegType expected = normal == KV_INT32  ? RegType::Long
                              : normal == KV_DBL  ? RegType::Double
                              : normal == KV_BOOL ? RegType::Bool
@@ -122,13 +134,18 @@ RegValue RegBuilder::DoubleConstant(double number)
 
 RegValue RegBuilder::Constant(KV_Value& constant)
 {
+    // An Integer or a Byte works as a Long in typed code, and keeps its type in a Variant.
+    const auto ofType = [](RegValue value, VARTYPE type) {
+        if (value) value.constantType = type;
+        return value;
+    };
     switch (constant.NumberType()) {
     case VT_I4: return LongConstant(constant.Number<VT_I4>());
-    case VT_I2: return LongConstant(constant.Number<VT_I2>());
-    case VT_UI1: return LongConstant(constant.Number<VT_UI1>());
+    case VT_I2: return ofType(LongConstant(constant.Number<VT_I2>()), VT_I2);
+    case VT_UI1: return ofType(LongConstant(constant.Number<VT_UI1>()), VT_UI1);
     case VT_BOOL: {
         const RegValue value = LongConstant(constant.Number<VT_BOOL>() ? -1 : 0);
-        return value ? RegValue{RegType::Bool, value.place} : value;
+        return value ? RegValue{RegType::Bool, value.place, VT_BOOL} : value;
     }
     case VT_R8: return DoubleConstant(constant.Number<VT_R8>());
     default: return {};
@@ -140,6 +157,10 @@ RegValue RegBuilder::Variable(const KV_Var& variable)
     // Only this procedure's own frame: a Static local or a variable of the module lives elsewhere.
     if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
     if (variable.GetStorageKind() != StorageKind::Value) return {};
+    if (variable.GetTypeMask() == KV_VARIANT) {
+        static const uint32_t variantOffset = VariantOffset();
+        return AllowsVariants() ? Place(RegType::Variant, variable.StorageOffset() + variantOffset) : RegValue{};
+    }
     static const uint32_t longOffset = NumberOffset<VT_I4>();
     static const uint32_t doubleOffset = NumberOffset<VT_R8>();
     switch (RegTypeOfNumber(variable.SlotNumberType())) {
@@ -152,7 +173,7 @@ RegValue RegBuilder::Variable(const KV_Var& variable)
 RegValue RegBuilder::Temp(RegType type)
 {
     const uint32_t offset = code_->tempBase + tempTop_;
-    tempTop_ += 8;
+    tempTop_ += type == RegType::Variant ? sizeof(VARIANT) : 8;
     tempPeak_ = std::max(tempPeak_, tempTop_);
     return Place(type, offset);
 }
@@ -160,6 +181,9 @@ RegValue RegBuilder::Temp(RegType type)
 RegValue RegBuilder::Convert(RegValue value, RegType type)
 {
     if (!value || value.type == type) return value;
+    if (type == RegType::Variant) return AsVariant(value);
+    // A Variant becomes a typed number only by the nodes' conversions.
+    if (value.type == RegType::Variant) return {};
     if (type == RegType::Bool) {
         // As a condition: anything that is not zero is True.
         if (value.type == RegType::Long) return {RegType::Bool, value.place};
@@ -183,6 +207,7 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
 RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 {
     if (!left || !right) return {};
+    if (left.type == RegType::Variant || right.type == RegType::Variant) return VariantDyadic(op, left, right);
     const bool wholes = left.IsWhole() && right.IsWhole();
     const auto opByte = static_cast<uint8_t>(op);
 
@@ -227,7 +252,8 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
         // Booleans in arithmetic make an Integer, which the register code does not hold.
         if (left.type == RegType::Bool || right.type == RegType::Bool) return {};
         [[fallthrough]];
-    case KV_OPNUM_DIV: {
+    case KV_OPNUM_DIV:
+    case KV_OPNUM_POW: {
         if (left.type == RegType::Bool || right.type == RegType::Bool) return {};
         left = Convert(left, RegType::Double);
         right = Convert(right, RegType::Double);
@@ -262,7 +288,7 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 
 RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
 {
-    if (!operand) return {};
+    if (!operand || operand.type == RegType::Variant) return {};
     if (op == KV_OPNUM_NEG && operand.type != RegType::Bool) {
         const RegValue result = Temp(operand.type);
         if (result)
@@ -355,6 +381,7 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
     const RegValue place = Variable(target);
     if (!place || !value) return false;
+    if (place.type == RegType::Variant) return StoreVariant(place, value);
     ++effectsInStatement_;
     value = Convert(value, place.type);
     if (!value) return false;
@@ -403,6 +430,11 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
     const RegValue value = Value(*condition);
     if (!value) return false;
     RegCode& code = *code_;
+    if (value.type == RegType::Variant) {
+        if (!VariantJump(value, truth)) return false;
+        fixups_.push_back({static_cast<uint16_t>(code.instructions.size() - 1), target, offset});
+        return true;
+    }
     RegInstr* last = code.instructions.empty() ? nullptr : &code.instructions.back();
     const bool fuses = last && last->a == value.place && code.statementOf.back() == statement_ &&
                        (last->op == RegOp::CompareLong || last->op == RegOp::CompareDouble);

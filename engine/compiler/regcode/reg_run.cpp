@@ -2,6 +2,8 @@
 // the same; a statement that has no register code is run by its node, in the same frame.
 #include "engine/compiler/regcode/register_code.h"
 
+#include "engine/compiler/regcode/reg_variants.h"
+
 #include "engine/codeunit/code_imp.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/arithmetic/kernels.h"
@@ -237,18 +239,8 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
         case RegOp::LoadElementLong:
         case RegOp::StoreElementLong: {
             int32_t* element = FindLongElement(frame.Storage(), in.n, r.Long(in.b));
-            if (!element) [[unlikely]] {
-                // Nothing of the statement has been done that shows: its node does it all, and raises what it must.
-                const int statement = regCode.statementOf[ip - begin];
-                frame.EnterStatement(statement);
-                KV_Stmt& node = frame.StatementAt(statement);
-                if (!(in.x ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code)))
-                    return RegOutcome::Waiting;
-                const int next = frame.NextIndex();
-                if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return RegOutcome::Finished;
-                goOnAt(next);
-                continue;
-            }
+            if (!element) [[unlikely]]
+                goto byNode;
             if (in.op == RegOp::LoadElementLong)
                 r.Long(in.a) = *element;
             else
@@ -321,8 +313,69 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
             ip = begin + in.a;
             continue;
         case RegOp::Return: frame.EnterStatement(last); return RegOutcome::Finished;
+        case RegOp::MakeVariant:
+            if (!regvariants::Write(r.At(in.a), regvariants::OfTyped(r.At(in.b), in.n), in.x)) [[unlikely]]
+                goto byNode;
+            break;
+        case RegOp::MoveVariant:
+            if (!regvariants::Write(r.At(in.a), regvariants::Read(r.At(in.b)), in.x)) [[unlikely]]
+                goto byNode;
+            break;
+        case RegOp::AddVariant:
+            if (!regvariants::Apply<KV_OPNUM_ADD>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+                goto byNode;
+            break;
+        case RegOp::SubVariant:
+            if (!regvariants::Apply<KV_OPNUM_SUB>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+                goto byNode;
+            break;
+        case RegOp::MulVariant:
+            if (!regvariants::Apply<KV_OPNUM_MUL>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+                goto byNode;
+            break;
+        case RegOp::VariantOp:
+            if (!regvariants::Apply(static_cast<DyadicOp>(in.n), r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+                goto byNode;
+            break;
+        case RegOp::JumpUnlessVariant:
+        case RegOp::JumpIfFalseVariant: {
+            const PlainNumber truth =
+                in.op == RegOp::JumpIfFalseVariant
+                    ? regvariants::Read(r.At(in.b))
+                    : regvariants::Combine(static_cast<DyadicOp>(in.n), regvariants::Read(r.At(in.b)),
+                                           regvariants::Read(r.At(in.c)));
+            if (!truth) [[unlikely]]
+                goto byNode;
+            if (truth.IsTrue() != static_cast<bool>(in.x & regvariants::kTruth)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        }
+        case RegOp::NextVariant: {
+            const std::optional<bool> past =
+                regvariants::Advance(r.At(in.a), in.x & regvariants::kHasStep ? r.At(in.b) : nullptr, r.At(in.c));
+            if (!past) [[unlikely]]
+                goto byNode;
+            // Past the limit, the jump back that follows is passed by.
+            ip += *past ? 2 : 1;
+            continue;
+        }
         }
         ++ip;
+        continue;
+
+    byNode : {
+        // Nothing of the statement has been done that shows: its node does it all, and raises what it must.
+        const int statement = regCode.statementOf[ip - begin];
+        frame.EnterStatement(statement);
+        KV_Stmt& node = frame.StatementAt(statement);
+        if (!(in.x & regvariants::kAsClause ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code)))
+            return RegOutcome::Waiting;
+        const int next = frame.NextIndex();
+        if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return RegOutcome::Finished;
+        goOnAt(next);
+    }
     }
 }
 

@@ -22,8 +22,9 @@ class KV_UserBlockHelp;
 class KV_Value;
 class KV_Var;
 
-/// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0).
-enum class RegType : uint8_t { None, Long, Double, Bool };
+/// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0). A Variant register is
+/// a VARIANT whose subtype is looked at when it runs.
+enum class RegType : uint8_t { None, Long, Double, Bool, Variant };
 
 /// Where a register lies: a byte offset into the frame's storage, or into the constants with `kConstantPlace`.
 using RegPlace = uint16_t;
@@ -32,6 +33,8 @@ inline constexpr RegPlace kConstantPlace = 0x8000;
 struct RegValue {
     RegType type = RegType::None;
     RegPlace place = 0;
+    /// The type of a constant as the language sees it, which a Variant keeps: an Integer constant is a Long here.
+    VARTYPE constantType = VT_EMPTY;
 
     explicit operator bool() const { return type != RegType::None; }
     bool IsWhole() const { return type == RegType::Long || type == RegType::Bool; }
@@ -85,6 +88,16 @@ enum class RegOp : uint8_t {
     RunNode,
     ExitProcedure, ///< clears the error, as Exit Function does, and ends the body
     Return,        ///< the body has run to its End line
+    // Variants: what is not a plain number, or would widen, hands the statement to its node (see reg_variants.h).
+    MakeVariant, ///< a = b, whose type is x, as a Variant
+    MoveVariant, ///< a = b
+    AddVariant,  ///< a = b op c
+    SubVariant,
+    MulVariant,
+    VariantOp,
+    JumpUnlessVariant, ///< as JumpUnlessLong
+    JumpIfFalseVariant,
+    NextVariant, ///< as NextLong, with the Variants a, b and c
 };
 
 /// Three 16-bit places keep every frame of up to 32 KB in one shape; a jump's target is the place `a`.
@@ -171,6 +184,14 @@ public:
     RegValue Monadic(MonadicOp op, RegValue operand);
     /// The value of any expression.
     RegValue Value(KV_Expr& expression);
+    /// The value as a Variant: itself, a constant, or a temporary that is made from it.
+    RegValue AsVariant(RegValue value);
+    /// Whether a jump on the value must let the nodes decide.
+    bool VariantJump(RegValue value, bool truth);
+    bool NextVariant(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement);
+    /// The effects so far in the current statement; a branch that the other excludes starts from the same count.
+    int EffectsInStatement() const { return effectsInStatement_; }
+    void SetEffectsInStatement(int count) { effectsInStatement_ = count; }
     /// An element of a local array of Longs with one dimension. A missing one hands the statement to its node,
     /// which only a statement that has not yet called or stored anything can do.
     RegValue LoadElement(const KV_Var& array, RegValue index);
@@ -229,6 +250,12 @@ private:
     /// The places of a Long loop's numbers; false unless all three are Longs of the frame.
     bool LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out);
     RegValue Place(RegType type, uint32_t offset);
+    RegValue VariantConstant(VARTYPE type, RegValue number);
+    RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
+    bool StoreVariant(RegValue place, RegValue value);
+    /// Marks the last instruction for a run as a declined clause when it hands its statement over.
+    void MarkClause();
+    bool AllowsVariants() const;
 
     struct Fixup {
         uint16_t instruction;

@@ -116,6 +116,9 @@ public:
         if (code.StopRequested() || IsPastLimit(code) || code.StopRequested()) Leave(code);
     }
 
+    /// The head runs by its node; a Variant counter's passes need not.
+    bool EmitNext(RegBuilder& builder) const { return builder.NextVariant(variable_.var, step_, limit_, Index() + 1); }
+
     bool IsPastLimit(KV_CodeImp& code)
     {
         const DyadicOp past = step_ && ValueOf(*step_, code).IsNegative() ? KV_OPNUM_LT : KV_OPNUM_GT;
