@@ -912,6 +912,14 @@ private:
         } else if (roll < 70) {
             Line("If " + UntypedCondition() + " Then " + target + " = " + UntypedExpression(2).text + " Else " +
                  kUntyped[Below(std::size(kUntyped))] + " = " + UntypedExpression(1).text);
+        } else if (roll < 75) {
+            // Typed tests that decide alone, and a right side that would fail if it were computed regardless.
+            const bool also = Chance(50);
+            Line(std::string("If t1 ") + (also ? "<> 0 AndAlso" : "= 0 OrElse") + " t2 \\ t1 " +
+                 Pick<std::string>({">", "<", "="}) + " 1 Then t2 = t2 - 1 Else t1 = t1 " +
+                 Pick<std::string>({"-", "+"}) + " 1");
+        } else if (roll < 78) {
+            Line("If " + UntypedCondition() + " Then Exit For");
         } else if (roll < 85) {
             // The Collatz step, over whatever the local holds.
             Line("If " + target + " Mod 2 = 0 Then " + target + " = " + target + " \\ 2 Else " + target + " = 3 * " +
@@ -937,8 +945,10 @@ private:
     {
         Line("Sub Untyped(ByVal pass As Long)");
         ++indent_;
-        Line("Dim v1, v2, v3, v4, vk, vw");
+        Line("Dim v1, v2, v3, v4, vk, vw, t1 As Long, t2 As Long");
         Line("On Error Resume Next");
+        Line("t1 = " + Pick<std::string>({"0", "1", "2", "(-1)", "(-2147483647)", "pass"}));
+        Line("t2 = " + Pick<std::string>({"0", "3", "7", "2147483647", "pass"}));
         for (const char* name : kUntyped) Line(std::string(name) + " = " + (Chance(20) ? "pass" : UntypedLiteral()));
         const std::string step = Pick<std::string>({"", "", " Step 2", " Step CInt(1)", " Step 0.75", " Step -1"});
         Line("vw = " + Pick<std::string>({"1", "CInt(32765)", "0.5", "2147483646", "pass"}));
@@ -947,7 +957,7 @@ private:
         for (int count = 2 + Below(5); count > 0; --count) UntypedStatement();
         --indent_;
         Line("Next");
-        std::string report = "Debug.Print \"untyped \" & TypeName(vk) & \" \" & vk";
+        std::string report = "Debug.Print \"untyped \" & t1 & \" \" & t2 & \" \" & TypeName(vk) & \" \" & vk";
         for (const char* name : kUntyped) report += std::string(" & \" \" & TypeName(") + name + ") & \" \" & " + name;
         Line(report);
         UntypedErrorCheck();

@@ -391,7 +391,7 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     // result a failing callee hands back all the same, for the statement to drop.
     RegCode& code = *code_;
     const bool isTemp = value.place >= code.tempBase && !(value.place & kConstantPlace);
-    if (isTemp && !code.instructions.empty() && code.instructions.back().a == value.place &&
+    if (isTemp && code.instructions.size() > joinAt_ && code.instructions.back().a == value.place &&
         code.instructions.back().op != RegOp::Call && code.statementOf.back() == statement_) {
         code.instructions.back().a = place.place;
         return true;
@@ -409,6 +409,7 @@ bool RegBuilder::Effect(KV_Expr& expression)
 void RegBuilder::BeginStatement(int index)
 {
     statement_ = index;
+    joinAt_ = 0;
     tempTop_ = 0;
     effectsInStatement_ = 0;
     code_->statementStart[index] = static_cast<uint16_t>(code_->instructions.size());
@@ -475,6 +476,7 @@ int RegBuilder::JumpAhead(KV_Expr* condition, bool truth)
 void RegBuilder::Land(int jump)
 {
     if (jump >= 0) fixups_[jump].offset = StatementLength();
+    joinAt_ = code_->instructions.size();
 }
 
 void RegBuilder::RunNode(bool asClause)
@@ -491,6 +493,7 @@ RegBuilder::Mark RegBuilder::Here() const
 void RegBuilder::Rewind(const Mark& mark)
 {
     code_->instructions.resize(mark.instructions);
+    joinAt_ = std::min(joinAt_, mark.instructions);
     code_->statementOf.resize(mark.instructions);
     fixups_.resize(mark.fixups);
     code_->sites.resize(mark.sites);

@@ -322,15 +322,28 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
                 goto byNode;
             break;
         case RegOp::AddVariant:
+            if (regvariants::ApplyToLongs<KV_OPNUM_ADD>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
             if (!regvariants::Apply<KV_OPNUM_ADD>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
                 goto byNode;
             break;
         case RegOp::SubVariant:
+            if (regvariants::ApplyToLongs<KV_OPNUM_SUB>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
             if (!regvariants::Apply<KV_OPNUM_SUB>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
                 goto byNode;
             break;
         case RegOp::MulVariant:
+            if (regvariants::ApplyToLongs<KV_OPNUM_MUL>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
             if (!regvariants::Apply<KV_OPNUM_MUL>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+                goto byNode;
+            break;
+        case RegOp::IntDivVariant:
+            if (regvariants::ApplyToLongs<KV_OPNUM_IDV>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
+            if (!regvariants::Apply<KV_OPNUM_IDV>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+                goto byNode;
+            break;
+        case RegOp::ModVariant:
+            if (regvariants::ApplyToLongs<KV_OPNUM_MOD>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
+            if (!regvariants::Apply<KV_OPNUM_MOD>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
                 goto byNode;
             break;
         case RegOp::VariantOp:
@@ -338,6 +351,15 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
                 goto byNode;
             break;
         case RegOp::JumpUnlessVariant:
+            if (const std::optional<bool> truth =
+                    regvariants::CompareLongs(static_cast<DyadicOp>(in.n), r.At(in.b), r.At(in.c))) {
+                if (*truth != static_cast<bool>(in.x & regvariants::kTruth)) {
+                    ip = begin + in.a;
+                    continue;
+                }
+                break;
+            }
+            [[fallthrough]];
         case RegOp::JumpIfFalseVariant: {
             const PlainNumber truth =
                 in.op == RegOp::JumpIfFalseVariant

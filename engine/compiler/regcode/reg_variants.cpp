@@ -90,6 +90,8 @@ RegValue RegBuilder::VariantDyadic(DyadicOp op, RegValue left, RegValue right)
     const RegOp code = op == KV_OPNUM_ADD   ? RegOp::AddVariant
                        : op == KV_OPNUM_SUB ? RegOp::SubVariant
                        : op == KV_OPNUM_MUL ? RegOp::MulVariant
+                       : op == KV_OPNUM_IDV ? RegOp::IntDivVariant
+                       : op == KV_OPNUM_MOD ? RegOp::ModVariant
                                             : RegOp::VariantOp;
     Emit(code, result.place, left.place, right.place, static_cast<uint16_t>(op));
     MarkClause();
@@ -107,7 +109,7 @@ bool RegBuilder::StoreVariant(RegValue place, RegValue value)
         if (!value) return false;
         // The instruction that made the temporary leaves its result in the local instead.
         RegCode& code = *code_;
-        RegInstr* last = code.instructions.empty() ? nullptr : &code.instructions.back();
+        RegInstr* last = code.instructions.size() > joinAt_ ? &code.instructions.back() : nullptr;
         const bool retargets = last && last->a == value.place && code.statementOf.back() == statement_ &&
                                !(value.place & kConstantPlace) && value.place >= code.tempBase &&
                                last->op >= RegOp::MakeVariant && last->op <= RegOp::VariantOp;
@@ -124,7 +126,7 @@ bool RegBuilder::StoreVariant(RegValue place, RegValue value)
 bool RegBuilder::VariantJump(RegValue value, bool truth)
 {
     RegCode& code = *code_;
-    RegInstr* last = code.instructions.empty() ? nullptr : &code.instructions.back();
+    RegInstr* last = code.instructions.size() > joinAt_ ? &code.instructions.back() : nullptr;
     const bool fuses = last && last->a == value.place && code.statementOf.back() == statement_ &&
                        last->op == RegOp::VariantOp && IsComparison(static_cast<DyadicOp>(last->n));
     if (fuses) {
@@ -137,6 +139,26 @@ bool RegBuilder::VariantJump(RegValue value, bool truth)
     }
     if (truth) code.instructions.back().x |= kTruth;
     return true;
+}
+
+RegValue RegBuilder::ShortCircuit(DyadicOp op, RegValue left, KV_Expr& right)
+{
+    if (left.type != RegType::Bool) return {};
+    const RegValue result = Temp(RegType::Bool);
+    if (!result) return {};
+    Emit(RegOp::MoveLong, result.place, left.place);
+    // Jumps to the end when the left one decides: False for AndAlso, True for OrElse.
+    const uint16_t decides = Emit(RegOp::JumpIfFalse, 0, result.place);
+    code_->instructions.back().x = op == KV_OPNUM_ANDALSO;
+    fixups_.push_back({decides, statement_, 0});
+    const int jump = static_cast<int>(fixups_.size()) - 1;
+    anyType_ = true;
+    const RegValue value = Value(right);
+    anyType_ = false;
+    if (value.type != RegType::Bool) return {};
+    Emit(RegOp::MoveLong, result.place, value.place);
+    Land(jump);
+    return result;
 }
 
 bool RegBuilder::NextVariant(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement)

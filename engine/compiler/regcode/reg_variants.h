@@ -55,6 +55,43 @@ constexpr bool IsPlainOperator(DyadicOp op)
 
 PlainNumber Combine(DyadicOp op, const PlainNumber& left, const PlainNumber& right);
 
+/// target = left op right for two Longs, the commonest pair, when the result is a Long too and the target need not
+/// be looked at; false for everything else, which `Apply` does.
+template <DyadicOp Op>
+[[gnu::always_inline]] inline bool ApplyToLongs(std::byte* target, const std::byte* left, const std::byte* right,
+                                                uint8_t flags)
+{
+    const auto& a = *reinterpret_cast<const VARIANT*>(left);
+    const auto& b = *reinterpret_cast<const VARIANT*>(right);
+    auto& result = *reinterpret_cast<VARIANT*>(target);
+    if (a.vt != VT_I4 || b.vt != VT_I4 || ((flags & kIntoLocal) && result.vt != VT_I4)) return false;
+    int32_t number;
+    if constexpr (Op == KV_OPNUM_ADD) {
+        if (__builtin_add_overflow(a.lVal, b.lVal, &number)) return false;
+    } else if constexpr (Op == KV_OPNUM_SUB) {
+        if (__builtin_sub_overflow(a.lVal, b.lVal, &number)) return false;
+    } else if constexpr (Op == KV_OPNUM_MUL) {
+        if (__builtin_mul_overflow(a.lVal, b.lVal, &number)) return false;
+    } else {
+        static_assert(Op == KV_OPNUM_IDV || Op == KV_OPNUM_MOD);
+        if (b.lVal <= 0) return false;
+        number = Op == KV_OPNUM_IDV ? a.lVal / b.lVal : a.lVal % b.lVal;
+    }
+    result.vt = VT_I4;
+    result.lVal = number;
+    return true;
+}
+
+/// The comparison of two Longs; nothing for any other pair.
+[[gnu::always_inline]] inline std::optional<bool> CompareLongs(DyadicOp op, const std::byte* left,
+                                                               const std::byte* right)
+{
+    const auto& a = *reinterpret_cast<const VARIANT*>(left);
+    const auto& b = *reinterpret_cast<const VARIANT*>(right);
+    if (a.vt != VT_I4 || b.vt != VT_I4) return std::nullopt;
+    return Compare(op, a.lVal, b.lVal);
+}
+
 /// target = left op right.
 template <DyadicOp Op>
 [[gnu::always_inline]] inline bool Apply(std::byte* target, const std::byte* left, const std::byte* right,

@@ -94,6 +94,8 @@ enum class RegOp : uint8_t {
     AddVariant,  ///< a = b op c
     SubVariant,
     MulVariant,
+    IntDivVariant,
+    ModVariant,
     VariantOp,
     JumpUnlessVariant, ///< as JumpUnlessLong
     JumpIfFalseVariant,
@@ -182,6 +184,11 @@ public:
     RegValue Convert(RegValue value, RegType type);
     RegValue Dyadic(DyadicOp op, RegValue left, RegValue right);
     RegValue Monadic(MonadicOp op, RegValue operand);
+    /// AndAlso or OrElse of two Booleans: the right operand is computed only when the left one does not decide.
+    RegValue ShortCircuit(DyadicOp op, RegValue left, KV_Expr& right);
+    /// Whether the expression now being made may keep the type it computes in, whatever its declared type; asked
+    /// once, before its operands.
+    bool TakeAnyType() { return std::exchange(anyType_, false); }
     /// The value of any expression.
     RegValue Value(KV_Expr& expression);
     /// The value as a Variant: itself, a constant, or a temporary that is made from it.
@@ -268,6 +275,9 @@ private:
     std::unique_ptr<RegCode> code_;
     std::vector<Fixup> fixups_;
     int statement_ = 0;
+    /// Where two ways through the statement last met: an instruction before it may not be given another target.
+    size_t joinAt_ = 0;
+    bool anyType_ = false;
     uint32_t tempTop_ = 0;
     uint32_t tempPeak_ = 0;
     bool failed_ = false;

@@ -26,6 +26,8 @@ public:
     {
     }
 
+    bool LeavesByJump() const final { return true; }
+
     void WriteSource(TextBuffer& out) const final
     {
         variable_.Write(out.Append(L"For "));
