@@ -62,6 +62,7 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     // made; a Boolean there would be an Integer to the nodes.
     if (normal == KV_ANYNUM) return value.type == RegType::Long || value.type == RegType::Double ? value : RegValue{};
     if (normal == KV_VARIANT) return value.type == RegType::Variant ? value : RegValue{};
+    if (normal == KV_INT16) return value.type == RegType::Integer ? value : RegValue{};
     const RegType expected = normal == KV_INT32  ? RegType::Long
                              : normal == KV_DBL  ? RegType::Double
                              : normal == KV_BOOL ? RegType::Bool
@@ -157,6 +158,7 @@ RegValue RegBuilder::Variable(const KV_Var& variable)
     // Only this procedure's own frame: a Static local or a variable of the module lives elsewhere.
     if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
     if (variable.GetStorageKind() != StorageKind::Value) return {};
+    if (const RegValue place = ShortPlace(variable)) return LoadShort(place);
     if (variable.GetTypeMask() == KV_VARIANT) {
         static const uint32_t variantOffset = VariantOffset();
         return AllowsVariants() ? Place(RegType::Variant, variable.StorageOffset() + variantOffset) : RegValue{};
@@ -182,6 +184,9 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
 {
     if (!value || value.type == type) return value;
     if (type == RegType::Variant) return AsVariant(value);
+    // An Integer is a Long in its register; the other way needs a check, which only a store makes.
+    if (type == RegType::Integer) return {};
+    if (value.type == RegType::Integer && type != RegType::Double) return {type, value.place};
     // A Variant becomes a typed number only by the nodes' conversions.
     if (value.type == RegType::Variant) return {};
     if (type == RegType::Bool) {
@@ -208,6 +213,7 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 {
     if (!left || !right) return {};
     if (left.type == RegType::Variant || right.type == RegType::Variant) return VariantDyadic(op, left, right);
+    if (left.type == RegType::Integer || right.type == RegType::Integer) return IntegerDyadic(op, left, right);
     const bool wholes = left.IsWhole() && right.IsWhole();
     const auto opByte = static_cast<uint8_t>(op);
 
@@ -289,6 +295,11 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
 {
     if (!operand || operand.type == RegType::Variant) return {};
+    if (operand.type == RegType::Integer) {
+        const RegValue result = op == KV_OPNUM_NEG || op == KV_OPNUM_NOT ? Temp(RegType::Integer) : RegValue{};
+        if (result) Emit(op == KV_OPNUM_NEG ? RegOp::NegInteger : RegOp::NotLong, result.place, operand.place);
+        return result;
+    }
     if (op == KV_OPNUM_NEG && operand.type != RegType::Bool) {
         const RegValue result = Temp(operand.type);
         if (result)
@@ -379,6 +390,7 @@ bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue valu
 
 bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
+    if (const RegValue place = ShortPlace(target)) return StoreShort(place, value);
     const RegValue place = Variable(target);
     if (!place || !value) return false;
     if (place.type == RegType::Variant) return StoreVariant(place, value);

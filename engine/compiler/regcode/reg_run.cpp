@@ -374,6 +374,58 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
             }
             break;
         }
+        case RegOp::LoadShort: r.Long(in.a) = *reinterpret_cast<const int16_t*>(r.At(in.b)); break;
+        case RegOp::StoreInteger: {
+            const int32_t number = r.Long(in.b);
+            if (!std::in_range<int16_t>(number)) [[unlikely]] {
+                RaiseOverflow();
+                return fail(ip);
+            }
+            *reinterpret_cast<int16_t*>(r.At(in.a)) = static_cast<int16_t>(number);
+            break;
+        }
+        case RegOp::StoreBool: *reinterpret_cast<int16_t*>(r.At(in.a)) = r.Long(in.b) != 0 ? VARIANT_TRUE : 0; break;
+        case RegOp::IntegerOp: {
+            const int32_t left = r.Long(in.b);
+            const int32_t right = r.Long(in.c);
+            const auto op = static_cast<DyadicOp>(in.n);
+            int32_t result = 0;
+            bool plain = true;
+            switch (op) {
+            case KV_OPNUM_ADD: result = left + right; break;
+            case KV_OPNUM_SUB: result = left - right; break;
+            case KV_OPNUM_MUL: result = left * right; break;
+            case KV_OPNUM_IDV:
+                plain = right > 0 && left >= 0;
+                result = plain ? left / right : 0;
+                break;
+            case KV_OPNUM_MOD:
+                plain = right > 0 && left >= 0;
+                result = plain ? left % right : 0;
+                break;
+            case KV_OPNUM_AND: result = left & right; break;
+            case KV_OPNUM_OR: result = left | right; break;
+            default: result = left ^ right; break;
+            }
+            if (!plain || !std::in_range<int16_t>(result)) [[unlikely]] {
+                int16_t number;
+                if (!ByKernel<VT_I2>(code, op, static_cast<int16_t>(left), static_cast<int16_t>(right), number))
+                    return fail(ip);
+                result = number;
+            }
+            r.Long(in.a) = result;
+            break;
+        }
+        case RegOp::NegInteger: {
+            const int32_t operand = r.Long(in.b);
+            if (operand == INT16_MIN) [[unlikely]] {
+                int16_t result;
+                ByKernel<VT_I2>(code, KV_OPNUM_SUB, 0, static_cast<int16_t>(operand), result);
+                return fail(ip);
+            }
+            r.Long(in.a) = -operand;
+            break;
+        }
         case RegOp::NextVariant: {
             const std::optional<bool> past =
                 regvariants::Advance(r.At(in.a), in.x & regvariants::kHasStep ? r.At(in.b) : nullptr, r.At(in.c));

@@ -37,7 +37,12 @@ namespace {
 VARTYPE VarTypeOf(const RegValue& value)
 {
     if (value.constantType != VT_EMPTY) return value.constantType;
-    return value.type == RegType::Double ? VT_R8 : value.type == RegType::Bool ? VT_BOOL : VT_I4;
+    switch (value.type) {
+    case RegType::Double: return VT_R8;
+    case RegType::Bool: return VT_BOOL;
+    case RegType::Integer: return VT_I2;
+    default: return VT_I4;
+    }
 }
 
 } // namespace

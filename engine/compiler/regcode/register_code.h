@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace kvb {
@@ -22,9 +23,9 @@ class KV_UserBlockHelp;
 class KV_Value;
 class KV_Var;
 
-/// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0). A Variant register is
-/// a VARIANT whose subtype is looked at when it runs.
-enum class RegType : uint8_t { None, Long, Double, Bool, Variant };
+/// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0), an Integer as a Long in
+/// its range. A Variant register is a VARIANT whose subtype is looked at when it runs.
+enum class RegType : uint8_t { None, Long, Double, Bool, Variant, Integer };
 
 /// Where a register lies: a byte offset into the frame's storage, or into the constants with `kConstantPlace`.
 using RegPlace = uint16_t;
@@ -37,7 +38,7 @@ struct RegValue {
     VARTYPE constantType = VT_EMPTY;
 
     explicit operator bool() const { return type != RegType::None; }
-    bool IsWhole() const { return type == RegType::Long || type == RegType::Bool; }
+    bool IsWhole() const { return type == RegType::Long || type == RegType::Bool || type == RegType::Integer; }
 };
 
 /// The value, when the nodes' static type of the expression agrees with the register's; else none, for the
@@ -100,6 +101,12 @@ enum class RegOp : uint8_t {
     JumpUnlessVariant, ///< as JumpUnlessLong
     JumpIfFalseVariant,
     NextVariant, ///< as NextLong, with the Variants a, b and c
+    // Integer and Boolean locals, whose slots a and b hold 16 bits (see reg_integers.cpp).
+    LoadShort,    ///< a = the 16-bit b
+    StoreInteger, ///< a = b, which must be in the range of an Integer
+    StoreBool,    ///< a = b <> 0
+    IntegerOp,    ///< a = b n c as Integers
+    NegInteger,   ///< a = -b
 };
 
 /// Three 16-bit places keep every frame of up to 32 KB in one shape; a jump's target is the place `a`.
@@ -260,6 +267,11 @@ private:
     RegValue VariantConstant(VARTYPE type, RegValue number);
     RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
     bool StoreVariant(RegValue place, RegValue value);
+    /// The slot of an Integer or Boolean local, which holds 16 bits; empty for any other variable.
+    RegValue ShortPlace(const KV_Var& variable);
+    RegValue LoadShort(RegValue place);
+    bool StoreShort(RegValue place, RegValue value);
+    RegValue IntegerDyadic(DyadicOp op, RegValue left, RegValue right);
     /// Marks the last instruction for a run as a declined clause when it hands its statement over.
     void MarkClause();
     bool AllowsVariants() const;
