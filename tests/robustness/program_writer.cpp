@@ -73,6 +73,7 @@ public:
         WriteClimb();
         const int count = 3 + Below(4);
         for (int index = 0; index < count; ++index) WriteProcedure(index);
+        WriteUntyped();
         WriteMain();
         program.main = std::move(out_);
         return program;
@@ -892,6 +893,7 @@ private:
         multiplier_ = rounds;
         Block(6 + Below(8));
         ++indent_;
+        Line("Untyped kr");
         Line("Debug.Print \"round \" & CStr(kr) & \" \" & CStr(gL) & \" \" & CStr(gI) & \" \" & CStr(gD) & \" \" & "
              "CStr(gC) & \" \" & CStr(gM) & \" \" & gS & \" \" & Target & \" \" & CStr(gT)");
         --indent_;
@@ -901,6 +903,109 @@ private:
         Line("Debug.Print \"records \" & CStr(gQ(0).n) & \" \" & CStr(gQ(5).n) & \" \" & CStr(gQ(3).d) & \" \" & "
              "gQ(7).s");
         ErrorCheck();
+        --indent_;
+        Line("End Sub");
+    }
+
+    // Untyped locals, whose subtypes change as they go: mixed Variant arithmetic in loops over a Variant counter.
+    static constexpr const char* kUntyped[] = {"v1", "v2", "v3", "v4"};
+
+    std::string UntypedLiteral()
+    {
+        return Pick<std::string>({"CInt(32767)",   "CInt(-32768)", "CInt(7)", "CInt(0)",      "2147483647",
+                                  "(-2147483647)", "46341",        "3",       "(-1)",         "1.5",
+                                  "0.5",           "1E+300",       "(-2.75)", "\"12\"",       "\"ab\"",
+                                  "\"-5.5\"",      "Empty",        "Null",    "True",         "False",
+                                  "CByte(255)",    "CByte(2)",     "1.5@",    "CDate(36000)", "CDec(3)"});
+    }
+
+    Code UntypedOperand()
+    {
+        const int roll = Below(100);
+        if (roll < 55) return {kUntyped[Below(std::size(kUntyped))]};
+        if (roll < 65) return {"vk"};
+        // Typed beside a literal, the compiler checks the pair: these count as literals for that.
+        if (roll < 75) return {Pick<std::string>({"gL", "gI", "gD", "gC"}), true};
+        return {UntypedLiteral(), true};
+    }
+
+    /// No operator is given literals alone, which the compiler would compute.
+    Code UntypedExpression(int depth)
+    {
+        if (depth == 0 || Chance(30)) return UntypedOperand();
+        const std::string op = Pick<std::string>({"+", "+", "-", "*", "*", "/", "\\", "Mod", "And", "Or", "Xor", "^"});
+        const Code left = UntypedExpression(depth - 1);
+        Code right = UntypedExpression(depth - 1);
+        if (left.constant && right.constant) right = {kUntyped[Below(std::size(kUntyped))]};
+        return {"(" + left.text + " " + op + " " + right.text + ")"};
+    }
+
+    std::string UntypedCondition()
+    {
+        const std::string op = Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"});
+        const Code left = UntypedExpression(1);
+        const Code right = left.constant ? Code{kUntyped[Below(std::size(kUntyped))]} : UntypedExpression(1);
+        return left.text + " " + op + " " + right.text;
+    }
+
+    void UntypedStatement()
+    {
+        const std::string target = kUntyped[Below(std::size(kUntyped))];
+        const int roll = Below(100);
+        if (roll < 50) {
+            Line(target + " = " + UntypedExpression(2).text);
+        } else if (roll < 70) {
+            Line("If " + UntypedCondition() + " Then " + target + " = " + UntypedExpression(2).text + " Else " +
+                 kUntyped[Below(std::size(kUntyped))] + " = " + UntypedExpression(1).text);
+        } else if (roll < 75) {
+            // Typed tests that decide alone, and a right side that would fail if it were computed regardless.
+            const bool also = Chance(50);
+            Line(std::string("If t1 ") + (also ? "<> 0 AndAlso" : "= 0 OrElse") + " t2 \\ t1 " +
+                 Pick<std::string>({">", "<", "="}) + " 1 Then t2 = t2 - 1 Else t1 = t1 " +
+                 Pick<std::string>({"-", "+"}) + " 1");
+        } else if (roll < 78) {
+            Line("If " + UntypedCondition() + " Then Exit For");
+        } else if (roll < 85) {
+            // The Collatz step, over whatever the local holds.
+            Line("If " + target + " Mod 2 = 0 Then " + target + " = " + target + " \\ 2 Else " + target + " = 3 * " +
+                 target + " + 1");
+        } else {
+            // A test that fails would be passed by, and the loop would never end: its counter is tested alone.
+            Line("vw = 0");
+            Line("Do While vw < " + std::to_string(1 + Below(3)));
+            Line("    If " + UntypedCondition() + " Then " + target + " = " + UntypedExpression(2).text);
+            Line("    vw = vw + 1");
+            Line("Loop");
+        }
+        UntypedErrorCheck();
+    }
+
+    void UntypedErrorCheck()
+    {
+        Line("If Err.Number <> 0 Then Debug.Print \"u" + std::to_string(++marks_) +
+             " \" & CStr(Err.Number): Err.Clear");
+    }
+
+    void WriteUntyped()
+    {
+        Line("Sub Untyped(ByVal pass As Long)");
+        ++indent_;
+        Line("Dim v1, v2, v3, v4, vk, vw, t1 As Long, t2 As Long");
+        Line("On Error Resume Next");
+        Line("t1 = " + Pick<std::string>({"0", "1", "2", "(-1)", "(-2147483647)", "pass"}));
+        Line("t2 = " + Pick<std::string>({"0", "3", "7", "2147483647", "pass"}));
+        for (const char* name : kUntyped) Line(std::string(name) + " = " + (Chance(20) ? "pass" : UntypedLiteral()));
+        const std::string step = Pick<std::string>({"", "", " Step 2", " Step CInt(1)", " Step 0.75", " Step -1"});
+        Line("vw = " + Pick<std::string>({"1", "CInt(32765)", "0.5", "2147483646", "pass"}));
+        Line("For vk = vw To vw " + std::string(step == " Step -1" ? "- 3" : "+ 3") + step);
+        ++indent_;
+        for (int count = 2 + Below(5); count > 0; --count) UntypedStatement();
+        --indent_;
+        Line("Next");
+        std::string report = "Debug.Print \"untyped \" & t1 & \" \" & t2 & \" \" & TypeName(vk) & \" \" & vk";
+        for (const char* name : kUntyped) report += std::string(" & \" \" & TypeName(") + name + ") & \" \" & " + name;
+        Line(report);
+        UntypedErrorCheck();
         --indent_;
         Line("End Sub");
     }

@@ -79,6 +79,12 @@ public:
         frame.Depart({blocks_.back()->ExitIndex(), std::max(frame.WithDepth() - withCount_, 0), blocks_});
         return Done(code);
     }
+    bool EmitReg(RegBuilder& builder) override
+    {
+        if (!std::ranges::all_of(blocks_, &KV_JumpStmt::LeavesByJump)) return false;
+        builder.JumpTo(blocks_.back()->ExitIndex());
+        return true;
+    }
 
 private:
     std::span<KV_JumpStmt* const> blocks_;

@@ -114,7 +114,11 @@ public:
     {
         stack.back() = Formula::OfDyadic(parser, number_, stack.back(), right_.GetFormula(parser));
     }
-    bool ApplyToRegs(RegBuilder&, std::vector<RegValue>&) override { return false; }
+    bool ApplyToRegs(RegBuilder& builder, std::vector<RegValue>& stack) override
+    {
+        stack.back() = builder.ShortCircuit(number_, stack.back(), right_);
+        return static_cast<bool>(stack.back());
+    }
     void WriteSource(TextBuffer& out) const override
     {
         KV_DyAdicOp::WriteSource(out);
@@ -206,6 +210,10 @@ public:
     Formula GetFormula(KV_Parse&) override { return formula_; }
     RegValue EmitReg(RegBuilder& builder) override
     {
+        // The right side of AndAlso or OrElse is declared untyped, and so is their result, but both compute in the
+        // types of their operands.
+        const Token last = list_.back().node->GetToken();
+        const bool ofAnyType = builder.TakeAnyType() || last == Token::AndAlso || last == Token::OrElse;
         std::vector<RegValue> stack;
         for (const PostfixNode& item : list_) {
             if (item.effect == StackEffect::Push) {
@@ -215,7 +223,8 @@ public:
                 return {};
             }
         }
-        return stack.size() == 1 ? OfStaticType(stack.back(), type_) : RegValue{};
+        if (stack.size() != 1) return {};
+        return ofAnyType ? stack.back() : OfStaticType(stack.back(), type_);
     }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {

@@ -6,6 +6,7 @@
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/numeric_values.h"
+#include "engine/core/values/variant_value.h"
 #include "engine/declarations/frames/user_body.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
@@ -29,6 +30,16 @@ uint32_t NumberOffset()
     return offset;
 }
 
+/// Where the VARIANT lies inside the value of an untyped variable.
+uint32_t VariantOffset()
+{
+    alignas(8) std::byte room[sizeof(KV_VarVariantValue)];
+    auto* value = new (room) KV_VarVariantValue();
+    const auto offset = static_cast<uint32_t>(reinterpret_cast<std::byte*>(&value->Contents()) - room);
+    value->~KV_VarVariantValue();
+    return offset;
+}
+
 RegType RegTypeOfNumber(VARTYPE type)
 {
     if (type == VT_I4) return RegType::Long;
@@ -48,9 +59,10 @@ RegValue OfStaticType(RegValue value, TypeMask type)
 {
     const TypeMask normal = NormalizeTypeMask(type);
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
-    // made. A Boolean there comes of a comparison, as of texts, or of a logical operator on Booleans, which give a
-    // Boolean to the nodes too: the register code makes none of arithmetic, where the nodes would make an Integer.
-    if (normal == KV_ANYNUM) return value.type != RegType::None && value.type != RegType::Char ? value : RegValue{};
+    // made; a Boolean there would be an Integer to the nodes, and a Char is a text.
+    if (normal == KV_ANYNUM) return value.type == RegType::Long || value.type == RegType::Double ? value : RegValue{};
+    if (normal == KV_VARIANT) return value.type == RegType::Variant ? value : RegValue{};
+    if (normal == KV_INT16) return value.type == RegType::Integer ? value : RegValue{};
     const RegType expected = normal == KV_INT32  ? RegType::Long
                              : normal == KV_DBL  ? RegType::Double
                              : normal == KV_BOOL ? RegType::Bool
@@ -124,13 +136,18 @@ RegValue RegBuilder::DoubleConstant(double number)
 
 RegValue RegBuilder::Constant(KV_Value& constant)
 {
+    // An Integer or a Byte works as a Long in typed code, and keeps its type in a Variant.
+    const auto ofType = [](RegValue value, VARTYPE type) {
+        if (value) value.constantType = type;
+        return value;
+    };
     switch (constant.NumberType()) {
     case VT_I4: return LongConstant(constant.Number<VT_I4>());
-    case VT_I2: return LongConstant(constant.Number<VT_I2>());
-    case VT_UI1: return LongConstant(constant.Number<VT_UI1>());
+    case VT_I2: return ofType(LongConstant(constant.Number<VT_I2>()), VT_I2);
+    case VT_UI1: return ofType(LongConstant(constant.Number<VT_UI1>()), VT_UI1);
     case VT_BOOL: {
         const RegValue value = LongConstant(constant.Number<VT_BOOL>() ? -1 : 0);
-        return value ? RegValue{RegType::Bool, value.place} : value;
+        return value ? RegValue{RegType::Bool, value.place, VT_BOOL} : value;
     }
     case VT_R8: return DoubleConstant(constant.Number<VT_R8>());
     default: return TextConstant(constant);
@@ -142,6 +159,11 @@ RegValue RegBuilder::Variable(const KV_Var& variable)
     // Only this procedure's own frame: a Static local or a variable of the module lives elsewhere.
     if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
     if (variable.GetStorageKind() != StorageKind::Value) return {};
+    if (const RegValue place = ShortPlace(variable)) return LoadShort(place);
+    if (variable.GetTypeMask() == KV_VARIANT) {
+        static const uint32_t variantOffset = VariantOffset();
+        return AllowsVariants() ? Place(RegType::Variant, variable.StorageOffset() + variantOffset) : RegValue{};
+    }
     static const uint32_t longOffset = NumberOffset<VT_I4>();
     static const uint32_t doubleOffset = NumberOffset<VT_R8>();
     switch (RegTypeOfNumber(variable.SlotNumberType())) {
@@ -154,7 +176,7 @@ RegValue RegBuilder::Variable(const KV_Var& variable)
 RegValue RegBuilder::Temp(RegType type)
 {
     const uint32_t offset = code_->tempBase + tempTop_;
-    tempTop_ += 8;
+    tempTop_ += type == RegType::Variant ? sizeof(VARIANT) : 8;
     tempPeak_ = std::max(tempPeak_, tempTop_);
     return Place(type, offset);
 }
@@ -163,6 +185,12 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
 {
     if (!value || value.type == type) return value;
     if (value.type == RegType::Char) return {};
+    if (type == RegType::Variant) return AsVariant(value);
+    // An Integer is a Long in its register; the other way needs a check, which only a store makes.
+    if (type == RegType::Integer) return {};
+    if (value.type == RegType::Integer && type != RegType::Double) return {type, value.place};
+    // A Variant becomes a typed number only by the nodes' conversions.
+    if (value.type == RegType::Variant) return {};
     if (type == RegType::Bool) {
         // As a condition: anything that is not zero is True.
         if (value.type == RegType::Long) return {RegType::Bool, value.place};
@@ -187,6 +215,8 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 {
     if (!left || !right) return {};
     if (left.type == RegType::Char || right.type == RegType::Char) return CompareChars(op, left, right);
+    if (left.type == RegType::Variant || right.type == RegType::Variant) return VariantDyadic(op, left, right);
+    if (left.type == RegType::Integer || right.type == RegType::Integer) return IntegerDyadic(op, left, right);
     const bool wholes = left.IsWhole() && right.IsWhole();
     const auto opByte = static_cast<uint8_t>(op);
 
@@ -231,7 +261,8 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
         // Booleans in arithmetic make an Integer, which the register code does not hold.
         if (left.type == RegType::Bool || right.type == RegType::Bool) return {};
         [[fallthrough]];
-    case KV_OPNUM_DIV: {
+    case KV_OPNUM_DIV:
+    case KV_OPNUM_POW: {
         if (left.type == RegType::Bool || right.type == RegType::Bool) return {};
         left = Convert(left, RegType::Double);
         right = Convert(right, RegType::Double);
@@ -266,7 +297,12 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 
 RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
 {
-    if (!operand || operand.type == RegType::Char) return {};
+    if (!operand || operand.type == RegType::Char || operand.type == RegType::Variant) return {};
+    if (operand.type == RegType::Integer) {
+        const RegValue result = op == KV_OPNUM_NEG || op == KV_OPNUM_NOT ? Temp(RegType::Integer) : RegValue{};
+        if (result) Emit(op == KV_OPNUM_NEG ? RegOp::NegInteger : RegOp::NotLong, result.place, operand.place);
+        return result;
+    }
     if (op == KV_OPNUM_NEG && operand.type != RegType::Bool) {
         const RegValue result = Temp(operand.type);
         if (result)
@@ -357,8 +393,10 @@ bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue valu
 
 bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
+    if (const RegValue place = ShortPlace(target)) return StoreShort(place, value);
     const RegValue place = Variable(target);
     if (!place || !value) return false;
+    if (place.type == RegType::Variant) return StoreVariant(place, value);
     ++effectsInStatement_;
     value = Convert(value, place.type);
     if (!value) return false;
@@ -368,7 +406,7 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     // result a failing callee hands back all the same, for the statement to drop.
     RegCode& code = *code_;
     const bool isTemp = value.place >= code.tempBase && !(value.place & kConstantPlace);
-    if (isTemp && !code.instructions.empty() && code.instructions.back().a == value.place &&
+    if (isTemp && code.instructions.size() > joinAt_ && code.instructions.back().a == value.place &&
         code.instructions.back().op != RegOp::Call && code.statementOf.back() == statement_) {
         code.instructions.back().a = place.place;
         return true;
@@ -386,6 +424,7 @@ bool RegBuilder::Effect(KV_Expr& expression)
 void RegBuilder::BeginStatement(int index)
 {
     statement_ = index;
+    joinAt_ = 0;
     tempTop_ = 0;
     effectsInStatement_ = 0;
     code_->statementStart[index] = static_cast<uint16_t>(code_->instructions.size());
@@ -407,6 +446,11 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
     const RegValue value = Value(*condition);
     if (!value || value.type == RegType::Char) return false;
     RegCode& code = *code_;
+    if (value.type == RegType::Variant) {
+        if (!VariantJump(value, truth)) return false;
+        fixups_.push_back({static_cast<uint16_t>(code.instructions.size() - 1), target, offset});
+        return true;
+    }
     RegInstr* last = code.instructions.empty() ? nullptr : &code.instructions.back();
     const bool fuses = last && last->a == value.place && code.statementOf.back() == statement_ &&
                        (last->op == RegOp::CompareLong || last->op == RegOp::CompareDouble);
@@ -447,6 +491,7 @@ int RegBuilder::JumpAhead(KV_Expr* condition, bool truth)
 void RegBuilder::Land(int jump)
 {
     if (jump >= 0) fixups_[jump].offset = StatementLength();
+    joinAt_ = code_->instructions.size();
 }
 
 void RegBuilder::RunNode(bool asClause)
@@ -463,6 +508,7 @@ RegBuilder::Mark RegBuilder::Here() const
 void RegBuilder::Rewind(const Mark& mark)
 {
     code_->instructions.resize(mark.instructions);
+    joinAt_ = std::min(joinAt_, mark.instructions);
     code_->statementOf.resize(mark.instructions);
     fixups_.resize(mark.fixups);
     code_->sites.resize(mark.sites);

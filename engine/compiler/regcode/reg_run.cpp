@@ -2,6 +2,8 @@
 // the same; a statement that has no register code is run by its node, in the same frame.
 #include "engine/compiler/regcode/register_code.h"
 
+#include "engine/compiler/regcode/reg_variants.h"
+
 #include "engine/codeunit/code_imp.h"
 #include "engine/compiler/regcode/reg_data.h"
 #include "engine/compiler/statements/stmt.h"
@@ -376,14 +378,136 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
             ip = begin + in.a;
             continue;
         case RegOp::Return: frame.EnterStatement(last); return RegOutcome::Finished;
+        case RegOp::MakeVariant:
+            if (!regvariants::Write(r.At(in.a), regvariants::OfTyped(r.At(in.b), in.n), in.x)) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::MoveVariant:
+            if (!regvariants::Write(r.At(in.a), regvariants::Read(r.At(in.b)), in.x)) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::AddVariant:
+            if (regvariants::ApplyToLongs<KV_OPNUM_ADD>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
+            if (!regvariants::Apply<KV_OPNUM_ADD>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::SubVariant:
+            if (regvariants::ApplyToLongs<KV_OPNUM_SUB>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
+            if (!regvariants::Apply<KV_OPNUM_SUB>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::MulVariant:
+            if (regvariants::ApplyToLongs<KV_OPNUM_MUL>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
+            if (!regvariants::Apply<KV_OPNUM_MUL>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::IntDivVariant:
+            if (regvariants::ApplyToLongs<KV_OPNUM_IDV>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
+            if (!regvariants::Apply<KV_OPNUM_IDV>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::ModVariant:
+            if (regvariants::ApplyToLongs<KV_OPNUM_MOD>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
+            if (!regvariants::Apply<KV_OPNUM_MOD>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::VariantOp:
+            if (!regvariants::Apply(static_cast<DyadicOp>(in.n), r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::JumpUnlessVariant:
+            if (const std::optional<bool> truth =
+                    regvariants::CompareLongs(static_cast<DyadicOp>(in.n), r.At(in.b), r.At(in.c))) {
+                if (*truth != static_cast<bool>(in.x & regvariants::kTruth)) {
+                    ip = begin + in.a;
+                    continue;
+                }
+                break;
+            }
+            [[fallthrough]];
+        case RegOp::JumpIfFalseVariant: {
+            const PlainNumber truth =
+                in.op == RegOp::JumpIfFalseVariant
+                    ? regvariants::Read(r.At(in.b))
+                    : regvariants::Combine(static_cast<DyadicOp>(in.n), regvariants::Read(r.At(in.b)),
+                                           regvariants::Read(r.At(in.c)));
+            if (!truth) [[unlikely]]
+                goto handOver;
+            if (truth.IsTrue() != static_cast<bool>(in.x & regvariants::kTruth)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        }
+        case RegOp::LoadShort: r.Long(in.a) = *reinterpret_cast<const int16_t*>(r.At(in.b)); break;
+        case RegOp::StoreInteger: {
+            const int32_t number = r.Long(in.b);
+            if (!std::in_range<int16_t>(number)) [[unlikely]] {
+                RaiseOverflow();
+                return fail(ip);
+            }
+            *reinterpret_cast<int16_t*>(r.At(in.a)) = static_cast<int16_t>(number);
+            break;
+        }
+        case RegOp::StoreBool: *reinterpret_cast<int16_t*>(r.At(in.a)) = r.Long(in.b) != 0 ? VARIANT_TRUE : 0; break;
+        case RegOp::IntegerOp: {
+            const int32_t left = r.Long(in.b);
+            const int32_t right = r.Long(in.c);
+            const auto op = static_cast<DyadicOp>(in.n);
+            int32_t result = 0;
+            bool plain = true;
+            switch (op) {
+            case KV_OPNUM_ADD: result = left + right; break;
+            case KV_OPNUM_SUB: result = left - right; break;
+            case KV_OPNUM_MUL: result = left * right; break;
+            case KV_OPNUM_IDV:
+                plain = right > 0 && left >= 0;
+                result = plain ? left / right : 0;
+                break;
+            case KV_OPNUM_MOD:
+                plain = right > 0 && left >= 0;
+                result = plain ? left % right : 0;
+                break;
+            case KV_OPNUM_AND: result = left & right; break;
+            case KV_OPNUM_OR: result = left | right; break;
+            default: result = left ^ right; break;
+            }
+            if (!plain || !std::in_range<int16_t>(result)) [[unlikely]] {
+                int16_t number;
+                if (!ByKernel<VT_I2>(code, op, static_cast<int16_t>(left), static_cast<int16_t>(right), number))
+                    return fail(ip);
+                result = number;
+            }
+            r.Long(in.a) = result;
+            break;
+        }
+        case RegOp::NegInteger: {
+            const int32_t operand = r.Long(in.b);
+            if (operand == INT16_MIN) [[unlikely]] {
+                int16_t result;
+                ByKernel<VT_I2>(code, KV_OPNUM_SUB, 0, static_cast<int16_t>(operand), result);
+                return fail(ip);
+            }
+            r.Long(in.a) = -operand;
+            break;
+        }
+        case RegOp::NextVariant: {
+            const std::optional<bool> past =
+                regvariants::Advance(r.At(in.a), in.x & regvariants::kHasStep ? r.At(in.b) : nullptr, r.At(in.c));
+            if (!past) [[unlikely]]
+                goto handOver;
+            // Past the limit, the jump back that follows is passed by.
+            ip += *past ? 2 : 1;
+            continue;
+        }
         }
         ++ip;
         continue;
 
     handOver:
-        // An element or a record is missing before anything of the statement has been done that shows: its node does
-        // it all, and raises what it must.
-        if (const int next = RunNodes(regCode, frame, regCode.statementOf[ip - begin], ip->x, Stepwise); next >= 0)
+        // Nothing of the statement has been done that shows: its node does it all, and raises what it must.
+        if (const int next = RunNodes(regCode, frame, regCode.statementOf[ip - begin],
+                                             ip->x & regvariants::kAsClause, Stepwise); next >= 0)
             goOnAt(next);
         else
             return next == kNodesFinished ? RegOutcome::Finished : RegOutcome::Waiting;

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace kvb {
@@ -24,9 +25,10 @@ class KV_Var;
 class KV_Macro;
 struct FieldAccess;
 
-/// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0). A Char is a text of one
-/// character at most, kept as a Long: the character's code, or -1 for "", which only a comparison takes.
-enum class RegType : uint8_t { None, Long, Double, Bool, Char };
+/// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0), an Integer as a Long in
+/// its range. A Char is a text of one character at most, kept as a Long: the character's code, or -1 for "", which
+/// only a comparison takes. A Variant register is a VARIANT whose subtype is looked at when it runs.
+enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer };
 
 /// Where a register lies: a byte offset into the frame's storage, or into the constants with `kConstantPlace`.
 using RegPlace = uint16_t;
@@ -35,9 +37,11 @@ inline constexpr RegPlace kConstantPlace = 0x8000;
 struct RegValue {
     RegType type = RegType::None;
     RegPlace place = 0;
+    /// The type of a constant as the language sees it, which a Variant keeps: an Integer constant is a Long here.
+    VARTYPE constantType = VT_EMPTY;
 
     explicit operator bool() const { return type != RegType::None; }
-    bool IsWhole() const { return type == RegType::Long || type == RegType::Bool; }
+    bool IsWhole() const { return type == RegType::Long || type == RegType::Bool || type == RegType::Integer; }
 };
 
 /// The value, when the nodes' static type of the expression agrees with the register's; else none, for the
@@ -97,6 +101,24 @@ enum class RegOp : uint8_t {
     RunNode,
     ExitProcedure, ///< clears the error, as Exit Function does, and ends the body
     Return,        ///< the body has run to its End line
+    // Variants: what is not a plain number, or would widen, hands the statement to its node (see reg_variants.h).
+    MakeVariant, ///< a = b, whose type is x, as a Variant
+    MoveVariant, ///< a = b
+    AddVariant,  ///< a = b op c
+    SubVariant,
+    MulVariant,
+    IntDivVariant,
+    ModVariant,
+    VariantOp,
+    JumpUnlessVariant, ///< as JumpUnlessLong
+    JumpIfFalseVariant,
+    NextVariant, ///< as NextLong, with the Variants a, b and c
+    // Integer and Boolean locals, whose slots a and b hold 16 bits (see reg_integers.cpp).
+    LoadShort,    ///< a = the 16-bit b
+    StoreInteger, ///< a = b, which must be in the range of an Integer
+    StoreBool,    ///< a = b <> 0
+    IntegerOp,    ///< a = b n c as Integers
+    NegInteger,   ///< a = -b
 };
 
 /// Three 16-bit places keep every frame of up to 32 KB in one shape; a jump's target is the place `a`.
@@ -196,8 +218,21 @@ public:
     RegValue Convert(RegValue value, RegType type);
     RegValue Dyadic(DyadicOp op, RegValue left, RegValue right);
     RegValue Monadic(MonadicOp op, RegValue operand);
+    /// AndAlso or OrElse of two Booleans: the right operand is computed only when the left one does not decide.
+    RegValue ShortCircuit(DyadicOp op, RegValue left, KV_Expr& right);
+    /// Whether the expression now being made may keep the type it computes in, whatever its declared type; asked
+    /// once, before its operands.
+    bool TakeAnyType() { return std::exchange(anyType_, false); }
     /// The value of any expression.
     RegValue Value(KV_Expr& expression);
+    /// The value as a Variant: itself, a constant, or a temporary that is made from it.
+    RegValue AsVariant(RegValue value);
+    /// Whether a jump on the value must let the nodes decide.
+    bool VariantJump(RegValue value, bool truth);
+    bool NextVariant(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement);
+    /// The effects so far in the current statement; a branch that the other excludes starts from the same count.
+    int EffectsInStatement() const { return effectsInStatement_; }
+    void SetEffectsInStatement(int count) { effectsInStatement_ = count; }
     /// An element of a local array of Longs with one dimension. A missing one hands the statement to its node,
     /// which only a statement that has not yet called or stored anything can do.
     RegValue LoadElement(const KV_Var& array, RegValue index);
@@ -267,6 +302,17 @@ private:
     RegValue Place(RegType type, uint32_t offset);
     /// The number of the array in `arrays`, with the field's type and offset; false when it is beyond the code.
     bool FieldPlaces(const FieldAccess& access, RegValue& index, uint16_t& array, RegType& type, uint16_t& offset);
+    RegValue VariantConstant(VARTYPE type, RegValue number);
+    RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
+    bool StoreVariant(RegValue place, RegValue value);
+    /// The slot of an Integer or Boolean local, which holds 16 bits; empty for any other variable.
+    RegValue ShortPlace(const KV_Var& variable);
+    RegValue LoadShort(RegValue place);
+    bool StoreShort(RegValue place, RegValue value);
+    RegValue IntegerDyadic(DyadicOp op, RegValue left, RegValue right);
+    /// Marks the last instruction for a run as a declined clause when it hands its statement over.
+    void MarkClause();
+    bool AllowsVariants() const;
 
     struct Fixup {
         uint16_t instruction;
@@ -279,6 +325,9 @@ private:
     std::unique_ptr<RegCode> code_;
     std::vector<Fixup> fixups_;
     int statement_ = 0;
+    /// Where two ways through the statement last met: an instruction before it may not be given another target.
+    size_t joinAt_ = 0;
+    bool anyType_ = false;
     uint32_t tempTop_ = 0;
     uint32_t tempPeak_ = 0;
     bool failed_ = false;

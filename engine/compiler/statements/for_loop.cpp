@@ -26,6 +26,8 @@ public:
     {
     }
 
+    bool LeavesByJump() const final { return true; }
+
     void WriteSource(TextBuffer& out) const final
     {
         variable_.Write(out.Append(L"For "));
@@ -115,6 +117,9 @@ public:
         step_ ? counter.DyadicAssign(code, KV_OPNUM_ADD, ValueOf(*step_, code)) : counter.Increment(code);
         if (code.StopRequested() || IsPastLimit(code) || code.StopRequested()) Leave(code);
     }
+
+    /// The head runs by its node; a Variant counter's passes need not.
+    bool EmitNext(RegBuilder& builder) const { return builder.NextVariant(variable_.var, step_, limit_, Index() + 1); }
 
     bool IsPastLimit(KV_CodeImp& code)
     {

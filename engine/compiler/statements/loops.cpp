@@ -147,6 +147,7 @@ public:
 class LoopHeadStmt : public KV_JumpStmt {
 public:
     Token GetExitToken() const final { return GetToken(); }
+    bool LeavesByJump() const final { return true; }
 
 protected:
     void OnTested(KV_UserBlockHelp& frame, bool goesOn) const

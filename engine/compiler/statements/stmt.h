@@ -71,6 +71,8 @@ public:
     virtual KV_Stmt* ParseContinuation(KV_Parse& parser, bool afterEnd) = 0;
     /// Lets go of what the running block holds, when an Exit instruction leaves it.
     virtual void Abandon(KV_CodeImp&) {}
+    /// Whether an Exit instruction leaves the block by a jump alone, with nothing to let go of.
+    virtual bool LeavesByJump() const { return false; }
 
     /// Gives the statement its place in the body, after the block's clause `previous` if there is one.
     void Place(int index, KV_JumpStmt* previous);

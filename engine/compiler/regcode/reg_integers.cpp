@@ -1,0 +1,97 @@
+// Integer and Boolean locals in register code. Their slots hold 16 bits; a register holds the number widened to 32,
+// so that comparisons, conversions and jumps are those of Longs. Integer arithmetic checks that its result stays an
+// Integer, and leaves everything else to the kernels, which raise what the nodes raise.
+#include "engine/compiler/regcode/register_code.h"
+
+#include "engine/core/values/numeric_values.h"
+#include "engine/declarations/variables/var.h"
+
+namespace kvb {
+namespace {
+
+template <VARTYPE Type>
+uint32_t ShortNumberOffset()
+{
+    alignas(8) std::byte room[sizeof(VarNumValue<Type>)];
+    auto* value = new (room) VarNumValue<Type>();
+    const auto offset = static_cast<uint32_t>(static_cast<std::byte*>(value->NumberAddress()) - room);
+    value->~VarNumValue<Type>();
+    return offset;
+}
+
+/// An Integer, a Boolean, or an Integer or Byte constant: a pair of them computes as Integers.
+bool IsShortWhole(const RegValue& value)
+{
+    return value.type == RegType::Integer || value.type == RegType::Bool ||
+           (value.type == RegType::Long && (value.constantType == VT_I2 || value.constantType == VT_UI1));
+}
+
+} // namespace
+
+RegValue RegBuilder::ShortPlace(const KV_Var& variable)
+{
+    if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
+    if (variable.GetStorageKind() != StorageKind::Value) return {};
+    static const uint32_t integerOffset = ShortNumberOffset<VT_I2>();
+    static const uint32_t boolOffset = ShortNumberOffset<VT_BOOL>();
+    switch (variable.SlotNumberType()) {
+    case VT_I2: return Place(RegType::Integer, variable.StorageOffset() + integerOffset);
+    case VT_BOOL: return Place(RegType::Bool, variable.StorageOffset() + boolOffset);
+    default: return {};
+    }
+}
+
+RegValue RegBuilder::LoadShort(RegValue place)
+{
+    const RegValue value = Temp(place.type);
+    if (value) Emit(RegOp::LoadShort, value.place, place.place);
+    return value;
+}
+
+bool RegBuilder::StoreShort(RegValue place, RegValue value)
+{
+    if (!value) return false;
+    ++effectsInStatement_;
+    if (place.type == RegType::Bool) {
+        value = Convert(value, RegType::Bool);
+        if (value) Emit(RegOp::StoreBool, place.place, value.place);
+        return static_cast<bool>(value);
+    }
+    if (value.type == RegType::Double) value = Convert(value, RegType::Long);
+    if (!value || value.type == RegType::Variant) return false;
+    Emit(RegOp::StoreInteger, place.place, value.place);
+    return true;
+}
+
+RegValue RegBuilder::IntegerDyadic(DyadicOp op, RegValue left, RegValue right)
+{
+    // Beside a Long or a Double, an Integer is widened first, as the nodes' types say.
+    if (!IsShortWhole(left) || !IsShortWhole(right)) {
+        const RegType wider =
+            left.type == RegType::Double || right.type == RegType::Double ? RegType::Double : RegType::Long;
+        return Dyadic(op, Convert(left, wider), Convert(right, wider));
+    }
+    const auto whole = [](RegValue value) { return RegValue{RegType::Long, value.place}; };
+    if (IsComparison(op)) return Dyadic(op, whole(left), whole(right));
+    switch (op) {
+    case KV_OPNUM_DIV:
+    case KV_OPNUM_POW:
+        if (left.type == RegType::Bool || right.type == RegType::Bool) return {};
+        return Dyadic(op, Convert(whole(left), RegType::Double), Convert(whole(right), RegType::Double));
+    case KV_OPNUM_ADD:
+    case KV_OPNUM_SUB:
+    case KV_OPNUM_MUL:
+    case KV_OPNUM_IDV:
+    case KV_OPNUM_MOD:
+    case KV_OPNUM_AND:
+    case KV_OPNUM_OR:
+    case KV_OPNUM_XOR: {
+        const RegValue result = Temp(RegType::Integer);
+        if (result) Emit(RegOp::IntegerOp, result.place, left.place, right.place, static_cast<uint16_t>(op));
+        return result;
+    }
+    default: return {};
+    }
+}
+
+} // namespace kvb

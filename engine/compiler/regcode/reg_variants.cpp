@@ -1,0 +1,182 @@
+// Makes the register code of untyped locals, and combines their plain numbers when it runs.
+#include "engine/compiler/regcode/reg_variants.h"
+
+#include "engine/codeunit/modules/macro.h"
+#include "engine/declarations/procedures/user_block.h"
+
+#include <cstring>
+
+namespace kvb {
+
+PlainNumber regvariants::Combine(DyadicOp op, const PlainNumber& left, const PlainNumber& right)
+{
+    switch (op) {
+    case KV_OPNUM_ADD: return CombinePlain<KV_OPNUM_ADD>(left, right);
+    case KV_OPNUM_SUB: return CombinePlain<KV_OPNUM_SUB>(left, right);
+    case KV_OPNUM_MUL: return CombinePlain<KV_OPNUM_MUL>(left, right);
+    case KV_OPNUM_DIV: return CombinePlain<KV_OPNUM_DIV>(left, right);
+    case KV_OPNUM_IDV: return CombinePlain<KV_OPNUM_IDV>(left, right);
+    case KV_OPNUM_MOD: return CombinePlain<KV_OPNUM_MOD>(left, right);
+    case KV_OPNUM_AND: return CombinePlain<KV_OPNUM_AND>(left, right);
+    case KV_OPNUM_OR: return CombinePlain<KV_OPNUM_OR>(left, right);
+    case KV_OPNUM_XOR: return CombinePlain<KV_OPNUM_XOR>(left, right);
+    case KV_OPNUM_LT: return CombinePlain<KV_OPNUM_LT>(left, right);
+    case KV_OPNUM_LE: return CombinePlain<KV_OPNUM_LE>(left, right);
+    case KV_OPNUM_GT: return CombinePlain<KV_OPNUM_GT>(left, right);
+    case KV_OPNUM_GE: return CombinePlain<KV_OPNUM_GE>(left, right);
+    case KV_OPNUM_EQ: return CombinePlain<KV_OPNUM_EQ>(left, right);
+    case KV_OPNUM_NE: return CombinePlain<KV_OPNUM_NE>(left, right);
+    default: return {};
+    }
+}
+
+using namespace regvariants;
+
+namespace {
+
+VARTYPE VarTypeOf(const RegValue& value)
+{
+    if (value.constantType != VT_EMPTY) return value.constantType;
+    switch (value.type) {
+    case RegType::Double: return VT_R8;
+    case RegType::Bool: return VT_BOOL;
+    case RegType::Integer: return VT_I2;
+    default: return VT_I4;
+    }
+}
+
+} // namespace
+
+bool RegBuilder::AllowsVariants() const
+{
+    // Untyped values of the .NET dialect are boxes, which the nodes alone handle.
+    return procedure_.Macro().Language() != Dialect::Net;
+}
+
+RegValue RegBuilder::VariantConstant(VARTYPE type, RegValue number)
+{
+    VARIANT variant{};
+    variant.vt = type;
+    std::memcpy(&variant.llVal, &code_->constants[(number.place - kConstantPlace) / 8], 8);
+    if (type == VT_I2 || type == VT_BOOL || type == VT_UI1) variant.iVal = static_cast<int16_t>(variant.lVal);
+    if (type == VT_UI1) variant.bVal = static_cast<uint8_t>(variant.iVal);
+
+    std::vector<double>& constants = code_->constants;
+    static_assert(sizeof(VARIANT) == 2 * sizeof(double));
+    if (constants.size() + 2 > (kConstantPlace - 8) / 8) return {};
+    const size_t index = constants.size();
+    constants.resize(index + 2);
+    std::memcpy(&constants[index], &variant, sizeof variant);
+    return {RegType::Variant, static_cast<RegPlace>(kConstantPlace + 8 * index)};
+}
+
+RegValue RegBuilder::AsVariant(RegValue value)
+{
+    if (!value || value.type == RegType::Variant) return value;
+    const VARTYPE type = VarTypeOf(value);
+    if (value.place & kConstantPlace) return VariantConstant(type, value);
+    const RegValue variant = Temp(RegType::Variant);
+    if (variant) Emit(RegOp::MakeVariant, variant.place, value.place, 0, type);
+    return variant;
+}
+
+void RegBuilder::MarkClause()
+{
+    if (clauseTest_) code_->instructions.back().x |= kAsClause;
+}
+
+RegValue RegBuilder::VariantDyadic(DyadicOp op, RegValue left, RegValue right)
+{
+    if (!AllowsVariants() || !IsPlainOperator(op) || !MayHandOver()) return {};
+    left = AsVariant(left);
+    right = AsVariant(right);
+    const RegValue result = Temp(RegType::Variant);
+    if (!left || !right || !result) return {};
+    const RegOp code = op == KV_OPNUM_ADD   ? RegOp::AddVariant
+                       : op == KV_OPNUM_SUB ? RegOp::SubVariant
+                       : op == KV_OPNUM_MUL ? RegOp::MulVariant
+                       : op == KV_OPNUM_IDV ? RegOp::IntDivVariant
+                       : op == KV_OPNUM_MOD ? RegOp::ModVariant
+                                            : RegOp::VariantOp;
+    Emit(code, result.place, left.place, right.place, static_cast<uint16_t>(op));
+    MarkClause();
+    return result;
+}
+
+bool RegBuilder::StoreVariant(RegValue place, RegValue value)
+{
+    if (!value || !MayHandOver()) return false;
+    ++effectsInStatement_;
+    if (value.type != RegType::Variant && !(value.place & kConstantPlace)) {
+        Emit(RegOp::MakeVariant, place.place, value.place, 0, VarTypeOf(value));
+    } else {
+        value = AsVariant(value);
+        if (!value) return false;
+        // The instruction that made the temporary leaves its result in the local instead.
+        RegCode& code = *code_;
+        RegInstr* last = code.instructions.size() > joinAt_ ? &code.instructions.back() : nullptr;
+        const bool retargets = last && last->a == value.place && code.statementOf.back() == statement_ &&
+                               !(value.place & kConstantPlace) && value.place >= code.tempBase &&
+                               last->op >= RegOp::MakeVariant && last->op <= RegOp::VariantOp;
+        if (retargets)
+            last->a = place.place;
+        else
+            Emit(RegOp::MoveVariant, place.place, value.place);
+    }
+    code_->instructions.back().x |= kIntoLocal;
+    MarkClause();
+    return true;
+}
+
+bool RegBuilder::VariantJump(RegValue value, bool truth)
+{
+    RegCode& code = *code_;
+    RegInstr* last = code.instructions.size() > joinAt_ ? &code.instructions.back() : nullptr;
+    const bool fuses = last && last->a == value.place && code.statementOf.back() == statement_ &&
+                       last->op == RegOp::VariantOp && IsComparison(static_cast<DyadicOp>(last->n));
+    if (fuses) {
+        // The comparison jumps by itself.
+        last->op = RegOp::JumpUnlessVariant;
+    } else {
+        if (!MayHandOver()) return false;
+        Emit(RegOp::JumpIfFalseVariant, 0, value.place);
+        MarkClause();
+    }
+    if (truth) code.instructions.back().x |= kTruth;
+    return true;
+}
+
+RegValue RegBuilder::ShortCircuit(DyadicOp op, RegValue left, KV_Expr& right)
+{
+    if (left.type != RegType::Bool) return {};
+    const RegValue result = Temp(RegType::Bool);
+    if (!result) return {};
+    Emit(RegOp::MoveLong, result.place, left.place);
+    // Jumps to the end when the left one decides: False for AndAlso, True for OrElse.
+    const uint16_t decides = Emit(RegOp::JumpIfFalse, 0, result.place);
+    code_->instructions.back().x = op == KV_OPNUM_ANDALSO;
+    fixups_.push_back({decides, statement_, 0});
+    const int jump = static_cast<int>(fixups_.size()) - 1;
+    anyType_ = true;
+    const RegValue value = Value(right);
+    anyType_ = false;
+    if (value.type != RegType::Bool) return {};
+    Emit(RegOp::MoveLong, result.place, value.place);
+    Land(jump);
+    return result;
+}
+
+bool RegBuilder::NextVariant(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement)
+{
+    const RegValue count = Variable(counter);
+    const RegValue by = step ? Variable(*step) : RegValue{};
+    const RegValue last = Variable(limit);
+    if (count.type != RegType::Variant || last.type != RegType::Variant) return false;
+    if (step && by.type != RegType::Variant) return false;
+    Emit(RegOp::NextVariant, count.place, by.place, last.place);
+    code_->instructions.back().x = step ? kHasStep : 0;
+    JumpTo(bodyStatement);
+    return true;
+}
+
+} // namespace kvb

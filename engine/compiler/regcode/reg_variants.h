@@ -1,0 +1,121 @@
+// Untyped locals in register code: a Variant register is the VARIANT of a local or of a temporary, and its subtype is
+// looked at when the code runs. Arithmetic and comparisons of the plain numbers are done here exactly as the nodes'
+// formulas do them; anything else (a text, Empty, Null, a date, an object, Currency, Decimal, an error, a result that
+// would widen to another type or overflow) gives no number, and the whole statement is then run by its node, which
+// only a statement that has shown no effect yet may do.
+#pragma once
+
+#include "engine/compiler/regcode/register_code.h"
+#include "engine/core/arithmetic/plain_number.h"
+
+#include <optional>
+
+namespace kvb::regvariants {
+
+/// The bits of an instruction's `x`.
+inline constexpr uint8_t kAsClause = 1;  ///< hand over as a clause that the previous one has declined
+inline constexpr uint8_t kIntoLocal = 2; ///< the target is a local, whose old contents may need releasing
+inline constexpr uint8_t kTruth = 4;     ///< a jump's truth for which it does not jump
+inline constexpr uint8_t kHasStep = 8;   ///< a counter's loop has a Step
+
+/// The operators that are done here; the others leave the statement to its node from the start.
+constexpr bool IsPlainOperator(DyadicOp op)
+{
+    switch (op) {
+    case KV_OPNUM_ADD:
+    case KV_OPNUM_SUB:
+    case KV_OPNUM_MUL:
+    case KV_OPNUM_DIV:
+    case KV_OPNUM_IDV:
+    case KV_OPNUM_MOD:
+    case KV_OPNUM_AND:
+    case KV_OPNUM_OR:
+    case KV_OPNUM_XOR: return true;
+    default: return IsComparison(op);
+    }
+}
+
+[[gnu::always_inline]] inline PlainNumber Read(const std::byte* place) { return ReadPlain(place, VT_VARIANT); }
+
+/// False, and nothing changes, for no number, or for a local that holds what a plain store may not overwrite. A
+/// temporary holds whatever the last statement left there, which is never more than a number.
+[[gnu::always_inline]] inline bool Write(std::byte* place, const PlainNumber& number, uint8_t flags)
+{
+    if (!(flags & kIntoLocal)) reinterpret_cast<VARIANT*>(place)->vt = VT_EMPTY;
+    return WritePlain(place, VT_VARIANT, number);
+}
+
+/// A typed number of `type` (VT_I4, VT_R8, VT_BOOL, or the VT_I2 or VT_UI1 of a constant) as a Variant.
+[[gnu::always_inline]] inline PlainNumber OfTyped(const std::byte* data, uint16_t type)
+{
+    if (type == VT_R8) return PlainNumber::Real(*reinterpret_cast<const double*>(data));
+    const int32_t whole = *reinterpret_cast<const int32_t*>(data);
+    return type == VT_I4 ? PlainNumber{VT_I4, whole} : PlainNumber::Whole(type, whole);
+}
+
+PlainNumber Combine(DyadicOp op, const PlainNumber& left, const PlainNumber& right);
+
+/// target = left op right for two Longs, the commonest pair, when the result is a Long too and the target need not
+/// be looked at; false for everything else, which `Apply` does.
+template <DyadicOp Op>
+[[gnu::always_inline]] inline bool ApplyToLongs(std::byte* target, const std::byte* left, const std::byte* right,
+                                                uint8_t flags)
+{
+    const auto& a = *reinterpret_cast<const VARIANT*>(left);
+    const auto& b = *reinterpret_cast<const VARIANT*>(right);
+    auto& result = *reinterpret_cast<VARIANT*>(target);
+    if (a.vt != VT_I4 || b.vt != VT_I4 || ((flags & kIntoLocal) && result.vt != VT_I4)) return false;
+    int32_t number;
+    if constexpr (Op == KV_OPNUM_ADD) {
+        if (__builtin_add_overflow(a.lVal, b.lVal, &number)) return false;
+    } else if constexpr (Op == KV_OPNUM_SUB) {
+        if (__builtin_sub_overflow(a.lVal, b.lVal, &number)) return false;
+    } else if constexpr (Op == KV_OPNUM_MUL) {
+        if (__builtin_mul_overflow(a.lVal, b.lVal, &number)) return false;
+    } else {
+        static_assert(Op == KV_OPNUM_IDV || Op == KV_OPNUM_MOD);
+        if (b.lVal <= 0) return false;
+        number = Op == KV_OPNUM_IDV ? a.lVal / b.lVal : a.lVal % b.lVal;
+    }
+    result.vt = VT_I4;
+    result.lVal = number;
+    return true;
+}
+
+/// The comparison of two Longs; nothing for any other pair.
+[[gnu::always_inline]] inline std::optional<bool> CompareLongs(DyadicOp op, const std::byte* left,
+                                                               const std::byte* right)
+{
+    const auto& a = *reinterpret_cast<const VARIANT*>(left);
+    const auto& b = *reinterpret_cast<const VARIANT*>(right);
+    if (a.vt != VT_I4 || b.vt != VT_I4) return std::nullopt;
+    return Compare(op, a.lVal, b.lVal);
+}
+
+/// target = left op right.
+template <DyadicOp Op>
+[[gnu::always_inline]] inline bool Apply(std::byte* target, const std::byte* left, const std::byte* right,
+                                         uint8_t flags)
+{
+    return Write(target, CombinePlain<Op>(Read(left), Read(right)), flags);
+}
+
+inline bool Apply(DyadicOp op, std::byte* target, const std::byte* left, const std::byte* right, uint8_t flags)
+{
+    return Write(target, Combine(op, Read(left), Read(right)), flags);
+}
+
+/// The Next of a loop over a Variant counter: whether it is past the limit; nothing when the counter is no plain
+/// number, would change its type, or cannot be stored.
+[[gnu::always_inline]] inline std::optional<bool> Advance(std::byte* counter, const std::byte* step,
+                                                          const std::byte* limit)
+{
+    const PlainNumber current = Read(counter);
+    const PlainNumber by = step ? Read(step) : ConvertPlain({VT_I4, 1}, current.type);
+    const PlainNumber next = CombinePlain<KV_OPNUM_ADD>(current, by);
+    const PlainNumber last = Read(limit);
+    if (next.type != current.type || !last || !Write(counter, next, kIntoLocal)) return std::nullopt;
+    return (by.IsNegative() ? CombinePlain<KV_OPNUM_LT>(next, last) : CombinePlain<KV_OPNUM_GT>(next, last)).IsTrue();
+}
+
+} // namespace kvb::regvariants
