@@ -40,6 +40,7 @@ class KV_Stmt;
 class KV_Type;
 class KV_UserBlock;
 class KV_UserBlockHelp;
+class LightFrame;
 class SynchronousCall;
 class ThreadInfo;
 
@@ -222,6 +223,8 @@ public:
     int& InitializeOrTerminateDepth() { return initializeorterminatedepth_; }
 
     KV_UserBlockHelp* CurrentFrame() const { return frame_; }
+    /// The innermost call from register code that has no frame object yet, or null.
+    LightFrame*& LightFrames() { return lightFrames_; }
     /// These two answer the previous one.
     KV_UserBlockHelp* SetCurrentFrame(KV_UserBlockHelp* frame) { return std::exchange(frame_, frame); }
     KV_UserBlockHelp* SetMainFrame(KV_UserBlockHelp* frame) { return std::exchange(mainFrame_, frame); }
@@ -524,6 +527,7 @@ private:
     InstanceReleases instanceReleases_;
     KV_Extcall* extcalls_ = nullptr;
     EvalScope* evaluation_ = nullptr;
+    LightFrame* lightFrames_ = nullptr;
     int initializeorterminatedepth_ = 0;
     int executedepth_ = 0;
     const SynchronousCall* synchronousCall_ = nullptr;

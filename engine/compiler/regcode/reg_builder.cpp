@@ -10,6 +10,7 @@
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -503,6 +504,9 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     for (const uint16_t start : code.statementStart) code.isStart[start] = true;
     code.tempSize = tempPeak_;
     if (code.tempBase + code.tempSize > kMaxPlace) return nullptr;
+    code.selfContained = std::none_of(code.instructions.begin(), code.instructions.end(),
+                                      [](const RegInstr& instruction) { return instruction.op == RegOp::RunNode; });
+    if (const KV_Var* result = procedure_.GetResultVar()) code.result = Variable(*result);
     code.instructions.shrink_to_fit();
     code.constants.shrink_to_fit();
     code.statementOf.shrink_to_fit();
@@ -516,10 +520,12 @@ std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
     const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
     const int last = statements.Count() - 1;
     int covered = 0;
+    bool declined = false;
     for (int index = 0; index <= last; ++index) {
         builder.BeginStatement(index);
         KV_Stmt& statement = *statements[index];
         if (!builder.Statement(statement)) {
+            declined = true;
             builder.RunNode(false);
             // A clause is entered at its second instruction when the clause before it declines.
             const KV_JumpStmt* clause = statement.AsJumpStmt();
@@ -533,7 +539,8 @@ std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
             ++covered;
         }
     }
-    return covered ? builder.Finish() : nullptr;
+    // A body with nothing to run, such as an empty Sub, is worth its code too: its calls can then go without frames.
+    return covered || !declined ? builder.Finish() : nullptr;
 }
 
 } // namespace kvb

@@ -58,9 +58,10 @@ template <VARTYPE Type>
     return array ? static_cast<int32_t*>(FindElement(*array, {&index, 1})) : nullptr;
 }
 
-/// `Stepwise` finishes the current statement only, for a run that must be watched from its next statement on.
-template <bool Stepwise>
-RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool resumed)
+/// `Stepwise` finishes the current statement only, for a run that must be watched from its next statement on. The
+/// frame is a KV_UserBlockHelp, or a LightFrame that makes one when something needs it.
+template <bool Stepwise, class Frame>
+RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
 {
     KV_CodeImp& code = frame.Unit();
     const Registers r{{frame.Storage(),
@@ -355,6 +356,13 @@ RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool step
     }
     if (stepwise) return resumed ? Run<true>(regCode, frame, pc, true) : RegOutcome::HandedOver;
     return Run<false>(regCode, frame, pc, resumed);
+}
+
+RegOutcome RunRegCode(const RegCode& regCode, LightFrame& frame)
+{
+    // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
+    if (frame.Unit().PollDue()) return RegOutcome::Waiting;
+    return Run<false>(regCode, frame, regCode.statementStart[0], false);
 }
 
 } // namespace kvb
