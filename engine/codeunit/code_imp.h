@@ -271,6 +271,7 @@ public:
     RunStatus Status() { return CodeImpCommand(RunCommand::FlushStatus); }
     /// Does nothing when a run is active. A quiet run holds its Begin notification back.
     void BeginRun(bool quiet);
+    bool IsRunActive() const { return runActive_; }
     /// Does nothing but check for a pause while the run stack is not empty.
     void EndRun();
     /// Acts on what a step has left pending. With `force`, as if an error had been raised.

@@ -229,8 +229,9 @@ namespace {
 
 /// Places the numbers of the registers in the parameters' slots, of the types of those slots, and gives the other
 /// slots their empty values.
-void BindRegisterSlots(KV_CodeImp& code, const KV_UserBlock& procedure, std::byte* storage,
-                       std::span<const double> registers, std::span<const RegType> types)
+[[gnu::always_inline]] inline void BindRegisterSlots(KV_CodeImp& code, const KV_UserBlock& procedure,
+                                                     std::byte* storage, std::span<const double> registers,
+                                                     std::span<const RegType> types)
 {
     const std::span<const FrameSlot> slots = procedure.FrameSlots();
     const size_t count = registers.size();
@@ -306,7 +307,8 @@ RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const Reg
         throw;
     }
     --code.CallsInSteps();
-    if (outcome == RegOutcome::Finished && !call.Made()) {
+    // Something left pending, as a frame's end would find it, makes the caller wait.
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) {
         call.Return();
         return RegCallOutcome::Returned;
     }
@@ -396,12 +398,15 @@ void LightFrame::ClearError()
     if (Errorstate& error = code_.CurrentError(); error.code != 0) error.Clear();
 }
 
-void LightFrame::Return()
+[[gnu::always_inline]] inline void LightFrame::Return()
 {
     code_.LightFrames() = older_;
     if (result_ && regCode_.result) {
         const std::byte* number = storage_ + regCode_.result.place;
-        std::memcpy(result_, number, regCode_.result.type == RegType::Double ? sizeof(double) : sizeof(int32_t));
+        if (regCode_.result.type == RegType::Double)
+            *static_cast<double*>(result_) = *reinterpret_cast<const double*>(number);
+        else
+            *static_cast<int32_t*>(result_) = *reinterpret_cast<const int32_t*>(number);
     }
     if (storage_) FramePool::FreeFrame(storage_);
     code_.AdjustStackDepth(-1);
@@ -418,7 +423,8 @@ void LightFrame::Leave(int32_t stage)
 RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
                                          std::span<const RegType> types, void* result)
 {
-    code.BeginRun(true);
+    if (!code.IsRunActive()) [[unlikely]]
+        code.BeginRun(true);
     if (!MayRunInStep(code, procedure)) return RegCallOutcome::Refused;
     if (const RegCode* regCode = LightCallCode(code, procedure))
         return RunLightCall(code, procedure, *regCode, arguments, types, result);

@@ -48,7 +48,8 @@ enum class RegCallOutcome {
 };
 
 /// RunUserBlock for a procedure whose parameters are all Longs and Doubles by value: the arguments go straight into
-/// its slots, and its result, if it has one, straight to `result`, which must live as long as the call.
+/// its slots, and its result, if it has one, straight to `result`, which must live as long as the call. A procedure
+/// of the current instance that is all register code runs as a LightFrame, with no frame object until one is needed.
 RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
                                          std::span<const RegType> types, void* result);
 
