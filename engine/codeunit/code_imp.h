@@ -40,6 +40,7 @@ class KV_Stmt;
 class KV_Type;
 class KV_UserBlock;
 class KV_UserBlockHelp;
+class LightFrame;
 class SynchronousCall;
 class ThreadInfo;
 
@@ -222,6 +223,8 @@ public:
     int& InitializeOrTerminateDepth() { return initializeorterminatedepth_; }
 
     KV_UserBlockHelp* CurrentFrame() const { return frame_; }
+    /// The innermost call from register code that has no frame object yet, or null.
+    LightFrame*& LightFrames() { return lightFrames_; }
     /// These two answer the previous one.
     KV_UserBlockHelp* SetCurrentFrame(KV_UserBlockHelp* frame) { return std::exchange(frame_, frame); }
     KV_UserBlockHelp* SetMainFrame(KV_UserBlockHelp* frame) { return std::exchange(mainFrame_, frame); }
@@ -268,6 +271,7 @@ public:
     RunStatus Status() { return CodeImpCommand(RunCommand::FlushStatus); }
     /// Does nothing when a run is active. A quiet run holds its Begin notification back.
     void BeginRun(bool quiet);
+    bool IsRunActive() const { return runActive_; }
     /// Does nothing but check for a pause while the run stack is not empty.
     void EndRun();
     /// Acts on what a step has left pending. With `force`, as if an error had been raised.
@@ -524,6 +528,7 @@ private:
     InstanceReleases instanceReleases_;
     KV_Extcall* extcalls_ = nullptr;
     EvalScope* evaluation_ = nullptr;
+    LightFrame* lightFrames_ = nullptr;
     int initializeorterminatedepth_ = 0;
     int executedepth_ = 0;
     const SynchronousCall* synchronousCall_ = nullptr;

@@ -72,6 +72,32 @@ TEST_CASE("a breakpoint that is set while typed code runs stops it at its line")
     }
 }
 
+TEST_CASE("a poll in the middle of typed recursion sees each call's line, and the run goes on or ends there")
+{
+    constexpr const char* kProgram = "Function Fib(ByVal n As Long) As Long\nIf n < 2 Then\nFib = n\nElse\n"
+                                     "Fib = Fib(n - 1) + Fib(n - 2)\nEnd If\nEnd Function\n"
+                                     "Sub Main\nDebug.Print Fib(32)\nEnd Sub";
+    Host host;
+    bool halts = false;
+    SUBCASE("on") {}
+    SUBCASE("halted") { halts = true; }
+    std::vector<std::string> callers;
+    OnDoEvents(host, [&] {
+        if (!callers.empty()) return;
+        for (short depth = 0; depth < 3; ++depth) callers.push_back(Take(CU_CallersLineW(host, depth)));
+        if (halts) CHECK_FALSE(CU_HaltAll(host));
+    });
+    CHECK(host.Run(kProgram) == (halts ? "" : " 2178309\n"));
+    CHECK(CU_IsIdle(host));
+    REQUIRE(callers.size() == 3);
+    // The poll finds the innermost call at its entry or in its body, and its callers at the statement that calls.
+    CHECK(callers[0].find("|Fib#") != std::string::npos);
+    for (size_t depth = 1; depth < callers.size(); ++depth) {
+        CAPTURE(callers[depth]);
+        CHECK(callers[depth].find("|Fib#  5] ") != std::string::npos);
+    }
+}
+
 TEST_CASE("with DoEvents off the host is never polled")
 {
     Host host;

@@ -11,6 +11,7 @@
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -553,6 +554,9 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     for (const uint16_t start : code.statementStart) code.isStart[start] = true;
     code.tempSize = tempPeak_;
     if (code.tempBase + code.tempSize > kMaxPlace) return nullptr;
+    code.selfContained = std::none_of(code.instructions.begin(), code.instructions.end(),
+                                      [](const RegInstr& instruction) { return instruction.op == RegOp::RunNode; });
+    if (const KV_Var* result = procedure_.GetResultVar()) code.result = Variable(*result);
     code.instructions.shrink_to_fit();
     code.constants.shrink_to_fit();
     code.statementOf.shrink_to_fit();
@@ -571,10 +575,12 @@ std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure,
     const int last = statements.Count() - 1;
     kinds.assign(statements.Count(), StatementCode::None);
     int covered = 0;
+    bool declined = false;
     for (int index = 0; index <= last; ++index) {
         builder.BeginStatement(index);
         KV_Stmt& statement = *statements[index];
         if (byNode[index] || !builder.Statement(statement)) {
+            declined = true;
             builder.RunNode(false);
             kinds[index] = StatementCode::Node;
             // A clause is entered at its second instruction when the clause before it declines.
@@ -590,7 +596,8 @@ std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure,
             ++covered;
         }
     }
-    return covered ? builder.Finish() : nullptr;
+    // A body with nothing to run, such as an empty Sub, is worth its code too: its calls can then go without frames.
+    return covered || !declined ? builder.Finish() : nullptr;
 }
 
 } // namespace

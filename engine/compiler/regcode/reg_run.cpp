@@ -74,8 +74,8 @@ constexpr int kNodesWaiting = -2;
 /// Runs the statement by its node, as a declined clause with `asClause`, and then, unless `onlyOne`, the statements
 /// after it that are run by their nodes as a whole, one after another as the nodes alone would run them. Answers the
 /// statement at which the register code goes on, or that the body has finished or the frame must wait.
-[[gnu::noinline]] int RunNodes(const RegCode& regCode, KV_UserBlockHelp& frame, int statement, bool asClause,
-                               bool onlyOne)
+template <class Frame>
+[[gnu::noinline]] int RunNodes(const RegCode& regCode, Frame& frame, int statement, bool asClause, bool onlyOne)
 {
     KV_CodeImp& code = frame.Unit();
     const int last = frame.LastIndex();
@@ -93,9 +93,10 @@ constexpr int kNodesWaiting = -2;
     }
 }
 
-/// `Stepwise` finishes the current statement only, for a run that must be watched from its next statement on.
-template <bool Stepwise>
-RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool resumed)
+/// `Stepwise` finishes the current statement only, for a run that must be watched from its next statement on. The
+/// frame is a KV_UserBlockHelp, or a LightFrame that makes one when something needs it.
+template <bool Stepwise, class Frame>
+RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
 {
     KV_CodeImp& code = frame.Unit();
     const Registers r{{frame.Storage(),
@@ -543,6 +544,13 @@ RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool step
     }
     if (stepwise) return resumed ? Run<true>(regCode, frame, pc, true) : RegOutcome::HandedOver;
     return Run<false>(regCode, frame, pc, resumed);
+}
+
+RegOutcome RunRegCode(const RegCode& regCode, LightFrame& frame)
+{
+    // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
+    if (frame.Unit().PollDue()) return RegOutcome::Waiting;
+    return Run<false>(regCode, frame, regCode.statementStart[0], false);
 }
 
 } // namespace kvb

@@ -20,6 +20,7 @@ class KV_Expr;
 class KV_Stmt;
 class KV_UserBlock;
 class KV_UserBlockHelp;
+class LightFrame;
 class KV_Value;
 class KV_Var;
 class KV_Macro;
@@ -169,6 +170,11 @@ public:
     /// Where the temporaries begin in the frame's storage, and how many bytes they take.
     uint32_t tempBase = 0;
     uint32_t tempSize = 0;
+    /// The number of a Function's result variable, where a call from registers takes it.
+    RegValue result;
+    /// Whether every statement has register code, so that a call may run without a frame object until something
+    /// must see one.
+    bool selfContained = false;
 
     size_t MemoryUse() const;
 };
@@ -182,6 +188,8 @@ enum class RegOutcome {
 /// Runs the frame's procedure from the frame's next statement on, or from the call that it waited for. `stepwise`
 /// finishes only a statement that a call has left halfway, and hands the rest to the nodes.
 RegOutcome RunRegCode(const RegCode& code, KV_UserBlockHelp& frame, bool stepwise);
+/// Runs a call that has no frame object yet from its first statement.
+RegOutcome RunRegCode(const RegCode& code, LightFrame& frame);
 
 /// Null when some statement is beyond what the register code does, or the switch keeps everything in the node form.
 std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure);

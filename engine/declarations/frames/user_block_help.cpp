@@ -143,6 +143,8 @@ KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, Frame
 [[gnu::flatten]] KV_UserBlockHelp& EnterUserBlock(KV_CodeImp& code, KV_UserBlock& procedure, KV_Macroobject* instance,
                                                   FrameMode mode, KV_UserBlock* enterFirst)
 {
+    if (code.LightFrames()) [[unlikely]]
+        MakeLightFramesFull(code);
     // Owned here until the run stack has them, in case memory runs out. A plain call whose locals need no teardown
     // ends itself when its frame goes, and so needs no marker.
     const bool endsItself =
@@ -209,6 +211,8 @@ namespace {
 
 bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
 {
+    if (code.LightFrames()) [[unlikely]]
+        MakeLightFramesFull(code);
     code.BeginRun(true);
     if (!MayRunInStep(code, procedure)) {
         EnterUserBlock(code, procedure, code.CurrentMacroobject());
@@ -221,11 +225,211 @@ bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
     return RunBegunFrame(code, std::move(made));
 }
 
+namespace {
+
+/// Places the numbers of the registers in the parameters' slots, of the types of those slots, and gives the other
+/// slots their empty values.
+[[gnu::always_inline]] inline void BindRegisterSlots(KV_CodeImp& code, const KV_UserBlock& procedure,
+                                                     std::byte* storage, std::span<const double> registers,
+                                                     std::span<const RegType> types)
+{
+    const std::span<const FrameSlot> slots = procedure.FrameSlots();
+    const size_t count = registers.size();
+    for (size_t index = 0; index < count; ++index) {
+        std::byte* data = storage + slots[index].offset;
+        if (types[index] == RegType::Double) {
+            new (data) VarNumValue<VT_R8>(registers[index]);
+        } else {
+            int32_t number;
+            std::memcpy(&number, &registers[index], sizeof number);
+            new (data) VarNumValue<VT_I4>(number);
+        }
+    }
+    for (size_t index = count; index < slots.size(); ++index) {
+        const FrameSlot& slot = slots[index];
+        std::byte* data = storage + slot.offset;
+        if (slot.numberType == VT_I4)
+            new (data) VarNumValue<VT_I4>();
+        else if (slot.numberType == VT_R8)
+            new (data) VarNumValue<VT_R8>();
+        else
+            slot.variable->ConstructStorage(code, data);
+    }
+    if (procedure.Body()->NeedsInit()) ConstructVars(code, procedure.Body()->Locals(), storage);
+}
+
+/// The register code of a call that may run without a frame object, and so with its caller's instance and dialect:
+/// one of a procedure of the current instance's module that is all register code, while no evaluation is under way.
+/// Null otherwise, or when the call's statements would have to be checked.
+[[gnu::always_inline]] inline const RegCode* LightCallCode(KV_CodeImp& code, const KV_UserBlock& procedure)
+{
+    const RegCode* regCode = procedure.GetRegCode();
+    const KV_Macroobject* instance = code.CurrentMacroobject();
+    if (!regCode || !regCode->selfContained || !instance || &instance->Macro() != &procedure.Macro()) return nullptr;
+    if ((procedure.HasResult() && !regCode->result) || code.Evaluation()) return nullptr;
+    // As the call's frame would decide at its first step, one call deeper.
+    code.AdjustStackDepth(1);
+    if (code.UpdateStatementChecks()) [[unlikely]] {
+        code.AdjustStackDepth(-1);
+        return nullptr;
+    }
+    return regCode;
+}
+
+/// Runs a call in its storage alone, as part of the step that makes it. What is left of it when it has to wait goes on
+/// the run stack in its frame object, as RunBegunFrame leaves a frame.
+RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
+                            std::span<const double> arguments, std::span<const RegType> types, void* result)
+{
+    std::byte* storage = nullptr;
+    try {
+        if (const size_t size = regCode.tempBase + regCode.tempSize)
+            storage = static_cast<std::byte*>(code.Frames().AllocFrame(size));
+        if (const size_t size = procedure.FrameSize()) {
+            if (!procedure.FrameHoldsOnlyNumbers()) std::memset(storage, 0, size);
+            BindRegisterSlots(code, procedure, storage, arguments, types);
+        }
+    } catch (const std::bad_alloc&) {
+        if (storage) FramePool::FreeFrame(storage);
+        code.AdjustStackDepth(-1);
+        throw;
+    }
+    LightFrame call(code, procedure, regCode, storage, result, code.Values().Count(),
+                    static_cast<int>(procedure.Body()->Statements().Count()) - 1);
+
+    RegOutcome outcome;
+    ++code.CallsInSteps();
+    try {
+        outcome = RunRegCode(regCode, call);
+    } catch (const std::bad_alloc&) {
+        --code.CallsInSteps();
+        call.Leave(kReady);
+        throw;
+    }
+    --code.CallsInSteps();
+    // Something left pending, as a frame's end would find it, makes the caller wait.
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) {
+        call.Return();
+        return RegCallOutcome::Returned;
+    }
+
+    return call.End(outcome);
+}
+
+} // namespace
+
+LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode, std::byte* storage,
+                       void* result, size_t stackBase, int last)
+    : code_(code), procedure_(procedure), regCode_(regCode), storage_(storage), result_(result),
+      stackBase_(stackBase), last_(last), older_(std::exchange(code.LightFrames(), this))
+{
+}
+
+KV_UserBlockHelp& LightFrame::Full()
+{
+    if (!full_) MakeLightFramesFull(code_);
+    return *full_;
+}
+
+void MakeLightFramesFull(KV_CodeImp& code)
+{
+    LightFrame* newest = code.LightFrames();
+    if (!newest) return;
+    newest->MakeFullWithOlder();
+    code.LightFrames() = nullptr;
+}
+
+void LightFrame::MakeFullWithOlder()
+{
+    if (older_) {
+        older_->MakeFullWithOlder();
+        older_ = nullptr;
+    }
+    MakeFull();
+}
+
+void LightFrame::MakeFull()
+{
+    // The frame's push onto the run stack, should it have to wait, must not fail.
+    room_.emplace(code_.GetRunStack());
+    KV_UserBlockHelp& frame = MakeFrame<KV_OtherUserBlockHelp>(code_, code_, procedure_, false);
+    frame.stackBase_ = stackBase_;
+    frame.argumentsInRegisters_ = true;
+    frame.registerResult_ = result_;
+    frame.regCode_ = &regCode_;
+    frame.storage_ = storage_;
+    frame.ownsLocals_ = procedure_.FrameSize() != 0;
+    // The caller's instance, which its frame holds; this frame holds it as well, but has pushed nothing.
+    frame.instance_ = code_.CurrentMacroobject();
+    frame.holdsInstance_ = frame.instance_->AcquireExec();
+    frame.endsItself_ = true;
+    frame.current_ = current_;
+    frame.next_ = next_;
+    full_ = &frame;
+}
+
+RegCallOutcome LightFrame::End(RegOutcome outcome)
+{
+    KV_UserBlockHelp* frame;
+    try {
+        frame = &Full();
+    } catch (const std::bad_alloc&) {
+        Leave(kReady);
+        throw;
+    }
+    if (outcome != RegOutcome::Finished) {
+        Leave(kReady);
+        return RegCallOutcome::Waiting;
+    }
+    frame->finished_ = true;
+    if (code_.HasPending()) {
+        Leave(RunEntry::kFinished);
+        return RegCallOutcome::Waiting;
+    }
+    // As the run loop would pop it. Teardown may start work that must run before the caller goes on.
+    frame->OnPopped();
+    const bool goesOn = !code_.GetRunStack().HasPendingPushes() && !code_.HasPending();
+    return goesOn ? RegCallOutcome::Returned : RegCallOutcome::Waiting;
+}
+
+void LightFrame::ClearError()
+{
+    if (full_) return full_->ClearError();
+    if (Errorstate& error = code_.CurrentError(); error.code != 0) error.Clear();
+}
+
+[[gnu::always_inline]] inline void LightFrame::Return()
+{
+    code_.LightFrames() = older_;
+    if (result_ && regCode_.result) {
+        const std::byte* number = storage_ + regCode_.result.place;
+        if (regCode_.result.type == RegType::Double)
+            *static_cast<double*>(result_) = *reinterpret_cast<const double*>(number);
+        else
+            *static_cast<int32_t*>(result_) = *reinterpret_cast<const int32_t*>(number);
+    }
+    if (storage_) FramePool::FreeFrame(storage_);
+    code_.AdjustStackDepth(-1);
+}
+
+void LightFrame::Leave(int32_t stage)
+{
+    if (full_) return room_->PushPending({full_, stage});
+    code_.LightFrames() = older_;
+    if (storage_) FramePool::FreeFrame(storage_);
+    code_.AdjustStackDepth(-1);
+}
+
 RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
                                          std::span<const RegType> types, void* result)
 {
-    code.BeginRun(true);
+    if (!code.IsRunActive()) [[unlikely]]
+        code.BeginRun(true);
     if (!MayRunInStep(code, procedure)) return RegCallOutcome::Refused;
+    if (const RegCode* regCode = LightCallCode(code, procedure))
+        return RunLightCall(code, procedure, *regCode, arguments, types, result);
+    if (code.LightFrames()) [[unlikely]]
+        MakeLightFramesFull(code);
 
     std::unique_ptr<KV_UserBlockHelp> made(&MakeCallFrame(code, procedure, FrameMode::KeepArguments, nullptr));
     made->argumentsInRegisters_ = true;
@@ -320,29 +524,7 @@ void KV_UserBlockHelp::BindArguments()
 
 void KV_UserBlockHelp::BindRegisters(std::span<const double> registers, std::span<const RegType> types)
 {
-    const std::span<const FrameSlot> slots = procedure_.FrameSlots();
-    const size_t count = registers.size();
-    for (size_t index = 0; index < count; ++index) {
-        std::byte* data = storage_ + slots[index].offset;
-        if (types[index] == RegType::Double) {
-            new (data) VarNumValue<VT_R8>(registers[index]);
-        } else {
-            int32_t number;
-            std::memcpy(&number, &registers[index], sizeof number);
-            new (data) VarNumValue<VT_I4>(number);
-        }
-    }
-    for (size_t index = count; index < slots.size(); ++index) {
-        const FrameSlot& slot = slots[index];
-        std::byte* data = storage_ + slot.offset;
-        if (slot.numberType == VT_I4)
-            new (data) VarNumValue<VT_I4>();
-        else if (slot.numberType == VT_R8)
-            new (data) VarNumValue<VT_R8>();
-        else
-            slot.variable->ConstructStorage(code_, data);
-    }
-    if (procedure_.Body()->NeedsInit()) ConstructVars(code_, procedure_.Body()->Locals(), storage_);
+    BindRegisterSlots(code_, procedure_, storage_, registers, types);
 }
 
 void KV_UserBlockHelp::DestroyLocals()

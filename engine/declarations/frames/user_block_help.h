@@ -1,12 +1,14 @@
 // The run frame of one call of a user procedure.
 #pragma once
 
+#include "engine/codeunit/run/run_stack.h"
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/dialect.h"
 #include "engine/runtime/calls/help.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace kvb {
@@ -46,7 +48,8 @@ enum class RegCallOutcome {
 };
 
 /// RunUserBlock for a procedure whose parameters are all Longs and Doubles by value: the arguments go straight into
-/// its slots, and its result, if it has one, straight to `result`, which must live as long as the call.
+/// its slots, and its result, if it has one, straight to `result`, which must live as long as the call. A procedure
+/// of the current instance that is all register code runs as a LightFrame, with no frame object until one is needed.
 RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
                                          std::span<const RegType> types, void* result);
 
@@ -177,6 +180,7 @@ private:
     friend bool RunUserBlock(KV_CodeImp&, KV_UserBlock&);
     friend RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp&, KV_UserBlock&, std::span<const double>,
                                                     std::span<const RegType>, void*);
+    friend class LightFrame;
 
     void Begin(KV_Macroobject* instance, std::span<const double> registers = {}, std::span<const RegType> types = {});
     void BindArguments();
@@ -231,5 +235,71 @@ private:
     std::unique_ptr<TryRecord> innermostTry_;
     std::shared_ptr<KV_Dlg> dialog_;
 };
+
+/// A call from register code to a procedure that is all register code, running in its storage with no frame object.
+/// Until something must see the call (an error, a wait, a node, the debugger) it is known only to its caller and to
+/// the code unit's list of such calls; `Full` then gives each of them its frame, the oldest first, so that the chain
+/// of frames is what it would have been. The light calls are always the innermost ones: no frame object is made
+/// above them before they have theirs.
+class LightFrame : Pinned {
+public:
+    LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode, std::byte* storage, void* result,
+               size_t stackBase, int last);
+
+    KV_CodeImp& Unit() const { return code_; }
+    std::byte* Storage() const { return storage_; }
+    int LastIndex() const { return last_; }
+    /// Null until the call has its frame object.
+    KV_UserBlockHelp* Made() const { return full_; }
+    /// The frame object, made now, with those of all light calls beneath, if the call has none yet.
+    KV_UserBlockHelp& Full();
+
+    // As a frame's; the position goes to the frame object once there is one.
+
+    int NextIndex() const { return full_ ? full_->NextIndex() : next_; }
+    void GotoStatement(int index) { full_ ? full_->GotoStatement(index) : void(current_ = next_ = index); }
+    void EnterStatement(int index)
+    {
+        if (full_) return full_->EnterStatement(index);
+        current_ = index;
+        next_ = index + 1;
+    }
+    void ContinueAfter(int index) { full_ ? full_->ContinueAfter(index) : void(next_ = index + 1); }
+    KV_Stmt& StatementAt(int index) { return Full().StatementAt(index); }
+    void WaitForCall(int pc, size_t depth, bool resultOnStack) { Full().WaitForCall(pc, depth, resultOnStack); }
+    bool WaitsForStack() const { return false; }
+    void ClearError();
+
+    /// Leaves the code unit's list, and hands over the result of a body that has run to its end; the storage goes back.
+    void Return();
+    /// While a shortage of memory unwinds, and after a wait: the frame object, if the call has one, goes on the run
+    /// stack at `stage`; otherwise the call is forgotten.
+    void Leave(int32_t stage);
+    /// What is left to do once the register code has finished or waits, and the call has or gets its frame object.
+    RegCallOutcome End(RegOutcome outcome);
+
+private:
+    friend void MakeLightFramesFull(KV_CodeImp& code);
+    void MakeFull();
+    void MakeFullWithOlder();
+
+    KV_CodeImp& code_;
+    KV_UserBlock& procedure_;
+    const RegCode& regCode_;
+    std::byte* storage_;
+    void* result_;
+    size_t stackBase_;
+    int last_;
+    int current_ = 0;
+    int next_ = 0;
+    /// The next older light call, while this one has no frame object.
+    LightFrame* older_;
+    KV_UserBlockHelp* full_ = nullptr;
+    /// Room on the run stack for the frame object, from the moment it is made.
+    std::optional<RunStack::StepRoom> room_;
+};
+
+/// Gives every light call its frame object; done before any frame object is made above them.
+void MakeLightFramesFull(KV_CodeImp& code);
 
 } // namespace kvb
