@@ -44,6 +44,13 @@ constexpr size_t kMaxInstructions = 0xFFF0;
 
 bool NodeFormOnly() { return g_nodeFormOnly; }
 
+uint32_t RegNumberOffset(RegType type)
+{
+    static const uint32_t longOffset = NumberOffset<VT_I4>();
+    static const uint32_t doubleOffset = NumberOffset<VT_R8>();
+    return type == RegType::Double ? doubleOffset : longOffset;
+}
+
 RegValue OfStaticType(RegValue value, TypeMask type)
 {
     const TypeMask normal = NormalizeTypeMask(type);
@@ -285,6 +292,9 @@ RegValue RegBuilder::Value(KV_Expr& expression)
 
 RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result)
 {
+    if (aim_.module) return MethodCall(procedure, arguments, nullptr, result);
+    // A module variable read earlier in the statement is read after the call by the nodes.
+    if (moduleReads_ > 0) return {};
     // Only a plain procedure of a module, whose parameters are all Longs or Doubles by value, with every argument.
     const VarList& parameters = procedure.Parameters();
     if (!procedure.Body()) return {};
@@ -354,7 +364,8 @@ bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue valu
 bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
     const RegValue place = Variable(target);
-    if (!place || !value) return false;
+    if (!place) return StoreModule(target, value);
+    if (!value) return false;
     ++effectsInStatement_;
     value = Convert(value, place.type);
     if (!value) return false;
@@ -384,6 +395,8 @@ void RegBuilder::BeginStatement(int index)
     statement_ = index;
     tempTop_ = 0;
     effectsInStatement_ = 0;
+    moduleReads_ = 0;
+    aim_ = {};
     code_->statementStart[index] = static_cast<uint16_t>(code_->instructions.size());
 }
 

@@ -2,6 +2,8 @@
 // the same; a statement that has no register code is run by its node, in the same frame.
 #include "engine/compiler/regcode/register_code.h"
 
+#include "engine/compiler/regcode/reg_objects.h"
+
 #include "engine/codeunit/code_imp.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/arithmetic/kernels.h"
@@ -56,6 +58,16 @@ template <VARTYPE Type>
 {
     const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(storage + place)->Array().Get();
     return array ? static_cast<int32_t*>(FindElement(*array, {&index, 1})) : nullptr;
+}
+
+/// Runs the statement of the instruction at `pc` by its node, which does all of it: nothing of it has been done yet
+/// that shows. False when the frame must wait.
+bool RunStatementByNode(KV_CodeImp& code, KV_UserBlockHelp& frame, const RegCode& regCode, size_t pc, bool asClause)
+{
+    const int statement = regCode.statementOf[pc];
+    frame.EnterStatement(statement);
+    KV_Stmt& node = frame.StatementAt(statement);
+    return asClause ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code);
 }
 
 /// `Stepwise` finishes the current statement only, for a run that must be watched from its next statement on.
@@ -238,12 +250,8 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
         case RegOp::StoreElementLong: {
             int32_t* element = FindLongElement(frame.Storage(), in.n, r.Long(in.b));
             if (!element) [[unlikely]] {
-                // Nothing of the statement has been done that shows: its node does it all, and raises what it must.
-                const int statement = regCode.statementOf[ip - begin];
-                frame.EnterStatement(statement);
-                KV_Stmt& node = frame.StatementAt(statement);
-                if (!(in.x ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code)))
-                    return RegOutcome::Waiting;
+                // Its node raises what it must.
+                if (!RunStatementByNode(code, frame, regCode, ip - begin, in.x)) return RegOutcome::Waiting;
                 const int next = frame.NextIndex();
                 if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return RegOutcome::Finished;
                 goOnAt(next);
@@ -264,8 +272,27 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
             }
             break;
         }
+        case RegOp::FindInstance: {
+            KV_Macroobject* instance =
+                InstanceForCall(code, frame.Storage() + in.b, regCode.sites[in.n].procedure->Macro());
+            if (!instance) [[unlikely]] {
+                if (!RunStatementByNode(code, frame, regCode, ip - begin, in.x)) return RegOutcome::Waiting;
+                const int next = frame.NextIndex();
+                if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return RegOutcome::Finished;
+                goOnAt(next);
+                continue;
+            }
+            std::memcpy(r.At(in.a), &instance, sizeof instance);
+            break;
+        }
+        case RegOp::LoadModuleLong: r.Long(in.a) = *reinterpret_cast<int32_t*>(ModuleStorage(frame) + in.n); break;
+        case RegOp::LoadModuleDouble: r.Double(in.a) = *reinterpret_cast<double*>(ModuleStorage(frame) + in.n); break;
+        case RegOp::StoreModuleLong: *reinterpret_cast<int32_t*>(ModuleStorage(frame) + in.n) = r.Long(in.a); break;
+        case RegOp::StoreModuleDouble: *reinterpret_cast<double*>(ModuleStorage(frame) + in.n) = r.Double(in.a); break;
         case RegOp::Call: {
             const RegSite& site = regCode.sites[in.n];
+            KV_Macroobject* instance = nullptr;
+            if (site.onInstance) std::memcpy(&instance, r.At(site.instance), sizeof instance);
             frame.EnterStatement(regCode.statementOf[ip - begin]);
             const size_t depth = code.Values().Count();
             const auto arguments = std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount);
@@ -279,7 +306,7 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
                 }
                 void* result = site.result == RegType::None ? nullptr : r.At(in.a);
                 const RegCallOutcome outcome = RunUserBlockFromRegisters(
-                    code, *site.procedure, {values, arguments.size()}, {types, arguments.size()}, result);
+                    code, *site.procedure, {values, arguments.size()}, {types, arguments.size()}, result, instance);
                 if (outcome == RegCallOutcome::Returned) break;
                 if (outcome == RegCallOutcome::Waiting) {
                     frame.WaitForCall(static_cast<int>(ip - begin), depth, false);
@@ -298,7 +325,9 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
                     code.NewTempInt32(r.Long(argument.value.place));
             }
             // A temporary that could not be made has left the shortage pending, which the run loop reports.
-            if (code.HasPending() || !RunUserBlock(code, *site.procedure)) {
+            const bool ran = !code.HasPending() && (instance ? RunUserBlockInInstance(code, *site.procedure, *instance)
+                                                             : RunUserBlock(code, *site.procedure));
+            if (!ran) {
                 frame.WaitForCall(static_cast<int>(ip - begin), depth, true);
                 return RegOutcome::Waiting;
             }

@@ -16,6 +16,8 @@ namespace kvb {
 class KV_;
 class KV_CodeImp;
 class KV_Expr;
+class KV_Macro;
+class KV_Macroobject;
 class KV_Stmt;
 class KV_UserBlock;
 class KV_UserBlockHelp;
@@ -81,6 +83,14 @@ enum class RegOp : uint8_t {
     LoadElementLong,
     StoreElementLong, ///< element b of that array = a
     Call,             ///< of the call site n; a is the result's place
+    /// a = the instance of the call site n's module that the object variable at the place b holds. Anything else
+    /// (Nothing, an As New variable still empty, another object) hands the statement over.
+    FindInstance,
+    /// a = the Long or Double variable of the running instance at the offset n; the other way round to store.
+    LoadModuleLong,
+    LoadModuleDouble,
+    StoreModuleLong,
+    StoreModuleDouble,
     /// The statement's node, in the frame; with x, as a clause that the previous one of its block has declined.
     RunNode,
     ExitProcedure, ///< clears the error, as Exit Function does, and ends the body
@@ -105,6 +115,9 @@ struct RegSite {
     RegType result = RegType::None;
     uint16_t firstArgument = 0; ///< in `arguments`
     uint16_t argumentCount = 0;
+    /// For a call on an instance: the place where FindInstance has left it.
+    bool onInstance = false;
+    RegPlace instance = 0;
 };
 
 struct RegArgument {
@@ -144,6 +157,9 @@ RegOutcome RunRegCode(const RegCode& code, KV_UserBlockHelp& frame, bool stepwis
 /// Null when some statement is beyond what the register code does, or the switch keeps everything in the node form.
 std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure);
 
+/// Where the number lies inside the value of a variable that holds nothing but a Long or a Double.
+uint32_t RegNumberOffset(RegType type);
+
 /// Whether `KVB_NODE_FORM=1` was set when the process started.
 bool NodeFormOnly();
 void ReadNodeFormSwitch();
@@ -179,6 +195,16 @@ public:
     void SetClauseTest(bool isTest) { clauseTest_ = isTest; }
     /// A call of a procedure of a module, whose result is wanted unless `type` is None.
     RegValue Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result);
+    /// The next call is made on the instance of `module` that the local object variable holds; false when the
+    /// variable is not one that the register code can read. Whoever aims must see that a call took the aim.
+    bool AimAtInstance(const KV_Var* object, const KV_Macro* module);
+    /// Whether the aim has been taken, and clears it either way.
+    bool TookAim();
+    /// Calls the Property Let of the instance aimed at, with `value`.
+    bool LetProperty(KV_UserBlock& setter, KV_Expr& value);
+    /// A Long or Double variable of the procedure's own module or of its instance, read where it stands in the
+    /// expression.
+    RegValue LoadVariable(const KV_Var& variable);
 
     // Effects
 
@@ -229,6 +255,14 @@ private:
     /// The places of a Long loop's numbers; false unless all three are Longs of the frame.
     bool LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out);
     RegValue Place(RegType type, uint32_t offset);
+    RegValue MethodCall(KV_UserBlock& procedure, std::span<KV_* const> arguments, KV_Expr* assigned, RegType result);
+    /// The offset of a module or instance variable's number in the instance's storage, or -1.
+    int ModulePlace(const KV_Var& variable, RegType& type) const;
+    bool StoreModule(const KV_Var& target, RegValue value);
+    struct Aim {
+        const KV_Macro* module = nullptr;
+        RegPlace object = 0;
+    };
 
     struct Fixup {
         uint16_t instruction;
@@ -246,6 +280,8 @@ private:
     bool failed_ = false;
     bool clauseTest_ = false;
     int effectsInStatement_ = 0;
+    int moduleReads_ = 0;
+    Aim aim_;
 
     bool MayHandOver() const { return effectsInStatement_ == 0; }
 };
