@@ -9,7 +9,7 @@
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
-#include "engine/interop/module_objects/module_object.h"
+#include "engine/interop/module_objects/macro_dispatch.h"
 
 namespace kvb {
 namespace {
@@ -29,11 +29,21 @@ constexpr uint32_t kMaxModuleOffset = 0xFFF8;
 bool RegBuilder::AimAtInstance(const KV_Var* object, const KV_Macro* module)
 {
     aim_ = {};
-    // Only a local, which no other code can set while the call's arguments are computed.
-    if (!object || !module || !LivesInFrame(object->Scope()) || object->GetStorageKind() != StorageKind::Value)
+    if (!object || !module || !object->GetTypeMask().IsObject()) return false;
+    RegObjectSlot slot;
+    if (LivesInFrame(object->Scope()) && object->GetStorageKind() == StorageKind::Value) {
+        slot = RegObjectSlot::Frame;
+    } else if (object->GetSlotAccess() == SlotAccess::FramePointer) {
+        slot = RegObjectSlot::Reference;
+    } else if (&object->Macro() == &procedure_.Macro() && object->GetStorageKind() == StorageKind::Value &&
+               (object->GetSlotAccess() == SlotAccess::ModuleValue || object->IsInstanceSlot() ||
+                object->AutoCreate())) {
+        slot = RegObjectSlot::Module;
+    } else {
         return false;
-    if (!object->GetTypeMask().IsObject() || object->StorageOffset() > kConstantPlace - 8) return false;
-    aim_ = {module, static_cast<RegPlace>(object->StorageOffset())};
+    }
+    if (object->StorageOffset() > kConstantPlace - 8) return false;
+    aim_ = {module, static_cast<RegPlace>(object->StorageOffset()), slot};
     return true;
 }
 
@@ -59,8 +69,8 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
 
     const RegValue instance = Temp(RegType::Long);
     if (!instance) return {};
-    const uint16_t siteIndex = AddSite({&procedure, result, 0, 0, true, instance.place});
-    Emit(RegOp::FindInstance, instance.place, aim.object, 0, siteIndex);
+    const uint16_t siteIndex = AddSite({&procedure, result, 0, 0, instance.place});
+    Emit(RegOp::FindInstance, instance.place, aim.object, static_cast<RegPlace>(aim.slot), siteIndex);
     code_->instructions.back().x = clauseTest_;
 
     std::vector<RegArgument> placed;
@@ -74,6 +84,9 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
         if (!value) return {};
         placed.push_back({value});
     }
+    // A variable that other code can reach may lose its object to a call among the arguments, and the instance
+    // with it; only a local is safe from that.
+    if (aim.slot != RegObjectSlot::Frame && code_->sites.size() != siteIndex + 1u) return {};
     if (code_->arguments.size() + placed.size() > 0xFFFF) return {};
     RegSite& site = code_->sites[siteIndex];
     site.firstArgument = static_cast<uint16_t>(code_->arguments.size());
@@ -83,7 +96,7 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
     if (result != RegType::None && !target) return {};
     ++effectsInStatement_;
-    Emit(RegOp::Call, target.place, 0, 0, siteIndex);
+    Emit(RegOp::CallOnInstance, target.place, 0, 0, siteIndex);
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 
@@ -130,27 +143,15 @@ KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macr
 {
     KV_Value& holder = *reinterpret_cast<KV_Value*>(slot);
     IDispatch* object = holder.IsObject() ? holder.GetDispatch() : nullptr;
-    KV_Macroobject* instance = object ? MacroObjectFromDispatch(code, object) : nullptr;
+    if (!object) return nullptr;
+    // The object is nearly always the instance's own, which is known without a call.
+    const KV_Macrodisp* own = KV_Macrodisp::Recognize(object);
+    KV_Macroobject* instance =
+        own ? (own->AnswersIdentity(code.Owner().Identities().moduleObject) ? own->Instance() : nullptr)
+            : MacroObjectFromDispatch(code, object);
     if (!instance || &instance->Macro() != &module || instance->IsDisconnected() || !instance->IsAcquired())
         return nullptr;
     return instance;
-}
-
-bool RunUserBlockInInstance(KV_CodeImp& code, KV_UserBlock& procedure, KV_Macroobject& instance)
-{
-    // The frame takes its instance when it begins; a frame that has to wait keeps it current itself.
-    code.MakeRoomForMacroobject();
-    const size_t depth = code.MacroobjectDepth();
-    code.PushMacroobject(&instance);
-    bool ran;
-    try {
-        ran = RunUserBlock(code, procedure);
-    } catch (...) {
-        code.WithdrawMacroobject(depth);
-        throw;
-    }
-    code.WithdrawMacroobject(depth);
-    return ran;
 }
 
 } // namespace kvb

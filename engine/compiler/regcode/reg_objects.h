@@ -10,8 +10,15 @@ namespace kvb {
 /// the nodes call it; otherwise null, and the statement's node does what the nodes would.
 KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macro& module);
 
-/// RunUserBlock, with `instance` current while the call begins, for arguments that lie on the value stack.
-bool RunUserBlockInInstance(KV_CodeImp& code, KV_UserBlock& procedure, KV_Macroobject& instance);
+/// The value of the object variable that a FindInstance instruction looks at.
+[[gnu::always_inline]] inline std::byte* ObjectSlot(const KV_UserBlockHelp& frame, const RegInstr& instruction)
+{
+    switch (static_cast<RegObjectSlot>(instruction.c)) {
+    case RegObjectSlot::Frame: return frame.Storage() + instruction.b;
+    case RegObjectSlot::Reference: return *reinterpret_cast<std::byte**>(frame.Storage() + instruction.b);
+    default: return frame.Instance()->RequireStorage() + instruction.b;
+    }
+}
 
 /// The storage of the variables of the frame's module or instance, which its statements use.
 [[gnu::always_inline]] inline std::byte* ModuleStorage(const KV_UserBlockHelp& frame)

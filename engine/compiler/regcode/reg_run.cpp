@@ -4,6 +4,8 @@
 
 #include "engine/compiler/regcode/reg_objects.h"
 
+#include "base/scope.h"
+
 #include "engine/codeunit/code_imp.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/arithmetic/kernels.h"
@@ -68,6 +70,59 @@ bool RunStatementByNode(KV_CodeImp& code, KV_UserBlockHelp& frame, const RegCode
     frame.EnterStatement(statement);
     KV_Stmt& node = frame.StatementAt(statement);
     return asClause ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code);
+}
+
+/// Calls a member on the instance that FindInstance has left for it, as Call calls a procedure of a module, with the
+/// instance current while the call begins, as the nodes make it. False when the frame must wait for the call.
+[[gnu::noinline]] bool CallOnInstance(KV_CodeImp& code, KV_UserBlockHelp& frame, const RegCode& regCode,
+                                      const RegInstr& in, const Registers& r, size_t pc)
+{
+    const RegSite& site = regCode.sites[in.n];
+    KV_Macroobject* instance;
+    std::memcpy(&instance, r.At(site.instance), sizeof instance);
+    // The frame takes its instance when it begins; one that has to wait keeps it current itself.
+    code.MakeRoomForMacroobject();
+    const size_t outer = code.MacroobjectDepth();
+    code.PushMacroobject(instance);
+    const ScopeExit withdraw([&] { code.WithdrawMacroobject(outer); });
+
+    frame.EnterStatement(regCode.statementOf[pc]);
+    const size_t depth = code.Values().Count();
+    const auto arguments = std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount);
+    if (arguments.size() <= kMaxRegisterArguments) {
+        double values[kMaxRegisterArguments];
+        RegType types[kMaxRegisterArguments];
+        for (size_t i = 0; i < arguments.size(); ++i) {
+            const RegValue& argument = arguments[i].value;
+            types[i] = argument.type == RegType::Double ? RegType::Double : RegType::Long;
+            std::memcpy(&values[i], r.At(argument.place), types[i] == RegType::Double ? 8 : 4);
+        }
+        void* result = site.result == RegType::None ? nullptr : r.At(in.a);
+        const RegCallOutcome outcome = RunUserBlockFromRegisters(code, *site.procedure, {values, arguments.size()},
+                                                                 {types, arguments.size()}, result);
+        if (outcome == RegCallOutcome::Returned) return true;
+        if (outcome == RegCallOutcome::Waiting) {
+            frame.WaitForCall(static_cast<int>(pc), depth, false);
+            return false;
+        }
+    }
+    // The operands' way. A Property Let has no argument but its value, so the order is the nodes' too.
+    if (site.result == RegType::Long)
+        code.NewTempInt32(0);
+    else if (site.result == RegType::Double)
+        code.NewTempDouble(0);
+    for (const RegArgument& argument : arguments) {
+        if (argument.value.type == RegType::Double)
+            code.NewTempDouble(r.Double(argument.value.place));
+        else
+            code.NewTempInt32(r.Long(argument.value.place));
+    }
+    if (code.HasPending() || !RunUserBlock(code, *site.procedure)) {
+        frame.WaitForCall(static_cast<int>(pc), depth, true);
+        return false;
+    }
+    TakeResult(code, site, in, r);
+    return true;
 }
 
 /// `Stepwise` finishes the current statement only, for a run that must be watched from its next statement on.
@@ -250,8 +305,12 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
         case RegOp::StoreElementLong: {
             int32_t* element = FindLongElement(frame.Storage(), in.n, r.Long(in.b));
             if (!element) [[unlikely]] {
-                // Its node raises what it must.
-                if (!RunStatementByNode(code, frame, regCode, ip - begin, in.x)) return RegOutcome::Waiting;
+                // Nothing of the statement has been done that shows: its node does it all, and raises what it must.
+                const int statement = regCode.statementOf[ip - begin];
+                frame.EnterStatement(statement);
+                KV_Stmt& node = frame.StatementAt(statement);
+                if (!(in.x ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code)))
+                    return RegOutcome::Waiting;
                 const int next = frame.NextIndex();
                 if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return RegOutcome::Finished;
                 goOnAt(next);
@@ -274,7 +333,7 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
         }
         case RegOp::FindInstance: {
             KV_Macroobject* instance =
-                InstanceForCall(code, frame.Storage() + in.b, regCode.sites[in.n].procedure->Macro());
+                InstanceForCall(code, ObjectSlot(frame, in), regCode.sites[in.n].procedure->Macro());
             if (!instance) [[unlikely]] {
                 if (!RunStatementByNode(code, frame, regCode, ip - begin, in.x)) return RegOutcome::Waiting;
                 const int next = frame.NextIndex();
@@ -291,8 +350,6 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
         case RegOp::StoreModuleDouble: *reinterpret_cast<double*>(ModuleStorage(frame) + in.n) = r.Double(in.a); break;
         case RegOp::Call: {
             const RegSite& site = regCode.sites[in.n];
-            KV_Macroobject* instance = nullptr;
-            if (site.onInstance) std::memcpy(&instance, r.At(site.instance), sizeof instance);
             frame.EnterStatement(regCode.statementOf[ip - begin]);
             const size_t depth = code.Values().Count();
             const auto arguments = std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount);
@@ -306,7 +363,7 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
                 }
                 void* result = site.result == RegType::None ? nullptr : r.At(in.a);
                 const RegCallOutcome outcome = RunUserBlockFromRegisters(
-                    code, *site.procedure, {values, arguments.size()}, {types, arguments.size()}, result, instance);
+                    code, *site.procedure, {values, arguments.size()}, {types, arguments.size()}, result);
                 if (outcome == RegCallOutcome::Returned) break;
                 if (outcome == RegCallOutcome::Waiting) {
                     frame.WaitForCall(static_cast<int>(ip - begin), depth, false);
@@ -325,15 +382,16 @@ RegOutcome Run(const RegCode& regCode, KV_UserBlockHelp& frame, size_t pc, bool 
                     code.NewTempInt32(r.Long(argument.value.place));
             }
             // A temporary that could not be made has left the shortage pending, which the run loop reports.
-            const bool ran = !code.HasPending() && (instance ? RunUserBlockInInstance(code, *site.procedure, *instance)
-                                                             : RunUserBlock(code, *site.procedure));
-            if (!ran) {
+            if (code.HasPending() || !RunUserBlock(code, *site.procedure)) {
                 frame.WaitForCall(static_cast<int>(ip - begin), depth, true);
                 return RegOutcome::Waiting;
             }
             TakeResult(code, site, in, r);
             break;
         }
+        case RegOp::CallOnInstance:
+            if (!CallOnInstance(code, frame, regCode, in, r, ip - begin)) return RegOutcome::Waiting;
+            break;
         case RegOp::RunNode: {
             const int statement = regCode.statementOf[ip - begin];
             frame.EnterStatement(statement);

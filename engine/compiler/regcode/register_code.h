@@ -83,9 +83,11 @@ enum class RegOp : uint8_t {
     LoadElementLong,
     StoreElementLong, ///< element b of that array = a
     Call,             ///< of the call site n; a is the result's place
-    /// a = the instance of the call site n's module that the object variable at the place b holds. Anything else
-    /// (Nothing, an As New variable still empty, another object) hands the statement over.
+    /// a = the instance of the call site n's module that the object variable at the offset b holds, found as c,
+    /// a RegObjectSlot, says. Anything else (Nothing, an As New variable still empty, another object) hands the
+    /// statement over.
     FindInstance,
+    CallOnInstance, ///< of the call site n, on the instance that FindInstance has found; a is the result's place
     /// a = the Long or Double variable of the running instance at the offset n; the other way round to store.
     LoadModuleLong,
     LoadModuleDouble,
@@ -95,6 +97,13 @@ enum class RegOp : uint8_t {
     RunNode,
     ExitProcedure, ///< clears the error, as Exit Function does, and ends the body
     Return,        ///< the body has run to its End line
+};
+
+/// Where the object variable of a call on an instance lies.
+enum class RegObjectSlot : uint8_t {
+    Frame,     ///< a local: in the frame's storage
+    Reference, ///< a parameter by reference: the frame's slot points to the caller's value
+    Module,    ///< in the storage of the frame's module or instance
 };
 
 /// Three 16-bit places keep every frame of up to 32 KB in one shape; a jump's target is the place `a`.
@@ -116,7 +125,6 @@ struct RegSite {
     uint16_t firstArgument = 0; ///< in `arguments`
     uint16_t argumentCount = 0;
     /// For a call on an instance: the place where FindInstance has left it.
-    bool onInstance = false;
     RegPlace instance = 0;
 };
 
@@ -262,6 +270,7 @@ private:
     struct Aim {
         const KV_Macro* module = nullptr;
         RegPlace object = 0;
+        RegObjectSlot slot = RegObjectSlot::Frame;
     };
 
     struct Fixup {

@@ -222,7 +222,7 @@ bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
 }
 
 RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
-                                         std::span<const RegType> types, void* result, KV_Macroobject* instance)
+                                         std::span<const RegType> types, void* result)
 {
     code.BeginRun(true);
     if (!MayRunInStep(code, procedure)) return RegCallOutcome::Refused;
@@ -230,7 +230,7 @@ RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedu
     std::unique_ptr<KV_UserBlockHelp> made(&MakeCallFrame(code, procedure, FrameMode::KeepArguments, nullptr));
     made->argumentsInRegisters_ = true;
     made->registerResult_ = result;
-    made->Begin(instance ? instance : code.CurrentMacroobject(), arguments, types);
+    made->Begin(code.CurrentMacroobject(), arguments, types);
     made->endsItself_ = true;
     return RunBegunFrame(code, std::move(made)) ? RegCallOutcome::Returned : RegCallOutcome::Waiting;
 }

@@ -46,11 +46,9 @@ enum class RegCallOutcome {
 };
 
 /// RunUserBlock for a procedure whose parameters are all Longs and Doubles by value: the arguments go straight into
-/// its slots, and its result, if it has one, straight to `result`, which must live as long as the call. The call
-/// runs in `instance` when that is of the procedure's module, else in the current one.
+/// its slots, and its result, if it has one, straight to `result`, which must live as long as the call.
 RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
-                                         std::span<const RegType> types, void* result,
-                                         KV_Macroobject* instance = nullptr);
+                                         std::span<const RegType> types, void* result);
 
 /// A jump that may leave blocks, and so may have to wait for their Finally clauses.
 struct Departure {
@@ -178,7 +176,7 @@ private:
     friend KV_UserBlockHelp& EnterUserBlock(KV_CodeImp&, KV_UserBlock&, KV_Macroobject*, FrameMode, KV_UserBlock*);
     friend bool RunUserBlock(KV_CodeImp&, KV_UserBlock&);
     friend RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp&, KV_UserBlock&, std::span<const double>,
-                                                    std::span<const RegType>, void*, KV_Macroobject*);
+                                                    std::span<const RegType>, void*);
 
     void Begin(KV_Macroobject* instance, std::span<const double> registers = {}, std::span<const RegType> types = {});
     void BindArguments();
