@@ -98,6 +98,27 @@ TEST_CASE("a poll in the middle of typed recursion sees each call's line, and th
     }
 }
 
+TEST_CASE("a breakpoint that is set in a method while typed code calls it stops it there")
+{
+    Host host;
+    host.modules["Doubler.cls"] = "VERSION 1.0 CLASS\nBEGIN\nEND\nAttribute VB_Name = \"Doubler\"\n"
+                                  "Public Function Twice(ByVal n As Long) As Long\nTwice = n * 2\nEnd Function\n";
+    host.modules["m"] =
+        "'#Uses \"Doubler.cls\"\nSub Main\nDim d As New Doubler, i As Long, total As Long\n"
+        "For i = 1 To 20000000\ntotal = (total + d.Twice(i)) Mod 7\nNext\nDebug.Print \"done\"\nEnd Sub";
+    bool set = false;
+    OnDoEvents(host, [&] {
+        if (!std::exchange(set, true)) CHECK(CU_ToggleBreakW(host, L"Doubler.cls", 2));
+    });
+    CU_RunFileW(host, L"m");
+    CHECK(CU_IsStopped(host));
+    // The host names the line inside the class's code, and is told it within the file.
+    CHECK(CU_LineNum(host) == 6);
+    CHECK(Evaluate(host, "n") != "");
+    CHECK(CU_HaltAll(host));
+    CHECK(host.TakeOutput() == "");
+}
+
 TEST_CASE("with DoEvents off the host is never polled")
 {
     Host host;
@@ -297,15 +318,20 @@ TEST_CASE("what the host does from inside a notification does not derail the run
 
 TEST_CASE("a typed loop without calls still yields about ten times a second, and HaltAll ends it")
 {
-    // In Main, and in a procedure that Main calls, each spinning on typed arithmetic alone.
+    // In Main, and in a procedure that Main calls, each spinning on typed arithmetic alone; and a loop of calls on
+    // a class instance.
     constexpr const char* kSpinners[] = {
         "Sub Main\nDim i As Long, x As Double\nDo\ni = (i + 1) And 1023\nx = x * 0.5 + i\nLoop\nEnd Sub\n",
         "Sub Spin(ByVal n As Long)\nDim i As Long\nWhile n > 0\ni = (i Xor n) + 1\nIf i > 100000 Then i = 0\nWend\n"
-        "End Sub\nSub Main\nSpin 3\nEnd Sub\n"};
+        "End Sub\nSub Main\nSpin 3\nEnd Sub\n",
+        "'#Uses \"Wheel.cls\"\nSub Main\nDim w As New Wheel\nDo\nw.Turn 3\nLoop While w.Position >= 0\nEnd Sub\n"};
     constexpr DWORD kLongestGap = 500; // ten times the period, for a busy machine
     for (const char* spinner : kSpinners) {
         CAPTURE(spinner);
         Host host;
+        host.modules["Wheel.cls"] = "VERSION 1.0 CLASS\nBEGIN\nEND\nAttribute VB_Name = \"Wheel\"\n"
+                                    "Private at As Long\nPublic Sub Turn(ByVal n As Long)\nat = (at + n) And 1023\n"
+                                    "End Sub\nPublic Property Get Position() As Long\nPosition = at\nEnd Property\n";
         int polls = 0;
         DWORD last = GetTickCount(), longestGap = 0;
         OnDoEvents(host, [&] {

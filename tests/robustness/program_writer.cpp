@@ -66,7 +66,7 @@ public:
     TypedProgram Write()
     {
         TypedProgram program;
-        program.changer = Changer();
+        program.changer = Changer() + ChangerMembers();
         Header();
         WriteMark();
         WriteWalk();
@@ -121,6 +121,50 @@ private:
                "End Property\r\n";
     }
 
+    /// Typed members, which typed code calls on the instance that a typed variable holds.
+    std::string ChangerMembers()
+    {
+        return "Private held As Long\r\n"
+               "Private mass As Double\r\n"
+               "Public Sub Feed(ByVal n As Long, ByVal d As Double)\r\n"
+               "    held = held + n\r\n"
+               "    mass = mass * 0.5 + d\r\n"
+               "End Sub\r\n"
+               "Public Function Twice(ByVal n As Long) As Long\r\n"
+               "    Twice = n * 2 + held\r\n"
+               "End Function\r\n"
+               "Public Property Get Amount() As Long\r\n"
+               "    Amount = held\r\n"
+               "End Property\r\n"
+               "Public Property Let Amount(ByVal value As Long)\r\n"
+               "    held = value\r\n"
+               "End Property\r\n"
+               "Public Property Get Weight() As Double\r\n"
+               "    Weight = mass\r\n"
+               "End Property\r\n"
+               "Public Property Let Weight(ByVal value As Double)\r\n"
+               "    mass = value\r\n"
+               "End Property\r\n";
+    }
+
+    /// A call of a typed member on the module's instance, or on Main's own.
+    void InstanceStatement()
+    {
+        cost_ += multiplier_ * 3;
+        const std::string object = localInstance_ && Chance(50) ? "kc" : "gK";
+        switch (Below(4)) {
+        case 0:
+            Line(object + ".Feed " + Marked(Expression(Kind::Long, 2).text) + ", " + Expression(Kind::Double, 2).text);
+            break;
+        case 1:
+            Line(Assignable(Kind::Long) + " = " + object + ".Twice(" + Expression(Kind::Long, 2).text + ") + " +
+                 object + ".Amount");
+            break;
+        case 2: Line(object + ".Amount = " + Expression(Plain({Kind::Long, Kind::Double}), 2).text); break;
+        default: Line(object + ".Weight = " + object + ".Weight * 0.5 + " + Expression(Kind::Double, 2).text);
+        }
+    }
+
     void Header()
     {
         Line("'#Language \"KVB-COM\"");
@@ -136,6 +180,7 @@ private:
         Line("Dim gL As Long, gI As Integer, gD As Double, gC As Currency, gM As Variant, gS As String");
         Line("Dim gV As Variant, gA(7) As Long, gB(7) As Double, gR As Rec, gT As Long");
         Line("Dim gQ(7) As Rec");
+        Line("Dim gK As New Changer");
     }
 
     // Literals, near the edges of their types too
@@ -684,6 +729,8 @@ private:
             Line("If " + Condition(1) + " Then Exit For");
         } else if (roll < 92 && self_ && nesting_ == 0 && selfCalls_ < kMostSelfCalls) {
             SelfCall();
+        } else if (roll < 96) {
+            InstanceStatement();
         } else {
             const Kind kind = AnyKind();
             Assign(Assignable(kind), kind);
@@ -872,6 +919,8 @@ private:
         ++indent_;
         DeclareLocals(true);
         Line("Dim kr As Long");
+        Line("Dim kc As New Changer");
+        localInstance_ = true;
         Line("Set gV = New Changer");
         for (const auto& [name, kind] : std::initializer_list<std::pair<const char*, Kind>>{{"gL", Kind::Long},
                                                                                             {"gI", Kind::Integer},
@@ -902,6 +951,7 @@ private:
              "CStr(gR.d) & \" \" & gR.s & \" \" & CStr(gR.i) & \" \" & CStr(gV.Count)");
         Line("Debug.Print \"records \" & CStr(gQ(0).n) & \" \" & CStr(gQ(5).n) & \" \" & CStr(gQ(3).d) & \" \" & "
              "gQ(7).s");
+        Line("Debug.Print \"instances \" & CStr(gK.Amount) & \" \" & CStr(gK.Weight) & \" \" & CStr(kc.Amount)");
         ErrorCheck();
         --indent_;
         Line("End Sub");
@@ -1021,8 +1071,9 @@ private:
     std::vector<std::string> longArrays_, records_, recordArrays_;
     std::vector<std::string> counters_; ///< of the loops around the statement, which only their loops change
     bool trapsErrors_ = false;
-    bool numeric_ = false; ///< plain Long and Double numbers only
-    bool texts_ = false;   ///< and Strings
+    bool numeric_ = false;       ///< plain Long and Double numbers only
+    bool texts_ = false;         ///< and Strings
+    bool localInstance_ = false; ///< Main's own instance, kc
     long cost_ = 0, multiplier_ = 1, budget_ = 0;
     int selfCalls_ = 0, nesting_ = 0, inFor_ = 0, elementDepth_ = 0, callDepth_ = 0, marks_ = 0;
 };

@@ -49,6 +49,8 @@ public:
         KV_Macroobject* caller = frame ? frame->Instance() : nullptr;
         return caller == code.CurrentMacroobject() ? inner_.Execute(code) : RunInCallersInstance(code, caller, inner_);
     }
+    /// Register code runs in the caller's frame and instance.
+    RegValue EmitReg(RegBuilder& builder) override { return builder.Value(inner_); }
     bool IsShieldedReference() const override { return inner_.IsShieldedReference(); }
 };
 

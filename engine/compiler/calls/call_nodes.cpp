@@ -175,6 +175,11 @@ public:
         if (!procedure_ || use_ != AssignKind::Call || hasResult_) return false;
         return static_cast<bool>(builder.Call(*procedure_, arguments_.Items(), RegType::None));
     }
+    bool EmitRegStore(RegBuilder& builder, KV_Expr& value) override
+    {
+        if (!procedure_ || !IsLet(use_) || hasResult_ || !arguments_.IsEmpty()) return false;
+        return builder.LetProperty(*procedure_, value);
+    }
 
     bool Execute(KV_CodeImp& code) override { return BeginCall(code) && RunSteps(*this, code); }
     bool Step(KV_CodeImp& code, RunEntry& entry) override

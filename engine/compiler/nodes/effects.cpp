@@ -38,7 +38,8 @@ public:
         if (const FieldAccess field = target_.GetFieldAccess(); field.field)
             return builder.StoreField(field, builder.Value(source_));
         const SingleIndex element = target_.GetSingleIndex();
-        if (!element.array || (!element.constant && !element.variable)) return false;
+        if (!element.array) return target_.EmitRegStore(builder, source_);
+        if (!element.constant && !element.variable) return false;
         const RegValue value = builder.Value(source_);
         const RegValue index =
             element.constant ? builder.Constant(*element.constant) : builder.Variable(*element.variable);

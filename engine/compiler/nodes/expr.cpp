@@ -29,7 +29,7 @@ RegValue KV_Expr::EmitReg(RegBuilder& builder)
 {
     if (KV_Value* constant = GetConstValue()) return builder.Constant(*constant);
     KV_Var* variable = GetVar(true);
-    return variable ? builder.Variable(*variable) : RegValue{};
+    return variable ? builder.LoadVariable(*variable) : RegValue{};
 }
 
 Formula KV_Expr::GetFormula(KV_Parse& parser)

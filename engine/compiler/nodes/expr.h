@@ -64,6 +64,8 @@ public:
     virtual RegValue EmitReg(RegBuilder& builder);
     /// The same for an expression that is run for its effect, an assignment or a call. False when it cannot.
     virtual bool EmitRegEffect(RegBuilder&) { return false; }
+    /// The same for a store of `value` into this target, when it is not a variable or an element.
+    virtual bool EmitRegStore(RegBuilder&, KV_Expr& /*value*/) { return false; }
 };
 
 /// `ReadsOnly` of any expression, a constant or a variable among them.

@@ -268,6 +268,20 @@ public:
         member_.WriteSource(out.Append(L"."));
     }
 
+    // The member's call takes the aim at the instance, or the register code does not hold it.
+    RegValue EmitReg(RegBuilder& builder) override
+    {
+        if (!builder.AimAtInstance(object_.GetVar(false), module_)) return {};
+        const RegValue value = member_.EmitReg(builder);
+        return builder.TookAim() ? value : RegValue{};
+    }
+    bool EmitRegEffect(RegBuilder& builder) override
+    {
+        if (!builder.AimAtInstance(object_.GetVar(false), module_)) return false;
+        const bool done = member_.EmitRegEffect(builder);
+        return builder.TookAim() && done;
+    }
+
 private:
     /// The live instance of the module that the object on top belongs to, with a run counted for it, which keeps it
     /// as a reference to the object would. Null for anything else, which the ordinary way handles or reports.

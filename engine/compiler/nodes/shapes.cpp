@@ -34,7 +34,7 @@ public:
     RegValue EmitReg(RegBuilder& builder) final
     {
         if (op_.form != MonadicForm::Plain) return {};
-        return OfStaticType(builder.Monadic(op_.descriptor->number, builder.Variable(operand_)), type_);
+        return OfStaticType(builder.Monadic(op_.descriptor->number, builder.LoadVariable(operand_)), type_);
     }
     void WriteSource(TextBuffer& out) const override
     {
@@ -82,7 +82,7 @@ bool KeepsTypeUnderSign(TypeMask declared)
 
 KV_Value& ValueOfOperand(KV_Value& constant, KV_CodeImp&) { return constant; }
 RegValue RegOf(RegBuilder& builder, KV_Value& constant) { return builder.Constant(constant); }
-RegValue RegOf(RegBuilder& builder, KV_Var& variable) { return builder.Variable(variable); }
+RegValue RegOf(RegBuilder& builder, KV_Var& variable) { return builder.LoadVariable(variable); }
 KV_Value& ValueOfOperand(KV_Var& variable, KV_CodeImp& code) { return ValueOf(variable, code); }
 
 void WriteShapeOperand(KV_Var& variable, TextBuffer& out, bool) { variable.WriteSource(out); }

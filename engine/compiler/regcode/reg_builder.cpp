@@ -56,6 +56,13 @@ constexpr size_t kMaxInstructions = 0xFFF0;
 
 bool NodeFormOnly() { return g_nodeFormOnly; }
 
+uint32_t RegNumberOffset(RegType type)
+{
+    static const uint32_t longOffset = NumberOffset<VT_I4>();
+    static const uint32_t doubleOffset = NumberOffset<VT_R8>();
+    return type == RegType::Double ? doubleOffset : longOffset;
+}
+
 RegValue OfStaticType(RegValue value, TypeMask type)
 {
     const TypeMask normal = NormalizeTypeMask(type);
@@ -326,6 +333,9 @@ RegValue RegBuilder::Value(KV_Expr& expression)
 
 RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result)
 {
+    if (aim_.module) return MethodCall(procedure, arguments, nullptr, result);
+    // A module variable read earlier in the statement is read after the call by the nodes.
+    if (moduleReads_ > 0) return {};
     // Only a plain procedure of a module, whose parameters are all Longs or Doubles by value, with every argument.
     const VarList& parameters = procedure.Parameters();
     if (!procedure.Body()) return {};
@@ -396,7 +406,8 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
     if (const RegValue place = ShortPlace(target)) return StoreShort(place, value);
     const RegValue place = Variable(target);
-    if (!place || !value) return false;
+    if (!place) return StoreModule(target, value);
+    if (!value) return false;
     if (place.type == RegType::Variant) return StoreVariant(place, value);
     ++effectsInStatement_;
     value = Convert(value, place.type);
@@ -428,6 +439,8 @@ void RegBuilder::BeginStatement(int index)
     joinAt_ = 0;
     tempTop_ = 0;
     effectsInStatement_ = 0;
+    moduleReads_ = 0;
+    aim_ = {};
     code_->statementStart[index] = static_cast<uint16_t>(code_->instructions.size());
 }
 

@@ -3,6 +3,9 @@
 #include "engine/compiler/regcode/register_code.h"
 
 #include "engine/compiler/regcode/reg_variants.h"
+#include "engine/compiler/regcode/reg_objects.h"
+
+#include "base/scope.h"
 
 #include "engine/codeunit/code_imp.h"
 #include "engine/compiler/regcode/reg_data.h"
@@ -91,6 +94,61 @@ template <class Frame>
         statement = next;
         asClause = false;
     }
+}
+
+/// Calls a member on the instance that FindInstance has left for it, as Call calls a procedure of a module, with the
+/// instance current while the call begins, as the nodes make it. False when the frame must wait for the call.
+template <class Frame>
+[[gnu::noinline]] bool CallOnInstance(KV_CodeImp& code, Frame& frame, const RegCode& regCode,
+                                      const RegInstr& in, const Registers& r, size_t pc)
+{
+    const RegSite& site = regCode.sites[in.n];
+    KV_Macroobject* instance;
+    std::memcpy(&instance, r.At(site.instance), sizeof instance);
+    // The frame takes its instance when it begins; one that has to wait keeps it current itself.
+    code.MakeRoomForMacroobject();
+    const size_t outer = code.MacroobjectDepth();
+    code.PushMacroobject(instance);
+    const ScopeExit withdraw([&] { code.WithdrawMacroobject(outer); });
+
+    frame.EnterStatement(regCode.statementOf[pc]);
+    const size_t depth = code.Values().Count();
+    const auto arguments = std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount);
+    if (arguments.size() <= kMaxRegisterArguments) {
+        double values[kMaxRegisterArguments];
+        RegType types[kMaxRegisterArguments];
+        for (size_t i = 0; i < arguments.size(); ++i) {
+            const RegValue& argument = arguments[i].value;
+            types[i] = argument.type == RegType::Double ? RegType::Double : RegType::Long;
+            std::memcpy(&values[i], r.At(argument.place), types[i] == RegType::Double ? 8 : 4);
+        }
+        void* result = site.result == RegType::None ? nullptr : r.At(in.a);
+        // Not as a light call, which would take the instance as its own and leave it current to no one if it waited.
+        const RegCallOutcome outcome = RunUserBlockFromRegisters(code, *site.procedure, {values, arguments.size()},
+                                                                 {types, arguments.size()}, result, false);
+        if (outcome == RegCallOutcome::Returned) return true;
+        if (outcome == RegCallOutcome::Waiting) {
+            frame.WaitForCall(static_cast<int>(pc), depth, false);
+            return false;
+        }
+    }
+    // The operands' way. A Property Let has no argument but its value, so the order is the nodes' too.
+    if (site.result == RegType::Long)
+        code.NewTempInt32(0);
+    else if (site.result == RegType::Double)
+        code.NewTempDouble(0);
+    for (const RegArgument& argument : arguments) {
+        if (argument.value.type == RegType::Double)
+            code.NewTempDouble(r.Double(argument.value.place));
+        else
+            code.NewTempInt32(r.Long(argument.value.place));
+    }
+    if (code.HasPending() || !RunUserBlock(code, *site.procedure)) {
+        frame.WaitForCall(static_cast<int>(pc), depth, true);
+        return false;
+    }
+    TakeResult(code, site, in, r);
+    return true;
 }
 
 /// `Stepwise` finishes the current statement only, for a run that must be watched from its next statement on. The
@@ -316,6 +374,18 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             }
             break;
         }
+        case RegOp::FindInstance: {
+            KV_Macroobject* instance =
+                InstanceForCall(code, ObjectSlot(frame, in), regCode.sites[in.n].procedure->Macro());
+            if (!instance) [[unlikely]]
+                goto handOver;
+            std::memcpy(r.At(in.a), &instance, sizeof instance);
+            break;
+        }
+        case RegOp::LoadModuleLong: r.Long(in.a) = *reinterpret_cast<int32_t*>(ModuleStorage(frame) + in.n); break;
+        case RegOp::LoadModuleDouble: r.Double(in.a) = *reinterpret_cast<double*>(ModuleStorage(frame) + in.n); break;
+        case RegOp::StoreModuleLong: *reinterpret_cast<int32_t*>(ModuleStorage(frame) + in.n) = r.Long(in.a); break;
+        case RegOp::StoreModuleDouble: *reinterpret_cast<double*>(ModuleStorage(frame) + in.n) = r.Double(in.a); break;
         case RegOp::Call: {
             const RegSite& site = regCode.sites[in.n];
             frame.EnterStatement(regCode.statementOf[ip - begin]);
@@ -357,6 +427,9 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             TakeResult(code, site, in, r);
             break;
         }
+        case RegOp::CallOnInstance:
+            if (!CallOnInstance(code, frame, regCode, in, r, ip - begin)) return RegOutcome::Waiting;
+            break;
         case RegOp::RunNode: {
             // The statement is `n`; its node runs here, and a run of node statements after it in one go.
             frame.EnterStatement(in.n);

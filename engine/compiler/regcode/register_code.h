@@ -17,6 +17,8 @@ namespace kvb {
 class KV_;
 class KV_CodeImp;
 class KV_Expr;
+class KV_Macro;
+class KV_Macroobject;
 class KV_Stmt;
 class KV_UserBlock;
 class KV_UserBlockHelp;
@@ -98,6 +100,16 @@ enum class RegOp : uint8_t {
     CharOfText,
     CompareChar, ///< a = b n c, as a Boolean, under the running module's Option Compare
     Call,        ///< of the call site n; a is the result's place
+    /// a = the instance of the call site n's module that the object variable at the offset b holds, found as c,
+    /// a RegObjectSlot, says. Anything else (Nothing, an As New variable still empty, another object) hands the
+    /// statement over.
+    FindInstance,
+    CallOnInstance, ///< of the call site n, on the instance that FindInstance has found; a is the result's place
+    /// a = the Long or Double variable of the running instance at the offset n; the other way round to store.
+    LoadModuleLong,
+    LoadModuleDouble,
+    StoreModuleLong,
+    StoreModuleDouble,
     /// The node of the statement n, in the frame; with x, as a clause that the previous one of its block has declined.
     RunNode,
     ExitProcedure, ///< clears the error, as Exit Function does, and ends the body
@@ -122,6 +134,13 @@ enum class RegOp : uint8_t {
     NegInteger,   ///< a = -b
 };
 
+/// Where the object variable of a call on an instance lies.
+enum class RegObjectSlot : uint8_t {
+    Frame,     ///< a local: in the frame's storage
+    Reference, ///< a parameter by reference: the frame's slot points to the caller's value
+    Module,    ///< in the storage of the frame's module or instance
+};
+
 /// Three 16-bit places keep every frame of up to 32 KB in one shape; a jump's target is the place `a`.
 struct RegInstr {
     RegOp op;
@@ -140,6 +159,8 @@ struct RegSite {
     RegType result = RegType::None;
     uint16_t firstArgument = 0; ///< in `arguments`
     uint16_t argumentCount = 0;
+    /// For a call on an instance: the place where FindInstance has left it.
+    RegPlace instance = 0;
 };
 
 struct RegArgument {
@@ -200,6 +221,8 @@ enum class StatementCode : uint8_t { None, Own, Node };
 /// Marks in `byNode` the loops of the procedure whose bodies run by their nodes alone, heads and ends too, for such a
 /// loop runs fastest by its nodes; true when it has marked any. `kinds` follows.
 bool KeepLoopsOfNodes(const KV_UserBlock& procedure, std::vector<StatementCode>& kinds, std::vector<bool>& byNode);
+/// Where the number lies inside the value of a variable that holds nothing but a Long or a Double.
+uint32_t RegNumberOffset(RegType type);
 
 /// Whether `KVB_NODE_FORM=1` was set when the process started.
 bool NodeFormOnly();
@@ -258,6 +281,16 @@ public:
     void SetClauseTest(bool isTest) { clauseTest_ = isTest; }
     /// A call of a procedure of a module, whose result is wanted unless `type` is None.
     RegValue Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result);
+    /// The next call is made on the instance of `module` that the local object variable holds; false when the
+    /// variable is not one that the register code can read. Whoever aims must see that a call took the aim.
+    bool AimAtInstance(const KV_Var* object, const KV_Macro* module);
+    /// Whether the aim has been taken, and clears it either way.
+    bool TookAim();
+    /// Calls the Property Let of the instance aimed at, with `value`.
+    bool LetProperty(KV_UserBlock& setter, KV_Expr& value);
+    /// A Long or Double variable of the procedure's own module or of its instance, read where it stands in the
+    /// expression.
+    RegValue LoadVariable(const KV_Var& variable);
 
     // Effects
 
@@ -321,6 +354,15 @@ private:
     /// Marks the last instruction for a run as a declined clause when it hands its statement over.
     void MarkClause();
     bool AllowsVariants() const;
+    RegValue MethodCall(KV_UserBlock& procedure, std::span<KV_* const> arguments, KV_Expr* assigned, RegType result);
+    /// The offset of a module or instance variable's number in the instance's storage, or -1.
+    int ModulePlace(const KV_Var& variable, RegType& type) const;
+    bool StoreModule(const KV_Var& target, RegValue value);
+    struct Aim {
+        const KV_Macro* module = nullptr;
+        RegPlace object = 0;
+        RegObjectSlot slot = RegObjectSlot::Frame;
+    };
 
     struct Fixup {
         uint16_t instruction;
@@ -341,6 +383,8 @@ private:
     bool failed_ = false;
     bool clauseTest_ = false;
     int effectsInStatement_ = 0;
+    int moduleReads_ = 0;
+    Aim aim_;
 
     bool MayHandOver() const { return effectsInStatement_ == 0; }
 };

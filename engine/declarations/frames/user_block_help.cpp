@@ -320,7 +320,8 @@ RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const Reg
 
 LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode, std::byte* storage,
                        void* result, size_t stackBase, int last)
-    : code_(code), procedure_(procedure), regCode_(regCode), storage_(storage), result_(result),
+    : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()),
+      storage_(storage), result_(result),
       stackBase_(stackBase), last_(last), older_(std::exchange(code.LightFrames(), this))
 {
 }
@@ -359,8 +360,9 @@ void LightFrame::MakeFull()
     frame.regCode_ = &regCode_;
     frame.storage_ = storage_;
     frame.ownsLocals_ = procedure_.FrameSize() != 0;
-    // The caller's instance, which its frame holds; this frame holds it as well, but has pushed nothing.
-    frame.instance_ = code_.CurrentMacroobject();
+    // The instance the call began with, which its caller's frame holds; this frame holds it as well, but has pushed
+    // nothing. Another may be current by now, of a call on an instance deeper down.
+    frame.instance_ = instance_;
     frame.holdsInstance_ = frame.instance_->AcquireExec();
     frame.endsItself_ = true;
     frame.current_ = current_;
@@ -421,12 +423,12 @@ void LightFrame::Leave(int32_t stage)
 }
 
 RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
-                                         std::span<const RegType> types, void* result)
+                                         std::span<const RegType> types, void* result, bool light)
 {
     if (!code.IsRunActive()) [[unlikely]]
         code.BeginRun(true);
     if (!MayRunInStep(code, procedure)) return RegCallOutcome::Refused;
-    if (const RegCode* regCode = LightCallCode(code, procedure))
+    if (const RegCode* regCode = light ? LightCallCode(code, procedure) : nullptr)
         return RunLightCall(code, procedure, *regCode, arguments, types, result);
     if (code.LightFrames()) [[unlikely]]
         MakeLightFramesFull(code);

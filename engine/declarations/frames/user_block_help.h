@@ -49,9 +49,10 @@ enum class RegCallOutcome {
 
 /// RunUserBlock for a procedure whose parameters are all Longs and Doubles by value: the arguments go straight into
 /// its slots, and its result, if it has one, straight to `result`, which must live as long as the call. A procedure
-/// of the current instance that is all register code runs as a LightFrame, with no frame object until one is needed.
+/// of the current instance that is all register code runs as a LightFrame, with no frame object until one is needed,
+/// unless `light` is false: a call on an instance that its caller has made current only for the call's start.
 RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
-                                         std::span<const RegType> types, void* result);
+                                         std::span<const RegType> types, void* result, bool light = true);
 
 /// A jump that may leave blocks, and so may have to wait for their Finally clauses.
 struct Departure {
@@ -179,7 +180,7 @@ private:
     friend KV_UserBlockHelp& EnterUserBlock(KV_CodeImp&, KV_UserBlock&, KV_Macroobject*, FrameMode, KV_UserBlock*);
     friend bool RunUserBlock(KV_CodeImp&, KV_UserBlock&);
     friend RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp&, KV_UserBlock&, std::span<const double>,
-                                                    std::span<const RegType>, void*);
+                                                    std::span<const RegType>, void*, bool);
     friend class LightFrame;
 
     void Begin(KV_Macroobject* instance, std::span<const double> registers = {}, std::span<const RegType> types = {});
@@ -248,6 +249,8 @@ public:
 
     KV_CodeImp& Unit() const { return code_; }
     std::byte* Storage() const { return storage_; }
+    /// The instance that was current when the call began, whose module the procedure is of.
+    KV_Macroobject* Instance() const { return instance_; }
     int LastIndex() const { return last_; }
     /// Null until the call has its frame object.
     KV_UserBlockHelp* Made() const { return full_; }
@@ -286,6 +289,7 @@ private:
     KV_CodeImp& code_;
     KV_UserBlock& procedure_;
     const RegCode& regCode_;
+    KV_Macroobject* instance_;
     std::byte* storage_;
     void* result_;
     size_t stackBase_;

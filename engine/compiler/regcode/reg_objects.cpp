@@ -1,0 +1,157 @@
+// Register code for the members of class instances held in typed object variables, and for the Long and Double
+// variables of a procedure's own module or instance.
+#include "engine/compiler/regcode/reg_objects.h"
+
+#include "engine/codeunit/code_imp.h"
+#include "engine/codeunit/modules/macro.h"
+#include "engine/codeunit/modules/macro_object.h"
+#include "engine/compiler/nodes/expr.h"
+#include "engine/declarations/frames/user_block_help.h"
+#include "engine/declarations/procedures/user_block.h"
+#include "engine/declarations/variables/var.h"
+#include "engine/interop/module_objects/macro_dispatch.h"
+
+namespace kvb {
+namespace {
+
+RegType RegTypeOfSlot(VARTYPE type)
+{
+    if (type == VT_I4) return RegType::Long;
+    if (type == VT_R8) return RegType::Double;
+    return RegType::None;
+}
+
+/// The instance's storage is addressed by 16-bit offsets too.
+constexpr uint32_t kMaxModuleOffset = 0xFFF8;
+
+} // namespace
+
+bool RegBuilder::AimAtInstance(const KV_Var* object, const KV_Macro* module)
+{
+    aim_ = {};
+    if (!object || !module || !object->GetTypeMask().IsObject()) return false;
+    RegObjectSlot slot;
+    if (LivesInFrame(object->Scope()) && object->GetStorageKind() == StorageKind::Value) {
+        slot = RegObjectSlot::Frame;
+    } else if (object->GetSlotAccess() == SlotAccess::FramePointer) {
+        slot = RegObjectSlot::Reference;
+    } else if (&object->Macro() == &procedure_.Macro() && object->GetStorageKind() == StorageKind::Value &&
+               (object->GetSlotAccess() == SlotAccess::ModuleValue || object->IsInstanceSlot() ||
+                object->AutoCreate())) {
+        slot = RegObjectSlot::Module;
+    } else {
+        return false;
+    }
+    if (object->StorageOffset() > kConstantPlace - 8) return false;
+    aim_ = {module, static_cast<RegPlace>(object->StorageOffset()), slot};
+    return true;
+}
+
+bool RegBuilder::TookAim() { return !std::exchange(aim_, {}).module; }
+
+bool RegBuilder::LetProperty(KV_UserBlock& setter, KV_Expr& value)
+{
+    if (!aim_.module) return false;
+    return static_cast<bool>(MethodCall(setter, {}, &value, RegType::None));
+}
+
+RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> arguments, KV_Expr* assigned,
+                                RegType result)
+{
+    const Aim aim = std::exchange(aim_, {});
+    // The instance is looked for before anything of the statement shows, so that the nodes may do it all when it
+    // is not there; and a variable read earlier in the statement would be read after the call by the nodes.
+    if (&procedure.Macro() != aim.module || !procedure.Body() || !MayHandOver() || moduleReads_ > 0) return {};
+    const VarList& parameters = procedure.Parameters();
+    const size_t count = arguments.size() + (assigned ? 1 : 0);
+    if (static_cast<int>(count) != parameters.Count()) return {};
+    if (procedure.HasResult() != (result != RegType::None)) return {};
+
+    const RegValue instance = Temp(RegType::Long);
+    if (!instance) return {};
+    const uint16_t siteIndex = AddSite({&procedure, result, 0, 0, instance.place});
+    Emit(RegOp::FindInstance, instance.place, aim.object, static_cast<RegPlace>(aim.slot), siteIndex);
+    code_->instructions.back().x = clauseTest_;
+
+    std::vector<RegArgument> placed;
+    for (size_t i = 0; i < count; ++i) {
+        const KV_Var& parameter = *parameters[static_cast<int>(i)];
+        const RegType type = RegTypeOfSlot(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
+        KV_Expr* argument = i < arguments.size() ? static_cast<KV_Expr*>(arguments[i]) : assigned;
+        if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value || !argument) return {};
+        if (parameter.GetArgKind() != ArgKind::Required) return {};
+        const RegValue value = Convert(Value(*argument), type);
+        if (!value) return {};
+        placed.push_back({value});
+    }
+    // A variable that other code can reach may lose its object to a call among the arguments, and the instance
+    // with it; only a local is safe from that.
+    if (aim.slot != RegObjectSlot::Frame && code_->sites.size() != siteIndex + 1u) return {};
+    if (code_->arguments.size() + placed.size() > 0xFFFF) return {};
+    RegSite& site = code_->sites[siteIndex];
+    site.firstArgument = static_cast<uint16_t>(code_->arguments.size());
+    site.argumentCount = static_cast<uint16_t>(placed.size());
+    code_->arguments.insert(code_->arguments.end(), placed.begin(), placed.end());
+
+    const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
+    if (result != RegType::None && !target) return {};
+    ++effectsInStatement_;
+    Emit(RegOp::CallOnInstance, target.place, 0, 0, siteIndex);
+    return result == RegType::None ? RegValue{RegType::Long, 0} : target;
+}
+
+int RegBuilder::ModulePlace(const KV_Var& variable, RegType& type) const
+{
+    // Of this procedure's module only: its frame runs with that module's instance, or the one it was called on.
+    const bool inInstance = variable.GetSlotAccess() == SlotAccess::ModuleValue || variable.IsInstanceSlot();
+    if (!inInstance || &variable.Macro() != &procedure_.Macro()) return -1;
+    if (variable.GetStorageKind() != StorageKind::Value) return -1;
+    type = RegTypeOfSlot(variable.SlotNumberType());
+    if (type == RegType::None) return -1;
+    const uint32_t offset = variable.StorageOffset() + RegNumberOffset(type);
+    return offset <= kMaxModuleOffset ? static_cast<int>(offset) : -1;
+}
+
+RegValue RegBuilder::LoadVariable(const KV_Var& variable)
+{
+    if (const RegValue local = Variable(variable)) return local;
+    RegType type;
+    const int offset = ModulePlace(variable, type);
+    if (offset < 0) return {};
+    const RegValue value = Temp(type);
+    if (!value) return {};
+    ++moduleReads_;
+    Emit(type == RegType::Long ? RegOp::LoadModuleLong : RegOp::LoadModuleDouble, value.place, 0, 0,
+         static_cast<uint16_t>(offset));
+    return value;
+}
+
+bool RegBuilder::StoreModule(const KV_Var& target, RegValue value)
+{
+    RegType type;
+    const int offset = ModulePlace(target, type);
+    if (offset < 0 || !value) return false;
+    ++effectsInStatement_;
+    value = Convert(value, type);
+    if (!value) return false;
+    Emit(type == RegType::Long ? RegOp::StoreModuleLong : RegOp::StoreModuleDouble, value.place, 0, 0,
+         static_cast<uint16_t>(offset));
+    return true;
+}
+
+KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macro& module)
+{
+    KV_Value& holder = *reinterpret_cast<KV_Value*>(slot);
+    IDispatch* object = holder.IsObject() ? holder.GetDispatch() : nullptr;
+    if (!object) return nullptr;
+    // The object is nearly always the instance's own, which is known without a call.
+    const KV_Macrodisp* own = KV_Macrodisp::Recognize(object);
+    KV_Macroobject* instance =
+        own ? (own->AnswersIdentity(code.Owner().Identities().moduleObject) ? own->Instance() : nullptr)
+            : MacroObjectFromDispatch(code, object);
+    if (!instance || &instance->Macro() != &module || instance->IsDisconnected() || !instance->IsAcquired())
+        return nullptr;
+    return instance;
+}
+
+} // namespace kvb

@@ -1,0 +1,31 @@
+// What the register code's run needs to call the members of class instances and to reach module variables.
+#pragma once
+
+#include "engine/codeunit/modules/macro_object.h"
+#include "engine/declarations/frames/user_block_help.h"
+
+namespace kvb {
+
+/// The instance of `module` that the object variable's value at `slot` holds, when it may be called directly, as
+/// the nodes call it; otherwise null, and the statement's node does what the nodes would.
+KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macro& module);
+
+/// The value of the object variable that a FindInstance instruction looks at.
+template <class Frame>
+[[gnu::always_inline]] inline std::byte* ObjectSlot(const Frame& frame, const RegInstr& instruction)
+{
+    switch (static_cast<RegObjectSlot>(instruction.c)) {
+    case RegObjectSlot::Frame: return frame.Storage() + instruction.b;
+    case RegObjectSlot::Reference: return *reinterpret_cast<std::byte**>(frame.Storage() + instruction.b);
+    default: return frame.Instance()->RequireStorage() + instruction.b;
+    }
+}
+
+/// The storage of the variables of the frame's module or instance, which its statements use.
+template <class Frame>
+[[gnu::always_inline]] inline std::byte* ModuleStorage(const Frame& frame)
+{
+    return frame.Instance()->RequireStorage();
+}
+
+} // namespace kvb
