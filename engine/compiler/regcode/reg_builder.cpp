@@ -101,11 +101,37 @@ RegBuilder::RegBuilder(KV_CodeImp& unit, KV_UserBlock& procedure)
     code_->statementStart.assign(count, 0);
 }
 
+namespace {
+
+/// The arithmetic that can raise an error.
+constexpr bool MayRaise(RegOp op)
+{
+    switch (op) {
+    case RegOp::DoubleToLong:
+    case RegOp::LongOp:
+    case RegOp::DoubleOp:
+    case RegOp::AddLong:
+    case RegOp::SubLong:
+    case RegOp::MulLong:
+    case RegOp::AddDouble:
+    case RegOp::SubDouble:
+    case RegOp::MulDouble:
+    case RegOp::NegLong:
+    case RegOp::IntegerOp:
+    case RegOp::NegInteger: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 uint16_t RegBuilder::Emit(RegOp op, RegPlace a, RegPlace b, RegPlace c, uint16_t n)
 {
     RegCode& code = *code_;
     if (code.instructions.size() >= kMaxInstructions) failed_ = true;
-    code.instructions.push_back({op, 0, n, a, b, c});
+    // The nodes may check other things first, such as an element's index: until something shows, they decide.
+    const uint8_t x = MayRaise(op) && MayHandOver() ? kRetryByNode | (clauseTest_ ? 1 : 0) : 0;
+    code.instructions.push_back({op, x, n, a, b, c});
     code.statementOf.push_back(static_cast<uint16_t>(statement_));
     return static_cast<uint16_t>(code.instructions.size() - 1);
 }

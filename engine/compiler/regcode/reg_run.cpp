@@ -2,12 +2,13 @@
 // the same; a statement that has no register code is run by its node, in the same frame.
 #include "engine/compiler/regcode/register_code.h"
 
-#include "engine/compiler/regcode/reg_variants.h"
 #include "engine/compiler/regcode/reg_objects.h"
+#include "engine/compiler/regcode/reg_variants.h"
 
 #include "base/scope.h"
 
 #include "engine/codeunit/code_imp.h"
+#include "engine/compiler/parser.h"
 #include "engine/compiler/regcode/reg_data.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/arithmetic/kernels.h"
@@ -55,6 +56,19 @@ template <VARTYPE Type>
     return !code.StopRequested();
 }
 
+/// As ByKernel, for an instruction that may leave its statement to its node instead: then an error is only noted,
+/// and `retry` says that the node must do the statement.
+template <VARTYPE Type>
+[[gnu::noinline]] bool ByKernelOrNode(KV_CodeImp& code, const RegInstr& in, DyadicOp op, NumberOf<Type> left,
+                                      NumberOf<Type> right, NumberOf<Type>& result, bool& retry)
+{
+    if (!(in.x & kRetryByNode)) return ByKernel<Type>(code, op, left, right, result);
+    const TrialParse quiet(code.Parser());
+    result = OpKernel<Type>(op, left, right);
+    retry = quiet.Failed();
+    return !retry && !code.StopRequested();
+}
+
 [[gnu::noinline]] void RaiseOverflow() { RaiseError(Error::Overflow); }
 
 /// The element of the Long array whose value lies at `place` in the frame; null when it has none.
@@ -99,8 +113,8 @@ template <class Frame>
 /// Calls a member on the instance that FindInstance has left for it, as Call calls a procedure of a module, with the
 /// instance current while the call begins, as the nodes make it. False when the frame must wait for the call.
 template <class Frame>
-[[gnu::noinline]] bool CallOnInstance(KV_CodeImp& code, Frame& frame, const RegCode& regCode,
-                                      const RegInstr& in, const Registers& r, size_t pc)
+[[gnu::noinline]] bool CallOnInstance(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
+                                      const Registers& r, size_t pc)
 {
     const RegSite& site = regCode.sites[in.n];
     KV_Macroobject* instance;
@@ -191,6 +205,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::DoubleToLong: {
             int32_t whole;
             if (!RoundToInteger(r.Double(in.b), whole)) [[unlikely]] {
+                if (in.x & kRetryByNode) goto handOver;
                 RaiseOverflow();
                 return fail(ip);
             }
@@ -200,6 +215,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::AddLong: {
             int32_t result;
             if (__builtin_add_overflow(r.Long(in.b), r.Long(in.c), &result)) [[unlikely]] {
+                if (in.x & kRetryByNode) goto handOver;
                 ByKernel<VT_I4>(code, KV_OPNUM_ADD, r.Long(in.b), r.Long(in.c), result);
                 return fail(ip);
             }
@@ -209,6 +225,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::SubLong: {
             int32_t result;
             if (__builtin_sub_overflow(r.Long(in.b), r.Long(in.c), &result)) [[unlikely]] {
+                if (in.x & kRetryByNode) goto handOver;
                 ByKernel<VT_I4>(code, KV_OPNUM_SUB, r.Long(in.b), r.Long(in.c), result);
                 return fail(ip);
             }
@@ -218,6 +235,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::MulLong: {
             int32_t result;
             if (__builtin_mul_overflow(r.Long(in.b), r.Long(in.c), &result)) [[unlikely]] {
+                if (in.x & kRetryByNode) goto handOver;
                 ByKernel<VT_I4>(code, KV_OPNUM_MUL, r.Long(in.b), r.Long(in.c), result);
                 return fail(ip);
             }
@@ -231,7 +249,8 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             int32_t result;
             if (right > 0 && left >= 0) {
                 result = op == KV_OPNUM_IDV ? left / right : left % right;
-            } else if (!ByKernel<VT_I4>(code, op, left, right, result)) {
+            } else if (bool retry = false; !ByKernelOrNode<VT_I4>(code, in, op, left, right, result, retry)) {
+                if (retry) goto handOver;
                 return fail(ip);
             }
             r.Long(in.a) = result;
@@ -248,8 +267,11 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                                 : in.op == RegOp::MulDouble ? KV_OPNUM_MUL
                                                             : static_cast<DyadicOp>(in.n);
             double result;
-            if (!TryDoubleOp(op, left, right, result) && !ByKernel<VT_R8>(code, op, left, right, result)) [[unlikely]]
+            if (bool retry = false; !TryDoubleOp(op, left, right, result) &&
+                                    !ByKernelOrNode<VT_R8>(code, in, op, left, right, result, retry)) [[unlikely]] {
+                if (retry) goto handOver;
                 return fail(ip);
+            }
             r.Double(in.a) = result;
             break;
         }
@@ -263,6 +285,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::NegLong: {
             const int32_t operand = r.Long(in.b);
             if (operand == INT32_MIN) [[unlikely]] {
+                if (in.x & kRetryByNode) goto handOver;
                 int32_t result;
                 ByKernel<VT_I4>(code, KV_OPNUM_SUB, 0, operand, result);
                 return fail(ip);
@@ -548,8 +571,12 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             }
             if (!plain || !std::in_range<int16_t>(result)) [[unlikely]] {
                 int16_t number;
-                if (!ByKernel<VT_I2>(code, op, static_cast<int16_t>(left), static_cast<int16_t>(right), number))
+                bool retry = false;
+                if (!ByKernelOrNode<VT_I2>(code, in, op, static_cast<int16_t>(left), static_cast<int16_t>(right),
+                                           number, retry)) {
+                    if (retry) goto handOver;
                     return fail(ip);
+                }
                 result = number;
             }
             r.Long(in.a) = result;
@@ -558,6 +585,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::NegInteger: {
             const int32_t operand = r.Long(in.b);
             if (operand == INT16_MIN) [[unlikely]] {
+                if (in.x & kRetryByNode) goto handOver;
                 int16_t result;
                 ByKernel<VT_I2>(code, KV_OPNUM_SUB, 0, static_cast<int16_t>(operand), result);
                 return fail(ip);
@@ -580,8 +608,9 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
 
     handOver:
         // Nothing of the statement has been done that shows: its node does it all, and raises what it must.
-        if (const int next = RunNodes(regCode, frame, regCode.statementOf[ip - begin],
-                                             ip->x & regvariants::kAsClause, Stepwise); next >= 0)
+        if (const int next =
+                RunNodes(regCode, frame, regCode.statementOf[ip - begin], ip->x & regvariants::kAsClause, Stepwise);
+            next >= 0)
             goOnAt(next);
         else
             return next == kNodesFinished ? RegOutcome::Finished : RegOutcome::Waiting;

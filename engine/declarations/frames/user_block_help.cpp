@@ -320,9 +320,8 @@ RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const Reg
 
 LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode, std::byte* storage,
                        void* result, size_t stackBase, int last)
-    : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()),
-      storage_(storage), result_(result),
-      stackBase_(stackBase), last_(last), older_(std::exchange(code.LightFrames(), this))
+    : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()), storage_(storage),
+      result_(result), stackBase_(stackBase), last_(last), older_(std::exchange(code.LightFrames(), this))
 {
 }
 
