@@ -46,13 +46,12 @@ bool EditorFrame::FindKeyCommand(UINT message, uint32_t key, KeyTable table, boo
     if (!binding || !binding->key) return false;
     // A check without a message, and the character of a key, only learn that the key is taken.
     if (message == 0 || message == WM_CHAR) return true;
-    if (!IsCommandEnabled(binding->command)) {
-        // The states may be older than the key: text copied in another program a moment ago enables Paste.
+    // Paste's state may be older than the key: text copied in another program a moment ago enables it.
+    if (!IsCommandEnabled(binding->command) && binding->command == CommandIdValue(CommandId::Paste))
         UpdateCommandStates();
-        if (!IsCommandEnabled(binding->command)) {
-            if (beep) MessageBeep(MB_ICONASTERISK);
-            return true;
-        }
+    if (!IsCommandEnabled(binding->command)) {
+        if (beep) MessageBeep(MB_ICONASTERISK);
+        return true;
     }
     PostMessageW(windows.window, ToolbarNotifyMessage(), binding->command, kToolbarRunCommand);
     // These keys also make a character, which must not reach the text.
