@@ -67,11 +67,8 @@ RegValue OfStaticType(RegValue value, TypeMask type)
 {
     const TypeMask normal = NormalizeTypeMask(type);
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
-    // made. A Boolean there comes of a comparison, as of texts, or of a logical operator on Booleans, which give a
-    // Boolean to the nodes too: the register code makes none of arithmetic, where the nodes would make an Integer.
-    if (normal == KV_ANYNUM)
-        return value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Bool ? value
-                                                                                                           : RegValue{};
+    // made; a Boolean there would be an Integer to the nodes, and a Char is a text.
+    if (normal == KV_ANYNUM) return value.type == RegType::Long || value.type == RegType::Double ? value : RegValue{};
     if (normal == KV_VARIANT) return value.type == RegType::Variant ? value : RegValue{};
     if (normal == KV_INT16) return value.type == RegType::Integer ? value : RegValue{};
     const RegType expected = normal == KV_INT32  ? RegType::Long
