@@ -595,7 +595,11 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     if (code.tempBase + code.tempSize > kMaxPlace) return nullptr;
     code.selfContained = std::none_of(code.instructions.begin(), code.instructions.end(),
                                       [](const RegInstr& instruction) { return instruction.op == RegOp::RunNode; });
-    if (const KV_Var* result = procedure_.GetResultVar()) code.result = Variable(*result);
+    // Only a Long or a Double result is handed back from the frame's storage; reading an Integer would emit code.
+    if (const KV_Var* result = procedure_.GetResultVar(); result && !ShortPlace(*result)) {
+        const RegValue place = Variable(*result);
+        if (place.type == RegType::Long || place.type == RegType::Double) code.result = place;
+    }
     code.instructions.shrink_to_fit();
     code.constants.shrink_to_fit();
     code.statementOf.shrink_to_fit();

@@ -61,6 +61,8 @@ RegValue RegBuilder::LoadField(const FieldAccess& access)
     uint16_t array = 0, offset = 0;
     RegType type = RegType::None;
     if (failed_ || !FieldPlaces(access, index, array, type, offset) || !MayHandOver()) return {};
+    // A call later in the statement may change the field of a module's array, which the nodes read after it.
+    if (code_->arrays[array].module) ++moduleReads_;
     const RegValue result = Temp(type);
     if (!result) return {};
     Emit(type == RegType::Long ? RegOp::LoadFieldLong : RegOp::LoadFieldDouble, result.place, index.place, offset,
