@@ -22,6 +22,7 @@ public:
     virtual void ApplyToFormulas(KV_Parse& parser, std::vector<Formula>& stack) = 0;
     /// The same to a stack of registers; false when the register code cannot do it.
     virtual bool ApplyToRegs(RegBuilder&, std::vector<RegValue>&) { return false; }
+    virtual bool Compares() const { return false; }
 };
 
 class KV_MonAdicOp final : public KV_AdicOp {
@@ -82,6 +83,7 @@ public:
         stack.back() = builder.Dyadic(number_, stack.back(), right);
         return static_cast<bool>(stack.back());
     }
+    bool Compares() const final { return IsComparison(number_); }
     Token GetToken() const final { return token_; }
     void WriteSource(TextBuffer& out) const override { out.Append(L" ").Append(GetName()).Append(L" "); }
 
@@ -224,7 +226,13 @@ public:
             }
         }
         if (stack.size() != 1) return {};
-        return ofAnyType ? stack.back() : OfStaticType(stack.back(), type_);
+        // A comparison that the register code makes is of typed numbers or characters, which give the nodes a
+        // Boolean too, whatever the static type says.
+        const PostfixNode& lastItem = list_.back();
+        const bool compares = lastItem.effect != StackEffect::Push &&
+                              static_cast<const KV_AdicOp*>(lastItem.node)->Compares() &&
+                              stack.back().type == RegType::Bool;
+        return ofAnyType || compares ? stack.back() : OfStaticType(stack.back(), type_);
     }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {
