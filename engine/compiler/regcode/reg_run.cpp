@@ -71,6 +71,15 @@ template <VARTYPE Type>
 
 [[gnu::noinline]] void RaiseOverflow() { RaiseError(Error::Overflow); }
 
+/// a = b op c on Variants: two Longs the short way, other plain numbers by the nodes' rules. False when the statement
+/// must go to its node.
+template <DyadicOp Op>
+[[gnu::always_inline]] inline bool VariantArithmetic(const Registers& r, const RegInstr& in)
+{
+    return regvariants::ApplyToLongs<Op>(r.At(in.a), r.At(in.b), r.At(in.c), in.x) ||
+           regvariants::Apply<Op>(r.At(in.a), r.At(in.b), r.At(in.c), in.x);
+}
+
 /// The element of the Long array whose value lies at `place` in the frame; null when it has none.
 [[gnu::always_inline]] inline int32_t* FindLongElement(std::byte* storage, uint16_t place, int32_t index)
 {
@@ -484,28 +493,23 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 goto handOver;
             break;
         case RegOp::AddVariant:
-            if (regvariants::ApplyToLongs<KV_OPNUM_ADD>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
-            if (!regvariants::Apply<KV_OPNUM_ADD>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+            if (!VariantArithmetic<KV_OPNUM_ADD>(r, in)) [[unlikely]]
                 goto handOver;
             break;
         case RegOp::SubVariant:
-            if (regvariants::ApplyToLongs<KV_OPNUM_SUB>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
-            if (!regvariants::Apply<KV_OPNUM_SUB>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+            if (!VariantArithmetic<KV_OPNUM_SUB>(r, in)) [[unlikely]]
                 goto handOver;
             break;
         case RegOp::MulVariant:
-            if (regvariants::ApplyToLongs<KV_OPNUM_MUL>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
-            if (!regvariants::Apply<KV_OPNUM_MUL>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+            if (!VariantArithmetic<KV_OPNUM_MUL>(r, in)) [[unlikely]]
                 goto handOver;
             break;
         case RegOp::IntDivVariant:
-            if (regvariants::ApplyToLongs<KV_OPNUM_IDV>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
-            if (!regvariants::Apply<KV_OPNUM_IDV>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+            if (!VariantArithmetic<KV_OPNUM_IDV>(r, in)) [[unlikely]]
                 goto handOver;
             break;
         case RegOp::ModVariant:
-            if (regvariants::ApplyToLongs<KV_OPNUM_MOD>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) break;
-            if (!regvariants::Apply<KV_OPNUM_MOD>(r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
+            if (!VariantArithmetic<KV_OPNUM_MOD>(r, in)) [[unlikely]]
                 goto handOver;
             break;
         case RegOp::VariantOp:
