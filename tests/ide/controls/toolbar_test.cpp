@@ -341,6 +341,9 @@ TEST_CASE("tooltip texts come from the parent, or from the string resources")
 
 TEST_CASE("buttons are drawn edgeless until hot, sunken when pressed, and embossed when disabled")
 {
+    // The bar holds the capture while a button is hot, and so also hears where the real pointer is: that must be
+    // away from it, as the simulated pointer's moves are all the test means.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     Bar bar({299, 304, S, 306});
     const COLORREF face = GetUiColor(UiColor::ButtonFace);
     const COLORREF light = GetUiColor(UiColor::Highlight);
