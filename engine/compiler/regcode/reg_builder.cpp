@@ -130,7 +130,7 @@ uint16_t RegBuilder::Emit(RegOp op, RegPlace a, RegPlace b, RegPlace c, uint16_t
     RegCode& code = *code_;
     if (code.instructions.size() >= kMaxInstructions) failed_ = true;
     // The nodes may check other things first, such as an element's index: until something shows, they decide.
-    const uint8_t x = MayRaise(op) && MayHandOver() ? kRetryByNode | (clauseTest_ ? 1 : 0) : 0;
+    const uint8_t x = MayRaise(op) && MayHandOver() ? kRetryByNode | (clauseTest_ ? kRegAsClause : 0) : 0;
     code.instructions.push_back({op, x, n, a, b, c});
     code.statementOf.push_back(static_cast<uint16_t>(statement_));
     return static_cast<uint16_t>(code.instructions.size() - 1);

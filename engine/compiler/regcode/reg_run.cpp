@@ -119,21 +119,14 @@ template <class Frame>
     }
 }
 
-/// Calls a member on the instance that FindInstance has left for it, as Call calls a procedure of a module, with the
-/// instance current while the call begins, as the nodes make it. False when the frame must wait for the call.
+/// Calls the procedure of the call site, with its arguments straight from the registers when they fit, else by the
+/// operands' way, as the nodes call. `light` lets the call run without a frame object. False when the frame must
+/// wait for the call.
 template <class Frame>
-[[gnu::noinline]] bool CallOnInstance(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
-                                      const Registers& r, size_t pc)
+[[gnu::always_inline]] inline bool CallFromRegisters(KV_CodeImp& code, Frame& frame, const RegCode& regCode,
+                                                     const RegInstr& in, const Registers& r, size_t pc, bool light)
 {
     const RegSite& site = regCode.sites[in.n];
-    KV_Macroobject* instance;
-    std::memcpy(&instance, r.At(site.instance), sizeof instance);
-    // The frame takes its instance when it begins; one that has to wait keeps it current itself.
-    code.MakeRoomForMacroobject();
-    const size_t outer = code.MacroobjectDepth();
-    code.PushMacroobject(instance);
-    const ScopeExit withdraw([&] { code.WithdrawMacroobject(outer); });
-
     frame.EnterStatement(regCode.statementOf[pc]);
     const size_t depth = code.Values().Count();
     const auto arguments = std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount);
@@ -143,12 +136,12 @@ template <class Frame>
         for (size_t i = 0; i < arguments.size(); ++i) {
             const RegValue& argument = arguments[i].value;
             types[i] = argument.type == RegType::Double ? RegType::Double : RegType::Long;
-            std::memcpy(&values[i], r.At(argument.place), types[i] == RegType::Double ? 8 : 4);
+            std::memcpy(&values[i], r.At(argument.place),
+                        types[i] == RegType::Double ? sizeof(double) : sizeof(int32_t));
         }
         void* result = site.result == RegType::None ? nullptr : r.At(in.a);
-        // Not as a light call, which would take the instance as its own and leave it current to no one if it waited.
         const RegCallOutcome outcome = RunUserBlockFromRegisters(code, *site.procedure, {values, arguments.size()},
-                                                                 {types, arguments.size()}, result, false);
+                                                                 {types, arguments.size()}, result, light);
         if (outcome == RegCallOutcome::Returned) return true;
         if (outcome == RegCallOutcome::Waiting) {
             frame.WaitForCall(static_cast<int>(pc), depth, false);
@@ -166,12 +159,30 @@ template <class Frame>
         else
             code.NewTempInt32(r.Long(argument.value.place));
     }
+    // A temporary that could not be made has left the shortage pending, which the run loop reports.
     if (code.HasPending() || !RunUserBlock(code, *site.procedure)) {
         frame.WaitForCall(static_cast<int>(pc), depth, true);
         return false;
     }
     TakeResult(code, site, in, r);
     return true;
+}
+
+/// Calls a member on the instance that FindInstance has left for it, as Call calls a procedure of a module, with the
+/// instance current while the call begins, as the nodes make it. Not as a light call, which would take the instance as
+/// its own and leave it current to no one if it waited. False when the frame must wait for the call.
+template <class Frame>
+[[gnu::noinline]] bool CallOnInstance(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
+                                      const Registers& r, size_t pc)
+{
+    KV_Macroobject* instance;
+    std::memcpy(&instance, r.At(regCode.sites[in.n].instance), sizeof instance);
+    // The frame takes its instance when it begins; one that has to wait keeps it current itself.
+    code.MakeRoomForMacroobject();
+    const size_t outer = code.MacroobjectDepth();
+    code.PushMacroobject(instance);
+    const ScopeExit withdraw([&] { code.WithdrawMacroobject(outer); });
+    return CallFromRegisters(code, frame, regCode, in, r, pc, false);
 }
 
 /// `Stepwise` finishes the current statement only, for a run that must be watched from its next statement on. The
@@ -221,31 +232,21 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             r.Long(in.a) = whole;
             break;
         }
-        case RegOp::AddLong: {
-            int32_t result;
-            if (__builtin_add_overflow(r.Long(in.b), r.Long(in.c), &result)) [[unlikely]] {
-                if (in.x & kRetryByNode) goto handOver;
-                ByKernel<VT_I4>(code, KV_OPNUM_ADD, r.Long(in.b), r.Long(in.c), result);
-                return fail(ip);
-            }
-            r.Long(in.a) = result;
-            break;
-        }
-        case RegOp::SubLong: {
-            int32_t result;
-            if (__builtin_sub_overflow(r.Long(in.b), r.Long(in.c), &result)) [[unlikely]] {
-                if (in.x & kRetryByNode) goto handOver;
-                ByKernel<VT_I4>(code, KV_OPNUM_SUB, r.Long(in.b), r.Long(in.c), result);
-                return fail(ip);
-            }
-            r.Long(in.a) = result;
-            break;
-        }
+        case RegOp::AddLong:
+        case RegOp::SubLong:
         case RegOp::MulLong: {
+            const int32_t left = r.Long(in.b);
+            const int32_t right = r.Long(in.c);
             int32_t result;
-            if (__builtin_mul_overflow(r.Long(in.b), r.Long(in.c), &result)) [[unlikely]] {
+            const bool overflows = in.op == RegOp::AddLong   ? __builtin_add_overflow(left, right, &result)
+                                   : in.op == RegOp::SubLong ? __builtin_sub_overflow(left, right, &result)
+                                                             : __builtin_mul_overflow(left, right, &result);
+            if (overflows) [[unlikely]] {
                 if (in.x & kRetryByNode) goto handOver;
-                ByKernel<VT_I4>(code, KV_OPNUM_MUL, r.Long(in.b), r.Long(in.c), result);
+                const DyadicOp op = in.op == RegOp::AddLong   ? KV_OPNUM_ADD
+                                    : in.op == RegOp::SubLong ? KV_OPNUM_SUB
+                                                              : KV_OPNUM_MUL;
+                ByKernel<VT_I4>(code, op, left, right, result);
                 return fail(ip);
             }
             r.Long(in.a) = result;
@@ -418,47 +419,9 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::LoadModuleDouble: r.Double(in.a) = *reinterpret_cast<double*>(ModuleStorage(frame) + in.n); break;
         case RegOp::StoreModuleLong: *reinterpret_cast<int32_t*>(ModuleStorage(frame) + in.n) = r.Long(in.a); break;
         case RegOp::StoreModuleDouble: *reinterpret_cast<double*>(ModuleStorage(frame) + in.n) = r.Double(in.a); break;
-        case RegOp::Call: {
-            const RegSite& site = regCode.sites[in.n];
-            frame.EnterStatement(regCode.statementOf[ip - begin]);
-            const size_t depth = code.Values().Count();
-            const auto arguments = std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount);
-            if (arguments.size() <= kMaxRegisterArguments) {
-                double values[kMaxRegisterArguments];
-                RegType types[kMaxRegisterArguments];
-                for (size_t i = 0; i < arguments.size(); ++i) {
-                    const RegValue& argument = arguments[i].value;
-                    types[i] = argument.type == RegType::Double ? RegType::Double : RegType::Long;
-                    std::memcpy(&values[i], r.At(argument.place), types[i] == RegType::Double ? 8 : 4);
-                }
-                void* result = site.result == RegType::None ? nullptr : r.At(in.a);
-                const RegCallOutcome outcome = RunUserBlockFromRegisters(
-                    code, *site.procedure, {values, arguments.size()}, {types, arguments.size()}, result);
-                if (outcome == RegCallOutcome::Returned) break;
-                if (outcome == RegCallOutcome::Waiting) {
-                    frame.WaitForCall(static_cast<int>(ip - begin), depth, false);
-                    return RegOutcome::Waiting;
-                }
-            }
-            // The operands' way, as the nodes call.
-            if (site.result == RegType::Long)
-                code.NewTempInt32(0);
-            else if (site.result == RegType::Double)
-                code.NewTempDouble(0);
-            for (const RegArgument& argument : arguments) {
-                if (argument.value.type == RegType::Double)
-                    code.NewTempDouble(r.Double(argument.value.place));
-                else
-                    code.NewTempInt32(r.Long(argument.value.place));
-            }
-            // A temporary that could not be made has left the shortage pending, which the run loop reports.
-            if (code.HasPending() || !RunUserBlock(code, *site.procedure)) {
-                frame.WaitForCall(static_cast<int>(ip - begin), depth, true);
-                return RegOutcome::Waiting;
-            }
-            TakeResult(code, site, in, r);
+        case RegOp::Call:
+            if (!CallFromRegisters(code, frame, regCode, in, r, ip - begin, true)) return RegOutcome::Waiting;
             break;
-        }
         case RegOp::CallOnInstance:
             if (!CallOnInstance(code, frame, regCode, in, r, ip - begin)) return RegOutcome::Waiting;
             break;

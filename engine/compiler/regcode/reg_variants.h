@@ -13,10 +13,10 @@
 namespace kvb::regvariants {
 
 /// The bits of an instruction's `x`.
-inline constexpr uint8_t kAsClause = 1;  ///< hand over as a clause that the previous one has declined
-inline constexpr uint8_t kIntoLocal = 2; ///< the target is a local, whose old contents may need releasing
-inline constexpr uint8_t kTruth = 4;     ///< a jump's truth for which it does not jump
-inline constexpr uint8_t kHasStep = 8;   ///< a counter's loop has a Step
+inline constexpr uint8_t kAsClause = kRegAsClause; ///< hand over as a clause that the previous one has declined
+inline constexpr uint8_t kIntoLocal = 2;           ///< the target is a local, whose old contents may need releasing
+inline constexpr uint8_t kTruth = 4;               ///< a jump's truth for which it does not jump
+inline constexpr uint8_t kHasStep = 8;             ///< a counter's loop has a Step
 
 /// The operators that are done here; the others leave the statement to its node from the start.
 constexpr bool IsPlainOperator(DyadicOp op)

@@ -141,9 +141,11 @@ enum class RegObjectSlot : uint8_t {
     Module,    ///< in the storage of the frame's module or instance
 };
 
+/// A bit of the `x` of an instruction that may hand its statement over: the statement is a clause that the previous
+/// one of its block has declined, and its node must run as such.
+inline constexpr uint8_t kRegAsClause = 1;
 /// A bit of the `x` of an instruction that can raise an error: nothing of its statement shows yet when it runs, so
 /// that an error there leaves the whole statement to its node, which raises what the nodes raise, in their order.
-/// Bit 1 of such an instruction's `x` says that the statement is a clause that the previous one has declined.
 inline constexpr uint8_t kRetryByNode = 0x10;
 
 /// Three 16-bit places keep every frame of up to 32 KB in one shape; a jump's target is the place `a`.
