@@ -123,6 +123,12 @@ public:
         return Formula::OfElement(parser, array_, indexes);
     }
     RegValue EmitReg(RegBuilder& builder) final { return builder.LoadElement(array_, builder.Value(index_)); }
+    bool EmitRegStore(RegBuilder& builder, KV_Expr& value) final
+    {
+        // The value first, then the index, as the nodes compute them.
+        const RegValue number = builder.Value(value);
+        return builder.StoreElement(array_, builder.Value(index_), number);
+    }
     void WriteSource(TextBuffer& out) const final
     {
         array_.WriteSource(out);

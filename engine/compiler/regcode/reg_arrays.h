@@ -1,0 +1,101 @@
+// What the register code needs at run time to reach the elements of arrays of numbers: Boolean, Byte, Integer, Long
+// and Double arrays of one dimension, local or of a module or instance. The array is looked up afresh at each
+// element, so that a ReDim or an Erase anywhere is seen at once.
+#pragma once
+
+#include "engine/codeunit/modules/macro.h"
+#include "engine/compiler/regcode/reg_objects.h"
+#include "engine/compiler/regcode/register_code.h"
+#include "engine/core/arrays/elements.h"
+#include "engine/core/values/array_values.h"
+
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+namespace kvb::regarrays {
+
+/// Where the array's value lies, as the `c` of an element instruction says.
+enum class Holder : uint16_t {
+    Frame,    ///< at the offset n in the frame's storage
+    Module,   ///< `arrays[n]`: a variable of a code module, in its one instance
+    Instance, ///< at the offset n in the storage of the instance that the frame runs in
+};
+
+/// The element that the instruction names, for the index; null when the array has none.
+template <class Frame>
+[[gnu::always_inline]] inline std::byte* Find(const RegCode& code, const Frame& frame, const RegInstr& in,
+                                              int32_t index)
+{
+    std::byte* value;
+    switch (static_cast<Holder>(in.c)) {
+    case Holder::Frame: value = frame.Storage() + in.n; break;
+    case Holder::Module: {
+        const RegArray& array = code.arrays[in.n];
+        value = array.module->DefaultInstance()->RequireStorage() + array.place;
+        break;
+    }
+    default: value = ModuleStorage(frame) + in.n; break;
+    }
+    const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(value)->Array().Get();
+    return array ? static_cast<std::byte*>(FindElement(*array, {&index, 1})) : nullptr;
+}
+
+/// Reads the element, of the C++ type `Element`, into the register `a` as a Long or a Double; false to hand over.
+template <class Element, class Frame>
+[[gnu::always_inline]] inline bool Load(const RegCode& code, const Frame& frame, const RegInstr& in,
+                                        std::byte* registerA, int32_t index)
+{
+    const std::byte* element = Find(code, frame, in, index);
+    if (!element) [[unlikely]]
+        return false;
+    Element number;
+    std::memcpy(&number, element, sizeof number);
+    if constexpr (std::is_same_v<Element, double>) {
+        std::memcpy(registerA, &number, sizeof number);
+    } else {
+        const int32_t whole = number;
+        std::memcpy(registerA, &whole, sizeof whole);
+    }
+    return true;
+}
+
+/// Stores the register's number, a Double for a Double array and a Long for the others, checked for the range of
+/// `Element`; false to hand over, before anything changes.
+template <class Element, class Frame>
+[[gnu::always_inline]] inline bool Store(const RegCode& code, const Frame& frame, const RegInstr& in,
+                                         const std::byte* registerA, int32_t index)
+{
+    Element number;
+    if constexpr (std::is_same_v<Element, double>) {
+        std::memcpy(&number, registerA, sizeof number);
+    } else {
+        int32_t whole;
+        std::memcpy(&whole, registerA, sizeof whole);
+        if (!std::in_range<Element>(whole)) [[unlikely]]
+            return false;
+        number = static_cast<Element>(whole);
+    }
+    std::byte* element = Find(code, frame, in, index);
+    if (!element) [[unlikely]]
+        return false;
+    std::memcpy(element, &number, sizeof number);
+    return true;
+}
+
+/// A Boolean element is True for any number but zero.
+template <class Frame>
+[[gnu::always_inline]] inline bool StoreBool(const RegCode& code, const Frame& frame, const RegInstr& in,
+                                             const std::byte* registerA, int32_t index)
+{
+    int32_t whole;
+    std::memcpy(&whole, registerA, sizeof whole);
+    const int16_t truth = whole != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    std::byte* element = Find(code, frame, in, index);
+    if (!element) [[unlikely]]
+        return false;
+    std::memcpy(element, &truth, sizeof truth);
+    return true;
+}
+
+} // namespace kvb::regarrays
