@@ -22,21 +22,22 @@ enum class Holder : uint16_t {
     Instance, ///< at the offset n in the storage of the instance that the frame runs in
 };
 
+/// The value of an array that is not the frame's own.
+template <class Frame>
+[[gnu::noinline]] std::byte* HeldArray(const RegCode& code, const Frame& frame, const RegInstr& in)
+{
+    if (static_cast<Holder>(in.c) == Holder::Instance) return ModuleStorage(frame) + in.n;
+    const RegArray& array = code.arrays[in.n];
+    return array.module->DefaultInstance()->RequireStorage() + array.place;
+}
+
 /// The element that the instruction names, for the index; null when the array has none.
 template <class Frame>
 [[gnu::always_inline]] inline std::byte* Find(const RegCode& code, const Frame& frame, const RegInstr& in,
                                               int32_t index)
 {
-    std::byte* value;
-    switch (static_cast<Holder>(in.c)) {
-    case Holder::Frame: value = frame.Storage() + in.n; break;
-    case Holder::Module: {
-        const RegArray& array = code.arrays[in.n];
-        value = array.module->DefaultInstance()->RequireStorage() + array.place;
-        break;
-    }
-    default: value = ModuleStorage(frame) + in.n; break;
-    }
+    std::byte* value = static_cast<Holder>(in.c) == Holder::Frame ? frame.Storage() + in.n
+                                                                  : HeldArray(code, frame, in);
     const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(value)->Array().Get();
     return array ? static_cast<std::byte*>(FindElement(*array, {&index, 1})) : nullptr;
 }
