@@ -1,6 +1,7 @@
 // Puts the elements of arrays of numbers into register code: Boolean, Byte, Integer, Long and Double arrays of one
 // dimension that are locals, variables of a code module (the procedure's own or another's), or variables of the
-// procedure's own instance. Local Long arrays have instructions of their own, in reg_builder.cpp.
+// procedure's own instance, and those of two dimensions that are locals or of a code module. Local Long arrays of one
+// dimension have instructions of their own, in reg_builder.cpp.
 #include "engine/compiler/regcode/reg_arrays.h"
 
 #include "engine/codeunit/code_imp.h"
@@ -34,10 +35,10 @@ RegType ElementType(TypeMask array)
 
 /// Where the array's value lies, or nothing when the register code cannot reach it: a parameter, a Static local, an
 /// array of another type or of more dimensions.
-std::optional<NumberArray> NumberArrayOf(const KV_Var& array, const KV_UserBlock& procedure)
+std::optional<NumberArray> NumberArrayOf(const KV_Var& array, const KV_UserBlock& procedure, int rank = 1)
 {
     const TypeMask type = array.GetTypeMask();
-    if (type.IsNet() || (type.GetRank() != 1 && type.GetRank() != KV_UNKDIM)) return std::nullopt;
+    if (type.IsNet() || (type.GetRank() != rank && type.GetRank() != KV_UNKDIM)) return std::nullopt;
     if (array.GetStorageKind() != StorageKind::Value) return std::nullopt;
     NumberArray found{.place = array.StorageOffset(), .element = ElementType(type)};
     if (found.element == RegType::None) return std::nullopt;
@@ -109,41 +110,91 @@ RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index)
     return result;
 }
 
+RegValue RegBuilder::ElementValue(RegType type, RegValue value, RegOp& store)
+{
+    switch (type) {
+    case RegType::Bool: store = RegOp::StoreBoolElement; return Convert(value, RegType::Bool);
+    case RegType::Byte:
+        // True in a Byte is a conversion of its own.
+        store = RegOp::StoreByteElement;
+        return value.type == RegType::Bool ? RegValue{} : Convert(value, RegType::Long);
+    case RegType::Integer: store = RegOp::StoreIntegerElement; return Convert(value, RegType::Long);
+    case RegType::Long: store = RegOp::StoreLongElement; return Convert(value, RegType::Long);
+    default: store = RegOp::StoreDoubleElement; return Convert(value, RegType::Double);
+    }
+}
+
 bool RegBuilder::StoreNumberElement(const KV_Var& array, RegValue index, RegValue value)
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
     if (failed_ || !found || !value) return false;
     index = Convert(index, RegType::Long);
     RegOp op;
-    switch (found->element) {
-    case RegType::Bool:
-        op = RegOp::StoreBoolElement;
-        value = Convert(value, RegType::Bool);
-        break;
-    case RegType::Byte:
-        // True in a Byte is a conversion of its own.
-        if (value.type == RegType::Bool) return false;
-        op = RegOp::StoreByteElement;
-        value = Convert(value, RegType::Long);
-        break;
-    case RegType::Integer:
-        op = RegOp::StoreIntegerElement;
-        value = Convert(value, RegType::Long);
-        break;
-    case RegType::Long:
-        op = RegOp::StoreLongElement;
-        value = Convert(value, RegType::Long);
-        break;
-    default:
-        op = RegOp::StoreDoubleElement;
-        value = Convert(value, RegType::Double);
-        break;
-    }
+    value = ElementValue(found->element, value, op);
     uint16_t at = 0;
     if (!index || !value || !MayHandOver() || !ArrayOperand(found->holder, found->module, found->place, at))
         return false;
     ++effectsInStatement_;
     Emit(op, value.place, index.place, static_cast<RegPlace>(found->holder), at);
+    return true;
+}
+
+namespace {
+
+/// An array of two dimensions, local or of a code module; nothing for any other.
+std::optional<NumberArray> Array2Of(const KV_Var& array, const KV_UserBlock& procedure)
+{
+    const std::optional<NumberArray> found = NumberArrayOf(array, procedure, 2);
+    if (!found || found->holder == Holder::Instance) return std::nullopt;
+    return found;
+}
+
+/// The type of the elements in the top bits of an instruction's `x`.
+uint8_t KindBits(RegType element)
+{
+    using regarrays::ElementKind;
+    const ElementKind kind = element == RegType::Bool     ? ElementKind::Bool
+                             : element == RegType::Byte   ? ElementKind::Byte
+                             : element == RegType::Long   ? ElementKind::Long
+                             : element == RegType::Double ? ElementKind::Double
+                                                          : ElementKind::Integer;
+    return static_cast<uint8_t>(static_cast<uint8_t>(kind) << regarrays::kKindShift);
+}
+
+} // namespace
+
+RegValue RegBuilder::LoadElement2(const KV_Var& array, RegValue first, RegValue second)
+{
+    const std::optional<NumberArray> found = Array2Of(array, procedure_);
+    first = Convert(first, RegType::Long);
+    second = Convert(second, RegType::Long);
+    uint16_t at = 0;
+    // The arrays of two dimensions are all in `arrays`, a local with no module.
+    if (failed_ || !found || !first || !second || !MayHandOver() ||
+        !ArrayOperand(Holder::Module, found->module, found->place, at))
+        return {};
+    if (found->module) ++moduleReads_;
+    const RegValue result = Temp(found->element);
+    if (!result) return {};
+    Emit(RegOp::LoadElement2, result.place, first.place, second.place, at);
+    code_->instructions.back().x = static_cast<uint8_t>(clauseTest_ | KindBits(found->element));
+    return result;
+}
+
+bool RegBuilder::StoreElement2(const KV_Var& array, RegValue first, RegValue second, RegValue value)
+{
+    const std::optional<NumberArray> found = Array2Of(array, procedure_);
+    if (failed_ || !found || !value) return false;
+    first = Convert(first, RegType::Long);
+    second = Convert(second, RegType::Long);
+    RegOp oneDimension;
+    value = ElementValue(found->element, value, oneDimension);
+    uint16_t at = 0;
+    if (!first || !second || !value || !MayHandOver() || !ArrayOperand(Holder::Module, found->module, found->place, at))
+        return false;
+    ++effectsInStatement_;
+    Emit(RegOp::StoreElement2, value.place, first.place, second.place, at);
+    code_->instructions.back().x = KindBits(found->element);
     return true;
 }
 

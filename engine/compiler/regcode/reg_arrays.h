@@ -36,8 +36,7 @@ template <class Frame>
 [[gnu::always_inline]] inline std::byte* Find(const RegCode& code, const Frame& frame, const RegInstr& in,
                                               int32_t index)
 {
-    std::byte* value = static_cast<Holder>(in.c) == Holder::Frame ? frame.Storage() + in.n
-                                                                  : HeldArray(code, frame, in);
+    std::byte* value = static_cast<Holder>(in.c) == Holder::Frame ? frame.Storage() + in.n : HeldArray(code, frame, in);
     const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(value)->Array().Get();
     return array ? static_cast<std::byte*>(FindElement(*array, {&index, 1})) : nullptr;
 }
@@ -97,6 +96,50 @@ template <class Frame>
         return false;
     std::memcpy(element, &truth, sizeof truth);
     return true;
+}
+
+/// The type of the elements of an array of two dimensions, in the top bits of an instruction's `x`.
+enum class ElementKind : uint8_t { Integer, Bool, Byte, Long, Double };
+inline constexpr int kKindShift = 5;
+
+/// Reads or stores element (first, second) of the array of two dimensions `arrays[n]`: a local when its module is
+/// null. False to hand over, before anything changes.
+template <class Frame>
+[[gnu::noinline]] bool AccessElement2(const RegCode& code, const Frame& frame, const RegInstr& in, std::byte* registerA,
+                                      int32_t first, int32_t second)
+{
+    const RegArray& held = code.arrays[in.n];
+    std::byte* holder = held.module ? held.module->DefaultInstance()->RequireStorage() : frame.Storage();
+    const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(holder + held.place)->Array().Get();
+    const int32_t indexes[] = {first, second};
+    auto* element = array ? static_cast<std::byte*>(FindElement(*array, indexes)) : nullptr;
+    if (!element) return false;
+    const bool load = in.op == RegOp::LoadElement2;
+    const auto kind = static_cast<ElementKind>(in.x >> kKindShift);
+    const auto move = [&]<class Element>(Element number) {
+        if constexpr (std::is_same_v<Element, double>) {
+            if (load) return std::memcpy(registerA, element, sizeof number), true;
+            return std::memcpy(element, registerA, sizeof number), true;
+        } else {
+            int32_t whole;
+            if (load) {
+                std::memcpy(&number, element, sizeof number);
+                whole = number;
+                return std::memcpy(registerA, &whole, sizeof whole), true;
+            }
+            std::memcpy(&whole, registerA, sizeof whole);
+            if (kind == ElementKind::Bool) whole = whole != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+            if (!std::in_range<Element>(whole)) return false;
+            number = static_cast<Element>(whole);
+            return std::memcpy(element, &number, sizeof number), true;
+        }
+    };
+    switch (kind) {
+    case ElementKind::Byte: return move(uint8_t{});
+    case ElementKind::Long: return move(int32_t{});
+    case ElementKind::Double: return move(double{});
+    default: return move(int16_t{});
+    }
 }
 
 } // namespace kvb::regarrays

@@ -606,6 +606,11 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             if (!regarrays::Store<double>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
                 goto handOver;
             break;
+        case RegOp::LoadElement2:
+        case RegOp::StoreElement2:
+            if (!regarrays::AccessElement2(regCode, frame, in, r.At(in.a), r.Long(in.b), r.Long(in.c))) [[unlikely]]
+                goto handOver;
+            break;
         }
         ++ip;
         continue;

@@ -148,6 +148,10 @@ enum class RegOp : uint8_t {
     StoreByteElement,
     StoreLongElement,
     StoreDoubleElement,
+    /// a = element (b, c) of the array of two dimensions `arrays[n]`, whose type the top bits of x give; the other
+    /// way round to store.
+    LoadElement2,
+    StoreElement2,
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -291,6 +295,9 @@ public:
     /// which only a statement that has not yet called or stored anything can do.
     RegValue LoadElement(const KV_Var& array, RegValue index);
     bool StoreElement(const KV_Var& array, RegValue index, RegValue value);
+    /// The same for an array of numbers with two dimensions, local or of a code module.
+    RegValue LoadElement2(const KV_Var& array, RegValue first, RegValue second);
+    bool StoreElement2(const KV_Var& array, RegValue first, RegValue second, RegValue value);
     /// A Long or Double field of a record in a local or module-level array of records with one dimension, which
     /// hands its statement over as an element does.
     RegValue LoadField(const FieldAccess& access);
@@ -380,6 +387,8 @@ private:
     bool StoreNumberElement(const KV_Var& array, RegValue index, RegValue value);
     /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's.
     bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at);
+    /// The value converted for a store into an element of `type`, with the instruction that stores it.
+    RegValue ElementValue(RegType type, RegValue value, RegOp& store);
     /// Marks the last instruction for a run as a declined clause when it hands its statement over.
     void MarkClause();
     bool AllowsVariants() const;
