@@ -182,7 +182,7 @@ private:
         Line("Dim gV As Variant, gA(7) As Long, gB(7) As Double, gR As Rec, gT As Long");
         Line("Dim gQ(7) As Rec");
         Line("Dim gK As New Changer");
-        Line("Dim gF() As Boolean, gY(7) As Byte, gN(-2 To 5) As Integer, gE() As Double");
+        Line("Dim gF() As Boolean, gY(7) As Byte, gN(-2 To 5) As Integer, gE() As Double, gG() As Integer");
     }
 
     // Literals, near the edges of their types too
@@ -1063,8 +1063,9 @@ private:
         Line("End Sub");
     }
 
-    // Arrays of Booleans, Bytes, Integers, Longs and Doubles, local and of the module, some of them dynamic and
-    // resized or erased by a procedure that the loop calls, with numbers stored near the edges of their elements.
+    // Arrays of Booleans, Bytes, Integers, Longs and Doubles, of one dimension and of two, local and of the module,
+    // some of them dynamic and resized or erased by a procedure that the loop calls, with numbers stored near the edges
+    // of their elements.
     struct NumberArray {
         const char* name;
         int lower; ///< of an index that is in range
@@ -1096,10 +1097,18 @@ private:
         return {std::string(array->name) + "(" + ElementIndex(*array) + ")"};
     }
 
+    /// An element of an array of two dimensions, whose indexes are past its bounds now and then.
+    std::string GridElement()
+    {
+        return Pick<std::string>({"lM", "gG"}) + "(" + Pick<std::string>({"1 + (ek And 1)", "(ek And 3)", "2"}) + ", " +
+               Pick<std::string>({"(e1 And 1)", "(e2 And 3)", "ek Mod 2"}) + ")";
+    }
+
     Code ElementLeaf()
     {
         const int roll = Below(100);
-        if (roll < 50) return NumberElement();
+        if (roll < 45) return NumberElement();
+        if (roll < 50) return {GridElement()};
         if (roll < 75) return {Pick<std::string>({"e1", "e2", "e3", "ek"})};
         return {Pick<std::string>({"0", "1", "2", "7", "255", "256", "(-1)", "32767", "(-32768)", "65535", "0.5", "2.5",
                                    "254.5", "1E+10", "(-0.25)", "CByte(200)", "CInt(300)"}),
@@ -1127,8 +1136,10 @@ private:
     void ElementStatement()
     {
         const int roll = Below(100);
-        if (roll < 45) {
+        if (roll < 40) {
             Line(NumberElement(true).text + " = " + ElementExpression(2).text);
+        } else if (roll < 48) {
+            Line(GridElement() + " = " + ElementExpression(2).text);
         } else if (roll < 60) {
             Line(Pick<std::string>({"e1", "e2", "e3"}) + " = " + ElementExpression(2).text);
         } else if (roll < 80) {
@@ -1156,10 +1167,10 @@ private:
         Line("Sub Elements(ByVal pass As Long)");
         ++indent_;
         Line("Dim lF(7) As Boolean, lY() As Byte, lN(1 To 8) As Integer, lL(7) As Long, lE(7) As Double");
-        Line("Dim e1 As Long, e2 As Long, e3 As Double, ek As Long");
+        Line("Dim e1 As Long, e2 As Long, e3 As Double, ek As Long, lM(1 To 2, 1) As Double");
         Line("On Error Resume Next");
         Line("ReDim lY(7)");
-        Line("If pass = 1 Then ReDim gF(7): ReDim gE(7)");
+        Line("If pass = 1 Then ReDim gF(7): ReDim gE(7): ReDim gG(1 To 2, " + Pick<std::string>({"1", "2"}) + ")");
         Line("e1 = pass * " + Pick<std::string>({"3", "37", "1000", "65536"}));
         Line("e2 = " + Pick<std::string>({"0", "5", "(-3)", "pass"}));
         Line("e3 = " + Pick<std::string>({"0.5", "(-2.5)", "pass / 4"}));
@@ -1174,7 +1185,8 @@ private:
         Line("    If Not gF(ek) Then e1 = e1 - 3");
         Line("    e2 = e2 Xor (ek * lN(ek + 1))");
         Line("Next");
-        Line("Debug.Print \"elements \" & CStr(e1) & \" \" & CStr(e2) & \" \" & CStr(e3)");
+        Line("Debug.Print \"elements \" & CStr(e1) & \" \" & CStr(e2) & \" \" & CStr(e3) & \" \" & CStr(lM(2, 1)) & "
+             "\" \" & CStr(gG(1, 1))");
         Line("If Err.Number <> 0 Then Debug.Print \"a" + std::to_string(++marks_) + " \" & CStr(Err.Number)");
         --indent_;
         Line("End Sub");
