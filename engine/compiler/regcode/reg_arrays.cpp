@@ -82,8 +82,7 @@ RegValue RegBuilder::ByteDyadic(DyadicOp op, RegValue left, RegValue right)
     const std::optional<TypeMask> leftType = MaskOf(left), rightType = MaskOf(right);
     if (!leftType || !rightType) return {};
     const auto widen = [](RegValue value) {
-        if (value.type == RegType::Byte) value.type = RegType::Integer;
-        return value;
+        return value.type == RegType::Byte ? RegValue{RegType::Integer, value.place} : value;
     };
     const RegValue result = Dyadic(op, widen(left), widen(right));
     if (IsComparison(op)) return result;
@@ -99,8 +98,10 @@ RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index)
     if (!ArrayOperand(found->holder, found->module, found->place, at)) return {};
     // A call later in the statement may change an array that other code can see; the nodes read it after that.
     if (found->holder != Holder::Frame) ++moduleReads_;
-    const RegValue result = Temp(found->element);
+    RegValue result = Temp(found->element);
     if (!result) return {};
+    // A Variant that it is stored in holds a Byte.
+    if (found->element == RegType::Byte) result.constantType = VT_UI1;
     const RegOp op = found->element == RegType::Byte     ? RegOp::LoadByteElement
                      : found->element == RegType::Long   ? RegOp::LoadLongElement
                      : found->element == RegType::Double ? RegOp::LoadDoubleElement
@@ -174,8 +175,9 @@ RegValue RegBuilder::LoadElement2(const KV_Var& array, RegValue first, RegValue 
         !ArrayOperand(Holder::Module, found->module, found->place, at))
         return {};
     if (found->module) ++moduleReads_;
-    const RegValue result = Temp(found->element);
+    RegValue result = Temp(found->element);
     if (!result) return {};
+    if (found->element == RegType::Byte) result.constantType = VT_UI1;
     Emit(RegOp::LoadElement2, result.place, first.place, second.place, at);
     code_->instructions.back().x = static_cast<uint8_t>(clauseTest_ | KindBits(found->element));
     return result;

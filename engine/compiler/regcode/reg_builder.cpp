@@ -222,7 +222,7 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
     // A Byte's register holds it as an Integer's would; a Variant would need its subtype.
     if (value.type == RegType::Byte) {
         if (type == RegType::Variant) return {};
-        value.type = RegType::Integer;
+        value = {RegType::Integer, value.place};
         if (type == RegType::Integer) return value;
     }
     if (type == RegType::Variant) return AsVariant(value);
