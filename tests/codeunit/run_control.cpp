@@ -72,6 +72,23 @@ TEST_CASE("a breakpoint that is set while typed code runs stops it at its line")
     }
 }
 
+TEST_CASE("an endless loop over the elements of an array stops at a breakpoint that is set while it runs")
+{
+    constexpr const char* kProgram = "Sub Main\nDim f(1 To 1000) As Boolean, n(1 To 1000) As Integer, i As Long\nDo\n"
+                                     "For i = 1 To 1000\nf(i) = Not f(i)\nn(i) = n(i) Xor i\nNext\nLoop\nEnd Sub";
+    Host host;
+    host.modules["m"] = kProgram;
+    bool set = false;
+    OnDoEvents(host, [&] {
+        if (!std::exchange(set, true)) CHECK(CU_ToggleBreakW(host, L"m", 6));
+    });
+    CU_RunFileW(host, L"m");
+    CHECK(CU_IsStopped(host));
+    CHECK(CU_LineNum(host) == 6);
+    CHECK(CU_HaltAll(host));
+    CHECK(CU_IsIdle(host));
+}
+
 TEST_CASE("a poll in the middle of typed recursion sees each call's line, and the run goes on or ends there")
 {
     constexpr const char* kProgram = "Function Fib(ByVal n As Long) As Long\nIf n < 2 Then\nFib = n\nElse\n"

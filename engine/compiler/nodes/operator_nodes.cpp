@@ -23,6 +23,8 @@ public:
     /// The same to a stack of registers; false when the register code cannot do it.
     virtual bool ApplyToRegs(RegBuilder&, std::vector<RegValue>&) { return false; }
     virtual bool Compares() const { return false; }
+    /// Whether a Boolean operand gives a Boolean, whatever the static type of the result says.
+    virtual bool KeepsBoolean() const { return Compares(); }
 };
 
 class KV_MonAdicOp final : public KV_AdicOp {
@@ -47,6 +49,7 @@ public:
         stack.back() = builder.Monadic(op_.descriptor->number, stack.back());
         return static_cast<bool>(stack.back());
     }
+    bool KeepsBoolean() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
     Token GetToken() const override { return op_.descriptor->token; }
     TypeMask GetTypeMask() const override { return op_.ResultType(); }
     void WriteSource(TextBuffer& out) const override { op_.Write(out); }
@@ -227,10 +230,10 @@ public:
         }
         if (stack.size() != 1) return {};
         // A comparison that the register code makes is of typed numbers or characters, which give the nodes a
-        // Boolean too, whatever the static type says.
+        // Boolean too, whatever the static type says; so does Not of a Boolean.
         const PostfixNode& lastItem = list_.back();
         const bool compares = lastItem.effect != StackEffect::Push &&
-                              static_cast<const KV_AdicOp*>(lastItem.node)->Compares() &&
+                              static_cast<const KV_AdicOp*>(lastItem.node)->KeepsBoolean() &&
                               stack.back().type == RegType::Bool;
         return ofAnyType || compares ? stack.back() : OfStaticType(stack.back(), type_);
     }

@@ -123,6 +123,12 @@ public:
         return Formula::OfElement(parser, array_, indexes);
     }
     RegValue EmitReg(RegBuilder& builder) final { return builder.LoadElement(array_, builder.Value(index_)); }
+    bool EmitRegStore(RegBuilder& builder, KV_Expr& value) final
+    {
+        // The value first, then the index, as the nodes compute them.
+        const RegValue number = builder.Value(value);
+        return builder.StoreElement(array_, builder.Value(index_), number);
+    }
     void WriteSource(TextBuffer& out) const final
     {
         array_.WriteSource(out);
@@ -200,6 +206,23 @@ public:
     bool MayChange(const KV_Var& variable) override
     {
         return array_.MayChange(variable) || AnyMayChange(indexes_, variable);
+    }
+    /// An element of an array variable with two indexes, which are computed in their order.
+    RegValue EmitReg(RegBuilder& builder) override
+    {
+        KV_Var* variable = array_.GetVar(true);
+        if (!variable || indexes_.Count() != 2) return {};
+        const RegValue first = builder.Value(*indexes_[0]);
+        return builder.LoadElement2(*variable, first, builder.Value(*indexes_[1]));
+    }
+    bool EmitRegStore(RegBuilder& builder, KV_Expr& value) override
+    {
+        KV_Var* variable = array_.GetVar(true);
+        if (!variable || indexes_.Count() != 2 || !IsLet(use_)) return false;
+        // The value first, then the indexes, as the nodes compute them.
+        const RegValue number = builder.Value(value);
+        const RegValue first = builder.Value(*indexes_[0]);
+        return builder.StoreElement2(*variable, first, builder.Value(*indexes_[1]), number);
     }
     Formula GetFormula(KV_Parse& parser) override
     {

@@ -219,6 +219,12 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
 {
     if (!value || value.type == type) return value;
     if (value.type == RegType::Char) return {};
+    // A Byte's register holds it as an Integer's would; a Variant would need its subtype.
+    if (value.type == RegType::Byte) {
+        if (type == RegType::Variant) return {};
+        value = {RegType::Integer, value.place};
+        if (type == RegType::Integer) return value;
+    }
     if (type == RegType::Variant) return AsVariant(value);
     // An Integer is a Long in its register; the other way needs a check, which only a store makes.
     if (type == RegType::Integer) return {};
@@ -249,6 +255,7 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 {
     if (!left || !right) return {};
     if (left.type == RegType::Char || right.type == RegType::Char) return CompareChars(op, left, right);
+    if (left.type == RegType::Byte || right.type == RegType::Byte) return ByteDyadic(op, left, right);
     if (left.type == RegType::Variant || right.type == RegType::Variant) return VariantDyadic(op, left, right);
     if (left.type == RegType::Integer || right.type == RegType::Integer) return IntegerDyadic(op, left, right);
     const bool wholes = left.IsWhole() && right.IsWhole();
@@ -332,6 +339,7 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
 {
     if (!operand || operand.type == RegType::Char || operand.type == RegType::Variant) return {};
+    if (operand.type == RegType::Byte) return {};
     if (operand.type == RegType::Integer) {
         const RegValue result = op == KV_OPNUM_NEG || op == KV_OPNUM_NOT ? Temp(RegType::Integer) : RegValue{};
         if (result) Emit(op == KV_OPNUM_NEG ? RegOp::NegInteger : RegOp::NotLong, result.place, operand.place);
@@ -398,7 +406,8 @@ int LongArrayPlace(const KV_Var& array)
 {
     const TypeMask type = array.GetTypeMask();
     const bool fits = array.GetSlotAccess() == SlotAccess::FrameValue && LivesInFrame(array.Scope()) &&
-                      array.GetStorageKind() == StorageKind::Value && type.GetRank() == 1 &&
+                      array.GetStorageKind() == StorageKind::Value &&
+                      (type.GetRank() == 1 || type.GetRank() == KV_UNKDIM) &&
                       NormalizeTypeMask(type.Element()) == KV_INT32 && array.StorageOffset() <= kMaxPlace;
     return fits ? static_cast<int>(array.StorageOffset()) : -1;
 }
@@ -408,8 +417,9 @@ int LongArrayPlace(const KV_Var& array)
 RegValue RegBuilder::LoadElement(const KV_Var& array, RegValue index)
 {
     const int place = LongArrayPlace(array);
+    if (place < 0) return LoadNumberElement(array, index);
     index = Convert(index, RegType::Long);
-    if (place < 0 || !index || !MayHandOver()) return {};
+    if (!index || !MayHandOver()) return {};
     const RegValue result = Temp(RegType::Long);
     if (!result) return {};
     Emit(RegOp::LoadElementLong, result.place, index.place, 0, static_cast<uint16_t>(place));
@@ -420,9 +430,10 @@ RegValue RegBuilder::LoadElement(const KV_Var& array, RegValue index)
 bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue value)
 {
     const int place = LongArrayPlace(array);
+    if (place < 0) return StoreNumberElement(array, index, value);
     index = Convert(index, RegType::Long);
     value = Convert(value, RegType::Long);
-    if (place < 0 || !index || !value || !MayHandOver()) return false;
+    if (!index || !value || !MayHandOver()) return false;
     ++effectsInStatement_;
     Emit(RegOp::StoreElementLong, value.place, index.place, 0, static_cast<uint16_t>(place));
     return true;

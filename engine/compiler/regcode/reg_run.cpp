@@ -2,6 +2,7 @@
 // the same; a statement that has no register code is run by its node, in the same frame.
 #include "engine/compiler/regcode/register_code.h"
 
+#include "engine/compiler/regcode/reg_arrays.h"
 #include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/reg_variants.h"
 
@@ -569,6 +570,47 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             ip += *past ? 2 : 1;
             continue;
         }
+        case RegOp::LoadShortElement:
+            if (!regarrays::Load<int16_t>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::LoadByteElement:
+            if (!regarrays::Load<uint8_t>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::LoadLongElement:
+            if (!regarrays::Load<int32_t>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::LoadDoubleElement:
+            if (!regarrays::Load<double>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::StoreBoolElement:
+            if (!regarrays::StoreBool(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::StoreIntegerElement:
+            if (!regarrays::Store<int16_t>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::StoreByteElement:
+            if (!regarrays::Store<uint8_t>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::StoreLongElement:
+            if (!regarrays::Store<int32_t>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::StoreDoubleElement:
+            if (!regarrays::Store<double>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::LoadElement2:
+        case RegOp::StoreElement2:
+            if (!regarrays::AccessElement2(regCode, frame, in, r.At(in.a), r.Long(in.b), r.Long(in.c))) [[unlikely]]
+                goto handOver;
+            break;
         }
         ++ip;
         continue;

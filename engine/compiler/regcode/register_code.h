@@ -14,6 +14,10 @@
 
 namespace kvb {
 
+namespace regarrays {
+enum class Holder : uint16_t;
+}
+
 class KV_;
 class KV_CodeImp;
 class KV_Expr;
@@ -29,9 +33,10 @@ class KV_Macro;
 struct FieldAccess;
 
 /// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0), an Integer as a Long in
-/// its range. A Char is a text of one character at most, kept as a Long: the character's code, or -1 for "", which
-/// only a comparison takes. A Variant register is a VARIANT whose subtype is looked at when it runs.
-enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer };
+/// its range, a Byte (an element of a Byte array) as a Long in its own. A Char is a text of one character at most, kept
+/// as a Long: the character's code, or -1 for "", which only a comparison takes. A Variant register is a VARIANT whose
+/// subtype is looked at when it runs.
+enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer, Byte };
 
 /// Where a register lies: a byte offset into the frame's storage, or into the constants with `kConstantPlace`.
 using RegPlace = uint16_t;
@@ -132,6 +137,21 @@ enum class RegOp : uint8_t {
     StoreBool,    ///< a = b <> 0
     IntegerOp,    ///< a = b n c as Integers
     NegInteger,   ///< a = -b
+    // Elements of arrays of numbers, wherever the array lies (see reg_arrays.h); a missing one, or a number that does
+    // not fit the element, hands the statement over.
+    LoadShortElement, ///< a = element b of the Boolean or Integer array that n and c find
+    LoadByteElement,
+    LoadLongElement,
+    LoadDoubleElement,
+    StoreBoolElement, ///< element b of that array = a
+    StoreIntegerElement,
+    StoreByteElement,
+    StoreLongElement,
+    StoreDoubleElement,
+    /// a = element (b, c) of the array of two dimensions `arrays[n]`, whose type the top bits of x give; the other
+    /// way round to store.
+    LoadElement2,
+    StoreElement2,
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -174,8 +194,8 @@ struct RegArgument {
     RegValue value;
 };
 
-/// An array of records with one dimension: a local, whose value lies at `place` in the frame, or a variable of
-/// `module`, at `place` in its variables.
+/// An array of records or numbers with one dimension: a local, whose value lies at `place` in the frame, or a variable
+/// of `module`, at `place` in its variables.
 struct RegArray {
     KV_Macro* module = nullptr;
     uint32_t place = 0;
@@ -275,6 +295,9 @@ public:
     /// which only a statement that has not yet called or stored anything can do.
     RegValue LoadElement(const KV_Var& array, RegValue index);
     bool StoreElement(const KV_Var& array, RegValue index, RegValue value);
+    /// The same for an array of numbers with two dimensions, local or of a code module.
+    RegValue LoadElement2(const KV_Var& array, RegValue first, RegValue second);
+    bool StoreElement2(const KV_Var& array, RegValue first, RegValue second, RegValue value);
     /// A Long or Double field of a record in a local or module-level array of records with one dimension, which
     /// hands its statement over as an element does.
     RegValue LoadField(const FieldAccess& access);
@@ -358,6 +381,14 @@ private:
     RegValue LoadShort(RegValue place);
     bool StoreShort(RegValue place, RegValue value);
     RegValue IntegerDyadic(DyadicOp op, RegValue left, RegValue right);
+    RegValue ByteDyadic(DyadicOp op, RegValue left, RegValue right);
+    /// An element of an array of numbers that the Long case does not take (see reg_arrays.cpp).
+    RegValue LoadNumberElement(const KV_Var& array, RegValue index);
+    bool StoreNumberElement(const KV_Var& array, RegValue index, RegValue value);
+    /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's.
+    bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at);
+    /// The value converted for a store into an element of `type`, with the instruction that stores it.
+    RegValue ElementValue(RegType type, RegValue value, RegOp& store);
     /// Marks the last instruction for a run as a declined clause when it hands its statement over.
     void MarkClause();
     bool AllowsVariants() const;

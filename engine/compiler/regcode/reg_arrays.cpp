@@ -1,0 +1,217 @@
+// Puts the elements of arrays of numbers into register code: Boolean, Byte, Integer, Long and Double arrays of one
+// dimension that are locals, variables of a code module (the procedure's own or another's), or variables of the
+// procedure's own instance, and those of two dimensions that are locals or of a code module. Local Long arrays of one
+// dimension have instructions of their own, in reg_builder.cpp.
+#include "engine/compiler/regcode/reg_arrays.h"
+
+#include "engine/codeunit/code_imp.h"
+#include "engine/declarations/procedures/user_block.h"
+#include "engine/declarations/variables/var.h"
+
+#include <optional>
+
+namespace kvb {
+namespace {
+
+using regarrays::Holder;
+
+struct NumberArray {
+    Holder holder = Holder::Frame;
+    KV_Macro* module = nullptr;
+    uint32_t place = 0;
+    RegType element = RegType::None;
+};
+
+RegType ElementType(TypeMask array)
+{
+    const TypeMask element = NormalizeTypeMask(array.Element());
+    if (element == KV_BOOL) return RegType::Bool;
+    if (element == KV_UINT8) return RegType::Byte;
+    if (element == KV_INT16) return RegType::Integer;
+    if (element == KV_INT32) return RegType::Long;
+    if (element == KV_DBL) return RegType::Double;
+    return RegType::None;
+}
+
+/// Where the array's value lies, or nothing when the register code cannot reach it: a parameter, a Static local, an
+/// array of another type or of more dimensions.
+std::optional<NumberArray> NumberArrayOf(const KV_Var& array, const KV_UserBlock& procedure, int rank = 1)
+{
+    const TypeMask type = array.GetTypeMask();
+    if (type.IsNet() || (type.GetRank() != rank && type.GetRank() != KV_UNKDIM)) return std::nullopt;
+    if (array.GetStorageKind() != StorageKind::Value) return std::nullopt;
+    NumberArray found{.place = array.StorageOffset(), .element = ElementType(type)};
+    if (found.element == RegType::None) return std::nullopt;
+    if (array.GetSlotAccess() == SlotAccess::FrameValue && LivesInFrame(array.Scope())) {
+        found.holder = Holder::Frame;
+    } else if (array.IsInstanceSlot()) {
+        // The frame runs in an instance of its own module only.
+        if (&array.Macro() != &procedure.Macro()) return std::nullopt;
+        found.holder = Holder::Instance;
+    } else if (array.GetSlotAccess() == SlotAccess::ModuleValue) {
+        found.holder = Holder::Module;
+        found.module = &array.Macro();
+    } else {
+        return std::nullopt;
+    }
+    return found;
+}
+
+/// The type that the nodes give a register's number, or nothing for one that is not a plain number.
+std::optional<TypeMask> MaskOf(const RegValue& value)
+{
+    switch (value.type) {
+    case RegType::Byte: return KV_UINT8;
+    case RegType::Integer: return KV_INT16;
+    case RegType::Bool: return KV_BOOL;
+    case RegType::Double: return KV_DBL;
+    case RegType::Long:
+        if (value.constantType == VT_I2) return KV_INT16;
+        if (value.constantType == VT_UI1) return KV_UINT8;
+        return KV_INT32;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+RegValue RegBuilder::ByteDyadic(DyadicOp op, RegValue left, RegValue right)
+{
+    // A Byte computes as an Integer, whose register holds the same number, where the nodes' result says that it is
+    // one, or a Long or a Double; arithmetic of two Bytes stays a Byte, which overflows at 256, and stays with them.
+    const std::optional<TypeMask> leftType = MaskOf(left), rightType = MaskOf(right);
+    if (!leftType || !rightType) return {};
+    const auto widen = [](RegValue value) {
+        return value.type == RegType::Byte ? RegValue{RegType::Integer, value.place} : value;
+    };
+    const RegValue result = Dyadic(op, widen(left), widen(right));
+    if (IsComparison(op)) return result;
+    return OfStaticType(result, leftType->GetDyadicResultType(unit_, op, *rightType));
+}
+
+RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index)
+{
+    const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
+    index = Convert(index, RegType::Long);
+    if (failed_ || !found || !index || !MayHandOver()) return {};
+    uint16_t at = 0;
+    if (!ArrayOperand(found->holder, found->module, found->place, at)) return {};
+    // A call later in the statement may change an array that other code can see; the nodes read it after that.
+    if (found->holder != Holder::Frame) ++moduleReads_;
+    RegValue result = Temp(found->element);
+    if (!result) return {};
+    // A Variant that it is stored in holds a Byte.
+    if (found->element == RegType::Byte) result.constantType = VT_UI1;
+    const RegOp op = found->element == RegType::Byte     ? RegOp::LoadByteElement
+                     : found->element == RegType::Long   ? RegOp::LoadLongElement
+                     : found->element == RegType::Double ? RegOp::LoadDoubleElement
+                                                         : RegOp::LoadShortElement;
+    Emit(op, result.place, index.place, static_cast<RegPlace>(found->holder), at);
+    code_->instructions.back().x = clauseTest_;
+    return result;
+}
+
+RegValue RegBuilder::ElementValue(RegType type, RegValue value, RegOp& store)
+{
+    switch (type) {
+    case RegType::Bool: store = RegOp::StoreBoolElement; return Convert(value, RegType::Bool);
+    case RegType::Byte:
+        // True in a Byte is a conversion of its own.
+        store = RegOp::StoreByteElement;
+        return value.type == RegType::Bool ? RegValue{} : Convert(value, RegType::Long);
+    case RegType::Integer: store = RegOp::StoreIntegerElement; return Convert(value, RegType::Long);
+    case RegType::Long: store = RegOp::StoreLongElement; return Convert(value, RegType::Long);
+    default: store = RegOp::StoreDoubleElement; return Convert(value, RegType::Double);
+    }
+}
+
+bool RegBuilder::StoreNumberElement(const KV_Var& array, RegValue index, RegValue value)
+{
+    const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
+    if (failed_ || !found || !value) return false;
+    index = Convert(index, RegType::Long);
+    RegOp op;
+    value = ElementValue(found->element, value, op);
+    uint16_t at = 0;
+    if (!index || !value || !MayHandOver() || !ArrayOperand(found->holder, found->module, found->place, at))
+        return false;
+    ++effectsInStatement_;
+    Emit(op, value.place, index.place, static_cast<RegPlace>(found->holder), at);
+    return true;
+}
+
+namespace {
+
+/// An array of two dimensions, local or of a code module; nothing for any other.
+std::optional<NumberArray> Array2Of(const KV_Var& array, const KV_UserBlock& procedure)
+{
+    const std::optional<NumberArray> found = NumberArrayOf(array, procedure, 2);
+    if (!found || found->holder == Holder::Instance) return std::nullopt;
+    return found;
+}
+
+/// The type of the elements in the top bits of an instruction's `x`.
+uint8_t KindBits(RegType element)
+{
+    using regarrays::ElementKind;
+    const ElementKind kind = element == RegType::Bool     ? ElementKind::Bool
+                             : element == RegType::Byte   ? ElementKind::Byte
+                             : element == RegType::Long   ? ElementKind::Long
+                             : element == RegType::Double ? ElementKind::Double
+                                                          : ElementKind::Integer;
+    return static_cast<uint8_t>(static_cast<uint8_t>(kind) << regarrays::kKindShift);
+}
+
+} // namespace
+
+RegValue RegBuilder::LoadElement2(const KV_Var& array, RegValue first, RegValue second)
+{
+    const std::optional<NumberArray> found = Array2Of(array, procedure_);
+    first = Convert(first, RegType::Long);
+    second = Convert(second, RegType::Long);
+    uint16_t at = 0;
+    // The arrays of two dimensions are all in `arrays`, a local with no module.
+    if (failed_ || !found || !first || !second || !MayHandOver() ||
+        !ArrayOperand(Holder::Module, found->module, found->place, at))
+        return {};
+    if (found->module) ++moduleReads_;
+    RegValue result = Temp(found->element);
+    if (!result) return {};
+    if (found->element == RegType::Byte) result.constantType = VT_UI1;
+    Emit(RegOp::LoadElement2, result.place, first.place, second.place, at);
+    code_->instructions.back().x = static_cast<uint8_t>(clauseTest_ | KindBits(found->element));
+    return result;
+}
+
+bool RegBuilder::StoreElement2(const KV_Var& array, RegValue first, RegValue second, RegValue value)
+{
+    const std::optional<NumberArray> found = Array2Of(array, procedure_);
+    if (failed_ || !found || !value) return false;
+    first = Convert(first, RegType::Long);
+    second = Convert(second, RegType::Long);
+    RegOp oneDimension;
+    value = ElementValue(found->element, value, oneDimension);
+    uint16_t at = 0;
+    if (!first || !second || !value || !MayHandOver() || !ArrayOperand(Holder::Module, found->module, found->place, at))
+        return false;
+    ++effectsInStatement_;
+    Emit(RegOp::StoreElement2, value.place, first.place, second.place, at);
+    code_->instructions.back().x = KindBits(found->element);
+    return true;
+}
+
+bool RegBuilder::ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at)
+{
+    if (holder != Holder::Module) {
+        at = static_cast<uint16_t>(place);
+        return place <= 0xFFFF;
+    }
+    std::vector<RegArray>& arrays = code_->arrays;
+    size_t index = 0;
+    while (index < arrays.size() && (arrays[index].module != module || arrays[index].place != place)) ++index;
+    if (index == arrays.size()) arrays.push_back({module, place});
+    at = static_cast<uint16_t>(index);
+    return index <= 0xFFFF;
+}
+
+} // namespace kvb

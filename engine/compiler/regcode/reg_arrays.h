@@ -1,0 +1,145 @@
+// What the register code needs at run time to reach the elements of arrays of numbers: Boolean, Byte, Integer, Long
+// and Double arrays of one dimension, local or of a module or instance. The array is looked up afresh at each
+// element, so that a ReDim or an Erase anywhere is seen at once.
+#pragma once
+
+#include "engine/codeunit/modules/macro.h"
+#include "engine/compiler/regcode/reg_objects.h"
+#include "engine/compiler/regcode/register_code.h"
+#include "engine/core/arrays/elements.h"
+#include "engine/core/values/array_values.h"
+
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+namespace kvb::regarrays {
+
+/// Where the array's value lies, as the `c` of an element instruction says.
+enum class Holder : uint16_t {
+    Frame,    ///< at the offset n in the frame's storage
+    Module,   ///< `arrays[n]`: a variable of a code module, in its one instance
+    Instance, ///< at the offset n in the storage of the instance that the frame runs in
+};
+
+/// The value of an array that is not the frame's own.
+template <class Frame>
+[[gnu::noinline]] std::byte* HeldArray(const RegCode& code, const Frame& frame, const RegInstr& in)
+{
+    if (static_cast<Holder>(in.c) == Holder::Instance) return ModuleStorage(frame) + in.n;
+    const RegArray& array = code.arrays[in.n];
+    return array.module->DefaultInstance()->RequireStorage() + array.place;
+}
+
+/// The element that the instruction names, for the index; null when the array has none.
+template <class Frame>
+[[gnu::always_inline]] inline std::byte* Find(const RegCode& code, const Frame& frame, const RegInstr& in,
+                                              int32_t index)
+{
+    std::byte* value = static_cast<Holder>(in.c) == Holder::Frame ? frame.Storage() + in.n : HeldArray(code, frame, in);
+    const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(value)->Array().Get();
+    return array ? static_cast<std::byte*>(FindElement(*array, {&index, 1})) : nullptr;
+}
+
+/// Reads the element, of the C++ type `Element`, into the register `a` as a Long or a Double; false to hand over.
+template <class Element, class Frame>
+[[gnu::always_inline]] inline bool Load(const RegCode& code, const Frame& frame, const RegInstr& in,
+                                        std::byte* registerA, int32_t index)
+{
+    const std::byte* element = Find(code, frame, in, index);
+    if (!element) [[unlikely]]
+        return false;
+    Element number;
+    std::memcpy(&number, element, sizeof number);
+    if constexpr (std::is_same_v<Element, double>) {
+        std::memcpy(registerA, &number, sizeof number);
+    } else {
+        const int32_t whole = number;
+        std::memcpy(registerA, &whole, sizeof whole);
+    }
+    return true;
+}
+
+/// Stores the register's number, a Double for a Double array and a Long for the others, checked for the range of
+/// `Element`; false to hand over, before anything changes.
+template <class Element, class Frame>
+[[gnu::always_inline]] inline bool Store(const RegCode& code, const Frame& frame, const RegInstr& in,
+                                         const std::byte* registerA, int32_t index)
+{
+    Element number;
+    if constexpr (std::is_same_v<Element, double>) {
+        std::memcpy(&number, registerA, sizeof number);
+    } else {
+        int32_t whole;
+        std::memcpy(&whole, registerA, sizeof whole);
+        if (!std::in_range<Element>(whole)) [[unlikely]]
+            return false;
+        number = static_cast<Element>(whole);
+    }
+    std::byte* element = Find(code, frame, in, index);
+    if (!element) [[unlikely]]
+        return false;
+    std::memcpy(element, &number, sizeof number);
+    return true;
+}
+
+/// A Boolean element is True for any number but zero.
+template <class Frame>
+[[gnu::always_inline]] inline bool StoreBool(const RegCode& code, const Frame& frame, const RegInstr& in,
+                                             const std::byte* registerA, int32_t index)
+{
+    int32_t whole;
+    std::memcpy(&whole, registerA, sizeof whole);
+    const int16_t truth = whole != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    std::byte* element = Find(code, frame, in, index);
+    if (!element) [[unlikely]]
+        return false;
+    std::memcpy(element, &truth, sizeof truth);
+    return true;
+}
+
+/// The type of the elements of an array of two dimensions, in the top bits of an instruction's `x`.
+enum class ElementKind : uint8_t { Integer, Bool, Byte, Long, Double };
+inline constexpr int kKindShift = 5;
+
+/// Reads or stores element (first, second) of the array of two dimensions `arrays[n]`: a local when its module is
+/// null. False to hand over, before anything changes.
+template <class Frame>
+[[gnu::noinline]] bool AccessElement2(const RegCode& code, const Frame& frame, const RegInstr& in, std::byte* registerA,
+                                      int32_t first, int32_t second)
+{
+    const RegArray& held = code.arrays[in.n];
+    std::byte* holder = held.module ? held.module->DefaultInstance()->RequireStorage() : frame.Storage();
+    const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(holder + held.place)->Array().Get();
+    const int32_t indexes[] = {first, second};
+    auto* element = array ? static_cast<std::byte*>(FindElement(*array, indexes)) : nullptr;
+    if (!element) return false;
+    const bool load = in.op == RegOp::LoadElement2;
+    const auto kind = static_cast<ElementKind>(in.x >> kKindShift);
+    const auto move = [&]<class Element>(Element number) {
+        if constexpr (std::is_same_v<Element, double>) {
+            if (load) return std::memcpy(registerA, element, sizeof number), true;
+            return std::memcpy(element, registerA, sizeof number), true;
+        } else {
+            int32_t whole;
+            if (load) {
+                std::memcpy(&number, element, sizeof number);
+                whole = number;
+                return std::memcpy(registerA, &whole, sizeof whole), true;
+            }
+            std::memcpy(&whole, registerA, sizeof whole);
+            if (kind == ElementKind::Bool) whole = whole != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+            if (!std::in_range<Element>(whole)) return false;
+            number = static_cast<Element>(whole);
+            return std::memcpy(element, &number, sizeof number), true;
+        }
+    };
+    switch (kind) {
+    case ElementKind::Byte: return move(uint8_t{});
+    case ElementKind::Long: return move(int32_t{});
+    case ElementKind::Double: return move(double{});
+    default: return move(int16_t{});
+    }
+}
+
+} // namespace kvb::regarrays
