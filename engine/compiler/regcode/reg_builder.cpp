@@ -69,7 +69,9 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
     // made; a Boolean there would be an Integer to the nodes, and a Char is a text.
     if (normal == KV_ANYNUM) return value.type == RegType::Long || value.type == RegType::Double ? value : RegValue{};
-    if (normal == KV_VARIANT) return value.type == RegType::Variant ? value : RegValue{};
+    // A text that is no Variant's is a String to the nodes, whatever the declared type.
+    if (normal == KV_VARIANT) return value.type == RegType::Variant || value.type == RegType::Pieces ? value : RegValue{};
+    if (normal == KV_STR) return IsTextKind(value.type) ? value : RegValue{};
     if (normal == KV_INT16) return value.type == RegType::Integer ? value : RegValue{};
     const RegType expected = normal == KV_INT32  ? RegType::Long
                              : normal == KV_DBL  ? RegType::Double
@@ -218,13 +220,13 @@ RegValue RegBuilder::Temp(RegType type)
 RegValue RegBuilder::Convert(RegValue value, RegType type)
 {
     if (!value || value.type == type) return value;
-    if (value.type == RegType::Char) return {};
+    if (value.type == RegType::Char || IsTextKind(value.type) || IsTextKind(type)) return {};
     if (type == RegType::Variant) return AsVariant(value);
     // An Integer is a Long in its register; the other way needs a check, which only a store makes.
     if (type == RegType::Integer) return {};
     if (value.type == RegType::Integer && type != RegType::Double) return {type, value.place};
-    // A Variant becomes a typed number only by the nodes' conversions.
-    if (value.type == RegType::Variant) return {};
+    // A Variant becomes a typed number by the nodes' conversions.
+    if (value.type == RegType::Variant) return FromVariant(value, type);
     if (type == RegType::Bool) {
         // As a condition: anything that is not zero is True.
         if (value.type == RegType::Long) return {RegType::Bool, value.place};
@@ -248,6 +250,7 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
 RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 {
     if (!left || !right) return {};
+    if (op == KV_OPNUM_CAT || IsTextKind(left.type) || IsTextKind(right.type)) return TextDyadic(op, left, right);
     if (left.type == RegType::Char || right.type == RegType::Char) return CompareChars(op, left, right);
     if (left.type == RegType::Variant || right.type == RegType::Variant) return VariantDyadic(op, left, right);
     if (left.type == RegType::Integer || right.type == RegType::Integer) return IntegerDyadic(op, left, right);
@@ -331,7 +334,9 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 
 RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
 {
-    if (!operand || operand.type == RegType::Char || operand.type == RegType::Variant) return {};
+    if (!operand) return {};
+    if (op == KV_OPNUM_LEN || op == KV_OPNUM_CSTR || IsTextKind(operand.type)) return TextMonadic(op, operand);
+    if (operand.type == RegType::Char || operand.type == RegType::Variant) return {};
     if (operand.type == RegType::Integer) {
         const RegValue result = op == KV_OPNUM_NEG || op == KV_OPNUM_NOT ? Temp(RegType::Integer) : RegValue{};
         if (result) Emit(op == KV_OPNUM_NEG ? RegOp::NegInteger : RegOp::NotLong, result.place, operand.place);
@@ -430,13 +435,15 @@ bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue valu
 
 bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
+    if (const RegValue text = TextLocal(target)) return StoreText(text, value);
     if (const RegValue place = ShortPlace(target)) return StoreShort(place, value);
     const RegValue place = Variable(target);
     if (!place) return StoreModule(target, value);
     if (!value) return false;
     if (place.type == RegType::Variant) return StoreVariant(place, value);
-    ++effectsInStatement_;
+    // Converting comes before the store shows, so that a conversion may still leave the statement to its node.
     value = Convert(value, place.type);
+    ++effectsInStatement_;
     if (!value) return false;
     if (value.place == place.place) return true;
 
@@ -467,6 +474,7 @@ void RegBuilder::BeginStatement(int index)
     effectsInStatement_ = 0;
     moduleReads_ = 0;
     aim_ = {};
+    joins_.clear();
     code_->statementStart[index] = static_cast<uint16_t>(code_->instructions.size());
 }
 
@@ -484,7 +492,7 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
         return true;
     }
     const RegValue value = Value(*condition);
-    if (!value || value.type == RegType::Char) return false;
+    if (!value || value.type == RegType::Char || IsTextKind(value.type)) return false;
     RegCode& code = *code_;
     if (value.type == RegType::Variant) {
         if (!VariantJump(value, truth)) return false;
@@ -623,6 +631,7 @@ std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure,
         builder.BeginStatement(index);
         KV_Stmt& statement = *statements[index];
         if (byNode[index] || !builder.Statement(statement)) {
+
             declined = true;
             builder.RunNode(false);
             kinds[index] = StatementCode::Node;

@@ -88,7 +88,9 @@ bool RegBuilder::StoreField(const FieldAccess& access, RegValue value)
 RegValue RegBuilder::TextConstant(KV_Value& constant)
 {
     const std::optional<std::string_view> text = constant.PeekString();
-    if (!text || text->size() > sizeof(wchar_t)) return {};
+    if (!text) return {};
+    // A longer text is read where it lies, as a String local is.
+    if (text->size() > sizeof(wchar_t)) return AllowsTexts() ? TextConstantOf(*text) : RegValue{};
     wchar_t character = 0;
     if (text->size() == sizeof(wchar_t)) std::memcpy(&character, text->data(), sizeof character);
     const RegValue value = LongConstant(text->empty() ? -1 : static_cast<int32_t>(character));

@@ -58,7 +58,7 @@ bool RegBuilder::StoreShort(RegValue place, RegValue value)
         return static_cast<bool>(value);
     }
     if (value.type == RegType::Double) value = Convert(value, RegType::Long);
-    if (!value || value.type == RegType::Variant || value.type == RegType::Char) return false;
+    if (!value || value.type == RegType::Variant || value.type == RegType::Char || IsTextKind(value.type)) return false;
     Emit(RegOp::StoreInteger, place.place, value.place);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "engine/compiler/regcode/register_code.h"
 
 #include "engine/compiler/regcode/reg_objects.h"
+#include "engine/compiler/regcode/reg_texts.h"
 #include "engine/compiler/regcode/reg_variants.h"
 
 #include "base/scope.h"
@@ -568,6 +569,58 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             // Past the limit, the jump back that follows is passed by.
             ip += *past ? 2 : 1;
             continue;
+        }
+        case RegOp::BuildText:
+            if (const regtexts::Built built = regtexts::BuildText(regCode, frame.Storage(), r, in);
+                built != regtexts::Built::Done) [[unlikely]] {
+                if (built == regtexts::Built::HandOver) goto handOver;
+                return fail(ip);
+            }
+            break;
+        case RegOp::CompareText:
+            r.Long(in.a) = StringOpKernel(static_cast<DyadicOp>(in.n),
+                                          BytesAsText(regtexts::TextAt(regCode, frame.Storage(), in.b)),
+                                          BytesAsText(regtexts::TextAt(regCode, frame.Storage(), in.c)), code, false)
+                               ? -1
+                               : 0;
+            break;
+        case RegOp::TextLength:
+        case RegOp::TextLengthLong: {
+            const auto length =
+                static_cast<int32_t>(regtexts::TextAt(regCode, frame.Storage(), in.b).size() / sizeof(wchar_t));
+            if (in.op == RegOp::TextLength)
+                regtexts::SetVariantLong(r.At(in.a), length);
+            else
+                r.Long(in.a) = length;
+            break;
+        }
+        case RegOp::FindText:
+        case RegOp::FindTextLong: {
+            const std::optional<int32_t> found =
+                regtexts::Find(regtexts::TextAt(regCode, frame.Storage(), in.b),
+                               regtexts::TextAt(regCode, frame.Storage(), in.c), r.Long(in.n));
+            if (!found) [[unlikely]] {
+                if (in.x & kRetryByNode) goto handOver;
+                RaiseError(Error::BadStringIndex);
+                return fail(ip);
+            }
+            if (in.op == RegOp::FindText)
+                regtexts::SetVariantLong(r.At(in.a), *found);
+            else
+                r.Long(in.a) = *found;
+            break;
+        }
+        case RegOp::VariantToLong:
+        case RegOp::VariantToDouble: {
+            const PlainNumber number =
+                ConvertPlain(regvariants::Read(r.At(in.b)), in.op == RegOp::VariantToLong ? VT_I4 : VT_R8);
+            if (!number) [[unlikely]]
+                goto handOver;
+            if (in.op == RegOp::VariantToLong)
+                r.Long(in.a) = number.whole;
+            else
+                r.Double(in.a) = number.real;
+            break;
         }
         }
         ++ip;

@@ -8,6 +8,7 @@
 #include "engine/core/type_mask.h"
 
 #include <memory>
+#include <string>
 #include <span>
 #include <utility>
 #include <vector>
@@ -31,7 +32,12 @@ struct FieldAccess;
 /// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0), an Integer as a Long in
 /// its range. A Char is a text of one character at most, kept as a Long: the character's code, or -1 for "", which
 /// only a comparison takes. A Variant register is a VARIANT whose subtype is looked at when it runs.
-enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer };
+enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer, Text, Pieces };
+
+/// A Text register is read in place and never owns what it reads: a String local of the frame, at the place of its
+/// value, or a text constant, `kConstantPlace` plus its index in the code's texts. A Pieces value is the builder's
+/// own: the parts of a text that an assignment will join (see reg_texts.h).
+inline bool IsTextKind(RegType type) { return type == RegType::Text || type == RegType::Pieces; }
 
 /// Where a register lies: a byte offset into the frame's storage, or into the constants with `kConstantPlace`.
 using RegPlace = uint16_t;
@@ -132,6 +138,15 @@ enum class RegOp : uint8_t {
     StoreBool,    ///< a = b <> 0
     IntegerOp,    ///< a = b n c as Integers
     NegInteger,   ///< a = -b
+    // Strings (see reg_texts.h).
+    BuildText,       ///< the String local a = the c pieces from b; with kAppendText, appended to it in place
+    CompareText,     ///< a = b n c, as a Boolean, of two Texts under the running module's Option Compare
+    TextLength,      ///< a = Len(b) as a Variant
+    TextLengthLong,  ///< a = Len(b)
+    FindText,        ///< a = InStr(n, b, c) as a Variant, with the start a Long at the place n
+    FindTextLong,    ///< a = InStr(n, b, c)
+    VariantToLong,   ///< a = b, a Variant that holds a plain number, converted as the nodes convert
+    VariantToDouble, ///< the same to a Double
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -170,6 +185,24 @@ struct RegSite {
     RegPlace instance = 0;
 };
 
+/// A part of a text that BuildText joins.
+enum class RegPieceKind : uint8_t {
+    Text,      ///< the Text `text`
+    Number,    ///< the digits of the Long at `start`
+    Character, ///< the Char at `start`
+    Mid,       ///< Mid$(text, start, length), without a length when `length` is kNoLength
+    Left,      ///< Left$(text, length)
+    Right,     ///< Right$(text, length)
+};
+inline constexpr RegPlace kNoLength = 0xFFFF;
+
+struct RegPiece {
+    RegPieceKind kind = RegPieceKind::Text;
+    RegPlace text = 0;
+    RegPlace start = 0;
+    RegPlace length = kNoLength;
+};
+
 struct RegArgument {
     RegValue value;
 };
@@ -189,6 +222,9 @@ public:
     std::vector<RegSite> sites;
     std::vector<RegArgument> arguments;
     std::vector<RegArray> arrays;
+    /// The bytes of the text constants that Text registers name.
+    std::vector<std::string> texts;
+    std::vector<RegPiece> pieces;
     /// The first instruction of each statement, by its index; the End line's is the Return.
     std::vector<uint16_t> statementStart;
     /// The statement that each instruction belongs to.
@@ -284,6 +320,18 @@ public:
     /// A text constant of one character at most, as a Char.
     RegValue TextConstant(KV_Value& constant);
     RegValue CompareChars(DyadicOp op, RegValue left, RegValue right);
+    /// A String local of the frame, as a Text; empty for any other variable.
+    RegValue TextLocal(const KV_Var& variable);
+    /// `&` of texts and Longs, and comparisons of Texts.
+    RegValue TextDyadic(DyadicOp op, RegValue left, RegValue right);
+    /// Len and CStr of texts and Longs.
+    RegValue TextMonadic(MonadicOp op, RegValue operand);
+    /// InStr(start, text, sought), with `start` empty when the call has none.
+    RegValue FindText(RegValue start, RegValue text, RegValue sought);
+    /// Mid$, Left$ or Right$ of a Text, as a piece of a text to be joined; `length` empty for Mid$ without one.
+    RegValue CutText(Token function, RegValue text, RegValue start, RegValue length);
+    /// Converts a Variant to a Long or a Double, handing the statement over for anything but a plain number.
+    RegValue FromVariant(RegValue value, RegType type);
     /// While the test of an ElseIf is built, whose node must be run as a declined clause.
     void SetClauseTest(bool isTest) { clauseTest_ = isTest; }
     /// A call of a procedure of a module, whose result is wanted unless `type` is None.
@@ -358,6 +406,13 @@ private:
     RegValue LoadShort(RegValue place);
     bool StoreShort(RegValue place, RegValue value);
     RegValue IntegerDyadic(DyadicOp op, RegValue left, RegValue right);
+    /// The pieces of a text value, or of a Long as its digits; false for anything else.
+    bool PiecesOf(RegValue value, std::vector<RegPiece>& pieces);
+    bool StoreText(RegValue place, RegValue value);
+    RegValue TextConstantOf(std::string_view bytes);
+    /// The Text of a Char constant, or the Text itself; empty for anything else.
+    RegValue AsText(RegValue value);
+    bool AllowsTexts() const;
     /// Marks the last instruction for a run as a declined clause when it hands its statement over.
     void MarkClause();
     bool AllowsVariants() const;
@@ -392,6 +447,8 @@ private:
     int effectsInStatement_ = 0;
     int moduleReads_ = 0;
     Aim aim_;
+    /// The Pieces values of the current statement.
+    std::vector<std::vector<RegPiece>> joins_;
 
     bool MayHandOver() const { return effectsInStatement_ == 0; }
 };
