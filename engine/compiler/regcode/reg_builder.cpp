@@ -336,7 +336,8 @@ RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
 {
     if (!operand) return {};
     if (op == KV_OPNUM_LEN || op == KV_OPNUM_CSTR || IsTextKind(operand.type)) return TextMonadic(op, operand);
-    if (operand.type == RegType::Char || operand.type == RegType::Variant) return {};
+    if (operand.type == RegType::Variant) return VariantMonadic(op, operand);
+    if (operand.type == RegType::Char) return {};
     if (operand.type == RegType::Integer) {
         const RegValue result = op == KV_OPNUM_NEG || op == KV_OPNUM_NOT ? Temp(RegType::Integer) : RegValue{};
         if (result) Emit(op == KV_OPNUM_NEG ? RegOp::NegInteger : RegOp::NotLong, result.place, operand.place);

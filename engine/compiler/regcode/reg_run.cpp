@@ -610,6 +610,15 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 r.Long(in.a) = *found;
             break;
         }
+        case RegOp::NegVariant:
+        case RegOp::NotVariant: {
+            const PlainNumber operand = regvariants::Read(r.At(in.b));
+            const PlainNumber result =
+                in.op == RegOp::NegVariant ? regvariants::Negate(operand) : regvariants::Invert(operand);
+            if (!regvariants::Write(r.At(in.a), result, in.x)) [[unlikely]]
+                goto handOver;
+            break;
+        }
         case RegOp::VariantToLong:
         case RegOp::VariantToDouble: {
             const PlainNumber number =

@@ -105,6 +105,16 @@ RegValue RegBuilder::VariantDyadic(DyadicOp op, RegValue left, RegValue right)
     return result;
 }
 
+RegValue RegBuilder::VariantMonadic(MonadicOp op, RegValue operand)
+{
+    if (!AllowsVariants() || (op != KV_OPNUM_NEG && op != KV_OPNUM_NOT) || !MayHandOver()) return {};
+    const RegValue result = Temp(RegType::Variant);
+    if (!result) return {};
+    Emit(op == KV_OPNUM_NEG ? RegOp::NegVariant : RegOp::NotVariant, result.place, operand.place);
+    MarkClause();
+    return result;
+}
+
 bool RegBuilder::StoreVariant(RegValue place, RegValue value)
 {
     if (!value || value.type == RegType::Char || IsTextKind(value.type) || !MayHandOver()) return false;
@@ -119,7 +129,8 @@ bool RegBuilder::StoreVariant(RegValue place, RegValue value)
         RegInstr* last = code.instructions.size() > joinAt_ ? &code.instructions.back() : nullptr;
         const bool retargets = last && last->a == value.place && code.statementOf.back() == statement_ &&
                                !(value.place & kConstantPlace) && value.place >= code.tempBase &&
-                               last->op >= RegOp::MakeVariant && last->op <= RegOp::VariantOp;
+                               ((last->op >= RegOp::MakeVariant && last->op <= RegOp::VariantOp) ||
+                                last->op == RegOp::NegVariant || last->op == RegOp::NotVariant);
         if (retargets)
             last->a = place.place;
         else

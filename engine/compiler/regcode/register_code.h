@@ -147,6 +147,8 @@ enum class RegOp : uint8_t {
     FindTextLong,    ///< a = InStr(n, b, c)
     VariantToLong,   ///< a = b, a Variant that holds a plain number, converted as the nodes convert
     VariantToDouble, ///< the same to a Double
+    NegVariant,      ///< a = -b, of Variants
+    NotVariant,      ///< a = Not b, of Variants
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -401,6 +403,7 @@ private:
     RegValue VariantConstant(VARTYPE type, RegValue number);
     RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
     bool StoreVariant(RegValue place, RegValue value);
+    RegValue VariantMonadic(MonadicOp op, RegValue operand);
     /// The slot of an Integer or Boolean local, which holds 16 bits; empty for any other variable.
     RegValue ShortPlace(const KV_Var& variable);
     RegValue LoadShort(RegValue place);
