@@ -620,7 +620,7 @@ namespace {
 /// Builds the code with the statements of `byNode` run by their nodes, and tells what each statement has. Null when
 /// none has instructions of its own, or the code does not fit.
 std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure, const std::vector<bool>& byNode,
-                                      std::vector<StatementCode>& kinds)
+                                      std::vector<StatementCode>& kinds, std::vector<int>& declinedSelects)
 {
     RegBuilder builder(unit, procedure);
     const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
@@ -649,6 +649,7 @@ std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure,
             ++covered;
         }
     }
+    declinedSelects = builder.DeclinedSelects();
     // A body with nothing to run, such as an empty Sub, is worth its code too: its calls can then go without frames.
     return covered || !declined ? builder.Finish() : nullptr;
 }
@@ -661,8 +662,15 @@ std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
     const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
     std::vector<bool> byNode(statements.Count(), false);
     std::vector<StatementCode> kinds;
-    std::unique_ptr<RegCode> code = BuildRegCode(unit, procedure, byNode, kinds);
-    if (code && KeepLoopsOfNodes(procedure, kinds, byNode)) code = BuildRegCode(unit, procedure, byNode, kinds);
+    std::vector<int> declinedSelects;
+    std::unique_ptr<RegCode> code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects);
+    // A Select whose Case lines the register code cannot search is left to its nodes, head and all.
+    while (!code && !declinedSelects.empty()) {
+        for (const int head : declinedSelects) byNode[head] = true;
+        code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects);
+    }
+    if (code && KeepLoopsOfNodes(procedure, kinds, byNode))
+        code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects);
     return code;
 }
 

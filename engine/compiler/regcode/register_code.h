@@ -296,6 +296,21 @@ public:
     RegValue Monadic(MonadicOp op, RegValue operand);
     /// AndAlso or OrElse of two Booleans: the right operand is computed only when the left one does not decide.
     RegValue ShortCircuit(DyadicOp op, RegValue left, KV_Expr& right);
+    /// A Select Case over a Long, Double or String local or a constant, whose first Case is `firstCase` and whose End
+    /// Select is `end`. Its Case lines are searched in register code or by their nodes, all of them: the nodes keep the
+    /// selector on the value stack while they search, which the register code never does.
+    bool BeginSelect(KV_Expr& selector, int firstCase, int end);
+    /// One comparison of a Case line with the selector; a range is two.
+    struct CaseTest {
+        KV_Expr* value;
+        DyadicOp comparison;
+        bool rangeStart, rangeEnd;
+    };
+    /// A Case line of a Select that BeginSelect took, with no tests for Case Else, and the instruction after its
+    /// colon, if any. A Case line that cannot be made sends its Select back to the nodes as a whole.
+    bool CaseLine(int nextClause, int end, std::span<const CaseTest> tests, KV_Stmt* inlineInstruction);
+    /// The heads of Selects that went back to their nodes, which the next build leaves to them.
+    const std::vector<int>& DeclinedSelects() const { return declinedSelects_; }
     /// Whether the expression now being made may keep the type it computes in, whatever its declared type; asked
     /// once, before its operands.
     bool TakeAnyType() { return std::exchange(anyType_, false); }
@@ -450,6 +465,13 @@ private:
     int effectsInStatement_ = 0;
     int moduleReads_ = 0;
     Aim aim_;
+    struct SelectCode {
+        int head, end;
+        RegValue selector;
+        bool first;
+    };
+    std::vector<SelectCode> selects_;
+    std::vector<int> declinedSelects_;
     /// The Pieces values of the current statement.
     std::vector<std::vector<RegPiece>> joins_;
 
