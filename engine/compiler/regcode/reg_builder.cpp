@@ -72,6 +72,7 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     // A text that is no Variant's is a String to the nodes, whatever the declared type.
     if (normal == KV_VARIANT) return value.type == RegType::Variant || value.type == RegType::Pieces ? value : RegValue{};
     if (normal == KV_STR) return IsTextKind(value.type) ? value : RegValue{};
+    if (normal == KV_SNG) return value.type == RegType::Single ? value : RegValue{};
     if (normal == KV_INT16) return value.type == RegType::Integer ? value : RegValue{};
     const RegType expected = normal == KV_INT32  ? RegType::Long
                              : normal == KV_DBL  ? RegType::Double
@@ -196,6 +197,7 @@ RegValue RegBuilder::Variable(const KV_Var& variable)
     if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
     if (variable.GetStorageKind() != StorageKind::Value) return {};
     if (const RegValue place = ShortPlace(variable)) return LoadShort(place);
+    if (const RegValue place = SinglePlace(variable)) return place;
     if (variable.GetTypeMask() == KV_VARIANT) {
         static const uint32_t variantOffset = VariantOffset();
         return AllowsVariants() ? Place(RegType::Variant, variable.StorageOffset() + variantOffset) : RegValue{};
@@ -220,7 +222,14 @@ RegValue RegBuilder::Temp(RegType type)
 RegValue RegBuilder::Convert(RegValue value, RegType type)
 {
     if (!value || value.type == type) return value;
-    if (value.type == RegType::Char || IsTextKind(value.type) || IsTextKind(type)) return {};
+    if (value.type == RegType::Char || IsTextKind(value.type) || IsTextKind(type) || type == RegType::Single) return {};
+    if (value.type == RegType::Single) {
+        // Widened exactly to a Double first, whatever it becomes then.
+        const RegValue real = Temp(RegType::Double);
+        if (!real) return {};
+        Emit(RegOp::SingleToDouble, real.place, value.place);
+        return Convert(real, type);
+    }
     if (type == RegType::Variant) return AsVariant(value);
     // An Integer is a Long in its register; the other way needs a check, which only a store makes.
     if (type == RegType::Integer) return {};
@@ -251,6 +260,7 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 {
     if (!left || !right) return {};
     if (op == KV_OPNUM_CAT || IsTextKind(left.type) || IsTextKind(right.type)) return TextDyadic(op, left, right);
+    if (left.type == RegType::Single || right.type == RegType::Single) return SingleDyadic(op, left, right);
     if (left.type == RegType::Char || right.type == RegType::Char) return CompareChars(op, left, right);
     if (left.type == RegType::Variant || right.type == RegType::Variant) return VariantDyadic(op, left, right);
     if (left.type == RegType::Integer || right.type == RegType::Integer) return IntegerDyadic(op, left, right);
@@ -337,7 +347,7 @@ RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
     if (!operand) return {};
     if (op == KV_OPNUM_LEN || op == KV_OPNUM_CSTR || IsTextKind(operand.type)) return TextMonadic(op, operand);
     if (operand.type == RegType::Variant) return VariantMonadic(op, operand);
-    if (operand.type == RegType::Char) return {};
+    if (operand.type == RegType::Char || operand.type == RegType::Single) return {};
     if (operand.type == RegType::Integer) {
         const RegValue result = op == KV_OPNUM_NEG || op == KV_OPNUM_NOT ? Temp(RegType::Integer) : RegValue{};
         if (result) Emit(op == KV_OPNUM_NEG ? RegOp::NegInteger : RegOp::NotLong, result.place, operand.place);
@@ -437,6 +447,7 @@ bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue valu
 bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
     if (const RegValue text = TextLocal(target)) return StoreText(text, value);
+    if (const RegValue single = SinglePlace(target)) return StoreSingle(single, value);
     if (const RegValue place = ShortPlace(target)) return StoreShort(place, value);
     const RegValue place = Variable(target);
     if (!place) return StoreModule(target, value);
@@ -493,7 +504,7 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
         return true;
     }
     const RegValue value = Value(*condition);
-    if (!value || value.type == RegType::Char || IsTextKind(value.type)) return false;
+    if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single) return false;
     RegCode& code = *code_;
     if (value.type == RegType::Variant) {
         if (!VariantJump(value, truth)) return false;

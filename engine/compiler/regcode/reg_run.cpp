@@ -19,7 +19,9 @@
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kvb {
 namespace {
@@ -617,6 +619,14 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 in.op == RegOp::NegVariant ? regvariants::Negate(operand) : regvariants::Invert(operand);
             if (!regvariants::Write(r.At(in.a), result, in.x)) [[unlikely]]
                 goto handOver;
+            break;
+        }
+        case RegOp::SingleToDouble: r.Double(in.a) = *reinterpret_cast<const float*>(r.At(in.b)); break;
+        case RegOp::StoreSingle: {
+            const double number = r.Double(in.b);
+            if (!(std::fabs(number) <= std::numeric_limits<float>::max())) [[unlikely]]
+                goto handOver;
+            *reinterpret_cast<float*>(r.At(in.a)) = static_cast<float>(number);
             break;
         }
         case RegOp::VariantToLong:

@@ -74,7 +74,7 @@ RegValue RegBuilder::AsVariant(RegValue value)
 {
     if (!value || value.type == RegType::Variant) return value;
     // A one-character text in a register is a code for comparisons, not a value.
-    if (value.type == RegType::Char || IsTextKind(value.type)) return {};
+    if (value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single) return {};
     const VARTYPE type = VarTypeOf(value);
     if (value.place & kConstantPlace) return VariantConstant(type, value);
     const RegValue variant = Temp(RegType::Variant);
@@ -117,7 +117,9 @@ RegValue RegBuilder::VariantMonadic(MonadicOp op, RegValue operand)
 
 bool RegBuilder::StoreVariant(RegValue place, RegValue value)
 {
-    if (!value || value.type == RegType::Char || IsTextKind(value.type) || !MayHandOver()) return false;
+    if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single ||
+        !MayHandOver())
+        return false;
     ++effectsInStatement_;
     if (value.type != RegType::Variant && !(value.place & kConstantPlace)) {
         Emit(RegOp::MakeVariant, place.place, value.place, 0, VarTypeOf(value));

@@ -32,7 +32,7 @@ struct FieldAccess;
 /// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0), an Integer as a Long in
 /// its range. A Char is a text of one character at most, kept as a Long: the character's code, or -1 for "", which
 /// only a comparison takes. A Variant register is a VARIANT whose subtype is looked at when it runs.
-enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer, Text, Pieces };
+enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer, Text, Pieces, Single };
 
 /// A Text register is read in place and never owns what it reads: a String local of the frame, at the place of its
 /// value, or a text constant, `kConstantPlace` plus its index in the code's texts. A Pieces value is the builder's
@@ -149,6 +149,9 @@ enum class RegOp : uint8_t {
     VariantToDouble, ///< the same to a Double
     NegVariant,      ///< a = -b, of Variants
     NotVariant,      ///< a = Not b, of Variants
+    // Single locals (see reg_singles.cpp).
+    SingleToDouble, ///< a = b
+    StoreSingle,    ///< the Single a = the Double b, rounded; beyond a Single's range hands over
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -419,6 +422,10 @@ private:
     RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
     bool StoreVariant(RegValue place, RegValue value);
     RegValue VariantMonadic(MonadicOp op, RegValue operand);
+    /// The slot of a Single local; empty for any other variable.
+    RegValue SinglePlace(const KV_Var& variable);
+    RegValue SingleDyadic(DyadicOp op, RegValue left, RegValue right);
+    bool StoreSingle(RegValue place, RegValue value);
     /// The slot of an Integer or Boolean local, which holds 16 bits; empty for any other variable.
     RegValue ShortPlace(const KV_Var& variable);
     RegValue LoadShort(RegValue place);
