@@ -487,6 +487,7 @@ void RegBuilder::BeginStatement(int index)
     moduleReads_ = 0;
     aim_ = {};
     joins_.clear();
+    records_.clear();
     code_->statementStart[index] = static_cast<uint16_t>(code_->instructions.size());
 }
 

@@ -621,6 +621,30 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 goto handOver;
             break;
         }
+        case RegOp::FindRecord: {
+            std::byte* record = FindRecordField(regCode, frame.Storage(), in, r.Long(in.b));
+            if (!record) [[unlikely]]
+                goto handOver;
+            std::memcpy(r.At(in.a), &record, sizeof record);
+            break;
+        }
+        case RegOp::LoadFieldAtLong:
+        case RegOp::LoadFieldAtDouble:
+        case RegOp::StoreFieldAtLong:
+        case RegOp::StoreFieldAtDouble: {
+            std::byte* field;
+            std::memcpy(&field, r.At(in.b), sizeof field);
+            field += in.c;
+            if (in.op == RegOp::LoadFieldAtLong)
+                r.Long(in.a) = *reinterpret_cast<int32_t*>(field);
+            else if (in.op == RegOp::LoadFieldAtDouble)
+                r.Double(in.a) = *reinterpret_cast<double*>(field);
+            else if (in.op == RegOp::StoreFieldAtLong)
+                *reinterpret_cast<int32_t*>(field) = r.Long(in.a);
+            else
+                *reinterpret_cast<double*>(field) = r.Double(in.a);
+            break;
+        }
         case RegOp::SingleToDouble: r.Double(in.a) = *reinterpret_cast<const float*>(r.At(in.b)); break;
         case RegOp::StoreSingle: {
             const double number = r.Double(in.b);

@@ -152,6 +152,13 @@ enum class RegOp : uint8_t {
     // Single locals (see reg_singles.cpp).
     SingleToDouble, ///< a = b
     StoreSingle,    ///< the Single a = the Double b, rounded; beyond a Single's range hands over
+    /// a = the address of record b of the local array of records `arrays[n]`, which a statement that reads several of
+    /// its fields finds once; a missing record hands the statement over.
+    FindRecord,
+    LoadFieldAtLong, ///< a = the field at the offset c of the record whose address lies at b
+    LoadFieldAtDouble,
+    StoreFieldAtLong, ///< that field = a
+    StoreFieldAtDouble,
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -426,6 +433,9 @@ private:
     RegValue SinglePlace(const KV_Var& variable);
     RegValue SingleDyadic(DyadicOp op, RegValue left, RegValue right);
     bool StoreSingle(RegValue place, RegValue value);
+    /// The place of the address of record `index` of `arrays[array]`, found once in a stretch of a statement that
+    /// runs straight on; empty when the field must be found by itself.
+    RegPlace FoundRecord(uint16_t array, RegValue index);
     /// The slot of an Integer or Boolean local, which holds 16 bits; empty for any other variable.
     RegValue ShortPlace(const KV_Var& variable);
     RegValue LoadShort(RegValue place);
@@ -479,6 +489,14 @@ private:
     };
     std::vector<SelectCode> selects_;
     std::vector<int> declinedSelects_;
+    /// A record found in the current statement, valid while nothing has jumped, landed, called or stored since.
+    struct FoundRecordCode {
+        uint16_t array;
+        RegPlace index, address;
+        size_t instruction, fixups, sites, joinAt;
+        int effects;
+    };
+    std::vector<FoundRecordCode> records_;
     /// The Pieces values of the current statement.
     std::vector<std::vector<RegPiece>> joins_;
 
