@@ -70,7 +70,8 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     // made; a Boolean there would be an Integer to the nodes, and a Char is a text.
     if (normal == KV_ANYNUM) return value.type == RegType::Long || value.type == RegType::Double ? value : RegValue{};
     // A text that is no Variant's is a String to the nodes, whatever the declared type.
-    if (normal == KV_VARIANT) return value.type == RegType::Variant || value.type == RegType::Pieces ? value : RegValue{};
+    if (normal == KV_VARIANT)
+        return value.type == RegType::Variant || value.type == RegType::Pieces ? value : RegValue{};
     if (normal == KV_STR) return IsTextKind(value.type) ? value : RegValue{};
     if (normal == KV_SNG) return value.type == RegType::Single ? value : RegValue{};
     if (normal == KV_INT16) return value.type == RegType::Integer ? value : RegValue{};
@@ -346,6 +347,9 @@ RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
 {
     if (!operand) return {};
     if (op == KV_OPNUM_LEN || op == KV_OPNUM_CSTR || IsTextKind(operand.type)) return TextMonadic(op, operand);
+    // CLng and CDbl convert as a store into a Long or a Double does.
+    if (op == KV_OPNUM_CLNG || op == KV_OPNUM_CDBL)
+        return Convert(operand, op == KV_OPNUM_CLNG ? RegType::Long : RegType::Double);
     if (operand.type == RegType::Variant) return VariantMonadic(op, operand);
     if (operand.type == RegType::Char || operand.type == RegType::Single) return {};
     if (operand.type == RegType::Integer) {

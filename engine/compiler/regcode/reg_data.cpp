@@ -61,7 +61,8 @@ RegPlace RegBuilder::FoundRecord(uint16_t array, RegValue index)
     if (code_->arrays[array].module || failed_) return 0;
     RegCode& code = *code_;
     const auto valid = [&](const FoundRecordCode& found) {
-        return found.instruction < code.instructions.size() && code.instructions[found.instruction].op == RegOp::FindRecord &&
+        return found.instruction < code.instructions.size() &&
+               code.instructions[found.instruction].op == RegOp::FindRecord &&
                code.instructions[found.instruction].a == found.address && found.fixups == fixups_.size() &&
                found.sites == code.sites.size() && found.joinAt == joinAt_ && found.effects == effectsInStatement_;
     };

@@ -103,10 +103,9 @@ bool RegBuilder::CaseLine(int nextClause, int end, std::span<const CaseTest> tes
     const size_t sites = code.sites.size();
     ++effectsInStatement_;
     if (!inlineInstruction->EmitReg(*this) || failed_ || code.sites.size() != sites) return decline();
-    const bool handsOver = std::any_of(code.instructions.begin() + body + code.statementStart[statement_],
-                                       code.instructions.end(), [](const RegInstr& instruction) {
-                                           return instruction.op == RegOp::RunNode || (instruction.x & kRetryByNode);
-                                       });
+    const bool handsOver = std::any_of(
+        code.instructions.begin() + body + code.statementStart[statement_], code.instructions.end(),
+        [](const RegInstr& instruction) { return instruction.op == RegOp::RunNode || (instruction.x & kRetryByNode); });
     return handsOver ? decline() : true;
 }
 

@@ -111,7 +111,7 @@ inline bool Apply(DyadicOp op, std::byte* target, const std::byte* left, const s
     if (operand.type == VT_R8) return PlainNumber::Real(-operand.real);
     if (operand.type != VT_I4 && operand.type != VT_I2) return {};
     return operand.whole == (operand.type == VT_I4 ? INT32_MIN : INT16_MIN) ? PlainNumber{}
-                                                                          : PlainNumber{operand.type, -operand.whole};
+                                                                            : PlainNumber{operand.type, -operand.whole};
 }
 
 /// Not operand, of a Long, an Integer or a Boolean, which keeps its type; nothing for anything else.

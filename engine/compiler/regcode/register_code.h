@@ -8,8 +8,8 @@
 #include "engine/core/type_mask.h"
 
 #include <memory>
-#include <string>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
