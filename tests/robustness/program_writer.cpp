@@ -699,6 +699,23 @@ private:
         Line("End Select");
     }
 
+    /// A Select over a variable, whose Case lines compare it with constants and variables, alone, in ranges and by Is.
+    void SelectOverVariable()
+    {
+        const Kind kind = Plain({Kind::Long, Kind::Double, Kind::String});
+        const auto value = [&] { return Chance(70) ? Literal(kind).text : Assignable(kind); };
+        Line("Select Case " + Assignable(kind));
+        Line("Case " + value() + ", " + value());
+        Block(1);
+        Line("Case " + value() + " To " + value() + ", Is " + Pick<std::string>({"<", ">=", "<>"}) + " " + value());
+        Block(1 + Below(2));
+        if (Chance(60)) {
+            Line("Case Else");
+            Block(1);
+        }
+        Line("End Select");
+    }
+
     void Statement()
     {
         cost_ += multiplier_;
@@ -726,7 +743,10 @@ private:
         } else if (roll < 82 && blocks && counters_.size() < 3) {
             DoLoop();
         } else if (roll < 85 && blocks) {
-            SelectBlock();
+            if (Chance(50))
+                SelectBlock();
+            else
+                SelectOverVariable();
         } else if (roll < 88 && inFor_ > 0) {
             Line("If " + Condition(1) + " Then Exit For");
         } else if (roll < 92 && self_ && nesting_ == 0 && selfCalls_ < kMostSelfCalls) {

@@ -30,19 +30,49 @@ public:
         use_ = use;
     }
 
-    /// `Mid$(text, start, 1)` of a String variable.
+    /// `Mid$(text, start, 1)` of a String variable as a character; InStr, Mid$, Left$ and Right$ of texts.
     RegValue EmitReg(RegBuilder& builder) final
     {
-        if (Builtin().GetToken() != Token::Mid || resultType_ != KV_STR || arguments_.Count() != 3) return {};
-        KV_Var* text = arguments_[0] ? arguments_[0]->GetVar(true) : nullptr;
-        KV_Value* length = arguments_[2] ? arguments_[2]->GetConstValue() : nullptr;
-        const VARTYPE lengthType = length ? length->NumberType() : VARTYPE{VT_EMPTY};
-        const bool one = (lengthType == VT_I4 || lengthType == VT_I2) && length->GetInt32() == 1;
-        if (!text || !one || !arguments_[1]) return {};
-        return builder.CharOfText(*text, builder.Value(*arguments_[1]));
+        const Token function = Builtin().GetToken();
+        if (!IsValueUsed()) return {};
+        if (function == Token::InStr) return EmitFind(builder);
+        if (function != Token::Mid && function != Token::Left && function != Token::Right) return {};
+        if (function == Token::Mid && resultType_ == KV_STR && arguments_.Count() == 3) {
+            KV_Var* text = arguments_[0] ? arguments_[0]->GetVar(true) : nullptr;
+            KV_Value* length = arguments_[2] ? arguments_[2]->GetConstValue() : nullptr;
+            const VARTYPE lengthType = length ? length->NumberType() : VARTYPE{VT_EMPTY};
+            const bool one = (lengthType == VT_I4 || lengthType == VT_I2) && length->GetInt32() == 1;
+            if (text && one && arguments_[1]) return builder.CharOfText(*text, builder.Value(*arguments_[1]));
+        }
+        const int count = CountGiven();
+        if (count < 2 || count > (function == Token::Mid ? 3 : 2)) return {};
+        const RegValue text = builder.Value(*arguments_[0]);
+        const RegValue second = builder.Value(*arguments_[1]);
+        if (function != Token::Mid) return builder.CutText(function, text, {}, second);
+        return builder.CutText(function, text, second, count == 3 ? builder.Value(*arguments_[2]) : RegValue{});
     }
 
 protected:
+    /// The number of arguments given from the first on; -1 when one is left out before another.
+    int CountGiven() const
+    {
+        int count = 0;
+        while (count < arguments_.Count() && arguments_[count]) ++count;
+        for (int i = count; i < arguments_.Count(); ++i)
+            if (arguments_[i]) return -1;
+        return count;
+    }
+
+    RegValue EmitFind(RegBuilder& builder)
+    {
+        const int count = CountGiven();
+        if (count != 2 && count != 3) return {};
+        const RegValue start = count == 3 ? builder.Value(*arguments_[0]) : RegValue{};
+        if (count == 3 && !start) return {};
+        const RegValue text = builder.Value(*arguments_[count - 2]);
+        return builder.FindText(start, text, builder.Value(*arguments_[count - 1]));
+    }
+
     const KV_BuiltinBlock& Builtin() const { return static_cast<const KV_BuiltinBlock&>(*block_); }
     bool IsValueUsed() const { return use_ == AssignKind::Read; }
 

@@ -45,7 +45,8 @@ public:
     }
     bool ApplyToRegs(RegBuilder& builder, std::vector<RegValue>& stack) override
     {
-        if (op_.form != MonadicForm::Plain) return false;
+        // CStr gives a String in every form: what the register code converts is never Null.
+        if (op_.form != MonadicForm::Plain && op_.descriptor->number != KV_OPNUM_CSTR) return false;
         stack.back() = builder.Monadic(op_.descriptor->number, stack.back());
         return static_cast<bool>(stack.back());
     }

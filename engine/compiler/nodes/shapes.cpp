@@ -33,7 +33,8 @@ public:
     Formula GetFormula(KV_Parse&) final { return formula_; }
     RegValue EmitReg(RegBuilder& builder) final
     {
-        if (op_.form != MonadicForm::Plain) return {};
+        // CStr gives a String in every form: what the register code converts is never Null.
+        if (op_.form != MonadicForm::Plain && op_.descriptor->number != KV_OPNUM_CSTR) return {};
         return OfStaticType(builder.Monadic(op_.descriptor->number, builder.LoadVariable(operand_)), type_);
     }
     void WriteSource(TextBuffer& out) const override

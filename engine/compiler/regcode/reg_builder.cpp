@@ -69,7 +69,11 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
     // made; a Boolean there would be an Integer to the nodes, and a Char is a text.
     if (normal == KV_ANYNUM) return value.type == RegType::Long || value.type == RegType::Double ? value : RegValue{};
-    if (normal == KV_VARIANT) return value.type == RegType::Variant ? value : RegValue{};
+    // A text that is no Variant's is a String to the nodes, whatever the declared type.
+    if (normal == KV_VARIANT)
+        return value.type == RegType::Variant || value.type == RegType::Pieces ? value : RegValue{};
+    if (normal == KV_STR) return IsTextKind(value.type) ? value : RegValue{};
+    if (normal == KV_SNG) return value.type == RegType::Single ? value : RegValue{};
     if (normal == KV_INT16) return value.type == RegType::Integer ? value : RegValue{};
     const RegType expected = normal == KV_INT32  ? RegType::Long
                              : normal == KV_DBL  ? RegType::Double
@@ -194,6 +198,7 @@ RegValue RegBuilder::Variable(const KV_Var& variable)
     if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
     if (variable.GetStorageKind() != StorageKind::Value) return {};
     if (const RegValue place = ShortPlace(variable)) return LoadShort(place);
+    if (const RegValue place = SinglePlace(variable)) return place;
     if (variable.GetTypeMask() == KV_VARIANT) {
         static const uint32_t variantOffset = VariantOffset();
         return AllowsVariants() ? Place(RegType::Variant, variable.StorageOffset() + variantOffset) : RegValue{};
@@ -218,7 +223,14 @@ RegValue RegBuilder::Temp(RegType type)
 RegValue RegBuilder::Convert(RegValue value, RegType type)
 {
     if (!value || value.type == type) return value;
-    if (value.type == RegType::Char) return {};
+    if (value.type == RegType::Char || IsTextKind(value.type) || IsTextKind(type) || type == RegType::Single) return {};
+    if (value.type == RegType::Single) {
+        // Widened exactly to a Double first, whatever it becomes then.
+        const RegValue real = Temp(RegType::Double);
+        if (!real) return {};
+        Emit(RegOp::SingleToDouble, real.place, value.place);
+        return Convert(real, type);
+    }
     // A Byte's register holds it as an Integer's would; a Variant would need its subtype.
     if (value.type == RegType::Byte) {
         if (type == RegType::Variant) return {};
@@ -229,8 +241,8 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
     // An Integer is a Long in its register; the other way needs a check, which only a store makes.
     if (type == RegType::Integer) return {};
     if (value.type == RegType::Integer && type != RegType::Double) return {type, value.place};
-    // A Variant becomes a typed number only by the nodes' conversions.
-    if (value.type == RegType::Variant) return {};
+    // A Variant becomes a typed number by the nodes' conversions.
+    if (value.type == RegType::Variant) return FromVariant(value, type);
     if (type == RegType::Bool) {
         // As a condition: anything that is not zero is True.
         if (value.type == RegType::Long) return {RegType::Bool, value.place};
@@ -254,6 +266,8 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
 RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 {
     if (!left || !right) return {};
+    if (op == KV_OPNUM_CAT || IsTextKind(left.type) || IsTextKind(right.type)) return TextDyadic(op, left, right);
+    if (left.type == RegType::Single || right.type == RegType::Single) return SingleDyadic(op, left, right);
     if (left.type == RegType::Char || right.type == RegType::Char) return CompareChars(op, left, right);
     if (left.type == RegType::Byte || right.type == RegType::Byte) return ByteDyadic(op, left, right);
     if (left.type == RegType::Variant || right.type == RegType::Variant) return VariantDyadic(op, left, right);
@@ -338,8 +352,14 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 
 RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
 {
-    if (!operand || operand.type == RegType::Char || operand.type == RegType::Variant) return {};
-    if (operand.type == RegType::Byte) return {};
+    if (!operand) return {};
+    if (op == KV_OPNUM_LEN || op == KV_OPNUM_CSTR || IsTextKind(operand.type)) return TextMonadic(op, operand);
+    // CLng and CDbl convert as a store into a Long or a Double does.
+    if (op == KV_OPNUM_CLNG || op == KV_OPNUM_CDBL)
+        return Convert(operand, op == KV_OPNUM_CLNG ? RegType::Long : RegType::Double);
+    if (operand.type == RegType::Variant) return VariantMonadic(op, operand);
+    if (operand.type == RegType::Char || operand.type == RegType::Single || operand.type == RegType::Byte)
+        return {};
     if (operand.type == RegType::Integer) {
         const RegValue result = op == KV_OPNUM_NEG || op == KV_OPNUM_NOT ? Temp(RegType::Integer) : RegValue{};
         if (result) Emit(op == KV_OPNUM_NEG ? RegOp::NegInteger : RegOp::NotLong, result.place, operand.place);
@@ -441,13 +461,16 @@ bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue valu
 
 bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
+    if (const RegValue text = TextLocal(target)) return StoreText(text, value);
+    if (const RegValue single = SinglePlace(target)) return StoreSingle(single, value);
     if (const RegValue place = ShortPlace(target)) return StoreShort(place, value);
     const RegValue place = Variable(target);
     if (!place) return StoreModule(target, value);
     if (!value) return false;
     if (place.type == RegType::Variant) return StoreVariant(place, value);
-    ++effectsInStatement_;
+    // Converting comes before the store shows, so that a conversion may still leave the statement to its node.
     value = Convert(value, place.type);
+    ++effectsInStatement_;
     if (!value) return false;
     if (value.place == place.place) return true;
 
@@ -478,6 +501,8 @@ void RegBuilder::BeginStatement(int index)
     effectsInStatement_ = 0;
     moduleReads_ = 0;
     aim_ = {};
+    joins_.clear();
+    records_.clear();
     code_->statementStart[index] = static_cast<uint16_t>(code_->instructions.size());
 }
 
@@ -495,7 +520,7 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
         return true;
     }
     const RegValue value = Value(*condition);
-    if (!value || value.type == RegType::Char) return false;
+    if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single) return false;
     RegCode& code = *code_;
     if (value.type == RegType::Variant) {
         if (!VariantJump(value, truth)) return false;
@@ -622,7 +647,7 @@ namespace {
 /// Builds the code with the statements of `byNode` run by their nodes, and tells what each statement has. Null when
 /// none has instructions of its own, or the code does not fit.
 std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure, const std::vector<bool>& byNode,
-                                      std::vector<StatementCode>& kinds)
+                                      std::vector<StatementCode>& kinds, std::vector<int>& declinedSelects)
 {
     RegBuilder builder(unit, procedure);
     const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
@@ -634,6 +659,7 @@ std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure,
         builder.BeginStatement(index);
         KV_Stmt& statement = *statements[index];
         if (byNode[index] || !builder.Statement(statement)) {
+
             declined = true;
             builder.RunNode(false);
             kinds[index] = StatementCode::Node;
@@ -650,6 +676,7 @@ std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure,
             ++covered;
         }
     }
+    declinedSelects = builder.DeclinedSelects();
     // A body with nothing to run, such as an empty Sub, is worth its code too: its calls can then go without frames.
     return covered || !declined ? builder.Finish() : nullptr;
 }
@@ -662,8 +689,15 @@ std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
     const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
     std::vector<bool> byNode(statements.Count(), false);
     std::vector<StatementCode> kinds;
-    std::unique_ptr<RegCode> code = BuildRegCode(unit, procedure, byNode, kinds);
-    if (code && KeepLoopsOfNodes(procedure, kinds, byNode)) code = BuildRegCode(unit, procedure, byNode, kinds);
+    std::vector<int> declinedSelects;
+    std::unique_ptr<RegCode> code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects);
+    // A Select whose Case lines the register code cannot search is left to its nodes, head and all.
+    while (!code && !declinedSelects.empty()) {
+        for (const int head : declinedSelects) byNode[head] = true;
+        code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects);
+    }
+    if (code && KeepLoopsOfNodes(procedure, kinds, byNode))
+        code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects);
     return code;
 }
 

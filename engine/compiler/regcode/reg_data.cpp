@@ -55,12 +55,43 @@ bool RegBuilder::FieldPlaces(const FieldAccess& access, RegValue& index, uint16_
     return true;
 }
 
+RegPlace RegBuilder::FoundRecord(uint16_t array, RegValue index)
+{
+    // A module's array may change under a call; a local one only by statements of its own.
+    if (code_->arrays[array].module || failed_) return 0;
+    RegCode& code = *code_;
+    const auto valid = [&](const FoundRecordCode& found) {
+        return found.instruction < code.instructions.size() &&
+               code.instructions[found.instruction].op == RegOp::FindRecord &&
+               code.instructions[found.instruction].a == found.address && found.fixups == fixups_.size() &&
+               found.sites == code.sites.size() && found.joinAt == joinAt_ && found.effects == effectsInStatement_;
+    };
+    for (const FoundRecordCode& found : records_)
+        if (found.array == array && found.index == index.place && valid(found)) return found.address;
+    if (!MayHandOver()) return 0;
+    const RegValue address = Temp(RegType::Long);
+    if (!address) return 0;
+    const size_t at = Emit(RegOp::FindRecord, address.place, index.place, 0, array);
+    code.instructions.back().x = clauseTest_;
+    records_.push_back(
+        {array, index.place, address.place, at, fixups_.size(), code.sites.size(), joinAt_, effectsInStatement_});
+    return address.place;
+}
+
 RegValue RegBuilder::LoadField(const FieldAccess& access)
 {
     RegValue index;
     uint16_t array = 0, offset = 0;
     RegType type = RegType::None;
-    if (failed_ || !FieldPlaces(access, index, array, type, offset) || !MayHandOver()) return {};
+    if (failed_ || !FieldPlaces(access, index, array, type, offset)) return {};
+    if (const RegPlace record = FoundRecord(array, index)) {
+        const RegValue result = Temp(type);
+        if (result)
+            Emit(type == RegType::Long ? RegOp::LoadFieldAtLong : RegOp::LoadFieldAtDouble, result.place, record,
+                 offset);
+        return result;
+    }
+    if (!MayHandOver()) return {};
     // A call later in the statement may change the field of a module's array, which the nodes read after it.
     if (code_->arrays[array].module) ++moduleReads_;
     const RegValue result = Temp(type);
@@ -76,9 +107,15 @@ bool RegBuilder::StoreField(const FieldAccess& access, RegValue value)
     RegValue index;
     uint16_t array = 0, offset = 0;
     RegType type = RegType::None;
-    if (!value || !FieldPlaces(access, index, array, type, offset) || !MayHandOver()) return false;
+    if (!value || !FieldPlaces(access, index, array, type, offset)) return false;
     value = Convert(value, type);
     if (!value) return false;
+    if (const RegPlace record = FoundRecord(array, index)) {
+        ++effectsInStatement_;
+        Emit(type == RegType::Long ? RegOp::StoreFieldAtLong : RegOp::StoreFieldAtDouble, value.place, record, offset);
+        return true;
+    }
+    if (!MayHandOver()) return false;
     ++effectsInStatement_;
     Emit(type == RegType::Long ? RegOp::StoreFieldLong : RegOp::StoreFieldDouble, value.place, index.place, offset,
          array);
@@ -88,7 +125,9 @@ bool RegBuilder::StoreField(const FieldAccess& access, RegValue value)
 RegValue RegBuilder::TextConstant(KV_Value& constant)
 {
     const std::optional<std::string_view> text = constant.PeekString();
-    if (!text || text->size() > sizeof(wchar_t)) return {};
+    if (!text) return {};
+    // A longer text is read where it lies, as a String local is.
+    if (text->size() > sizeof(wchar_t)) return AllowsTexts() ? TextConstantOf(*text) : RegValue{};
     wchar_t character = 0;
     if (text->size() == sizeof(wchar_t)) std::memcpy(&character, text->data(), sizeof character);
     const RegValue value = LongConstant(text->empty() ? -1 : static_cast<int32_t>(character));

@@ -4,6 +4,7 @@
 
 #include "engine/compiler/regcode/reg_arrays.h"
 #include "engine/compiler/regcode/reg_objects.h"
+#include "engine/compiler/regcode/reg_texts.h"
 #include "engine/compiler/regcode/reg_variants.h"
 
 #include "base/scope.h"
@@ -19,7 +20,9 @@
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kvb {
 namespace {
@@ -611,6 +614,99 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             if (!regarrays::AccessElement2(regCode, frame, in, r.At(in.a), r.Long(in.b), r.Long(in.c))) [[unlikely]]
                 goto handOver;
             break;
+        case RegOp::BuildText:
+            if (const regtexts::Built built = regtexts::BuildText(regCode, frame.Storage(), r, in);
+                built != regtexts::Built::Done) [[unlikely]] {
+                if (built == regtexts::Built::HandOver) goto handOver;
+                return fail(ip);
+            }
+            break;
+        case RegOp::CompareText:
+            r.Long(in.a) = StringOpKernel(static_cast<DyadicOp>(in.n),
+                                          BytesAsText(regtexts::TextAt(regCode, frame.Storage(), in.b)),
+                                          BytesAsText(regtexts::TextAt(regCode, frame.Storage(), in.c)), code, false)
+                               ? -1
+                               : 0;
+            break;
+        case RegOp::TextLength:
+        case RegOp::TextLengthLong: {
+            const auto length =
+                static_cast<int32_t>(regtexts::TextAt(regCode, frame.Storage(), in.b).size() / sizeof(wchar_t));
+            if (in.op == RegOp::TextLength)
+                regtexts::SetVariantLong(r.At(in.a), length);
+            else
+                r.Long(in.a) = length;
+            break;
+        }
+        case RegOp::FindText:
+        case RegOp::FindTextLong: {
+            const std::optional<int32_t> found =
+                regtexts::Find(regtexts::TextAt(regCode, frame.Storage(), in.b),
+                               regtexts::TextAt(regCode, frame.Storage(), in.c), r.Long(in.n));
+            if (!found) [[unlikely]] {
+                if (in.x & kRetryByNode) goto handOver;
+                RaiseError(Error::BadStringIndex);
+                return fail(ip);
+            }
+            if (in.op == RegOp::FindText)
+                regtexts::SetVariantLong(r.At(in.a), *found);
+            else
+                r.Long(in.a) = *found;
+            break;
+        }
+        case RegOp::NegVariant:
+        case RegOp::NotVariant: {
+            const PlainNumber operand = regvariants::Read(r.At(in.b));
+            const PlainNumber result =
+                in.op == RegOp::NegVariant ? regvariants::Negate(operand) : regvariants::Invert(operand);
+            if (!regvariants::Write(r.At(in.a), result, in.x)) [[unlikely]]
+                goto handOver;
+            break;
+        }
+        case RegOp::FindRecord: {
+            std::byte* record = FindRecordField(regCode, frame.Storage(), in, r.Long(in.b));
+            if (!record) [[unlikely]]
+                goto handOver;
+            std::memcpy(r.At(in.a), &record, sizeof record);
+            break;
+        }
+        case RegOp::LoadFieldAtLong:
+        case RegOp::LoadFieldAtDouble:
+        case RegOp::StoreFieldAtLong:
+        case RegOp::StoreFieldAtDouble: {
+            std::byte* field;
+            std::memcpy(&field, r.At(in.b), sizeof field);
+            field += in.c;
+            if (in.op == RegOp::LoadFieldAtLong)
+                r.Long(in.a) = *reinterpret_cast<int32_t*>(field);
+            else if (in.op == RegOp::LoadFieldAtDouble)
+                r.Double(in.a) = *reinterpret_cast<double*>(field);
+            else if (in.op == RegOp::StoreFieldAtLong)
+                *reinterpret_cast<int32_t*>(field) = r.Long(in.a);
+            else
+                *reinterpret_cast<double*>(field) = r.Double(in.a);
+            break;
+        }
+        case RegOp::SingleToDouble: r.Double(in.a) = *reinterpret_cast<const float*>(r.At(in.b)); break;
+        case RegOp::StoreSingle: {
+            const double number = r.Double(in.b);
+            if (!(std::fabs(number) <= std::numeric_limits<float>::max())) [[unlikely]]
+                goto handOver;
+            *reinterpret_cast<float*>(r.At(in.a)) = static_cast<float>(number);
+            break;
+        }
+        case RegOp::VariantToLong:
+        case RegOp::VariantToDouble: {
+            const PlainNumber number =
+                ConvertPlain(regvariants::Read(r.At(in.b)), in.op == RegOp::VariantToLong ? VT_I4 : VT_R8);
+            if (!number) [[unlikely]]
+                goto handOver;
+            if (in.op == RegOp::VariantToLong)
+                r.Long(in.a) = number.whole;
+            else
+                r.Double(in.a) = number.real;
+            break;
+        }
         }
         ++ip;
         continue;

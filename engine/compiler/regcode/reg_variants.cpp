@@ -74,7 +74,7 @@ RegValue RegBuilder::AsVariant(RegValue value)
 {
     if (!value || value.type == RegType::Variant) return value;
     // A one-character text in a register is a code for comparisons, not a value.
-    if (value.type == RegType::Char) return {};
+    if (value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single) return {};
     const VARTYPE type = VarTypeOf(value);
     if (value.place & kConstantPlace) return VariantConstant(type, value);
     const RegValue variant = Temp(RegType::Variant);
@@ -105,9 +105,21 @@ RegValue RegBuilder::VariantDyadic(DyadicOp op, RegValue left, RegValue right)
     return result;
 }
 
+RegValue RegBuilder::VariantMonadic(MonadicOp op, RegValue operand)
+{
+    if (!AllowsVariants() || (op != KV_OPNUM_NEG && op != KV_OPNUM_NOT) || !MayHandOver()) return {};
+    const RegValue result = Temp(RegType::Variant);
+    if (!result) return {};
+    Emit(op == KV_OPNUM_NEG ? RegOp::NegVariant : RegOp::NotVariant, result.place, operand.place);
+    MarkClause();
+    return result;
+}
+
 bool RegBuilder::StoreVariant(RegValue place, RegValue value)
 {
-    if (!value || value.type == RegType::Char || !MayHandOver()) return false;
+    if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single ||
+        !MayHandOver())
+        return false;
     ++effectsInStatement_;
     if (value.type != RegType::Variant && !(value.place & kConstantPlace)) {
         Emit(RegOp::MakeVariant, place.place, value.place, 0, VarTypeOf(value));
@@ -119,7 +131,8 @@ bool RegBuilder::StoreVariant(RegValue place, RegValue value)
         RegInstr* last = code.instructions.size() > joinAt_ ? &code.instructions.back() : nullptr;
         const bool retargets = last && last->a == value.place && code.statementOf.back() == statement_ &&
                                !(value.place & kConstantPlace) && value.place >= code.tempBase &&
-                               last->op >= RegOp::MakeVariant && last->op <= RegOp::VariantOp;
+                               ((last->op >= RegOp::MakeVariant && last->op <= RegOp::VariantOp) ||
+                                last->op == RegOp::NegVariant || last->op == RegOp::NotVariant);
         if (retargets)
             last->a = place.place;
         else

@@ -105,6 +105,22 @@ inline bool Apply(DyadicOp op, std::byte* target, const std::byte* left, const s
     return Write(target, Combine(op, Read(left), Read(right)), flags);
 }
 
+/// -operand, of a Long, an Integer or a Double that stays in its type; nothing for anything else.
+[[gnu::always_inline]] inline PlainNumber Negate(const PlainNumber& operand)
+{
+    if (operand.type == VT_R8) return PlainNumber::Real(-operand.real);
+    if (operand.type != VT_I4 && operand.type != VT_I2) return {};
+    return operand.whole == (operand.type == VT_I4 ? INT32_MIN : INT16_MIN) ? PlainNumber{}
+                                                                            : PlainNumber{operand.type, -operand.whole};
+}
+
+/// Not operand, of a Long, an Integer or a Boolean, which keeps its type; nothing for anything else.
+[[gnu::always_inline]] inline PlainNumber Invert(const PlainNumber& operand)
+{
+    if (operand.type != VT_I4 && operand.type != VT_I2 && operand.type != VT_BOOL) return {};
+    return {operand.type, ~operand.whole};
+}
+
 /// The Next of a loop over a Variant counter: whether it is past the limit; nothing when the counter is no plain
 /// number, would change its type, or cannot be stored.
 [[gnu::always_inline]] inline std::optional<bool> Advance(std::byte* counter, const std::byte* step,

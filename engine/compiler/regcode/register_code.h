@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,12 @@ struct FieldAccess;
 /// its range, a Byte (an element of a Byte array) as a Long in its own. A Char is a text of one character at most, kept
 /// as a Long: the character's code, or -1 for "", which only a comparison takes. A Variant register is a VARIANT whose
 /// subtype is looked at when it runs.
-enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer, Byte };
+enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer, Byte, Text, Pieces, Single };
+
+/// A Text register is read in place and never owns what it reads: a String local of the frame, at the place of its
+/// value, or a text constant, `kConstantPlace` plus its index in the code's texts. A Pieces value is the builder's
+/// own: the parts of a text that an assignment will join (see reg_texts.h).
+inline bool IsTextKind(RegType type) { return type == RegType::Text || type == RegType::Pieces; }
 
 /// Where a register lies: a byte offset into the frame's storage, or into the constants with `kConstantPlace`.
 using RegPlace = uint16_t;
@@ -152,6 +158,27 @@ enum class RegOp : uint8_t {
     /// way round to store.
     LoadElement2,
     StoreElement2,
+    // Strings (see reg_texts.h).
+    BuildText,       ///< the String local a = the c pieces from b; with kAppendText, appended to it in place
+    CompareText,     ///< a = b n c, as a Boolean, of two Texts under the running module's Option Compare
+    TextLength,      ///< a = Len(b) as a Variant
+    TextLengthLong,  ///< a = Len(b)
+    FindText,        ///< a = InStr(n, b, c) as a Variant, with the start a Long at the place n
+    FindTextLong,    ///< a = InStr(n, b, c)
+    VariantToLong,   ///< a = b, a Variant that holds a plain number, converted as the nodes convert
+    VariantToDouble, ///< the same to a Double
+    NegVariant,      ///< a = -b, of Variants
+    NotVariant,      ///< a = Not b, of Variants
+    // Single locals (see reg_singles.cpp).
+    SingleToDouble, ///< a = b
+    StoreSingle,    ///< the Single a = the Double b, rounded; beyond a Single's range hands over
+    /// a = the address of record b of the local array of records `arrays[n]`, which a statement that reads several of
+    /// its fields finds once; a missing record hands the statement over.
+    FindRecord,
+    LoadFieldAtLong, ///< a = the field at the offset c of the record whose address lies at b
+    LoadFieldAtDouble,
+    StoreFieldAtLong, ///< that field = a
+    StoreFieldAtDouble,
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -190,6 +217,24 @@ struct RegSite {
     RegPlace instance = 0;
 };
 
+/// A part of a text that BuildText joins.
+enum class RegPieceKind : uint8_t {
+    Text,      ///< the Text `text`
+    Number,    ///< the digits of the Long at `start`
+    Character, ///< the Char at `start`
+    Mid,       ///< Mid$(text, start, length), without a length when `length` is kNoLength
+    Left,      ///< Left$(text, length)
+    Right,     ///< Right$(text, length)
+};
+inline constexpr RegPlace kNoLength = 0xFFFF;
+
+struct RegPiece {
+    RegPieceKind kind = RegPieceKind::Text;
+    RegPlace text = 0;
+    RegPlace start = 0;
+    RegPlace length = kNoLength;
+};
+
 struct RegArgument {
     RegValue value;
 };
@@ -209,6 +254,9 @@ public:
     std::vector<RegSite> sites;
     std::vector<RegArgument> arguments;
     std::vector<RegArray> arrays;
+    /// The bytes of the text constants that Text registers name.
+    std::vector<std::string> texts;
+    std::vector<RegPiece> pieces;
     /// The first instruction of each statement, by its index; the End line's is the Return.
     std::vector<uint16_t> statementStart;
     /// The statement that each instruction belongs to.
@@ -278,6 +326,21 @@ public:
     RegValue Monadic(MonadicOp op, RegValue operand);
     /// AndAlso or OrElse of two Booleans: the right operand is computed only when the left one does not decide.
     RegValue ShortCircuit(DyadicOp op, RegValue left, KV_Expr& right);
+    /// A Select Case over a Long, Double or String local or a constant, whose first Case is `firstCase` and whose End
+    /// Select is `end`. Its Case lines are searched in register code or by their nodes, all of them: the nodes keep the
+    /// selector on the value stack while they search, which the register code never does.
+    bool BeginSelect(KV_Expr& selector, int firstCase, int end);
+    /// One comparison of a Case line with the selector; a range is two.
+    struct CaseTest {
+        KV_Expr* value;
+        DyadicOp comparison;
+        bool rangeStart, rangeEnd;
+    };
+    /// A Case line of a Select that BeginSelect took, with no tests for Case Else, and the instruction after its
+    /// colon, if any. A Case line that cannot be made sends its Select back to the nodes as a whole.
+    bool CaseLine(int nextClause, int end, std::span<const CaseTest> tests, KV_Stmt* inlineInstruction);
+    /// The heads of Selects that went back to their nodes, which the next build leaves to them.
+    const std::vector<int>& DeclinedSelects() const { return declinedSelects_; }
     /// Whether the expression now being made may keep the type it computes in, whatever its declared type; asked
     /// once, before its operands.
     bool TakeAnyType() { return std::exchange(anyType_, false); }
@@ -307,6 +370,18 @@ public:
     /// A text constant of one character at most, as a Char.
     RegValue TextConstant(KV_Value& constant);
     RegValue CompareChars(DyadicOp op, RegValue left, RegValue right);
+    /// A String local of the frame, as a Text; empty for any other variable.
+    RegValue TextLocal(const KV_Var& variable);
+    /// `&` of texts and Longs, and comparisons of Texts.
+    RegValue TextDyadic(DyadicOp op, RegValue left, RegValue right);
+    /// Len and CStr of texts and Longs.
+    RegValue TextMonadic(MonadicOp op, RegValue operand);
+    /// InStr(start, text, sought), with `start` empty when the call has none.
+    RegValue FindText(RegValue start, RegValue text, RegValue sought);
+    /// Mid$, Left$ or Right$ of a Text, as a piece of a text to be joined; `length` empty for Mid$ without one.
+    RegValue CutText(Token function, RegValue text, RegValue start, RegValue length);
+    /// Converts a Variant to a Long or a Double, handing the statement over for anything but a plain number.
+    RegValue FromVariant(RegValue value, RegType type);
     /// While the test of an ElseIf is built, whose node must be run as a declined clause.
     void SetClauseTest(bool isTest) { clauseTest_ = isTest; }
     /// A call of a procedure of a module, whose result is wanted unless `type` is None.
@@ -376,6 +451,14 @@ private:
     RegValue VariantConstant(VARTYPE type, RegValue number);
     RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
     bool StoreVariant(RegValue place, RegValue value);
+    RegValue VariantMonadic(MonadicOp op, RegValue operand);
+    /// The slot of a Single local; empty for any other variable.
+    RegValue SinglePlace(const KV_Var& variable);
+    RegValue SingleDyadic(DyadicOp op, RegValue left, RegValue right);
+    bool StoreSingle(RegValue place, RegValue value);
+    /// The place of the address of record `index` of `arrays[array]`, found once in a stretch of a statement that
+    /// runs straight on; empty when the field must be found by itself.
+    RegPlace FoundRecord(uint16_t array, RegValue index);
     /// The slot of an Integer or Boolean local, which holds 16 bits; empty for any other variable.
     RegValue ShortPlace(const KV_Var& variable);
     RegValue LoadShort(RegValue place);
@@ -389,6 +472,13 @@ private:
     bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at);
     /// The value converted for a store into an element of `type`, with the instruction that stores it.
     RegValue ElementValue(RegType type, RegValue value, RegOp& store);
+    /// The pieces of a text value, or of a Long as its digits; false for anything else.
+    bool PiecesOf(RegValue value, std::vector<RegPiece>& pieces);
+    bool StoreText(RegValue place, RegValue value);
+    RegValue TextConstantOf(std::string_view bytes);
+    /// The Text of a Char constant, or the Text itself; empty for anything else.
+    RegValue AsText(RegValue value);
+    bool AllowsTexts() const;
     /// Marks the last instruction for a run as a declined clause when it hands its statement over.
     void MarkClause();
     bool AllowsVariants() const;
@@ -423,6 +513,23 @@ private:
     int effectsInStatement_ = 0;
     int moduleReads_ = 0;
     Aim aim_;
+    struct SelectCode {
+        int head, end;
+        RegValue selector;
+        bool first;
+    };
+    std::vector<SelectCode> selects_;
+    std::vector<int> declinedSelects_;
+    /// A record found in the current statement, valid while nothing has jumped, landed, called or stored since.
+    struct FoundRecordCode {
+        uint16_t array;
+        RegPlace index, address;
+        size_t instruction, fixups, sites, joinAt;
+        int effects;
+    };
+    std::vector<FoundRecordCode> records_;
+    /// The Pieces values of the current statement.
+    std::vector<std::vector<RegPiece>> joins_;
 
     bool MayHandOver() const { return effectsInStatement_ == 0; }
 };

@@ -35,6 +35,15 @@ public:
         if (inline_) inline_->CheckLabels();
     }
 
+    bool EmitReg(RegBuilder& builder) override
+    {
+        std::vector<RegBuilder::CaseTest> tests;
+        for (const KV_Case& test : cases_)
+            tests.push_back({test.value, test.comparison, test.role == KV_Case::Role::RangeStart,
+                             test.role == KV_Case::Role::RangeEnd});
+        return builder.CaseLine(JumpIndex(), EndIndex(), tests, inline_);
+    }
+
     KV_Stmt* ParseContinuation(KV_Parse& parser, bool afterEnd) override
     {
         if (!afterEnd) return Parse(parser);
@@ -138,6 +147,7 @@ public:
 
     bool Execute(KV_CodeImp& code) override { return ExecuteFrom(code, RunEntry::kStart); }
     Token GetToken() const override { return Token::Select; }
+    bool EmitReg(RegBuilder& builder) override { return builder.BeginSelect(selector_, JumpIndex(), EndIndex()); }
     void WriteSource(TextBuffer& out) const override { selector_.WriteSource(out.Append(L"Select Case ")); }
 
     KV_Stmt* ParseContinuation(KV_Parse& parser, bool afterEnd) override

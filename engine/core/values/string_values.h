@@ -97,6 +97,8 @@ public:
     uint32_t GetLength() const { return text_.Bytes().size() - spare_; }
     /// The text, to be read in place.
     std::string_view TextBytes() const { return Bytes(); }
+    /// Appends as `&` does to a String variable, keeping spare room; `tail` must not be part of this text.
+    void AppendBytes(std::string_view tail) { Append(tail); }
 
 private:
     std::string_view Bytes() const override { return text_.Bytes().substr(0, GetLength()); }

@@ -1,0 +1,112 @@
+// Select Case in register code. The selector is a local or a constant, read where it lies, and every value of a Case
+// line a local or a constant too, so that the search of the Case lines can neither fail nor call nor hand over: the
+// nodes could not take it over halfway, for they keep the selector on the value stack while they search.
+#include "engine/compiler/regcode/register_code.h"
+
+#include "engine/compiler/nodes/expr.h"
+#include "engine/compiler/statements/stmt.h"
+
+#include <algorithm>
+
+namespace kvb {
+namespace {
+
+/// What a search may run: nothing that fails, waits or hands over.
+bool IsSearch(RegOp op)
+{
+    switch (op) {
+    case RegOp::CompareLong:
+    case RegOp::CompareDouble:
+    case RegOp::CompareText:
+    case RegOp::JumpUnlessLong:
+    case RegOp::JumpUnlessDouble:
+    case RegOp::JumpIfFalse:
+    case RegOp::JumpIfFalseDouble:
+    case RegOp::Jump:
+    case RegOp::LongToDouble:
+    case RegOp::LoadShort: return true;
+    default: return false;
+    }
+}
+
+bool IsPlainOperand(KV_Expr& expression) { return expression.GetConstValue() || expression.GetVar(true); }
+
+} // namespace
+
+bool RegBuilder::BeginSelect(KV_Expr& selector, int firstCase, int end)
+{
+    if (failed_ || !IsPlainOperand(selector)) return false;
+    const RegValue value = Value(selector);
+    const bool fits = value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Text ||
+                      (value.type == RegType::Bool && (value.place & kConstantPlace));
+    // Read in place: an instruction of its own would leave it in a temporary of this statement alone.
+    if (!fits || StatementLength() != 0) return false;
+    selects_.push_back({statement_, end, value, true});
+    // The head has an instruction of its own, where the nodes may take over from it as a whole.
+    JumpTo(firstCase);
+    return true;
+}
+
+bool RegBuilder::CaseLine(int nextClause, int end, std::span<const CaseTest> tests, KV_Stmt* inlineInstruction)
+{
+    const auto select =
+        std::find_if(selects_.begin(), selects_.end(), [&](const SelectCode& code) { return code.end == end; });
+    if (select == selects_.end()) return false;
+    const auto decline = [&] {
+        declinedSelects_.push_back(select->head);
+        failed_ = true;
+        return false;
+    };
+
+    // A body that falls into the line leaves the block; the search goes on at the test after that jump.
+    if (!std::exchange(select->first, false)) JumpTo(end + 1);
+    RegCode& code = *code_;
+    const size_t searchBegins = code.instructions.size();
+    struct Test {
+        int begins;  ///< where its instructions begin, from the statement's start
+        size_t jump; ///< its fixup
+    };
+    std::vector<Test> made;
+    for (const CaseTest& test : tests) {
+        if (!IsPlainOperand(*test.value)) return decline();
+        const int begins = StatementLength();
+        const RegValue truth = Dyadic(test.comparison, select->selector, Value(*test.value));
+        if (!truth || truth.type != RegType::Bool || failed_) return decline();
+        RegInstr& last = code.instructions.back();
+        const bool fuses = code.statementOf.back() == statement_ && last.a == truth.place &&
+                           (last.op == RegOp::CompareLong || last.op == RegOp::CompareDouble);
+        if (fuses)
+            last.op = last.op == RegOp::CompareLong ? RegOp::JumpUnlessLong : RegOp::JumpUnlessDouble;
+        else
+            Emit(RegOp::JumpIfFalse, 0, truth.place);
+        // The start of a range jumps past its end when it fails; any other test jumps to the body when it holds.
+        code.instructions.back().x = test.rangeStart;
+        fixups_.push_back({static_cast<uint16_t>(code.instructions.size() - 1), statement_, 0});
+        made.push_back({begins, fixups_.size() - 1});
+    }
+    const int toNext = StatementLength();
+    if (!tests.empty()) {
+        const uint16_t at = Emit(RegOp::Jump, 0);
+        fixups_.push_back({at, nextClause, nextClause == end ? 0 : 1});
+    }
+    const int body = StatementLength();
+    for (size_t n = 0; n < made.size(); ++n)
+        fixups_[made[n].jump].offset = !tests[n].rangeStart ? body : n + 2 < made.size() ? made[n + 2].begins : toNext;
+    joinAt_ = code.instructions.size();
+    if (!std::all_of(code.instructions.begin() + searchBegins, code.instructions.end(),
+                     [](const RegInstr& instruction) { return IsSearch(instruction.op); }))
+        return decline();
+    if (!inlineInstruction) return true;
+
+    // What follows the colon runs once the Case is accepted, when the nodes could no longer take the line over: it
+    // may not hand over, and raises its errors itself.
+    const size_t sites = code.sites.size();
+    ++effectsInStatement_;
+    if (!inlineInstruction->EmitReg(*this) || failed_ || code.sites.size() != sites) return decline();
+    const bool handsOver = std::any_of(
+        code.instructions.begin() + body + code.statementStart[statement_], code.instructions.end(),
+        [](const RegInstr& instruction) { return instruction.op == RegOp::RunNode || (instruction.x & kRetryByNode); });
+    return handsOver ? decline() : true;
+}
+
+} // namespace kvb
