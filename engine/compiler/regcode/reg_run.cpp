@@ -15,6 +15,7 @@
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
 #include "engine/core/values/array_values.h"
+#include "engine/declarations/frames/light_call.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 
@@ -119,6 +120,59 @@ template <class Frame>
     }
 }
 
+template <bool Stepwise, class Frame>
+RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed);
+
+/// How a call as a LightFrame went.
+enum class LightCall {
+    Refused,  ///< nothing has been done: the call must go another way
+    Returned, ///< by register code alone, without a frame object
+    ReturnedByFrame,
+    Waiting,
+};
+
+/// Runs the call of the site as a LightFrame, when LightCallCode allows it (or LightCallCodeAgain, when the caller's
+/// checks hold), with the arguments placed straight from the registers into the callee's slots and the result, if
+/// `result` is not null, written straight back.
+[[gnu::always_inline]] inline LightCall CallLight(KV_CodeImp& code, bool checked, const RegSite& site,
+                                                  std::span<const RegArgument> arguments, const Registers& r,
+                                                  void* result)
+{
+    KV_UserBlock& procedure = *site.procedure;
+    const RegCode* found = checked ? LightCallCodeAgain(code, procedure) : nullptr;
+    if (!checked) {
+        if (!code.IsRunActive()) [[unlikely]]
+            code.BeginRun(true);
+        found = LightCallCode(code, procedure);
+    }
+    if (!found) return LightCall::Refused;
+    const RegCode& callee = *found;
+
+    LightFrame call(code, procedure, callee, result, site.statement);
+    for (const RegArgument& argument : arguments)
+        call.Place(argument.target, r.At(argument.value.place), argument.value.type);
+    RegOutcome outcome = RegOutcome::Waiting;
+    // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
+    if (!code.PollDue()) [[likely]] {
+        ++code.CallsInSteps();
+        try {
+            // The first statement, the header, begins the code.
+            outcome = Run<false>(callee, call, 0, false);
+        } catch (const std::bad_alloc&) {
+            --code.CallsInSteps();
+            call.LeaveUnwinding();
+            throw;
+        }
+        --code.CallsInSteps();
+    }
+    // Something left pending, as a frame's end would find it, makes the caller wait.
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) [[likely]] {
+        call.Return();
+        return LightCall::Returned;
+    }
+    return call.End(outcome) == RegCallOutcome::Returned ? LightCall::ReturnedByFrame : LightCall::Waiting;
+}
+
 /// Calls the procedure of the call site, with its arguments straight from the registers when they fit, else by the
 /// operands' way, as the nodes call. `light` lets the call run without a frame object. False when the frame must
 /// wait for the call.
@@ -127,9 +181,23 @@ template <class Frame>
                                                      const RegInstr& in, const Registers& r, size_t pc, bool light)
 {
     const RegSite& site = regCode.sites[in.n];
-    frame.EnterStatement(regCode.statementOf[pc]);
     const size_t depth = code.Values().Count();
     const auto arguments = std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount);
+    // A light call puts the frame at the call's statement only if something must see it (LightFrame).
+    if (light) {
+        void* result = site.result == RegType::None ? nullptr : r.At(in.a);
+        const LightCall outcome = CallLight(code, frame.LightCallsChecked(), site, arguments, r, result);
+        if (outcome == LightCall::Returned) {
+            frame.SetLightCallsChecked();
+            return true;
+        }
+        if (outcome == LightCall::ReturnedByFrame) return true;
+        if (outcome == LightCall::Waiting) {
+            frame.WaitForCall(static_cast<int>(pc), depth, false);
+            return false;
+        }
+    }
+    frame.EnterStatement(regCode.statementOf[pc]);
     if (arguments.size() <= kMaxRegisterArguments) {
         double values[kMaxRegisterArguments];
         RegType types[kMaxRegisterArguments];
@@ -141,7 +209,7 @@ template <class Frame>
         }
         void* result = site.result == RegType::None ? nullptr : r.At(in.a);
         const RegCallOutcome outcome = RunUserBlockFromRegisters(code, *site.procedure, {values, arguments.size()},
-                                                                 {types, arguments.size()}, result, light);
+                                                                 {types, arguments.size()}, result, false);
         if (outcome == RegCallOutcome::Returned) return true;
         if (outcome == RegCallOutcome::Waiting) {
             frame.WaitForCall(static_cast<int>(pc), depth, false);
@@ -589,6 +657,8 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
 RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool stepwise)
 {
     KV_CodeImp& code = frame.Unit();
+    // Anything may have run since the register code last ran in this frame.
+    frame.ForgetLightCallsChecked();
     const int waiting = frame.TakeWaitingCall();
     bool resumed = waiting >= 0;
     if (resumed) {

@@ -168,10 +168,14 @@ struct RegSite {
     uint16_t argumentCount = 0;
     /// For a call on an instance: the place where FindInstance has left it.
     RegPlace instance = 0;
+    /// The statement that makes the call.
+    uint16_t statement = 0;
 };
 
 struct RegArgument {
     RegValue value;
+    /// Where the parameter's number lies in the storage of the procedure called, for a call that places it there.
+    RegPlace target = 0;
 };
 
 /// An array of records with one dimension: a local, whose value lies at `place` in the frame, or a variable of
@@ -203,6 +207,14 @@ public:
     /// Whether every statement has register code, so that a call may run without a frame object until something
     /// must see one.
     bool selfContained = false;
+    /// Whether a call may run without a frame object: all register code, a result that it can hand back, and locals
+    /// that need no teardown.
+    bool lightCalls = false;
+    /// Whether the slots are all Longs and Doubles that need nothing made, so that a call without a frame object
+    /// keeps their bare numbers, which become values when the frame object is made.
+    bool bareSlots = false;
+    /// The numbers of the locals that such a call sets to zero; the parameters' are placed by the caller.
+    std::vector<RegValue> zeroed;
 
     size_t MemoryUse() const;
 };
