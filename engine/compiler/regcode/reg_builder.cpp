@@ -597,6 +597,7 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.isStart.assign(code.instructions.size() + 1, false);
     for (const uint16_t start : code.statementStart) code.isStart[start] = true;
     code.tempSize = tempPeak_;
+    code.lastStatement = static_cast<int>(code.statementStart.size()) - 1;
     if (code.tempBase + code.tempSize > kMaxPlace) return nullptr;
     code.selfContained = std::none_of(code.instructions.begin(), code.instructions.end(),
                                       [](const RegInstr& instruction) { return instruction.op == RegOp::RunNode; });

@@ -177,27 +177,13 @@ enum class LightCall {
 /// operands' way, as the nodes call. `light` lets the call run without a frame object. False when the frame must
 /// wait for the call.
 template <class Frame>
-[[gnu::always_inline]] inline bool CallFromRegisters(KV_CodeImp& code, Frame& frame, const RegCode& regCode,
-                                                     const RegInstr& in, const Registers& r, size_t pc, bool light)
+[[gnu::noinline]] bool CallFromRegisters(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
+                                         const Registers& r, size_t pc, bool light)
 {
     const RegSite& site = regCode.sites[in.n];
+    frame.EnterStatement(regCode.statementOf[pc]);
     const size_t depth = code.Values().Count();
     const auto arguments = std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount);
-    // A light call puts the frame at the call's statement only if something must see it (LightFrame).
-    if (light) {
-        void* result = site.result == RegType::None ? nullptr : r.At(in.a);
-        const LightCall outcome = CallLight(code, frame.LightCallsChecked(), site, arguments, r, result);
-        if (outcome == LightCall::Returned) {
-            frame.SetLightCallsChecked();
-            return true;
-        }
-        if (outcome == LightCall::ReturnedByFrame) return true;
-        if (outcome == LightCall::Waiting) {
-            frame.WaitForCall(static_cast<int>(pc), depth, false);
-            return false;
-        }
-    }
-    frame.EnterStatement(regCode.statementOf[pc]);
     if (arguments.size() <= kMaxRegisterArguments) {
         double values[kMaxRegisterArguments];
         RegType types[kMaxRegisterArguments];
@@ -209,7 +195,7 @@ template <class Frame>
         }
         void* result = site.result == RegType::None ? nullptr : r.At(in.a);
         const RegCallOutcome outcome = RunUserBlockFromRegisters(code, *site.procedure, {values, arguments.size()},
-                                                                 {types, arguments.size()}, result, false);
+                                                                 {types, arguments.size()}, result, light);
         if (outcome == RegCallOutcome::Returned) return true;
         if (outcome == RegCallOutcome::Waiting) {
             frame.WaitForCall(static_cast<int>(pc), depth, false);
@@ -234,6 +220,25 @@ template <class Frame>
     }
     TakeResult(code, site, in, r);
     return true;
+}
+
+/// The Call instruction: as a LightFrame when it may, which leaves the frame at the call's statement only if something
+/// must see it, else as CallFromRegisters calls. False when the frame must wait for the call.
+template <class Frame>
+[[gnu::always_inline]] inline bool CallProcedure(KV_CodeImp& code, Frame& frame, const RegCode& regCode,
+                                                 const RegInstr& in, const Registers& r)
+{
+    const RegSite& site = regCode.sites[in.n];
+    const size_t depth = code.Values().Count();
+    void* result = site.result == RegType::None ? nullptr : r.At(in.a);
+    const RegArgument* arguments = regCode.arguments.data() + site.firstArgument;
+    const size_t pc = &in - regCode.instructions.data();
+    switch (CallLight(code, frame.LightCallsChecked(), site, {arguments, site.argumentCount}, r, result)) {
+    case LightCall::Returned: frame.SetLightCallsChecked(); return true;
+    case LightCall::ReturnedByFrame: return true;
+    case LightCall::Waiting: frame.WaitForCall(static_cast<int>(pc), depth, false); return false;
+    default: return CallFromRegisters(code, frame, regCode, in, r, pc, false);
+    }
 }
 
 /// Calls a member on the instance that FindInstance has left for it, as Call calls a procedure of a module, with the
@@ -488,7 +493,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::StoreModuleLong: *reinterpret_cast<int32_t*>(ModuleStorage(frame) + in.n) = r.Long(in.a); break;
         case RegOp::StoreModuleDouble: *reinterpret_cast<double*>(ModuleStorage(frame) + in.n) = r.Double(in.a); break;
         case RegOp::Call:
-            if (!CallFromRegisters(code, frame, regCode, in, r, ip - begin, true)) return RegOutcome::Waiting;
+            if (!CallProcedure(code, frame, regCode, in, r)) return RegOutcome::Waiting;
             break;
         case RegOp::CallOnInstance:
             if (!CallOnInstance(code, frame, regCode, in, r, ip - begin)) return RegOutcome::Waiting;

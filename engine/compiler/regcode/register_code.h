@@ -202,6 +202,8 @@ public:
     /// Where the temporaries begin in the frame's storage, and how many bytes they take.
     uint32_t tempBase = 0;
     uint32_t tempSize = 0;
+    /// The index of the End line, the last statement.
+    int lastStatement = 0;
     /// The number of a Function's result variable, where a call from registers takes it.
     RegValue result;
     /// Whether every statement has register code, so that a call may run without a frame object until something

@@ -63,8 +63,7 @@ inline constexpr int kMaxCallsInSteps = 32;
 [[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
                                                      void* result, int callStatement)
     : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()), result_(result),
-      stackBase_(code.Values().Count()), last_(static_cast<int>(regCode.statementStart.size()) - 1),
-      callStatement_(callStatement)
+      stackBase_(code.Values().Count()), callStatement_(callStatement)
 {
     if (const size_t size = regCode.tempBase + regCode.tempSize) {
         try {
@@ -95,7 +94,8 @@ inline constexpr int kMaxCallsInSteps = 32;
 [[gnu::always_inline]] inline void LightFrame::Return()
 {
     code_.LightFrames() = older_;
-    if (result_ && regCode_.result) {
+    // The code hands back a result whenever the procedure has one (RegCode::lightCalls).
+    if (result_) {
         const std::byte* number = storage_ + regCode_.result.place;
         if (regCode_.result.type == RegType::Double)
             *static_cast<double*>(result_) = *reinterpret_cast<const double*>(number);

@@ -278,7 +278,7 @@ public:
     void Place(RegPlace target, const std::byte* number, RegType type);
     /// The instance that was current when the call began, whose module the procedure is of.
     KV_Macroobject* Instance() const { return instance_; }
-    int LastIndex() const { return last_; }
+    int LastIndex() const { return regCode_.lastStatement; }
     /// Null until the call has its frame object.
     KV_UserBlockHelp* Made() const { return full_; }
     /// The frame object, made now, with those of all light calls beneath, if the call has none yet.
@@ -331,7 +331,6 @@ private:
     std::byte* storage_ = nullptr;
     void* result_;
     size_t stackBase_;
-    int last_;
     int callStatement_;
     int current_ = 0;
     int next_ = 0;
