@@ -154,16 +154,16 @@ enum class LightCall {
     RegOutcome outcome = RegOutcome::Waiting;
     // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
     if (!code.PollDue()) [[likely]] {
-        ++code.CallsInSteps();
+        code.CallsInSteps() += kLightCallRoom;
         try {
             // The first statement, the header, begins the code.
             outcome = Run<false>(callee, call, 0, false);
         } catch (const std::bad_alloc&) {
-            --code.CallsInSteps();
+            code.CallsInSteps() -= kLightCallRoom;
             call.LeaveUnwinding();
             throw;
         }
-        --code.CallsInSteps();
+        code.CallsInSteps() -= kLightCallRoom;
     }
     // Something left pending, as a frame's end would find it, makes the caller wait.
     if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) [[likely]] {

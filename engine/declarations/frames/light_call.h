@@ -13,18 +13,21 @@
 namespace kvb {
 
 inline constexpr int kMaxCallDepth = 32766;
-/// Each call that runs inside the step that made it takes room on the machine's stack; beyond this many, one within
-/// the other, a call waits on the run stack, and the loop starts afresh with it.
-inline constexpr int kMaxCallsInSteps = 32;
+/// Each call that runs inside the step that made it takes room on the machine's stack, which CallsInSteps counts: a
+/// frame's step takes this much, a light call, which is one run of register code, a fourth of it. Beyond the room of
+/// 32 steps, one within the other, a call waits on the run stack, and the loop starts afresh with it.
+inline constexpr int kStepRoom = 4;
+inline constexpr int kLightCallRoom = 1;
+inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
 
-/// Whether nothing stands in the way of running the call inside the step that makes it.
-[[gnu::always_inline]] inline bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure)
+/// Whether nothing stands in the way of running the call inside the step that makes it, where it takes `room`.
+[[gnu::always_inline]] inline bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure, int room = kStepRoom)
 {
     const Activity activity = code.Exec().execactive;
     const RunStack& stack = code.GetRunStack();
     const KV_Userbody& body = *procedure.Body();
     return (activity == Activity::Step || activity == Activity::SliceStep) && !stack.IsEmpty() &&
-           !stack.HasPendingPushes() && code.RunsPlainly() && code.CallsInSteps() < kMaxCallsInSteps &&
+           !stack.HasPendingPushes() && code.RunsPlainly() && code.CallsInSteps() + room <= kMaxRoomInSteps &&
            code.StackDepth() < kMaxCallDepth && !body.NeedsTeardown() && !body.HasBreakpoints();
 }
 
@@ -34,7 +37,7 @@ inline constexpr int kMaxCallsInSteps = 32;
 [[gnu::always_inline]] inline const RegCode* LightCallCode(KV_CodeImp& code, const KV_UserBlock& procedure)
 {
     const RegCode* regCode = procedure.GetRegCode();
-    if (!regCode || !regCode->lightCalls || !MayRunInStep(code, procedure)) return nullptr;
+    if (!regCode || !regCode->lightCalls || !MayRunInStep(code, procedure, kLightCallRoom)) return nullptr;
     const KV_Macroobject* instance = code.CurrentMacroobject();
     if (!instance || &instance->Macro() != &procedure.Macro() || code.Evaluation()) return nullptr;
     // As the call's frame would decide at its first step, one call deeper.
@@ -55,7 +58,7 @@ inline constexpr int kMaxCallsInSteps = 32;
     const RegCode* regCode = procedure.GetRegCode();
     if (!regCode || !regCode->lightCalls || procedure.Body()->HasBreakpoints()) return nullptr;
     if (&code.CurrentMacroobject()->Macro() != &procedure.Macro()) return nullptr;
-    if (code.CallsInSteps() >= kMaxCallsInSteps || code.StackDepth() >= kMaxCallDepth) return nullptr;
+    if (code.CallsInSteps() + kLightCallRoom > kMaxRoomInSteps || code.StackDepth() >= kMaxCallDepth) return nullptr;
     code.AdjustStackDepth(1);
     return regCode;
 }

@@ -171,15 +171,15 @@ namespace {
 
     RunEntry entry{&frame, kReady};
     bool finished;
-    ++code.CallsInSteps();
+    code.CallsInSteps() += kStepRoom;
     try {
         finished = frame.Step(code, entry);
     } catch (const std::bad_alloc&) {
-        --code.CallsInSteps();
+        code.CallsInSteps() -= kStepRoom;
         room.PushPending(entry);
         throw;
     }
-    --code.CallsInSteps();
+    code.CallsInSteps() -= kStepRoom;
     if (!finished) {
         room.PushPending(entry);
         return false;
@@ -252,15 +252,15 @@ RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const Reg
                    reinterpret_cast<const std::byte*>(&arguments[index]), types[index]);
 
     RegOutcome outcome;
-    ++code.CallsInSteps();
+    code.CallsInSteps() += kLightCallRoom;
     try {
         outcome = RunRegCode(regCode, call);
     } catch (const std::bad_alloc&) {
-        --code.CallsInSteps();
+        code.CallsInSteps() -= kLightCallRoom;
         call.LeaveUnwinding();
         throw;
     }
-    --code.CallsInSteps();
+    code.CallsInSteps() -= kLightCallRoom;
     // Something left pending, as a frame's end would find it, makes the caller wait.
     if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) {
         call.Return();
