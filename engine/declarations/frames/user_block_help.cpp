@@ -306,7 +306,8 @@ void LightFrame::MakeFullWithOlder()
         older_ = nullptr;
     }
     // The caller's frame object, made just now or there before, is the current one.
-    if (callStatement_ >= 0) code_.CurrentFrame()->EnterStatement(callStatement_);
+    if (KV_UserBlockHelp* caller = code_.CurrentFrame(); caller && callStatement_ >= 0)
+        caller->EnterStatement(callStatement_);
     MakeFull();
 }
 
