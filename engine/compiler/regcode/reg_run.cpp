@@ -131,6 +131,14 @@ enum class LightCall {
     Waiting,
 };
 
+/// LightCallCode for the first light call from a frame, which is seldom made and kept out of the run loop.
+[[gnu::noinline]] const RegCode* CheckLightCall(KV_CodeImp& code, const KV_UserBlock& procedure)
+{
+    if (!code.IsRunActive()) [[unlikely]]
+        code.BeginRun(true);
+    return LightCallCode(code, procedure);
+}
+
 /// Runs the call of the site as a LightFrame, when LightCallCode allows it (or LightCallCodeAgain, when the caller's
 /// checks hold), with the arguments placed straight from the registers into the callee's slots and the result, if
 /// `result` is not null, written straight back.
@@ -139,12 +147,7 @@ enum class LightCall {
                                                   void* result)
 {
     KV_UserBlock& procedure = *site.procedure;
-    const RegCode* found = checked ? LightCallCodeAgain(code, procedure) : nullptr;
-    if (!checked) {
-        if (!code.IsRunActive()) [[unlikely]]
-            code.BeginRun(true);
-        found = LightCallCode(code, procedure);
-    }
+    const RegCode* found = checked ? LightCallCodeAgain(code, procedure) : CheckLightCall(code, procedure);
     if (!found) return LightCall::Refused;
     const RegCode& callee = *found;
 
