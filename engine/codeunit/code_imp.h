@@ -234,8 +234,8 @@ public:
     int StackDepth() const { return stackdepth_; }
     /// Answers the new call depth.
     int AdjustStackDepth(int delta) { return stackdepth_ += delta; }
-    /// Counts the calls that are running inside the steps that made them, one within the other, on the machine's
-    /// stack.
+    /// Counts the room on the machine's stack that the calls running inside the steps that made them take, one within
+    /// the other (see light_call.h).
     int& CallsInSteps() { return callsInSteps_; }
     FramePool& Frames() { return frames_; }
     KV_Extcall*& ExtcallChain() { return extcalls_; }

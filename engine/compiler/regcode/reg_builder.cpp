@@ -92,7 +92,7 @@ size_t RegCode::MemoryUse() const
 {
     return sizeof(*this) + instructions.capacity() * sizeof(RegInstr) + constants.capacity() * sizeof(double) +
            sites.capacity() * sizeof(RegSite) + arguments.capacity() * sizeof(RegArgument) +
-           arrays.capacity() * sizeof(RegArray) +
+           arrays.capacity() * sizeof(RegArray) + zeroed.capacity() * sizeof(RegValue) +
            (statementStart.capacity() + statementOf.capacity()) * sizeof(uint16_t) + isStart.capacity() / 8;
 }
 
@@ -143,6 +143,7 @@ uint16_t RegBuilder::Emit(RegOp op, RegPlace a, RegPlace b, RegPlace c, uint16_t
 uint16_t RegBuilder::AddSite(const RegSite& site)
 {
     code_->sites.push_back(site);
+    code_->sites.back().statement = static_cast<uint16_t>(statement_);
     if (code_->sites.size() > 0xFFFF) failed_ = true;
     return static_cast<uint16_t>(code_->sites.size() - 1);
 }
@@ -402,9 +403,13 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         const RegType type = RegTypeOfNumber(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
         if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value || !arguments[i]) return {};
         if (parameter.GetArgKind() != ArgKind::Required) return {};
+        // The slot holds a number of the parameter's type, which the argument is placed in.
+        if (RegTypeOfNumber(parameter.SlotNumberType()) != type) return {};
+        const uint32_t target = parameter.StorageOffset() + RegNumberOffset(type);
+        if (target > kMaxPlace) return {};
         const RegValue value = Convert(Value(*static_cast<KV_Expr*>(arguments[i])), type);
         if (!value) return {};
-        placed.push_back({value});
+        placed.push_back({value, static_cast<RegPlace>(target)});
     }
     // The arguments' own calls have placed theirs by now.
     const RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
@@ -628,6 +633,7 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.isStart.assign(code.instructions.size() + 1, false);
     for (const uint16_t start : code.statementStart) code.isStart[start] = true;
     code.tempSize = tempPeak_;
+    code.lastStatement = static_cast<int>(code.statementStart.size()) - 1;
     if (code.tempBase + code.tempSize > kMaxPlace) return nullptr;
     code.selfContained = std::none_of(code.instructions.begin(), code.instructions.end(),
                                       [](const RegInstr& instruction) { return instruction.op == RegOp::RunNode; });
@@ -636,6 +642,19 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
         const RegValue place = Variable(*result);
         if (place.type == RegType::Long || place.type == RegType::Double) code.result = place;
     }
+    const KV_Userbody& body = *procedure_.Body();
+    code.lightCalls = code.selfContained && (!procedure_.HasResult() || code.result) && !body.NeedsTeardown();
+    code.bareSlots = procedure_.FrameHoldsOnlyNumbers() && !body.NeedsInit();
+    const std::span<const FrameSlot> slots = procedure_.FrameSlots();
+    for (size_t index = procedure_.Parameters().Count(); code.bareSlots && index < slots.size(); ++index) {
+        const RegType type = RegTypeOfNumber(slots[index].numberType);
+        const RegValue place = Place(type, slots[index].offset + RegNumberOffset(type));
+        if (place)
+            code.zeroed.push_back(place);
+        else
+            code.bareSlots = false;
+    }
+    code.zeroed.shrink_to_fit();
     code.instructions.shrink_to_fit();
     code.constants.shrink_to_fit();
     code.statementOf.shrink_to_fit();

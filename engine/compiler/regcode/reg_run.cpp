@@ -17,6 +17,7 @@
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
 #include "engine/core/values/array_values.h"
+#include "engine/declarations/frames/light_call.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 
@@ -123,12 +124,68 @@ template <class Frame>
     }
 }
 
+template <bool Stepwise, class Frame>
+RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed);
+
+/// How a call as a LightFrame went.
+enum class LightCall {
+    Refused,  ///< nothing has been done: the call must go another way
+    Returned, ///< by register code alone, without a frame object
+    ReturnedByFrame,
+    Waiting,
+};
+
+/// LightCallCode for the first light call from a frame, which is seldom made and kept out of the run loop.
+[[gnu::noinline]] const RegCode* CheckLightCall(KV_CodeImp& code, const KV_UserBlock& procedure)
+{
+    if (!code.IsRunActive()) [[unlikely]]
+        code.BeginRun(true);
+    return LightCallCode(code, procedure);
+}
+
+/// Runs the call of the site as a LightFrame, when LightCallCode allows it (or LightCallCodeAgain, when the caller's
+/// checks hold), with the arguments placed straight from the registers into the callee's slots and the result, if
+/// `result` is not null, written straight back.
+[[gnu::always_inline]] inline LightCall CallLight(KV_CodeImp& code, bool checked, const RegSite& site,
+                                                  std::span<const RegArgument> arguments, const Registers& r,
+                                                  void* result)
+{
+    KV_UserBlock& procedure = *site.procedure;
+    const RegCode* found = checked ? LightCallCodeAgain(code, procedure) : CheckLightCall(code, procedure);
+    if (!found) return LightCall::Refused;
+    const RegCode& callee = *found;
+
+    LightFrame call(code, procedure, callee, result, site.statement);
+    for (const RegArgument& argument : arguments)
+        call.Place(argument.target, r.At(argument.value.place), argument.value.type);
+    RegOutcome outcome = RegOutcome::Waiting;
+    // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
+    if (!code.PollDue()) [[likely]] {
+        code.CallsInSteps() += kLightCallRoom;
+        try {
+            // The first statement, the header, begins the code.
+            outcome = Run<false>(callee, call, 0, false);
+        } catch (const std::bad_alloc&) {
+            code.CallsInSteps() -= kLightCallRoom;
+            call.LeaveUnwinding();
+            throw;
+        }
+        code.CallsInSteps() -= kLightCallRoom;
+    }
+    // Something left pending, as a frame's end would find it, makes the caller wait.
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) [[likely]] {
+        call.Return();
+        return LightCall::Returned;
+    }
+    return call.End(outcome) == RegCallOutcome::Returned ? LightCall::ReturnedByFrame : LightCall::Waiting;
+}
+
 /// Calls the procedure of the call site, with its arguments straight from the registers when they fit, else by the
 /// operands' way, as the nodes call. `light` lets the call run without a frame object. False when the frame must
 /// wait for the call.
 template <class Frame>
-[[gnu::always_inline]] inline bool CallFromRegisters(KV_CodeImp& code, Frame& frame, const RegCode& regCode,
-                                                     const RegInstr& in, const Registers& r, size_t pc, bool light)
+[[gnu::noinline]] bool CallFromRegisters(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
+                                         const Registers& r, size_t pc, bool light)
 {
     const RegSite& site = regCode.sites[in.n];
     frame.EnterStatement(regCode.statementOf[pc]);
@@ -170,6 +227,25 @@ template <class Frame>
     }
     TakeResult(code, site, in, r);
     return true;
+}
+
+/// The Call instruction: as a LightFrame when it may, which leaves the frame at the call's statement only if something
+/// must see it, else as CallFromRegisters calls. False when the frame must wait for the call.
+template <class Frame>
+[[gnu::always_inline]] inline bool CallProcedure(KV_CodeImp& code, Frame& frame, const RegCode& regCode,
+                                                 const RegInstr& in, const Registers& r)
+{
+    const RegSite& site = regCode.sites[in.n];
+    const size_t depth = code.Values().Count();
+    void* result = site.result == RegType::None ? nullptr : r.At(in.a);
+    const RegArgument* arguments = regCode.arguments.data() + site.firstArgument;
+    const size_t pc = &in - regCode.instructions.data();
+    switch (CallLight(code, frame.LightCallsChecked(), site, {arguments, site.argumentCount}, r, result)) {
+    case LightCall::Returned: frame.SetLightCallsChecked(); return true;
+    case LightCall::ReturnedByFrame: return true;
+    case LightCall::Waiting: frame.WaitForCall(static_cast<int>(pc), depth, false); return false;
+    default: return CallFromRegisters(code, frame, regCode, in, r, pc, false);
+    }
 }
 
 /// Calls a member on the instance that FindInstance has left for it, as Call calls a procedure of a module, with the
@@ -424,7 +500,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::StoreModuleLong: *reinterpret_cast<int32_t*>(ModuleStorage(frame) + in.n) = r.Long(in.a); break;
         case RegOp::StoreModuleDouble: *reinterpret_cast<double*>(ModuleStorage(frame) + in.n) = r.Double(in.a); break;
         case RegOp::Call:
-            if (!CallFromRegisters(code, frame, regCode, in, r, ip - begin, true)) return RegOutcome::Waiting;
+            if (!CallProcedure(code, frame, regCode, in, r)) return RegOutcome::Waiting;
             break;
         case RegOp::CallOnInstance:
             if (!CallOnInstance(code, frame, regCode, in, r, ip - begin)) return RegOutcome::Waiting;
@@ -727,6 +803,8 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
 RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool stepwise)
 {
     KV_CodeImp& code = frame.Unit();
+    // Anything may have run since the register code last ran in this frame.
+    frame.ForgetLightCallsChecked();
     const int waiting = frame.TakeWaitingCall();
     bool resumed = waiting >= 0;
     if (resumed) {

@@ -215,6 +215,8 @@ struct RegSite {
     uint16_t argumentCount = 0;
     /// For a call on an instance: the place where FindInstance has left it.
     RegPlace instance = 0;
+    /// The statement that makes the call.
+    uint16_t statement = 0;
 };
 
 /// A part of a text that BuildText joins.
@@ -237,6 +239,8 @@ struct RegPiece {
 
 struct RegArgument {
     RegValue value;
+    /// Where the parameter's number lies in the storage of the procedure called, for a call that places it there.
+    RegPlace target = 0;
 };
 
 /// An array of records or numbers with one dimension: a local, whose value lies at `place` in the frame, or a variable
@@ -266,11 +270,21 @@ public:
     /// Where the temporaries begin in the frame's storage, and how many bytes they take.
     uint32_t tempBase = 0;
     uint32_t tempSize = 0;
+    /// The index of the End line, the last statement.
+    int lastStatement = 0;
     /// The number of a Function's result variable, where a call from registers takes it.
     RegValue result;
     /// Whether every statement has register code, so that a call may run without a frame object until something
     /// must see one.
     bool selfContained = false;
+    /// Whether a call may run without a frame object: all register code, a result that it can hand back, and locals
+    /// that need no teardown.
+    bool lightCalls = false;
+    /// Whether the slots are all Longs and Doubles that need nothing made, so that a call without a frame object
+    /// keeps their bare numbers, which become values when the frame object is made.
+    bool bareSlots = false;
+    /// The numbers of the locals that such a call sets to zero; the parameters' are placed by the caller.
+    std::vector<RegValue> zeroed;
 
     size_t MemoryUse() const;
 };

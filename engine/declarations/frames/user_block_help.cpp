@@ -8,6 +8,7 @@
 #include "engine/compiler/statements/protected_block.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/declarations/frames/light_call.h"
 #include "engine/declarations/frames/user_body.h"
 #include "engine/declarations/frames/value_of.h"
 #include "engine/declarations/procedures/user_block.h"
@@ -18,10 +19,6 @@
 namespace kvb {
 namespace {
 
-constexpr int kMaxCallDepth = 32766;
-/// Each call that runs inside the step that made it takes room on the machine's stack; beyond this many, one within
-/// the other, a call waits on the run stack, and the loop starts afresh with it.
-constexpr int kMaxCallsInSteps = 32;
 /// The frame and its end marker.
 constexpr size_t kEntriesPerCall = 2;
 
@@ -163,21 +160,6 @@ KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, Frame
 
 namespace {
 
-/// Whether nothing stands in the way of running the call inside the step that makes it.
-[[gnu::always_inline]] inline bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure)
-{
-    const Activity activity = code.Exec().execactive;
-    const RunStack& stack = code.GetRunStack();
-    const KV_Userbody& body = *procedure.Body();
-    return (activity == Activity::Step || activity == Activity::SliceStep) && !stack.IsEmpty() &&
-           !stack.HasPendingPushes() && code.RunsPlainly() && code.CallsInSteps() < kMaxCallsInSteps &&
-           code.StackDepth() < kMaxCallDepth && !body.NeedsTeardown() && !body.HasBreakpoints();
-}
-
-} // namespace
-
-namespace {
-
 /// Runs a frame that has begun, as part of the step that has made it, as far as it goes without waiting; what is
 /// left of it then waits on the run stack. False when it waits, or when it has left something to be done first.
 [[gnu::always_inline]] inline bool RunBegunFrame(KV_CodeImp& code, std::unique_ptr<KV_UserBlockHelp> made)
@@ -189,15 +171,15 @@ namespace {
 
     RunEntry entry{&frame, kReady};
     bool finished;
-    ++code.CallsInSteps();
+    code.CallsInSteps() += kStepRoom;
     try {
         finished = frame.Step(code, entry);
     } catch (const std::bad_alloc&) {
-        --code.CallsInSteps();
+        code.CallsInSteps() -= kStepRoom;
         room.PushPending(entry);
         throw;
     }
-    --code.CallsInSteps();
+    code.CallsInSteps() -= kStepRoom;
     if (!finished) {
         room.PushPending(entry);
         return false;
@@ -258,55 +240,27 @@ namespace {
     if (procedure.Body()->NeedsInit()) ConstructVars(code, procedure.Body()->Locals(), storage);
 }
 
-/// The register code of a call that may run without a frame object, and so with its caller's instance and dialect:
-/// one of a procedure of the current instance's module that is all register code, while no evaluation is under way.
-/// Null otherwise, or when the call's statements would have to be checked.
-[[gnu::always_inline]] inline const RegCode* LightCallCode(KV_CodeImp& code, const KV_UserBlock& procedure)
-{
-    const RegCode* regCode = procedure.GetRegCode();
-    const KV_Macroobject* instance = code.CurrentMacroobject();
-    if (!regCode || !regCode->selfContained || !instance || &instance->Macro() != &procedure.Macro()) return nullptr;
-    if ((procedure.HasResult() && !regCode->result) || code.Evaluation()) return nullptr;
-    // As the call's frame would decide at its first step, one call deeper.
-    code.AdjustStackDepth(1);
-    if (code.UpdateStatementChecks()) [[unlikely]] {
-        code.AdjustStackDepth(-1);
-        return nullptr;
-    }
-    return regCode;
-}
-
 /// Runs a call in its storage alone, as part of the step that makes it. What is left of it when it has to wait goes on
 /// the run stack in its frame object, as RunBegunFrame leaves a frame.
 RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
                             std::span<const double> arguments, std::span<const RegType> types, void* result)
 {
-    std::byte* storage = nullptr;
-    try {
-        if (const size_t size = regCode.tempBase + regCode.tempSize)
-            storage = static_cast<std::byte*>(code.Frames().AllocFrame(size));
-        if (const size_t size = procedure.FrameSize()) {
-            if (!procedure.FrameHoldsOnlyNumbers()) std::memset(storage, 0, size);
-            BindRegisterSlots(code, procedure, storage, arguments, types);
-        }
-    } catch (const std::bad_alloc&) {
-        if (storage) FramePool::FreeFrame(storage);
-        code.AdjustStackDepth(-1);
-        throw;
-    }
-    LightFrame call(code, procedure, regCode, storage, result, code.Values().Count(),
-                    static_cast<int>(procedure.Body()->Statements().Count()) - 1);
+    LightFrame call(code, procedure, regCode, result, -1);
+    const std::span<const FrameSlot> slots = procedure.FrameSlots();
+    for (size_t index = 0; index < arguments.size(); ++index)
+        call.Place(static_cast<RegPlace>(slots[index].offset + RegNumberOffset(types[index])),
+                   reinterpret_cast<const std::byte*>(&arguments[index]), types[index]);
 
     RegOutcome outcome;
-    ++code.CallsInSteps();
+    code.CallsInSteps() += kLightCallRoom;
     try {
         outcome = RunRegCode(regCode, call);
     } catch (const std::bad_alloc&) {
-        --code.CallsInSteps();
-        call.Leave(kReady);
+        code.CallsInSteps() -= kLightCallRoom;
+        call.LeaveUnwinding();
         throw;
     }
-    --code.CallsInSteps();
+    code.CallsInSteps() -= kLightCallRoom;
     // Something left pending, as a frame's end would find it, makes the caller wait.
     if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) {
         call.Return();
@@ -318,11 +272,17 @@ RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const Reg
 
 } // namespace
 
-LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode, std::byte* storage,
-                       void* result, size_t stackBase, int last)
-    : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()), storage_(storage),
-      result_(result), stackBase_(stackBase), last_(last), older_(std::exchange(code.LightFrames(), this))
+void LightFrame::MakeSlots()
 {
+    try {
+        if (!procedure_.FrameHoldsOnlyNumbers()) std::memset(storage_, 0, procedure_.FrameSize());
+        InitFrameSlots(code_, procedure_.FrameSlots(), storage_);
+        if (procedure_.Body()->NeedsInit()) ConstructVars(code_, procedure_.Body()->Locals(), storage_);
+    } catch (const std::bad_alloc&) {
+        if (storage_) FramePool::FreeFrame(storage_);
+        code_.AdjustStackDepth(-1);
+        throw;
+    }
 }
 
 KV_UserBlockHelp& LightFrame::Full()
@@ -345,6 +305,9 @@ void LightFrame::MakeFullWithOlder()
         older_->MakeFullWithOlder();
         older_ = nullptr;
     }
+    // The caller's frame object, made just now or there before, is the current one.
+    if (KV_UserBlockHelp* caller = code_.CurrentFrame(); caller && callStatement_ >= 0)
+        caller->EnterStatement(callStatement_);
     MakeFull();
 }
 
@@ -352,6 +315,20 @@ void LightFrame::MakeFull()
 {
     // The frame's push onto the run stack, should it have to wait, must not fail.
     room_.emplace(code_.GetRunStack());
+    if (regCode_.bareSlots) {
+        for (const FrameSlot& slot : procedure_.FrameSlots()) {
+            std::byte* data = storage_ + slot.offset;
+            if (slot.numberType == VT_R8) {
+                double number;
+                std::memcpy(&number, data + RegNumberOffset(RegType::Double), sizeof number);
+                new (data) VarNumValue<VT_R8>(number);
+            } else {
+                int32_t number;
+                std::memcpy(&number, data + RegNumberOffset(RegType::Long), sizeof number);
+                new (data) VarNumValue<VT_I4>(number);
+            }
+        }
+    }
     KV_UserBlockHelp& frame = MakeFrame<KV_OtherUserBlockHelp>(code_, code_, procedure_, false);
     frame.stackBase_ = stackBase_;
     frame.argumentsInRegisters_ = true;
@@ -399,19 +376,7 @@ void LightFrame::ClearError()
     if (Errorstate& error = code_.CurrentError(); error.code != 0) error.Clear();
 }
 
-[[gnu::always_inline]] inline void LightFrame::Return()
-{
-    code_.LightFrames() = older_;
-    if (result_ && regCode_.result) {
-        const std::byte* number = storage_ + regCode_.result.place;
-        if (regCode_.result.type == RegType::Double)
-            *static_cast<double*>(result_) = *reinterpret_cast<const double*>(number);
-        else
-            *static_cast<int32_t*>(result_) = *reinterpret_cast<const int32_t*>(number);
-    }
-    if (storage_) FramePool::FreeFrame(storage_);
-    code_.AdjustStackDepth(-1);
-}
+void LightFrame::LeaveUnwinding() { Leave(kReady); }
 
 void LightFrame::Leave(int32_t stage)
 {

@@ -101,15 +101,24 @@ public:
     int LastIndex() const { return static_cast<int>(statements_.size()) - 1; }
     int GetCurrentLine() const;
     /// The statement at `index` runs next.
-    void GotoStatement(int index) { current_ = next_ = index; }
+    void GotoStatement(int index)
+    {
+        current_ = next_ = index;
+        lightCallsChecked_ = false;
+    }
     /// The statement at `index` counts as running, and the one after it runs next.
     void EnterStatement(int index)
     {
         current_ = index;
         next_ = index + 1;
+        lightCallsChecked_ = false;
     }
     /// The statement after `index` runs next; errors are still those of the current one.
-    void ContinueAfter(int index) { next_ = index + 1; }
+    void ContinueAfter(int index)
+    {
+        next_ = index + 1;
+        lightCallsChecked_ = false;
+    }
     /// Whether the running statement has been followed by GotoStatement.
     bool HasJumped() const { return next_ == current_; }
     /// Jumps by way of the Finally clauses and Using blocks that lie between here and the target.
@@ -134,6 +143,14 @@ public:
     /// -1 when it waits for none; the wait is over either way.
     int TakeWaitingCall() { return std::exchange(waitingCall_, -1); }
     size_t WaitDepth() const { return waitDepth_; }
+    /// Whether a call from register code may run as a LightFrame after the checks that differ from one such call to
+    /// the next (LightCallCodeAgain): true from the moment that one has returned without a frame object, which only
+    /// register code has run in, until the frame goes to another statement but for a call, or its register code
+    /// starts afresh. Nothing but register code and such calls can have run meanwhile, for anything else enters its
+    /// statement first.
+    bool LightCallsChecked() const { return lightCallsChecked_; }
+    void SetLightCallsChecked() { lightCallsChecked_ = true; }
+    void ForgetLightCallsChecked() { lightCallsChecked_ = false; }
 
     // Errors
 
@@ -211,6 +228,7 @@ private:
     size_t waitDepth_ = 0;
     bool waitsForStack_ = false;
     bool callReturned_ = false;
+    bool lightCallsChecked_ = false;
     /// Where the result goes when the arguments came from registers; null when they lie on the value stack.
     void* registerResult_ = nullptr;
     bool argumentsInRegisters_ = false;
@@ -242,16 +260,25 @@ private:
 /// the code unit's list of such calls; `Full` then gives each of them its frame, the oldest first, so that the chain
 /// of frames is what it would have been. The light calls are always the innermost ones: no frame object is made
 /// above them before they have theirs.
+///
+/// The storage of a call whose code has `bareSlots` holds only the numbers of its slots until the frame object is made,
+/// which makes their values around them.
 class LightFrame : Pinned {
 public:
-    LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode, std::byte* storage, void* result,
-               size_t stackBase, int last);
+    /// Begins a call that LightCallCode (light_call.h) has allowed, with its storage made ready for its arguments and
+    /// its result to go to `result`, if not null. The parameters' numbers are then placed in it before it runs. The
+    /// caller's frame enters the statement `callStatement` only when it must be seen, as this call gets its frame
+    /// object; -1 when it is there already.
+    LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode, void* result, int callStatement);
 
     KV_CodeImp& Unit() const { return code_; }
+    KV_UserBlock& Procedure() const { return procedure_; }
     std::byte* Storage() const { return storage_; }
+    /// Places a parameter's number, of `type`, at its place in the storage.
+    void Place(RegPlace target, const std::byte* number, RegType type);
     /// The instance that was current when the call began, whose module the procedure is of.
     KV_Macroobject* Instance() const { return instance_; }
-    int LastIndex() const { return last_; }
+    int LastIndex() const { return regCode_.lastStatement; }
     /// Null until the call has its frame object.
     KV_UserBlockHelp* Made() const { return full_; }
     /// The frame object, made now, with those of all light calls beneath, if the call has none yet.
@@ -268,6 +295,12 @@ public:
         next_ = index + 1;
     }
     void ContinueAfter(int index) { full_ ? full_->ContinueAfter(index) : void(next_ = index + 1); }
+    /// Until the call has its frame object, nothing but register code and light calls has run since it began.
+    bool LightCallsChecked() const { return full_ ? full_->LightCallsChecked() : true; }
+    void SetLightCallsChecked()
+    {
+        if (full_) full_->SetLightCallsChecked();
+    }
     KV_Stmt& StatementAt(int index) { return Full().StatementAt(index); }
     void WaitForCall(int pc, size_t depth, bool resultOnStack) { Full().WaitForCall(pc, depth, resultOnStack); }
     bool WaitsForStack() const { return false; }
@@ -275,14 +308,19 @@ public:
 
     /// Leaves the code unit's list, and hands over the result of a body that has run to its end; the storage goes back.
     void Return();
-    /// While a shortage of memory unwinds, and after a wait: the frame object, if the call has one, goes on the run
-    /// stack at `stage`; otherwise the call is forgotten.
-    void Leave(int32_t stage);
+    /// While a shortage of memory unwinds: the frame object, if the call has one, goes on the run stack to start
+    /// again; otherwise the call is forgotten.
+    void LeaveUnwinding();
     /// What is left to do once the register code has finished or waits, and the call has or gets its frame object.
     RegCallOutcome End(RegOutcome outcome);
 
 private:
     friend void MakeLightFramesFull(KV_CodeImp& code);
+    /// After a wait, or while a shortage of memory unwinds: the frame object, if the call has one, goes on the run
+    /// stack at `stage`; otherwise the call is forgotten.
+    void Leave(int32_t stage);
+    /// The values of the slots, for code whose slots are not bare.
+    void MakeSlots();
     void MakeFull();
     void MakeFullWithOlder();
 
@@ -290,10 +328,10 @@ private:
     KV_UserBlock& procedure_;
     const RegCode& regCode_;
     KV_Macroobject* instance_;
-    std::byte* storage_;
+    std::byte* storage_ = nullptr;
     void* result_;
     size_t stackBase_;
-    int last_;
+    int callStatement_;
     int current_ = 0;
     int next_ = 0;
     /// The next older light call, while this one has no frame object.

@@ -1,0 +1,112 @@
+// What a call from register code checks and does on its way into a LightFrame, kept inline so that the caller's run
+// loop makes the whole call itself: the checks, the storage, the arguments in their slots and the result back.
+#pragma once
+
+#include "engine/codeunit/code_imp.h"
+#include "engine/codeunit/modules/macro_object.h"
+#include "engine/declarations/frames/user_block_help.h"
+#include "engine/declarations/frames/user_body.h"
+#include "engine/declarations/procedures/user_block.h"
+
+#include <cstring>
+
+namespace kvb {
+
+inline constexpr int kMaxCallDepth = 32766;
+/// Each call that runs inside the step that made it takes room on the machine's stack, which CallsInSteps counts: a
+/// frame's step takes this much, a light call, which is one run of register code, a fourth of it. Beyond the room of
+/// 32 steps, one within the other, a call waits on the run stack, and the loop starts afresh with it.
+inline constexpr int kStepRoom = 4;
+inline constexpr int kLightCallRoom = 1;
+inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
+
+/// Whether nothing stands in the way of running the call inside the step that makes it, where it takes `room`.
+[[gnu::always_inline]] inline bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure, int room = kStepRoom)
+{
+    const Activity activity = code.Exec().execactive;
+    const RunStack& stack = code.GetRunStack();
+    const KV_Userbody& body = *procedure.Body();
+    return (activity == Activity::Step || activity == Activity::SliceStep) && !stack.IsEmpty() &&
+           !stack.HasPendingPushes() && code.RunsPlainly() && code.CallsInSteps() + room <= kMaxRoomInSteps &&
+           code.StackDepth() < kMaxCallDepth && !body.NeedsTeardown() && !body.HasBreakpoints();
+}
+
+/// The register code of a call that may run now as a LightFrame, and so with its caller's instance and dialect: one
+/// of a procedure of the current instance's module whose code allows it, while no evaluation is under way and no
+/// statement has to be checked. Null otherwise. The call depth counts the call from here on.
+[[gnu::always_inline]] inline const RegCode* LightCallCode(KV_CodeImp& code, const KV_UserBlock& procedure)
+{
+    const RegCode* regCode = procedure.GetRegCode();
+    if (!regCode || !regCode->lightCalls || !MayRunInStep(code, procedure, kLightCallRoom)) return nullptr;
+    const KV_Macroobject* instance = code.CurrentMacroobject();
+    if (!instance || &instance->Macro() != &procedure.Macro() || code.Evaluation()) return nullptr;
+    // As the call's frame would decide at its first step, one call deeper.
+    code.AdjustStackDepth(1);
+    if (code.UpdateStatementChecks()) [[unlikely]] {
+        code.AdjustStackDepth(-1);
+        return nullptr;
+    }
+    return regCode;
+}
+
+/// LightCallCode for a call from a frame whose LightCallsChecked is true: the caller's state has not changed since
+/// LightCallCode last allowed a call from it, or allowed the caller itself, for nothing but register code has run
+/// since. So only what may differ from one call to the next is looked at: the procedure called and its module, and
+/// how deep the calls are. The run is as plain one call deeper, in the same module, as it was for the caller.
+[[gnu::always_inline]] inline const RegCode* LightCallCodeAgain(KV_CodeImp& code, const KV_UserBlock& procedure)
+{
+    const RegCode* regCode = procedure.GetRegCode();
+    if (!regCode || !regCode->lightCalls || procedure.Body()->HasBreakpoints()) return nullptr;
+    if (&code.CurrentMacroobject()->Macro() != &procedure.Macro()) return nullptr;
+    if (code.CallsInSteps() + kLightCallRoom > kMaxRoomInSteps || code.StackDepth() >= kMaxCallDepth) return nullptr;
+    code.AdjustStackDepth(1);
+    return regCode;
+}
+
+[[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
+                                                     void* result, int callStatement)
+    : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()), result_(result),
+      stackBase_(code.Values().Count()), callStatement_(callStatement)
+{
+    if (const size_t size = regCode.tempBase + regCode.tempSize) {
+        try {
+            storage_ = static_cast<std::byte*>(code.Frames().AllocFrame(size));
+        } catch (const std::bad_alloc&) {
+            code.AdjustStackDepth(-1);
+            throw;
+        }
+    }
+    if (regCode.bareSlots) {
+        for (const RegValue& number : regCode.zeroed) {
+            if (number.type == RegType::Double)
+                *reinterpret_cast<double*>(storage_ + number.place) = 0;
+            else
+                *reinterpret_cast<int32_t*>(storage_ + number.place) = 0;
+        }
+    } else if (procedure.FrameSize()) {
+        MakeSlots();
+    }
+    older_ = std::exchange(code.LightFrames(), this);
+}
+
+[[gnu::always_inline]] inline void LightFrame::Place(RegPlace target, const std::byte* number, RegType type)
+{
+    std::memcpy(storage_ + target, number, type == RegType::Double ? sizeof(double) : sizeof(int32_t));
+}
+
+[[gnu::always_inline]] inline void LightFrame::Return()
+{
+    code_.LightFrames() = older_;
+    // The code hands back a result whenever the procedure has one (RegCode::lightCalls).
+    if (result_) {
+        const std::byte* number = storage_ + regCode_.result.place;
+        if (regCode_.result.type == RegType::Double)
+            *static_cast<double*>(result_) = *reinterpret_cast<const double*>(number);
+        else
+            *static_cast<int32_t*>(result_) = *reinterpret_cast<const int32_t*>(number);
+    }
+    if (storage_) FramePool::FreeFrame(storage_);
+    code_.AdjustStackDepth(-1);
+}
+
+} // namespace kvb
