@@ -116,6 +116,12 @@ constexpr bool MayRaise(RegOp op)
     case RegOp::AddDouble:
     case RegOp::SubDouble:
     case RegOp::MulDouble:
+    case RegOp::AddLongConstant:
+    case RegOp::SubLongConstant:
+    case RegOp::MulLongConstant:
+    case RegOp::AddDoubleConstant:
+    case RegOp::SubDoubleConstant:
+    case RegOp::MulDoubleConstant:
     case RegOp::NegLong:
     case RegOp::IntegerOp:
     case RegOp::NegInteger: return true;
@@ -127,6 +133,7 @@ constexpr bool MayRaise(RegOp op)
 
 uint16_t RegBuilder::Emit(RegOp op, RegPlace a, RegPlace b, RegPlace c, uint16_t n)
 {
+    KeepOperandsInFrame(op, b, c, n);
     RegCode& code = *code_;
     if (code.instructions.size() >= kMaxInstructions) failed_ = true;
     // The nodes may check other things first, such as an element's index: until something shows, they decide.
@@ -239,6 +246,11 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
         const RegValue whole = Temp(RegType::Long);
         if (whole) Emit(RegOp::DoubleToLong, whole.place, value.place);
         return whole;
+    }
+    if (value.place & kConstantPlace) {
+        int32_t number;
+        std::memcpy(&number, &code_->constants[(value.place - kConstantPlace) / 8], sizeof number);
+        return DoubleConstant(number);
     }
     const RegValue real = Temp(RegType::Double);
     if (real) Emit(RegOp::LongToDouble, real.place, value.place);
@@ -492,11 +504,20 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
         return true;
     }
     RegInstr* last = code.instructions.empty() ? nullptr : &code.instructions.back();
+    const auto jumping = [](RegOp compare) {
+        switch (compare) {
+        case RegOp::CompareLong: return RegOp::JumpUnlessLong;
+        case RegOp::CompareDouble: return RegOp::JumpUnlessDouble;
+        case RegOp::CompareLongConstant: return RegOp::JumpUnlessLongConstant;
+        case RegOp::CompareDoubleConstant: return RegOp::JumpUnlessDoubleConstant;
+        default: return compare;
+        }
+    };
     const bool fuses = last && last->a == value.place && code.statementOf.back() == statement_ &&
-                       (last->op == RegOp::CompareLong || last->op == RegOp::CompareDouble);
+                       jumping(last->op) != last->op;
     if (fuses) {
         // The comparison jumps by itself.
-        last->op = last->op == RegOp::CompareLong ? RegOp::JumpUnlessLong : RegOp::JumpUnlessDouble;
+        last->op = jumping(last->op);
     } else {
         Emit(value.type == RegType::Double ? RegOp::JumpIfFalseDouble : RegOp::JumpIfFalse, 0, value.place);
     }

@@ -132,6 +132,25 @@ enum class RegOp : uint8_t {
     StoreBool,    ///< a = b <> 0
     IntegerOp,    ///< a = b n c as Integers
     NegInteger,   ///< a = -b
+    // As the instructions of the same name without `Constant`, whose last operand lies among the constants. The
+    // instructions that have such a twin take their other operands from the frame alone (see reg_operands.cpp).
+    MoveLongConstant,
+    MoveDoubleConstant,
+    AddLongConstant,
+    SubLongConstant,
+    MulLongConstant,
+    AddDoubleConstant,
+    SubDoubleConstant,
+    MulDoubleConstant,
+    AndLongConstant,
+    OrLongConstant,
+    XorLongConstant,
+    ShiftLeftLongConstant,
+    ShiftRightLongConstant,
+    CompareLongConstant,
+    CompareDoubleConstant,
+    JumpUnlessLongConstant,
+    JumpUnlessDoubleConstant,
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -341,6 +360,9 @@ public:
 
 private:
     uint16_t Emit(RegOp op, RegPlace a, RegPlace b = 0, RegPlace c = 0, uint16_t n = 0);
+    /// Gives an instruction that reads its operands from the frame alone its constant twin, or its constant operand
+    /// a temporary, before it is emitted.
+    void KeepOperandsInFrame(RegOp& op, RegPlace& b, RegPlace& c, uint16_t& n);
     uint16_t AddSite(const RegSite& site);
     struct LoopRegs {
         RegValue counter, step, limit;
