@@ -133,7 +133,7 @@ constexpr bool MayRaise(RegOp op)
 
 uint16_t RegBuilder::Emit(RegOp op, RegPlace a, RegPlace b, RegPlace c, uint16_t n)
 {
-    KeepOperandsInFrame(op, b, c, n);
+    KeepOperandsInFrame(op, a, b, c, n);
     RegCode& code = *code_;
     if (code.instructions.size() >= kMaxInstructions) failed_ = true;
     // The nodes may check other things first, such as an element's index: until something shows, they decide.
@@ -538,7 +538,8 @@ bool RegBuilder::NextLong(const KV_Var& counter, const KV_Var* step, const KV_Va
     if (!LoopPlaces(counter, step, limit, loop)) return false;
     const RegValue count = loop.counter, by = loop.step, last = loop.limit;
     // An overflow of the counter is reported at the loop's head, as the nodes do.
-    Emit(RegOp::NextLong, count.place, by.place, last.place, static_cast<uint16_t>(bodyStatement - 1));
+    Emit(step ? RegOp::NextLong : RegOp::NextLongByOne, count.place, by.place, last.place,
+         static_cast<uint16_t>(bodyStatement - 1));
     JumpTo(bodyStatement);
     return true;
 }

@@ -57,10 +57,24 @@ DyadicOp Mirrored(DyadicOp op)
 
 } // namespace
 
-void RegBuilder::KeepOperandsInFrame(RegOp& op, RegPlace& b, RegPlace& c, uint16_t& n)
+void RegBuilder::KeepOperandsInFrame(RegOp& op, RegPlace& a, RegPlace& b, RegPlace& c, uint16_t& n)
 {
     if (op == RegOp::MoveLong || op == RegOp::MoveDouble) {
         if (IsConstant(b)) op = op == RegOp::MoveLong ? RegOp::MoveLongConstant : RegOp::MoveDoubleConstant;
+        return;
+    }
+    if (op == RegOp::LoadElementLong || op == RegOp::StoreElementLong) {
+        // The index, and the value that a store takes, unless the twin takes it from the constants.
+        if (IsConstant(b)) {
+            const RegValue temp = Temp(RegType::Long);
+            if (!temp) {
+                failed_ = true;
+                return;
+            }
+            Emit(RegOp::MoveLongConstant, temp.place, b);
+            b = temp.place;
+        }
+        if (op == RegOp::StoreElementLong && IsConstant(a)) op = RegOp::StoreElementLongConstant;
         return;
     }
     const FrameShape* shape = nullptr;

@@ -82,6 +82,17 @@ template <DyadicOp Op>
     return true;
 }
 
+/// Where a Next goes on that has stepped its counter: past the limit, beyond the jump back that follows it; else
+/// where that jump goes, unless the host's turn has come, which the jump itself then gives.
+[[gnu::always_inline]] inline const RegInstr* AfterNext(KV_CodeImp& code, const RegInstr* begin, const RegInstr* next,
+                                                       bool past)
+{
+    if (past) return next + 2;
+    if (code.PollDue()) [[unlikely]]
+        return next + 1;
+    return begin + next[1].a;
+}
+
 /// The operator of a Long or Double sum, difference or product, in either form.
 DyadicOp ArithmeticOperator(RegOp op)
 {
@@ -470,41 +481,40 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             ip = begin + in.a;
             continue;
         case RegOp::NextLong: {
-            int32_t& counter = r.Long(in.a);
-            const int32_t step = r.Long(in.b);
-            int32_t next;
-            if (__builtin_add_overflow(counter, step, &next)) [[unlikely]] {
-                const int end = regCode.statementOf[ip - begin];
-                RaiseOverflow();
-                frame.EnterStatement(in.n);
-                frame.ContinueAfter(end);
-                return RegOutcome::Waiting;
-            }
-            counter = next;
-            const int32_t limit = r.Long(in.c);
-            // Past the limit, the jump back that follows is passed by. Else that jump is taken here, unless the host's
-            // turn has come, which the jump itself then gives.
-            if (step < 0 ? next < limit : next > limit) {
-                ip += 2;
-            } else if (code.PollDue()) [[unlikely]] {
-                ++ip;
-            } else {
-                ip = begin + ip[1].a;
-            }
+            int32_t& counter = r.LocalLong(in.a);
+            const int32_t step = r.LocalLong(in.b);
+            if (!CheckedLong<KV_OPNUM_ADD>(counter, step, counter)) [[unlikely]]
+                goto counterOverflow;
+            const int32_t limit = r.LocalLong(in.c);
+            ip = AfterNext(code, begin, ip, step < 0 ? counter < limit : counter > limit);
+            continue;
+        }
+        case RegOp::NextLongByOne: {
+            int32_t& counter = r.LocalLong(in.a);
+            if (!CheckedLong<KV_OPNUM_ADD>(counter, 1, counter)) [[unlikely]]
+                goto counterOverflow;
+            ip = AfterNext(code, begin, ip, counter > r.LocalLong(in.c));
             continue;
         }
         case RegOp::LoadElementLong: {
-            const int32_t* element = FindLongElement(r.bases[0], in.n, r.Long(in.b));
+            const int32_t* element = FindLongElement(r.bases[0], in.n, r.LocalLong(in.b));
             if (!element) [[unlikely]]
                 goto handOver;
             r.LocalLong(in.a) = *element;
             break;
         }
         case RegOp::StoreElementLong: {
-            int32_t* element = FindLongElement(r.bases[0], in.n, r.Long(in.b));
+            int32_t* element = FindLongElement(r.bases[0], in.n, r.LocalLong(in.b));
             if (!element) [[unlikely]]
                 goto handOver;
-            *element = r.Long(in.a);
+            *element = r.LocalLong(in.a);
+            break;
+        }
+        case RegOp::StoreElementLongConstant: {
+            int32_t* element = FindLongElement(r.bases[0], in.n, r.LocalLong(in.b));
+            if (!element) [[unlikely]]
+                goto handOver;
+            *element = r.ConstantLong(in.a);
             break;
         }
         case RegOp::LoadFieldLong:
@@ -707,6 +717,15 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         }
         ++ip;
         continue;
+
+    counterOverflow: {
+        // Reported at the loop's head, as the nodes do.
+        const int end = regCode.statementOf[ip - begin];
+        RaiseOverflow();
+        frame.EnterStatement(in.n);
+        frame.ContinueAfter(end);
+        return RegOutcome::Waiting;
+    }
 
     longOverflow:
         // What the kernel raises for the operands, unless the statement's node is to do it all.

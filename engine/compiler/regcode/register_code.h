@@ -151,6 +151,8 @@ enum class RegOp : uint8_t {
     CompareDoubleConstant,
     JumpUnlessLongConstant,
     JumpUnlessDoubleConstant,
+    StoreElementLongConstant, ///< element b of the array at the place n = the constant a
+    NextLongByOne,            ///< as NextLong, with a step of 1 and b unused
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -362,7 +364,7 @@ private:
     uint16_t Emit(RegOp op, RegPlace a, RegPlace b = 0, RegPlace c = 0, uint16_t n = 0);
     /// Gives an instruction that reads its operands from the frame alone its constant twin, or its constant operand
     /// a temporary, before it is emitted.
-    void KeepOperandsInFrame(RegOp& op, RegPlace& b, RegPlace& c, uint16_t& n);
+    void KeepOperandsInFrame(RegOp& op, RegPlace& a, RegPlace& b, RegPlace& c, uint16_t& n);
     uint16_t AddSite(const RegSite& site);
     struct LoopRegs {
         RegValue counter, step, limit;
