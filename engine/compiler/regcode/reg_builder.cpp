@@ -504,20 +504,15 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
         return true;
     }
     RegInstr* last = code.instructions.empty() ? nullptr : &code.instructions.back();
-    const auto jumping = [](RegOp compare) {
-        switch (compare) {
-        case RegOp::CompareLong: return RegOp::JumpUnlessLong;
-        case RegOp::CompareDouble: return RegOp::JumpUnlessDouble;
-        case RegOp::CompareLongConstant: return RegOp::JumpUnlessLongConstant;
-        case RegOp::CompareDoubleConstant: return RegOp::JumpUnlessDoubleConstant;
-        default: return compare;
-        }
-    };
-    const bool fuses = last && last->a == value.place && code.statementOf.back() == statement_ &&
-                       jumping(last->op) != last->op;
-    if (fuses) {
-        // The comparison jumps by itself.
-        last->op = jumping(last->op);
+    const bool fuses = last && last->a == value.place && code.statementOf.back() == statement_;
+    if (fuses && (last->op == RegOp::CompareLong || last->op == RegOp::CompareLongConstant)) {
+        // The comparison jumps by itself, as one that tests the operator, or its opposite, that decides the jump.
+        last->op = LongJump(static_cast<DyadicOp>(last->n), truth, last->op == RegOp::CompareLongConstant);
+        fixups_.push_back({static_cast<uint16_t>(code.instructions.size() - 1), target, offset});
+        return true;
+    }
+    if (fuses && (last->op == RegOp::CompareDouble || last->op == RegOp::CompareDoubleConstant)) {
+        last->op = last->op == RegOp::CompareDouble ? RegOp::JumpUnlessDouble : RegOp::JumpUnlessDoubleConstant;
     } else {
         Emit(value.type == RegType::Double ? RegOp::JumpIfFalseDouble : RegOp::JumpIfFalse, 0, value.place);
     }

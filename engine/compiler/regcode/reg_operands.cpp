@@ -31,7 +31,6 @@ constexpr FrameShape kFrameShapes[] = {
     {RegOp::ShiftRightLong, RegOp::ShiftRightLongConstant, false, RegType::Long},
     {RegOp::CompareLong, RegOp::CompareLongConstant, true, RegType::Long},
     {RegOp::CompareDouble, RegOp::CompareDoubleConstant, true, RegType::Double},
-    {RegOp::JumpUnlessLong, RegOp::JumpUnlessLongConstant, true, RegType::Long},
     {RegOp::JumpUnlessDouble, RegOp::JumpUnlessDoubleConstant, true, RegType::Double},
 };
 
@@ -56,6 +55,29 @@ DyadicOp Mirrored(DyadicOp op)
 }
 
 } // namespace
+
+RegOp LongJump(DyadicOp op, bool whenFalse, bool constant)
+{
+    if (whenFalse) {
+        switch (op) {
+        case KV_OPNUM_LT: op = KV_OPNUM_GE; break;
+        case KV_OPNUM_LE: op = KV_OPNUM_GT; break;
+        case KV_OPNUM_GT: op = KV_OPNUM_LE; break;
+        case KV_OPNUM_GE: op = KV_OPNUM_LT; break;
+        case KV_OPNUM_EQ: op = KV_OPNUM_NE; break;
+        default: op = KV_OPNUM_EQ; break;
+        }
+    }
+    const auto pick = [constant](RegOp inFrame, RegOp withConstant) { return constant ? withConstant : inFrame; };
+    switch (op) {
+    case KV_OPNUM_LT: return pick(RegOp::JumpLongLess, RegOp::JumpLongLessConstant);
+    case KV_OPNUM_LE: return pick(RegOp::JumpLongLessEqual, RegOp::JumpLongLessEqualConstant);
+    case KV_OPNUM_GT: return pick(RegOp::JumpLongGreater, RegOp::JumpLongGreaterConstant);
+    case KV_OPNUM_GE: return pick(RegOp::JumpLongGreaterEqual, RegOp::JumpLongGreaterEqualConstant);
+    case KV_OPNUM_EQ: return pick(RegOp::JumpLongEqual, RegOp::JumpLongEqualConstant);
+    default: return pick(RegOp::JumpLongNotEqual, RegOp::JumpLongNotEqualConstant);
+    }
+}
 
 void RegBuilder::KeepOperandsInFrame(RegOp& op, RegPlace& a, RegPlace& b, RegPlace& c, uint16_t& n)
 {

@@ -276,7 +276,6 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         frame.EnterStatement(regCode.statementOf[at - begin]);
         return RegOutcome::Waiting;
     };
-    const auto goOnAt = [&](int statement) { ip = begin + regCode.statementStart[statement]; };
 
     if (resumed) {
         const RegInstr& call = *ip;
@@ -438,9 +437,74 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 continue;
             }
             break;
-        case RegOp::JumpUnlessLongConstant:
-            if (Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c)) !=
-                static_cast<bool>(in.x)) {
+        case RegOp::JumpLongLess:
+            if (r.LocalLong(in.b) < r.LocalLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongLessEqual:
+            if (r.LocalLong(in.b) <= r.LocalLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongGreater:
+            if (r.LocalLong(in.b) > r.LocalLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongGreaterEqual:
+            if (r.LocalLong(in.b) >= r.LocalLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongEqual:
+            if (r.LocalLong(in.b) == r.LocalLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongNotEqual:
+            if (r.LocalLong(in.b) != r.LocalLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongLessConstant:
+            if (r.LocalLong(in.b) < r.ConstantLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongLessEqualConstant:
+            if (r.LocalLong(in.b) <= r.ConstantLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongGreaterConstant:
+            if (r.LocalLong(in.b) > r.ConstantLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongGreaterEqualConstant:
+            if (r.LocalLong(in.b) >= r.ConstantLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongEqualConstant:
+            if (r.LocalLong(in.b) == r.ConstantLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongNotEqualConstant:
+            if (r.LocalLong(in.b) != r.ConstantLong(in.c)) {
                 ip = begin + in.a;
                 continue;
             }
@@ -583,7 +647,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             if (!Stepwise && ip->op == RegOp::RunNode && !ip->x) {
                 next = RunNodes(regCode, frame, next, false, false);
                 if (next < 0) return next == kNodesFinished ? RegOutcome::Finished : RegOutcome::Waiting;
-                goOnAt(next);
+                ip = begin + regCode.statementStart[next];
             }
             continue;
         }
@@ -753,7 +817,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         if (const int next =
                 RunNodes(regCode, frame, regCode.statementOf[ip - begin], ip->x & regvariants::kAsClause, Stepwise);
             next >= 0)
-            goOnAt(next);
+            ip = begin + regCode.statementStart[next];
         else
             return next == kNodesFinished ? RegOutcome::Finished : RegOutcome::Waiting;
     }

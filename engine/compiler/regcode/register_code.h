@@ -149,10 +149,22 @@ enum class RegOp : uint8_t {
     ShiftRightLongConstant,
     CompareLongConstant,
     CompareDoubleConstant,
-    JumpUnlessLongConstant,
     JumpUnlessDoubleConstant,
     StoreElementLongConstant, ///< element b of the array at the place n = the constant a
     NextLongByOne,            ///< as NextLong, with a step of 1 and b unused
+    // Jump to a when the Longs b and c compare so, c from the frame or from the constants.
+    JumpLongLess,
+    JumpLongLessEqual,
+    JumpLongGreater,
+    JumpLongGreaterEqual,
+    JumpLongEqual,
+    JumpLongNotEqual,
+    JumpLongLessConstant,
+    JumpLongLessEqualConstant,
+    JumpLongGreaterConstant,
+    JumpLongGreaterEqualConstant,
+    JumpLongEqualConstant,
+    JumpLongNotEqualConstant,
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -251,6 +263,10 @@ enum class StatementCode : uint8_t { None, Own, Node };
 bool KeepLoopsOfNodes(const KV_UserBlock& procedure, std::vector<StatementCode>& kinds, std::vector<bool>& byNode);
 /// Where the number lies inside the value of a variable that holds nothing but a Long or a Double.
 uint32_t RegNumberOffset(RegType type);
+
+/// The jump that a comparison of Longs by `op` makes: when it holds, or with `whenFalse` when it does not; with
+/// `constant`, the twin whose last operand is a constant.
+RegOp LongJump(DyadicOp op, bool whenFalse, bool constant);
 
 /// Whether `KVB_NODE_FORM=1` was set when the process started.
 bool NodeFormOnly();
