@@ -22,7 +22,9 @@ public:
     virtual void ApplyToFormulas(KV_Parse& parser, std::vector<Formula>& stack) = 0;
     /// The same to a stack of registers; false when the register code cannot do it.
     virtual bool ApplyToRegs(RegBuilder&, std::vector<RegValue>&) { return false; }
-    virtual bool Compares() const { return false; }
+    /// Whether the result is a Boolean when the operands are typed numbers: a comparison, or a logical operator on
+    /// two Booleans.
+    virtual bool GivesBoolean() const { return false; }
 };
 
 class KV_MonAdicOp final : public KV_AdicOp {
@@ -83,7 +85,10 @@ public:
         stack.back() = builder.Dyadic(number_, stack.back(), right);
         return static_cast<bool>(stack.back());
     }
-    bool Compares() const final { return IsComparison(number_); }
+    bool GivesBoolean() const final
+    {
+        return IsComparison(number_) || number_ == KV_OPNUM_AND || number_ == KV_OPNUM_OR || number_ == KV_OPNUM_XOR;
+    }
     Token GetToken() const final { return token_; }
     void WriteSource(TextBuffer& out) const override { out.Append(L" ").Append(GetName()).Append(L" "); }
 
@@ -227,10 +232,10 @@ public:
         }
         if (stack.size() != 1) return {};
         // A comparison that the register code makes is of typed numbers or characters, which give the nodes a
-        // Boolean too, whatever the static type says.
+        // Boolean too, whatever the static type says; so does And, Or or Xor of two such Booleans.
         const PostfixNode& lastItem = list_.back();
         const bool compares = lastItem.effect != StackEffect::Push &&
-                              static_cast<const KV_AdicOp*>(lastItem.node)->Compares() &&
+                              static_cast<const KV_AdicOp*>(lastItem.node)->GivesBoolean() &&
                               stack.back().type == RegType::Bool;
         return ofAnyType || compares ? stack.back() : OfStaticType(stack.back(), type_);
     }
