@@ -535,7 +535,9 @@ bool RegBuilder::NextLong(const KV_Var& counter, const KV_Var* step, const KV_Va
     // An overflow of the counter is reported at the loop's head, as the nodes do.
     Emit(step ? RegOp::NextLong : RegOp::NextLongByOne, count.place, by.place, last.place,
          static_cast<uint16_t>(bodyStatement - 1));
-    JumpTo(bodyStatement);
+    // Back to the body, where the host's turn may come; an empty body is the Next itself, which steps again then.
+    const uint16_t back = Emit(RegOp::JumpBack, 0);
+    fixups_.push_back({back, bodyStatement, 0});
     return true;
 }
 
