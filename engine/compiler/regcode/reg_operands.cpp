@@ -1,7 +1,7 @@
 // Where the operands of the plainest instructions lie. Moves, Long and Double arithmetic and comparisons read every
-// operand from the frame's storage, so that the run loop adds a place to one base instead of choosing a base for each;
-// a constant goes to a twin of the instruction that reads its last operand from the constants, and is moved into a
-// temporary first where there is no such twin.
+// operand from the frame's storage, and elements and fields of arrays their indexes, so that the run loop adds a place
+// to one base instead of choosing a base for each; a constant goes to a twin of the instruction that reads its last
+// operand from the constants, and is moved into a temporary first where there is no such twin.
 #include "engine/compiler/regcode/register_code.h"
 
 namespace kvb {
@@ -85,8 +85,11 @@ void RegBuilder::KeepOperandsInFrame(RegOp& op, RegPlace& a, RegPlace& b, RegPla
         if (IsConstant(b)) op = op == RegOp::MoveLong ? RegOp::MoveLongConstant : RegOp::MoveDoubleConstant;
         return;
     }
-    if (op == RegOp::LoadElementLong || op == RegOp::StoreElementLong) {
-        // The index, and the value that a store takes, unless the twin takes it from the constants.
+    const bool isField = op == RegOp::LoadFieldLong || op == RegOp::LoadFieldDouble || op == RegOp::StoreFieldLong ||
+                         op == RegOp::StoreFieldDouble;
+    if (op == RegOp::LoadElementLong || op == RegOp::StoreElementLong || isField) {
+        // The index, and the value that a store of an element takes, unless the twin takes it from the constants.
+        // A store of a field takes its value from either.
         if (IsConstant(b)) {
             const RegValue temp = Temp(RegType::Long);
             if (!temp) {

@@ -581,21 +581,32 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             *element = r.ConstantLong(in.a);
             break;
         }
-        case RegOp::LoadFieldLong:
-        case RegOp::LoadFieldDouble:
-        case RegOp::StoreFieldLong:
-        case RegOp::StoreFieldDouble: {
-            std::byte* field = FindRecordField(regCode, frame.Storage(), in, r.Long(in.b));
+        case RegOp::LoadFieldLong: {
+            const std::byte* field = FindRecordField(regCode, r.bases[0], in, r.LocalLong(in.b));
             if (!field) [[unlikely]]
                 goto handOver;
-            if (in.op == RegOp::LoadFieldLong)
-                r.Long(in.a) = *reinterpret_cast<int32_t*>(field);
-            else if (in.op == RegOp::LoadFieldDouble)
-                r.Double(in.a) = *reinterpret_cast<double*>(field);
-            else if (in.op == RegOp::StoreFieldLong)
-                *reinterpret_cast<int32_t*>(field) = r.Long(in.a);
-            else
-                *reinterpret_cast<double*>(field) = r.Double(in.a);
+            r.LocalLong(in.a) = *reinterpret_cast<const int32_t*>(field);
+            break;
+        }
+        case RegOp::LoadFieldDouble: {
+            const std::byte* field = FindRecordField(regCode, r.bases[0], in, r.LocalLong(in.b));
+            if (!field) [[unlikely]]
+                goto handOver;
+            r.LocalDouble(in.a) = *reinterpret_cast<const double*>(field);
+            break;
+        }
+        case RegOp::StoreFieldLong: {
+            std::byte* field = FindRecordField(regCode, r.bases[0], in, r.LocalLong(in.b));
+            if (!field) [[unlikely]]
+                goto handOver;
+            *reinterpret_cast<int32_t*>(field) = r.Long(in.a);
+            break;
+        }
+        case RegOp::StoreFieldDouble: {
+            std::byte* field = FindRecordField(regCode, r.bases[0], in, r.LocalLong(in.b));
+            if (!field) [[unlikely]]
+                goto handOver;
+            *reinterpret_cast<double*>(field) = r.Double(in.a);
             break;
         }
         case RegOp::CharOfText:
