@@ -335,13 +335,15 @@ TEST_CASE("what the host does from inside a notification does not derail the run
 
 TEST_CASE("a typed loop without calls still yields about ten times a second, and HaltAll ends it")
 {
-    // In Main, and in a procedure that Main calls, each spinning on typed arithmetic alone; and a loop of calls on
-    // a class instance.
+    // In Main, and in a procedure that Main calls, each spinning on typed arithmetic alone; a loop of calls on a
+    // class instance; and For loops, one with an empty body.
     constexpr const char* kSpinners[] = {
         "Sub Main\nDim i As Long, x As Double\nDo\ni = (i + 1) And 1023\nx = x * 0.5 + i\nLoop\nEnd Sub\n",
         "Sub Spin(ByVal n As Long)\nDim i As Long\nWhile n > 0\ni = (i Xor n) + 1\nIf i > 100000 Then i = 0\nWend\n"
         "End Sub\nSub Main\nSpin 3\nEnd Sub\n",
-        "'#Uses \"Wheel.cls\"\nSub Main\nDim w As New Wheel\nDo\nw.Turn 3\nLoop While w.Position >= 0\nEnd Sub\n"};
+        "'#Uses \"Wheel.cls\"\nSub Main\nDim w As New Wheel\nDo\nw.Turn 3\nLoop While w.Position >= 0\nEnd Sub\n",
+        "Sub Main\nDim i As Long, n As Long\nFor i = 1 To 2000000000 Step 2\nn = n Xor i\nNext\nEnd Sub\n",
+        "Sub Main\nDim i As Long\nFor i = 1 To 2000000000\nNext\nEnd Sub\n"};
     constexpr DWORD kLongestGap = 500; // ten times the period, for a busy machine
     for (const char* spinner : kSpinners) {
         CAPTURE(spinner);

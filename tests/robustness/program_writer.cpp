@@ -656,6 +656,25 @@ private:
         Line("Next");
     }
 
+    /// A For loop at an edge of the Long range, counting by a step: its counter overflows at the Next, or the loop
+    /// ends on the edge itself. Its body is empty at times.
+    void EdgeForLoop()
+    {
+        const std::string counter = "k" + std::to_string(counters_.size() + 1);
+        const bool up = Chance(50);
+        const std::string start = up ? "2147483640" : "-2147483640";
+        const std::string limit = up ? Pick<std::string>({"2147483647", "2147483645"})
+                                     : Pick<std::string>({"(-2147483647 - 1)", "-2147483645"});
+        Line("For " + counter + " = " + start + " To " + limit + " Step " + (up ? "" : "-") +
+             std::to_string(1 + Below(3)));
+        counters_.push_back(counter);
+        ++inFor_;
+        if (Chance(70)) Loop(8, [&] { Block(1 + Below(2)); });
+        --inFor_;
+        counters_.pop_back();
+        Line("Next");
+    }
+
     void DoLoop()
     {
         const std::string counter = "w" + std::to_string(counters_.size() + 1);
@@ -739,7 +758,10 @@ private:
         } else if (roll < 70 && blocks) {
             IfBlock();
         } else if (roll < 78 && blocks && counters_.size() < 3) {
-            ForLoop();
+            if (Chance(15))
+                EdgeForLoop();
+            else
+                ForLoop();
         } else if (roll < 82 && blocks && counters_.size() < 3) {
             DoLoop();
         } else if (roll < 85 && blocks) {

@@ -22,9 +22,9 @@ public:
     virtual void ApplyToFormulas(KV_Parse& parser, std::vector<Formula>& stack) = 0;
     /// The same to a stack of registers; false when the register code cannot do it.
     virtual bool ApplyToRegs(RegBuilder&, std::vector<RegValue>&) { return false; }
-    virtual bool Compares() const { return false; }
-    /// Whether a Boolean operand gives a Boolean, whatever the static type of the result says.
-    virtual bool KeepsBoolean() const { return Compares(); }
+    /// Whether the result is a Boolean when the operands are typed numbers: a comparison, or a logical operator on
+    /// Booleans.
+    virtual bool GivesBoolean() const { return false; }
 };
 
 class KV_MonAdicOp final : public KV_AdicOp {
@@ -50,7 +50,7 @@ public:
         stack.back() = builder.Monadic(op_.descriptor->number, stack.back());
         return static_cast<bool>(stack.back());
     }
-    bool KeepsBoolean() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
+    bool GivesBoolean() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
     Token GetToken() const override { return op_.descriptor->token; }
     TypeMask GetTypeMask() const override { return op_.ResultType(); }
     void WriteSource(TextBuffer& out) const override { op_.Write(out); }
@@ -87,7 +87,10 @@ public:
         stack.back() = builder.Dyadic(number_, stack.back(), right);
         return static_cast<bool>(stack.back());
     }
-    bool Compares() const final { return IsComparison(number_); }
+    bool GivesBoolean() const final
+    {
+        return IsComparison(number_) || number_ == KV_OPNUM_AND || number_ == KV_OPNUM_OR || number_ == KV_OPNUM_XOR;
+    }
     Token GetToken() const final { return token_; }
     void WriteSource(TextBuffer& out) const override { out.Append(L" ").Append(GetName()).Append(L" "); }
 
@@ -231,10 +234,10 @@ public:
         }
         if (stack.size() != 1) return {};
         // A comparison that the register code makes is of typed numbers or characters, which give the nodes a
-        // Boolean too, whatever the static type says; so does Not of a Boolean.
+        // Boolean too, whatever the static type says; so does Not, And, Or or Xor of such Booleans.
         const PostfixNode& lastItem = list_.back();
         const bool compares = lastItem.effect != StackEffect::Push &&
-                              static_cast<const KV_AdicOp*>(lastItem.node)->KeepsBoolean() &&
+                              static_cast<const KV_AdicOp*>(lastItem.node)->GivesBoolean() &&
                               stack.back().type == RegType::Bool;
         return ofAnyType || compares ? stack.back() : OfStaticType(stack.back(), type_);
     }

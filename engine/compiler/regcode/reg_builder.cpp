@@ -120,6 +120,12 @@ constexpr bool MayRaise(RegOp op)
     case RegOp::AddDouble:
     case RegOp::SubDouble:
     case RegOp::MulDouble:
+    case RegOp::AddLongConstant:
+    case RegOp::SubLongConstant:
+    case RegOp::MulLongConstant:
+    case RegOp::AddDoubleConstant:
+    case RegOp::SubDoubleConstant:
+    case RegOp::MulDoubleConstant:
     case RegOp::NegLong:
     case RegOp::IntegerOp:
     case RegOp::NegInteger: return true;
@@ -131,6 +137,7 @@ constexpr bool MayRaise(RegOp op)
 
 uint16_t RegBuilder::Emit(RegOp op, RegPlace a, RegPlace b, RegPlace c, uint16_t n)
 {
+    KeepOperandsInFrame(op, a, b, c, n);
     RegCode& code = *code_;
     if (code.instructions.size() >= kMaxInstructions) failed_ = true;
     // The nodes may check other things first, such as an element's index: until something shows, they decide.
@@ -258,6 +265,11 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
         const RegValue whole = Temp(RegType::Long);
         if (whole) Emit(RegOp::DoubleToLong, whole.place, value.place);
         return whole;
+    }
+    if (value.place & kConstantPlace) {
+        int32_t number;
+        std::memcpy(&number, &code_->constants[(value.place - kConstantPlace) / 8], sizeof number);
+        return DoubleConstant(number);
     }
     const RegValue real = Temp(RegType::Double);
     if (real) Emit(RegOp::LongToDouble, real.place, value.place);
@@ -533,11 +545,15 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
         return true;
     }
     RegInstr* last = code.instructions.empty() ? nullptr : &code.instructions.back();
-    const bool fuses = last && last->a == value.place && code.statementOf.back() == statement_ &&
-                       (last->op == RegOp::CompareLong || last->op == RegOp::CompareDouble);
-    if (fuses) {
-        // The comparison jumps by itself.
-        last->op = last->op == RegOp::CompareLong ? RegOp::JumpUnlessLong : RegOp::JumpUnlessDouble;
+    const bool fuses = last && last->a == value.place && code.statementOf.back() == statement_;
+    if (fuses && (last->op == RegOp::CompareLong || last->op == RegOp::CompareLongConstant)) {
+        // The comparison jumps by itself, as one that tests the operator, or its opposite, that decides the jump.
+        last->op = LongJump(static_cast<DyadicOp>(last->n), truth, last->op == RegOp::CompareLongConstant);
+        fixups_.push_back({static_cast<uint16_t>(code.instructions.size() - 1), target, offset});
+        return true;
+    }
+    if (fuses && (last->op == RegOp::CompareDouble || last->op == RegOp::CompareDoubleConstant)) {
+        last->op = last->op == RegOp::CompareDouble ? RegOp::JumpUnlessDouble : RegOp::JumpUnlessDoubleConstant;
     } else {
         Emit(value.type == RegType::Double ? RegOp::JumpIfFalseDouble : RegOp::JumpIfFalse, 0, value.place);
     }
@@ -558,8 +574,11 @@ bool RegBuilder::NextLong(const KV_Var& counter, const KV_Var* step, const KV_Va
     if (!LoopPlaces(counter, step, limit, loop)) return false;
     const RegValue count = loop.counter, by = loop.step, last = loop.limit;
     // An overflow of the counter is reported at the loop's head, as the nodes do.
-    Emit(RegOp::NextLong, count.place, by.place, last.place, static_cast<uint16_t>(bodyStatement - 1));
-    JumpTo(bodyStatement);
+    Emit(step ? RegOp::NextLong : RegOp::NextLongByOne, count.place, by.place, last.place,
+         static_cast<uint16_t>(bodyStatement - 1));
+    // Back to the body, where the host's turn may come; an empty body is the Next itself, which steps again then.
+    const uint16_t back = Emit(RegOp::JumpBack, 0);
+    fixups_.push_back({back, bodyStatement, 0});
     return true;
 }
 

@@ -38,7 +38,81 @@ struct Registers {
     [[gnu::always_inline]] std::byte* At(RegPlace place) const { return bases[place >> 15] + place; }
     [[gnu::always_inline]] int32_t& Long(RegPlace place) const { return *reinterpret_cast<int32_t*>(At(place)); }
     [[gnu::always_inline]] double& Double(RegPlace place) const { return *reinterpret_cast<double*>(At(place)); }
+
+    // The operands of the instructions whose places the builder keeps in the frame, and their constant twins' last.
+    [[gnu::always_inline]] int32_t& LocalLong(RegPlace place) const
+    {
+        return *reinterpret_cast<int32_t*>(bases[0] + place);
+    }
+    [[gnu::always_inline]] double& LocalDouble(RegPlace place) const
+    {
+        return *reinterpret_cast<double*>(bases[0] + place);
+    }
+    [[gnu::always_inline]] int32_t ConstantLong(RegPlace place) const
+    {
+        return *reinterpret_cast<const int32_t*>(bases[1] + place);
+    }
+    [[gnu::always_inline]] double ConstantDouble(RegPlace place) const
+    {
+        return *reinterpret_cast<const double*>(bases[1] + place);
+    }
 };
+
+/// left op right on Longs into `result`, unless it overflows, which leaves `result` as it was.
+template <DyadicOp Op>
+[[gnu::always_inline]] inline bool CheckedLong(int32_t left, int32_t right, int32_t& result)
+{
+    int32_t sum;
+    bool overflows;
+    if constexpr (Op == KV_OPNUM_ADD)
+        overflows = __builtin_add_overflow(left, right, &sum);
+    else if constexpr (Op == KV_OPNUM_SUB)
+        overflows = __builtin_sub_overflow(left, right, &sum);
+    else
+        overflows = __builtin_mul_overflow(left, right, &sum);
+    if (overflows) [[unlikely]]
+        return false;
+    result = sum;
+    return true;
+}
+
+/// left op right on Doubles into `result` when it cannot trap; else the kernels must do it.
+template <DyadicOp Op>
+[[gnu::always_inline]] inline bool PlainDouble(double left, double right, double& result)
+{
+    double value;
+    if (!TryDoubleOp(Op, left, right, value)) [[unlikely]]
+        return false;
+    result = value;
+    return true;
+}
+
+/// Where a Next goes on that has stepped its counter: past the limit, beyond the jump back that follows it; else
+/// where that jump goes, unless the host's turn has come, which the jump itself then gives.
+[[gnu::always_inline]] inline const RegInstr* AfterNext(KV_CodeImp& code, const RegInstr* begin, const RegInstr* next,
+                                                       bool past)
+{
+    if (past) return next + 2;
+    if (code.PollDue()) [[unlikely]]
+        return next + 1;
+    return begin + next[1].a;
+}
+
+/// The operator of a Long or Double sum, difference or product, in either form.
+DyadicOp ArithmeticOperator(RegOp op)
+{
+    switch (op) {
+    case RegOp::AddLong:
+    case RegOp::AddLongConstant:
+    case RegOp::AddDouble:
+    case RegOp::AddDoubleConstant: return KV_OPNUM_ADD;
+    case RegOp::SubLong:
+    case RegOp::SubLongConstant:
+    case RegOp::SubDouble:
+    case RegOp::SubDoubleConstant: return KV_OPNUM_SUB;
+    default: return KV_OPNUM_MUL;
+    }
+}
 
 /// The result of a call that has returned lies on top of the value stack.
 void TakeResult(KV_CodeImp& code, const RegSite& site, const RegInstr& instruction, const Registers& registers)
@@ -282,7 +356,6 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         frame.EnterStatement(regCode.statementOf[at - begin]);
         return RegOutcome::Waiting;
     };
-    const auto goOnAt = [&](int statement) { ip = begin + regCode.statementStart[statement]; };
 
     if (resumed) {
         const RegInstr& call = *ip;
@@ -299,8 +372,10 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             }
         }
         switch (in.op) {
-        case RegOp::MoveLong: r.Long(in.a) = r.Long(in.b); break;
-        case RegOp::MoveDouble: r.Double(in.a) = r.Double(in.b); break;
+        case RegOp::MoveLong: r.LocalLong(in.a) = r.LocalLong(in.b); break;
+        case RegOp::MoveDouble: r.LocalDouble(in.a) = r.LocalDouble(in.b); break;
+        case RegOp::MoveLongConstant: r.LocalLong(in.a) = r.ConstantLong(in.b); break;
+        case RegOp::MoveDoubleConstant: r.LocalDouble(in.a) = r.ConstantDouble(in.b); break;
         case RegOp::LongToDouble: r.Double(in.a) = r.Long(in.b); break;
         case RegOp::DoubleToLong: {
             int32_t whole;
@@ -313,25 +388,29 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             break;
         }
         case RegOp::AddLong:
-        case RegOp::SubLong:
-        case RegOp::MulLong: {
-            const int32_t left = r.Long(in.b);
-            const int32_t right = r.Long(in.c);
-            int32_t result;
-            const bool overflows = in.op == RegOp::AddLong   ? __builtin_add_overflow(left, right, &result)
-                                   : in.op == RegOp::SubLong ? __builtin_sub_overflow(left, right, &result)
-                                                             : __builtin_mul_overflow(left, right, &result);
-            if (overflows) [[unlikely]] {
-                if (in.x & kRetryByNode) goto handOver;
-                const DyadicOp op = in.op == RegOp::AddLong   ? KV_OPNUM_ADD
-                                    : in.op == RegOp::SubLong ? KV_OPNUM_SUB
-                                                              : KV_OPNUM_MUL;
-                ByKernel<VT_I4>(code, op, left, right, result);
-                return fail(ip);
-            }
-            r.Long(in.a) = result;
+            if (!CheckedLong<KV_OPNUM_ADD>(r.LocalLong(in.b), r.LocalLong(in.c), r.LocalLong(in.a))) [[unlikely]]
+                goto longOverflow;
             break;
-        }
+        case RegOp::SubLong:
+            if (!CheckedLong<KV_OPNUM_SUB>(r.LocalLong(in.b), r.LocalLong(in.c), r.LocalLong(in.a))) [[unlikely]]
+                goto longOverflow;
+            break;
+        case RegOp::MulLong:
+            if (!CheckedLong<KV_OPNUM_MUL>(r.LocalLong(in.b), r.LocalLong(in.c), r.LocalLong(in.a))) [[unlikely]]
+                goto longOverflow;
+            break;
+        case RegOp::AddLongConstant:
+            if (!CheckedLong<KV_OPNUM_ADD>(r.LocalLong(in.b), r.ConstantLong(in.c), r.LocalLong(in.a))) [[unlikely]]
+                goto longOverflow;
+            break;
+        case RegOp::SubLongConstant:
+            if (!CheckedLong<KV_OPNUM_SUB>(r.LocalLong(in.b), r.ConstantLong(in.c), r.LocalLong(in.a))) [[unlikely]]
+                goto longOverflow;
+            break;
+        case RegOp::MulLongConstant:
+            if (!CheckedLong<KV_OPNUM_MUL>(r.LocalLong(in.b), r.ConstantLong(in.c), r.LocalLong(in.a))) [[unlikely]]
+                goto longOverflow;
+            break;
         case RegOp::LongOp: {
             const int32_t left = r.Long(in.b);
             const int32_t right = r.Long(in.c);
@@ -347,15 +426,36 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             break;
         }
         case RegOp::AddDouble:
+            if (!PlainDouble<KV_OPNUM_ADD>(r.LocalDouble(in.b), r.LocalDouble(in.c), r.LocalDouble(in.a))) [[unlikely]]
+                goto doubleByKernel;
+            break;
         case RegOp::SubDouble:
+            if (!PlainDouble<KV_OPNUM_SUB>(r.LocalDouble(in.b), r.LocalDouble(in.c), r.LocalDouble(in.a))) [[unlikely]]
+                goto doubleByKernel;
+            break;
         case RegOp::MulDouble:
+            if (!PlainDouble<KV_OPNUM_MUL>(r.LocalDouble(in.b), r.LocalDouble(in.c), r.LocalDouble(in.a))) [[unlikely]]
+                goto doubleByKernel;
+            break;
+        case RegOp::AddDoubleConstant:
+            if (!PlainDouble<KV_OPNUM_ADD>(r.LocalDouble(in.b), r.ConstantDouble(in.c), r.LocalDouble(in.a)))
+                [[unlikely]]
+                goto doubleByKernel;
+            break;
+        case RegOp::SubDoubleConstant:
+            if (!PlainDouble<KV_OPNUM_SUB>(r.LocalDouble(in.b), r.ConstantDouble(in.c), r.LocalDouble(in.a)))
+                [[unlikely]]
+                goto doubleByKernel;
+            break;
+        case RegOp::MulDoubleConstant:
+            if (!PlainDouble<KV_OPNUM_MUL>(r.LocalDouble(in.b), r.ConstantDouble(in.c), r.LocalDouble(in.a)))
+                [[unlikely]]
+                goto doubleByKernel;
+            break;
         case RegOp::DoubleOp: {
             const double left = r.Double(in.b);
             const double right = r.Double(in.c);
-            const DyadicOp op = in.op == RegOp::AddDouble   ? KV_OPNUM_ADD
-                                : in.op == RegOp::SubDouble ? KV_OPNUM_SUB
-                                : in.op == RegOp::MulDouble ? KV_OPNUM_MUL
-                                                            : static_cast<DyadicOp>(in.n);
+            const auto op = static_cast<DyadicOp>(in.n);
             double result;
             if (bool retry = false; !TryDoubleOp(op, left, right, result) &&
                                     !ByKernelOrNode<VT_R8>(code, in, op, left, right, result, retry)) [[unlikely]] {
@@ -365,13 +465,24 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             r.Double(in.a) = result;
             break;
         }
-        case RegOp::AndLong: r.Long(in.a) = r.Long(in.b) & r.Long(in.c); break;
-        case RegOp::OrLong: r.Long(in.a) = r.Long(in.b) | r.Long(in.c); break;
-        case RegOp::XorLong: r.Long(in.a) = r.Long(in.b) ^ r.Long(in.c); break;
+        case RegOp::AndLong: r.LocalLong(in.a) = r.LocalLong(in.b) & r.LocalLong(in.c); break;
+        case RegOp::OrLong: r.LocalLong(in.a) = r.LocalLong(in.b) | r.LocalLong(in.c); break;
+        case RegOp::XorLong: r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.LocalLong(in.c); break;
+        case RegOp::AndLongConstant: r.LocalLong(in.a) = r.LocalLong(in.b) & r.ConstantLong(in.c); break;
+        case RegOp::OrLongConstant: r.LocalLong(in.a) = r.LocalLong(in.b) | r.ConstantLong(in.c); break;
+        case RegOp::XorLongConstant: r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.ConstantLong(in.c); break;
         case RegOp::ShiftLeftLong:
-            r.Long(in.a) = static_cast<int32_t>(static_cast<uint32_t>(r.Long(in.b)) << (r.Long(in.c) & 31));
+            r.LocalLong(in.a) =
+                static_cast<int32_t>(static_cast<uint32_t>(r.LocalLong(in.b)) << (r.LocalLong(in.c) & 31));
             break;
-        case RegOp::ShiftRightLong: r.Long(in.a) = r.Long(in.b) >> (r.Long(in.c) & 31); break;
+        case RegOp::ShiftRightLong: r.LocalLong(in.a) = r.LocalLong(in.b) >> (r.LocalLong(in.c) & 31); break;
+        case RegOp::ShiftLeftLongConstant:
+            r.LocalLong(in.a) =
+                static_cast<int32_t>(static_cast<uint32_t>(r.LocalLong(in.b)) << (r.ConstantLong(in.c) & 31));
+            break;
+        case RegOp::ShiftRightLongConstant:
+            r.LocalLong(in.a) = r.LocalLong(in.b) >> (r.ConstantLong(in.c) & 31);
+            break;
         case RegOp::NegLong: {
             const int32_t operand = r.Long(in.b);
             if (operand == INT32_MIN) [[unlikely]] {
@@ -386,19 +497,108 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::NegDouble: r.Double(in.a) = -r.Double(in.b); break;
         case RegOp::NotLong: r.Long(in.a) = ~r.Long(in.b); break;
         case RegOp::CompareLong:
-            r.Long(in.a) = Compare(static_cast<DyadicOp>(in.n), r.Long(in.b), r.Long(in.c)) ? -1 : 0;
+            r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.LocalLong(in.c)) ? -1 : 0;
             break;
         case RegOp::CompareDouble:
-            r.Long(in.a) = CompareFloats(static_cast<DyadicOp>(in.n), r.Double(in.b), r.Double(in.c)) ? -1 : 0;
+            r.LocalLong(in.a) =
+                CompareFloats(static_cast<DyadicOp>(in.n), r.LocalDouble(in.b), r.LocalDouble(in.c)) ? -1 : 0;
+            break;
+        case RegOp::CompareLongConstant:
+            r.LocalLong(in.a) =
+                Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c)) ? -1 : 0;
+            break;
+        case RegOp::CompareDoubleConstant:
+            r.LocalLong(in.a) =
+                CompareFloats(static_cast<DyadicOp>(in.n), r.LocalDouble(in.b), r.ConstantDouble(in.c)) ? -1 : 0;
             break;
         case RegOp::JumpUnlessLong:
-            if (Compare(static_cast<DyadicOp>(in.n), r.Long(in.b), r.Long(in.c)) != static_cast<bool>(in.x)) {
+            if (Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.LocalLong(in.c)) != static_cast<bool>(in.x)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongLess:
+            if (r.LocalLong(in.b) < r.LocalLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongLessEqual:
+            if (r.LocalLong(in.b) <= r.LocalLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongGreater:
+            if (r.LocalLong(in.b) > r.LocalLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongGreaterEqual:
+            if (r.LocalLong(in.b) >= r.LocalLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongEqual:
+            if (r.LocalLong(in.b) == r.LocalLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongNotEqual:
+            if (r.LocalLong(in.b) != r.LocalLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongLessConstant:
+            if (r.LocalLong(in.b) < r.ConstantLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongLessEqualConstant:
+            if (r.LocalLong(in.b) <= r.ConstantLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongGreaterConstant:
+            if (r.LocalLong(in.b) > r.ConstantLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongGreaterEqualConstant:
+            if (r.LocalLong(in.b) >= r.ConstantLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongEqualConstant:
+            if (r.LocalLong(in.b) == r.ConstantLong(in.c)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpLongNotEqualConstant:
+            if (r.LocalLong(in.b) != r.ConstantLong(in.c)) {
                 ip = begin + in.a;
                 continue;
             }
             break;
         case RegOp::JumpUnlessDouble:
-            if (CompareFloats(static_cast<DyadicOp>(in.n), r.Double(in.b), r.Double(in.c)) != static_cast<bool>(in.x)) {
+            if (CompareFloats(static_cast<DyadicOp>(in.n), r.LocalDouble(in.b), r.LocalDouble(in.c)) !=
+                static_cast<bool>(in.x)) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        case RegOp::JumpUnlessDoubleConstant:
+            if (CompareFloats(static_cast<DyadicOp>(in.n), r.LocalDouble(in.b), r.ConstantDouble(in.c)) !=
+                static_cast<bool>(in.x)) {
                 ip = begin + in.a;
                 continue;
             }
@@ -425,48 +625,68 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             ip = begin + in.a;
             continue;
         case RegOp::NextLong: {
-            int32_t& counter = r.Long(in.a);
-            const int32_t step = r.Long(in.b);
-            int32_t next;
-            if (__builtin_add_overflow(counter, step, &next)) [[unlikely]] {
-                const int end = regCode.statementOf[ip - begin];
-                RaiseOverflow();
-                frame.EnterStatement(in.n);
-                frame.ContinueAfter(end);
-                return RegOutcome::Waiting;
-            }
-            counter = next;
-            const int32_t limit = r.Long(in.c);
-            // Past the limit, the jump back that follows is passed by.
-            ip += (step < 0 ? next < limit : next > limit) ? 2 : 1;
+            int32_t& counter = r.LocalLong(in.a);
+            const int32_t step = r.LocalLong(in.b);
+            if (!CheckedLong<KV_OPNUM_ADD>(counter, step, counter)) [[unlikely]]
+                goto counterOverflow;
+            const int32_t limit = r.LocalLong(in.c);
+            ip = AfterNext(code, begin, ip, step < 0 ? counter < limit : counter > limit);
             continue;
         }
-        case RegOp::LoadElementLong:
-        case RegOp::StoreElementLong: {
-            int32_t* element = FindLongElement(frame.Storage(), in.n, r.Long(in.b));
+        case RegOp::NextLongByOne: {
+            int32_t& counter = r.LocalLong(in.a);
+            if (!CheckedLong<KV_OPNUM_ADD>(counter, 1, counter)) [[unlikely]]
+                goto counterOverflow;
+            ip = AfterNext(code, begin, ip, counter > r.LocalLong(in.c));
+            continue;
+        }
+        case RegOp::LoadElementLong: {
+            const int32_t* element = FindLongElement(r.bases[0], in.n, r.LocalLong(in.b));
             if (!element) [[unlikely]]
                 goto handOver;
-            if (in.op == RegOp::LoadElementLong)
-                r.Long(in.a) = *element;
-            else
-                *element = r.Long(in.a);
+            r.LocalLong(in.a) = *element;
             break;
         }
-        case RegOp::LoadFieldLong:
-        case RegOp::LoadFieldDouble:
-        case RegOp::StoreFieldLong:
-        case RegOp::StoreFieldDouble: {
-            std::byte* field = FindRecordField(regCode, frame.Storage(), in, r.Long(in.b));
+        case RegOp::StoreElementLong: {
+            int32_t* element = FindLongElement(r.bases[0], in.n, r.LocalLong(in.b));
+            if (!element) [[unlikely]]
+                goto handOver;
+            *element = r.LocalLong(in.a);
+            break;
+        }
+        case RegOp::StoreElementLongConstant: {
+            int32_t* element = FindLongElement(r.bases[0], in.n, r.LocalLong(in.b));
+            if (!element) [[unlikely]]
+                goto handOver;
+            *element = r.ConstantLong(in.a);
+            break;
+        }
+        case RegOp::LoadFieldLong: {
+            const std::byte* field = FindRecordField(regCode, r.bases[0], in, r.LocalLong(in.b));
             if (!field) [[unlikely]]
                 goto handOver;
-            if (in.op == RegOp::LoadFieldLong)
-                r.Long(in.a) = *reinterpret_cast<int32_t*>(field);
-            else if (in.op == RegOp::LoadFieldDouble)
-                r.Double(in.a) = *reinterpret_cast<double*>(field);
-            else if (in.op == RegOp::StoreFieldLong)
-                *reinterpret_cast<int32_t*>(field) = r.Long(in.a);
-            else
-                *reinterpret_cast<double*>(field) = r.Double(in.a);
+            r.LocalLong(in.a) = *reinterpret_cast<const int32_t*>(field);
+            break;
+        }
+        case RegOp::LoadFieldDouble: {
+            const std::byte* field = FindRecordField(regCode, r.bases[0], in, r.LocalLong(in.b));
+            if (!field) [[unlikely]]
+                goto handOver;
+            r.LocalDouble(in.a) = *reinterpret_cast<const double*>(field);
+            break;
+        }
+        case RegOp::StoreFieldLong: {
+            std::byte* field = FindRecordField(regCode, r.bases[0], in, r.LocalLong(in.b));
+            if (!field) [[unlikely]]
+                goto handOver;
+            *reinterpret_cast<int32_t*>(field) = r.Long(in.a);
+            break;
+        }
+        case RegOp::StoreFieldDouble: {
+            std::byte* field = FindRecordField(regCode, r.bases[0], in, r.LocalLong(in.b));
+            if (!field) [[unlikely]]
+                goto handOver;
+            *reinterpret_cast<double*>(field) = r.Double(in.a);
             break;
         }
         case RegOp::CharOfText:
@@ -518,7 +738,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             if (!Stepwise && ip->op == RegOp::RunNode && !ip->x) {
                 next = RunNodes(regCode, frame, next, false, false);
                 if (next < 0) return next == kNodesFinished ? RegOutcome::Finished : RegOutcome::Waiting;
-                goOnAt(next);
+                ip = begin + regCode.statementStart[next];
             }
             continue;
         }
@@ -787,12 +1007,42 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         ++ip;
         continue;
 
+    counterOverflow: {
+        // Reported at the loop's head, as the nodes do.
+        const int end = regCode.statementOf[ip - begin];
+        RaiseOverflow();
+        frame.EnterStatement(in.n);
+        frame.ContinueAfter(end);
+        return RegOutcome::Waiting;
+    }
+
+    longOverflow:
+        // What the kernel raises for the operands, unless the statement's node is to do it all.
+        if (in.x & kRetryByNode) goto handOver;
+        {
+            int32_t result;
+            ByKernel<VT_I4>(code, ArithmeticOperator(in.op), r.Long(in.b), r.Long(in.c), result);
+        }
+        return fail(ip);
+
+    doubleByKernel: {
+        double result;
+        if (bool retry = false;
+            !ByKernelOrNode<VT_R8>(code, in, ArithmeticOperator(in.op), r.Double(in.b), r.Double(in.c), result, retry)) {
+            if (retry) goto handOver;
+            return fail(ip);
+        }
+        r.Double(in.a) = result;
+        ++ip;
+        continue;
+    }
+
     handOver:
         // Nothing of the statement has been done that shows: its node does it all, and raises what it must.
         if (const int next =
                 RunNodes(regCode, frame, regCode.statementOf[ip - begin], ip->x & regvariants::kAsClause, Stepwise);
             next >= 0)
-            goOnAt(next);
+            ip = begin + regCode.statementStart[next];
         else
             return next == kNodesFinished ? RegOutcome::Finished : RegOutcome::Waiting;
     }

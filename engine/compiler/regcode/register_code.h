@@ -179,6 +179,39 @@ enum class RegOp : uint8_t {
     LoadFieldAtDouble,
     StoreFieldAtLong, ///< that field = a
     StoreFieldAtDouble,
+    // As the instructions of the same name without `Constant`, whose last operand lies among the constants. The
+    // instructions that have such a twin take their other operands from the frame alone (see reg_operands.cpp).
+    MoveLongConstant,
+    MoveDoubleConstant,
+    AddLongConstant,
+    SubLongConstant,
+    MulLongConstant,
+    AddDoubleConstant,
+    SubDoubleConstant,
+    MulDoubleConstant,
+    AndLongConstant,
+    OrLongConstant,
+    XorLongConstant,
+    ShiftLeftLongConstant,
+    ShiftRightLongConstant,
+    CompareLongConstant,
+    CompareDoubleConstant,
+    JumpUnlessDoubleConstant,
+    StoreElementLongConstant, ///< element b of the array at the place n = the constant a
+    NextLongByOne,            ///< as NextLong, with a step of 1 and b unused
+    // Jump to a when the Longs b and c compare so, c from the frame or from the constants.
+    JumpLongLess,
+    JumpLongLessEqual,
+    JumpLongGreater,
+    JumpLongGreaterEqual,
+    JumpLongEqual,
+    JumpLongNotEqual,
+    JumpLongLessConstant,
+    JumpLongLessEqualConstant,
+    JumpLongGreaterConstant,
+    JumpLongGreaterEqualConstant,
+    JumpLongEqualConstant,
+    JumpLongNotEqualConstant,
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -312,6 +345,10 @@ enum class StatementCode : uint8_t { None, Own, Node };
 bool KeepLoopsOfNodes(const KV_UserBlock& procedure, std::vector<StatementCode>& kinds, std::vector<bool>& byNode);
 /// Where the number lies inside the value of a variable that holds nothing but a Long or a Double.
 uint32_t RegNumberOffset(RegType type);
+
+/// The jump that a comparison of Longs by `op` makes: when it holds, or with `whenFalse` when it does not; with
+/// `constant`, the twin whose last operand is a constant.
+RegOp LongJump(DyadicOp op, bool whenFalse, bool constant);
 
 /// Whether `KVB_NODE_FORM=1` was set when the process started.
 bool NodeFormOnly();
@@ -453,6 +490,9 @@ public:
 
 private:
     uint16_t Emit(RegOp op, RegPlace a, RegPlace b = 0, RegPlace c = 0, uint16_t n = 0);
+    /// Gives an instruction that reads its operands from the frame alone its constant twin, or its constant operand
+    /// a temporary, before it is emitted.
+    void KeepOperandsInFrame(RegOp& op, RegPlace& a, RegPlace& b, RegPlace& c, uint16_t& n);
     uint16_t AddSite(const RegSite& site);
     struct LoopRegs {
         RegValue counter, step, limit;
