@@ -24,6 +24,13 @@ RegType RegTypeOfSlot(VARTYPE type)
 /// The instance's storage is addressed by 16-bit offsets too.
 constexpr uint32_t kMaxModuleOffset = 0xFFF8;
 
+/// Whether code of `callee` may run where the code unit keeps the state of `caller`'s.
+bool RunsBySameRules(const KV_Macro& callee, const KV_Macro& caller)
+{
+    return callee.Language() == caller.Language() &&
+           callee.settings.compareText.value_or(false) == caller.settings.compareText.value_or(false);
+}
+
 } // namespace
 
 bool RegBuilder::AimAtInstance(const KV_Var* object, const KV_Macro* module)
@@ -97,6 +104,7 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     if (result != RegType::None && !target) return {};
     ++effectsInStatement_;
     Emit(RegOp::CallOnInstance, target.place, 0, 0, siteIndex);
+    if (RunsBySameRules(procedure.Macro(), procedure_.Macro())) code_->instructions.back().x = kRegLightCall;
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 

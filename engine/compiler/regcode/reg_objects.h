@@ -6,6 +6,10 @@
 
 namespace kvb {
 
+/// A bit of the `x` of a CallOnInstance: the member may run as a light call, for its module runs by the same rules
+/// (dialect, Option Compare) as the caller's, which a call without a frame object keeps.
+inline constexpr uint8_t kRegLightCall = 2;
+
 /// The instance of `module` that the object variable's value at `slot` holds, when it may be called directly, as
 /// the nodes call it; otherwise null, and the statement's node does what the nodes would.
 KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macro& module);

@@ -169,8 +169,9 @@ template <class Frame>
 }
 
 /// Calls a member on the instance that FindInstance has left for it, as Call calls a procedure of a module, with the
-/// instance current while the call begins, as the nodes make it. Not as a light call, which would take the instance as
-/// its own and leave it current to no one if it waited. False when the frame must wait for the call.
+/// instance current while the call begins, as the nodes make it. A light call whose frame object is made later pushes
+/// the instance itself, beneath this push, so that it stays current when the call waits. False when the frame must
+/// wait for the call.
 template <class Frame>
 [[gnu::noinline]] bool CallOnInstance(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
                                       const Registers& r, size_t pc)
@@ -182,7 +183,7 @@ template <class Frame>
     const size_t outer = code.MacroobjectDepth();
     code.PushMacroobject(instance);
     const ScopeExit withdraw([&] { code.WithdrawMacroobject(outer); });
-    return CallFromRegisters(code, frame, regCode, in, r, pc, false);
+    return CallFromRegisters(code, frame, regCode, in, r, pc, in.x & kRegLightCall);
 }
 
 /// `Stepwise` finishes the current statement only, for a run that must be watched from its next statement on. The
