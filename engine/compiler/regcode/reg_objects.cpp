@@ -76,7 +76,7 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
 
     const RegValue instance = Temp(RegType::Long);
     if (!instance) return {};
-    const uint16_t siteIndex = AddSite({&procedure, result, 0, 0, instance.place});
+    const uint16_t siteIndex = AddSite({&procedure, result, 0, 0, instance.place, aim.module});
     Emit(RegOp::FindInstance, instance.place, aim.object, static_cast<RegPlace>(aim.slot), siteIndex);
     code_->instructions.back().x = clauseTest_;
 
@@ -108,6 +108,57 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 
+RegValue RegBuilder::FindAimedInstance(uint16_t& site)
+{
+    const Aim aim = std::exchange(aim_, {});
+    // As for a call: the nodes do the whole statement when the instance is not there.
+    if (!aim.module || !MayHandOver()) return {};
+    const RegValue instance = Temp(RegType::Long);
+    if (!instance) return {};
+    site = AddSite({nullptr, RegType::None, 0, 0, instance.place, aim.module});
+    Emit(RegOp::FindInstance, instance.place, aim.object, static_cast<RegPlace>(aim.slot), site);
+    code_->instructions.back().x = clauseTest_;
+    return instance;
+}
+
+int RegBuilder::MemberPlace(const KV_Var& variable, RegType& type) const
+{
+    const bool inInstance = variable.GetSlotAccess() == SlotAccess::ModuleValue || variable.IsInstanceSlot();
+    if (!aim_.module || !inInstance || &variable.Macro() != aim_.module) return -1;
+    if (variable.GetStorageKind() != StorageKind::Value) return -1;
+    type = RegTypeOfSlot(variable.SlotNumberType());
+    if (type == RegType::None) return -1;
+    const uint32_t offset = variable.StorageOffset() + RegNumberOffset(type);
+    return offset <= kMaxModuleOffset ? static_cast<int>(offset) : -1;
+}
+
+bool RegBuilder::AimsAtMember(const KV_Var& variable) const
+{
+    RegType type;
+    return MemberPlace(variable, type) >= 0;
+}
+
+bool RegBuilder::StoreMember(const KV_Var& target, KV_Expr& source)
+{
+    RegType type;
+    const int offset = MemberPlace(target, type);
+    uint16_t site = 0;
+    const RegValue instance = offset >= 0 ? FindAimedInstance(site) : RegValue{};
+    if (!instance) return false;
+    RegValue value = Value(source);
+    // The nodes compute the value with the instance current, which a call in it would see, and a call could let
+    // go of a variable that other code can reach, and of the instance with it.
+    for (size_t i = site + 1u; i < code_->sites.size(); ++i)
+        if (code_->sites[i].procedure) return false;
+    if (!value) return false;
+    ++effectsInStatement_;
+    value = Convert(value, type);
+    if (!value) return false;
+    Emit(type == RegType::Long ? RegOp::StoreInstanceLong : RegOp::StoreInstanceDouble, value.place, instance.place, 0,
+         static_cast<uint16_t>(offset));
+    return true;
+}
+
 int RegBuilder::ModulePlace(const KV_Var& variable, RegType& type) const
 {
     // Of this procedure's module only: its frame runs with that module's instance, or the one it was called on.
@@ -122,6 +173,19 @@ int RegBuilder::ModulePlace(const KV_Var& variable, RegType& type) const
 
 RegValue RegBuilder::LoadVariable(const KV_Var& variable)
 {
+    if (aim_.module) {
+        // The member of the instance aimed at, read from it.
+        RegType type;
+        const int offset = MemberPlace(variable, type);
+        uint16_t site;
+        const RegValue instance = offset >= 0 ? FindAimedInstance(site) : RegValue{};
+        const RegValue value = instance ? Temp(type) : RegValue{};
+        if (!value) return {};
+        ++moduleReads_;
+        Emit(type == RegType::Long ? RegOp::LoadInstanceLong : RegOp::LoadInstanceDouble, value.place, instance.place,
+             0, static_cast<uint16_t>(offset));
+        return value;
+    }
     if (const RegValue local = Variable(variable)) return local;
     RegType type;
     const int offset = ModulePlace(variable, type);

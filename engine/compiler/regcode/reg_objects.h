@@ -4,6 +4,8 @@
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/declarations/frames/user_block_help.h"
 
+#include <cstring>
+
 namespace kvb {
 
 /// A bit of the `x` of a CallOnInstance: the member may run as a light call, for its module runs by the same rules
@@ -23,6 +25,14 @@ template <class Frame>
     case RegObjectSlot::Reference: return *reinterpret_cast<std::byte**>(frame.Storage() + instruction.b);
     default: return frame.Instance()->RequireStorage() + instruction.b;
     }
+}
+
+/// The storage of the variables of the instance that FindInstance has left at `place`.
+[[gnu::always_inline]] inline std::byte* FoundInstanceStorage(const std::byte* place)
+{
+    KV_Macroobject* instance;
+    std::memcpy(&instance, place, sizeof instance);
+    return instance->RequireStorage();
 }
 
 /// The storage of the variables of the frame's module or instance, which its statements use.

@@ -409,8 +409,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             break;
         }
         case RegOp::FindInstance: {
-            KV_Macroobject* instance =
-                InstanceForCall(code, ObjectSlot(frame, in), regCode.sites[in.n].procedure->Macro());
+            KV_Macroobject* instance = InstanceForCall(code, ObjectSlot(frame, in), *regCode.sites[in.n].module);
             if (!instance) [[unlikely]]
                 goto handOver;
             std::memcpy(r.At(in.a), &instance, sizeof instance);
@@ -420,6 +419,18 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::LoadModuleDouble: r.Double(in.a) = *reinterpret_cast<double*>(ModuleStorage(frame) + in.n); break;
         case RegOp::StoreModuleLong: *reinterpret_cast<int32_t*>(ModuleStorage(frame) + in.n) = r.Long(in.a); break;
         case RegOp::StoreModuleDouble: *reinterpret_cast<double*>(ModuleStorage(frame) + in.n) = r.Double(in.a); break;
+        case RegOp::LoadInstanceLong:
+            r.Long(in.a) = *reinterpret_cast<int32_t*>(FoundInstanceStorage(r.At(in.b)) + in.n);
+            break;
+        case RegOp::LoadInstanceDouble:
+            r.Double(in.a) = *reinterpret_cast<double*>(FoundInstanceStorage(r.At(in.b)) + in.n);
+            break;
+        case RegOp::StoreInstanceLong:
+            *reinterpret_cast<int32_t*>(FoundInstanceStorage(r.At(in.b)) + in.n) = r.Long(in.a);
+            break;
+        case RegOp::StoreInstanceDouble:
+            *reinterpret_cast<double*>(FoundInstanceStorage(r.At(in.b)) + in.n) = r.Double(in.a);
+            break;
         case RegOp::Call:
             if (!CallFromRegisters(code, frame, regCode, in, r, ip - begin, true)) return RegOutcome::Waiting;
             break;

@@ -110,6 +110,12 @@ enum class RegOp : uint8_t {
     LoadModuleDouble,
     StoreModuleLong,
     StoreModuleDouble,
+    /// a = the Long or Double variable at the offset n of the instance that FindInstance has left at b; the other way
+    /// round to store.
+    LoadInstanceLong,
+    LoadInstanceDouble,
+    StoreInstanceLong,
+    StoreInstanceDouble,
     /// The node of the statement n, in the frame; with x, as a clause that the previous one of its block has declined.
     RunNode,
     ExitProcedure, ///< clears the error, as Exit Function does, and ends the body
@@ -168,6 +174,8 @@ struct RegSite {
     uint16_t argumentCount = 0;
     /// For a call on an instance: the place where FindInstance has left it.
     RegPlace instance = 0;
+    /// The module whose instance FindInstance looks for.
+    const KV_Macro* module = nullptr;
 };
 
 struct RegArgument {
@@ -298,6 +306,10 @@ public:
     /// A Long or Double variable of the procedure's own module or of its instance, read where it stands in the
     /// expression.
     RegValue LoadVariable(const KV_Var& variable);
+    /// Whether the variable is the member of the instance aimed at, which only StoreMember stores into.
+    bool AimsAtMember(const KV_Var& variable) const;
+    /// Stores the value into the variable of the instance aimed at.
+    bool StoreMember(const KV_Var& target, KV_Expr& source);
 
     // Effects
 
@@ -365,6 +377,10 @@ private:
     /// The offset of a module or instance variable's number in the instance's storage, or -1.
     int ModulePlace(const KV_Var& variable, RegType& type) const;
     bool StoreModule(const KV_Var& target, RegValue value);
+    /// The offset of a Long or Double variable's number in the storage of the instance aimed at, or -1.
+    int MemberPlace(const KV_Var& variable, RegType& type) const;
+    /// Emits the FindInstance of the aim, which it takes; the place of the instance found, or none.
+    RegValue FindAimedInstance(uint16_t& site);
     struct Aim {
         const KV_Macro* module = nullptr;
         RegPlace object = 0;
