@@ -219,6 +219,10 @@ public:
     }
     void WriteSource(TextBuffer& out) const override { member_.WriteSource(out.Append(module_.Name()).Append(L".")); }
 
+    // A member of the module's own running instance, as Me names it, is the member itself.
+    RegValue EmitReg(RegBuilder& builder) override { return module_.isMe ? member_.EmitReg(builder) : RegValue{}; }
+    bool EmitRegEffect(RegBuilder& builder) override { return module_.isMe && member_.EmitRegEffect(builder); }
+
 private:
     NamedModule module_;
 };

@@ -58,7 +58,11 @@ bool RegBuilder::TookAim() { return !std::exchange(aim_, {}).module; }
 
 bool RegBuilder::LetProperty(KV_UserBlock& setter, KV_Expr& value)
 {
-    if (!aim_.module) return false;
+    if (!aim_.module) {
+        // A Property Let of a module, or of the running instance, as any call with the value as its argument.
+        KV_* const arguments[] = {&value};
+        return static_cast<bool>(Call(setter, arguments, RegType::None));
+    }
     return static_cast<bool>(MethodCall(setter, {}, &value, RegType::None));
 }
 
