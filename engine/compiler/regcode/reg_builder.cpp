@@ -446,7 +446,8 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     RegCode& code = *code_;
     const bool isTemp = value.place >= code.tempBase && !(value.place & kConstantPlace);
     if (isTemp && code.instructions.size() > joinAt_ && code.instructions.back().a == value.place &&
-        code.instructions.back().op != RegOp::Call && code.statementOf.back() == statement_) {
+        code.instructions.back().op != RegOp::Call && code.instructions.back().op != RegOp::CallOnInstance &&
+        code.statementOf.back() == statement_) {
         code.instructions.back().a = place.place;
         return true;
     }
