@@ -54,6 +54,13 @@ bool RegBuilder::AimAtInstance(const KV_Var* object, const KV_Macro* module)
     return true;
 }
 
+bool RegBuilder::AimAtWith(const KV_Macro* module)
+{
+    // The block holds its object on the frame's own stack, where no call can take it away.
+    aim_ = module ? Aim{module, 0, RegObjectSlot::With} : Aim{};
+    return module != nullptr;
+}
+
 bool RegBuilder::TookAim() { return !std::exchange(aim_, {}).module; }
 
 bool RegBuilder::LetProperty(KV_UserBlock& setter, KV_Expr& value)
@@ -97,7 +104,8 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     }
     // A variable that other code can reach may lose its object to a call among the arguments, and the instance
     // with it; only a local is safe from that.
-    if (aim.slot != RegObjectSlot::Frame && code_->sites.size() != siteIndex + 1u) return {};
+    const bool heldHere = aim.slot == RegObjectSlot::Frame || aim.slot == RegObjectSlot::With;
+    if (!heldHere && code_->sites.size() != siteIndex + 1u) return {};
     if (code_->arguments.size() + placed.size() > 0xFFFF) return {};
     RegSite& site = code_->sites[siteIndex];
     site.firstArgument = static_cast<uint16_t>(code_->arguments.size());
@@ -217,6 +225,7 @@ bool RegBuilder::StoreModule(const KV_Var& target, RegValue value)
 
 KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macro& module)
 {
+    if (!slot) return nullptr;
     KV_Value& holder = *reinterpret_cast<KV_Value*>(slot);
     IDispatch* object = holder.IsObject() ? holder.GetDispatch() : nullptr;
     if (!object) return nullptr;

@@ -5,6 +5,7 @@
 #include "engine/declarations/frames/user_block_help.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace kvb {
 
@@ -13,7 +14,7 @@ namespace kvb {
 inline constexpr uint8_t kRegLightCall = 2;
 
 /// The instance of `module` that the object variable's value at `slot` holds, when it may be called directly, as
-/// the nodes call it; otherwise null, and the statement's node does what the nodes would.
+/// the nodes call it; otherwise null, and the statement's node does what the nodes would. A null slot has none.
 KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macro& module);
 
 /// The value of the object variable that a FindInstance instruction looks at.
@@ -23,6 +24,11 @@ template <class Frame>
     switch (static_cast<RegObjectSlot>(instruction.c)) {
     case RegObjectSlot::Frame: return frame.Storage() + instruction.b;
     case RegObjectSlot::Reference: return *reinterpret_cast<std::byte**>(frame.Storage() + instruction.b);
+    case RegObjectSlot::With:
+        // Only a frame object has With blocks, whose statements are nodes.
+        if constexpr (std::is_same_v<Frame, KV_UserBlockHelp>)
+            return frame.WithDepth() > 0 ? reinterpret_cast<std::byte*>(frame.GetWithObject({})) : nullptr;
+        return nullptr;
     default: return frame.Instance()->RequireStorage() + instruction.b;
     }
 }

@@ -145,6 +145,7 @@ enum class RegObjectSlot : uint8_t {
     Frame,     ///< a local: in the frame's storage
     Reference, ///< a parameter by reference: the frame's slot points to the caller's value
     Module,    ///< in the storage of the frame's module or instance
+    With,      ///< the object of the innermost With block, which the frame keeps
 };
 
 /// A bit of the `x` of an instruction that may hand its statement over: the statement is a clause that the previous
@@ -299,6 +300,8 @@ public:
     /// The next call is made on the instance of `module` that the local object variable holds; false when the
     /// variable is not one that the register code can read. Whoever aims must see that a call took the aim.
     bool AimAtInstance(const KV_Var* object, const KV_Macro* module);
+    /// The same for the object of the innermost With block.
+    bool AimAtWith(const KV_Macro* module);
     /// Whether the aim has been taken, and clears it either way.
     bool TookAim();
     /// Calls the Property Let of the instance aimed at, with `value`.
