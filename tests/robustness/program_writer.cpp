@@ -164,8 +164,17 @@ private:
     {
         cost_ += multiplier_ * 3;
         const std::string object = localInstance_ && Chance(50) ? "kc" : "gK";
-        switch (Below(3)) {
+        switch (Below(4)) {
         case 0: Line(object + ".Count = " + object + ".Count + " + Expression(Kind::Long, 2).text); break;
+        case 3:
+            Line("With " + object);
+            ++indent_;
+            Line(".Feed " + Expression(Kind::Long, 1).text + ", .Level");
+            Line(".Count = .Count - .Amount \\ 7");
+            Line(Assignable(Kind::Double) + " = .Weight + .Twice(" + Expression(Kind::Long, 1).text + ")");
+            --indent_;
+            Line("End With");
+            break;
         case 1: Line(object + ".Level = " + object + ".Level * 0.5 + " + Expression(Kind::Double, 2).text); break;
         default:
             Line(Assignable(Kind::Long) + " = " + object + ".Settle(" + Marked(Expression(Kind::Long, 1).text) + ")");
