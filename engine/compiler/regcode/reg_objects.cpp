@@ -11,6 +11,8 @@
 #include "engine/declarations/variables/var.h"
 #include "engine/interop/module_objects/macro_dispatch.h"
 
+#include <vector>
+
 namespace kvb {
 namespace {
 
@@ -63,14 +65,18 @@ bool RegBuilder::AimAtWith(const KV_Macro* module)
 
 bool RegBuilder::TookAim() { return !std::exchange(aim_, {}).module; }
 
-bool RegBuilder::LetProperty(KV_UserBlock& setter, KV_Expr& value)
+bool RegBuilder::LetProperty(KV_UserBlock& setter, std::span<KV_* const> indexes, KV_Expr& value)
 {
-    if (!aim_.module) {
-        // A Property Let of a module, or of the running instance, as any call with the value as its argument.
-        KV_* const arguments[] = {&value};
-        return static_cast<bool>(Call(setter, arguments, RegType::None));
+    // The nodes compute the value before the indexes, which here come first: only plain ones keep the order.
+    for (KV_* index : indexes) {
+        KV_Expr* plain = static_cast<KV_Expr*>(index);
+        if (!plain || (!plain->GetConstValue() && !plain->GetVar(true))) return false;
     }
-    return static_cast<bool>(MethodCall(setter, {}, &value, RegType::None));
+    if (aim_.module) return static_cast<bool>(MethodCall(setter, indexes, &value, RegType::None));
+    // A Property Let of a module, or of the running instance, as any call with the value as its last argument.
+    std::vector<KV_*> arguments(indexes.begin(), indexes.end());
+    arguments.push_back(&value);
+    return static_cast<bool>(Call(setter, arguments, RegType::None));
 }
 
 RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> arguments, KV_Expr* assigned,

@@ -148,12 +148,14 @@ template <class Frame>
             return false;
         }
     }
-    // The operands' way. A Property Let has no argument but its value, so the order is the nodes' too.
+    // The operands' way, where a Property Let's value goes first, as the nodes push it.
     if (site.result == RegType::Long)
         code.NewTempInt32(0);
     else if (site.result == RegType::Double)
         code.NewTempDouble(0);
-    for (const RegArgument& argument : arguments) {
+    const size_t first = site.procedure->Kind() == ProcKind::Let && !arguments.empty() ? arguments.size() - 1 : 0;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const RegArgument& argument = arguments[(first + i) % arguments.size()];
         if (argument.value.type == RegType::Double)
             code.NewTempDouble(r.Double(argument.value.place));
         else

@@ -304,8 +304,8 @@ public:
     bool AimAtWith(const KV_Macro* module);
     /// Whether the aim has been taken, and clears it either way.
     bool TookAim();
-    /// Calls the Property Let of the instance aimed at, with `value`.
-    bool LetProperty(KV_UserBlock& setter, KV_Expr& value);
+    /// Calls the Property Let of the instance aimed at, or of the running one, with its indexes and `value`.
+    bool LetProperty(KV_UserBlock& setter, std::span<KV_* const> indexes, KV_Expr& value);
     /// A Long or Double variable of the procedure's own module or of its instance, read where it stands in the
     /// expression.
     RegValue LoadVariable(const KV_Var& variable);
