@@ -192,8 +192,8 @@ template <class Frame>
 /// Leaves at the place a the instance that the object variable of a FindInstance holds; false when the statement
 /// must go to its node.
 template <class Frame>
-[[gnu::always_inline]] inline bool FindInstance(KV_CodeImp& code, const Frame& frame, const RegCode& regCode, const RegInstr& in,
-                                    const Registers& r)
+[[gnu::always_inline]] inline bool FindInstance(KV_CodeImp& code, const Frame& frame, const RegCode& regCode,
+                                                const RegInstr& in, const Registers& r)
 {
     KV_Macroobject* instance = InstanceForCall(code, ObjectSlot(frame, in), *regCode.sites[in.n].module);
     if (!instance) return false;
