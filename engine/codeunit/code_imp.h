@@ -209,6 +209,12 @@ public:
         outerMacroobjects_[depth + 1] = outerMacroobjects_[depth];
         outerMacroobjects_.erase(outerMacroobjects_.begin() + depth);
     }
+    /// Makes it as if `instance`, current then, had been pushed when `depth` instances were waiting, beneath the pushes
+    /// made since: for a frame that takes its instance after it began. The current one stays. Room must have been made.
+    void InsertMacroobject(size_t depth, KV_Macroobject* instance) noexcept
+    {
+        outerMacroobjects_.insert(outerMacroobjects_.begin() + static_cast<ptrdiff_t>(depth), instance);
+    }
     /// For a scope that restores the answer itself, as teardown does: it costs no memory.
     KV_Macroobject* ReplaceMacroobject(KV_Macroobject* instance) noexcept
     {

@@ -66,7 +66,7 @@ public:
     TypedProgram Write()
     {
         TypedProgram program;
-        program.changer = Changer() + ChangerMembers();
+        program.changer = Changer() + ChangerMembers() + ChangerOwnMembers();
         Header();
         WriteMark();
         WriteWalk();
@@ -146,6 +146,40 @@ private:
                "Public Property Let Weight(ByVal value As Double)\r\n"
                "    mass = value\r\n"
                "End Property\r\n";
+    }
+
+    /// Members that reach the instance's own through Me and by bare names, and a public variable of numbers.
+    std::string ChangerOwnMembers()
+    {
+        return "Public Level As Double\r\n"
+               "Public Function Settle(ByVal n As Long) As Long\r\n"
+               "    Amount = Amount + n\r\n"
+               "    Me.Weight = Me.Weight * 0.5 + n\r\n"
+               "    Me.Level = Level + Me.Amount\r\n"
+               "    Settle = Me.Twice(n) - Amount\r\n"
+               "End Function\r\n";
+    }
+
+    /// The public variables of an instance, read and written through the typed variable that holds it.
+    void MemberStatement()
+    {
+        cost_ += multiplier_ * 3;
+        const std::string object = localInstance_ && Chance(50) ? "kc" : "gK";
+        switch (Below(4)) {
+        case 0: Line(object + ".Count = " + object + ".Count + " + Expression(Kind::Long, 2).text); break;
+        case 3:
+            Line("With " + object);
+            ++indent_;
+            Line(".Feed " + Expression(Kind::Long, 1).text + ", .Level");
+            Line(".Count = .Count - .Amount \\ 7");
+            Line(Assignable(Kind::Double) + " = .Weight + .Twice(" + Expression(Kind::Long, 1).text + ")");
+            --indent_;
+            Line("End With");
+            break;
+        case 1: Line(object + ".Level = " + object + ".Level * 0.5 + " + Expression(Kind::Double, 2).text); break;
+        default:
+            Line(Assignable(Kind::Long) + " = " + object + ".Settle(" + Marked(Expression(Kind::Long, 1).text) + ")");
+        }
     }
 
     /// A call of a typed member on the module's instance, or on Main's own.
@@ -774,7 +808,7 @@ private:
         } else if (roll < 92 && self_ && nesting_ == 0 && selfCalls_ < kMostSelfCalls) {
             SelfCall();
         } else if (roll < 96) {
-            InstanceStatement();
+            Chance(50) ? InstanceStatement() : MemberStatement();
         } else {
             const Kind kind = AnyKind();
             Assign(Assignable(kind), kind);
@@ -997,6 +1031,7 @@ private:
         Line("Debug.Print \"records \" & CStr(gQ(0).n) & \" \" & CStr(gQ(5).n) & \" \" & CStr(gQ(3).d) & \" \" & "
              "gQ(7).s");
         Line("Debug.Print \"instances \" & CStr(gK.Amount) & \" \" & CStr(gK.Weight) & \" \" & CStr(kc.Amount)");
+        Line("Debug.Print \"members \" & CStr(gK.Count) & \" \" & CStr(gK.Level) & \" \" & CStr(kc.Level)");
         ErrorCheck();
         --indent_;
         Line("End Sub");

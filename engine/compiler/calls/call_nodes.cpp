@@ -177,8 +177,8 @@ public:
     }
     bool EmitRegStore(RegBuilder& builder, KV_Expr& value) override
     {
-        if (!procedure_ || !IsLet(use_) || hasResult_ || !arguments_.IsEmpty()) return false;
-        return builder.LetProperty(*procedure_, value);
+        if (!procedure_ || !IsLet(use_) || hasResult_) return false;
+        return builder.LetProperty(*procedure_, arguments_.Items(), value);
     }
 
     bool Execute(KV_CodeImp& code) override { return BeginCall(code) && RunSteps(*this, code); }

@@ -117,6 +117,7 @@ public:
     }
     TypeMask GetTypeMask() const override { return type_; }
     Formula GetFormula(KV_Parse& parser) override { return Formula::OfWithRecord(parser, type_); }
+    bool IsWithObject() const override { return true; }
     void WriteSource(TextBuffer&) const override {}
 
 private:

@@ -34,7 +34,10 @@ public:
     bool EmitRegEffect(RegBuilder& builder) override
     {
         if (!IsLet(target_.GetUseContext())) return false;
-        if (KV_Var* variable = target_.GetVar(true)) return builder.Store(*variable, builder.Value(source_));
+        if (KV_Var* variable = target_.GetVar(true)) {
+            if (builder.AimsAtMember(*variable)) return builder.StoreMember(*variable, source_);
+            return builder.Store(*variable, builder.Value(source_));
+        }
         if (const FieldAccess field = target_.GetFieldAccess(); field.field)
             return builder.StoreField(field, builder.Value(source_));
         const SingleIndex element = target_.GetSingleIndex();

@@ -66,6 +66,8 @@ public:
     virtual bool EmitRegEffect(RegBuilder&) { return false; }
     /// The same for a store of `value` into this target, when it is not a variable or an element.
     virtual bool EmitRegStore(RegBuilder&, KV_Expr& /*value*/) { return false; }
+    /// Whether this stands for the object of the innermost With block.
+    virtual bool IsWithObject() const { return false; }
 };
 
 /// `ReadsOnly` of any expression, a constant or a variable among them.

@@ -219,6 +219,10 @@ public:
     }
     void WriteSource(TextBuffer& out) const override { member_.WriteSource(out.Append(module_.Name()).Append(L".")); }
 
+    // A member of the module's own running instance, as Me names it, is the member itself.
+    RegValue EmitReg(RegBuilder& builder) override { return module_.isMe ? member_.EmitReg(builder) : RegValue{}; }
+    bool EmitRegEffect(RegBuilder& builder) override { return module_.isMe && member_.EmitRegEffect(builder); }
+
 private:
     NamedModule module_;
 };
@@ -271,18 +275,24 @@ public:
     // The member's call takes the aim at the instance, or the register code does not hold it.
     RegValue EmitReg(RegBuilder& builder) override
     {
-        if (!builder.AimAtInstance(object_.GetVar(false), module_)) return {};
+        if (!AimAtInstance(builder)) return {};
         const RegValue value = member_.EmitReg(builder);
         return builder.TookAim() ? value : RegValue{};
     }
     bool EmitRegEffect(RegBuilder& builder) override
     {
-        if (!builder.AimAtInstance(object_.GetVar(false), module_)) return false;
+        if (!AimAtInstance(builder)) return false;
         const bool done = member_.EmitRegEffect(builder);
         return builder.TookAim() && done;
     }
 
 private:
+    bool AimAtInstance(RegBuilder& builder) const
+    {
+        return object_.IsWithObject() ? builder.AimAtWith(module_)
+                                      : builder.AimAtInstance(object_.GetVar(false), module_);
+    }
+
     /// The live instance of the module that the object on top belongs to, with a run counted for it, which keeps it
     /// as a reference to the object would. Null for anything else, which the ordinary way handles or reports.
     KV_Macroobject* HoldInstance(KV_CodeImp& code) const

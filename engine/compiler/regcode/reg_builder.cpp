@@ -403,10 +403,11 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     if (aim_.module) return MethodCall(procedure, arguments, nullptr, result);
     // A module variable read earlier in the statement is read after the call by the nodes.
     if (moduleReads_ > 0) return {};
-    // Only a plain procedure of a module, whose parameters are all Longs or Doubles by value, with every argument.
+    // Only a procedure of a module, whose parameters are all Longs or Doubles by value, with every argument; a
+    // Property Let's is its value.
     const VarList& parameters = procedure.Parameters();
     if (!procedure.Body()) return {};
-    if (static_cast<int>(arguments.size()) != parameters.Count() || procedure.IsProperty()) return {};
+    if (static_cast<int>(arguments.size()) != parameters.Count()) return {};
     if (procedure.HasResult() != (result != RegType::None)) return {};
 
     std::vector<RegArgument> placed;
@@ -496,7 +497,8 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     RegCode& code = *code_;
     const bool isTemp = value.place >= code.tempBase && !(value.place & kConstantPlace);
     if (isTemp && code.instructions.size() > joinAt_ && code.instructions.back().a == value.place &&
-        code.instructions.back().op != RegOp::Call && code.statementOf.back() == statement_) {
+        code.instructions.back().op != RegOp::Call && code.instructions.back().op != RegOp::CallOnInstance &&
+        code.statementOf.back() == statement_) {
         code.instructions.back().a = place.place;
         return true;
     }

@@ -11,6 +11,8 @@
 #include "engine/declarations/variables/var.h"
 #include "engine/interop/module_objects/macro_dispatch.h"
 
+#include <vector>
+
 namespace kvb {
 namespace {
 
@@ -23,6 +25,13 @@ RegType RegTypeOfSlot(VARTYPE type)
 
 /// The instance's storage is addressed by 16-bit offsets too.
 constexpr uint32_t kMaxModuleOffset = 0xFFF8;
+
+/// Whether code of `callee` may run where the code unit keeps the state of `caller`'s.
+bool RunsBySameRules(const KV_Macro& callee, const KV_Macro& caller)
+{
+    return callee.Language() == caller.Language() &&
+           callee.settings.compareText.value_or(false) == caller.settings.compareText.value_or(false);
+}
 
 } // namespace
 
@@ -47,12 +56,27 @@ bool RegBuilder::AimAtInstance(const KV_Var* object, const KV_Macro* module)
     return true;
 }
 
+bool RegBuilder::AimAtWith(const KV_Macro* module)
+{
+    // The block holds its object on the frame's own stack, where no call can take it away.
+    aim_ = module ? Aim{module, 0, RegObjectSlot::With} : Aim{};
+    return module != nullptr;
+}
+
 bool RegBuilder::TookAim() { return !std::exchange(aim_, {}).module; }
 
-bool RegBuilder::LetProperty(KV_UserBlock& setter, KV_Expr& value)
+bool RegBuilder::LetProperty(KV_UserBlock& setter, std::span<KV_* const> indexes, KV_Expr& value)
 {
-    if (!aim_.module) return false;
-    return static_cast<bool>(MethodCall(setter, {}, &value, RegType::None));
+    // The nodes compute the value before the indexes, which here come first: only plain ones keep the order.
+    for (KV_* index : indexes) {
+        KV_Expr* plain = static_cast<KV_Expr*>(index);
+        if (!plain || (!plain->GetConstValue() && !plain->GetVar(true))) return false;
+    }
+    if (aim_.module) return static_cast<bool>(MethodCall(setter, indexes, &value, RegType::None));
+    // A Property Let of a module, or of the running instance, as any call with the value as its last argument.
+    std::vector<KV_*> arguments(indexes.begin(), indexes.end());
+    arguments.push_back(&value);
+    return static_cast<bool>(Call(setter, arguments, RegType::None));
 }
 
 RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> arguments, KV_Expr* assigned,
@@ -69,7 +93,7 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
 
     const RegValue instance = Temp(RegType::Long);
     if (!instance) return {};
-    const uint16_t siteIndex = AddSite({&procedure, result, 0, 0, instance.place});
+    const uint16_t siteIndex = AddSite({&procedure, result, 0, 0, instance.place, 0, aim.module});
     Emit(RegOp::FindInstance, instance.place, aim.object, static_cast<RegPlace>(aim.slot), siteIndex);
     code_->instructions.back().x = clauseTest_;
 
@@ -86,7 +110,8 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     }
     // A variable that other code can reach may lose its object to a call among the arguments, and the instance
     // with it; only a local is safe from that.
-    if (aim.slot != RegObjectSlot::Frame && code_->sites.size() != siteIndex + 1u) return {};
+    const bool heldHere = aim.slot == RegObjectSlot::Frame || aim.slot == RegObjectSlot::With;
+    if (!heldHere && code_->sites.size() != siteIndex + 1u) return {};
     if (code_->arguments.size() + placed.size() > 0xFFFF) return {};
     RegSite& site = code_->sites[siteIndex];
     site.firstArgument = static_cast<uint16_t>(code_->arguments.size());
@@ -97,7 +122,59 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     if (result != RegType::None && !target) return {};
     ++effectsInStatement_;
     Emit(RegOp::CallOnInstance, target.place, 0, 0, siteIndex);
+    if (RunsBySameRules(procedure.Macro(), procedure_.Macro())) code_->instructions.back().x = kRegLightCall;
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
+}
+
+RegValue RegBuilder::FindAimedInstance(uint16_t& site)
+{
+    const Aim aim = std::exchange(aim_, {});
+    // As for a call: the nodes do the whole statement when the instance is not there.
+    if (!aim.module || !MayHandOver()) return {};
+    const RegValue instance = Temp(RegType::Long);
+    if (!instance) return {};
+    site = AddSite({nullptr, RegType::None, 0, 0, instance.place, 0, aim.module});
+    Emit(RegOp::FindInstance, instance.place, aim.object, static_cast<RegPlace>(aim.slot), site);
+    code_->instructions.back().x = clauseTest_;
+    return instance;
+}
+
+int RegBuilder::MemberPlace(const KV_Var& variable, RegType& type) const
+{
+    const bool inInstance = variable.GetSlotAccess() == SlotAccess::ModuleValue || variable.IsInstanceSlot();
+    if (!aim_.module || !inInstance || &variable.Macro() != aim_.module) return -1;
+    if (variable.GetStorageKind() != StorageKind::Value) return -1;
+    type = RegTypeOfSlot(variable.SlotNumberType());
+    if (type == RegType::None) return -1;
+    const uint32_t offset = variable.StorageOffset() + RegNumberOffset(type);
+    return offset <= kMaxModuleOffset ? static_cast<int>(offset) : -1;
+}
+
+bool RegBuilder::AimsAtMember(const KV_Var& variable) const
+{
+    RegType type;
+    return MemberPlace(variable, type) >= 0;
+}
+
+bool RegBuilder::StoreMember(const KV_Var& target, KV_Expr& source)
+{
+    RegType type;
+    const int offset = MemberPlace(target, type);
+    uint16_t site = 0;
+    const RegValue instance = offset >= 0 ? FindAimedInstance(site) : RegValue{};
+    if (!instance) return false;
+    RegValue value = Value(source);
+    // The nodes compute the value with the instance current, which a call in it would see, and a call could let
+    // go of a variable that other code can reach, and of the instance with it.
+    for (size_t i = site + 1u; i < code_->sites.size(); ++i)
+        if (code_->sites[i].procedure) return false;
+    if (!value) return false;
+    ++effectsInStatement_;
+    value = Convert(value, type);
+    if (!value) return false;
+    Emit(type == RegType::Long ? RegOp::StoreInstanceLong : RegOp::StoreInstanceDouble, value.place, instance.place, 0,
+         static_cast<uint16_t>(offset));
+    return true;
 }
 
 int RegBuilder::ModulePlace(const KV_Var& variable, RegType& type) const
@@ -114,6 +191,19 @@ int RegBuilder::ModulePlace(const KV_Var& variable, RegType& type) const
 
 RegValue RegBuilder::LoadVariable(const KV_Var& variable)
 {
+    if (aim_.module) {
+        // The member of the instance aimed at, read from it.
+        RegType type;
+        const int offset = MemberPlace(variable, type);
+        uint16_t site;
+        const RegValue instance = offset >= 0 ? FindAimedInstance(site) : RegValue{};
+        const RegValue value = instance ? Temp(type) : RegValue{};
+        if (!value) return {};
+        ++moduleReads_;
+        Emit(type == RegType::Long ? RegOp::LoadInstanceLong : RegOp::LoadInstanceDouble, value.place, instance.place,
+             0, static_cast<uint16_t>(offset));
+        return value;
+    }
     if (const RegValue local = Variable(variable)) return local;
     if (const RegValue text = TextLocal(variable)) return text;
     RegType type;
@@ -142,6 +232,7 @@ bool RegBuilder::StoreModule(const KV_Var& target, RegValue value)
 
 KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macro& module)
 {
+    if (!slot) return nullptr;
     KV_Value& holder = *reinterpret_cast<KV_Value*>(slot);
     IDispatch* object = holder.IsObject() ? holder.GetDispatch() : nullptr;
     if (!object) return nullptr;

@@ -283,17 +283,20 @@ template <class Frame>
             return false;
         }
     }
-    // The operands' way. A Property Let has no argument but its value, so the order is the nodes' too.
+    // The operands' way, where a Property Let's value goes first, as the nodes push it.
     if (site.result == RegType::Long)
         code.NewTempInt32(0);
     else if (site.result == RegType::Double)
         code.NewTempDouble(0);
-    for (const RegArgument& argument : arguments) {
+    const auto push = [&](const RegArgument& argument) {
         if (argument.value.type == RegType::Double)
             code.NewTempDouble(r.Double(argument.value.place));
         else
             code.NewTempInt32(r.Long(argument.value.place));
-    }
+    };
+    const bool valueFirst = site.procedure->Kind() == ProcKind::Let && arguments.size() > 1;
+    if (valueFirst) push(arguments.back());
+    for (const RegArgument& argument : arguments.first(arguments.size() - valueFirst)) push(argument);
     // A temporary that could not be made has left the shortage pending, which the run loop reports.
     if (code.HasPending() || !RunUserBlock(code, *site.procedure)) {
         frame.WaitForCall(static_cast<int>(pc), depth, true);
@@ -323,8 +326,9 @@ template <class Frame>
 }
 
 /// Calls a member on the instance that FindInstance has left for it, as Call calls a procedure of a module, with the
-/// instance current while the call begins, as the nodes make it. Not as a light call, which would take the instance as
-/// its own and leave it current to no one if it waited. False when the frame must wait for the call.
+/// instance current while the call begins, as the nodes make it. A light call whose frame object is made later pushes
+/// the instance itself, beneath this push, so that it stays current when the call waits. False when the frame must
+/// wait for the call.
 template <class Frame>
 [[gnu::noinline]] bool CallOnInstance(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
                                       const Registers& r, size_t pc)
@@ -336,7 +340,31 @@ template <class Frame>
     const size_t outer = code.MacroobjectDepth();
     code.PushMacroobject(instance);
     const ScopeExit withdraw([&] { code.WithdrawMacroobject(outer); });
-    return CallFromRegisters(code, frame, regCode, in, r, pc, false);
+    return CallFromRegisters(code, frame, regCode, in, r, pc, in.x & kRegLightCall);
+}
+
+/// Leaves at the place a the instance that the object variable of a FindInstance holds; false when the statement
+/// must go to its node.
+template <class Frame>
+[[gnu::always_inline]] inline bool FindInstance(KV_CodeImp& code, const Frame& frame, const RegCode& regCode,
+                                                const RegInstr& in, const Registers& r)
+{
+    KV_Macroobject* instance = InstanceForCall(code, ObjectSlot(frame, in), *regCode.sites[in.n].module);
+    if (!instance) return false;
+    std::memcpy(r.At(in.a), &instance, sizeof instance);
+    return true;
+}
+
+/// A Load or Store of a number in the instance that FindInstance has found.
+[[gnu::noinline]] void MoveInstanceNumber(const RegInstr& in, const Registers& r)
+{
+    std::byte* number = FoundInstanceStorage(r.At(in.b)) + in.n;
+    switch (in.op) {
+    case RegOp::LoadInstanceLong: std::memcpy(r.At(in.a), number, sizeof(int32_t)); break;
+    case RegOp::LoadInstanceDouble: std::memcpy(r.At(in.a), number, sizeof(double)); break;
+    case RegOp::StoreInstanceLong: std::memcpy(number, r.At(in.a), sizeof(int32_t)); break;
+    default: std::memcpy(number, r.At(in.a), sizeof(double)); break;
+    }
 }
 
 /// `Stepwise` finishes the current statement only, for a run that must be watched from its next statement on. The
@@ -707,18 +735,18 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             }
             break;
         }
-        case RegOp::FindInstance: {
-            KV_Macroobject* instance =
-                InstanceForCall(code, ObjectSlot(frame, in), regCode.sites[in.n].procedure->Macro());
-            if (!instance) [[unlikely]]
+        case RegOp::FindInstance:
+            if (!FindInstance(code, frame, regCode, in, r)) [[unlikely]]
                 goto handOver;
-            std::memcpy(r.At(in.a), &instance, sizeof instance);
             break;
-        }
         case RegOp::LoadModuleLong: r.Long(in.a) = *reinterpret_cast<int32_t*>(ModuleStorage(frame) + in.n); break;
         case RegOp::LoadModuleDouble: r.Double(in.a) = *reinterpret_cast<double*>(ModuleStorage(frame) + in.n); break;
         case RegOp::StoreModuleLong: *reinterpret_cast<int32_t*>(ModuleStorage(frame) + in.n) = r.Long(in.a); break;
         case RegOp::StoreModuleDouble: *reinterpret_cast<double*>(ModuleStorage(frame) + in.n) = r.Double(in.a); break;
+        case RegOp::LoadInstanceLong:
+        case RegOp::LoadInstanceDouble:
+        case RegOp::StoreInstanceLong:
+        case RegOp::StoreInstanceDouble: MoveInstanceNumber(in, r); break;
         case RegOp::Call:
             if (!CallProcedure(code, frame, regCode, in, r)) return RegOutcome::Waiting;
             break;

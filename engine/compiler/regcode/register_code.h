@@ -121,6 +121,12 @@ enum class RegOp : uint8_t {
     LoadModuleDouble,
     StoreModuleLong,
     StoreModuleDouble,
+    /// a = the Long or Double variable at the offset n of the instance that FindInstance has left at b; the other way
+    /// round to store.
+    LoadInstanceLong,
+    LoadInstanceDouble,
+    StoreInstanceLong,
+    StoreInstanceDouble,
     /// The node of the statement n, in the frame; with x, as a clause that the previous one of its block has declined.
     RunNode,
     ExitProcedure, ///< clears the error, as Exit Function does, and ends the body
@@ -219,6 +225,7 @@ enum class RegObjectSlot : uint8_t {
     Frame,     ///< a local: in the frame's storage
     Reference, ///< a parameter by reference: the frame's slot points to the caller's value
     Module,    ///< in the storage of the frame's module or instance
+    With,      ///< the object of the innermost With block, which the frame keeps
 };
 
 /// A bit of the `x` of an instruction that may hand its statement over: the statement is a clause that the previous
@@ -250,6 +257,8 @@ struct RegSite {
     RegPlace instance = 0;
     /// The statement that makes the call.
     uint16_t statement = 0;
+    /// The module whose instance FindInstance looks for.
+    const KV_Macro* module = nullptr;
 };
 
 /// A part of a text that BuildText joins.
@@ -440,13 +449,19 @@ public:
     /// The next call is made on the instance of `module` that the local object variable holds; false when the
     /// variable is not one that the register code can read. Whoever aims must see that a call took the aim.
     bool AimAtInstance(const KV_Var* object, const KV_Macro* module);
+    /// The same for the object of the innermost With block.
+    bool AimAtWith(const KV_Macro* module);
     /// Whether the aim has been taken, and clears it either way.
     bool TookAim();
-    /// Calls the Property Let of the instance aimed at, with `value`.
-    bool LetProperty(KV_UserBlock& setter, KV_Expr& value);
+    /// Calls the Property Let of the instance aimed at, or of the running one, with its indexes and `value`.
+    bool LetProperty(KV_UserBlock& setter, std::span<KV_* const> indexes, KV_Expr& value);
     /// A Long or Double variable of the procedure's own module or of its instance, read where it stands in the
     /// expression.
     RegValue LoadVariable(const KV_Var& variable);
+    /// Whether the variable is the member of the instance aimed at, which only StoreMember stores into.
+    bool AimsAtMember(const KV_Var& variable) const;
+    /// Stores the value into the variable of the instance aimed at.
+    bool StoreMember(const KV_Var& target, KV_Expr& source);
 
     // Effects
 
@@ -540,6 +555,10 @@ private:
     /// The offset of a module or instance variable's number in the instance's storage, or -1.
     int ModulePlace(const KV_Var& variable, RegType& type) const;
     bool StoreModule(const KV_Var& target, RegValue value);
+    /// The offset of a Long or Double variable's number in the storage of the instance aimed at, or -1.
+    int MemberPlace(const KV_Var& variable, RegType& type) const;
+    /// Emits the FindInstance of the aim, which it takes; the place of the instance found, or none.
+    RegValue FindAimedInstance(uint16_t& site);
     struct Aim {
         const KV_Macro* module = nullptr;
         RegPlace object = 0;

@@ -65,7 +65,8 @@ inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
 
 [[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
                                                      void* result, int callStatement)
-    : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()), result_(result),
+    : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()),
+      instanceDepth_(code.MacroobjectDepth()), result_(result),
       stackBase_(code.Values().Count()), callStatement_(callStatement)
 {
     if (const size_t size = regCode.tempBase + regCode.tempSize) {

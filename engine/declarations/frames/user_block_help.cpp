@@ -299,22 +299,25 @@ void MakeLightFramesFull(KV_CodeImp& code)
     code.LightFrames() = nullptr;
 }
 
-void LightFrame::MakeFullWithOlder()
+size_t LightFrame::MakeFullWithOlder()
 {
+    size_t older = 0;
     if (older_) {
-        older_->MakeFullWithOlder();
+        older = older_->MakeFullWithOlder();
         older_ = nullptr;
     }
     // The caller's frame object, made just now or there before, is the current one.
     if (KV_UserBlockHelp* caller = code_.CurrentFrame(); caller && callStatement_ >= 0)
         caller->EnterStatement(callStatement_);
-    MakeFull();
+    MakeFull(older);
+    return older + 1;
 }
 
-void LightFrame::MakeFull()
+void LightFrame::MakeFull(size_t older)
 {
-    // The frame's push onto the run stack, should it have to wait, must not fail.
+    // The frame's push onto the run stack, should it have to wait, must not fail, nor its instance's.
     room_.emplace(code_.GetRunStack());
+    code_.MakeRoomForMacroobject();
     if (regCode_.bareSlots) {
         for (const FrameSlot& slot : procedure_.FrameSlots()) {
             std::byte* data = storage_ + slot.offset;
@@ -336,10 +339,13 @@ void LightFrame::MakeFull()
     frame.regCode_ = &regCode_;
     frame.storage_ = storage_;
     frame.ownsLocals_ = procedure_.FrameSize() != 0;
-    // The instance the call began with, which its caller's frame holds; this frame holds it as well, but has pushed
-    // nothing. Another may be current by now, of a call on an instance deeper down.
+    // The instance the call began with, which its caller holds current at least while the call began. The frame
+    // holds it as well, and keeps it current as a frame that began with the call would have pushed it: beneath the
+    // pushes made since, of calls on instances deeper down, and of older frames made in this pass.
     frame.instance_ = instance_;
     frame.holdsInstance_ = frame.instance_->AcquireExec();
+    code_.InsertMacroobject(instanceDepth_ + older, instance_);
+    frame.instancePushed_ = true;
     frame.endsItself_ = true;
     frame.current_ = current_;
     frame.next_ = next_;

@@ -321,13 +321,17 @@ private:
     void Leave(int32_t stage);
     /// The values of the slots, for code whose slots are not bare.
     void MakeSlots();
-    void MakeFull();
-    void MakeFullWithOlder();
+    /// `older` frame objects have been made before this one in the same pass, each taking its instance late.
+    void MakeFull(size_t older);
+    /// Answers how many it has made.
+    size_t MakeFullWithOlder();
 
     KV_CodeImp& code_;
     KV_UserBlock& procedure_;
     const RegCode& regCode_;
     KV_Macroobject* instance_;
+    /// How many instances waited beneath the current one when the call began, where its frame object pushes its own.
+    size_t instanceDepth_;
     std::byte* storage_ = nullptr;
     void* result_;
     size_t stackBase_;
