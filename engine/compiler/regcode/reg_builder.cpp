@@ -88,7 +88,7 @@ size_t RegCode::MemoryUse() const
 {
     return sizeof(*this) + instructions.capacity() * sizeof(RegInstr) + constants.capacity() * sizeof(double) +
            sites.capacity() * sizeof(RegSite) + arguments.capacity() * sizeof(RegArgument) +
-           arrays.capacity() * sizeof(RegArray) +
+           arrays.capacity() * sizeof(RegArray) + references.capacity() * sizeof(RegReference) +
            (statementStart.capacity() + statementOf.capacity()) * sizeof(uint16_t) + isStart.capacity() / 8;
 }
 
@@ -372,8 +372,12 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     for (size_t i = 0; i < arguments.size(); ++i) {
         const KV_Var& parameter = *parameters[static_cast<int>(i)];
         const RegType type = RegTypeOfNumber(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
-        if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value || !arguments[i]) return {};
-        if (parameter.GetArgKind() != ArgKind::Required) return {};
+        if (type == RegType::None || !arguments[i] || parameter.GetArgKind() != ArgKind::Required) return {};
+        if (parameter.GetStorageKind() == StorageKind::ByRef) {
+            if (!PassByReference(*static_cast<KV_Expr*>(arguments[i]), type, placed.emplace_back())) return {};
+            continue;
+        }
+        if (parameter.GetStorageKind() != StorageKind::Value) return {};
         const RegValue value = Convert(Value(*static_cast<KV_Expr*>(arguments[i])), type);
         if (!value) return {};
         placed.push_back({value});
@@ -388,6 +392,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     ++effectsInStatement_;
     Emit(RegOp::Call, target.place, 0, 0, 0);
     code_->instructions.back().n = AddSite(site);
+    ReloadReferences();
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 
@@ -432,7 +437,7 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
     if (const RegValue place = ShortPlace(target)) return StoreShort(place, value);
     const RegValue place = Variable(target);
-    if (!place) return StoreModule(target, value);
+    if (!place) return StoreReference(target, value) || StoreModule(target, value);
     if (!value) return false;
     if (place.type == RegType::Variant) return StoreVariant(place, value);
     ++effectsInStatement_;

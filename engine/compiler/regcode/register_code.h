@@ -132,6 +132,11 @@ enum class RegOp : uint8_t {
     StoreBool,    ///< a = b <> 0
     IntegerOp,    ///< a = b n c as Integers
     NegInteger,   ///< a = -b
+    // Parameters by reference, whose slot b points to the value (see reg_byref.h).
+    LoadRefLong, ///< a = the number that the slot b points to
+    LoadRefDouble,
+    StoreRefLong, ///< that number = a
+    StoreRefDouble,
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -170,8 +175,25 @@ struct RegSite {
     RegPlace instance = 0;
 };
 
+/// How an argument goes to a parameter by reference: a copy of the register, or the address of the value that it
+/// names, whose place is then that of the value in the frame, of the frame's own parameter by reference (whose slot
+/// holds the address), or in the storage of the frame's module or instance.
+enum class RegPassing : uint8_t { Copy, Frame, Forward, Module };
+
 struct RegArgument {
     RegValue value;
+    RegPassing passing = RegPassing::Copy;
+};
+
+/// The type that a call from registers gives an argument that is the address of a value, for a parameter by
+/// reference; the register then holds a `KV_Value*`.
+inline constexpr RegType kRegReference = RegType::None;
+
+/// A parameter by reference that the register code reads or passes on: the number that its slot points to must be
+/// of the type, as it is unless the caller was the nodes.
+struct RegReference {
+    RegPlace slot;
+    VARTYPE type;
 };
 
 /// An array of records with one dimension: a local, whose value lies at `place` in the frame, or a variable of
@@ -189,6 +211,7 @@ public:
     std::vector<RegSite> sites;
     std::vector<RegArgument> arguments;
     std::vector<RegArray> arrays;
+    std::vector<RegReference> references;
     /// The first instruction of each statement, by its index; the End line's is the Return.
     std::vector<uint16_t> statementStart;
     /// The statement that each instruction belongs to.
@@ -218,6 +241,13 @@ enum class RegOutcome {
 RegOutcome RunRegCode(const RegCode& code, KV_UserBlockHelp& frame, bool stepwise);
 /// Runs a call that has no frame object yet from its first statement.
 RegOutcome RunRegCode(const RegCode& code, LightFrame& frame);
+
+/// Whether the parameters by reference of a frame that the nodes have bound point to numbers that the code can read;
+/// otherwise the frame must keep to its nodes.
+bool ReferencesFit(const RegCode& code, std::byte* storage);
+/// Binds the parameter by reference whose slot is `slot` to what a call from registers passes: the address of a value
+/// with `kRegReference`, else a number of that type, which the slot copies.
+void BindRegisterReference(std::byte* slot, const double& passed, RegType type);
 
 /// Null when some statement is beyond what the register code does, or the switch keeps everything in the node form.
 std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure);
@@ -298,6 +328,11 @@ public:
     /// A Long or Double variable of the procedure's own module or of its instance, read where it stands in the
     /// expression.
     RegValue LoadVariable(const KV_Var& variable);
+    /// A Long or Double parameter by reference, read through its slot, and read again after each call that follows
+    /// in the statement, for the nodes read it when they use it.
+    RegValue LoadReference(const KV_Var& parameter);
+    /// The value of a wrapper that hands its callee a copy of `inner` in `type`, as a parameter by reference then takes.
+    RegValue CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMask type);
 
     // Effects
 
@@ -365,6 +400,18 @@ private:
     /// The offset of a module or instance variable's number in the instance's storage, or -1.
     int ModulePlace(const KV_Var& variable, RegType& type) const;
     bool StoreModule(const KV_Var& target, RegValue value);
+    bool StoreReference(const KV_Var& target, RegValue value);
+    /// How the argument goes to a parameter by reference of `type`, as the nodes would bind it; false when the
+    /// register code cannot pass it so.
+    bool PassByReference(KV_Expr& argument, RegType type, RegArgument& passed);
+    /// Notes a parameter by reference whose number must be of its type, for the check at the frame's entry.
+    void NoteReference(const KV_Var& parameter, RegType type);
+    /// After a call: loads again the parameters by reference that the statement has read into registers not yet used.
+    void ReloadReferences();
+    struct ReferenceRead {
+        uint16_t instruction;
+        int statement;
+    };
     struct Aim {
         const KV_Macro* module = nullptr;
         RegPlace object = 0;
@@ -392,6 +439,9 @@ private:
     int effectsInStatement_ = 0;
     int moduleReads_ = 0;
     Aim aim_;
+    std::vector<ReferenceRead> referenceReads_;
+    /// The last wrapper whose value is a copy.
+    const KV_Expr* copied_ = nullptr;
 
     bool MayHandOver() const { return effectsInStatement_ == 0; }
 };

@@ -237,7 +237,9 @@ namespace {
     const size_t count = registers.size();
     for (size_t index = 0; index < count; ++index) {
         std::byte* data = storage + slots[index].offset;
-        if (types[index] == RegType::Double) {
+        if (slots[index].numberType == VT_EMPTY) {
+            BindRegisterReference(data, registers[index], types[index]);
+        } else if (types[index] == RegType::Double) {
             new (data) VarNumValue<VT_R8>(registers[index]);
         } else {
             int32_t number;
@@ -467,6 +469,8 @@ void KV_UserBlockHelp::Begin(KV_Macroobject* instance, std::span<const double> r
         if (!procedure_.FrameHoldsOnlyNumbers()) std::memset(storage_, 0, size);
         ownsLocals_ = true;
         argumentsInRegisters_ ? BindRegisters(registers, types) : BindArguments();
+        // What a parameter by reference points to may be beyond the register code when the nodes have bound it.
+        if (regCode_ && !argumentsInRegisters_ && !ReferencesFit(*regCode_, storage_)) regCode_ = nullptr;
     } else if (temps) {
         storage_ = static_cast<std::byte*>(code_.Frames().AllocFrame(temps));
     }
