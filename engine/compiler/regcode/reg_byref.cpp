@@ -3,11 +3,9 @@
 #include "engine/compiler/regcode/reg_byref.h"
 
 #include "engine/compiler/nodes/expr.h"
-#include "engine/core/values/numeric_values.h"
 #include "engine/declarations/procedures/user_block.h"
 
 #include <algorithm>
-#include <new>
 
 namespace kvb {
 namespace {
@@ -31,21 +29,6 @@ bool ReferencesFit(const RegCode& code, std::byte* storage)
     return std::all_of(code.references.begin(), code.references.end(), [&](const RegReference& reference) {
         return ReferenceInSlot(storage + reference.slot)->NumberType() == reference.type;
     });
-}
-
-void BindRegisterReference(std::byte* slot, const double& passed, RegType type)
-{
-    KV_Value* value;
-    if (type == kRegReference) {
-        std::memcpy(&value, &passed, sizeof value);
-    } else if (type == RegType::Double) {
-        value = new (slot + kByrefCopyOffset) VarNumValue<VT_R8>(passed);
-    } else {
-        int32_t number;
-        std::memcpy(&number, &passed, sizeof number);
-        value = new (slot + kByrefCopyOffset) VarNumValue<VT_I4>(number);
-    }
-    ReferenceInSlot(slot) = value;
 }
 
 namespace {
@@ -110,12 +93,12 @@ void RegBuilder::ReloadReferences()
 {
     RegCode& code = *code_;
     const size_t call = code.instructions.size() - 1;
-    std::erase_if(referenceReads_, [&](const ReferenceRead& read) {
-        return read.statement != statement_ || read.instruction >= call;
-    });
+    std::erase_if(referenceReads_,
+                  [&](const ReferenceRead& read) { return read.statement != statement_ || read.instruction >= call; });
     for (const ReferenceRead& read : referenceReads_) {
         const RegInstr load = code.instructions[read.instruction];
-        if (load.op != RegOp::LoadRefLong && load.op != RegOp::LoadRefDouble) continue;
+        // A load that a store has aimed at its variable instead has been used up as well.
+        if ((load.op != RegOp::LoadRefLong && load.op != RegOp::LoadRefDouble) || load.a < code.tempBase) continue;
         // A register that an instruction has taken, or that the call or one before it has passed, has been used up
         // where the nodes use it; it is never read again.
         bool used = false;
@@ -136,7 +119,8 @@ void RegBuilder::ReloadReferences()
 
 bool RegBuilder::PassByReference(KV_Expr& argument, RegType type, RegArgument& passed)
 {
-    if (const KV_Var* variable = argument.GetVar(false); variable && variable->GetStorageKind() != StorageKind::Constant) {
+    if (const KV_Var* variable = argument.GetVar(false);
+        variable && variable->GetStorageKind() != StorageKind::Constant) {
         // The nodes bind the parameter to the variable's own value, which is of the parameter's type, or the wrappers
         // would have made a copy.
         const uint32_t offset = variable->StorageOffset();

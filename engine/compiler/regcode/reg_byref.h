@@ -7,15 +7,33 @@
 
 #include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/register_code.h"
-#include "engine/core/values/value.h"
+#include "engine/core/values/numeric_values.h"
 #include "engine/declarations/variables/var.h"
 
 #include <cstring>
+#include <new>
 
 namespace kvb {
 
 /// The number that the parameter's slot points to.
 [[gnu::always_inline]] inline void* ReferencedNumber(std::byte* slot) { return ReferenceInSlot(slot)->NumberAddress(); }
+
+/// Binds the parameter by reference whose slot is `slot` to what a call from registers passes: the address of a value
+/// with `kRegReference`, else a number of that type, which the slot copies.
+[[gnu::always_inline]] inline void BindRegisterReference(std::byte* slot, const double& passed, RegType type)
+{
+    KV_Value* value;
+    if (type == kRegReference) {
+        std::memcpy(&value, &passed, sizeof value);
+    } else if (type == RegType::Double) {
+        value = new (slot + kByrefCopyOffset) VarNumValue<VT_R8>(passed);
+    } else {
+        int32_t number;
+        std::memcpy(&number, &passed, sizeof number);
+        value = new (slot + kByrefCopyOffset) VarNumValue<VT_I4>(number);
+    }
+    ReferenceInSlot(slot) = value;
+}
 
 /// The value that an argument passed by reference names, in the calling frame.
 template <class Frame>

@@ -245,9 +245,6 @@ RegOutcome RunRegCode(const RegCode& code, LightFrame& frame);
 /// Whether the parameters by reference of a frame that the nodes have bound point to numbers that the code can read;
 /// otherwise the frame must keep to its nodes.
 bool ReferencesFit(const RegCode& code, std::byte* storage);
-/// Binds the parameter by reference whose slot is `slot` to what a call from registers passes: the address of a value
-/// with `kRegReference`, else a number of that type, which the slot copies.
-void BindRegisterReference(std::byte* slot, const double& passed, RegType type);
 
 /// Null when some statement is beyond what the register code does, or the switch keeps everything in the node form.
 std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure);
@@ -331,7 +328,8 @@ public:
     /// A Long or Double parameter by reference, read through its slot, and read again after each call that follows
     /// in the statement, for the nodes read it when they use it.
     RegValue LoadReference(const KV_Var& parameter);
-    /// The value of a wrapper that hands its callee a copy of `inner` in `type`, as a parameter by reference then takes.
+    /// The value of a wrapper that hands its callee a copy of `inner` in `type`, as a parameter by reference then
+    /// takes.
     RegValue CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMask type);
 
     // Effects
