@@ -211,7 +211,6 @@ public:
     std::vector<RegSite> sites;
     std::vector<RegArgument> arguments;
     std::vector<RegArray> arrays;
-    std::vector<RegReference> references;
     /// The first instruction of each statement, by its index; the End line's is the Return.
     std::vector<uint16_t> statementStart;
     /// The statement that each instruction belongs to.
@@ -226,6 +225,7 @@ public:
     /// Whether every statement has register code, so that a call may run without a frame object until something
     /// must see one.
     bool selfContained = false;
+    std::vector<RegReference> references;
 
     size_t MemoryUse() const;
 };
