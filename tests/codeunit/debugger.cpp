@@ -133,6 +133,19 @@ TEST_CASE("a call that runs freely is still a frame that the debugger sees, and 
     CHECK(host.LineAfter("run \"m\"") == 0);
 }
 
+TEST_CASE("an assignment to a parameter by reference, stopped in a call that ran freely, reaches the caller")
+{
+    Session host;
+    std::string program = kProgram;
+    program.insert(program.rfind("End Sub"), "    If n = 3 Then Stop\n");
+    host.modules["m"] = program;
+    CHECK(host.LineAfter("run \"m\"") == 12);
+    CHECK(Ask(host, "?GET sum") == "!get sum\nExpr=sum\nValue=6&\n");
+    CHECK(Ask(host, "?let sum = 50") == "!let sum = 50\n");
+    CHECK(host.LineAfter("run \"m\"") == 0);
+    CHECK(host.TakeOutput() == "total50\n");
+}
+
 TEST_CASE("jump can abandon procedures, and end abandons all")
 {
     Session host;

@@ -71,6 +71,7 @@ public:
         WriteMark();
         WriteWalk();
         WriteClimb();
+        WriteAliases();
         const int count = 3 + Below(4);
         for (int index = 0; index < count; ++index) WriteProcedure(index);
         WriteUntyped();
@@ -940,6 +941,30 @@ private:
         climb.deepest = 63;
         climb.cost = 4 * 67;
         procedures_.push_back(climb);
+    }
+
+    /// Parameters by reference that callers may pass the same variable, or `gL`, which the callee also changes by its
+    /// name, while a statement reads them before and after calls that change them.
+    void WriteAliases()
+    {
+        Line("Function Nudge(n As Long) As Long");
+        Line("    gL = gL Xor " + std::to_string(1 + Below(15)));
+        Line("    n = n + 1");
+        Line("    Nudge = n And 15");
+        Line("End Function");
+        Line("Function Alias(ByVal depth As Long, a As Long, b As Long) As Long");
+        Line("    a = a + depth * " + Literal(Kind::Long).text);
+        Line("    b = b " + Pick<std::string>({"+", "Xor", "-"}) + " a");
+        Line("    Alias = a + Nudge(b) + a " + Pick<std::string>({"+", "Xor", "-"}) + " Nudge(gL) - b");
+        Line("End Function");
+        Procedure alias{"Alias"};
+        alias.parameters = {{Parameter::Form::ByReference, Kind::Long, "a"},
+                            {Parameter::Form::ByReference, Kind::Long, "b"}};
+        alias.isFunction = true;
+        alias.numeric = true;
+        alias.deepest = kDeepestDepth;
+        alias.cost = 12;
+        procedures_.push_back(alias);
     }
 
     void WriteProcedure(int index)

@@ -73,6 +73,11 @@ public:
                });
     }
     TypeMask GetTypeMask() const override { return type_; }
+    RegValue EmitReg(RegBuilder& builder) override
+    {
+        const RegValue copy = builder.CopyArgument(*this, inner_, type_);
+        return copy ? copy : KV_ByExpr::EmitReg(builder);
+    }
 
 private:
     TypeMask type_;
@@ -93,6 +98,8 @@ public:
                });
     }
     TypeMask GetTypeMask() const override { return type_; }
+    /// A number of another type is converted to a copy; the register code leaves anything else to the nodes.
+    RegValue EmitReg(RegBuilder& builder) override { return builder.CopyArgument(*this, inner_, type_); }
 
 private:
     /// Where the argument's storage can take the parameter's type, what the callee stores gets back to it.

@@ -93,6 +93,7 @@ size_t RegCode::MemoryUse() const
     return sizeof(*this) + instructions.capacity() * sizeof(RegInstr) + constants.capacity() * sizeof(double) +
            sites.capacity() * sizeof(RegSite) + arguments.capacity() * sizeof(RegArgument) +
            arrays.capacity() * sizeof(RegArray) + zeroed.capacity() * sizeof(RegValue) +
+           references.capacity() * sizeof(RegReference) +
            (statementStart.capacity() + statementOf.capacity()) * sizeof(uint16_t) + isStart.capacity() / 8;
 }
 
@@ -411,11 +412,17 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     if (procedure.HasResult() != (result != RegType::None)) return {};
 
     std::vector<RegArgument> placed;
+    bool byReference = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const KV_Var& parameter = *parameters[static_cast<int>(i)];
         const RegType type = RegTypeOfNumber(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
-        if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value || !arguments[i]) return {};
-        if (parameter.GetArgKind() != ArgKind::Required) return {};
+        if (type == RegType::None || !arguments[i] || parameter.GetArgKind() != ArgKind::Required) return {};
+        if (parameter.GetStorageKind() == StorageKind::ByRef) {
+            if (!PassByReference(*static_cast<KV_Expr*>(arguments[i]), type, placed.emplace_back())) return {};
+            byReference = true;
+            continue;
+        }
+        if (parameter.GetStorageKind() != StorageKind::Value) return {};
         // The slot holds a number of the parameter's type, which the argument is placed in.
         if (RegTypeOfNumber(parameter.SlotNumberType()) != type) return {};
         const uint32_t target = parameter.StorageOffset() + RegNumberOffset(type);
@@ -432,8 +439,14 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
     if (result != RegType::None && !target) return {};
     ++effectsInStatement_;
-    Emit(RegOp::Call, target.place, 0, 0, 0);
+    // A parameter by reference is bound as the nodes bind it, not placed as a bare number. The address of a local
+    // must be that of its value, which a frame of bare numbers does not have.
+    if (std::any_of(placed.begin(), placed.end(),
+                    [](const RegArgument& argument) { return argument.passing == RegPassing::Frame; }))
+        passesLocals_ = true;
+    Emit(byReference ? RegOp::CallByReference : RegOp::Call, target.place, 0, 0, 0);
     code_->instructions.back().n = AddSite(site);
+    ReloadReferences();
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 
@@ -483,7 +496,7 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     if (const RegValue single = SinglePlace(target)) return StoreSingle(single, value);
     if (const RegValue place = ShortPlace(target)) return StoreShort(place, value);
     const RegValue place = Variable(target);
-    if (!place) return StoreModule(target, value);
+    if (!place) return StoreReference(target, value) || StoreModule(target, value);
     if (!value) return false;
     if (place.type == RegType::Variant) return StoreVariant(place, value);
     // Converting comes before the store shows, so that a conversion may still leave the statement to its node.
@@ -497,7 +510,8 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     RegCode& code = *code_;
     const bool isTemp = value.place >= code.tempBase && !(value.place & kConstantPlace);
     if (isTemp && code.instructions.size() > joinAt_ && code.instructions.back().a == value.place &&
-        code.instructions.back().op != RegOp::Call && code.instructions.back().op != RegOp::CallOnInstance &&
+        code.instructions.back().op != RegOp::Call && code.instructions.back().op != RegOp::CallByReference &&
+        code.instructions.back().op != RegOp::CallOnInstance &&
         code.statementOf.back() == statement_) {
         code.instructions.back().a = place.place;
         return true;
@@ -665,7 +679,11 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     }
     const KV_Userbody& body = *procedure_.Body();
     code.lightCalls = code.selfContained && (!procedure_.HasResult() || code.result) && !body.NeedsTeardown();
-    code.bareSlots = procedure_.FrameHoldsOnlyNumbers() && !body.NeedsInit();
+    // Parameters by reference hold addresses, and the locals whose addresses are passed must be values.
+    const std::span<const FrameSlot> parameterSlots = procedure_.FrameSlots().first(procedure_.Parameters().Count());
+    code.bareSlots = procedure_.FrameHoldsOnlyNumbers() && !body.NeedsInit() && !passesLocals_ &&
+                     std::all_of(parameterSlots.begin(), parameterSlots.end(),
+                                 [](const FrameSlot& slot) { return slot.numberType != VT_EMPTY; });
     const std::span<const FrameSlot> slots = procedure_.FrameSlots();
     for (size_t index = procedure_.Parameters().Count(); code.bareSlots && index < slots.size(); ++index) {
         const RegType type = RegTypeOfNumber(slots[index].numberType);

@@ -205,6 +205,7 @@ RegValue RegBuilder::LoadVariable(const KV_Var& variable)
         return value;
     }
     if (const RegValue local = Variable(variable)) return local;
+    if (const RegValue reference = LoadReference(variable)) return reference;
     if (const RegValue text = TextLocal(variable)) return text;
     RegType type;
     const int offset = ModulePlace(variable, type);

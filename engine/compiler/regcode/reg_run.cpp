@@ -3,6 +3,7 @@
 #include "engine/compiler/regcode/register_code.h"
 
 #include "engine/compiler/regcode/reg_arrays.h"
+#include "engine/compiler/regcode/reg_byref.h"
 #include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/reg_texts.h"
 #include "engine/compiler/regcode/reg_variants.h"
@@ -270,6 +271,10 @@ template <class Frame>
         RegType types[kMaxRegisterArguments];
         for (size_t i = 0; i < arguments.size(); ++i) {
             const RegValue& argument = arguments[i].value;
+            if (arguments[i].passing != RegPassing::Copy) {
+                PassReference(frame, arguments[i], values[i], types[i]);
+                continue;
+            }
             types[i] = argument.type == RegType::Double ? RegType::Double : RegType::Long;
             std::memcpy(&values[i], r.At(argument.place),
                         types[i] == RegType::Double ? sizeof(double) : sizeof(int32_t));
@@ -289,7 +294,9 @@ template <class Frame>
     else if (site.result == RegType::Double)
         code.NewTempDouble(0);
     const auto push = [&](const RegArgument& argument) {
-        if (argument.value.type == RegType::Double)
+        if (argument.passing != RegPassing::Copy)
+            code.PushValue(ReferencedValue(frame, argument));
+        else if (argument.value.type == RegType::Double)
             code.NewTempDouble(r.Double(argument.value.place));
         else
             code.NewTempInt32(r.Long(argument.value.place));
@@ -750,6 +757,9 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::Call:
             if (!CallProcedure(code, frame, regCode, in, r)) return RegOutcome::Waiting;
             break;
+        case RegOp::CallByReference:
+            if (!CallFromRegisters(code, frame, regCode, in, r, ip - begin, true)) return RegOutcome::Waiting;
+            break;
         case RegOp::CallOnInstance:
             if (!CallOnInstance(code, frame, regCode, in, r, ip - begin)) return RegOutcome::Waiting;
             break;
@@ -888,6 +898,10 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             r.Long(in.a) = -operand;
             break;
         }
+        case RegOp::LoadRefLong: r.Long(in.a) = *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))); break;
+        case RegOp::LoadRefDouble: r.Double(in.a) = *static_cast<double*>(ReferencedNumber(r.At(in.b))); break;
+        case RegOp::StoreRefLong: *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))) = r.Long(in.a); break;
+        case RegOp::StoreRefDouble: *static_cast<double*>(ReferencedNumber(r.At(in.b))) = r.Double(in.a); break;
         case RegOp::NextVariant: {
             const std::optional<bool> past =
                 regvariants::Advance(r.At(in.a), in.x & regvariants::kHasStep ? r.At(in.b) : nullptr, r.At(in.c));

@@ -115,6 +115,7 @@ enum class RegOp : uint8_t {
     /// a RegObjectSlot, says. Anything else (Nothing, an As New variable still empty, another object) hands the
     /// statement over.
     FindInstance,
+    CallByReference, ///< as Call, to a procedure with parameters by reference, which are bound as the nodes bind them
     CallOnInstance, ///< of the call site n, on the instance that FindInstance has found; a is the result's place
     /// a = the Long or Double variable of the running instance at the offset n; the other way round to store.
     LoadModuleLong,
@@ -218,6 +219,11 @@ enum class RegOp : uint8_t {
     JumpLongGreaterEqualConstant,
     JumpLongEqualConstant,
     JumpLongNotEqualConstant,
+    // Parameters by reference, whose slot b points to the value (see reg_byref.h).
+    LoadRefLong, ///< a = the number that the slot b points to
+    LoadRefDouble,
+    StoreRefLong, ///< that number = a
+    StoreRefDouble,
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -279,10 +285,27 @@ struct RegPiece {
     RegPlace length = kNoLength;
 };
 
+/// How an argument goes to a parameter by reference: a copy of the register, or the address of the value that it
+/// names, whose place is then that of the value in the frame, of the frame's own parameter by reference (whose slot
+/// holds the address), or in the storage of the frame's module or instance.
+enum class RegPassing : uint8_t { Copy, Frame, Forward, Module };
+
 struct RegArgument {
     RegValue value;
     /// Where the parameter's number lies in the storage of the procedure called, for a call that places it there.
     RegPlace target = 0;
+    RegPassing passing = RegPassing::Copy;
+};
+
+/// The type that a call from registers gives an argument that is the address of a value, for a parameter by
+/// reference; the register then holds a `KV_Value*`.
+inline constexpr RegType kRegReference = RegType::None;
+
+/// A parameter by reference that the register code reads or passes on: the number that its slot points to must be
+/// of the type, as it is unless the caller was the nodes.
+struct RegReference {
+    RegPlace slot;
+    VARTYPE type;
 };
 
 /// An array of records or numbers with one dimension: a local, whose value lies at `place` in the frame, or a variable
@@ -327,6 +350,7 @@ public:
     bool bareSlots = false;
     /// The numbers of the locals that such a call sets to zero; the parameters' are placed by the caller.
     std::vector<RegValue> zeroed;
+    std::vector<RegReference> references;
 
     size_t MemoryUse() const;
 };
@@ -342,6 +366,10 @@ enum class RegOutcome {
 RegOutcome RunRegCode(const RegCode& code, KV_UserBlockHelp& frame, bool stepwise);
 /// Runs a call that has no frame object yet from its first statement.
 RegOutcome RunRegCode(const RegCode& code, LightFrame& frame);
+
+/// Whether the parameters by reference of a frame that the nodes have bound point to numbers that the code can read;
+/// otherwise the frame must keep to its nodes.
+bool ReferencesFit(const RegCode& code, std::byte* storage);
 
 /// Null when some statement is beyond what the register code does, or the switch keeps everything in the node form.
 std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure);
@@ -462,6 +490,12 @@ public:
     bool AimsAtMember(const KV_Var& variable) const;
     /// Stores the value into the variable of the instance aimed at.
     bool StoreMember(const KV_Var& target, KV_Expr& source);
+    /// A Long or Double parameter by reference, read through its slot, and read again after each call that follows
+    /// in the statement, for the nodes read it when they use it.
+    RegValue LoadReference(const KV_Var& parameter);
+    /// The value of a wrapper that hands its callee a copy of `inner` in `type`, as a parameter by reference then
+    /// takes.
+    RegValue CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMask type);
 
     // Effects
 
@@ -559,6 +593,18 @@ private:
     int MemberPlace(const KV_Var& variable, RegType& type) const;
     /// Emits the FindInstance of the aim, which it takes; the place of the instance found, or none.
     RegValue FindAimedInstance(uint16_t& site);
+    bool StoreReference(const KV_Var& target, RegValue value);
+    /// How the argument goes to a parameter by reference of `type`, as the nodes would bind it; false when the
+    /// register code cannot pass it so.
+    bool PassByReference(KV_Expr& argument, RegType type, RegArgument& passed);
+    /// Notes a parameter by reference whose number must be of its type, for the check at the frame's entry.
+    void NoteReference(const KV_Var& parameter, RegType type);
+    /// After a call: loads again the parameters by reference that the statement has read into registers not yet used.
+    void ReloadReferences();
+    struct ReferenceRead {
+        uint16_t instruction;
+        int statement;
+    };
     struct Aim {
         const KV_Macro* module = nullptr;
         RegPlace object = 0;
@@ -585,6 +631,8 @@ private:
     bool clauseTest_ = false;
     int effectsInStatement_ = 0;
     int moduleReads_ = 0;
+    /// Whether a call passes the address of a local.
+    bool passesLocals_ = false;
     Aim aim_;
     struct SelectCode {
         int head, end;
@@ -603,6 +651,9 @@ private:
     std::vector<FoundRecordCode> records_;
     /// The Pieces values of the current statement.
     std::vector<std::vector<RegPiece>> joins_;
+    std::vector<ReferenceRead> referenceReads_;
+    /// The last wrapper whose value is a copy.
+    const KV_Expr* copied_ = nullptr;
 
     bool MayHandOver() const { return effectsInStatement_ == 0; }
 };

@@ -5,6 +5,7 @@
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/project.h"
+#include "engine/compiler/regcode/reg_byref.h"
 #include "engine/compiler/statements/protected_block.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
@@ -219,7 +220,9 @@ namespace {
     const size_t count = registers.size();
     for (size_t index = 0; index < count; ++index) {
         std::byte* data = storage + slots[index].offset;
-        if (types[index] == RegType::Double) {
+        if (slots[index].numberType == VT_EMPTY) {
+            BindRegisterReference(data, registers[index], types[index]);
+        } else if (types[index] == RegType::Double) {
             new (data) VarNumValue<VT_R8>(registers[index]);
         } else {
             int32_t number;
@@ -247,9 +250,13 @@ RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const Reg
 {
     LightFrame call(code, procedure, regCode, result, -1);
     const std::span<const FrameSlot> slots = procedure.FrameSlots();
-    for (size_t index = 0; index < arguments.size(); ++index)
-        call.Place(static_cast<RegPlace>(slots[index].offset + RegNumberOffset(types[index])),
-                   reinterpret_cast<const std::byte*>(&arguments[index]), types[index]);
+    for (size_t index = 0; index < arguments.size(); ++index) {
+        if (slots[index].numberType == VT_EMPTY)
+            BindRegisterReference(call.Storage() + slots[index].offset, arguments[index], types[index]);
+        else
+            call.Place(static_cast<RegPlace>(slots[index].offset + RegNumberOffset(types[index])),
+                       reinterpret_cast<const std::byte*>(&arguments[index]), types[index]);
+    }
 
     RegOutcome outcome;
     code.CallsInSteps() += kLightCallRoom;
@@ -438,6 +445,8 @@ void KV_UserBlockHelp::Begin(KV_Macroobject* instance, std::span<const double> r
         if (!procedure_.FrameHoldsOnlyNumbers()) std::memset(storage_, 0, size);
         ownsLocals_ = true;
         argumentsInRegisters_ ? BindRegisters(registers, types) : BindArguments();
+        // What a parameter by reference points to may be beyond the register code when the nodes have bound it.
+        if (regCode_ && !argumentsInRegisters_ && !ReferencesFit(*regCode_, storage_)) regCode_ = nullptr;
     } else if (temps) {
         storage_ = static_cast<std::byte*>(code_.Frames().AllocFrame(temps));
     }

@@ -83,8 +83,13 @@ void KV_UserBlock::AttachBody(KV_Userbody& body, uint32_t frameSize)
 void KV_UserBlock::SetFrameSlots(std::span<const FrameSlot> slots)
 {
     frameSlots_ = slots;
-    frameHoldsOnlyNumbers_ =
-        std::all_of(slots.begin(), slots.end(), [](const FrameSlot& slot) { return slot.numberType != VT_EMPTY; });
+    frameHoldsOnlyNumbers_ = std::all_of(slots.begin(), slots.end(), [](const FrameSlot& slot) {
+        const KV_Var& variable = *slot.variable;
+        const bool numberByReference = variable.GetStorageKind() == StorageKind::ByRef &&
+                                       variable.GetTypeMask().IsNumber() && !variable.GetTypeMask().IsArray() &&
+                                       !variable.NeedsTeardown();
+        return slot.numberType != VT_EMPTY || numberByReference;
+    });
 }
 
 namespace {

@@ -65,8 +65,8 @@ public:
     /// How the frame's slots begin, once the body has been compiled.
     std::span<const FrameSlot> FrameSlots() const { return frameSlots_; }
     void SetFrameSlots(std::span<const FrameSlot> slots);
-    /// Whether every slot of the frame is a plain number, which its construction writes whole: such a frame needs
-    /// no clearing first.
+    /// Whether every slot of the frame is a plain number, which its construction writes whole, or a number parameter
+    /// by reference, whose binding writes its pointer and needs no teardown: such a frame needs no clearing first.
     bool FrameHoldsOnlyNumbers() const { return frameHoldsOnlyNumbers_; }
     /// Null for a procedure without a result.
     KV_Var* GetResultVar() const { return resultVar_; }

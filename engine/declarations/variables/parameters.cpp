@@ -34,7 +34,8 @@ private:
     KV_* default_;
 };
 
-/// The slot begins with a pointer to the caller's value or, when that is of another type, to a copy that follows.
+/// The slot begins with a pointer to the caller's value or, when that is of another type, to a copy that follows
+/// (`ReferenceInSlot`).
 class KV_ByrefArgMacroVar final : public KV_ArgMacroVar {
 public:
     KV_ByrefArgMacroVar(Parsing& parsing, const KV_Text* name, TypeMask type, ArgKind kind, KV_* defaultValue)
@@ -85,9 +86,9 @@ public:
     }
 
 private:
-    static constexpr uint32_t kCopyOffset = kSlotAlignment;
+    static constexpr uint32_t kCopyOffset = kByrefCopyOffset;
 
-    static KV_Value*& TargetIn(std::byte* slot) { return *reinterpret_cast<KV_Value**>(slot); }
+    static KV_Value*& TargetIn(std::byte* slot) { return ReferenceInSlot(slot); }
 
     /// A Variant with an array or a record in it is passed as it is, even when it is a temporary.
     static bool HoldsAggregate(KV_Value& source)

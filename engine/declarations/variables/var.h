@@ -199,6 +199,11 @@ using VarList = KV_IdxsImp<KV_Var>;
 
 constexpr uint32_t kSlotAlignment = 8;
 
+/// The slot of a parameter by reference begins with a pointer to the caller's value or, when that is of another type
+/// or a temporary, to a copy that follows at `kByrefCopyOffset`. The register code binds and reads it so too.
+inline KV_Value*& ReferenceInSlot(std::byte* slot) { return *reinterpret_cast<KV_Value**>(slot); }
+inline constexpr uint32_t kByrefCopyOffset = kSlotAlignment;
+
 /// Answers the end of the last slot.
 uint32_t LayoutVars(const VarList& variables, uint32_t start);
 /// Places the values in their slots. The block's frame or instance must be the current one.

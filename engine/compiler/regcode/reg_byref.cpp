@@ -1,0 +1,164 @@
+// Register code for Long and Double parameters by reference: reading and storing them through their slots, and passing
+// arguments to them as the nodes bind them, the caller's own variable by its address and anything else as a copy.
+#include "engine/compiler/regcode/reg_byref.h"
+
+#include "engine/compiler/nodes/expr.h"
+#include "engine/declarations/procedures/user_block.h"
+
+#include <algorithm>
+
+namespace kvb {
+namespace {
+
+RegType RegTypeOfReferenced(VARTYPE type)
+{
+    if (type == VT_I4) return RegType::Long;
+    if (type == VT_R8) return RegType::Double;
+    return RegType::None;
+}
+
+VARTYPE VarTypeOfReferenced(RegType type) { return type == RegType::Double ? VARTYPE(VT_R8) : VARTYPE(VT_I4); }
+
+/// Places and offsets stay below the constants.
+constexpr uint32_t kMaxReferencePlace = kConstantPlace - 8;
+
+} // namespace
+
+bool ReferencesFit(const RegCode& code, std::byte* storage)
+{
+    return std::all_of(code.references.begin(), code.references.end(), [&](const RegReference& reference) {
+        return ReferenceInSlot(storage + reference.slot)->NumberType() == reference.type;
+    });
+}
+
+namespace {
+
+/// The number type of a parameter by reference of the procedure being built that the code can read: Long or Double.
+RegType ReferenceType(const KV_Var& variable)
+{
+    if (variable.Scope() != VarScope::Parameter || variable.GetStorageKind() != StorageKind::ByRef ||
+        variable.GetSlotAccess() != SlotAccess::FramePointer || variable.StorageOffset() > kMaxReferencePlace)
+        return RegType::None;
+    return RegTypeOfReferenced(NumberTypeOf(NormalizeTypeMask(variable.GetTypeMask())));
+}
+
+} // namespace
+
+void RegBuilder::NoteReference(const KV_Var& parameter, RegType type)
+{
+    const RegReference reference{static_cast<RegPlace>(parameter.StorageOffset()), VarTypeOfReferenced(type)};
+    std::vector<RegReference>& references = code_->references;
+    const bool known = std::any_of(references.begin(), references.end(),
+                                   [&](const RegReference& other) { return other.slot == reference.slot; });
+    if (!known) references.push_back(reference);
+}
+
+RegValue RegBuilder::LoadReference(const KV_Var& parameter)
+{
+    const RegType type = ReferenceType(parameter);
+    if (type == RegType::None) return {};
+    const RegValue value = Temp(type);
+    if (!value) return {};
+    NoteReference(parameter, type);
+    referenceReads_.push_back({Emit(type == RegType::Long ? RegOp::LoadRefLong : RegOp::LoadRefDouble, value.place,
+                                    static_cast<RegPlace>(parameter.StorageOffset())),
+                               statement_});
+    return value;
+}
+
+bool RegBuilder::StoreReference(const KV_Var& target, RegValue value)
+{
+    const RegType type = ReferenceType(target);
+    if (type == RegType::None || !value) return false;
+    ++effectsInStatement_;
+    value = Convert(value, type);
+    if (!value) return false;
+    NoteReference(target, type);
+    Emit(type == RegType::Long ? RegOp::StoreRefLong : RegOp::StoreRefDouble, value.place,
+         static_cast<RegPlace>(target.StorageOffset()));
+    return true;
+}
+
+namespace {
+
+/// Whether an instruction reads or writes the register at `place`, by any of its three places.
+bool Touches(const RegInstr& instruction, RegPlace place)
+{
+    return instruction.a == place || instruction.b == place || instruction.c == place;
+}
+
+} // namespace
+
+void RegBuilder::ReloadReferences()
+{
+    RegCode& code = *code_;
+    const size_t call = code.instructions.size() - 1;
+    std::erase_if(referenceReads_,
+                  [&](const ReferenceRead& read) { return read.statement != statement_ || read.instruction >= call; });
+    for (const ReferenceRead& read : referenceReads_) {
+        const RegInstr load = code.instructions[read.instruction];
+        // A load that a store has aimed at its variable instead has been used up as well.
+        if ((load.op != RegOp::LoadRefLong && load.op != RegOp::LoadRefDouble) || load.a < code.tempBase) continue;
+        // A register that an instruction has taken, or that the call or one before it has passed, has been used up
+        // where the nodes use it; it is never read again.
+        bool used = false;
+        for (size_t at = read.instruction + 1; at <= call && !used; ++at) {
+            const RegInstr& instruction = code.instructions[at];
+            used = Touches(instruction, load.a);
+            if (!used && (instruction.op == RegOp::Call || instruction.op == RegOp::CallByReference ||
+                          instruction.op == RegOp::CallOnInstance)) {
+                const RegSite& site = code.sites[instruction.n];
+                const auto first = code.arguments.begin() + site.firstArgument;
+                used = std::any_of(first, first + site.argumentCount, [&](const RegArgument& argument) {
+                    return argument.passing == RegPassing::Copy && argument.value.place == load.a;
+                });
+            }
+        }
+        if (!used) Emit(load.op, load.a, load.b);
+    }
+}
+
+bool RegBuilder::PassByReference(KV_Expr& argument, RegType type, RegArgument& passed)
+{
+    if (const KV_Var* variable = argument.GetVar(false);
+        variable && variable->GetStorageKind() != StorageKind::Constant) {
+        // The nodes bind the parameter to the variable's own value, which is of the parameter's type, or the wrappers
+        // would have made a copy.
+        const uint32_t offset = variable->StorageOffset();
+        if (ReferenceType(*variable) == type) {
+            NoteReference(*variable, type);
+            passed = {{type, static_cast<RegPlace>(offset)}, 0, RegPassing::Forward};
+            return true;
+        }
+        if (RegTypeOfReferenced(variable->SlotNumberType()) != type) return false;
+        if (variable->GetSlotAccess() == SlotAccess::FrameValue && LivesInFrame(variable->Scope()) &&
+            variable->GetStorageKind() == StorageKind::Value && offset <= kMaxReferencePlace) {
+            passed = {{type, static_cast<RegPlace>(offset)}, 0, RegPassing::Frame};
+            return true;
+        }
+        RegType slotType;
+        if (ModulePlace(*variable, slotType) < 0 || slotType != type) return false;
+        passed = {{type, static_cast<RegPlace>(offset)}, 0, RegPassing::Module};
+        return true;
+    }
+    // An element or a field is bound by reference too, which the register code leaves to the nodes; a wrapper that
+    // names a variable makes a copy of it.
+    copied_ = nullptr;
+    const RegValue value = Convert(Value(argument), type);
+    if (!value || (argument.GetRefKind() == RefKind::Variable && copied_ != &argument)) return false;
+    passed = {value, 0, RegPassing::Copy};
+    return true;
+}
+
+RegValue RegBuilder::CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMask type)
+{
+    const RegType wanted = RegTypeOfReferenced(NumberTypeOf(NormalizeTypeMask(type)));
+    const RegValue value = Value(inner);
+    // A Variant would be converted where it lies.
+    if (wanted == RegType::None || !value || value.type == RegType::Variant || value.type == RegType::Char) return {};
+    const RegValue copy = Convert(value, wanted);
+    if (copy) copied_ = &wrapper;
+    return copy;
+}
+
+} // namespace kvb

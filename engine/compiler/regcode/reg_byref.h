@@ -1,0 +1,60 @@
+// What the register code's run needs for parameters by reference. Such a parameter's slot points to the value it
+// stands for (`ReferenceInSlot`), which the code reads and writes through the pointer every time, since the value may
+// also be another parameter's or a module variable. A frame that the nodes have bound runs its register code only
+// when every such value is a number of its parameter's type (`ReferencesFit`); a call from registers passes nothing
+// else.
+#pragma once
+
+#include "engine/compiler/regcode/reg_objects.h"
+#include "engine/compiler/regcode/register_code.h"
+#include "engine/core/values/numeric_values.h"
+#include "engine/declarations/variables/var.h"
+
+#include <cstring>
+#include <new>
+
+namespace kvb {
+
+/// The number that the parameter's slot points to.
+[[gnu::always_inline]] inline void* ReferencedNumber(std::byte* slot) { return ReferenceInSlot(slot)->NumberAddress(); }
+
+/// Binds the parameter by reference whose slot is `slot` to what a call from registers passes: the address of a value
+/// with `kRegReference`, else a number of that type, which the slot copies.
+[[gnu::always_inline]] inline void BindRegisterReference(std::byte* slot, const double& passed, RegType type)
+{
+    KV_Value* value;
+    if (type == kRegReference) {
+        std::memcpy(&value, &passed, sizeof value);
+    } else if (type == RegType::Double) {
+        value = new (slot + kByrefCopyOffset) VarNumValue<VT_R8>(passed);
+    } else {
+        int32_t number;
+        std::memcpy(&number, &passed, sizeof number);
+        value = new (slot + kByrefCopyOffset) VarNumValue<VT_I4>(number);
+    }
+    ReferenceInSlot(slot) = value;
+}
+
+/// The value that an argument passed by reference names, in the calling frame.
+template <class Frame>
+[[gnu::always_inline]] inline KV_Value& ReferencedValue(const Frame& frame, const RegArgument& argument)
+{
+    const RegPlace place = argument.value.place;
+    switch (argument.passing) {
+    case RegPassing::Frame: return *reinterpret_cast<KV_Value*>(frame.Storage() + place);
+    case RegPassing::Forward: return *ReferenceInSlot(frame.Storage() + place);
+    default: return *reinterpret_cast<KV_Value*>(ModuleStorage(frame) + place);
+    }
+}
+
+/// Puts the address of the value that the argument names into a register that a call passes, with its type.
+template <class Frame>
+[[gnu::always_inline]] inline void PassReference(const Frame& frame, const RegArgument& argument, double& passed,
+                                                 RegType& type)
+{
+    const KV_Value* value = &ReferencedValue(frame, argument);
+    std::memcpy(&passed, &value, sizeof value);
+    type = kRegReference;
+}
+
+} // namespace kvb
