@@ -1,5 +1,6 @@
 // Makes the register code of a procedure from its statements, each of which puts itself in or declines.
 #include "engine/compiler/regcode/register_code.h"
+#include "engine/compiler/regcode/reg_varcalls.h"
 
 #include "engine/codeunit/code_imp.h"
 #include "engine/compiler/nodes/expr.h"
@@ -367,13 +368,20 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     if (!procedure.Body()) return {};
     if (static_cast<int>(arguments.size()) != parameters.Count() || procedure.IsProperty()) return {};
     if (procedure.HasResult() != (result != RegType::None)) return {};
+    if (result == RegType::Variant && !VariantCallsAllowed(procedure)) return {};
 
     std::vector<RegArgument> placed;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const KV_Var& parameter = *parameters[static_cast<int>(i)];
+        if (!arguments[i] || parameter.GetArgKind() != ArgKind::Required) return {};
+        if (NormalizeTypeMask(parameter.GetTypeMask()) == KV_VARIANT) {
+            const RegValue value = VariantArgument(parameter, *static_cast<KV_Expr*>(arguments[i]));
+            if (!value) return {};
+            placed.push_back({value});
+            continue;
+        }
         const RegType type = RegTypeOfNumber(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
-        if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value || !arguments[i]) return {};
-        if (parameter.GetArgKind() != ArgKind::Required) return {};
+        if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value) return {};
         const RegValue value = Convert(Value(*static_cast<KV_Expr*>(arguments[i])), type);
         if (!value) return {};
         placed.push_back({value});
@@ -386,6 +394,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
     if (result != RegType::None && !target) return {};
     ++effectsInStatement_;
+    if (result == RegType::Variant) ++resultsToStore_;
     Emit(RegOp::Call, target.place, 0, 0, 0);
     code_->instructions.back().n = AddSite(site);
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
@@ -432,7 +441,7 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
     if (const RegValue place = ShortPlace(target)) return StoreShort(place, value);
     const RegValue place = Variable(target);
-    if (!place) return StoreModule(target, value);
+    if (!place) return StoreRefVariant(target, value) || StoreModule(target, value);
     if (!value) return false;
     if (place.type == RegType::Variant) return StoreVariant(place, value);
     ++effectsInStatement_;
@@ -466,6 +475,7 @@ void RegBuilder::BeginStatement(int index)
     tempTop_ = 0;
     effectsInStatement_ = 0;
     moduleReads_ = 0;
+    resultsToStore_ = 0;
     aim_ = {};
     code_->statementStart[index] = static_cast<uint16_t>(code_->instructions.size());
 }
@@ -558,7 +568,8 @@ void RegBuilder::Rewind(const Mark& mark)
 bool RegBuilder::Statement(KV_Stmt& statement)
 {
     const Mark mark = Here();
-    if (statement.EmitReg(*this) && !failed_) return true;
+    const bool built = statement.EmitReg(*this) && !failed_;
+    if (TakeStoredResults() && built) return true;
     Rewind(mark);
     return false;
 }
@@ -598,8 +609,10 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     // Only a Long or a Double result is handed back from the frame's storage; reading an Integer would emit code.
     if (const KV_Var* result = procedure_.GetResultVar(); result && !ShortPlace(*result)) {
         const RegValue place = Variable(*result);
-        if (place.type == RegType::Long || place.type == RegType::Double) code.result = place;
+        if (place.type == RegType::Long || place.type == RegType::Double || place.type == RegType::Variant)
+            code.result = place;
     }
+    code.variantTeardown = regvarcalls::TearsDownVariantsOnly(procedure_.Parameters(), procedure_.Body()->Locals());
     code.instructions.shrink_to_fit();
     code.constants.shrink_to_fit();
     code.statementOf.shrink_to_fit();

@@ -115,6 +115,7 @@ int RegBuilder::ModulePlace(const KV_Var& variable, RegType& type) const
 RegValue RegBuilder::LoadVariable(const KV_Var& variable)
 {
     if (const RegValue local = Variable(variable)) return local;
+    if (const RegValue aliased = LoadRefVariant(variable)) return aliased;
     RegType type;
     const int offset = ModulePlace(variable, type);
     if (offset < 0) return {};

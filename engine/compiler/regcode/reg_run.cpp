@@ -3,6 +3,7 @@
 #include "engine/compiler/regcode/register_code.h"
 
 #include "engine/compiler/regcode/reg_objects.h"
+#include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/compiler/regcode/reg_variants.h"
 
 #include "base/scope.h"
@@ -40,7 +41,9 @@ void TakeResult(KV_CodeImp& code, const RegSite& site, const RegInstr& instructi
 {
     if (site.result == RegType::None) return;
     KV_Value& result = code.TopValue();
-    if (site.result == RegType::Double)
+    if (site.result == RegType::Variant)
+        regvarcalls::TakeResult(result, registers.At(instruction.a));
+    else if (site.result == RegType::Double)
         registers.Double(instruction.a) = result.Get<VT_R8>();
     else
         registers.Long(instruction.a) = result.Get<VT_I4>();
@@ -135,6 +138,11 @@ template <class Frame>
         RegType types[kMaxRegisterArguments];
         for (size_t i = 0; i < arguments.size(); ++i) {
             const RegValue& argument = arguments[i].value;
+            if (regvarcalls::IsVariantArgument(argument.type)) [[unlikely]] {
+                types[i] = argument.type;
+                regvarcalls::PackArgument(argument.type, r.At(argument.place), values[i], light);
+                continue;
+            }
             types[i] = argument.type == RegType::Double ? RegType::Double : RegType::Long;
             std::memcpy(&values[i], r.At(argument.place),
                         types[i] == RegType::Double ? sizeof(double) : sizeof(int32_t));
@@ -153,8 +161,13 @@ template <class Frame>
         code.NewTempInt32(0);
     else if (site.result == RegType::Double)
         code.NewTempDouble(0);
+    else if (site.result == RegType::Variant)
+        code.NewTempDefault(KV_VARIANT);
     for (const RegArgument& argument : arguments) {
-        if (argument.value.type == RegType::Double)
+        if (regvarcalls::IsVariantArgument(argument.value.type))
+            regvarcalls::PushArgument(code, *site.procedure, static_cast<int>(&argument - arguments.data()),
+                                      r.At(argument.value.place), argument.value.type);
+        else if (argument.value.type == RegType::Double)
             code.NewTempDouble(r.Double(argument.value.place));
         else
             code.NewTempInt32(r.Long(argument.value.place));
@@ -560,6 +573,24 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             r.Long(in.a) = -operand;
             break;
         }
+        case RegOp::LoadRefVariant:
+        case RegOp::StoreRefVariant: {
+            KV_Value* target;
+            std::memcpy(&target, r.At(in.b), sizeof target);
+            VARIANT* aliased = target->GetVariantPtr();
+            const bool done =
+                aliased && (in.op == RegOp::LoadRefVariant
+                                ? regvariants::Write(r.At(in.a), regvariants::Read(reinterpret_cast<std::byte*>(aliased)), in.x)
+                                : regvariants::Write(reinterpret_cast<std::byte*>(aliased), regvariants::Read(r.At(in.a)),
+                                                     regvariants::kIntoLocal));
+            if (!done) [[unlikely]]
+                goto handOver;
+            break;
+        }
+        case RegOp::StoreCallResult:
+            if (!regvarcalls::StoreResult(code, r.At(in.a), r.At(in.b))) [[unlikely]]
+                return fail(ip);
+            break;
         case RegOp::NextVariant: {
             const std::optional<bool> past =
                 regvariants::Advance(r.At(in.a), in.x & regvariants::kHasStep ? r.At(in.b) : nullptr, r.At(in.c));

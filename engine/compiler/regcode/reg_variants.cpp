@@ -107,6 +107,7 @@ RegValue RegBuilder::VariantDyadic(DyadicOp op, RegValue left, RegValue right)
 
 bool RegBuilder::StoreVariant(RegValue place, RegValue value)
 {
+    if (StoreCallResult(place, value)) return true;
     if (!value || value.type == RegType::Char || !MayHandOver()) return false;
     ++effectsInStatement_;
     if (value.type != RegType::Variant && !(value.place & kConstantPlace)) {

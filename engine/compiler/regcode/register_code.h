@@ -30,8 +30,9 @@ struct FieldAccess;
 
 /// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0), an Integer as a Long in
 /// its range. A Char is a text of one character at most, kept as a Long: the character's code, or -1 for "", which
-/// only a comparison takes. A Variant register is a VARIANT whose subtype is looked at when it runs.
-enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer };
+/// only a comparison takes. A Variant register is a VARIANT whose subtype is looked at when it runs. A VariantRef is
+/// only an argument: the value of an untyped local, which a parameter by reference aliases.
+enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer, VariantRef };
 
 /// Where a register lies: a byte offset into the frame's storage, or into the constants with `kConstantPlace`.
 using RegPlace = uint16_t;
@@ -132,6 +133,10 @@ enum class RegOp : uint8_t {
     StoreBool,    ///< a = b <> 0
     IntegerOp,    ///< a = b n c as Integers
     NegInteger,   ///< a = -b
+    // Untyped parameters and results (see reg_varcalls.cpp).
+    LoadRefVariant,  ///< a = the Variant that the parameter by reference whose slot is at b points to
+    StoreRefVariant, ///< that Variant = a
+    StoreCallResult, ///< the untyped local whose value is at a = the result that a call has left in the Variant b
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -203,6 +208,9 @@ public:
     /// Whether every statement has register code, so that a call may run without a frame object until something
     /// must see one.
     bool selfContained = false;
+    /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
+    /// release inside the step that makes it.
+    bool variantTeardown = false;
 
     size_t MemoryUse() const;
 };
@@ -361,6 +369,17 @@ private:
     /// Marks the last instruction for a run as a declined clause when it hands its statement over.
     void MarkClause();
     bool AllowsVariants() const;
+    /// Whether untyped values may pass between this procedure and `callee` in registers: not as the .NET dialect's boxes.
+    bool VariantCallsAllowed(const KV_UserBlock& callee) const;
+    /// The argument for an untyped parameter; empty when the register code cannot pass it.
+    RegValue VariantArgument(const KV_Var& parameter, KV_Expr& argument);
+    /// An untyped parameter by reference, read or written through its slot's pointer; empty or false for any other.
+    RegValue LoadRefVariant(const KV_Var& variable);
+    bool StoreRefVariant(const KV_Var& target, RegValue value);
+    /// Stores the result of the call just made into an untyped local, when `value` is that result.
+    bool StoreCallResult(RegValue place, RegValue value);
+    /// Whether every untyped result of a call in the statement has been stored; the statement declines otherwise.
+    bool TakeStoredResults() { return std::exchange(resultsToStore_, 0) == 0; }
     RegValue MethodCall(KV_UserBlock& procedure, std::span<KV_* const> arguments, KV_Expr* assigned, RegType result);
     /// The offset of a module or instance variable's number in the instance's storage, or -1.
     int ModulePlace(const KV_Var& variable, RegType& type) const;
@@ -391,6 +410,8 @@ private:
     bool clauseTest_ = false;
     int effectsInStatement_ = 0;
     int moduleReads_ = 0;
+    /// Untyped results of calls in the statement that no store has taken yet.
+    int resultsToStore_ = 0;
     Aim aim_;
 
     bool MayHandOver() const { return effectsInStatement_ == 0; }

@@ -5,6 +5,7 @@
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/project.h"
+#include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/compiler/statements/protected_block.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
@@ -163,15 +164,18 @@ KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, Frame
 
 namespace {
 
-/// Whether nothing stands in the way of running the call inside the step that makes it.
-[[gnu::always_inline]] inline bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure)
+/// Whether nothing stands in the way of running the call inside the step that makes it. A call from register code
+/// may also run so when its teardown is only that of untyped values.
+[[gnu::always_inline]] inline bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure,
+                                                bool fromRegisters = false)
 {
     const Activity activity = code.Exec().execactive;
     const RunStack& stack = code.GetRunStack();
     const KV_Userbody& body = *procedure.Body();
     return (activity == Activity::Step || activity == Activity::SliceStep) && !stack.IsEmpty() &&
            !stack.HasPendingPushes() && code.RunsPlainly() && code.CallsInSteps() < kMaxCallsInSteps &&
-           code.StackDepth() < kMaxCallDepth && !body.NeedsTeardown() && !body.HasBreakpoints();
+           code.StackDepth() < kMaxCallDepth && !body.HasBreakpoints() &&
+           (!body.NeedsTeardown() || (fromRegisters && regvarcalls::TearsDownVariantsOnly(procedure)));
 }
 
 } // namespace
@@ -237,7 +241,9 @@ namespace {
     const size_t count = registers.size();
     for (size_t index = 0; index < count; ++index) {
         std::byte* data = storage + slots[index].offset;
-        if (types[index] == RegType::Double) {
+        if (regvarcalls::IsVariantArgument(types[index])) [[unlikely]] {
+            regvarcalls::BindArgument(code, *slots[index].variable, data, registers[index], types[index]);
+        } else if (types[index] == RegType::Double) {
             new (data) VarNumValue<VT_R8>(registers[index]);
         } else {
             int32_t number;
@@ -404,7 +410,9 @@ void LightFrame::ClearError()
     code_.LightFrames() = older_;
     if (result_ && regCode_.result) {
         const std::byte* number = storage_ + regCode_.result.place;
-        if (regCode_.result.type == RegType::Double)
+        if (regCode_.result.type == RegType::Variant) // a light call's untyped values hold plain numbers alone
+            std::memcpy(result_, number, sizeof(VARIANT));
+        else if (regCode_.result.type == RegType::Double)
             *static_cast<double*>(result_) = *reinterpret_cast<const double*>(number);
         else
             *static_cast<int32_t*>(result_) = *reinterpret_cast<const int32_t*>(number);
@@ -426,7 +434,7 @@ RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedu
 {
     if (!code.IsRunActive()) [[unlikely]]
         code.BeginRun(true);
-    if (!MayRunInStep(code, procedure)) return RegCallOutcome::Refused;
+    if (!MayRunInStep(code, procedure, true)) return RegCallOutcome::Refused;
     if (const RegCode* regCode = light ? LightCallCode(code, procedure) : nullptr)
         return RunLightCall(code, procedure, *regCode, arguments, types, result);
     if (code.LightFrames()) [[unlikely]]
@@ -542,6 +550,8 @@ void KV_UserBlockHelp::DestroyLocals()
             *static_cast<double*>(registerResult_) = value.Number<VT_R8>();
         else if (registerResult_ && value.NumberType() == VT_I4)
             *static_cast<int32_t*>(registerResult_) = value.Number<VT_I4>();
+        else if (registerResult_ && finished_ && NormalizeTypeMask(result->GetTypeMask()) == KV_VARIANT)
+            regvarcalls::TakeResult(value, registerResult_);
     } else if (result) {
         const size_t resultSlot = stackBase_ - procedure_.Parameters().Count() - 1;
         KV_Value& value = ValueToReplace(*result, code_);

@@ -1,0 +1,185 @@
+// Register code for calls of procedures whose parameters or result are untyped, and for the parameters by reference
+// that such a procedure reads and writes through its slots.
+#include "engine/compiler/regcode/reg_varcalls.h"
+
+#include "engine/codeunit/code_imp.h"
+#include "engine/codeunit/modules/macro.h"
+#include "engine/compiler/calls/call_steps.h"
+#include "engine/compiler/nodes/expr.h"
+#include "engine/compiler/regcode/reg_variants.h"
+#include "engine/core/values/variant_value.h"
+#include "engine/declarations/procedures/user_block.h"
+#include "engine/declarations/variables/var.h"
+
+namespace kvb {
+namespace {
+
+/// Where the VARIANT lies inside the value of an untyped variable.
+uint32_t LocalVariantOffset()
+{
+    alignas(8) std::byte room[sizeof(KV_VarVariantValue)];
+    auto* value = new (room) KV_VarVariantValue();
+    const auto offset = static_cast<uint32_t>(reinterpret_cast<std::byte*>(&value->Contents()) - room);
+    value->~KV_VarVariantValue();
+    return offset;
+}
+
+/// A parameter by reference slot begins with the address of the value it aliases; a copy, if any, follows it.
+constexpr uint32_t kCopyOffset = kSlotAlignment;
+
+constexpr uint32_t kMaxSlotPlace = kConstantPlace - 8;
+
+bool IsUntyped(const KV_Var& variable) { return NormalizeTypeMask(variable.GetTypeMask()) == KV_VARIANT; }
+
+/// An untyped parameter by reference of this procedure's frame.
+bool IsVariantByRef(const KV_Var& variable)
+{
+    return variable.GetStorageKind() == StorageKind::ByRef && variable.GetSlotAccess() == SlotAccess::FramePointer &&
+           LivesInFrame(variable.Scope()) && IsUntyped(variable) && variable.StorageOffset() <= kMaxSlotPlace;
+}
+
+} // namespace
+
+bool RegBuilder::VariantCallsAllowed(const KV_UserBlock& callee) const
+{
+    return AllowsVariants() && callee.Macro().Language() != Dialect::Net;
+}
+
+RegValue RegBuilder::VariantArgument(const KV_Var& parameter, KV_Expr& argument)
+{
+    if (!AllowsVariants() || parameter.Macro().Language() == Dialect::Net) return {};
+    const bool byRef = parameter.GetStorageKind() == StorageKind::ByRef;
+    if (const KV_Var* variable = argument.GetVar(true)) {
+        // An untyped local goes as its value, which a parameter by reference aliases and one by value copies.
+        const RegValue local = Variable(*variable);
+        if (local.type == RegType::Variant && !(local.place & kConstantPlace))
+            return {RegType::VariantRef, static_cast<RegPlace>(variable->StorageOffset())};
+        // Any other variable by reference would be aliased or converted as the nodes decide.
+        if (byRef) return {};
+        return AsVariant(local);
+    }
+    // An expression goes to a copy, whether the parameter is by value or by reference.
+    return AsVariant(Value(argument));
+}
+
+RegValue RegBuilder::LoadRefVariant(const KV_Var& variable)
+{
+    if (!AllowsVariants() || !IsVariantByRef(variable) || !MayHandOver()) return {};
+    const RegValue value = Temp(RegType::Variant);
+    if (!value) return {};
+    // The nodes read what the parameter aliases when the operation takes it, after any call in the statement.
+    ++moduleReads_;
+    Emit(RegOp::LoadRefVariant, value.place, static_cast<RegPlace>(variable.StorageOffset()));
+    MarkClause();
+    return value;
+}
+
+bool RegBuilder::StoreRefVariant(const KV_Var& target, RegValue value)
+{
+    if (!AllowsVariants() || !IsVariantByRef(target) || !value || value.type == RegType::Char || !MayHandOver())
+        return false;
+    value = AsVariant(value);
+    if (!value) return false;
+    ++effectsInStatement_;
+    Emit(RegOp::StoreRefVariant, value.place, static_cast<RegPlace>(target.StorageOffset()));
+    return true;
+}
+
+bool RegBuilder::StoreCallResult(RegValue place, RegValue value)
+{
+    RegCode& code = *code_;
+    if (resultsToStore_ == 0 || value.type != RegType::Variant || code.instructions.empty()) return false;
+    const RegInstr& call = code.instructions.back();
+    if (call.op != RegOp::Call || call.a != value.place || code.sites[call.n].result != RegType::Variant ||
+        code.statementOf.back() != statement_ || (place.place & kConstantPlace))
+        return false;
+    static const uint32_t variantOffset = LocalVariantOffset();
+    --resultsToStore_;
+    ++effectsInStatement_;
+    Emit(RegOp::StoreCallResult, static_cast<RegPlace>(place.place - variantOffset), value.place);
+    return true;
+}
+
+bool regvarcalls::TearsDownVariantsOnly(const KV_UserBlock& procedure)
+{
+    const RegCode* code = procedure.GetRegCode();
+    return code && code->variantTeardown;
+}
+
+bool regvarcalls::TearsDownVariantsOnly(const KV_IdxsImp<KV_Var>& parameters, const KV_IdxsImp<KV_Var>& locals)
+{
+    const auto untyped = [](const KV_IdxsImp<KV_Var>& variables) {
+        for (const KV_Var* variable : variables)
+            if (variable->NeedsTeardown() && (variable->GetTypeMask().IsArray() || !IsUntyped(*variable)))
+                return false;
+        return true;
+    };
+    return untyped(parameters) && untyped(locals);
+}
+
+const VARIANT* regvarcalls::LocalVariant(const std::byte* value)
+{
+    return &reinterpret_cast<KV_VarVariantValue*>(const_cast<std::byte*>(value))->Contents();
+}
+
+void regvarcalls::BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* slot, double carrier, RegType type)
+{
+    std::byte* data;
+    std::memcpy(&data, &carrier, sizeof data);
+    const bool byRef = parameter.GetStorageKind() == StorageKind::ByRef;
+    if (type == RegType::VariantRef) {
+        if (!byRef) parameter.ConstructStorage(code, slot);
+        return parameter.BindArgument(code, slot, *reinterpret_cast<KV_Value*>(data));
+    }
+    // A plain number: the parameter's own value, or the copy that a parameter by reference aliases.
+    std::byte* copy = slot;
+    if (byRef) {
+        copy = slot + kCopyOffset;
+        auto* value = new (copy) KV_VarVariantValue();
+        KV_Value* target = value;
+        std::memcpy(slot, &target, sizeof target);
+    } else {
+        parameter.ConstructStorage(code, slot);
+    }
+    std::memcpy(&reinterpret_cast<KV_VarVariantValue*>(copy)->Contents(), data, sizeof(VARIANT));
+}
+
+void regvarcalls::PushArgument(KV_CodeImp& code, const KV_UserBlock& procedure, int position, const std::byte* data,
+                               RegType type)
+{
+    if (type == RegType::VariantRef)
+        code.PushValue(*reinterpret_cast<KV_Value*>(const_cast<std::byte*>(data)));
+    else
+        code.NewTempVariantCopy(*reinterpret_cast<const VARIANT*>(data));
+    FitToParameter(code, procedure, position);
+}
+
+void regvarcalls::TakeResult(KV_Value& value, void* temporary)
+{
+    auto& into = *static_cast<VARIANT*>(temporary);
+    if (VARIANT* contents = value.GetVariantPtr()) {
+        std::memcpy(&into, contents, sizeof into);
+        contents->vt = VT_EMPTY;
+        return;
+    }
+    Variant copy = value.GetVariant();
+    into = copy.Detach();
+}
+
+bool regvarcalls::StoreResult(KV_CodeImp& code, std::byte* local, std::byte* temporary)
+{
+    auto& result = *reinterpret_cast<VARIANT*>(temporary);
+    auto& target = *reinterpret_cast<KV_VarVariantValue*>(local);
+    if (OwnsNothing(result) && OwnsNothing(target.Contents())) {
+        std::memcpy(&target.Contents(), &result, sizeof result);
+        return true;
+    }
+    // Texts, objects and arrays take the nodes' Let, from a temporary that owns the result from now on.
+    KV_Value& source = code.NewTempVariant(Variant::Adopt(result));
+    result.vt = VT_EMPTY;
+    if (!source.TryCopyNumberTo(target)) target.CompoundAssign(code, source, AssignKind::Let);
+    code.PopValue();
+    return !code.StopRequested();
+}
+
+} // namespace kvb
