@@ -362,7 +362,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
 {
     if (aim_.module) return MethodCall(procedure, arguments, nullptr, result);
     // A module variable read earlier in the statement is read after the call by the nodes.
-    if (moduleReads_ > 0) return {};
+    if (moduleReads_ > 0 || aliasReads_ > 0) return {};
     // Only a plain procedure of a module, whose parameters are all Longs or Doubles by value, with every argument.
     const VarList& parameters = procedure.Parameters();
     if (!procedure.Body()) return {};
@@ -476,6 +476,7 @@ void RegBuilder::BeginStatement(int index)
     effectsInStatement_ = 0;
     moduleReads_ = 0;
     resultsToStore_ = 0;
+    aliasReads_ = 0;
     aim_ = {};
     code_->statementStart[index] = static_cast<uint16_t>(code_->instructions.size());
 }
@@ -495,6 +496,7 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
     }
     const RegValue value = Value(*condition);
     if (!value || value.type == RegType::Char) return false;
+    aliasReads_ = 0;
     RegCode& code = *code_;
     if (value.type == RegType::Variant) {
         if (!VariantJump(value, truth)) return false;

@@ -48,18 +48,21 @@ bool RegBuilder::VariantCallsAllowed(const KV_UserBlock& callee) const
 RegValue RegBuilder::VariantArgument(const KV_Var& parameter, KV_Expr& argument)
 {
     if (!AllowsVariants() || parameter.Macro().Language() == Dialect::Net) return {};
-    const bool byRef = parameter.GetStorageKind() == StorageKind::ByRef;
-    if (const KV_Var* variable = argument.GetVar(true)) {
-        // An untyped local goes as its value, which a parameter by reference aliases and one by value copies.
-        const RegValue local = Variable(*variable);
-        if (local.type == RegType::Variant && !(local.place & kConstantPlace))
-            return {RegType::VariantRef, static_cast<RegPlace>(variable->StorageOffset())};
-        // Any other variable by reference would be aliased or converted as the nodes decide.
-        if (byRef) return {};
-        return AsVariant(local);
-    }
-    // An expression goes to a copy, whether the parameter is by value or by reference.
-    return AsVariant(Value(argument));
+    // A Variant that is copied must hold a plain number, as a temporary or a constant does; not a local seen
+    // through another node.
+    const auto copied = [&](RegValue value) {
+        value = AsVariant(value);
+        const bool plain = (value.place & kConstantPlace) || value.place >= code_->tempBase;
+        return value.type == RegType::Variant && plain ? value : RegValue{};
+    };
+    const KV_Var* variable = argument.GetVar(true);
+    if (!variable) return copied(Value(argument)); // an expression goes to a copy, even by reference
+    // An untyped local goes as its value, which a parameter by reference aliases and one by value copies.
+    const RegValue local = Variable(*variable);
+    if (local.type == RegType::Variant) return {RegType::VariantRef, static_cast<RegPlace>(variable->StorageOffset())};
+    // Any other variable by reference is aliased or converted as the nodes decide.
+    if (parameter.GetStorageKind() == StorageKind::ByRef) return {};
+    return copied(local ? local : LoadVariable(*variable));
 }
 
 RegValue RegBuilder::LoadRefVariant(const KV_Var& variable)
@@ -68,7 +71,7 @@ RegValue RegBuilder::LoadRefVariant(const KV_Var& variable)
     const RegValue value = Temp(RegType::Variant);
     if (!value) return {};
     // The nodes read what the parameter aliases when the operation takes it, after any call in the statement.
-    ++moduleReads_;
+    ++aliasReads_;
     Emit(RegOp::LoadRefVariant, value.place, static_cast<RegPlace>(variable.StorageOffset()));
     MarkClause();
     return value;

@@ -412,6 +412,9 @@ private:
     int moduleReads_ = 0;
     /// Untyped results of calls in the statement that no store has taken yet.
     int resultsToStore_ = 0;
+    /// Copies of what untyped parameters by reference alias, taken since the statement's last conditional jump:
+    /// the nodes would read them after a call.
+    int aliasReads_ = 0;
     Aim aim_;
 
     bool MayHandOver() const { return effectsInStatement_ == 0; }
