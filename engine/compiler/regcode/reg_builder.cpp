@@ -397,6 +397,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     if (result == RegType::Variant) ++resultsToStore_;
     Emit(RegOp::Call, target.place, 0, 0, 0);
     code_->instructions.back().n = AddSite(site);
+    if (regvarcalls::IsUntypedCall(site, placed)) code_->instructions.back().op = RegOp::CallUntyped;
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 
@@ -454,7 +455,8 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     RegCode& code = *code_;
     const bool isTemp = value.place >= code.tempBase && !(value.place & kConstantPlace);
     if (isTemp && code.instructions.size() > joinAt_ && code.instructions.back().a == value.place &&
-        code.instructions.back().op != RegOp::Call && code.statementOf.back() == statement_) {
+        code.instructions.back().op != RegOp::Call && code.instructions.back().op != RegOp::CallUntyped &&
+        code.statementOf.back() == statement_) {
         code.instructions.back().a = place.place;
         return true;
     }

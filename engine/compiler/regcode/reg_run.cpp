@@ -3,7 +3,7 @@
 #include "engine/compiler/regcode/register_code.h"
 
 #include "engine/compiler/regcode/reg_objects.h"
-#include "engine/compiler/regcode/reg_varcalls.h"
+#include "engine/compiler/regcode/reg_varcalls_run.h"
 #include "engine/compiler/regcode/reg_variants.h"
 
 #include "base/scope.h"
@@ -138,11 +138,6 @@ template <class Frame>
         RegType types[kMaxRegisterArguments];
         for (size_t i = 0; i < arguments.size(); ++i) {
             const RegValue& argument = arguments[i].value;
-            if (regvarcalls::IsVariantArgument(argument.type)) [[unlikely]] {
-                types[i] = argument.type;
-                regvarcalls::PackArgument(argument.type, r.At(argument.place), values[i], light);
-                continue;
-            }
             types[i] = argument.type == RegType::Double ? RegType::Double : RegType::Long;
             std::memcpy(&values[i], r.At(argument.place),
                         types[i] == RegType::Double ? sizeof(double) : sizeof(int32_t));
@@ -161,13 +156,8 @@ template <class Frame>
         code.NewTempInt32(0);
     else if (site.result == RegType::Double)
         code.NewTempDouble(0);
-    else if (site.result == RegType::Variant)
-        code.NewTempDefault(KV_VARIANT);
     for (const RegArgument& argument : arguments) {
-        if (regvarcalls::IsVariantArgument(argument.value.type))
-            regvarcalls::PushArgument(code, *site.procedure, static_cast<int>(&argument - arguments.data()),
-                                      r.At(argument.value.place), argument.value.type);
-        else if (argument.value.type == RegType::Double)
+        if (argument.value.type == RegType::Double)
             code.NewTempDouble(r.Double(argument.value.place));
         else
             code.NewTempInt32(r.Long(argument.value.place));
@@ -574,19 +564,14 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             break;
         }
         case RegOp::LoadRefVariant:
-        case RegOp::StoreRefVariant: {
-            KV_Value* target;
-            std::memcpy(&target, r.At(in.b), sizeof target);
-            VARIANT* aliased = target->GetVariantPtr();
-            const bool done =
-                aliased && (in.op == RegOp::LoadRefVariant
-                                ? regvariants::Write(r.At(in.a), regvariants::Read(reinterpret_cast<std::byte*>(aliased)), in.x)
-                                : regvariants::Write(reinterpret_cast<std::byte*>(aliased), regvariants::Read(r.At(in.a)),
-                                                     regvariants::kIntoLocal));
-            if (!done) [[unlikely]]
+        case RegOp::StoreRefVariant:
+            if (!regvarcalls::ThroughSlot(in, r.At(in.a), r.At(in.b))) [[unlikely]]
                 goto handOver;
             break;
-        }
+        case RegOp::CallUntyped:
+            if (!regvarcalls::CallWithVariants(code, frame, regCode, in, r.bases[0], r.bases[1], ip - begin, true))
+                return RegOutcome::Waiting;
+            break;
         case RegOp::StoreCallResult:
             if (!regvarcalls::StoreResult(code, r.At(in.a), r.At(in.b))) [[unlikely]]
                 return fail(ip);

@@ -1,6 +1,6 @@
 // Register code for calls of procedures whose parameters or result are untyped, and for the parameters by reference
 // that such a procedure reads and writes through its slots.
-#include "engine/compiler/regcode/reg_varcalls.h"
+#include "engine/compiler/regcode/reg_varcalls_run.h"
 
 #include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
@@ -93,7 +93,7 @@ bool RegBuilder::StoreCallResult(RegValue place, RegValue value)
     RegCode& code = *code_;
     if (resultsToStore_ == 0 || value.type != RegType::Variant || code.instructions.empty()) return false;
     const RegInstr& call = code.instructions.back();
-    if (call.op != RegOp::Call || call.a != value.place || code.sites[call.n].result != RegType::Variant ||
+    if (call.op != RegOp::CallUntyped || call.a != value.place || code.sites[call.n].result != RegType::Variant ||
         code.statementOf.back() != statement_ || (place.place & kConstantPlace))
         return false;
     static const uint32_t variantOffset = LocalVariantOffset();
@@ -120,9 +120,21 @@ bool regvarcalls::TearsDownVariantsOnly(const KV_IdxsImp<KV_Var>& parameters, co
     return untyped(parameters) && untyped(locals);
 }
 
-const VARIANT* regvarcalls::LocalVariant(const std::byte* value)
+void regvarcalls::PackArgument(RegType type, std::byte* data, double& carrier, bool& light)
 {
-    return &reinterpret_cast<KV_VarVariantValue*>(const_cast<std::byte*>(value))->Contents();
+    std::memcpy(&carrier, &data, sizeof data);
+    if (type == RegType::VariantRef && light)
+        light = OwnsNothing(reinterpret_cast<KV_VarVariantValue*>(data)->Contents());
+}
+
+bool regvarcalls::ThroughSlot(const RegInstr& in, std::byte* value, std::byte* slot)
+{
+    KV_Value* target;
+    std::memcpy(&target, slot, sizeof target);
+    auto* aliased = reinterpret_cast<std::byte*>(target->GetVariantPtr());
+    if (!aliased) return false;
+    if (in.op == RegOp::LoadRefVariant) return regvariants::Write(value, regvariants::Read(aliased), in.x);
+    return regvariants::Write(aliased, regvariants::Read(value), regvariants::kIntoLocal);
 }
 
 void regvarcalls::BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* slot, double carrier, RegType type)
@@ -167,6 +179,19 @@ void regvarcalls::TakeResult(KV_Value& value, void* temporary)
     }
     Variant copy = value.GetVariant();
     into = copy.Detach();
+}
+
+void regvarcalls::TakeStackResult(KV_CodeImp& code, RegType type, std::byte* target)
+{
+    if (type == RegType::None) return;
+    KV_Value& result = code.TopValue();
+    if (type == RegType::Variant)
+        TakeResult(result, target);
+    else if (type == RegType::Double)
+        *reinterpret_cast<double*>(target) = result.Get<VT_R8>();
+    else
+        *reinterpret_cast<int32_t*>(target) = result.Get<VT_I4>();
+    code.PopValue();
 }
 
 bool regvarcalls::StoreResult(KV_CodeImp& code, std::byte* local, std::byte* temporary)

@@ -10,6 +10,7 @@
 #include <oaidl.h>
 
 #include <cstring>
+#include <span>
 
 namespace kvb {
 
@@ -27,16 +28,22 @@ namespace regvarcalls {
 
 constexpr bool IsVariantArgument(RegType type) { return type == RegType::Variant || type == RegType::VariantRef; }
 
-/// The VARIANT of an untyped local's value.
-const VARIANT* LocalVariant(const std::byte* value);
+/// Whether some of the arguments or the result of the call are untyped.
+inline bool IsUntypedCall(const RegSite& site, std::span<const RegArgument> arguments)
+{
+    if (site.result == RegType::Variant) return true;
+    for (const RegArgument& argument : arguments)
+        if (IsVariantArgument(argument.value.type)) return true;
+    return false;
+}
 
 /// The address that carries an untyped argument, in the room of a number. A call whose argument is a local holding
 /// a text or an object copies that into the callee's frame, which then needs its teardown: not a light call.
-[[gnu::always_inline]] inline void PackArgument(RegType type, std::byte* data, double& carrier, bool& light)
-{
-    std::memcpy(&carrier, &data, sizeof data);
-    if (type == RegType::VariantRef && light) light = OwnsNothing(*LocalVariant(data));
-}
+[[gnu::noinline]] void PackArgument(RegType type, std::byte* data, double& carrier, bool& light);
+
+/// LoadRefVariant or StoreRefVariant, of the register `value` and the parameter's `slot`. False, with nothing done,
+/// when the value there or here is not a plain number.
+[[gnu::noinline]] bool ThroughSlot(const RegInstr& in, std::byte* value, std::byte* slot);
 
 /// Whether the procedure has register code and every parameter and local of it that needs teardown is untyped.
 bool TearsDownVariantsOnly(const KV_UserBlock& procedure);

@@ -137,6 +137,7 @@ enum class RegOp : uint8_t {
     LoadRefVariant,  ///< a = the Variant that the parameter by reference whose slot is at b points to
     StoreRefVariant, ///< that Variant = a
     StoreCallResult, ///< the untyped local whose value is at a = the result that a call has left in the Variant b
+    CallUntyped,     ///< as Call, of a site some of whose arguments or whose result are untyped
 };
 
 /// Where the object variable of a call on an instance lies.

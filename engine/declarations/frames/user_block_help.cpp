@@ -164,18 +164,24 @@ KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, Frame
 
 namespace {
 
-/// Whether nothing stands in the way of running the call inside the step that makes it. A call from register code
-/// may also run so when its teardown is only that of untyped values.
-[[gnu::always_inline]] inline bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure,
-                                                bool fromRegisters = false)
+/// Whether nothing stands in the way of running the call inside the step that makes it; with `AnyTeardown`, whatever
+/// its locals' teardown.
+template <bool AnyTeardown = false>
+[[gnu::always_inline]] inline bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure)
 {
     const Activity activity = code.Exec().execactive;
     const RunStack& stack = code.GetRunStack();
     const KV_Userbody& body = *procedure.Body();
     return (activity == Activity::Step || activity == Activity::SliceStep) && !stack.IsEmpty() &&
            !stack.HasPendingPushes() && code.RunsPlainly() && code.CallsInSteps() < kMaxCallsInSteps &&
-           code.StackDepth() < kMaxCallDepth && !body.HasBreakpoints() &&
-           (!body.NeedsTeardown() || (fromRegisters && regvarcalls::TearsDownVariantsOnly(procedure)));
+           code.StackDepth() < kMaxCallDepth && (AnyTeardown || !body.NeedsTeardown()) && !body.HasBreakpoints();
+}
+
+/// A call from register code may run inside its step too when its teardown is only that of untyped values.
+[[gnu::noinline]] bool MayRunUntypedInStep(KV_CodeImp& code, const KV_UserBlock& procedure)
+{
+    return procedure.Body()->NeedsTeardown() && regvarcalls::TearsDownVariantsOnly(procedure) &&
+           MayRunInStep<true>(code, procedure);
 }
 
 } // namespace
@@ -232,7 +238,8 @@ bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
 namespace {
 
 /// Places the numbers of the registers in the parameters' slots, of the types of those slots, and gives the other
-/// slots their empty values.
+/// slots their empty values; with `Untyped`, untyped arguments as well.
+template <bool Untyped = false>
 [[gnu::always_inline]] inline void BindRegisterSlots(KV_CodeImp& code, const KV_UserBlock& procedure,
                                                      std::byte* storage, std::span<const double> registers,
                                                      std::span<const RegType> types)
@@ -241,7 +248,7 @@ namespace {
     const size_t count = registers.size();
     for (size_t index = 0; index < count; ++index) {
         std::byte* data = storage + slots[index].offset;
-        if (regvarcalls::IsVariantArgument(types[index])) [[unlikely]] {
+        if (Untyped && regvarcalls::IsVariantArgument(types[index])) {
             regvarcalls::BindArgument(code, *slots[index].variable, data, registers[index], types[index]);
         } else if (types[index] == RegType::Double) {
             new (data) VarNumValue<VT_R8>(registers[index]);
@@ -284,6 +291,7 @@ namespace {
 
 /// Runs a call in its storage alone, as part of the step that makes it. What is left of it when it has to wait goes on
 /// the run stack in its frame object, as RunBegunFrame leaves a frame.
+template <bool Untyped = false>
 RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
                             std::span<const double> arguments, std::span<const RegType> types, void* result)
 {
@@ -293,7 +301,7 @@ RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const Reg
             storage = static_cast<std::byte*>(code.Frames().AllocFrame(size));
         if (const size_t size = procedure.FrameSize()) {
             if (!procedure.FrameHoldsOnlyNumbers()) std::memset(storage, 0, size);
-            BindRegisterSlots(code, procedure, storage, arguments, types);
+            BindRegisterSlots<Untyped>(code, procedure, storage, arguments, types);
         }
     } catch (const std::bad_alloc&) {
         if (storage) FramePool::FreeFrame(storage);
@@ -434,9 +442,28 @@ RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedu
 {
     if (!code.IsRunActive()) [[unlikely]]
         code.BeginRun(true);
-    if (!MayRunInStep(code, procedure, true)) return RegCallOutcome::Refused;
+    if (!MayRunInStep(code, procedure)) return RegCallOutcome::Refused;
     if (const RegCode* regCode = light ? LightCallCode(code, procedure) : nullptr)
         return RunLightCall(code, procedure, *regCode, arguments, types, result);
+    if (code.LightFrames()) [[unlikely]]
+        MakeLightFramesFull(code);
+
+    std::unique_ptr<KV_UserBlockHelp> made(&MakeCallFrame(code, procedure, FrameMode::KeepArguments, nullptr));
+    made->argumentsInRegisters_ = true;
+    made->registerResult_ = result;
+    made->Begin(code.CurrentMacroobject(), arguments, types);
+    made->endsItself_ = true;
+    return RunBegunFrame(code, std::move(made)) ? RegCallOutcome::Returned : RegCallOutcome::Waiting;
+}
+
+RegCallOutcome RunUntypedFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
+                                       std::span<const RegType> types, void* result, bool light)
+{
+    if (!code.IsRunActive()) [[unlikely]]
+        code.BeginRun(true);
+    if (!MayRunInStep(code, procedure) && !MayRunUntypedInStep(code, procedure)) return RegCallOutcome::Refused;
+    if (const RegCode* regCode = light ? LightCallCode(code, procedure) : nullptr)
+        return RunLightCall<true>(code, procedure, *regCode, arguments, types, result);
     if (code.LightFrames()) [[unlikely]]
         MakeLightFramesFull(code);
 
@@ -533,7 +560,7 @@ void KV_UserBlockHelp::BindArguments()
 
 void KV_UserBlockHelp::BindRegisters(std::span<const double> registers, std::span<const RegType> types)
 {
-    BindRegisterSlots(code_, procedure_, storage_, registers, types);
+    BindRegisterSlots<true>(code_, procedure_, storage_, registers, types);
 }
 
 void KV_UserBlockHelp::DestroyLocals()
