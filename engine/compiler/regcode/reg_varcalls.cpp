@@ -143,8 +143,18 @@ void regvarcalls::BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* s
     std::memcpy(&data, &carrier, sizeof data);
     const bool byRef = parameter.GetStorageKind() == StorageKind::ByRef;
     if (type == RegType::VariantRef) {
+        // An untyped local that holds a plain number is aliased by an untyped parameter by reference, or copied
+        // as it is by one by value; a text, an object or an array takes the nodes' way.
+        auto& local = *reinterpret_cast<KV_VarVariantValue*>(data);
         if (!byRef) parameter.ConstructStorage(code, slot);
-        return parameter.BindArgument(code, slot, *reinterpret_cast<KV_Value*>(data));
+        if (!OwnsNothing(local.Contents())) return parameter.BindArgument(code, slot, local);
+        if (byRef) {
+            KV_Value* target = &local;
+            std::memcpy(slot, &target, sizeof target);
+        } else {
+            std::memcpy(&reinterpret_cast<KV_VarVariantValue*>(slot)->Contents(), &local.Contents(), sizeof(VARIANT));
+        }
+        return;
     }
     // A plain number: the parameter's own value, or the copy that a parameter by reference aliases.
     std::byte* copy = slot;
