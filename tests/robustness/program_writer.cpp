@@ -74,6 +74,7 @@ public:
         WriteAliases();
         const int count = 3 + Below(4);
         for (int index = 0; index < count; ++index) WriteProcedure(index);
+        WriteUntypedCallees();
         WriteUntyped();
         WriteElements();
         WriteMain();
@@ -1154,7 +1155,10 @@ private:
         Line("vw = " + Pick<std::string>({"1", "CInt(32765)", "0.5", "2147483646", "pass"}));
         Line("For vk = vw To vw " + std::string(step == " Step -1" ? "- 3" : "+ 3") + step);
         ++indent_;
-        for (int count = 2 + Below(5); count > 0; --count) UntypedStatement();
+        for (int count = 2 + Below(5); count > 0; --count) {
+            UntypedStatement();
+            if (Chance(40)) UntypedCall();
+        }
         --indent_;
         Line("Next");
         std::string report = "Debug.Print \"untyped \" & t1 & \" \" & t2 & \" \" & TypeName(vk) & \" \" & vk";
@@ -1292,6 +1296,67 @@ private:
         Line("If Err.Number <> 0 Then Debug.Print \"a" + std::to_string(++marks_) + " \" & CStr(Err.Number)");
         --indent_;
         Line("End Sub");
+    }
+
+    // Untyped procedures, which untyped code calls: parameters by reference that alias the caller's locals or copy
+    // its expressions, parameters by value, results of any subtype or left Empty, and recursion deeper than the
+    // calls that nest on the machine's stack.
+
+    /// Mixed arithmetic over the untyped parameters `names`, with literals of every subtype.
+    std::string CalleeExpression(std::initializer_list<const char*> names, int depth)
+    {
+        if (depth == 0 || Chance(30)) return Chance(70) ? std::string(Pick(names)) : UntypedLiteral();
+        const std::string op = Pick<std::string>({"+", "+", "-", "*", "\\", "Mod", "And", "Xor"});
+        return "(" + std::string(Pick(names)) + " " + op + " " + CalleeExpression(names, depth - 1) + ")";
+    }
+
+    void WriteUntypedCallees()
+    {
+        Line("Function UMix(a, b)");
+        Line("    UMix = " + CalleeExpression({"a", "b"}, 2));
+        if (Chance(50)) Line("    a = " + CalleeExpression({"a", "b"}, 1));
+        Line("End Function");
+
+        Line("Function UPick(ByVal a, b)");
+        if (Chance(30)) Line("    On Error Resume Next");
+        Line("    If a " + Pick<std::string>({"<", ">", "=", "<>"}) + " b Then UPick = " +
+             CalleeExpression({"a", "b"}, 1) + " Else b = " + CalleeExpression({"a", "b"}, 1));
+        Line("End Function");
+
+        Line("Sub UBump(a, ByVal b)");
+        Line("    a = " + CalleeExpression({"a", "b"}, 2));
+        Line("    b = b + 1");
+        Line("End Sub");
+
+        Line("Function UDepth(n, total)");
+        Line("    If n > 0 Then");
+        // Not total with itself, which would double a text at each level.
+        Line("        total = total + " + CalleeExpression({"n"}, 1));
+        Line("        UDepth = UDepth(n - 1, total)");
+        Line("    Else");
+        Line("        UDepth = total");
+        Line("    End If");
+        Line("End Function");
+    }
+
+    /// A call of an untyped procedure, whose arguments are the untyped locals themselves or expressions of them.
+    void UntypedCall()
+    {
+        // Not the loop's counter, which a parameter by reference could change for good.
+        const auto argument = [&] {
+            const std::string expression = UntypedExpression(1).text;
+            return Chance(60) || expression == "vk" ? std::string(kUntyped[Below(std::size(kUntyped))]) : expression;
+        };
+        const std::string target = kUntyped[Below(std::size(kUntyped))];
+        switch (Below(4)) {
+        case 0: Line(target + " = UMix(" + argument() + ", " + argument() + ")"); break;
+        case 1: Line(target + " = UPick(" + argument() + ", " + argument() + ")"); break;
+        case 2: Line("UBump " + argument() + ", " + argument()); break;
+        default:
+            Line(target + " = UDepth(" + std::to_string(Pick({3, 31, 33, 40})) + ", " + argument() + ")");
+            break;
+        }
+        UntypedErrorCheck();
     }
 
     std::mt19937 random_; ///< the standard fixes its sequence, so a seed means the same program everywhere

@@ -1,5 +1,6 @@
 // Makes the register code of a procedure from its statements, each of which puts itself in or declines.
 #include "engine/compiler/regcode/register_code.h"
+#include "engine/compiler/regcode/reg_varcalls.h"
 
 #include "engine/codeunit/code_imp.h"
 #include "engine/compiler/nodes/expr.h"
@@ -403,18 +404,26 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
 {
     if (aim_.module) return MethodCall(procedure, arguments, nullptr, result);
     // A module variable read earlier in the statement is read after the call by the nodes.
-    if (moduleReads_ > 0) return {};
+    if (moduleReads_ > 0 || aliasReads_ > 0) return {};
     // Only a procedure of a module, whose parameters are all Longs or Doubles by value, with every argument; a
     // Property Let's is its value.
     const VarList& parameters = procedure.Parameters();
     if (!procedure.Body()) return {};
     if (static_cast<int>(arguments.size()) != parameters.Count()) return {};
     if (procedure.HasResult() != (result != RegType::None)) return {};
+    if (result == RegType::Variant && !VariantCallsAllowed(procedure)) return {};
 
     std::vector<RegArgument> placed;
     bool byReference = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const KV_Var& parameter = *parameters[static_cast<int>(i)];
+        if (!arguments[i] || parameter.GetArgKind() != ArgKind::Required) return {};
+        if (NormalizeTypeMask(parameter.GetTypeMask()) == KV_VARIANT) {
+            const RegValue value = VariantArgument(parameter, *static_cast<KV_Expr*>(arguments[i]));
+            if (!value) return {};
+            placed.push_back({value});
+            continue;
+        }
         const RegType type = RegTypeOfNumber(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
         if (type == RegType::None || !arguments[i] || parameter.GetArgKind() != ArgKind::Required) return {};
         if (parameter.GetStorageKind() == StorageKind::ByRef) {
@@ -434,11 +443,14 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     // The arguments' own calls have placed theirs by now.
     const RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
                        static_cast<uint16_t>(placed.size())};
+    // The way of untyped calls passes numbers by value only, and a property's arguments in their declared order.
+    if ((byReference || procedure.IsProperty()) && regvarcalls::IsUntypedCall(site, placed)) return {};
     if (code_->arguments.size() + placed.size() > 0xFFFF) return {};
     code_->arguments.insert(code_->arguments.end(), placed.begin(), placed.end());
     const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
     if (result != RegType::None && !target) return {};
     ++effectsInStatement_;
+    if (result == RegType::Variant) ++resultsToStore_;
     // A parameter by reference is bound as the nodes bind it, not placed as a bare number. The address of a local
     // must be that of its value, which a frame of bare numbers does not have.
     if (std::any_of(placed.begin(), placed.end(),
@@ -446,6 +458,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         passesLocals_ = true;
     Emit(byReference ? RegOp::CallByReference : RegOp::Call, target.place, 0, 0, 0);
     code_->instructions.back().n = AddSite(site);
+    if (regvarcalls::IsUntypedCall(site, placed)) code_->instructions.back().op = RegOp::CallUntyped;
     ReloadReferences();
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
@@ -496,7 +509,7 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     if (const RegValue single = SinglePlace(target)) return StoreSingle(single, value);
     if (const RegValue place = ShortPlace(target)) return StoreShort(place, value);
     const RegValue place = Variable(target);
-    if (!place) return StoreReference(target, value) || StoreModule(target, value);
+    if (!place) return StoreReference(target, value) || StoreRefVariant(target, value) || StoreModule(target, value);
     if (!value) return false;
     if (place.type == RegType::Variant) return StoreVariant(place, value);
     // Converting comes before the store shows, so that a conversion may still leave the statement to its node.
@@ -511,7 +524,7 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     const bool isTemp = value.place >= code.tempBase && !(value.place & kConstantPlace);
     if (isTemp && code.instructions.size() > joinAt_ && code.instructions.back().a == value.place &&
         code.instructions.back().op != RegOp::Call && code.instructions.back().op != RegOp::CallByReference &&
-        code.instructions.back().op != RegOp::CallOnInstance &&
+        code.instructions.back().op != RegOp::CallUntyped && code.instructions.back().op != RegOp::CallOnInstance &&
         code.statementOf.back() == statement_) {
         code.instructions.back().a = place.place;
         return true;
@@ -533,6 +546,8 @@ void RegBuilder::BeginStatement(int index)
     tempTop_ = 0;
     effectsInStatement_ = 0;
     moduleReads_ = 0;
+    resultsToStore_ = 0;
+    aliasReads_ = 0;
     aim_ = {};
     joins_.clear();
     records_.clear();
@@ -554,6 +569,7 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
     }
     const RegValue value = Value(*condition);
     if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single) return false;
+    aliasReads_ = 0;
     RegCode& code = *code_;
     if (value.type == RegType::Variant) {
         if (!VariantJump(value, truth)) return false;
@@ -634,7 +650,8 @@ void RegBuilder::Rewind(const Mark& mark)
 bool RegBuilder::Statement(KV_Stmt& statement)
 {
     const Mark mark = Here();
-    if (statement.EmitReg(*this) && !failed_) return true;
+    const bool built = statement.EmitReg(*this) && !failed_;
+    if (TakeStoredResults() && built) return true;
     Rewind(mark);
     return false;
 }
@@ -675,10 +692,13 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     // Only a Long or a Double result is handed back from the frame's storage; reading an Integer would emit code.
     if (const KV_Var* result = procedure_.GetResultVar(); result && !ShortPlace(*result)) {
         const RegValue place = Variable(*result);
-        if (place.type == RegType::Long || place.type == RegType::Double) code.result = place;
+        if (place.type == RegType::Long || place.type == RegType::Double || place.type == RegType::Variant)
+            code.result = place;
     }
     const KV_Userbody& body = *procedure_.Body();
-    code.lightCalls = code.selfContained && (!procedure_.HasResult() || code.result) && !body.NeedsTeardown();
+    // A light call hands back a Long or a Double result alone.
+    code.lightCalls = code.selfContained && (!procedure_.HasResult() || code.result) &&
+                      code.result.type != RegType::Variant && !body.NeedsTeardown();
     // Parameters by reference hold addresses, and the locals whose addresses are passed must be values.
     const std::span<const FrameSlot> parameterSlots = procedure_.FrameSlots().first(procedure_.Parameters().Count());
     code.bareSlots = procedure_.FrameHoldsOnlyNumbers() && !body.NeedsInit() && !passesLocals_ &&
@@ -694,6 +714,7 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
             code.bareSlots = false;
     }
     code.zeroed.shrink_to_fit();
+    code.variantTeardown = regvarcalls::TearsDownVariantsOnly(procedure_.Parameters(), procedure_.Body()->Locals());
     code.instructions.shrink_to_fit();
     code.constants.shrink_to_fit();
     code.statementOf.shrink_to_fit();

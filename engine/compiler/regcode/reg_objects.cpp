@@ -86,6 +86,7 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     // The instance is looked for before anything of the statement shows, so that the nodes may do it all when it
     // is not there; and a variable read earlier in the statement would be read after the call by the nodes.
     if (&procedure.Macro() != aim.module || !procedure.Body() || !MayHandOver() || moduleReads_ > 0) return {};
+    if (aliasReads_ > 0) return {};
     const VarList& parameters = procedure.Parameters();
     const size_t count = arguments.size() + (assigned ? 1 : 0);
     if (static_cast<int>(count) != parameters.Count()) return {};
@@ -207,6 +208,7 @@ RegValue RegBuilder::LoadVariable(const KV_Var& variable)
     if (const RegValue local = Variable(variable)) return local;
     if (const RegValue reference = LoadReference(variable)) return reference;
     if (const RegValue text = TextLocal(variable)) return text;
+    if (const RegValue aliased = LoadRefVariant(variable)) return aliased;
     RegType type;
     const int offset = ModulePlace(variable, type);
     if (offset < 0) return {};

@@ -6,6 +6,7 @@
 #include "engine/compiler/regcode/reg_byref.h"
 #include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/reg_texts.h"
+#include "engine/compiler/regcode/reg_varcalls_run.h"
 #include "engine/compiler/regcode/reg_variants.h"
 
 #include "base/scope.h"
@@ -120,7 +121,9 @@ void TakeResult(KV_CodeImp& code, const RegSite& site, const RegInstr& instructi
 {
     if (site.result == RegType::None) return;
     KV_Value& result = code.TopValue();
-    if (site.result == RegType::Double)
+    if (site.result == RegType::Variant)
+        regvarcalls::TakeResult(result, registers.At(instruction.a));
+    else if (site.result == RegType::Double)
         registers.Double(instruction.a) = result.Get<VT_R8>();
     else
         registers.Long(instruction.a) = result.Get<VT_I4>();
@@ -902,6 +905,19 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::LoadRefDouble: r.Double(in.a) = *static_cast<double*>(ReferencedNumber(r.At(in.b))); break;
         case RegOp::StoreRefLong: *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))) = r.Long(in.a); break;
         case RegOp::StoreRefDouble: *static_cast<double*>(ReferencedNumber(r.At(in.b))) = r.Double(in.a); break;
+        case RegOp::LoadRefVariant:
+        case RegOp::StoreRefVariant:
+            if (!regvarcalls::ThroughSlot(in, r.At(in.a), r.At(in.b))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::CallUntyped:
+            if (!regvarcalls::CallWithVariants(code, frame, regCode, in, r.bases[0], r.bases[1], ip - begin, true))
+                return RegOutcome::Waiting;
+            break;
+        case RegOp::StoreCallResult:
+            if (!regvarcalls::StoreResult(code, r.At(in.a), r.At(in.b))) [[unlikely]]
+                return fail(ip);
+            break;
         case RegOp::NextVariant: {
             const std::optional<bool> past =
                 regvariants::Advance(r.At(in.a), in.x & regvariants::kHasStep ? r.At(in.b) : nullptr, r.At(in.c));

@@ -22,6 +22,23 @@ bool IsSearch(RegOp op)
     case RegOp::JumpUnlessDouble:
     case RegOp::JumpIfFalse:
     case RegOp::JumpIfFalseDouble:
+    case RegOp::CompareLongConstant:
+    case RegOp::CompareDoubleConstant:
+    case RegOp::JumpUnlessDoubleConstant:
+    case RegOp::JumpLongLess:
+    case RegOp::JumpLongLessEqual:
+    case RegOp::JumpLongGreater:
+    case RegOp::JumpLongGreaterEqual:
+    case RegOp::JumpLongEqual:
+    case RegOp::JumpLongNotEqual:
+    case RegOp::JumpLongLessConstant:
+    case RegOp::JumpLongLessEqualConstant:
+    case RegOp::JumpLongGreaterConstant:
+    case RegOp::JumpLongGreaterEqualConstant:
+    case RegOp::JumpLongEqualConstant:
+    case RegOp::JumpLongNotEqualConstant:
+    case RegOp::MoveLongConstant:
+    case RegOp::MoveDoubleConstant:
     case RegOp::Jump:
     case RegOp::LongToDouble:
     case RegOp::LoadShort: return true;
@@ -74,12 +91,15 @@ bool RegBuilder::CaseLine(int nextClause, int end, std::span<const CaseTest> tes
         if (!truth || truth.type != RegType::Bool || failed_) return decline();
         RegInstr& last = code.instructions.back();
         const bool fuses = code.statementOf.back() == statement_ && last.a == truth.place &&
-                           (last.op == RegOp::CompareLong || last.op == RegOp::CompareDouble);
-        if (fuses)
-            last.op = last.op == RegOp::CompareLong ? RegOp::JumpUnlessLong : RegOp::JumpUnlessDouble;
-        else
-            Emit(RegOp::JumpIfFalse, 0, truth.place);
+                           (last.op == RegOp::CompareLong || last.op == RegOp::CompareLongConstant ||
+                            last.op == RegOp::CompareDouble || last.op == RegOp::CompareDoubleConstant);
         // The start of a range jumps past its end when it fails; any other test jumps to the body when it holds.
+        if (!fuses)
+            Emit(RegOp::JumpIfFalse, 0, truth.place);
+        else if (last.op == RegOp::CompareLong || last.op == RegOp::CompareLongConstant)
+            last.op = LongJump(static_cast<DyadicOp>(last.n), test.rangeStart, last.op == RegOp::CompareLongConstant);
+        else
+            last.op = last.op == RegOp::CompareDouble ? RegOp::JumpUnlessDouble : RegOp::JumpUnlessDoubleConstant;
         code.instructions.back().x = test.rangeStart;
         fixups_.push_back({static_cast<uint16_t>(code.instructions.size() - 1), statement_, 0});
         made.push_back({begins, fixups_.size() - 1});

@@ -117,6 +117,7 @@ RegValue RegBuilder::VariantMonadic(MonadicOp op, RegValue operand)
 
 bool RegBuilder::StoreVariant(RegValue place, RegValue value)
 {
+    if (StoreCallResult(place, value)) return true;
     if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single ||
         !MayHandOver())
         return false;

@@ -36,8 +36,9 @@ struct FieldAccess;
 /// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0), an Integer as a Long in
 /// its range, a Byte (an element of a Byte array) as a Long in its own. A Char is a text of one character at most, kept
 /// as a Long: the character's code, or -1 for "", which only a comparison takes. A Variant register is a VARIANT whose
-/// subtype is looked at when it runs.
-enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer, Byte, Text, Pieces, Single };
+/// subtype is looked at when it runs. A VariantRef is only an argument: the value of an untyped local, which a parameter
+/// by reference aliases.
+enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer, Byte, Text, Pieces, Single, VariantRef };
 
 /// A Text register is read in place and never owns what it reads: a String local of the frame, at the place of its
 /// value, or a text constant, `kConstantPlace` plus its index in the code's texts. A Pieces value is the builder's
@@ -224,6 +225,11 @@ enum class RegOp : uint8_t {
     LoadRefDouble,
     StoreRefLong, ///< that number = a
     StoreRefDouble,
+    // Untyped parameters and results (see reg_varcalls.cpp).
+    LoadRefVariant,  ///< a = the Variant that the parameter by reference whose slot is at b points to
+    StoreRefVariant, ///< that Variant = a
+    StoreCallResult, ///< the untyped local whose value is at a = the result that a call has left in the Variant b
+    CallUntyped,     ///< as Call, of a site some of whose arguments or whose result are untyped
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -351,6 +357,9 @@ public:
     /// The numbers of the locals that such a call sets to zero; the parameters' are placed by the caller.
     std::vector<RegValue> zeroed;
     std::vector<RegReference> references;
+    /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
+    /// release inside the step that makes it.
+    bool variantTeardown = false;
 
     size_t MemoryUse() const;
 };
@@ -585,6 +594,17 @@ private:
     /// Marks the last instruction for a run as a declined clause when it hands its statement over.
     void MarkClause();
     bool AllowsVariants() const;
+    /// Whether untyped values may pass between this procedure and `callee` in registers: not as the .NET dialect's boxes.
+    bool VariantCallsAllowed(const KV_UserBlock& callee) const;
+    /// The argument for an untyped parameter; empty when the register code cannot pass it.
+    RegValue VariantArgument(const KV_Var& parameter, KV_Expr& argument);
+    /// An untyped parameter by reference, read or written through its slot's pointer; empty or false for any other.
+    RegValue LoadRefVariant(const KV_Var& variable);
+    bool StoreRefVariant(const KV_Var& target, RegValue value);
+    /// Stores the result of the call just made into an untyped local, when `value` is that result.
+    bool StoreCallResult(RegValue place, RegValue value);
+    /// Whether every untyped result of a call in the statement has been stored; the statement declines otherwise.
+    bool TakeStoredResults() { return std::exchange(resultsToStore_, 0) == 0; }
     RegValue MethodCall(KV_UserBlock& procedure, std::span<KV_* const> arguments, KV_Expr* assigned, RegType result);
     /// The offset of a module or instance variable's number in the instance's storage, or -1.
     int ModulePlace(const KV_Var& variable, RegType& type) const;
@@ -633,6 +653,11 @@ private:
     int moduleReads_ = 0;
     /// Whether a call passes the address of a local.
     bool passesLocals_ = false;
+    /// Untyped results of calls in the statement that no store has taken yet.
+    int resultsToStore_ = 0;
+    /// Copies of what untyped parameters by reference alias, taken since the statement's last conditional jump:
+    /// the nodes would read them after a call.
+    int aliasReads_ = 0;
     Aim aim_;
     struct SelectCode {
         int head, end;

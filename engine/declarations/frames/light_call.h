@@ -20,15 +20,17 @@ inline constexpr int kStepRoom = 4;
 inline constexpr int kLightCallRoom = 1;
 inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
 
-/// Whether nothing stands in the way of running the call inside the step that makes it, where it takes `room`.
-[[gnu::always_inline]] inline bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure, int room = kStepRoom)
+/// Whether nothing stands in the way of running the call inside the step that makes it, where it takes `room`; with
+/// `anyTeardown`, whatever its locals' teardown.
+[[gnu::always_inline]] inline bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure, int room = kStepRoom,
+                                                bool anyTeardown = false)
 {
     const Activity activity = code.Exec().execactive;
     const RunStack& stack = code.GetRunStack();
     const KV_Userbody& body = *procedure.Body();
     return (activity == Activity::Step || activity == Activity::SliceStep) && !stack.IsEmpty() &&
            !stack.HasPendingPushes() && code.RunsPlainly() && code.CallsInSteps() + room <= kMaxRoomInSteps &&
-           code.StackDepth() < kMaxCallDepth && !body.NeedsTeardown() && !body.HasBreakpoints();
+           code.StackDepth() < kMaxCallDepth && (anyTeardown || !body.NeedsTeardown()) && !body.HasBreakpoints();
 }
 
 /// The register code of a call that may run now as a LightFrame, and so with its caller's instance and dialect: one

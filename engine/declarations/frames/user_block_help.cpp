@@ -6,6 +6,7 @@
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/compiler/regcode/reg_byref.h"
+#include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/compiler/statements/protected_block.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
@@ -161,6 +162,17 @@ KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, Frame
 
 namespace {
 
+/// A call from register code may run inside its step too when its teardown is only that of untyped values.
+[[gnu::noinline]] bool MayRunUntypedInStep(KV_CodeImp& code, const KV_UserBlock& procedure)
+{
+    return procedure.Body()->NeedsTeardown() && regvarcalls::TearsDownVariantsOnly(procedure) &&
+           MayRunInStep(code, procedure, kStepRoom, true);
+}
+
+} // namespace
+
+namespace {
+
 /// Runs a frame that has begun, as part of the step that has made it, as far as it goes without waiting; what is
 /// left of it then waits on the run stack. False when it waits, or when it has left something to be done first.
 [[gnu::always_inline]] inline bool RunBegunFrame(KV_CodeImp& code, std::unique_ptr<KV_UserBlockHelp> made)
@@ -211,7 +223,8 @@ bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
 namespace {
 
 /// Places the numbers of the registers in the parameters' slots, of the types of those slots, and gives the other
-/// slots their empty values.
+/// slots their empty values; with `Untyped`, untyped arguments as well.
+template <bool Untyped = false>
 [[gnu::always_inline]] inline void BindRegisterSlots(KV_CodeImp& code, const KV_UserBlock& procedure,
                                                      std::byte* storage, std::span<const double> registers,
                                                      std::span<const RegType> types)
@@ -220,7 +233,9 @@ namespace {
     const size_t count = registers.size();
     for (size_t index = 0; index < count; ++index) {
         std::byte* data = storage + slots[index].offset;
-        if (slots[index].numberType == VT_EMPTY) {
+        if (Untyped && regvarcalls::IsVariantArgument(types[index])) {
+            regvarcalls::BindArgument(code, *slots[index].variable, data, registers[index], types[index]);
+        } else if (slots[index].numberType == VT_EMPTY) {
             BindRegisterReference(data, registers[index], types[index]);
         } else if (types[index] == RegType::Double) {
             new (data) VarNumValue<VT_R8>(registers[index]);
@@ -245,13 +260,17 @@ namespace {
 
 /// Runs a call in its storage alone, as part of the step that makes it. What is left of it when it has to wait goes on
 /// the run stack in its frame object, as RunBegunFrame leaves a frame.
+template <bool Untyped = false>
 RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
                             std::span<const double> arguments, std::span<const RegType> types, void* result)
 {
     LightFrame call(code, procedure, regCode, result, -1);
     const std::span<const FrameSlot> slots = procedure.FrameSlots();
     for (size_t index = 0; index < arguments.size(); ++index) {
-        if (slots[index].numberType == VT_EMPTY)
+        if (Untyped && regvarcalls::IsVariantArgument(types[index]))
+            regvarcalls::BindArgument(code, *slots[index].variable, call.Storage() + slots[index].offset,
+                                      arguments[index], types[index]);
+        else if (slots[index].numberType == VT_EMPTY)
             BindRegisterReference(call.Storage() + slots[index].offset, arguments[index], types[index]);
         else
             call.Place(static_cast<RegPlace>(slots[index].offset + RegNumberOffset(types[index])),
@@ -418,6 +437,25 @@ RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedu
     return RunBegunFrame(code, std::move(made)) ? RegCallOutcome::Returned : RegCallOutcome::Waiting;
 }
 
+RegCallOutcome RunUntypedFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
+                                       std::span<const RegType> types, void* result, bool light)
+{
+    if (!code.IsRunActive()) [[unlikely]]
+        code.BeginRun(true);
+    if (!MayRunInStep(code, procedure) && !MayRunUntypedInStep(code, procedure)) return RegCallOutcome::Refused;
+    if (const RegCode* regCode = light ? LightCallCode(code, procedure) : nullptr)
+        return RunLightCall<true>(code, procedure, *regCode, arguments, types, result);
+    if (code.LightFrames()) [[unlikely]]
+        MakeLightFramesFull(code);
+
+    std::unique_ptr<KV_UserBlockHelp> made(&MakeCallFrame(code, procedure, FrameMode::KeepArguments, nullptr));
+    made->argumentsInRegisters_ = true;
+    made->registerResult_ = result;
+    made->Begin(code.CurrentMacroobject(), arguments, types);
+    made->endsItself_ = true;
+    return RunBegunFrame(code, std::move(made)) ? RegCallOutcome::Returned : RegCallOutcome::Waiting;
+}
+
 KV_UserBlockHelp::KV_UserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bool popArguments)
     : code_(code), procedure_(procedure), statements_(procedure.Body()->Statements().Items()),
       previous_(code.SetCurrentFrame(this)), stackBase_(code.Values().Count()), savedDialect_(code.GetDialect()),
@@ -505,7 +543,7 @@ void KV_UserBlockHelp::BindArguments()
 
 void KV_UserBlockHelp::BindRegisters(std::span<const double> registers, std::span<const RegType> types)
 {
-    BindRegisterSlots(code_, procedure_, storage_, registers, types);
+    BindRegisterSlots<true>(code_, procedure_, storage_, registers, types);
 }
 
 void KV_UserBlockHelp::DestroyLocals()
@@ -522,6 +560,8 @@ void KV_UserBlockHelp::DestroyLocals()
             *static_cast<double*>(registerResult_) = value.Number<VT_R8>();
         else if (registerResult_ && value.NumberType() == VT_I4)
             *static_cast<int32_t*>(registerResult_) = value.Number<VT_I4>();
+        else if (registerResult_ && finished_ && NormalizeTypeMask(result->GetTypeMask()) == KV_VARIANT)
+            regvarcalls::TakeResult(value, registerResult_);
     } else if (result) {
         const size_t resultSlot = stackBase_ - procedure_.Parameters().Count() - 1;
         KV_Value& value = ValueToReplace(*result, code_);

@@ -54,6 +54,13 @@ enum class RegCallOutcome {
 RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
                                          std::span<const RegType> types, void* result, bool light = true);
 
+/// RunUserBlockFromRegisters for a call some of whose arguments are untyped (RegType::Variant, the address of a
+/// VARIANT that holds a plain number, or RegType::VariantRef, the address of an untyped local's value) or whose result
+/// is: it goes into the VARIANT at `result`. Such a call runs inside its step also when the procedure's teardown is
+/// only that of untyped values.
+RegCallOutcome RunUntypedFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
+                                       std::span<const RegType> types, void* result, bool light = true);
+
 /// A jump that may leave blocks, and so may have to wait for their Finally clauses.
 struct Departure {
     int target;
@@ -198,6 +205,8 @@ private:
     friend bool RunUserBlock(KV_CodeImp&, KV_UserBlock&);
     friend RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp&, KV_UserBlock&, std::span<const double>,
                                                     std::span<const RegType>, void*, bool);
+    friend RegCallOutcome RunUntypedFromRegisters(KV_CodeImp&, KV_UserBlock&, std::span<const double>,
+                                                  std::span<const RegType>, void*, bool);
     friend class LightFrame;
 
     void Begin(KV_Macroobject* instance, std::span<const double> registers = {}, std::span<const RegType> types = {});

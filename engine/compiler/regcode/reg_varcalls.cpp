@@ -1,0 +1,226 @@
+// Register code for calls of procedures whose parameters or result are untyped, and for the parameters by reference
+// that such a procedure reads and writes through its slots.
+#include "engine/compiler/regcode/reg_varcalls_run.h"
+
+#include "engine/codeunit/code_imp.h"
+#include "engine/codeunit/modules/macro.h"
+#include "engine/compiler/calls/call_steps.h"
+#include "engine/compiler/nodes/expr.h"
+#include "engine/compiler/regcode/reg_variants.h"
+#include "engine/core/values/variant_value.h"
+#include "engine/declarations/procedures/user_block.h"
+#include "engine/declarations/variables/var.h"
+
+namespace kvb {
+namespace {
+
+/// Where the VARIANT lies inside the value of an untyped variable.
+uint32_t LocalVariantOffset()
+{
+    alignas(8) std::byte room[sizeof(KV_VarVariantValue)];
+    auto* value = new (room) KV_VarVariantValue();
+    const auto offset = static_cast<uint32_t>(reinterpret_cast<std::byte*>(&value->Contents()) - room);
+    value->~KV_VarVariantValue();
+    return offset;
+}
+
+/// A parameter by reference slot begins with the address of the value it aliases; a copy, if any, follows it.
+constexpr uint32_t kCopyOffset = kSlotAlignment;
+
+constexpr uint32_t kMaxSlotPlace = kConstantPlace - 8;
+
+bool IsUntyped(const KV_Var& variable) { return NormalizeTypeMask(variable.GetTypeMask()) == KV_VARIANT; }
+
+/// An untyped parameter by reference of this procedure's frame.
+bool IsVariantByRef(const KV_Var& variable)
+{
+    return variable.GetStorageKind() == StorageKind::ByRef && variable.GetSlotAccess() == SlotAccess::FramePointer &&
+           LivesInFrame(variable.Scope()) && IsUntyped(variable) && variable.StorageOffset() <= kMaxSlotPlace;
+}
+
+} // namespace
+
+bool RegBuilder::VariantCallsAllowed(const KV_UserBlock& callee) const
+{
+    return AllowsVariants() && callee.Macro().Language() != Dialect::Net;
+}
+
+RegValue RegBuilder::VariantArgument(const KV_Var& parameter, KV_Expr& argument)
+{
+    if (!AllowsVariants() || parameter.Macro().Language() == Dialect::Net) return {};
+    // A Variant that is copied must hold a plain number, as a temporary or a constant does; not a local seen
+    // through another node.
+    const auto copied = [&](RegValue value) {
+        value = AsVariant(value);
+        const bool plain = (value.place & kConstantPlace) || value.place >= code_->tempBase;
+        return value.type == RegType::Variant && plain ? value : RegValue{};
+    };
+    const KV_Var* variable = argument.GetVar(true);
+    // An element or a field is bound by reference as the nodes bind it.
+    if (!variable && parameter.GetStorageKind() == StorageKind::ByRef && argument.GetRefKind() == RefKind::Variable)
+        return {};
+    if (!variable) return copied(Value(argument)); // an expression goes to a copy, even by reference
+    // An untyped local goes as its value, which a parameter by reference aliases and one by value copies.
+    const RegValue local = Variable(*variable);
+    if (local.type == RegType::Variant) return {RegType::VariantRef, static_cast<RegPlace>(variable->StorageOffset())};
+    // Any other variable by reference is aliased or converted as the nodes decide.
+    if (parameter.GetStorageKind() == StorageKind::ByRef) return {};
+    return copied(local ? local : LoadVariable(*variable));
+}
+
+RegValue RegBuilder::LoadRefVariant(const KV_Var& variable)
+{
+    if (!AllowsVariants() || !IsVariantByRef(variable) || !MayHandOver()) return {};
+    const RegValue value = Temp(RegType::Variant);
+    if (!value) return {};
+    // The nodes read what the parameter aliases when the operation takes it, after any call in the statement.
+    ++aliasReads_;
+    Emit(RegOp::LoadRefVariant, value.place, static_cast<RegPlace>(variable.StorageOffset()));
+    MarkClause();
+    return value;
+}
+
+bool RegBuilder::StoreRefVariant(const KV_Var& target, RegValue value)
+{
+    if (!AllowsVariants() || !IsVariantByRef(target) || !value || value.type == RegType::Char || !MayHandOver())
+        return false;
+    value = AsVariant(value);
+    if (!value) return false;
+    ++effectsInStatement_;
+    Emit(RegOp::StoreRefVariant, value.place, static_cast<RegPlace>(target.StorageOffset()));
+    return true;
+}
+
+bool RegBuilder::StoreCallResult(RegValue place, RegValue value)
+{
+    RegCode& code = *code_;
+    if (resultsToStore_ == 0 || value.type != RegType::Variant || code.instructions.empty()) return false;
+    const RegInstr& call = code.instructions.back();
+    if (call.op != RegOp::CallUntyped || call.a != value.place || code.sites[call.n].result != RegType::Variant ||
+        code.statementOf.back() != statement_ || (place.place & kConstantPlace))
+        return false;
+    static const uint32_t variantOffset = LocalVariantOffset();
+    --resultsToStore_;
+    ++effectsInStatement_;
+    Emit(RegOp::StoreCallResult, static_cast<RegPlace>(place.place - variantOffset), value.place);
+    return true;
+}
+
+bool regvarcalls::TearsDownVariantsOnly(const KV_UserBlock& procedure)
+{
+    const RegCode* code = procedure.GetRegCode();
+    return code && code->variantTeardown;
+}
+
+bool regvarcalls::TearsDownVariantsOnly(const KV_IdxsImp<KV_Var>& parameters, const KV_IdxsImp<KV_Var>& locals)
+{
+    const auto untyped = [](const KV_IdxsImp<KV_Var>& variables) {
+        for (const KV_Var* variable : variables)
+            if (variable->NeedsTeardown() && (variable->GetTypeMask().IsArray() || !IsUntyped(*variable)))
+                return false;
+        return true;
+    };
+    return untyped(parameters) && untyped(locals);
+}
+
+void regvarcalls::PackArgument(RegType type, std::byte* data, double& carrier, bool& light)
+{
+    std::memcpy(&carrier, &data, sizeof data);
+    if (type == RegType::VariantRef && light)
+        light = OwnsNothing(reinterpret_cast<KV_VarVariantValue*>(data)->Contents());
+}
+
+bool regvarcalls::ThroughSlot(const RegInstr& in, std::byte* value, std::byte* slot)
+{
+    KV_Value* target;
+    std::memcpy(&target, slot, sizeof target);
+    auto* aliased = reinterpret_cast<std::byte*>(target->GetVariantPtr());
+    if (!aliased) return false;
+    if (in.op == RegOp::LoadRefVariant) return regvariants::Write(value, regvariants::Read(aliased), in.x);
+    return regvariants::Write(aliased, regvariants::Read(value), regvariants::kIntoLocal);
+}
+
+void regvarcalls::BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* slot, double carrier, RegType type)
+{
+    std::byte* data;
+    std::memcpy(&data, &carrier, sizeof data);
+    const bool byRef = parameter.GetStorageKind() == StorageKind::ByRef;
+    if (type == RegType::VariantRef) {
+        // An untyped local that holds a plain number is aliased by an untyped parameter by reference, or copied
+        // as it is by one by value; a text, an object or an array takes the nodes' way.
+        auto& local = *reinterpret_cast<KV_VarVariantValue*>(data);
+        if (!byRef) parameter.ConstructStorage(code, slot);
+        if (!OwnsNothing(local.Contents())) return parameter.BindArgument(code, slot, local);
+        if (byRef) {
+            KV_Value* target = &local;
+            std::memcpy(slot, &target, sizeof target);
+        } else {
+            std::memcpy(&reinterpret_cast<KV_VarVariantValue*>(slot)->Contents(), &local.Contents(), sizeof(VARIANT));
+        }
+        return;
+    }
+    // A plain number: the parameter's own value, or the copy that a parameter by reference aliases.
+    std::byte* copy = slot;
+    if (byRef) {
+        copy = slot + kCopyOffset;
+        auto* value = new (copy) KV_VarVariantValue();
+        KV_Value* target = value;
+        std::memcpy(slot, &target, sizeof target);
+    } else {
+        parameter.ConstructStorage(code, slot);
+    }
+    std::memcpy(&reinterpret_cast<KV_VarVariantValue*>(copy)->Contents(), data, sizeof(VARIANT));
+}
+
+void regvarcalls::PushArgument(KV_CodeImp& code, const KV_UserBlock& procedure, int position, const std::byte* data,
+                               RegType type)
+{
+    if (type == RegType::VariantRef)
+        code.PushValue(*reinterpret_cast<KV_Value*>(const_cast<std::byte*>(data)));
+    else
+        code.NewTempVariantCopy(*reinterpret_cast<const VARIANT*>(data));
+    FitToParameter(code, procedure, position);
+}
+
+void regvarcalls::TakeResult(KV_Value& value, void* temporary)
+{
+    auto& into = *static_cast<VARIANT*>(temporary);
+    if (VARIANT* contents = value.GetVariantPtr()) {
+        std::memcpy(&into, contents, sizeof into);
+        contents->vt = VT_EMPTY;
+        return;
+    }
+    Variant copy = value.GetVariant();
+    into = copy.Detach();
+}
+
+void regvarcalls::TakeStackResult(KV_CodeImp& code, RegType type, std::byte* target)
+{
+    if (type == RegType::None) return;
+    KV_Value& result = code.TopValue();
+    if (type == RegType::Variant)
+        TakeResult(result, target);
+    else if (type == RegType::Double)
+        *reinterpret_cast<double*>(target) = result.Get<VT_R8>();
+    else
+        *reinterpret_cast<int32_t*>(target) = result.Get<VT_I4>();
+    code.PopValue();
+}
+
+bool regvarcalls::StoreResult(KV_CodeImp& code, std::byte* local, std::byte* temporary)
+{
+    auto& result = *reinterpret_cast<VARIANT*>(temporary);
+    auto& target = *reinterpret_cast<KV_VarVariantValue*>(local);
+    if (OwnsNothing(result) && OwnsNothing(target.Contents())) {
+        std::memcpy(&target.Contents(), &result, sizeof result);
+        return true;
+    }
+    // Texts, objects and arrays take the nodes' Let, from a temporary that owns the result from now on.
+    KV_Value& source = code.NewTempVariant(Variant::Adopt(result));
+    result.vt = VT_EMPTY;
+    if (!source.TryCopyNumberTo(target)) target.CompoundAssign(code, source, AssignKind::Let);
+    code.PopValue();
+    return !code.StopRequested();
+}
+
+} // namespace kvb

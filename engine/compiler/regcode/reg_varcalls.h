@@ -1,0 +1,63 @@
+// Untyped parameters and results of calls from register code. An untyped argument travels to the callee as an
+// address: of a VARIANT that holds a plain number (a temporary or a constant, RegType::Variant), or of the value of an
+// untyped local of the caller (RegType::VariantRef), which a parameter by reference then aliases and one by value
+// copies, as the nodes bind it. An untyped result comes back in a Variant temporary of the caller, whatever it holds,
+// and the store that follows the call takes it from there at once.
+#pragma once
+
+#include "engine/compiler/regcode/register_code.h"
+
+#include <oaidl.h>
+
+#include <cstring>
+#include <span>
+
+namespace kvb {
+
+class KV_Value;
+template <class T>
+class KV_IdxsImp;
+
+namespace regvarcalls {
+
+/// Whether the VARIANT owns nothing, so that its sixteen bytes may simply be copied or dropped.
+[[gnu::always_inline]] inline bool OwnsNothing(const VARIANT& variant)
+{
+    return variant.vt <= VT_DATE || variant.vt == VT_BOOL || variant.vt == VT_UI1;
+}
+
+constexpr bool IsVariantArgument(RegType type) { return type == RegType::Variant || type == RegType::VariantRef; }
+
+/// Whether some of the arguments or the result of the call are untyped.
+inline bool IsUntypedCall(const RegSite& site, std::span<const RegArgument> arguments)
+{
+    if (site.result == RegType::Variant) return true;
+    for (const RegArgument& argument : arguments)
+        if (IsVariantArgument(argument.value.type)) return true;
+    return false;
+}
+
+/// The address that carries an untyped argument, in the room of a number. A call whose argument is a local holding
+/// a text or an object copies that into the callee's frame, which then needs its teardown: not a light call.
+[[gnu::noinline]] void PackArgument(RegType type, std::byte* data, double& carrier, bool& light);
+
+/// LoadRefVariant or StoreRefVariant, of the register `value` and the parameter's `slot`. False, with nothing done,
+/// when the value there or here is not a plain number.
+[[gnu::noinline]] bool ThroughSlot(const RegInstr& in, std::byte* value, std::byte* slot);
+
+/// Whether the procedure has register code and every parameter and local of it that needs teardown is untyped.
+bool TearsDownVariantsOnly(const KV_UserBlock& procedure);
+bool TearsDownVariantsOnly(const KV_IdxsImp<KV_Var>& parameters, const KV_IdxsImp<KV_Var>& locals);
+
+/// Places an untyped argument in the parameter's slot, as the nodes bind it.
+void BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* slot, double carrier, RegType type);
+/// Pushes an untyped argument, for a call that takes the operands' way.
+void PushArgument(KV_CodeImp& code, const KV_UserBlock& procedure, int position, const std::byte* data, RegType type);
+/// Moves a result that a callee has left in `value` into the caller's Variant temporary.
+void TakeResult(KV_Value& value, void* temporary);
+/// Stores the result that a call has left in `temporary` into the untyped local whose value is `local`, as the
+/// nodes' Let does. False after raising.
+bool StoreResult(KV_CodeImp& code, std::byte* local, std::byte* temporary);
+
+} // namespace regvarcalls
+} // namespace kvb
