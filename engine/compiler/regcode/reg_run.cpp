@@ -224,9 +224,13 @@ enum class LightCall {
 /// Runs the call of the site as a LightFrame, when LightCallCode allows it (or LightCallCodeAgain, when the caller's
 /// checks hold), with the arguments placed straight from the registers into the callee's slots and the result, if
 /// `result` is not null, written straight back.
+///
+/// `ByReference`, for a procedure with parameters by reference: such a slot takes the address of the value that the
+/// caller's argument names, or a copy as the nodes would bind it; the callee's slots are then values, never bare.
+template <bool ByReference = false, class Frame>
 [[gnu::always_inline]] inline LightCall CallLight(KV_CodeImp& code, bool checked, const RegSite& site,
                                                   std::span<const RegArgument> arguments, const Registers& r,
-                                                  void* result)
+                                                  void* result, const Frame& caller)
 {
     KV_UserBlock& procedure = *site.procedure;
     const RegCode* found = checked ? LightCallCodeAgain(code, procedure) : CheckLightCall(code, procedure);
@@ -234,8 +238,27 @@ enum class LightCall {
     const RegCode& callee = *found;
 
     LightFrame call(code, procedure, callee, result, site.statement);
-    for (const RegArgument& argument : arguments)
-        call.Place(argument.target, r.At(argument.value.place), argument.value.type);
+    if constexpr (ByReference) {
+        const std::span<const FrameSlot> slots = procedure.FrameSlots();
+        for (size_t index = 0; index < arguments.size(); ++index) {
+            const RegArgument& argument = arguments[index];
+            if (slots[index].numberType != VT_EMPTY) {
+                call.Place(argument.target, r.At(argument.value.place), argument.value.type);
+                continue;
+            }
+            double passed;
+            RegType type = argument.value.type == RegType::Double ? RegType::Double : RegType::Long;
+            if (argument.passing != RegPassing::Copy)
+                PassReference(caller, argument, passed, type);
+            else
+                std::memcpy(&passed, r.At(argument.value.place),
+                            type == RegType::Double ? sizeof(double) : sizeof(int32_t));
+            BindRegisterReference(call.Storage() + slots[index].offset, passed, type);
+        }
+    } else {
+        for (const RegArgument& argument : arguments)
+            call.Place(argument.target, r.At(argument.value.place), argument.value.type);
+    }
     RegOutcome outcome = RegOutcome::Waiting;
     // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
     if (!code.PollDue()) [[likely]] {
@@ -318,7 +341,7 @@ template <class Frame>
 
 /// The Call instruction: as a LightFrame when it may, which leaves the frame at the call's statement only if something
 /// must see it, else as CallFromRegisters calls. False when the frame must wait for the call.
-template <class Frame>
+template <bool ByReference = false, class Frame>
 [[gnu::always_inline]] inline bool CallProcedure(KV_CodeImp& code, Frame& frame, const RegCode& regCode,
                                                  const RegInstr& in, const Registers& r)
 {
@@ -327,12 +350,21 @@ template <class Frame>
     void* result = site.result == RegType::None ? nullptr : r.At(in.a);
     const RegArgument* arguments = regCode.arguments.data() + site.firstArgument;
     const size_t pc = &in - regCode.instructions.data();
-    switch (CallLight(code, frame.LightCallsChecked(), site, {arguments, site.argumentCount}, r, result)) {
+    switch (CallLight<ByReference>(code, frame.LightCallsChecked(), site, {arguments, site.argumentCount}, r, result,
+                                   frame)) {
     case LightCall::Returned: frame.SetLightCallsChecked(); return true;
     case LightCall::ReturnedByFrame: return true;
     case LightCall::Waiting: frame.WaitForCall(static_cast<int>(pc), depth, false); return false;
     default: return CallFromRegisters(code, frame, regCode, in, r, pc, false);
     }
+}
+
+/// CallProcedure for a procedure with parameters by reference, out of the run loop.
+template <class Frame>
+[[gnu::noinline]] bool CallWithReferences(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
+                                          const Registers& r)
+{
+    return CallProcedure<true>(code, frame, regCode, in, r);
 }
 
 /// Calls a member on the instance that FindInstance has left for it, as Call calls a procedure of a module, with the
@@ -761,7 +793,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             if (!CallProcedure(code, frame, regCode, in, r)) return RegOutcome::Waiting;
             break;
         case RegOp::CallByReference:
-            if (!CallFromRegisters(code, frame, regCode, in, r, ip - begin, true)) return RegOutcome::Waiting;
+            if (!CallWithReferences(code, frame, regCode, in, r)) return RegOutcome::Waiting;
             break;
         case RegOp::CallOnInstance:
             if (!CallOnInstance(code, frame, regCode, in, r, ip - begin)) return RegOutcome::Waiting;
