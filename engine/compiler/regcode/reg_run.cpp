@@ -381,7 +381,10 @@ template <class Frame>
     code.MakeRoomForMacroobject();
     const size_t outer = code.MacroobjectDepth();
     code.PushMacroobject(instance);
-    const ScopeExit withdraw([&] { code.WithdrawMacroobject(outer); });
+    // The light calls that began before this push, the caller's among them, put theirs beneath it should they get
+    // their frame objects meanwhile, which moves it up by as many.
+    const LightFrame* older = code.LightFrames();
+    const ScopeExit withdraw([&] { code.WithdrawMacroobject(outer + (older ? older->MadeUpToHere() : 0)); });
     return CallFromRegisters(code, frame, regCode, in, r, pc, in.x & kRegLightCall);
 }
 

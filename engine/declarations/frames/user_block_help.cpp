@@ -376,6 +376,7 @@ void LightFrame::MakeFull(size_t older)
     frame.current_ = current_;
     frame.next_ = next_;
     full_ = &frame;
+    madeUpToHere_ = older + 1;
 }
 
 RegCallOutcome LightFrame::End(RegOutcome outcome)

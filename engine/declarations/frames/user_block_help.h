@@ -290,6 +290,9 @@ public:
     int LastIndex() const { return regCode_.lastStatement; }
     /// Null until the call has its frame object.
     KV_UserBlockHelp* Made() const { return full_; }
+    /// How many frame objects the pass that made this call's has made, the oldest first, up to and including it:
+    /// each has put its instance's push beneath those made since it began. 0 while the call has none.
+    size_t MadeUpToHere() const { return madeUpToHere_; }
     /// The frame object, made now, with those of all light calls beneath, if the call has none yet.
     KV_UserBlockHelp& Full();
 
@@ -350,6 +353,7 @@ private:
     /// The next older light call, while this one has no frame object.
     LightFrame* older_;
     KV_UserBlockHelp* full_ = nullptr;
+    size_t madeUpToHere_ = 0;
     /// Room on the run stack for the frame object, from the moment it is made.
     std::optional<RunStack::StepRoom> room_;
 };
