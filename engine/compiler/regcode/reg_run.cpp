@@ -412,6 +412,15 @@ template <class Frame>
     }
 }
 
+// A jump of the run loop to the instruction `a` when the condition holds; written out in place, for a lambda would make
+// the compiler keep the instruction pointer in memory.
+#define KVB_JUMP_WHEN(condition)                                                                                       \
+    if (condition) {                                                                                                   \
+        ip = begin + in.a;                                                                                             \
+        continue;                                                                                                      \
+    }                                                                                                                  \
+    break
+
 /// `Stepwise` finishes the current statement only, for a run that must be watched from its next statement on. The
 /// frame is a KV_UserBlockHelp, or a LightFrame that makes one when something needs it.
 template <bool Stepwise, class Frame>
@@ -590,78 +599,18 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 continue;
             }
             break;
-        case RegOp::JumpLongLess:
-            if (r.LocalLong(in.b) < r.LocalLong(in.c)) {
-                ip = begin + in.a;
-                continue;
-            }
-            break;
-        case RegOp::JumpLongLessEqual:
-            if (r.LocalLong(in.b) <= r.LocalLong(in.c)) {
-                ip = begin + in.a;
-                continue;
-            }
-            break;
-        case RegOp::JumpLongGreater:
-            if (r.LocalLong(in.b) > r.LocalLong(in.c)) {
-                ip = begin + in.a;
-                continue;
-            }
-            break;
-        case RegOp::JumpLongGreaterEqual:
-            if (r.LocalLong(in.b) >= r.LocalLong(in.c)) {
-                ip = begin + in.a;
-                continue;
-            }
-            break;
-        case RegOp::JumpLongEqual:
-            if (r.LocalLong(in.b) == r.LocalLong(in.c)) {
-                ip = begin + in.a;
-                continue;
-            }
-            break;
-        case RegOp::JumpLongNotEqual:
-            if (r.LocalLong(in.b) != r.LocalLong(in.c)) {
-                ip = begin + in.a;
-                continue;
-            }
-            break;
-        case RegOp::JumpLongLessConstant:
-            if (r.LocalLong(in.b) < r.ConstantLong(in.c)) {
-                ip = begin + in.a;
-                continue;
-            }
-            break;
-        case RegOp::JumpLongLessEqualConstant:
-            if (r.LocalLong(in.b) <= r.ConstantLong(in.c)) {
-                ip = begin + in.a;
-                continue;
-            }
-            break;
-        case RegOp::JumpLongGreaterConstant:
-            if (r.LocalLong(in.b) > r.ConstantLong(in.c)) {
-                ip = begin + in.a;
-                continue;
-            }
-            break;
-        case RegOp::JumpLongGreaterEqualConstant:
-            if (r.LocalLong(in.b) >= r.ConstantLong(in.c)) {
-                ip = begin + in.a;
-                continue;
-            }
-            break;
-        case RegOp::JumpLongEqualConstant:
-            if (r.LocalLong(in.b) == r.ConstantLong(in.c)) {
-                ip = begin + in.a;
-                continue;
-            }
-            break;
-        case RegOp::JumpLongNotEqualConstant:
-            if (r.LocalLong(in.b) != r.ConstantLong(in.c)) {
-                ip = begin + in.a;
-                continue;
-            }
-            break;
+        case RegOp::JumpLongLess: KVB_JUMP_WHEN(r.LocalLong(in.b) < r.LocalLong(in.c));
+        case RegOp::JumpLongLessEqual: KVB_JUMP_WHEN(r.LocalLong(in.b) <= r.LocalLong(in.c));
+        case RegOp::JumpLongGreater: KVB_JUMP_WHEN(r.LocalLong(in.b) > r.LocalLong(in.c));
+        case RegOp::JumpLongGreaterEqual: KVB_JUMP_WHEN(r.LocalLong(in.b) >= r.LocalLong(in.c));
+        case RegOp::JumpLongEqual: KVB_JUMP_WHEN(r.LocalLong(in.b) == r.LocalLong(in.c));
+        case RegOp::JumpLongNotEqual: KVB_JUMP_WHEN(r.LocalLong(in.b) != r.LocalLong(in.c));
+        case RegOp::JumpLongLessConstant: KVB_JUMP_WHEN(r.LocalLong(in.b) < r.ConstantLong(in.c));
+        case RegOp::JumpLongLessEqualConstant: KVB_JUMP_WHEN(r.LocalLong(in.b) <= r.ConstantLong(in.c));
+        case RegOp::JumpLongGreaterConstant: KVB_JUMP_WHEN(r.LocalLong(in.b) > r.ConstantLong(in.c));
+        case RegOp::JumpLongGreaterEqualConstant: KVB_JUMP_WHEN(r.LocalLong(in.b) >= r.ConstantLong(in.c));
+        case RegOp::JumpLongEqualConstant: KVB_JUMP_WHEN(r.LocalLong(in.b) == r.ConstantLong(in.c));
+        case RegOp::JumpLongNotEqualConstant: KVB_JUMP_WHEN(r.LocalLong(in.b) != r.ConstantLong(in.c));
         case RegOp::JumpUnlessDouble:
             if (CompareFloats(static_cast<DyadicOp>(in.n), r.LocalDouble(in.b), r.LocalDouble(in.c)) !=
                 static_cast<bool>(in.x)) {
@@ -1140,6 +1089,8 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             return next == kNodesFinished ? RegOutcome::Finished : RegOutcome::Waiting;
     }
 }
+
+#undef KVB_JUMP_WHEN
 
 } // namespace
 
