@@ -11,6 +11,7 @@
 #include "engine/declarations/variables/var.h"
 #include "engine/interop/module_objects/macro_dispatch.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kvb {
@@ -103,8 +104,13 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
         const KV_Var& parameter = *parameters[static_cast<int>(i)];
         const RegType type = RegTypeOfSlot(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
         KV_Expr* argument = i < arguments.size() ? static_cast<KV_Expr*>(arguments[i]) : assigned;
-        if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value || !argument) return {};
-        if (parameter.GetArgKind() != ArgKind::Required) return {};
+        if (type == RegType::None || !argument || parameter.GetArgKind() != ArgKind::Required) return {};
+        // Bound as a call of a module's procedure binds it: the caller's own variable by its address, else a copy.
+        if (parameter.GetStorageKind() == StorageKind::ByRef && argument != assigned) {
+            if (!PassByReference(*argument, type, placed.emplace_back())) return {};
+            continue;
+        }
+        if (parameter.GetStorageKind() != StorageKind::Value) return {};
         const RegValue value = Convert(Value(*argument), type);
         if (!value) return {};
         placed.push_back({value});
@@ -122,8 +128,13 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
     if (result != RegType::None && !target) return {};
     ++effectsInStatement_;
+    // The address of a local must be that of its value, which a frame of bare numbers does not have.
+    if (std::any_of(placed.begin(), placed.end(),
+                    [](const RegArgument& argument) { return argument.passing == RegPassing::Frame; }))
+        passesLocals_ = true;
     Emit(RegOp::CallOnInstance, target.place, 0, 0, siteIndex);
     if (RunsBySameRules(procedure.Macro(), procedure_.Macro())) code_->instructions.back().x = kRegLightCall;
+    ReloadReferences();
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 
