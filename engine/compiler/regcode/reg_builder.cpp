@@ -424,14 +424,15 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             placed.push_back({value});
             continue;
         }
-        const RegType type = RegTypeOfNumber(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
-        if (type == RegType::None || !arguments[i] || parameter.GetArgKind() != ArgKind::Required) return {};
         if (parameter.GetStorageKind() == StorageKind::ByRef) {
-            if (!PassByReference(*static_cast<KV_Expr*>(arguments[i]), type, placed.emplace_back())) return {};
+            const RegType type = ReferencedParameterType(parameter);
+            KV_Expr& argument = *static_cast<KV_Expr*>(arguments[i]);
+            if (type == RegType::None || !PassByReference(argument, type, placed.emplace_back())) return {};
             byReference = true;
             continue;
         }
-        if (parameter.GetStorageKind() != StorageKind::Value) return {};
+        const RegType type = RegTypeOfNumber(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
+        if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value) return {};
         // The slot holds a number of the parameter's type, which the argument is placed in.
         if (RegTypeOfNumber(parameter.SlotNumberType()) != type) return {};
         const uint32_t target = parameter.StorageOffset() + RegNumberOffset(type);

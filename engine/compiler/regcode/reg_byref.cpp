@@ -1,5 +1,6 @@
-// Register code for Long and Double parameters by reference: reading and storing them through their slots, and passing
-// arguments to them as the nodes bind them, the caller's own variable by its address and anything else as a copy.
+// Register code for Long, Double, Integer and Boolean parameters by reference: reading and storing them through their
+// slots, and passing arguments to them as the nodes bind them, the caller's own variable by its address and anything
+// else as a copy.
 #include "engine/compiler/regcode/reg_byref.h"
 
 #include "engine/compiler/nodes/expr.h"
@@ -12,17 +13,49 @@ namespace {
 
 RegType RegTypeOfReferenced(VARTYPE type)
 {
-    if (type == VT_I4) return RegType::Long;
-    if (type == VT_R8) return RegType::Double;
-    return RegType::None;
+    switch (type) {
+    case VT_I4: return RegType::Long;
+    case VT_R8: return RegType::Double;
+    case VT_I2: return RegType::Integer;
+    case VT_BOOL: return RegType::Bool;
+    default: return RegType::None;
+    }
 }
 
-VARTYPE VarTypeOfReferenced(RegType type) { return type == RegType::Double ? VARTYPE(VT_R8) : VARTYPE(VT_I4); }
+VARTYPE VarTypeOfReferenced(RegType type)
+{
+    switch (type) {
+    case RegType::Double: return VT_R8;
+    case RegType::Integer: return VT_I2;
+    case RegType::Bool: return VT_BOOL;
+    default: return VT_I4;
+    }
+}
+
+/// Integers and Booleans are read widened, as their locals are.
+RegOp LoadOfReferenced(RegType type)
+{
+    switch (type) {
+    case RegType::Long: return RegOp::LoadRefLong;
+    case RegType::Double: return RegOp::LoadRefDouble;
+    default: return RegOp::LoadRefShort;
+    }
+}
+
+bool IsReferenceLoad(RegOp op)
+{
+    return op == RegOp::LoadRefLong || op == RegOp::LoadRefDouble || op == RegOp::LoadRefShort;
+}
 
 /// Places and offsets stay below the constants.
 constexpr uint32_t kMaxReferencePlace = kConstantPlace - 8;
 
 } // namespace
+
+RegType ReferencedParameterType(const KV_Var& parameter)
+{
+    return RegTypeOfReferenced(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
+}
 
 bool ReferencesFit(const RegCode& code, std::byte* storage)
 {
@@ -33,7 +66,8 @@ bool ReferencesFit(const RegCode& code, std::byte* storage)
 
 namespace {
 
-/// The number type of a parameter by reference of the procedure being built that the code can read: Long or Double.
+/// The number type of a parameter by reference of the procedure being built that the code can read: Long, Double,
+/// Integer or Boolean.
 RegType ReferenceType(const KV_Var& variable)
 {
     if (variable.Scope() != VarScope::Parameter || variable.GetStorageKind() != StorageKind::ByRef ||
@@ -60,9 +94,8 @@ RegValue RegBuilder::LoadReference(const KV_Var& parameter)
     const RegValue value = Temp(type);
     if (!value) return {};
     NoteReference(parameter, type);
-    referenceReads_.push_back({Emit(type == RegType::Long ? RegOp::LoadRefLong : RegOp::LoadRefDouble, value.place,
-                                    static_cast<RegPlace>(parameter.StorageOffset())),
-                               statement_});
+    referenceReads_.push_back(
+        {Emit(LoadOfReferenced(type), value.place, static_cast<RegPlace>(parameter.StorageOffset())), statement_});
     return value;
 }
 
@@ -71,11 +104,22 @@ bool RegBuilder::StoreReference(const KV_Var& target, RegValue value)
     const RegType type = ReferenceType(target);
     if (type == RegType::None || !value) return false;
     ++effectsInStatement_;
-    value = Convert(value, type);
+    RegOp store;
+    switch (type) {
+    case RegType::Long: store = RegOp::StoreRefLong; break;
+    case RegType::Double: store = RegOp::StoreRefDouble; break;
+    case RegType::Bool: store = RegOp::StoreRefBool; break;
+    default:
+        // As into an Integer local: a whole number is checked against the Integer's range when it is stored.
+        store = RegOp::StoreRefInteger;
+        if (value.type == RegType::Double || value.type == RegType::Single) value = Convert(value, RegType::Long);
+        if (!value || !value.IsWhole()) return false;
+        break;
+    }
+    if (store != RegOp::StoreRefInteger) value = Convert(value, type);
     if (!value) return false;
     NoteReference(target, type);
-    Emit(type == RegType::Long ? RegOp::StoreRefLong : RegOp::StoreRefDouble, value.place,
-         static_cast<RegPlace>(target.StorageOffset()));
+    Emit(store, value.place, static_cast<RegPlace>(target.StorageOffset()));
     return true;
 }
 
@@ -98,7 +142,7 @@ void RegBuilder::ReloadReferences()
     for (const ReferenceRead& read : referenceReads_) {
         const RegInstr load = code.instructions[read.instruction];
         // A load that a store has aimed at its variable instead has been used up as well.
-        if ((load.op != RegOp::LoadRefLong && load.op != RegOp::LoadRefDouble) || load.a < code.tempBase) continue;
+        if (!IsReferenceLoad(load.op) || load.a < code.tempBase) continue;
         // A register that an instruction has taken, or that the call or one before it has passed, has been used up
         // where the nodes use it; it is never read again.
         bool used = false;

@@ -1,8 +1,8 @@
-// What the register code's run needs for parameters by reference. Such a parameter's slot points to the value it
-// stands for (`ReferenceInSlot`), which the code reads and writes through the pointer every time, since the value may
-// also be another parameter's or a module variable. A frame that the nodes have bound runs its register code only
-// when every such value is a number of its parameter's type (`ReferencesFit`); a call from registers passes nothing
-// else.
+// What the register code's run needs for parameters by reference of Longs, Doubles, Integers and Booleans. Such a
+// parameter's slot points to the value it stands for (`ReferenceInSlot`), which the code reads and writes through the
+// pointer every time, since the value may also be another parameter's or a module variable. A frame that the nodes
+// have bound runs its register code only when every such value is a number of its parameter's type
+// (`ReferencesFit`); a call from registers passes nothing else.
 #pragma once
 
 #include "engine/compiler/regcode/reg_objects.h"
@@ -19,7 +19,8 @@ namespace kvb {
 [[gnu::always_inline]] inline void* ReferencedNumber(std::byte* slot) { return ReferenceInSlot(slot)->NumberAddress(); }
 
 /// Binds the parameter by reference whose slot is `slot` to what a call from registers passes: the address of a value
-/// with `kRegReference`, else a number of that type, which the slot copies.
+/// with `kRegReference`, else a number of that type, which the slot copies. An Integer's or a Boolean's register holds
+/// it widened to a Long, and any Long that is not zero is a True.
 [[gnu::always_inline]] inline void BindRegisterReference(std::byte* slot, const double& passed, RegType type)
 {
     KV_Value* value;
@@ -30,9 +31,26 @@ namespace kvb {
     } else {
         int32_t number;
         std::memcpy(&number, &passed, sizeof number);
-        value = new (slot + kByrefCopyOffset) VarNumValue<VT_I4>(number);
+        if (type == RegType::Integer)
+            value = new (slot + kByrefCopyOffset) VarNumValue<VT_I2>(static_cast<int16_t>(number));
+        else if (type == RegType::Bool)
+            value = new (slot + kByrefCopyOffset) VarNumValue<VT_BOOL>(number != 0 ? VARIANT_TRUE : VARIANT_FALSE);
+        else
+            value = new (slot + kByrefCopyOffset) VarNumValue<VT_I4>(number);
     }
     ReferenceInSlot(slot) = value;
+}
+
+/// The type in which a call from registers passes a copy of the register `value` to a parameter: a Double as such,
+/// an Integer or a Boolean (which only a parameter by reference of its type takes) as such, anything else as a Long.
+[[gnu::always_inline]] inline RegType CopiedType(const RegValue& value)
+{
+    switch (value.type) {
+    case RegType::Double:
+    case RegType::Integer:
+    case RegType::Bool: return value.type;
+    default: return RegType::Long;
+    }
 }
 
 /// The value that an argument passed by reference names, in the calling frame.

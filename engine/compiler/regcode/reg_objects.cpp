@@ -102,15 +102,16 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     std::vector<RegArgument> placed;
     for (size_t i = 0; i < count; ++i) {
         const KV_Var& parameter = *parameters[static_cast<int>(i)];
-        const RegType type = RegTypeOfSlot(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
         KV_Expr* argument = i < arguments.size() ? static_cast<KV_Expr*>(arguments[i]) : assigned;
-        if (type == RegType::None || !argument || parameter.GetArgKind() != ArgKind::Required) return {};
+        if (!argument || parameter.GetArgKind() != ArgKind::Required) return {};
         // Bound as a call of a module's procedure binds it: the caller's own variable by its address, else a copy.
         if (parameter.GetStorageKind() == StorageKind::ByRef && argument != assigned) {
-            if (!PassByReference(*argument, type, placed.emplace_back())) return {};
+            const RegType type = ReferencedParameterType(parameter);
+            if (type == RegType::None || !PassByReference(*argument, type, placed.emplace_back())) return {};
             continue;
         }
-        if (parameter.GetStorageKind() != StorageKind::Value) return {};
+        const RegType type = RegTypeOfSlot(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
+        if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value) return {};
         const RegValue value = Convert(Value(*argument), type);
         if (!value) return {};
         placed.push_back({value});

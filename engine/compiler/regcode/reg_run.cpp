@@ -154,6 +154,17 @@ template <VARTYPE Type>
 
 [[gnu::noinline]] void RaiseOverflow() { RaiseError(Error::Overflow); }
 
+/// Stores the whole number into the Integer at `place`, or raises an overflow when it is out of an Integer's range.
+[[gnu::always_inline]] inline bool StoreInteger(void* place, int32_t number)
+{
+    if (!std::in_range<int16_t>(number)) [[unlikely]] {
+        RaiseOverflow();
+        return false;
+    }
+    *static_cast<int16_t*>(place) = static_cast<int16_t>(number);
+    return true;
+}
+
 /// a = b op c on Variants: two Longs the short way, other plain numbers by the nodes' rules. False when the statement
 /// must go to its node.
 template <DyadicOp Op>
@@ -247,7 +258,7 @@ template <bool ByReference = false, class Frame>
                 continue;
             }
             double passed;
-            RegType type = argument.value.type == RegType::Double ? RegType::Double : RegType::Long;
+            RegType type = CopiedType(argument.value);
             if (argument.passing != RegPassing::Copy)
                 PassReference(caller, argument, passed, type);
             else
@@ -301,7 +312,7 @@ template <class Frame>
                 PassReference(frame, arguments[i], values[i], types[i]);
                 continue;
             }
-            types[i] = argument.type == RegType::Double ? RegType::Double : RegType::Long;
+            types[i] = CopiedType(argument);
             std::memcpy(&values[i], r.At(argument.place),
                         types[i] == RegType::Double ? sizeof(double) : sizeof(int32_t));
         }
@@ -324,6 +335,10 @@ template <class Frame>
             code.PushValue(ReferencedValue(frame, argument));
         else if (argument.value.type == RegType::Double)
             code.NewTempDouble(r.Double(argument.value.place));
+        else if (argument.value.type == RegType::Integer)
+            code.NewTemp<VT_I2>(static_cast<int16_t>(r.Long(argument.value.place)));
+        else if (argument.value.type == RegType::Bool)
+            code.NewTemp<VT_BOOL>(r.Long(argument.value.place) != 0 ? VARIANT_TRUE : VARIANT_FALSE);
         else
             code.NewTempInt32(r.Long(argument.value.place));
     };
@@ -829,15 +844,10 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             break;
         }
         case RegOp::LoadShort: r.Long(in.a) = *reinterpret_cast<const int16_t*>(r.At(in.b)); break;
-        case RegOp::StoreInteger: {
-            const int32_t number = r.Long(in.b);
-            if (!std::in_range<int16_t>(number)) [[unlikely]] {
-                RaiseOverflow();
+        case RegOp::StoreInteger:
+            if (!StoreInteger(r.At(in.a), r.Long(in.b))) [[unlikely]]
                 return fail(ip);
-            }
-            *reinterpret_cast<int16_t*>(r.At(in.a)) = static_cast<int16_t>(number);
             break;
-        }
         case RegOp::StoreBool: *reinterpret_cast<int16_t*>(r.At(in.a)) = r.Long(in.b) != 0 ? VARIANT_TRUE : 0; break;
         case RegOp::IntegerOp: {
             const int32_t left = r.Long(in.b);
@@ -889,6 +899,14 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::LoadRefDouble: r.Double(in.a) = *static_cast<double*>(ReferencedNumber(r.At(in.b))); break;
         case RegOp::StoreRefLong: *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))) = r.Long(in.a); break;
         case RegOp::StoreRefDouble: *static_cast<double*>(ReferencedNumber(r.At(in.b))) = r.Double(in.a); break;
+        case RegOp::LoadRefShort: r.Long(in.a) = *static_cast<const int16_t*>(ReferencedNumber(r.At(in.b))); break;
+        case RegOp::StoreRefInteger:
+            if (!StoreInteger(ReferencedNumber(r.At(in.b)), r.Long(in.a))) [[unlikely]]
+                return fail(ip);
+            break;
+        case RegOp::StoreRefBool:
+            *static_cast<int16_t*>(ReferencedNumber(r.At(in.b))) = r.Long(in.a) != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+            break;
         case RegOp::LoadRefVariant:
         case RegOp::StoreRefVariant:
             if (!regvarcalls::ThroughSlot(in, r.At(in.a), r.At(in.b))) [[unlikely]]

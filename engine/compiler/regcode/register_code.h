@@ -225,6 +225,9 @@ enum class RegOp : uint8_t {
     LoadRefDouble,
     StoreRefLong, ///< that number = a
     StoreRefDouble,
+    LoadRefShort,    ///< a = the Integer or Boolean that the slot b points to, widened
+    StoreRefInteger, ///< that Integer = a, which must be in the range of an Integer
+    StoreRefBool,    ///< that Boolean = a <> 0
     // Untyped parameters and results (see reg_varcalls.cpp).
     LoadRefVariant,  ///< a = the Variant that the parameter by reference whose slot is at b points to
     StoreRefVariant, ///< that Variant = a
@@ -379,6 +382,9 @@ RegOutcome RunRegCode(const RegCode& code, LightFrame& frame);
 /// Whether the parameters by reference of a frame that the nodes have bound point to numbers that the code can read;
 /// otherwise the frame must keep to its nodes.
 bool ReferencesFit(const RegCode& code, std::byte* storage);
+/// The type of the number that a parameter by reference stands for, which a call from registers binds it to: Long,
+/// Double, Integer or Boolean; None for anything else.
+RegType ReferencedParameterType(const KV_Var& parameter);
 
 /// Null when some statement is beyond what the register code does, or the switch keeps everything in the node form.
 std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure);
