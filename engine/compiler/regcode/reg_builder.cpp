@@ -552,6 +552,7 @@ void RegBuilder::BeginStatement(int index)
     aim_ = {};
     joins_.clear();
     records_.clear();
+    instances_.clear();
     code_->statementStart[index] = static_cast<uint16_t>(code_->instructions.size());
 }
 
@@ -570,7 +571,9 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
     }
     const RegValue value = Value(*condition);
     if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single) return false;
+    // The condition has read what it reads before the jump, as the nodes read it, whatever is called after.
     aliasReads_ = 0;
+    moduleReads_ = 0;
     RegCode& code = *code_;
     if (value.type == RegType::Variant) {
         if (!VariantJump(value, truth)) return false;

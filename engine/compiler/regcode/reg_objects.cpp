@@ -66,6 +66,35 @@ bool RegBuilder::AimAtWith(const KV_Macro* module)
 
 bool RegBuilder::TookAim() { return !std::exchange(aim_, {}).module; }
 
+RegValue RegBuilder::InstanceFoundBefore(const Aim& aim) const
+{
+    const RegCode& code = *code_;
+    for (const FoundInstanceCode& found : instances_) {
+        const bool same = found.aim.module == aim.module && found.aim.object == aim.object &&
+                          found.aim.slot == aim.slot;
+        const bool valid = found.instruction < code.instructions.size() &&
+                           code.instructions[found.instruction].op == RegOp::FindInstance &&
+                           code.instructions[found.instruction].a == found.instance &&
+                           found.fixups == fixups_.size() && found.joinAt == joinAt_;
+        if (same && valid) return {RegType::Long, found.instance};
+    }
+    return {};
+}
+
+RegValue RegBuilder::FindInstanceFor(const Aim& aim, uint16_t site)
+{
+    const RegValue instance = Temp(RegType::Long);
+    if (!instance) return {};
+    code_->sites[site].instance = instance.place;
+    const size_t at = Emit(RegOp::FindInstance, instance.place, aim.object, static_cast<RegPlace>(aim.slot), site);
+    code_->instructions.back().x = clauseTest_;
+    // Only the frame's own code changes a local, and a With block's object stays while the block runs; a variable
+    // of a module or one by reference may lose its object to any call.
+    if (aim.slot == RegObjectSlot::Frame || aim.slot == RegObjectSlot::With)
+        instances_.push_back({aim, instance.place, at, fixups_.size(), joinAt_});
+    return instance;
+}
+
 bool RegBuilder::LetProperty(KV_UserBlock& setter, std::span<KV_* const> indexes, KV_Expr& value)
 {
     // The nodes compute the value before the indexes, which here come first: only plain ones keep the order.
@@ -86,18 +115,18 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     const Aim aim = std::exchange(aim_, {});
     // The instance is looked for before anything of the statement shows, so that the nodes may do it all when it
     // is not there; and a variable read earlier in the statement would be read after the call by the nodes.
-    if (&procedure.Macro() != aim.module || !procedure.Body() || !MayHandOver() || moduleReads_ > 0) return {};
+    // A second call on an instance found already in the statement finds it there, whatever the statement has done.
+    const RegValue earlier = InstanceFoundBefore(aim);
+    if (&procedure.Macro() != aim.module || !procedure.Body() || (!earlier && !MayHandOver()) || moduleReads_ > 0)
+        return {};
     if (aliasReads_ > 0) return {};
     const VarList& parameters = procedure.Parameters();
     const size_t count = arguments.size() + (assigned ? 1 : 0);
     if (static_cast<int>(count) != parameters.Count()) return {};
     if (procedure.HasResult() != (result != RegType::None)) return {};
 
-    const RegValue instance = Temp(RegType::Long);
-    if (!instance) return {};
-    const uint16_t siteIndex = AddSite({&procedure, result, 0, 0, instance.place, 0, aim.module});
-    Emit(RegOp::FindInstance, instance.place, aim.object, static_cast<RegPlace>(aim.slot), siteIndex);
-    code_->instructions.back().x = clauseTest_;
+    const uint16_t siteIndex = AddSite({&procedure, result, 0, 0, earlier.place, 0, aim.module});
+    if (!earlier && !FindInstanceFor(aim, siteIndex)) return {};
 
     std::vector<RegArgument> placed;
     for (size_t i = 0; i < count; ++i) {
@@ -143,13 +172,10 @@ RegValue RegBuilder::FindAimedInstance(uint16_t& site)
 {
     const Aim aim = std::exchange(aim_, {});
     // As for a call: the nodes do the whole statement when the instance is not there.
-    if (!aim.module || !MayHandOver()) return {};
-    const RegValue instance = Temp(RegType::Long);
-    if (!instance) return {};
-    site = AddSite({nullptr, RegType::None, 0, 0, instance.place, 0, aim.module});
-    Emit(RegOp::FindInstance, instance.place, aim.object, static_cast<RegPlace>(aim.slot), site);
-    code_->instructions.back().x = clauseTest_;
-    return instance;
+    const RegValue earlier = aim.module ? InstanceFoundBefore(aim) : RegValue{};
+    if (!aim.module || (!earlier && !MayHandOver())) return {};
+    site = AddSite({nullptr, RegType::None, 0, 0, earlier.place, 0, aim.module});
+    return earlier ? earlier : FindInstanceFor(aim, site);
 }
 
 int RegBuilder::MemberPlace(const KV_Var& variable, RegType& type) const

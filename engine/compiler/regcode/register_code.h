@@ -636,6 +636,17 @@ private:
         RegPlace object = 0;
         RegObjectSlot slot = RegObjectSlot::Frame;
     };
+    /// An instance that a FindInstance of the current statement has found in a local or a With block, which no call
+    /// can take away from there: valid while nothing has jumped or landed since.
+    struct FoundInstanceCode {
+        Aim aim;
+        RegPlace instance;
+        size_t instruction, fixups, joinAt;
+    };
+    /// The place of the instance that the statement has found for `aim` before, or none.
+    RegValue InstanceFoundBefore(const Aim& aim) const;
+    /// Emits the FindInstance of `aim` for the site, into a new register; none when there is no room.
+    RegValue FindInstanceFor(const Aim& aim, uint16_t site);
 
     struct Fixup {
         uint16_t instruction;
@@ -680,6 +691,7 @@ private:
         int effects;
     };
     std::vector<FoundRecordCode> records_;
+    std::vector<FoundInstanceCode> instances_;
     /// The Pieces values of the current statement.
     std::vector<std::vector<RegPiece>> joins_;
     std::vector<ReferenceRead> referenceReads_;
