@@ -147,7 +147,18 @@ private:
                "End Property\r\n"
                "Public Property Let Weight(ByVal value As Double)\r\n"
                "    mass = value\r\n"
-               "End Property\r\n";
+               "End Property\r\n"
+               // Parameters by reference of methods, which write back to the caller's variables.
+               "Public Sub Gather(total As Long, share As Double, ByVal n As Long)\r\n"
+               "    total = total + n\r\n"
+               "    share = share * 0.5 + held\r\n"
+               "    held = held + 1\r\n"
+               "End Sub\r\n"
+               "Public Function Tally(flag As Boolean, count As Integer) As Long\r\n"
+               "    flag = Not flag\r\n"
+               "    If flag Then count = count + 1\r\n"
+               "    Tally = count + held\r\n"
+               "End Function\r\n";
     }
 
     /// Members that reach the instance's own through Me and by bare names, and a public variable of numbers.
@@ -189,10 +200,25 @@ private:
     {
         cost_ += multiplier_ * 3;
         const std::string object = localInstance_ && Chance(50) ? "kc" : "gK";
-        switch (Below(4)) {
+        switch (Below(6)) {
         case 0:
             Line(object + ".Feed " + Marked(Expression(Kind::Long, 2).text) + ", " + Expression(Kind::Double, 2).text);
             break;
+        case 4: {
+            // The caller's own variables or copies of expressions, and the same instance called twice.
+            const std::string total = Chance(70) ? Assignable(Kind::Long) : Expression(Kind::Long, 1).text;
+            const std::string share = Chance(70) ? Assignable(Kind::Double) : Expression(Kind::Double, 1).text;
+            Line(object + ".Gather " + total + ", " + share + ", " + object + ".Amount");
+            break;
+        }
+        case 5:
+            if (!numeric_) {
+                Line(Assignable(Kind::Long) + " = " + object + ".Tally(" + Condition(1) + ", " +
+                     (Chance(70) ? Assignable(Kind::Integer) : Expression(Kind::Integer, 1).text) + ") + " + object +
+                     ".Twice(" + Assignable(Kind::Long) + ")");
+                break;
+            }
+            [[fallthrough]];
         case 1:
             Line(Assignable(Kind::Long) + " = " + object + ".Twice(" + Expression(Kind::Long, 2).text + ") + " +
                  object + ".Amount");
