@@ -26,6 +26,8 @@ RegType RegTypeOfSlot(VARTYPE type)
 
 /// The instance's storage is addressed by 16-bit offsets too.
 constexpr uint32_t kMaxModuleOffset = 0xFFF8;
+/// A place in a frame's storage stays below the constants.
+constexpr uint32_t kMaxFramePlace = kConstantPlace - 8;
 
 /// Whether code of `callee` may run where the code unit keeps the state of `caller`'s.
 bool RunsBySameRules(const KV_Macro& callee, const KV_Macro& caller)
@@ -129,6 +131,7 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     if (!earlier && !FindInstanceFor(aim, siteIndex)) return {};
 
     std::vector<RegArgument> placed;
+    bool byReference = false, targeted = true;
     for (size_t i = 0; i < count; ++i) {
         const KV_Var& parameter = *parameters[static_cast<int>(i)];
         KV_Expr* argument = i < arguments.size() ? static_cast<KV_Expr*>(arguments[i]) : assigned;
@@ -137,13 +140,18 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
         if (parameter.GetStorageKind() == StorageKind::ByRef && argument != assigned) {
             const RegType type = ReferencedParameterType(parameter);
             if (type == RegType::None || !PassByReference(*argument, type, placed.emplace_back())) return {};
+            byReference = true;
             continue;
         }
         const RegType type = RegTypeOfSlot(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
         if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value) return {};
         const RegValue value = Convert(Value(*argument), type);
         if (!value) return {};
-        placed.push_back({value});
+        // The slot holds a number of the parameter's type, which a light call places the argument in.
+        const uint32_t slot = parameter.StorageOffset() + RegNumberOffset(type);
+        const bool fits = RegTypeOfSlot(parameter.SlotNumberType()) == type && slot <= kMaxFramePlace;
+        targeted = targeted && fits;
+        placed.push_back({value, static_cast<RegPlace>(fits ? slot : 0)});
     }
     // A variable that other code can reach may lose its object to a call among the arguments, and the instance
     // with it; only a local is safe from that.
@@ -163,7 +171,9 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
                     [](const RegArgument& argument) { return argument.passing == RegPassing::Frame; }))
         passesLocals_ = true;
     Emit(RegOp::CallOnInstance, target.place, 0, 0, siteIndex);
-    if (RunsBySameRules(procedure.Macro(), procedure_.Macro())) code_->instructions.back().x = kRegLightCall;
+    if (RunsBySameRules(procedure.Macro(), procedure_.Macro()))
+        code_->instructions.back().x = kRegLightCall | (targeted ? kRegPlacesArguments : 0) |
+                                       (byReference ? kRegBindsReferences : 0);
     ReloadReferences();
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }

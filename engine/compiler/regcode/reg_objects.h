@@ -12,6 +12,11 @@ namespace kvb {
 /// A bit of the `x` of a CallOnInstance: the member may run as a light call, for its module runs by the same rules
 /// (dialect, Option Compare) as the caller's, which a call without a frame object keeps.
 inline constexpr uint8_t kRegLightCall = 2;
+/// A bit of the `x` of a CallOnInstance: every argument for a parameter by value knows its place in the callee's
+/// storage, so that the caller's run loop may make the light call itself.
+inline constexpr uint8_t kRegPlacesArguments = 4;
+/// A bit of the `x` of a CallOnInstance: the member has parameters by reference, which the call binds.
+inline constexpr uint8_t kRegBindsReferences = 8;
 
 /// The instance of `module` that the object variable's value at `slot` holds, when it may be called directly, as
 /// the nodes call it; otherwise null, and the statement's node does what the nodes would. A null slot has none.

@@ -400,6 +400,22 @@ template <class Frame>
     // their frame objects meanwhile, which moves it up by as many.
     const LightFrame* older = code.LightFrames();
     const ScopeExit withdraw([&] { code.WithdrawMacroobject(outer + (older ? older->MadeUpToHere() : 0)); });
+    if (in.x & kRegPlacesArguments) {
+        // As a Call makes it, now that the instance is the current one.
+        const RegSite& site = regCode.sites[in.n];
+        const size_t depth = code.Values().Count();
+        void* result = site.result == RegType::None ? nullptr : r.At(in.a);
+        const std::span<const RegArgument> arguments(regCode.arguments.data() + site.firstArgument,
+                                                     site.argumentCount);
+        const bool checked = frame.LightCallsChecked();
+        switch (in.x & kRegBindsReferences ? CallLight<true>(code, checked, site, arguments, r, result, frame)
+                                           : CallLight<false>(code, checked, site, arguments, r, result, frame)) {
+        case LightCall::Returned: frame.SetLightCallsChecked(); return true;
+        case LightCall::ReturnedByFrame: return true;
+        case LightCall::Waiting: frame.WaitForCall(static_cast<int>(pc), depth, false); return false;
+        default: return CallFromRegisters(code, frame, regCode, in, r, pc, false);
+        }
+    }
     return CallFromRegisters(code, frame, regCode, in, r, pc, in.x & kRegLightCall);
 }
 
