@@ -8,12 +8,16 @@
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
 
+#include <limits>
 #include <optional>
 
 namespace kvb {
 namespace {
 
 using regarrays::Holder;
+
+/// The `n` of an element instruction holds the array's offset, or its number in `arrays`, in 16 bits.
+constexpr uint32_t kMaxArrayOperand = std::numeric_limits<uint16_t>::max();
 
 struct NumberArray {
     Holder holder = Holder::Frame;
@@ -204,14 +208,14 @@ bool RegBuilder::ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32
 {
     if (holder != Holder::Module) {
         at = static_cast<uint16_t>(place);
-        return place <= 0xFFFF;
+        return place <= kMaxArrayOperand;
     }
     std::vector<RegArray>& arrays = code_->arrays;
     size_t index = 0;
     while (index < arrays.size() && (arrays[index].module != module || arrays[index].place != place)) ++index;
     if (index == arrays.size()) arrays.push_back({module, place});
     at = static_cast<uint16_t>(index);
-    return index <= 0xFFFF;
+    return index <= kMaxArrayOperand;
 }
 
 } // namespace kvb

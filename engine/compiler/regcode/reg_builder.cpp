@@ -13,6 +13,7 @@
 #include "engine/declarations/variables/var.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,7 @@ namespace kvb {
 namespace {
 
 bool g_nodeFormOnly = false;
+bool g_reportNodes = false;
 
 /// Where the number lies inside the value of a variable that holds nothing but a number of `Type`.
 template <VARTYPE Type>
@@ -85,8 +87,12 @@ RegValue OfStaticType(RegValue value, TypeMask type)
 
 void ReadNodeFormSwitch()
 {
-    const char* value = std::getenv("KVB_NODE_FORM");
-    g_nodeFormOnly = value && std::strcmp(value, "1") == 0;
+    const auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && std::strcmp(value, "1") == 0;
+    };
+    g_nodeFormOnly = isSet("KVB_NODE_FORM");
+    g_reportNodes = isSet("KVB_REG_REPORT");
 }
 
 size_t RegCode::MemoryUse() const
@@ -130,7 +136,10 @@ constexpr bool MayRaise(RegOp op)
     case RegOp::MulDoubleConstant:
     case RegOp::NegLong:
     case RegOp::IntegerOp:
-    case RegOp::NegInteger: return true;
+    case RegOp::NegInteger:
+    case RegOp::MathDouble:
+    case RegOp::AbsLong:
+    case RegOp::ToInteger: return true;
     default: return false;
     }
 }
@@ -372,6 +381,7 @@ RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
     // CLng and CDbl convert as a store into a Long or a Double does.
     if (op == KV_OPNUM_CLNG || op == KV_OPNUM_CDBL)
         return Convert(operand, op == KV_OPNUM_CLNG ? RegType::Long : RegType::Double);
+    if (IsNumericFunction(op)) return NumericFunction(op, operand);
     if (operand.type == RegType::Variant) return VariantMonadic(op, operand);
     if (operand.type == RegType::Char || operand.type == RegType::Single || operand.type == RegType::Byte)
         return {};
@@ -723,6 +733,29 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
 
 namespace {
 
+/// Writes to the standard error each statement of the procedure that runs by its node, or that the procedure keeps
+/// its node form alone, for whoever looks for what the register code still declines.
+void ReportNodes(const KV_UserBlock& procedure, const RegCode* code, const std::vector<StatementCode>& kinds)
+{
+    TextBuffer out;
+    const auto line = [&] {
+        const std::string bytes = ToAnsiString(out.View());
+        std::fprintf(stderr, "%s\n", bytes.c_str());
+        out.Clear();
+    };
+    if (!code) {
+        out.Append(procedure.GetName()).Append(L": node form alone");
+        return line();
+    }
+    const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
+    for (int index = 0; index < statements.Count(); ++index) {
+        if (kinds[index] != StatementCode::Node) continue;
+        out.Append(procedure.GetName()).Append(L" ").AppendNumber(index).Append(L":");
+        statements[index]->WriteSource(out);
+        line();
+    }
+}
+
 /// Builds the code with the statements of `byNode` run by their nodes, and tells what each statement has. Null when
 /// none has instructions of its own, or the code does not fit.
 std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure, const std::vector<bool>& byNode,
@@ -777,6 +810,7 @@ std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
     }
     if (code && KeepLoopsOfNodes(procedure, kinds, byNode))
         code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects);
+    if (g_reportNodes) ReportNodes(procedure, code.get(), kinds);
     return code;
 }
 

@@ -230,6 +230,14 @@ enum class RegOp : uint8_t {
     StoreRefVariant, ///< that Variant = a
     StoreCallResult, ///< the untyped local whose value is at a = the result that a call has left in the Variant b
     CallUntyped,     ///< as Call, of a site some of whose arguments or whose result are untyped
+    // The numeric functions (see reg_math.h). What the nodes would raise for hands the statement over.
+    MathDouble,  ///< a = the math function n (Sqr, Sin, Exp and their like) of the Double b
+    RoundDouble, ///< a = Int(b) or Fix(b), as n says, of a Double
+    AbsDouble,   ///< a = Abs(b), which never fails
+    AbsLong,     ///< a = Abs(b) of a Long, or of an Integer when n is kIntegerBits
+    SignDouble,  ///< a = Sgn(b) as an Integer
+    SignLong,
+    ToInteger, ///< a = b, a Long that must be in the range of an Integer
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -395,6 +403,9 @@ uint32_t RegNumberOffset(RegType type);
 /// The jump that a comparison of Longs by `op` makes: when it holds, or with `whenFalse` when it does not; with
 /// `constant`, the twin whose last operand is a constant.
 RegOp LongJump(DyadicOp op, bool whenFalse, bool constant);
+
+/// Whether the register code computes the monadic operator as a function of a typed number (see reg_math.cpp).
+bool IsNumericFunction(MonadicOp op);
 
 /// Whether `KVB_NODE_FORM=1` was set when the process started.
 bool NodeFormOnly();
@@ -564,6 +575,8 @@ private:
     RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
     bool StoreVariant(RegValue place, RegValue value);
     RegValue VariantMonadic(MonadicOp op, RegValue operand);
+    /// Abs, Sgn, Int, Fix, CInt or a math function of a number; empty for what the register code leaves to the nodes.
+    RegValue NumericFunction(MonadicOp op, RegValue operand);
     /// The slot of a Single local; empty for any other variable.
     RegValue SinglePlace(const KV_Var& variable);
     RegValue SingleDyadic(DyadicOp op, RegValue left, RegValue right);
