@@ -957,6 +957,15 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             if (!regarrays::Store<double>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
                 goto handOver;
             break;
+        case RegOp::ArrayBound: {
+            // The nodes' own question, which raises what they raise for an array without elements.
+            KV_Value& array = regarrays::BoundedArray(regCode, frame, in);
+            const int32_t bound = in.b ? array.GetUBound(0) : array.GetLBound(0);
+            if (code.StopRequested()) [[unlikely]]
+                return fail(ip);
+            r.Long(in.a) = bound;
+            break;
+        }
         case RegOp::LoadElement2:
         case RegOp::StoreElement2:
             if (!regarrays::AccessElement2(regCode, frame, in, r.At(in.a), r.Long(in.b), r.Long(in.c))) [[unlikely]]

@@ -228,6 +228,9 @@ enum class RegOp : uint8_t {
     // Untyped parameters and results (see reg_varcalls.cpp).
     LoadRefVariant,  ///< a = the Variant that the parameter by reference whose slot is at b points to
     StoreRefVariant, ///< that Variant = a
+    /// a = LBound or, when b is not 0, UBound of the first dimension of the array of numbers that n and c find, as
+    /// its elements' do.
+    ArrayBound,
     StoreCallResult, ///< the untyped local whose value is at a = the result that a call has left in the Variant b
     CallUntyped,     ///< as Call, of a site some of whose arguments or whose result are untyped
     // The numeric functions (see reg_math.h). What the nodes would raise for hands the statement over.
@@ -327,6 +330,9 @@ struct RegReference {
 struct RegArray {
     KV_Macro* module = nullptr;
     uint32_t place = 0;
+    /// For an array parameter, whose slot lies at `place`: the type of the elements that the code reads and writes,
+    /// which the array that the slot points to must have.
+    TypeMask element;
 };
 
 /// The code of one procedure, owned by it.
@@ -466,6 +472,8 @@ public:
     /// which only a statement that has not yet called or stored anything can do.
     RegValue LoadElement(const KV_Var& array, RegValue index);
     bool StoreElement(const KV_Var& array, RegValue index, RegValue value);
+    /// LBound or UBound of the first dimension of an array of numbers, which its elements' instructions could reach.
+    RegValue ArrayBound(const KV_Var& array, bool upper);
     /// The same for an array of numbers with two dimensions, local or of a code module.
     RegValue LoadElement2(const KV_Var& array, RegValue first, RegValue second);
     bool StoreElement2(const KV_Var& array, RegValue first, RegValue second, RegValue value);
@@ -593,8 +601,10 @@ private:
     /// An element of an array of numbers that the Long case does not take (see reg_arrays.cpp).
     RegValue LoadNumberElement(const KV_Var& array, RegValue index);
     bool StoreNumberElement(const KV_Var& array, RegValue index, RegValue value);
-    /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's.
-    bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at);
+    /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's or a
+    /// parameter's, whose elements are of the type `element`.
+    bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at,
+                      TypeMask element = {});
     /// The value converted for a store into an element of `type`, with the instruction that stores it.
     RegValue ElementValue(RegType type, RegValue value, RegOp& store);
     /// The pieces of a text value, or of a Long as its digits; false for anything else.
