@@ -606,6 +606,10 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
 
 bool RegBuilder::LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out)
 {
+    if (const RegValue place = ShortPlace(counter); place.type == RegType::Integer) {
+        out = {place, step ? ShortPlace(*step) : LongConstant(1), ShortPlace(limit)};
+        return (out.step.type == RegType::Integer || !step) && out.step && out.limit.type == RegType::Integer;
+    }
     out = {Variable(counter), step ? Variable(*step) : LongConstant(1), Variable(limit)};
     return out.counter.type == RegType::Long && out.step.type == RegType::Long && out.limit.type == RegType::Long;
 }
@@ -616,8 +620,10 @@ bool RegBuilder::NextLong(const KV_Var& counter, const KV_Var* step, const KV_Va
     if (!LoopPlaces(counter, step, limit, loop)) return false;
     const RegValue count = loop.counter, by = loop.step, last = loop.limit;
     // An overflow of the counter is reported at the loop's head, as the nodes do.
-    Emit(step ? RegOp::NextLong : RegOp::NextLongByOne, count.place, by.place, last.place,
-         static_cast<uint16_t>(bodyStatement - 1));
+    const RegOp next = count.type == RegType::Integer ? RegOp::NextInteger
+                       : step                         ? RegOp::NextLong
+                                                      : RegOp::NextLongByOne;
+    Emit(next, count.place, by.place, last.place, static_cast<uint16_t>(bodyStatement - 1));
     // Back to the body, where the host's turn may come; an empty body is the Next itself, which steps again then.
     const uint16_t back = Emit(RegOp::JumpBack, 0);
     fixups_.push_back({back, bodyStatement, 0});
@@ -670,7 +676,8 @@ bool RegBuilder::PastLong(const KV_Var& counter, const KV_Var* step, const KV_Va
 {
     LoopRegs loop;
     if (!LoopPlaces(counter, step, limit, loop)) return false;
-    const uint16_t at = Emit(RegOp::PastLong, 0, loop.counter.place, loop.limit.place, loop.step.place);
+    const RegOp past = loop.counter.type == RegType::Integer ? RegOp::PastInteger : RegOp::PastLong;
+    const uint16_t at = Emit(past, 0, loop.counter.place, loop.limit.place, loop.step.place);
     fixups_.push_back({at, target, 0});
     return true;
 }

@@ -730,6 +730,26 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::CompareChar:
             r.Long(in.a) = CompareChars(code, static_cast<DyadicOp>(in.n), r.Long(in.b), r.Long(in.c)) ? -1 : 0;
             break;
+        case RegOp::NextInteger: {
+            int16_t& counter = *reinterpret_cast<int16_t*>(r.At(in.a));
+            const int16_t step = *reinterpret_cast<const int16_t*>(r.At(in.b));
+            const int32_t next = counter + step;
+            if (!std::in_range<int16_t>(next)) [[unlikely]]
+                goto counterOverflow;
+            counter = static_cast<int16_t>(next);
+            const int16_t limit = *reinterpret_cast<const int16_t*>(r.At(in.c));
+            ip = AfterNext(code, begin, ip, step < 0 ? next < limit : next > limit);
+            continue;
+        }
+        case RegOp::PastInteger: {
+            const int16_t counter = *reinterpret_cast<const int16_t*>(r.At(in.b));
+            const int16_t limit = *reinterpret_cast<const int16_t*>(r.At(in.c));
+            if (*reinterpret_cast<const int16_t*>(r.At(in.n)) < 0 ? counter < limit : counter > limit) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        }
         case RegOp::PastLong: {
             const int32_t counter = r.Long(in.b);
             const int32_t limit = r.Long(in.c);

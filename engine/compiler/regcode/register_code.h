@@ -99,6 +99,10 @@ enum class RegOp : uint8_t {
     NextLong,
     /// Jumps to a when the counter b is past the limit c, by the sign of the step at the place n.
     PastLong,
+    /// As NextLong and PastLong, of an Integer counter, step and limit, whose slots hold 16 bits; the step of 1 when
+    /// there is none is a Long constant, whose low 16 bits are those of an Integer.
+    NextInteger,
+    PastInteger,
     /// a = element b of the Long array whose value lies at the place n. A missing element hands the statement over.
     LoadElementLong,
     StoreElementLong, ///< element b of that array = a
@@ -574,7 +578,8 @@ private:
     struct LoopRegs {
         RegValue counter, step, limit;
     };
-    /// The places of a Long loop's numbers; false unless all three are Longs of the frame.
+    /// The places of a Long or Integer loop's numbers; false unless all three are Longs of the frame, or Integers,
+    /// whose slots hold 16 bits.
     bool LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out);
     RegValue Place(RegType type, uint32_t offset);
     /// The number of the array in `arrays`, with the field's type and offset; false when it is beyond the code.
