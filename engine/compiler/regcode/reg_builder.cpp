@@ -553,7 +553,11 @@ void RegBuilder::BeginStatement(int index)
 {
     statement_ = index;
     joinAt_ = 0;
-    tempTop_ = 0;
+    while (!heldSelectors_.empty() && index > heldSelectors_.back().end) {
+        selectorTop_ = heldSelectors_.back().below;
+        heldSelectors_.pop_back();
+    }
+    tempTop_ = selectorTop_;
     effectsInStatement_ = 0;
     moduleReads_ = 0;
     resultsToStore_ = 0;

@@ -444,9 +444,10 @@ public:
     RegValue Monadic(MonadicOp op, RegValue operand);
     /// AndAlso or OrElse of two Booleans: the right operand is computed only when the left one does not decide.
     RegValue ShortCircuit(DyadicOp op, RegValue left, KV_Expr& right);
-    /// A Select Case over a Long, Double or String local or a constant, whose first Case is `firstCase` and whose End
-    /// Select is `end`. Its Case lines are searched in register code or by their nodes, all of them: the nodes keep the
-    /// selector on the value stack while they search, which the register code never does.
+    /// A Select Case over a Long, Double or String local or a constant, or over a Long, Integer, Boolean or Double
+    /// expression that cannot fail, whose first Case is `firstCase` and whose End Select is `end`. Its Case lines are
+    /// searched in register code or by their nodes, all of them: the nodes keep the selector on the value stack while
+    /// they search, which the register code never does.
     bool BeginSelect(KV_Expr& selector, int firstCase, int end);
     /// One comparison of a Case line with the selector; a range is two.
     struct CaseTest {
@@ -693,6 +694,14 @@ private:
         bool first;
     };
     std::vector<SelectCode> selects_;
+    /// The selectors of the Selects being built that are computed, which lie at the start of the temporaries, where
+    /// no statement before the End Select puts its own: each with its End Select and the bytes held below it.
+    struct HeldSelector {
+        int end;
+        uint32_t below;
+    };
+    std::vector<HeldSelector> heldSelectors_;
+    uint32_t selectorTop_ = 0;
     std::vector<int> declinedSelects_;
     /// A record found in the current statement, valid while nothing has jumped, landed, called or stored since.
     struct FoundRecordCode {
