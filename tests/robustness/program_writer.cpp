@@ -410,7 +410,7 @@ private:
         }
         case 3: return {"(-" + NotConstant(Kind::Long, depth).text + ")"};
         case 4: return {"(Not " + NotConstant(Kind::Long, depth).text + ")"};
-        case 5: return Call("Abs", NotConstant(Kind::Long, depth));
+        case 5: return Call(Pick({"Abs", "CInt"}), NotConstant(Pick({Kind::Long, Kind::Long, Kind::Double}), depth));
         case 6: {
             const Kind from = Plain({Kind::Double, Kind::Currency, Kind::Decimal, Kind::String, Kind::Integer});
             return Call("CLng", NotConstant(from, depth));
@@ -437,7 +437,12 @@ private:
             return Binary(Expression(Kind::Double, depth), Pick<std::string>({"+", "-", "*", "/"}),
                           Expression(right, depth), right);
         }
-        case 3: return {"Sqr(Abs(" + NotConstant(Kind::Double, depth).text + "))"};
+        case 3:
+            // Now and then out of the function's domain, which raises.
+            if (Chance(50))
+                return Call(Pick({"Sqr", "Sin", "Cos", "Atn", "Log", "Exp", "Abs", "Sgn"}),
+                            NotConstant(Kind::Double, depth));
+            return {"Sqr(Abs(" + NotConstant(Kind::Double, depth).text + "))"};
         case 4: return Call(Pick({"Int", "Fix"}), NotConstant(Kind::Double, depth));
         case 5: return {"Round(" + NotConstant(Kind::Double, depth).text + ", 2)"};
         case 6:
@@ -700,7 +705,7 @@ private:
 
     void ForLoop()
     {
-        const std::string counter = "k" + std::to_string(counters_.size() + 1);
+        const std::string counter = (numeric_ || Chance(70) ? "k" : "j") + std::to_string(counters_.size() + 1);
         const bool fixed = Chance(60);
         const int bound = fixed ? 1 + Below(4) : 4;
         const std::string limit = fixed ? std::to_string(bound) : "1 + (" + Assignable(Kind::Long) + " And 3)";
@@ -708,14 +713,18 @@ private:
         counters_.push_back(counter);
         ++inFor_;
         Loop(bound, [&] { Block(1 + Below(4)); });
-        if (Chance(20)) {
+        // Out of the loop by Exit For, or by GoTo to the line after it.
+        const bool jumps = Chance(10);
+        const std::string label = "past" + std::to_string(++labels_);
+        if (jumps || Chance(20)) {
             ++indent_;
-            Line("If " + Condition(1) + " Then Exit For");
+            Line("If " + Condition(1) + (jumps ? " Then GoTo " + label : " Then Exit For"));
             --indent_;
         }
         --inFor_;
         counters_.pop_back();
         Line("Next");
+        if (jumps) Line(label + ":");
     }
 
     /// A For loop at an edge of the Long range, counting by a step: its counter overflows at the Next, or the loop
@@ -861,6 +870,7 @@ private:
         }
         Line(declaration);
         Line("Dim k1 As Long, k2 As Long, k3 As Long, w1 As Long, w2 As Long, w3 As Long");
+        if (!numeric_) Line("Dim j1 As Integer, j2 As Integer, j3 As Integer");
         if (!numeric_) Line("Dim rl As Rec");
         if (withArrays) Line("Dim aL(7) As Long, rq(7) As Rec");
         if (trapsErrors_) Line("On Error Resume Next");
@@ -1400,7 +1410,7 @@ private:
     bool texts_ = false;         ///< and Strings
     bool localInstance_ = false; ///< Main's own instance, kc
     long cost_ = 0, multiplier_ = 1, budget_ = 0;
-    int selfCalls_ = 0, nesting_ = 0, inFor_ = 0, elementDepth_ = 0, callDepth_ = 0, marks_ = 0;
+    int selfCalls_ = 0, nesting_ = 0, inFor_ = 0, elementDepth_ = 0, callDepth_ = 0, marks_ = 0, labels_ = 0;
 };
 
 } // namespace

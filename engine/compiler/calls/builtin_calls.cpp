@@ -30,12 +30,15 @@ public:
         use_ = use;
     }
 
-    /// `Mid$(text, start, 1)` of a String variable as a character; InStr, Mid$, Left$ and Right$ of texts.
+    /// `Mid$(text, start, 1)` of a String variable as a character; InStr, Mid$, Left$ and Right$ of texts; LBound and
+    /// UBound of arrays of numbers.
     RegValue EmitReg(RegBuilder& builder) final
     {
         const Token function = Builtin().GetToken();
         if (!IsValueUsed()) return {};
         if (function == Token::InStr) return EmitFind(builder);
+        if (function == Token::LBound || function == Token::UBound)
+            return EmitBound(builder, function == Token::UBound);
         if (function != Token::Mid && function != Token::Left && function != Token::Right) return {};
         if (function == Token::Mid && resultType_ == KV_STR && arguments_.Count() == 3) {
             KV_Var* text = arguments_[0] ? arguments_[0]->GetVar(true) : nullptr;
@@ -61,6 +64,20 @@ protected:
         for (int i = count; i < arguments_.Count(); ++i)
             if (arguments_[i]) return -1;
         return count;
+    }
+
+    /// LBound or UBound of an array variable, of its first dimension.
+    RegValue EmitBound(RegBuilder& builder, bool upper)
+    {
+        const int count = CountGiven();
+        if (count < 1 || count > 2) return {};
+        KV_Var* array = arguments_[0]->GetVar(true);
+        if (count == 2) {
+            KV_Value* dimension = arguments_[1]->GetConstValue();
+            const VARTYPE type = dimension ? dimension->NumberType() : VARTYPE{VT_EMPTY};
+            if ((type != VT_I4 && type != VT_I2) || dimension->GetInt32() != 1) return {};
+        }
+        return array ? builder.ArrayBound(*array, upper) : RegValue{};
     }
 
     RegValue EmitFind(RegBuilder& builder)

@@ -32,6 +32,14 @@ public:
     explicit KV_GotoInstr(const KV_Label& label) : label_(label) {}
 
     bool Execute(KV_CodeImp& code) override { return DepartTo(code, label_.Index()); }
+    /// Leaves every block as it is, as the nodes do. A jump to its own statement is left to the nodes, for only a
+    /// jump to an earlier one lets the host in.
+    bool EmitReg(RegBuilder& builder) override
+    {
+        if (!label_.IsDefined() || label_.Index() == builder.CurrentStatement()) return false;
+        builder.JumpTo(label_.Index());
+        return true;
+    }
     void CheckLabels() override { CheckLabel(&label_); }
     Token GetToken() const override { return Token::GoTo; }
     void WriteOperands(TextBuffer& out) const override { label_.WriteSource(out); }

@@ -8,6 +8,7 @@
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
 
+#include <limits>
 #include <optional>
 
 namespace kvb {
@@ -15,11 +16,16 @@ namespace {
 
 using regarrays::Holder;
 
+/// The `n` of an element instruction holds the array's offset, or its number in `arrays`, in 16 bits.
+constexpr uint32_t kMaxArrayOperand = std::numeric_limits<uint16_t>::max();
+
 struct NumberArray {
     Holder holder = Holder::Frame;
     KV_Macro* module = nullptr;
     uint32_t place = 0;
     RegType element = RegType::None;
+    /// The type of the elements, which the array of a parameter must have.
+    TypeMask elementMask;
 };
 
 RegType ElementType(TypeMask array)
@@ -33,15 +39,20 @@ RegType ElementType(TypeMask array)
     return RegType::None;
 }
 
-/// Where the array's value lies, or nothing when the register code cannot reach it: a parameter, a Static local, an
-/// array of another type or of more dimensions.
+/// Where the array's value lies, or nothing when the register code cannot reach it: a parameter by value, a Static
+/// local, an array of another type or of more dimensions.
 std::optional<NumberArray> NumberArrayOf(const KV_Var& array, const KV_UserBlock& procedure, int rank = 1)
 {
     const TypeMask type = array.GetTypeMask();
     if (type.IsNet() || (type.GetRank() != rank && type.GetRank() != KV_UNKDIM)) return std::nullopt;
-    if (array.GetStorageKind() != StorageKind::Value) return std::nullopt;
-    NumberArray found{.place = array.StorageOffset(), .element = ElementType(type)};
+    NumberArray found{.place = array.StorageOffset(), .element = ElementType(type), .elementMask = type.Element()};
     if (found.element == RegType::None) return std::nullopt;
+    if (array.GetStorageKind() == StorageKind::ByRef && array.Scope() == VarScope::Parameter &&
+        array.GetSlotAccess() == SlotAccess::FramePointer) {
+        found.holder = Holder::Reference;
+        return found;
+    }
+    if (array.GetStorageKind() != StorageKind::Value) return std::nullopt;
     if (array.GetSlotAccess() == SlotAccess::FrameValue && LivesInFrame(array.Scope())) {
         found.holder = Holder::Frame;
     } else if (array.IsInstanceSlot()) {
@@ -95,7 +106,7 @@ RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index)
     index = Convert(index, RegType::Long);
     if (failed_ || !found || !index || !MayHandOver()) return {};
     uint16_t at = 0;
-    if (!ArrayOperand(found->holder, found->module, found->place, at)) return {};
+    if (!ArrayOperand(found->holder, found->module, found->place, at, found->elementMask)) return {};
     // A call later in the statement may change an array that other code can see; the nodes read it after that.
     if (found->holder != Holder::Frame) ++moduleReads_;
     RegValue result = Temp(found->element);
@@ -133,7 +144,8 @@ bool RegBuilder::StoreNumberElement(const KV_Var& array, RegValue index, RegValu
     RegOp op;
     value = ElementValue(found->element, value, op);
     uint16_t at = 0;
-    if (!index || !value || !MayHandOver() || !ArrayOperand(found->holder, found->module, found->place, at))
+    if (!index || !value || !MayHandOver() ||
+        !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
         return false;
     ++effectsInStatement_;
     Emit(op, value.place, index.place, static_cast<RegPlace>(found->holder), at);
@@ -146,7 +158,7 @@ namespace {
 std::optional<NumberArray> Array2Of(const KV_Var& array, const KV_UserBlock& procedure)
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure, 2);
-    if (!found || found->holder == Holder::Instance) return std::nullopt;
+    if (!found || found->holder == Holder::Instance || found->holder == Holder::Reference) return std::nullopt;
     return found;
 }
 
@@ -200,18 +212,35 @@ bool RegBuilder::StoreElement2(const KV_Var& array, RegValue first, RegValue sec
     return true;
 }
 
-bool RegBuilder::ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at)
+RegValue RegBuilder::ArrayBound(const KV_Var& array, bool upper)
 {
-    if (holder != Holder::Module) {
+    const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
+    uint16_t at = 0;
+    if (failed_ || !found ||
+        !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
+        return {};
+    if (found->holder != Holder::Frame) ++moduleReads_;
+    const RegValue result = Temp(RegType::Long);
+    if (!result) return {};
+    Emit(RegOp::ArrayBound, result.place, upper, static_cast<RegPlace>(found->holder), at);
+    return result;
+}
+
+bool RegBuilder::ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at,
+                              TypeMask element)
+{
+    if (holder != Holder::Module && holder != Holder::Reference) {
         at = static_cast<uint16_t>(place);
-        return place <= 0xFFFF;
+        return place <= kMaxArrayOperand;
     }
+    // A parameter's slot is the frame's, which no array of a module shares.
+    if (holder == Holder::Reference) module = nullptr;
     std::vector<RegArray>& arrays = code_->arrays;
     size_t index = 0;
     while (index < arrays.size() && (arrays[index].module != module || arrays[index].place != place)) ++index;
-    if (index == arrays.size()) arrays.push_back({module, place});
+    if (index == arrays.size()) arrays.push_back({module, place, element});
     at = static_cast<uint16_t>(index);
-    return index <= 0xFFFF;
+    return index <= kMaxArrayOperand;
 }
 
 } // namespace kvb

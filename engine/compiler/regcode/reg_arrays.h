@@ -20,6 +20,9 @@ enum class Holder : uint16_t {
     Frame,    ///< at the offset n in the frame's storage
     Module,   ///< `arrays[n]`: a variable of a code module, in its one instance
     Instance, ///< at the offset n in the storage of the instance that the frame runs in
+    /// `arrays[n]`: a parameter, whose slot points to the array's value; any other value, or an array of other
+    /// elements, hands the statement over.
+    Reference,
 };
 
 /// The value of an array that is not the frame's own.
@@ -31,13 +34,30 @@ template <class Frame>
     return array.module->DefaultInstance()->RequireStorage() + array.place;
 }
 
+/// The array that a parameter's slot points to, when it is one of the elements that the code takes.
+template <class Frame>
+[[gnu::noinline]] const SAFEARRAY* ReferencedArray(const RegCode& code, const Frame& frame, const RegInstr& in)
+{
+    const RegArray& array = code.arrays[in.n];
+    return ReferenceInSlot(frame.Storage() + array.place)->PeekArray(array.element);
+}
+
+/// The array that the instruction names; null when there is none.
+template <class Frame>
+[[gnu::always_inline]] inline const SAFEARRAY* FindArray(const RegCode& code, const Frame& frame, const RegInstr& in)
+{
+    const auto holder = static_cast<Holder>(in.c);
+    if (holder == Holder::Reference) return ReferencedArray(code, frame, in);
+    std::byte* value = holder == Holder::Frame ? frame.Storage() + in.n : HeldArray(code, frame, in);
+    return reinterpret_cast<KV_ArrayValue*>(value)->Array().Get();
+}
+
 /// The element that the instruction names, for the index; null when the array has none.
 template <class Frame>
 [[gnu::always_inline]] inline std::byte* Find(const RegCode& code, const Frame& frame, const RegInstr& in,
                                               int32_t index)
 {
-    std::byte* value = static_cast<Holder>(in.c) == Holder::Frame ? frame.Storage() + in.n : HeldArray(code, frame, in);
-    const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(value)->Array().Get();
+    const SAFEARRAY* array = FindArray(code, frame, in);
     return array ? static_cast<std::byte*>(FindElement(*array, {&index, 1})) : nullptr;
 }
 
@@ -96,6 +116,15 @@ template <class Frame>
         return false;
     std::memcpy(element, &truth, sizeof truth);
     return true;
+}
+
+/// The value of the array that an ArrayBound names, whose bounds are asked as the nodes ask them.
+template <class Frame>
+[[gnu::noinline]] KV_Value& BoundedArray(const RegCode& code, const Frame& frame, const RegInstr& in)
+{
+    const auto holder = static_cast<Holder>(in.c);
+    if (holder == Holder::Reference) return *ReferenceInSlot(frame.Storage() + code.arrays[in.n].place);
+    return *reinterpret_cast<KV_Value*>(holder == Holder::Frame ? frame.Storage() + in.n : HeldArray(code, frame, in));
 }
 
 /// The type of the elements of an array of two dimensions, in the top bits of an instruction's `x`.

@@ -13,6 +13,7 @@
 #include "engine/declarations/variables/var.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,7 @@ namespace kvb {
 namespace {
 
 bool g_nodeFormOnly = false;
+bool g_reportNodes = false;
 
 /// Where the number lies inside the value of a variable that holds nothing but a number of `Type`.
 template <VARTYPE Type>
@@ -85,8 +87,12 @@ RegValue OfStaticType(RegValue value, TypeMask type)
 
 void ReadNodeFormSwitch()
 {
-    const char* value = std::getenv("KVB_NODE_FORM");
-    g_nodeFormOnly = value && std::strcmp(value, "1") == 0;
+    const auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && std::strcmp(value, "1") == 0;
+    };
+    g_nodeFormOnly = isSet("KVB_NODE_FORM");
+    g_reportNodes = isSet("KVB_REG_REPORT");
 }
 
 size_t RegCode::MemoryUse() const
@@ -130,7 +136,10 @@ constexpr bool MayRaise(RegOp op)
     case RegOp::MulDoubleConstant:
     case RegOp::NegLong:
     case RegOp::IntegerOp:
-    case RegOp::NegInteger: return true;
+    case RegOp::NegInteger:
+    case RegOp::MathDouble:
+    case RegOp::AbsLong:
+    case RegOp::ToInteger: return true;
     default: return false;
     }
 }
@@ -372,6 +381,7 @@ RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
     // CLng and CDbl convert as a store into a Long or a Double does.
     if (op == KV_OPNUM_CLNG || op == KV_OPNUM_CDBL)
         return Convert(operand, op == KV_OPNUM_CLNG ? RegType::Long : RegType::Double);
+    if (IsNumericFunction(op)) return NumericFunction(op, operand);
     if (operand.type == RegType::Variant) return VariantMonadic(op, operand);
     if (operand.type == RegType::Char || operand.type == RegType::Single || operand.type == RegType::Byte)
         return {};
@@ -544,7 +554,11 @@ void RegBuilder::BeginStatement(int index)
 {
     statement_ = index;
     joinAt_ = 0;
-    tempTop_ = 0;
+    while (!heldSelectors_.empty() && index > heldSelectors_.back().end) {
+        selectorTop_ = heldSelectors_.back().below;
+        heldSelectors_.pop_back();
+    }
+    tempTop_ = selectorTop_;
     effectsInStatement_ = 0;
     moduleReads_ = 0;
     resultsToStore_ = 0;
@@ -600,6 +614,10 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
 
 bool RegBuilder::LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out)
 {
+    if (const RegValue place = ShortPlace(counter); place.type == RegType::Integer) {
+        out = {place, step ? ShortPlace(*step) : LongConstant(1), ShortPlace(limit)};
+        return (out.step.type == RegType::Integer || !step) && out.step && out.limit.type == RegType::Integer;
+    }
     out = {Variable(counter), step ? Variable(*step) : LongConstant(1), Variable(limit)};
     return out.counter.type == RegType::Long && out.step.type == RegType::Long && out.limit.type == RegType::Long;
 }
@@ -610,8 +628,10 @@ bool RegBuilder::NextLong(const KV_Var& counter, const KV_Var* step, const KV_Va
     if (!LoopPlaces(counter, step, limit, loop)) return false;
     const RegValue count = loop.counter, by = loop.step, last = loop.limit;
     // An overflow of the counter is reported at the loop's head, as the nodes do.
-    Emit(step ? RegOp::NextLong : RegOp::NextLongByOne, count.place, by.place, last.place,
-         static_cast<uint16_t>(bodyStatement - 1));
+    const RegOp next = count.type == RegType::Integer ? RegOp::NextInteger
+                       : step                         ? RegOp::NextLong
+                                                      : RegOp::NextLongByOne;
+    Emit(next, count.place, by.place, last.place, static_cast<uint16_t>(bodyStatement - 1));
     // Back to the body, where the host's turn may come; an empty body is the Next itself, which steps again then.
     const uint16_t back = Emit(RegOp::JumpBack, 0);
     fixups_.push_back({back, bodyStatement, 0});
@@ -664,7 +684,8 @@ bool RegBuilder::PastLong(const KV_Var& counter, const KV_Var* step, const KV_Va
 {
     LoopRegs loop;
     if (!LoopPlaces(counter, step, limit, loop)) return false;
-    const uint16_t at = Emit(RegOp::PastLong, 0, loop.counter.place, loop.limit.place, loop.step.place);
+    const RegOp past = loop.counter.type == RegType::Integer ? RegOp::PastInteger : RegOp::PastLong;
+    const uint16_t at = Emit(past, 0, loop.counter.place, loop.limit.place, loop.step.place);
     fixups_.push_back({at, target, 0});
     return true;
 }
@@ -727,6 +748,29 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
 
 namespace {
 
+/// Writes to the standard error each statement of the procedure that runs by its node, or that the procedure keeps
+/// its node form alone, for whoever looks for what the register code still declines.
+void ReportNodes(const KV_UserBlock& procedure, const RegCode* code, const std::vector<StatementCode>& kinds)
+{
+    TextBuffer out;
+    const auto line = [&] {
+        const std::string bytes = ToAnsiString(out.View());
+        std::fprintf(stderr, "%s\n", bytes.c_str());
+        out.Clear();
+    };
+    if (!code) {
+        out.Append(procedure.GetName()).Append(L": node form alone");
+        return line();
+    }
+    const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
+    for (int index = 0; index < statements.Count(); ++index) {
+        if (kinds[index] != StatementCode::Node) continue;
+        out.Append(procedure.GetName()).Append(L" ").AppendNumber(index).Append(L":");
+        statements[index]->WriteSource(out);
+        line();
+    }
+}
+
 /// Builds the code with the statements of `byNode` run by their nodes, and tells what each statement has. Null when
 /// none has instructions of its own, or the code does not fit.
 std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure, const std::vector<bool>& byNode,
@@ -781,6 +825,7 @@ std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
     }
     if (code && KeepLoopsOfNodes(procedure, kinds, byNode))
         code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects);
+    if (g_reportNodes) ReportNodes(procedure, code.get(), kinds);
     return code;
 }
 

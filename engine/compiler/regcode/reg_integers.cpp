@@ -65,6 +65,8 @@ bool RegBuilder::StoreShort(RegValue place, RegValue value)
 
 RegValue RegBuilder::IntegerDyadic(DyadicOp op, RegValue left, RegValue right)
 {
+    // A shift keeps the type of the number shifted, whose bits an Integer has fewer of: the nodes' to do.
+    if ((op == KV_OPNUM_SHL || op == KV_OPNUM_SHR) && IsShortWhole(left)) return {};
     // Beside a Long or a Double, an Integer is widened first, as the nodes' types say.
     if (!IsShortWhole(left) || !IsShortWhole(right)) {
         const RegType wider =

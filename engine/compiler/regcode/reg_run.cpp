@@ -4,6 +4,7 @@
 
 #include "engine/compiler/regcode/reg_arrays.h"
 #include "engine/compiler/regcode/reg_byref.h"
+#include "engine/compiler/regcode/reg_math.h"
 #include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/reg_texts.h"
 #include "engine/compiler/regcode/reg_varcalls_run.h"
@@ -76,6 +77,19 @@ template <DyadicOp Op>
         return false;
     result = sum;
     return true;
+}
+
+/// A shift of a Long takes the low bits of its count alone, as the kernels' shifts do.
+constexpr int32_t kLongShiftMask = sizeof(int32_t) * 8 - 1;
+
+[[gnu::always_inline]] inline int32_t ShiftLeft(int32_t value, int32_t count)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(value) << (count & kLongShiftMask));
+}
+
+[[gnu::always_inline]] inline int32_t ShiftRight(int32_t value, int32_t count)
+{
+    return value >> (count & kLongShiftMask);
 }
 
 /// left op right on Doubles into `result` when it cannot trap; else the kernels must do it.
@@ -584,17 +598,13 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::AndLongConstant: r.LocalLong(in.a) = r.LocalLong(in.b) & r.ConstantLong(in.c); break;
         case RegOp::OrLongConstant: r.LocalLong(in.a) = r.LocalLong(in.b) | r.ConstantLong(in.c); break;
         case RegOp::XorLongConstant: r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.ConstantLong(in.c); break;
-        case RegOp::ShiftLeftLong:
-            r.LocalLong(in.a) =
-                static_cast<int32_t>(static_cast<uint32_t>(r.LocalLong(in.b)) << (r.LocalLong(in.c) & 31));
-            break;
-        case RegOp::ShiftRightLong: r.LocalLong(in.a) = r.LocalLong(in.b) >> (r.LocalLong(in.c) & 31); break;
+        case RegOp::ShiftLeftLong: r.LocalLong(in.a) = ShiftLeft(r.LocalLong(in.b), r.LocalLong(in.c)); break;
+        case RegOp::ShiftRightLong: r.LocalLong(in.a) = ShiftRight(r.LocalLong(in.b), r.LocalLong(in.c)); break;
         case RegOp::ShiftLeftLongConstant:
-            r.LocalLong(in.a) =
-                static_cast<int32_t>(static_cast<uint32_t>(r.LocalLong(in.b)) << (r.ConstantLong(in.c) & 31));
+            r.LocalLong(in.a) = ShiftLeft(r.LocalLong(in.b), r.ConstantLong(in.c));
             break;
         case RegOp::ShiftRightLongConstant:
-            r.LocalLong(in.a) = r.LocalLong(in.b) >> (r.ConstantLong(in.c) & 31);
+            r.LocalLong(in.a) = ShiftRight(r.LocalLong(in.b), r.ConstantLong(in.c));
             break;
         case RegOp::NegLong: {
             const int32_t operand = r.Long(in.b);
@@ -751,6 +761,26 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::CompareChar:
             r.Long(in.a) = CompareChars(code, static_cast<DyadicOp>(in.n), r.Long(in.b), r.Long(in.c)) ? -1 : 0;
             break;
+        case RegOp::NextInteger: {
+            int16_t& counter = *reinterpret_cast<int16_t*>(r.At(in.a));
+            const int16_t step = *reinterpret_cast<const int16_t*>(r.At(in.b));
+            const int32_t next = counter + step;
+            if (!std::in_range<int16_t>(next)) [[unlikely]]
+                goto counterOverflow;
+            counter = static_cast<int16_t>(next);
+            const int16_t limit = *reinterpret_cast<const int16_t*>(r.At(in.c));
+            ip = AfterNext(code, begin, ip, step < 0 ? next < limit : next > limit);
+            continue;
+        }
+        case RegOp::PastInteger: {
+            const int16_t counter = *reinterpret_cast<const int16_t*>(r.At(in.b));
+            const int16_t limit = *reinterpret_cast<const int16_t*>(r.At(in.c));
+            if (*reinterpret_cast<const int16_t*>(r.At(in.n)) < 0 ? counter < limit : counter > limit) {
+                ip = begin + in.a;
+                continue;
+            }
+            break;
+        }
         case RegOp::PastLong: {
             const int32_t counter = r.Long(in.b);
             const int32_t limit = r.Long(in.c);
@@ -981,6 +1011,15 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             if (!regarrays::Store<double>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
                 goto handOver;
             break;
+        case RegOp::ArrayBound: {
+            // The nodes' own question, which raises what they raise for an array without elements.
+            KV_Value& array = regarrays::BoundedArray(regCode, frame, in);
+            const int32_t bound = in.b ? array.GetUBound(0) : array.GetLBound(0);
+            if (code.StopRequested()) [[unlikely]]
+                return fail(ip);
+            r.Long(in.a) = bound;
+            break;
+        }
         case RegOp::LoadElement2:
         case RegOp::StoreElement2:
             if (!regarrays::AccessElement2(regCode, frame, in, r.At(in.a), r.Long(in.b), r.Long(in.c))) [[unlikely]]
@@ -1067,6 +1106,25 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             *reinterpret_cast<float*>(r.At(in.a)) = static_cast<float>(number);
             break;
         }
+        case RegOp::MathDouble:
+            if (!regmath::Function(static_cast<MonadicOp>(in.n), r.Double(in.b), r.Double(in.a))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::RoundDouble:
+            r.Double(in.a) = regmath::DropFraction(static_cast<MonadicOp>(in.n), r.Double(in.b));
+            break;
+        case RegOp::AbsDouble: r.Double(in.a) = regmath::Abs(r.Double(in.b)); break;
+        case RegOp::AbsLong:
+            if (!regmath::Abs(r.Long(in.b), in.n, r.Long(in.a))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::SignDouble: r.Long(in.a) = regmath::Sign(r.Double(in.b)); break;
+        case RegOp::SignLong: r.Long(in.a) = regmath::Sign(r.Long(in.b)); break;
+        case RegOp::ToInteger:
+            if (!std::in_range<int16_t>(r.Long(in.b))) [[unlikely]]
+                goto handOver;
+            r.Long(in.a) = r.Long(in.b);
+            break;
         case RegOp::VariantToLong:
         case RegOp::VariantToDouble: {
             const PlainNumber number =

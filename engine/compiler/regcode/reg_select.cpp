@@ -1,12 +1,14 @@
-// Select Case in register code. The selector is a local or a constant, read where it lies, and every value of a Case
-// line a local or a constant too, so that the search of the Case lines can neither fail nor call nor hand over: the
-// nodes could not take it over halfway, for they keep the selector on the value stack while they search.
+// Select Case in register code. The selector is a local or a constant, read where it lies, or an expression that
+// cannot fail, computed once into a temporary that no other statement of the block uses; every value of a Case line is
+// a local or a constant, so that the search of the Case lines can neither fail nor call nor hand over: the nodes could
+// not take it over halfway, for they keep the selector on the value stack while they search.
 #include "engine/compiler/regcode/register_code.h"
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/statements/stmt.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kvb {
 namespace {
@@ -48,18 +50,75 @@ bool IsSearch(RegOp op)
 
 bool IsPlainOperand(KV_Expr& expression) { return expression.GetConstValue() || expression.GetVar(true); }
 
+/// What a computed selector may run: nothing that fails, waits or hands over, for the nodes could no more take the
+/// head over than the Case lines.
+bool CannotFail(const RegCode& code, const RegInstr& instruction)
+{
+    switch (instruction.op) {
+    case RegOp::AndLong:
+    case RegOp::OrLong:
+    case RegOp::XorLong:
+    case RegOp::AndLongConstant:
+    case RegOp::OrLongConstant:
+    case RegOp::XorLongConstant:
+    case RegOp::ShiftLeftLong:
+    case RegOp::ShiftRightLong:
+    case RegOp::ShiftLeftLongConstant:
+    case RegOp::ShiftRightLongConstant:
+    case RegOp::NotLong:
+    case RegOp::NegDouble:
+    case RegOp::MoveLong:
+    case RegOp::MoveDouble:
+    case RegOp::RoundDouble:
+    case RegOp::AbsDouble:
+    case RegOp::SignLong:
+    case RegOp::SignDouble:
+    case RegOp::LoadModuleLong:
+    case RegOp::LoadModuleDouble:
+    case RegOp::LoadRefLong:
+    case RegOp::LoadRefDouble: return true;
+    case RegOp::LongOp: {
+        // \ and Mod by a constant above zero.
+        if (!(instruction.c & kConstantPlace)) return false;
+        int32_t divisor;
+        std::memcpy(&divisor, &code.constants[(instruction.c - kConstantPlace) / sizeof(double)], sizeof divisor);
+        return divisor > 0;
+    }
+    default: return IsSearch(instruction.op);
+    }
+}
+
 } // namespace
 
 bool RegBuilder::BeginSelect(KV_Expr& selector, int firstCase, int end)
 {
-    if (failed_ || !IsPlainOperand(selector)) return false;
+    if (failed_) return false;
+    const size_t begins = code_->instructions.size();
     const RegValue value = Value(selector);
-    const bool fits = value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Text ||
-                      (value.type == RegType::Bool && (value.place & kConstantPlace));
-    // Read in place: an instruction of its own would leave it in a temporary of this statement alone.
-    if (!fits || StatementLength() != 0) return false;
-    selects_.push_back({statement_, end, value, true});
-    // The head has an instruction of its own, where the nodes may take over from it as a whole.
+    // A local or a constant is read in place.
+    const bool inPlace = value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Text ||
+                         (value.type == RegType::Bool && (value.place & kConstantPlace));
+    if (inPlace && IsPlainOperand(selector) && StatementLength() == 0) {
+        selects_.push_back({statement_, end, value, true});
+        // The head has an instruction of its own, where the nodes may take over from it as a whole.
+        JumpTo(firstCase);
+        return true;
+    }
+    // Anything else is computed into a temporary that the Case lines read, which an Integer's register holds as a
+    // Long.
+    const RegType type = value.type == RegType::Integer ? RegType::Long : value.type;
+    if (type != RegType::Long && type != RegType::Double && type != RegType::Bool) return false;
+    const RegCode& code = *code_;
+    if (!std::all_of(code.instructions.begin() + begins, code.instructions.end(),
+                     [&](const RegInstr& instruction) { return CannotFail(code, instruction); }))
+        return false;
+    const RegValue held = Place(type, code.tempBase + selectorTop_);
+    if (!held) return false;
+    heldSelectors_.push_back({end, selectorTop_});
+    selectorTop_ += sizeof(double);
+    tempPeak_ = std::max(tempPeak_, selectorTop_);
+    Emit(type == RegType::Double ? RegOp::MoveDouble : RegOp::MoveLong, held.place, value.place);
+    selects_.push_back({statement_, end, held, true});
     JumpTo(firstCase);
     return true;
 }

@@ -99,6 +99,10 @@ enum class RegOp : uint8_t {
     NextLong,
     /// Jumps to a when the counter b is past the limit c, by the sign of the step at the place n.
     PastLong,
+    /// As NextLong and PastLong, of an Integer counter, step and limit, whose slots hold 16 bits; the step of 1 when
+    /// there is none is a Long constant, whose low 16 bits are those of an Integer.
+    NextInteger,
+    PastInteger,
     /// a = element b of the Long array whose value lies at the place n. A missing element hands the statement over.
     LoadElementLong,
     StoreElementLong, ///< element b of that array = a
@@ -231,8 +235,19 @@ enum class RegOp : uint8_t {
     // Untyped parameters and results (see reg_varcalls.cpp).
     LoadRefVariant,  ///< a = the Variant that the parameter by reference whose slot is at b points to
     StoreRefVariant, ///< that Variant = a
+    /// a = LBound or, when b is not 0, UBound of the first dimension of the array of numbers that n and c find, as
+    /// its elements' do.
+    ArrayBound,
     StoreCallResult, ///< the untyped local whose value is at a = the result that a call has left in the Variant b
     CallUntyped,     ///< as Call, of a site some of whose arguments or whose result are untyped
+    // The numeric functions (see reg_math.h). What the nodes would raise for hands the statement over.
+    MathDouble,  ///< a = the math function n (Sqr, Sin, Exp and their like) of the Double b
+    RoundDouble, ///< a = Int(b) or Fix(b), as n says, of a Double
+    AbsDouble,   ///< a = Abs(b), which never fails
+    AbsLong,     ///< a = Abs(b) of a Long, or of an Integer when n is kIntegerBits
+    SignDouble,  ///< a = Sgn(b) as an Integer
+    SignLong,
+    ToInteger, ///< a = b, a Long that must be in the range of an Integer
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -322,6 +337,9 @@ struct RegReference {
 struct RegArray {
     KV_Macro* module = nullptr;
     uint32_t place = 0;
+    /// For an array parameter, whose slot lies at `place`: the type of the elements that the code reads and writes,
+    /// which the array that the slot points to must have.
+    TypeMask element;
 };
 
 /// The code of one procedure, owned by it.
@@ -402,6 +420,9 @@ uint32_t RegNumberOffset(RegType type);
 /// `constant`, the twin whose last operand is a constant.
 RegOp LongJump(DyadicOp op, bool whenFalse, bool constant);
 
+/// Whether the register code computes the monadic operator as a function of a typed number (see reg_math.cpp).
+bool IsNumericFunction(MonadicOp op);
+
 /// Whether `KVB_NODE_FORM=1` was set when the process started.
 bool NodeFormOnly();
 void ReadNodeFormSwitch();
@@ -429,9 +450,10 @@ public:
     RegValue Monadic(MonadicOp op, RegValue operand);
     /// AndAlso or OrElse of two Booleans: the right operand is computed only when the left one does not decide.
     RegValue ShortCircuit(DyadicOp op, RegValue left, KV_Expr& right);
-    /// A Select Case over a Long, Double or String local or a constant, whose first Case is `firstCase` and whose End
-    /// Select is `end`. Its Case lines are searched in register code or by their nodes, all of them: the nodes keep the
-    /// selector on the value stack while they search, which the register code never does.
+    /// A Select Case over a Long, Double or String local or a constant, or over a Long, Integer, Boolean or Double
+    /// expression that cannot fail, whose first Case is `firstCase` and whose End Select is `end`. Its Case lines are
+    /// searched in register code or by their nodes, all of them: the nodes keep the selector on the value stack while
+    /// they search, which the register code never does.
     bool BeginSelect(KV_Expr& selector, int firstCase, int end);
     /// One comparison of a Case line with the selector; a range is two.
     struct CaseTest {
@@ -461,6 +483,8 @@ public:
     /// which only a statement that has not yet called or stored anything can do.
     RegValue LoadElement(const KV_Var& array, RegValue index);
     bool StoreElement(const KV_Var& array, RegValue index, RegValue value);
+    /// LBound or UBound of the first dimension of an array of numbers, which its elements' instructions could reach.
+    RegValue ArrayBound(const KV_Var& array, bool upper);
     /// The same for an array of numbers with two dimensions, local or of a code module.
     RegValue LoadElement2(const KV_Var& array, RegValue first, RegValue second);
     bool StoreElement2(const KV_Var& array, RegValue first, RegValue second, RegValue value);
@@ -561,7 +585,8 @@ private:
     struct LoopRegs {
         RegValue counter, step, limit;
     };
-    /// The places of a Long loop's numbers; false unless all three are Longs of the frame.
+    /// The places of a Long or Integer loop's numbers; false unless all three are Longs of the frame, or Integers,
+    /// whose slots hold 16 bits.
     bool LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out);
     RegValue Place(RegType type, uint32_t offset);
     /// The number of the array in `arrays`, with the field's type and offset; false when it is beyond the code.
@@ -570,6 +595,8 @@ private:
     RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
     bool StoreVariant(RegValue place, RegValue value);
     RegValue VariantMonadic(MonadicOp op, RegValue operand);
+    /// Abs, Sgn, Int, Fix, CInt or a math function of a number; empty for what the register code leaves to the nodes.
+    RegValue NumericFunction(MonadicOp op, RegValue operand);
     /// The slot of a Single local; empty for any other variable.
     RegValue SinglePlace(const KV_Var& variable);
     RegValue SingleDyadic(DyadicOp op, RegValue left, RegValue right);
@@ -586,8 +613,10 @@ private:
     /// An element of an array of numbers that the Long case does not take (see reg_arrays.cpp).
     RegValue LoadNumberElement(const KV_Var& array, RegValue index);
     bool StoreNumberElement(const KV_Var& array, RegValue index, RegValue value);
-    /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's.
-    bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at);
+    /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's or a
+    /// parameter's, whose elements are of the type `element`.
+    bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at,
+                      TypeMask element = {});
     /// The value converted for a store into an element of `type`, with the instruction that stores it.
     RegValue ElementValue(RegType type, RegValue value, RegOp& store);
     /// The pieces of a text value, or of a Long as its digits; false for anything else.
@@ -682,6 +711,14 @@ private:
         bool first;
     };
     std::vector<SelectCode> selects_;
+    /// The selectors of the Selects being built that are computed, which lie at the start of the temporaries, where
+    /// no statement before the End Select puts its own: each with its End Select and the bytes held below it.
+    struct HeldSelector {
+        int end;
+        uint32_t below;
+    };
+    std::vector<HeldSelector> heldSelectors_;
+    uint32_t selectorTop_ = 0;
     std::vector<int> declinedSelects_;
     /// A record found in the current statement, valid while nothing has jumped, landed, called or stored since.
     struct FoundRecordCode {

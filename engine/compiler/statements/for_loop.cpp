@@ -45,6 +45,18 @@ protected:
                (!step_ || StepInto(4, *range_.step, *step_, code, entry));
     }
 
+    /// The register code of the head of a Long or Integer counter: the range in order, then the first test.
+    bool EmitHead(RegBuilder& builder) const
+    {
+        if (!builder.Store(variable_.var, builder.Value(range_.start)) ||
+            !builder.Store(limit_, builder.Value(range_.limit)))
+            return false;
+        if (step_ && !builder.Store(*step_, builder.Value(*range_.step))) return false;
+        return builder.PastLong(variable_.var, step_, limit_, EndIndex() + 1);
+    }
+    bool EmitNextLong(RegBuilder& builder) const { return builder.NextLong(variable_.var, step_, limit_, Index() + 1); }
+    bool CountsIntegers() const { return variable_.var.SlotNumberType() == VT_I2; }
+
     ForRange range_;
     KV_Var& limit_;
     KV_Var* step_;
@@ -118,8 +130,13 @@ public:
         if (code.StopRequested() || IsPastLimit(code) || code.StopRequested()) Leave(code);
     }
 
-    /// The head runs by its node; a Variant counter's passes need not.
-    bool EmitNext(RegBuilder& builder) const { return builder.NextVariant(variable_.var, step_, limit_, Index() + 1); }
+    /// An Integer counter's loop is register code; a Variant counter's head runs by its node, and its passes need not.
+    bool EmitReg(RegBuilder& builder) override { return CountsIntegers() && EmitHead(builder); }
+    bool EmitNext(RegBuilder& builder) const
+    {
+        if (CountsIntegers()) return EmitNextLong(builder);
+        return builder.NextVariant(variable_.var, step_, limit_, Index() + 1);
+    }
 
     bool IsPastLimit(KV_CodeImp& code)
     {
@@ -167,6 +184,13 @@ public:
 
     bool IsPastLimit(KV_CodeImp& code) { return ValueOf(this->variable_.var, code).template Get<Type>() > Limit(code); }
 
+    /// An Integer counter's loop is register code.
+    bool EmitReg(RegBuilder& builder) override { return Type == VT_I2 && this->CountsIntegers() && this->EmitHead(builder); }
+    bool EmitNext(RegBuilder& builder) const
+    {
+        return Type == VT_I2 && this->CountsIntegers() && this->EmitNextLong(builder);
+    }
+
 private:
     NumberOf<Type> Limit(KV_CodeImp& code) const { return ValueOf(this->limit_, code).template Get<Type>(); }
 };
@@ -192,19 +216,8 @@ public:
 
     bool IsPastLimit(KV_CodeImp& code) { return IsPast(Counter(code), code); }
 
-    /// The range in order, then the first test.
-    bool EmitReg(RegBuilder& builder) override
-    {
-        if (!builder.Store(this->variable_.var, builder.Value(this->range_.start)) ||
-            !builder.Store(this->limit_, builder.Value(this->range_.limit)))
-            return false;
-        if (HasStep && !builder.Store(*this->step_, builder.Value(*this->range_.step))) return false;
-        return builder.PastLong(this->variable_.var, this->step_, this->limit_, this->EndIndex() + 1);
-    }
-    bool EmitNext(RegBuilder& builder) const
-    {
-        return builder.NextLong(this->variable_.var, this->step_, this->limit_, this->Index() + 1);
-    }
+    bool EmitReg(RegBuilder& builder) override { return this->EmitHead(builder); }
+    bool EmitNext(RegBuilder& builder) const { return this->EmitNextLong(builder); }
 
 private:
     int32_t& Counter(KV_CodeImp& code) const { return ValueOf(this->variable_.var, code).template Number<VT_I4>(); }

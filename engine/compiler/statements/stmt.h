@@ -100,8 +100,8 @@ public:
     bool Execute(KV_CodeImp&) override { return true; }
     Token GetToken() const final { return Token::End; }
     void WriteSource(TextBuffer& out) const final;
-    /// End If does nothing; the other blocks' ends are classes of their own.
-    bool EmitReg(RegBuilder&) override { return block_ == Token::If; }
+    /// End If and End Select do nothing; the other blocks' ends are classes of their own.
+    bool EmitReg(RegBuilder&) override { return block_ == Token::If || block_ == Token::Select; }
 
 private:
     Token block_;

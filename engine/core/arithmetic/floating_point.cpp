@@ -134,12 +134,16 @@ double RoundDouble(double number, int digits)
     return DoubleOpKernel(digits > 0 ? KV_OPNUM_DIV : KV_OPNUM_MUL, RoundHalfEven(shifted), power) + 0.0;
 }
 
+std::optional<double> TryMathFunction(MonadicOp op, double argument)
+{
+    const MaskedFloatingPoint masked;
+    if (const double result = UncheckedFunction(op, argument); std::isfinite(result)) return result;
+    return std::nullopt;
+}
+
 std::optional<double> MathFunction(MonadicOp op, double argument)
 {
-    {
-        const MaskedFloatingPoint masked;
-        if (const double result = UncheckedFunction(op, argument); std::isfinite(result)) return result;
-    }
+    if (const std::optional<double> result = TryMathFunction(op, argument)) return result;
     return Failure<std::optional<double>>(Error::InvalidFloatOperation);
 }
 

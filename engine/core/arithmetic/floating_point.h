@@ -96,5 +96,7 @@ constexpr bool IsMathFunction(MonadicOp op)
 
 /// Nothing after raising.
 std::optional<double> MathFunction(MonadicOp op, double argument);
+/// The same without raising: nothing where MathFunction would raise.
+std::optional<double> TryMathFunction(MonadicOp op, double argument);
 
 } // namespace kvb
