@@ -964,6 +964,8 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             break;
         case RegOp::CompareJoined:
         case RegOp::CodeOfJoined:
+        case RegOp::JoinedLength:
+        case RegOp::JoinedLengthLong:
         case RegOp::CompareStrings:
         case RegOp::CompareStringsLong:
         case RegOp::OverwriteText:

@@ -13,6 +13,7 @@ using regtexts::kMostPieces;
 
 bool ReadsText(const RegPiece& piece, RegPlace text)
 {
+    if (piece.form & regtexts::kOfJoin) return true;
     switch (piece.kind) {
     case RegPieceKind::Text:
     case RegPieceKind::Mid:
@@ -26,6 +27,7 @@ bool ReadsText(const RegPiece& piece, RegPlace text)
 /// Whether the piece may raise: a number that its built-in refuses, or a change of case that the system refuses.
 bool IsFallible(const RegPiece& piece)
 {
+    if (piece.form & regtexts::kOfJoin) return true;
     switch (piece.kind) {
     case RegPieceKind::Text:
     case RegPieceKind::Number:
@@ -219,17 +221,20 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
     if (!IsTextLike(operand)) return {};
     std::vector<RegPiece> pieces;
     if (!PiecesOf(operand, pieces)) return {};
-    if (op == KV_OPNUM_UCASE || op == KV_OPNUM_LCASE) {
-        const uint8_t form = op == KV_OPNUM_UCASE ? regtexts::kUpperCase : regtexts::kLowerCase;
-        // The case of a text whose case has changed is left to the nodes, which change it twice.
-        for (RegPiece& piece : pieces) {
-            if (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase)) return {};
-            piece.form |= form;
-        }
+    constexpr uint8_t kCase = regtexts::kUpperCase | regtexts::kLowerCase;
+    // A text whose case changes twice, or that is trimmed as a whole, is made first.
+    const bool isCase = op == KV_OPNUM_UCASE || op == KV_OPNUM_LCASE;
+    const bool whole = isCase ? std::ranges::any_of(pieces, [&](const RegPiece& piece) { return piece.form & kCase; })
+                              : pieces.size() != 1;
+    if (whole) {
+        uint16_t join;
+        if (!JoinOf(operand, join)) return {};
+        pieces = {{RegPieceKind::Text, join, 0, kNoLength, regtexts::kOfJoin}};
+    }
+    if (isCase) {
+        for (RegPiece& piece : pieces) piece.form |= op == KV_OPNUM_UCASE ? regtexts::kUpperCase : regtexts::kLowerCase;
         return piecesValue(std::move(pieces));
     }
-    // A trim is of the whole text, which must be one piece.
-    if (pieces.size() != 1) return {};
     pieces[0].form |= op == KV_OPNUM_LTRIM   ? regtexts::kTrimStart
                       : op == KV_OPNUM_RTRIM ? regtexts::kTrimEnd
                                              : regtexts::kTrimStart | regtexts::kTrimEnd;
@@ -296,6 +301,17 @@ RegValue RegBuilder::TextMonadic(MonadicOp op, RegValue operand)
         if (length) Emit(RegOp::TextLength, length.place, operand.place);
         return length;
     }
+    if (op == KV_OPNUM_LEN && operand.type == RegType::Pieces) {
+        uint16_t join;
+        const size_t piecesBefore = code_->pieces.size();
+        if (!JoinOf(operand, join)) return {};
+        const bool fallible = std::any_of(code_->pieces.begin() + piecesBefore, code_->pieces.end(), IsFallible);
+        const RegValue length = !fallible || MayHandOver() ? Temp(RegType::Variant) : RegValue{};
+        if (!length) return {};
+        Emit(RegOp::JoinedLength, length.place, join);
+        if (fallible) MarkRetry();
+        return length;
+    }
     if (op != KV_OPNUM_CSTR) return {};
     if (IsTextKind(operand.type)) return operand;
     if (operand.type != RegType::Long && operand.type != RegType::Integer) return {};
@@ -324,11 +340,16 @@ RegValue RegBuilder::FindText(RegValue start, RegValue text, RegValue sought)
 RegValue RegBuilder::CutText(Token function, RegValue text, RegValue start, RegValue length)
 {
     if (!AllowsTexts() || failed_) return {};
-    text = AsText(text);
+    // A text of pieces is made before it is cut.
+    uint16_t join = 0;
+    const bool ofJoin = IsTextLike(text) && !AsText(text);
+    if (ofJoin && !JoinOf(text, join)) return {};
+    text = ofJoin ? RegValue{RegType::Text, join} : AsText(text);
     if (start) start = Convert(start, RegType::Long);
     if (length) length = Convert(length, RegType::Long);
     if (!text || (start && start.type != RegType::Long) || (length && length.type != RegType::Long)) return {};
-    RegPiece piece{RegPieceKind::Mid, text.place, start.place, length ? length.place : kNoLength};
+    RegPiece piece{RegPieceKind::Mid, text.place, start.place, length ? length.place : kNoLength,
+                   ofJoin ? regtexts::kOfJoin : uint8_t{0}};
     if (function == Token::Mid) {
         if (!start) return {};
     } else {
@@ -347,10 +368,12 @@ RegValue RegBuilder::FromVariant(RegValue value, RegType type)
     RegCode& code = *code_;
     RegInstr* last = code.instructions.size() > joinAt_ ? &code.instructions.back() : nullptr;
     if (last && last->a == value.place && code.statementOf.back() == statement_ &&
-        (last->op == RegOp::TextLength || last->op == RegOp::FindText || last->op == RegOp::CompareStrings)) {
-        last->op = last->op == RegOp::TextLength ? RegOp::TextLengthLong
-                   : last->op == RegOp::FindText ? RegOp::FindTextLong
-                                                 : RegOp::CompareStringsLong;
+        (last->op == RegOp::TextLength || last->op == RegOp::FindText || last->op == RegOp::CompareStrings ||
+         last->op == RegOp::JoinedLength)) {
+        last->op = last->op == RegOp::TextLength     ? RegOp::TextLengthLong
+                   : last->op == RegOp::FindText     ? RegOp::FindTextLong
+                   : last->op == RegOp::JoinedLength ? RegOp::JoinedLengthLong
+                                                     : RegOp::CompareStringsLong;
         return Convert({RegType::Long, value.place}, type);
     }
     // Anything but a plain number is converted by the nodes' rules, and so is one that does not fit.

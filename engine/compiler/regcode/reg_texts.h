@@ -32,6 +32,8 @@ inline constexpr uint8_t kTrimEnd = 0x2;
 inline constexpr uint8_t kUpperCase = 0x4;
 inline constexpr uint8_t kLowerCase = 0x8;
 inline constexpr uint8_t kSignPlace = 0x10; ///< a blank before the digits of a number that is not negative, as Str$
+/// The piece's `text` is a place in `joins`: the text that it cuts is made of pieces itself.
+inline constexpr uint8_t kOfJoin = 0x20;
 
 /// More pieces than a line of ordinary code joins are left to the nodes.
 inline constexpr size_t kMostPieces = 16;
@@ -122,13 +124,20 @@ inline bool FitsCharacterCode(int32_t code) { return code >= INT16_MIN && code <
     return {mapped.Bytes()};
 }
 
+/// The text that a piece of pieces cuts, held by the instruction.
+template <class Registers>
+[[gnu::noinline]] PieceText JoinOfPiece(const RegCode& code, std::byte* storage, const Registers& r,
+                                        const RegPiece& piece, std::vector<Bstr>& held);
+
 /// The text of a piece as cut, or the error that the built-in would raise for its numbers.
 template <class Registers>
 PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
                    wchar_t (&room)[kRoomUnits], std::vector<Bstr>& held)
 {
     switch (piece.kind) {
-    case RegPieceKind::Text: return {TextAt(code, storage, piece.text)};
+    case RegPieceKind::Text:
+        if (piece.form & kOfJoin) break;
+        return {TextAt(code, storage, piece.text)};
     case RegPieceKind::Number: return {Digits(r.Long(piece.start), room, piece.form & kSignPlace)};
     case RegPieceKind::Character: {
         const int32_t character = r.Long(piece.start);
@@ -151,7 +160,14 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
     }
     default: break;
     }
-    const std::wstring_view text = BytesAsText(TextAt(code, storage, piece.text));
+    std::wstring_view text;
+    if (piece.form & kOfJoin) {
+        const PieceText joined = JoinOfPiece(code, storage, r, piece, held);
+        if (joined.error != Error::None || piece.kind == RegPieceKind::Text) return joined;
+        text = BytesAsText(joined.bytes);
+    } else {
+        text = BytesAsText(TextAt(code, storage, piece.text));
+    }
     if (piece.kind == RegPieceKind::Mid) {
         const int32_t length = piece.length == kNoLength ? INT32_MAX : r.Long(piece.length);
         if (length < 0) return {{}, Error::InvalidArgument};
@@ -171,7 +187,7 @@ PieceText TextOfPiece(const RegCode& code, std::byte* storage, const Registers& 
                       wchar_t (&room)[kRoomUnits], std::vector<Bstr>& held)
 {
     const PieceText cut = CutPiece(code, storage, r, piece, room, held);
-    if (cut.error != Error::None || !(piece.form & ~kSignPlace)) [[likely]]
+    if (cut.error != Error::None || !(piece.form & ~(kSignPlace | kOfJoin))) [[likely]]
         return cut;
     std::wstring_view text = BytesAsText(cut.bytes);
     if (piece.form & kTrimStart) text.remove_prefix(std::min(text.find_first_not_of(L' '), text.size()));
@@ -188,8 +204,8 @@ struct JoinReading {
 };
 
 template <class Registers>
-[[gnu::noinline]] Error ReadJoin(const RegCode& code, std::byte* storage, const Registers& r, uint16_t join,
-                                 JoinReading& reading, std::wstring_view& text)
+[[gnu::noinline]] inline Error ReadJoin(const RegCode& code, std::byte* storage, const Registers& r, uint16_t join,
+                                        JoinReading& reading, std::wstring_view& text)
 {
     const RegCode::Join& where = code.joins[join];
     const RegPiece* pieces = code.pieces.data() + where.first;
@@ -211,6 +227,19 @@ template <class Registers>
     for (size_t i = 0; i < where.count; ++i) reading.joined += BytesAsText(texts[i]);
     text = reading.joined;
     return Error::None;
+}
+
+template <class Registers>
+PieceText JoinOfPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
+                      std::vector<Bstr>& held)
+{
+    JoinReading reading;
+    std::wstring_view text;
+    if (const Error error = ReadJoin(code, storage, r, piece.text, reading, text); error != Error::None)
+        return {{}, error};
+    const Bstr& kept = held.emplace_back(Bstr::Adopt(SysAllocStringLen(text.data(), text.size())));
+    if (!kept) return {{}, Error::OutOfMemory};
+    return {kept.Bytes()};
 }
 
 /// Asc or AscW of a character, or of "" for -1, as the classic dialects give them.
@@ -269,12 +298,14 @@ template <class Registers>
     return Built::Done;
 }
 
-/// Runs the instructions that read texts of pieces: CompareJoined, CodeOfJoined, CompareStrings and OverwriteText.
+/// Runs the instructions that read texts of pieces: CompareJoined, CodeOfJoined, JoinedLength, CompareStrings and
+/// OverwriteText.
 template <class Registers, class Unit>
 [[gnu::noinline]] Built ReadTexts(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in,
                                   Unit& unit)
 {
-    const bool readsTwo = in.op != RegOp::CodeOfJoined && in.op != RegOp::OverwriteText;
+    const bool readsTwo =
+        in.op == RegOp::CompareJoined || in.op == RegOp::CompareStrings || in.op == RegOp::CompareStringsLong;
     JoinReading firstReading, secondReading;
     std::wstring_view first, second;
     Error error = ReadJoin(code, storage, r, in.b, firstReading, first);
@@ -291,6 +322,8 @@ template <class Registers, class Unit>
     case RegOp::CodeOfJoined:
         r.Long(in.a) = CodeOf(first.empty() ? -1 : first.front(), static_cast<MonadicOp>(in.n) == KV_OPNUM_ASC);
         break;
+    case RegOp::JoinedLength: SetVariantLong(r.At(in.a), static_cast<int32_t>(first.size())); break;
+    case RegOp::JoinedLengthLong: r.Long(in.a) = static_cast<int32_t>(first.size()); break;
     case RegOp::OverwriteText: {
         // The nodes refuse a start below 1 once the replacement is made, and take a negative length as none.
         const int32_t start = r.Long(in.n);

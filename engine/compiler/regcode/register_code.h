@@ -119,7 +119,7 @@ enum class RegOp : uint8_t {
     /// statement over.
     FindInstance,
     CallByReference, ///< as Call, to a procedure with parameters by reference, which are bound as the nodes bind them
-    CallOnInstance, ///< of the call site n, on the instance that FindInstance has found; a is the result's place
+    CallOnInstance,  ///< of the call site n, on the instance that FindInstance has found; a is the result's place
     /// a = the Long or Double variable of the running instance at the offset n; the other way round to store.
     LoadModuleLong,
     LoadModuleDouble,
@@ -233,9 +233,11 @@ enum class RegOp : uint8_t {
     StoreCallResult, ///< the untyped local whose value is at a = the result that a call has left in the Variant b
     CallUntyped,     ///< as Call, of a site some of whose arguments or whose result are untyped
     // Texts made of pieces, which the instructions below read as `joins[b]` and `joins[c]` (see reg_texts.h).
-    CompareJoined, ///< a = b n c, as a Boolean, under the running module's Option Compare; n may be Like
-    CodeOfChar,    ///< a = Asc(b) or AscW(b), as n says, of the Char b
-    CodeOfJoined,  ///< a = Asc(b) or AscW(b), as n says
+    CompareJoined,    ///< a = b n c, as a Boolean, under the running module's Option Compare; n may be Like
+    CodeOfChar,       ///< a = Asc(b) or AscW(b), as n says, of the Char b
+    CodeOfJoined,     ///< a = Asc(b) or AscW(b), as n says
+    JoinedLength,     ///< a = Len(b) as a Variant
+    JoinedLengthLong, ///< a = Len(b)
     /// a = StrComp(b, c) as a Variant, by the text comparison that x's kCompareText bit asks for, or by the running
     /// module's Option Compare with kCompareByModule
     CompareStrings,
