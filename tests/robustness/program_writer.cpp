@@ -415,7 +415,18 @@ private:
             const Kind from = Plain({Kind::Double, Kind::Currency, Kind::Decimal, Kind::String, Kind::Integer});
             return Call("CLng", NotConstant(from, depth));
         }
-        case 7: return Call("Len", NotConstant(Kind::String, depth));
+        case 7: {
+            // Asc of "" is 0; StrComp compares by units, ignoring case, or as the module does.
+            const std::string text = NotConstant(Kind::String, depth).text;
+            switch (Below(4)) {
+            case 0: return Call("Len", {text});
+            case 1: return Call(Pick({"Asc", "AscW"}), {text});
+            case 2: return {"Asc(Mid$(" + text + ", 1 + (" + Variable(Kind::Long).text + " And 3), 1))"};
+            default:
+                return {"StrComp(" + text + ", " + NotConstant(Kind::String, depth).text +
+                        Pick<std::string>({")", ", 1)", ", 0)"})};
+            }
+        }
         case 8:
             return {"InStr(" + NotConstant(Kind::String, depth).text + ", " + NotConstant(Kind::String, depth).text +
                     ")"};
@@ -493,8 +504,20 @@ private:
                     " And 3), 2)"};
         case 5: // fails for a start below 1
             return {"Mid(" + NotConstant(Kind::String, depth).text + ", " + Variable(Kind::Long).text + ")"};
-        case 6: return Call(Pick({"UCase", "LCase", "Trim"}), NotConstant(Kind::String, depth));
-        case 7: return {"Right(" + NotConstant(Kind::String, depth).text + ", 2)"};
+        case 6:
+            if (Chance(50)) return Call(Pick({"UCase", "LCase", "Trim"}), NotConstant(Kind::String, depth));
+            return Call(Pick({"UCase$", "LCase$", "LTrim$", "RTrim$", "Trim$"}), Expression(Kind::String, depth));
+        case 7:
+            switch (Below(5)) {
+            case 0: return {"Right(" + NotConstant(Kind::String, depth).text + ", 2)"};
+            // Codes beyond a character's overflow, and negative counts are refused.
+            case 1: return {Pick<std::string>({"Chr$(", "ChrW$("}) + Variable(Kind::Long).text + " And 255)"};
+            case 2: return Call(Pick({"Chr$", "ChrW", "Space$", "Str$"}), {Variable(Kind::Long).text});
+            case 3:
+                return {"String$(" + Variable(Kind::Long).text + " And 7, " +
+                        Pick<std::string>({"\"-\"", "\"ab\"", "\"\""}) + ")"};
+            default: return {"LTrim$(Str$(" + Variable(Kind::Long).text + "))"};
+            }
         case 8:
             if (numeric_) return Call("CStr", NotConstant(NumberKind(), depth));
             return {ChangerPart()};
@@ -512,6 +535,10 @@ private:
         if (Chance(10)) {
             const std::string test = CharacterTest();
             if (!test.empty()) return test;
+        }
+        if (Chance(5) && (!numeric_ || texts_)) {
+            return "(" + Expression(Kind::String, depth).text + " Like " +
+                   Pick<std::string>({"\"*a*\"", "\"?b*\"", "\"#*\"", "\"[a-c]*\"", "\"\""}) + ")";
         }
         const Kind kind = Plain({Kind::Long, Kind::Long, Kind::Integer, Kind::Double, Kind::Currency, Kind::String});
         return Binary(Expression(kind, depth), Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"}),
@@ -639,6 +666,15 @@ private:
                                           : "CStr(" + Variable(Kind::Long).text + ")");
         Line(line);
         Capped(target);
+    }
+
+    /// The Mid$ statement, whose start is sometimes below 1.
+    void OverwriteText()
+    {
+        const std::string target = Assignable(Kind::String);
+        const std::string length = Chance(50) ? ", " + Variable(Kind::Long).text + " And 3" : "";
+        Line("Mid$(" + target + ", (" + Variable(Kind::Long).text + " And 7) - 1" + length +
+             ") = " + Expression(Kind::String, 2).text);
     }
 
     void Print()
@@ -821,7 +857,10 @@ private:
             --elementDepth_;
             Assign(element.text, kind);
         } else if (roll < 41 && !numeric_) {
-            AppendWithCode();
+            if (Chance(80))
+                AppendWithCode();
+            else
+                OverwriteText();
         } else if (roll < 55) {
             CallStatement();
         } else if (roll < 62) {

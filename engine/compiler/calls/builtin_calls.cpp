@@ -30,8 +30,8 @@ public:
         use_ = use;
     }
 
-    /// `Mid$(text, start, 1)` of a String variable as a character; InStr, Mid$, Left$ and Right$ of texts; LBound and
-    /// UBound of arrays of numbers.
+    /// `Mid$(text, start, 1)` of a String variable as a character; InStr, Mid$, Left$, Right$, String$ and StrComp of
+    /// texts; LBound and UBound of arrays of numbers.
     RegValue EmitReg(RegBuilder& builder) final
     {
         const Token function = Builtin().GetToken();
@@ -39,6 +39,8 @@ public:
         if (function == Token::InStr) return EmitFind(builder);
         if (function == Token::LBound || function == Token::UBound)
             return EmitBound(builder, function == Token::UBound);
+        if (function == Token::String) return EmitRepeat(builder);
+        if (function == Token::StrComp) return EmitCompare(builder);
         if (function != Token::Mid && function != Token::Left && function != Token::Right) return {};
         if (function == Token::Mid && resultType_ == KV_STR && arguments_.Count() == 3) {
             KV_Var* text = arguments_[0] ? arguments_[0]->GetVar(true) : nullptr;
@@ -88,6 +90,23 @@ protected:
         if (count == 3 && !start) return {};
         const RegValue text = builder.Value(*arguments_[count - 2]);
         return builder.FindText(start, text, builder.Value(*arguments_[count - 1]));
+    }
+
+    RegValue EmitRepeat(RegBuilder& builder)
+    {
+        if (CountGiven() != 2) return {};
+        const RegValue count = builder.Value(*arguments_[0]);
+        return count ? builder.RepeatText(count, builder.Value(*arguments_[1])) : RegValue{};
+    }
+
+    RegValue EmitCompare(RegBuilder& builder)
+    {
+        const int count = CountGiven();
+        if (count != 2 && count != 3) return {};
+        const RegValue left = builder.Value(*arguments_[0]);
+        const RegValue right = left ? builder.Value(*arguments_[1]) : RegValue{};
+        KV_Value* compare = count == 3 ? arguments_[2]->GetConstValue() : nullptr;
+        return right ? builder.CompareStrings(left, right, compare, count == 3) : RegValue{};
     }
 
     const KV_BuiltinBlock& Builtin() const { return static_cast<const KV_BuiltinBlock&>(*block_); }

@@ -90,6 +90,17 @@ public:
         return Finish(code, entry);
     }
 
+    /// Of a String local.
+    bool EmitReg(RegBuilder& builder) override
+    {
+        const KV_Var* target = operands_.First()->GetVar(true);
+        if (!target) return false;
+        const RegValue start = builder.Value(*operands_[1]);
+        const RegValue length = HasLength() ? builder.Value(*operands_[2]) : RegValue{};
+        if (!start || (HasLength() && !length)) return false;
+        const RegValue replacement = builder.Value(*operands_.Last());
+        return replacement && builder.OverwriteText(*target, start, length, replacement);
+    }
     Token GetToken() const override { return Token::Mid; }
     void WriteKeyword(TextBuffer& out) const override { out.Append(L"Mid$"); }
 

@@ -22,8 +22,8 @@ public:
     virtual void ApplyToFormulas(KV_Parse& parser, std::vector<Formula>& stack) = 0;
     /// The same to a stack of registers; false when the register code cannot do it.
     virtual bool ApplyToRegs(RegBuilder&, std::vector<RegValue>&) { return false; }
-    /// Whether the result is a Boolean when the operands are typed numbers: a comparison, or a logical operator on
-    /// Booleans.
+    /// Whether the result is a Boolean when the operands are typed numbers or texts: a comparison or Like, or a
+    /// logical operator on Booleans.
     virtual bool GivesBoolean() const { return false; }
 };
 
@@ -45,8 +45,10 @@ public:
     }
     bool ApplyToRegs(RegBuilder& builder, std::vector<RegValue>& stack) override
     {
-        // CStr gives a String in every form: what the register code converts is never Null.
-        if (op_.form != MonadicForm::Plain && op_.descriptor->number != KV_OPNUM_CSTR) return false;
+        // CStr and the text functions give a String in every form: what the register code reads is never Null.
+        const MonadicOp number = op_.descriptor->number;
+        const bool givesText = number == KV_OPNUM_CSTR || IsTextFunction(number);
+        if (op_.form != MonadicForm::Plain && !givesText) return false;
         stack.back() = builder.Monadic(op_.descriptor->number, stack.back());
         return static_cast<bool>(stack.back());
     }
@@ -89,7 +91,8 @@ public:
     }
     bool GivesBoolean() const final
     {
-        return IsComparison(number_) || number_ == KV_OPNUM_AND || number_ == KV_OPNUM_OR || number_ == KV_OPNUM_XOR;
+        return IsComparison(number_) || number_ == KV_OPNUM_LIKE || number_ == KV_OPNUM_AND || number_ == KV_OPNUM_OR ||
+               number_ == KV_OPNUM_XOR;
     }
     Token GetToken() const final { return token_; }
     void WriteSource(TextBuffer& out) const override { out.Append(L" ").Append(GetName()).Append(L" "); }

@@ -33,8 +33,10 @@ public:
     Formula GetFormula(KV_Parse&) final { return formula_; }
     RegValue EmitReg(RegBuilder& builder) final
     {
-        // CStr gives a String in every form: what the register code converts is never Null.
-        if (op_.form != MonadicForm::Plain && op_.descriptor->number != KV_OPNUM_CSTR) return {};
+        // CStr and the text functions give a String in every form: what the register code reads is never Null.
+        const MonadicOp number = op_.descriptor->number;
+        const bool givesText = number == KV_OPNUM_CSTR || IsTextFunction(number);
+        if (op_.form != MonadicForm::Plain && !givesText) return {};
         return OfStaticType(builder.Monadic(op_.descriptor->number, builder.LoadVariable(operand_)), type_);
     }
     void WriteSource(TextBuffer& out) const override

@@ -290,7 +290,8 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
 RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 {
     if (!left || !right) return {};
-    if (op == KV_OPNUM_CAT || IsTextKind(left.type) || IsTextKind(right.type)) return TextDyadic(op, left, right);
+    if (op == KV_OPNUM_CAT || op == KV_OPNUM_LIKE || IsTextKind(left.type) || IsTextKind(right.type))
+        return TextDyadic(op, left, right);
     if (left.type == RegType::Single || right.type == RegType::Single) return SingleDyadic(op, left, right);
     if (left.type == RegType::Char || right.type == RegType::Char) return CompareChars(op, left, right);
     if (left.type == RegType::Byte || right.type == RegType::Byte) return ByteDyadic(op, left, right);
@@ -377,7 +378,8 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
 RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
 {
     if (!operand) return {};
-    if (op == KV_OPNUM_LEN || op == KV_OPNUM_CSTR || IsTextKind(operand.type)) return TextMonadic(op, operand);
+    if (op == KV_OPNUM_LEN || op == KV_OPNUM_CSTR || IsTextFunction(op) || IsTextKind(operand.type))
+        return TextMonadic(op, operand);
     // CLng and CDbl convert as a store into a Long or a Double does.
     if (op == KV_OPNUM_CLNG || op == KV_OPNUM_CDBL)
         return Convert(operand, op == KV_OPNUM_CLNG ? RegType::Long : RegType::Double);

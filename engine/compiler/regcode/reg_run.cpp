@@ -1032,6 +1032,22 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 return fail(ip);
             }
             break;
+        case RegOp::CodeOfChar:
+            r.Long(in.a) = regtexts::CodeOf(r.Long(in.b), static_cast<MonadicOp>(in.n) == KV_OPNUM_ASC);
+            break;
+        case RegOp::CompareJoined:
+        case RegOp::CodeOfJoined:
+        case RegOp::JoinedLength:
+        case RegOp::JoinedLengthLong:
+        case RegOp::CompareStrings:
+        case RegOp::CompareStringsLong:
+        case RegOp::OverwriteText:
+            if (const regtexts::Built built = regtexts::ReadTexts(regCode, frame.Storage(), r, in, code);
+                built != regtexts::Built::Done) [[unlikely]] {
+                if (built == regtexts::Built::HandOver) goto handOver;
+                return fail(ip);
+            }
+            break;
         case RegOp::CompareText:
             r.Long(in.a) = StringOpKernel(static_cast<DyadicOp>(in.n),
                                           BytesAsText(regtexts::TextAt(regCode, frame.Storage(), in.b)),

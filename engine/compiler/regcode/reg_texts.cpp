@@ -9,20 +9,60 @@
 namespace kvb {
 namespace {
 
-/// More pieces than a line of ordinary code joins are left to the nodes.
-constexpr size_t kMostPieces = 16;
+using regtexts::kMostPieces;
 
 bool ReadsText(const RegPiece& piece, RegPlace text)
 {
-    return piece.kind != RegPieceKind::Number && piece.kind != RegPieceKind::Character && piece.text == text;
+    if (piece.form & regtexts::kOfJoin) return true;
+    switch (piece.kind) {
+    case RegPieceKind::Text:
+    case RegPieceKind::Mid:
+    case RegPieceKind::Left:
+    case RegPieceKind::Right:
+    case RegPieceKind::Repeat: return piece.text == text;
+    default: return false;
+    }
 }
 
+/// Whether the piece may raise: a number that its built-in refuses, or a change of case that the system refuses.
 bool IsFallible(const RegPiece& piece)
 {
-    return piece.kind == RegPieceKind::Mid || piece.kind == RegPieceKind::Left || piece.kind == RegPieceKind::Right;
+    if (piece.form & regtexts::kOfJoin) return true;
+    switch (piece.kind) {
+    case RegPieceKind::Text:
+    case RegPieceKind::Number:
+    case RegPieceKind::Character: return piece.form & (regtexts::kUpperCase | regtexts::kLowerCase);
+    default: return true;
+    }
 }
 
+bool IsTextLike(RegValue value) { return IsTextKind(value.type) || value.type == RegType::Char; }
+
+/// The piece of a whole number that a text function makes of it.
+bool IsWholeOperand(RegValue value) { return value.type == RegType::Long || value.type == RegType::Integer; }
+
+/// Whether a Like pattern can never be malformed, which only a list of characters can be.
+bool IsPlainPattern(std::string_view bytes) { return BytesAsText(bytes).find(L'[') == std::wstring_view::npos; }
+
 } // namespace
+
+bool IsTextFunction(MonadicOp op)
+{
+    switch (op) {
+    case KV_OPNUM_UCASE:
+    case KV_OPNUM_LCASE:
+    case KV_OPNUM_TRIM:
+    case KV_OPNUM_LTRIM:
+    case KV_OPNUM_RTRIM:
+    case KV_OPNUM_ASC:
+    case KV_OPNUM_ASCW:
+    case KV_OPNUM_CHR:
+    case KV_OPNUM_CHRW:
+    case KV_OPNUM_SPACE:
+    case KV_OPNUM_STR: return true;
+    default: return false;
+    }
+}
 
 bool RegBuilder::AllowsTexts() const
 {
@@ -88,21 +128,188 @@ RegValue RegBuilder::TextDyadic(DyadicOp op, RegValue left, RegValue right)
         joins_.push_back(std::move(pieces));
         return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
     }
-    if (!IsComparison(op)) return {};
-    left = AsText(left);
-    right = AsText(right);
-    const RegValue truth = left && right ? Temp(RegType::Bool) : RegValue{};
-    if (truth) Emit(RegOp::CompareText, truth.place, left.place, right.place, static_cast<uint16_t>(op));
+    if (!IsComparison(op) && op != KV_OPNUM_LIKE) return {};
+    if (!IsTextLike(left) || !IsTextLike(right)) return {};
+    const RegValue leftText = AsText(left), rightText = AsText(right);
+    if (op == KV_OPNUM_LIKE) {
+        // A pattern that may be malformed raises in the middle of the match, which only the nodes do.
+        if (!rightText || !(rightText.place & kConstantPlace) ||
+            !IsPlainPattern(code_->texts[rightText.place & ~kConstantPlace]))
+            return {};
+    } else if (leftText && rightText) {
+        const RegValue truth = Temp(RegType::Bool);
+        if (truth) Emit(RegOp::CompareText, truth.place, leftText.place, rightText.place, static_cast<uint16_t>(op));
+        return truth;
+    }
+    // Texts made of pieces are made as they are compared.
+    uint16_t leftJoin, rightJoin;
+    const size_t piecesBefore = code_->pieces.size();
+    if (!JoinOf(left, leftJoin) || !JoinOf(right, rightJoin)) return {};
+    const bool fallible = std::any_of(code_->pieces.begin() + piecesBefore, code_->pieces.end(), IsFallible);
+    if (fallible && !MayHandOver()) return {};
+    const RegValue truth = Temp(RegType::Bool);
+    if (!truth) return {};
+    Emit(RegOp::CompareJoined, truth.place, leftJoin, rightJoin, static_cast<uint16_t>(op));
+    if (fallible) MarkRetry();
     return truth;
+}
+
+bool RegBuilder::JoinOf(RegValue value, uint16_t& join)
+{
+    std::vector<RegPiece> pieces;
+    if (!PiecesOf(value, pieces) || pieces.empty()) return false;
+    std::vector<RegPiece>& all = code_->pieces;
+    std::vector<RegCode::Join>& joins = code_->joins;
+    if (all.size() + pieces.size() > UINT16_MAX || joins.size() >= UINT16_MAX) return false;
+    joins.push_back({static_cast<uint16_t>(all.size()), static_cast<uint16_t>(pieces.size())});
+    all.insert(all.end(), pieces.begin(), pieces.end());
+    join = static_cast<uint16_t>(joins.size() - 1);
+    return true;
+}
+
+void RegBuilder::MarkRetry() { code_->instructions.back().x |= kRetryByNode | (clauseTest_ ? kRegAsClause : 0); }
+
+RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
+{
+    if (!AllowsTexts() || failed_ || !operand) return {};
+    const auto piecesValue = [&](std::vector<RegPiece> pieces) -> RegValue {
+        if (pieces.size() > kMostPieces || joins_.size() >= kConstantPlace) return {};
+        joins_.push_back(std::move(pieces));
+        return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
+    };
+    switch (op) {
+    case KV_OPNUM_CHR:
+    case KV_OPNUM_CHRW:
+    case KV_OPNUM_SPACE:
+    case KV_OPNUM_STR: {
+        // Of whole numbers only: the nodes convert anything else by rules of their own.
+        if (!IsWholeOperand(operand)) return {};
+        RegPiece piece{RegPieceKind::Number, 0, 0, operand.place};
+        if (op == KV_OPNUM_SPACE) {
+            piece.kind = RegPieceKind::Blanks;
+        } else {
+            piece.length = kNoLength;
+            piece.start = operand.place;
+            piece.kind = op == KV_OPNUM_CHR    ? RegPieceKind::AnsiCode
+                         : op == KV_OPNUM_CHRW ? RegPieceKind::UnitCode
+                                               : RegPieceKind::Number;
+            if (op == KV_OPNUM_STR) piece.form = regtexts::kSignPlace;
+        }
+        return piecesValue({piece});
+    }
+    case KV_OPNUM_ASC:
+    case KV_OPNUM_ASCW: {
+        if (!IsTextLike(operand)) return {};
+        const RegValue code = Temp(RegType::Long);
+        if (!code) return {};
+        if (operand.type == RegType::Char) {
+            Emit(RegOp::CodeOfChar, code.place, operand.place, 0, static_cast<uint16_t>(op));
+            return code;
+        }
+        uint16_t join;
+        const size_t piecesBefore = code_->pieces.size();
+        if (!JoinOf(operand, join)) return {};
+        const bool fallible = std::any_of(code_->pieces.begin() + piecesBefore, code_->pieces.end(), IsFallible);
+        if (fallible && !MayHandOver()) return {};
+        Emit(RegOp::CodeOfJoined, code.place, join, 0, static_cast<uint16_t>(op));
+        if (fallible) MarkRetry();
+        return code;
+    }
+    default: break;
+    }
+    // A change of case or a trim, of what the operand's pieces give.
+    if (!IsTextLike(operand)) return {};
+    std::vector<RegPiece> pieces;
+    if (!PiecesOf(operand, pieces)) return {};
+    constexpr uint8_t kCase = regtexts::kUpperCase | regtexts::kLowerCase;
+    // A text whose case changes twice, or that is trimmed as a whole, is made first.
+    const bool isCase = op == KV_OPNUM_UCASE || op == KV_OPNUM_LCASE;
+    const bool whole = isCase ? std::ranges::any_of(pieces, [&](const RegPiece& piece) { return piece.form & kCase; })
+                              : pieces.size() != 1;
+    if (whole) {
+        uint16_t join;
+        if (!JoinOf(operand, join)) return {};
+        pieces = {{RegPieceKind::Text, join, 0, kNoLength, regtexts::kOfJoin}};
+    }
+    if (isCase) {
+        for (RegPiece& piece : pieces) piece.form |= op == KV_OPNUM_UCASE ? regtexts::kUpperCase : regtexts::kLowerCase;
+        return piecesValue(std::move(pieces));
+    }
+    pieces[0].form |= op == KV_OPNUM_LTRIM   ? regtexts::kTrimStart
+                      : op == KV_OPNUM_RTRIM ? regtexts::kTrimEnd
+                                             : regtexts::kTrimStart | regtexts::kTrimEnd;
+    return piecesValue(std::move(pieces));
+}
+
+RegValue RegBuilder::RepeatText(RegValue count, RegValue character)
+{
+    if (!AllowsTexts() || failed_ || !IsWholeOperand(count)) return {};
+    character = AsText(character);
+    if (!character || !(character.place & kConstantPlace) || joins_.size() >= kConstantPlace) return {};
+    joins_.push_back({{RegPieceKind::Repeat, character.place, 0, count.place}});
+    return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
+}
+
+RegValue RegBuilder::CompareStrings(RegValue left, RegValue right, KV_Value* compare, bool hasCompare)
+{
+    if (!AllowsTexts() || failed_ || !IsTextLike(left) || !IsTextLike(right)) return {};
+    uint8_t mode = regtexts::kCompareByModule;
+    if (hasCompare) {
+        // The comparison is read as an Integer, which only a whole constant in its range gives plainly.
+        const VARTYPE type = compare ? compare->NumberType() : VARTYPE{VT_EMPTY};
+        if (type != VT_I2 && type != VT_I4) return {};
+        const int32_t number = compare->GetInt32();
+        if (number < INT16_MIN || number > INT16_MAX) return {};
+        mode = number >= 1 ? regtexts::kCompareText : 0;
+    }
+    uint16_t leftJoin, rightJoin;
+    const size_t piecesBefore = code_->pieces.size();
+    if (!JoinOf(left, leftJoin) || !JoinOf(right, rightJoin)) return {};
+    const bool fallible = std::any_of(code_->pieces.begin() + piecesBefore, code_->pieces.end(), IsFallible);
+    if (fallible && !MayHandOver()) return {};
+    const RegValue order = Temp(RegType::Variant);
+    if (!order) return {};
+    Emit(RegOp::CompareStrings, order.place, leftJoin, rightJoin);
+    code_->instructions.back().x = mode;
+    if (fallible) MarkRetry();
+    return order;
+}
+
+bool RegBuilder::OverwriteText(const KV_Var& target, RegValue start, RegValue length, RegValue replacement)
+{
+    const RegValue text = TextLocal(target);
+    // A start below 1 is refused after the replacement is made, which the nodes do when nothing shows yet.
+    if (!text || failed_ || !MayHandOver()) return false;
+    start = Convert(start, RegType::Long);
+    if (length) length = Convert(length, RegType::Long);
+    uint16_t join;
+    if (start.type != RegType::Long || (length && length.type != RegType::Long) || !JoinOf(replacement, join))
+        return false;
+    ++effectsInStatement_;
+    Emit(RegOp::OverwriteText, text.place, join, length ? length.place : kNoLength, start.place);
+    MarkRetry();
+    return true;
 }
 
 RegValue RegBuilder::TextMonadic(MonadicOp op, RegValue operand)
 {
     if (!AllowsTexts()) return {};
+    if (IsTextFunction(op)) return TextFunction(op, operand);
     if (op == KV_OPNUM_LEN && operand.type == RegType::Text) {
         // Len gives a Variant, as the nodes' Len does, which a store or a sum takes as it is.
         const RegValue length = Temp(RegType::Variant);
         if (length) Emit(RegOp::TextLength, length.place, operand.place);
+        return length;
+    }
+    if (op == KV_OPNUM_LEN && operand.type == RegType::Pieces) {
+        uint16_t join;
+        const size_t piecesBefore = code_->pieces.size();
+        if (!JoinOf(operand, join)) return {};
+        const bool fallible = std::any_of(code_->pieces.begin() + piecesBefore, code_->pieces.end(), IsFallible);
+        const RegValue length = !fallible || MayHandOver() ? Temp(RegType::Variant) : RegValue{};
+        if (!length) return {};
+        Emit(RegOp::JoinedLength, length.place, join);
+        if (fallible) MarkRetry();
         return length;
     }
     if (op != KV_OPNUM_CSTR) return {};
@@ -133,11 +340,16 @@ RegValue RegBuilder::FindText(RegValue start, RegValue text, RegValue sought)
 RegValue RegBuilder::CutText(Token function, RegValue text, RegValue start, RegValue length)
 {
     if (!AllowsTexts() || failed_) return {};
-    text = AsText(text);
+    // A text of pieces is made before it is cut.
+    uint16_t join = 0;
+    const bool ofJoin = IsTextLike(text) && !AsText(text);
+    if (ofJoin && !JoinOf(text, join)) return {};
+    text = ofJoin ? RegValue{RegType::Text, join} : AsText(text);
     if (start) start = Convert(start, RegType::Long);
     if (length) length = Convert(length, RegType::Long);
     if (!text || (start && start.type != RegType::Long) || (length && length.type != RegType::Long)) return {};
-    RegPiece piece{RegPieceKind::Mid, text.place, start.place, length ? length.place : kNoLength};
+    RegPiece piece{RegPieceKind::Mid, text.place, start.place, length ? length.place : kNoLength,
+                   ofJoin ? regtexts::kOfJoin : uint8_t{0}};
     if (function == Token::Mid) {
         if (!start) return {};
     } else {
@@ -152,12 +364,16 @@ RegValue RegBuilder::CutText(Token function, RegValue text, RegValue start, RegV
 RegValue RegBuilder::FromVariant(RegValue value, RegType type)
 {
     if (type != RegType::Long && type != RegType::Double) return {};
-    // Len and InStr give their Longs straight away when nothing but a number is wanted.
+    // Len, InStr and StrComp give their Longs straight away when nothing but a number is wanted.
     RegCode& code = *code_;
     RegInstr* last = code.instructions.size() > joinAt_ ? &code.instructions.back() : nullptr;
     if (last && last->a == value.place && code.statementOf.back() == statement_ &&
-        (last->op == RegOp::TextLength || last->op == RegOp::FindText)) {
-        last->op = last->op == RegOp::TextLength ? RegOp::TextLengthLong : RegOp::FindTextLong;
+        (last->op == RegOp::TextLength || last->op == RegOp::FindText || last->op == RegOp::CompareStrings ||
+         last->op == RegOp::JoinedLength)) {
+        last->op = last->op == RegOp::TextLength     ? RegOp::TextLengthLong
+                   : last->op == RegOp::FindText     ? RegOp::FindTextLong
+                   : last->op == RegOp::JoinedLength ? RegOp::JoinedLengthLong
+                                                     : RegOp::CompareStringsLong;
         return Convert({RegType::Long, value.place}, type);
     }
     // Anything but a plain number is converted by the nodes' rules, and so is one that does not fit.
@@ -177,7 +393,8 @@ bool RegBuilder::StoreText(RegValue place, RegValue value)
     const bool fallible = std::ranges::any_of(pieces, IsFallible);
     if (fallible && !MayHandOver()) return false;
     // `s = s & a & b` appends in place, as the nodes do, when nothing after the first piece reads the target.
-    const bool appends = pieces.size() >= 2 && pieces[0].kind == RegPieceKind::Text && pieces[0].text == place.place &&
+    const bool appends = pieces.size() >= 2 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form &&
+                         pieces[0].text == place.place &&
                          std::none_of(pieces.begin() + 1, pieces.end(),
                                       [&](const RegPiece& piece) { return ReadsText(piece, place.place); });
     std::vector<RegPiece>& all = code_->pieces;

@@ -1,8 +1,9 @@
 // Strings in register code. A Text register reads a String local or a text constant in place and owns nothing; a
 // text that an assignment makes is joined from its pieces (texts, Mid$, Left$ and Right$ of texts, the digits of
-// Longs, single characters) straight into a new string, or appended in place where the nodes append in place, so
-// that no string is made that the assignment does not keep. Every piece is checked before anything is written: a
-// piece that the nodes would refuse hands the statement over to them, or raises what they raise.
+// Longs, single characters, Chr$, Space$ and String$, each trimmed or in another case) straight into a new string, or
+// appended in place where the nodes append in place, so that no string is made that the assignment does not keep. Every
+// piece is checked before anything is written: a piece that the nodes would refuse hands the statement over to them, or
+// raises what they raise.
 #pragma once
 
 #include "engine/compiler/regcode/register_code.h"
@@ -13,11 +14,31 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace kvb::regtexts {
 
 /// The bits of an instruction's `x`, beside kRegAsClause and kRetryByNode.
-inline constexpr uint8_t kAppendText = 0x20; ///< BuildText appends the pieces after the first to the target
+inline constexpr uint8_t kAppendText = 0x20;      ///< BuildText appends the pieces after the first to the target
+inline constexpr uint8_t kCompareText = 0x20;     ///< CompareStrings ignores case
+inline constexpr uint8_t kCompareByModule = 0x40; ///< CompareStrings compares as the running module's Option Compare
+
+/// The bits of a piece's form, done in this order once it is cut: trimming, a change of case, and for digits a sign's
+/// place. Blanks are never letters and no letter changes its case into one, so the order of the first two does not
+/// matter.
+inline constexpr uint8_t kTrimStart = 0x1;
+inline constexpr uint8_t kTrimEnd = 0x2;
+inline constexpr uint8_t kUpperCase = 0x4;
+inline constexpr uint8_t kLowerCase = 0x8;
+inline constexpr uint8_t kSignPlace = 0x10; ///< a blank before the digits of a number that is not negative, as Str$
+/// The piece's `text` is a place in `joins`: the text that it cuts is made of pieces itself.
+inline constexpr uint8_t kOfJoin = 0x20;
+
+/// More pieces than a line of ordinary code joins are left to the nodes.
+inline constexpr size_t kMostPieces = 16;
+/// The units that a piece may make in place: the digits of any Long, with a sign or its place.
+inline constexpr size_t kRoomUnits = 12;
 
 /// The bytes of the Text at `place`.
 [[gnu::always_inline]] inline std::string_view TextAt(const RegCode& code, std::byte* storage, RegPlace place)
@@ -26,55 +47,207 @@ inline constexpr uint8_t kAppendText = 0x20; ///< BuildText appends the pieces a
     return reinterpret_cast<const KV_VarStrValue*>(storage + place)->TextBytes();
 }
 
-/// What a piece gives, as bytes: digits and characters are written into `room`.
+/// Writes a Long into a Variant temporary.
+inline void SetVariantLong(std::byte* place, int32_t number)
+{
+    auto& variant = *reinterpret_cast<VARIANT*>(place);
+    variant.vt = VT_I4;
+    variant.lVal = number;
+}
+
+inline std::string_view UnitsAsBytes(std::wstring_view text)
+{
+    return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)};
+}
+
+/// What a piece gives, as bytes: digits and characters are written into its room, and longer texts that it makes
+/// are held by the instruction.
 struct PieceText {
     std::string_view bytes;
     Error error = Error::None;
 };
 
-/// The digits of a Long, as CStr writes them.
-inline std::string_view Digits(int32_t number, wchar_t (&room)[12])
+/// Where the pieces of one instruction make their texts.
+struct PieceRooms {
+    wchar_t rooms[kMostPieces][kRoomUnits];
+    std::vector<Bstr> held;
+};
+
+/// The digits of a Long, as CStr writes them, with a blank before them when `signPlace` and it is not negative.
+inline std::string_view Digits(int32_t number, wchar_t (&room)[kRoomUnits], bool signPlace)
 {
     uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
-    wchar_t* end = room + 12;
+    wchar_t* end = room + kRoomUnits;
     wchar_t* first = end;
     do *--first = static_cast<wchar_t>(L'0' + magnitude % 10);
     while ((magnitude /= 10) != 0);
-    if (number < 0) *--first = L'-';
+    if (number < 0)
+        *--first = L'-';
+    else if (signPlace)
+        *--first = L' ';
     return {reinterpret_cast<const char*>(first), static_cast<size_t>(end - first) * sizeof(wchar_t)};
 }
 
-/// The text of a piece, or the error that the built-in would raise for its numbers.
-template <class Registers>
-PieceText TextOfPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
-                      wchar_t (&room)[12])
+/// A character's code as Chr$ and ChrW$ take it: with or without a sign.
+inline bool FitsCharacterCode(int32_t code) { return code >= INT16_MIN && code <= UINT16_MAX; }
+
+/// `count` units of `unit`, in the room when they fit.
+[[gnu::noinline]] inline PieceText Repeated(wchar_t unit, int32_t count, wchar_t (&room)[kRoomUnits],
+                                            std::vector<Bstr>& held)
 {
-    const auto units = [&](std::wstring_view text) {
-        return std::string_view{reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)};
-    };
+    if (count < 0) return {{}, Error::InvalidArgument};
+    wchar_t* units = room;
+    if (static_cast<size_t>(count) > kRoomUnits) {
+        units = held.emplace_back(Bstr::Adopt(SysAllocStringLen(nullptr, count))).Get();
+        if (!units) return {{}, Error::OutOfMemory};
+    }
+    std::fill_n(units, count, unit);
+    return {UnitsAsBytes({units, static_cast<size_t>(count)})};
+}
+
+/// The text with its case changed, as UCase$ and LCase$ change it.
+[[gnu::noinline]] inline PieceText ChangeCase(std::wstring_view text, bool upper, wchar_t (&room)[kRoomUnits],
+                                              std::vector<Bstr>& held)
+{
+    if (text.empty()) return {};
+    if (text.size() <= kRoomUnits && std::ranges::all_of(text, [](wchar_t c) { return c < kFirstNonAsciiUnit; })) {
+        // ASCII letters change alike in every locale, as LCMapBstr knows.
+        const wchar_t from = upper ? L'a' : L'A';
+        for (size_t i = 0; i < text.size(); ++i) {
+            const wchar_t c = text[i];
+            room[i] = c >= from && c <= from + 25 ? c ^ 0x20 : c;
+        }
+        return {UnitsAsBytes({room, text.size()})};
+    }
+    const Bstr& mapped = held.emplace_back(LCMapBstr(text, upper ? LCMAP_UPPERCASE : LCMAP_LOWERCASE));
+    if (!mapped) return {{}, Error::InvalidArgument};
+    return {mapped.Bytes()};
+}
+
+/// The text that a piece of pieces cuts, held by the instruction.
+template <class Registers>
+[[gnu::noinline]] PieceText JoinOfPiece(const RegCode& code, std::byte* storage, const Registers& r,
+                                        const RegPiece& piece, std::vector<Bstr>& held);
+
+/// The text of a piece as cut, or the error that the built-in would raise for its numbers.
+template <class Registers>
+PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
+                   wchar_t (&room)[kRoomUnits], std::vector<Bstr>& held)
+{
     switch (piece.kind) {
-    case RegPieceKind::Text: return {TextAt(code, storage, piece.text)};
-    case RegPieceKind::Number: return {Digits(r.Long(piece.start), room)};
+    case RegPieceKind::Text:
+        if (piece.form & kOfJoin) break;
+        return {TextAt(code, storage, piece.text)};
+    case RegPieceKind::Number: return {Digits(r.Long(piece.start), room, piece.form & kSignPlace)};
     case RegPieceKind::Character: {
         const int32_t character = r.Long(piece.start);
         if (character < 0) return {};
         room[0] = static_cast<wchar_t>(character);
-        return {units({room, 1})};
+        return {UnitsAsBytes({room, 1})};
+    }
+    case RegPieceKind::AnsiCode:
+    case RegPieceKind::UnitCode: {
+        const int32_t character = r.Long(piece.start);
+        if (!FitsCharacterCode(character)) return {{}, Error::Overflow};
+        const auto bits = static_cast<uint16_t>(character);
+        room[0] = piece.kind == RegPieceKind::UnitCode ? bits : CharacterOfAnsiCode(bits);
+        return {UnitsAsBytes({room, 1})};
+    }
+    case RegPieceKind::Blanks: return Repeated(L' ', r.Long(piece.length), room, held);
+    case RegPieceKind::Repeat: {
+        const std::wstring_view unit = BytesAsText(TextAt(code, storage, piece.text));
+        return Repeated(unit.empty() ? L'\0' : unit.front(), r.Long(piece.length), room, held);
     }
     default: break;
     }
-    const std::wstring_view text = BytesAsText(TextAt(code, storage, piece.text));
+    std::wstring_view text;
+    if (piece.form & kOfJoin) {
+        const PieceText joined = JoinOfPiece(code, storage, r, piece, held);
+        if (joined.error != Error::None || piece.kind == RegPieceKind::Text) return joined;
+        text = BytesAsText(joined.bytes);
+    } else {
+        text = BytesAsText(TextAt(code, storage, piece.text));
+    }
     if (piece.kind == RegPieceKind::Mid) {
         const int32_t length = piece.length == kNoLength ? INT32_MAX : r.Long(piece.length);
         if (length < 0) return {{}, Error::InvalidArgument};
         const int32_t start = r.Long(piece.start);
         if (start < 1) return {{}, Error::BadStringIndex};
-        return {units(text.substr(std::min<size_t>(start - 1, text.size()), length))};
+        return {UnitsAsBytes(text.substr(std::min<size_t>(start - 1, text.size()), length))};
     }
     const int32_t length = r.Long(piece.length);
     if (length < 0) return {{}, Error::InvalidArgument};
     const size_t taken = std::min<size_t>(length, text.size());
-    return {units(text.substr(piece.kind == RegPieceKind::Left ? 0 : text.size() - taken, taken))};
+    return {UnitsAsBytes(text.substr(piece.kind == RegPieceKind::Left ? 0 : text.size() - taken, taken))};
+}
+
+/// The text of a piece, cut and given its form.
+template <class Registers>
+PieceText TextOfPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
+                      wchar_t (&room)[kRoomUnits], std::vector<Bstr>& held)
+{
+    const PieceText cut = CutPiece(code, storage, r, piece, room, held);
+    if (cut.error != Error::None || !(piece.form & ~(kSignPlace | kOfJoin))) [[likely]]
+        return cut;
+    std::wstring_view text = BytesAsText(cut.bytes);
+    if (piece.form & kTrimStart) text.remove_prefix(std::min(text.find_first_not_of(L' '), text.size()));
+    if (piece.form & kTrimEnd) text = text.substr(0, text.find_last_not_of(L' ') + 1);
+    if (piece.form & (kUpperCase | kLowerCase)) return ChangeCase(text, piece.form & kUpperCase, room, held);
+    return {UnitsAsBytes(text)};
+}
+
+/// The text of `joins[join]` for an instruction that reads it: the piece itself when there is one, else the pieces
+/// joined in `joined`.
+struct JoinReading {
+    PieceRooms pieces;
+    std::wstring joined;
+};
+
+template <class Registers>
+[[gnu::noinline]] inline Error ReadJoin(const RegCode& code, std::byte* storage, const Registers& r, uint16_t join,
+                                        JoinReading& reading, std::wstring_view& text)
+{
+    const RegCode::Join& where = code.joins[join];
+    const RegPiece* pieces = code.pieces.data() + where.first;
+    PieceRooms& rooms = reading.pieces;
+    if (where.count == 1) {
+        const PieceText piece = TextOfPiece(code, storage, r, pieces[0], rooms.rooms[0], rooms.held);
+        text = BytesAsText(piece.bytes);
+        return piece.error;
+    }
+    std::string_view texts[kMostPieces];
+    size_t total = 0;
+    for (size_t i = 0; i < where.count; ++i) {
+        const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms.rooms[i], rooms.held);
+        if (piece.error != Error::None) return piece.error;
+        texts[i] = piece.bytes;
+        total += piece.bytes.size() / sizeof(wchar_t);
+    }
+    reading.joined.reserve(total);
+    for (size_t i = 0; i < where.count; ++i) reading.joined += BytesAsText(texts[i]);
+    text = reading.joined;
+    return Error::None;
+}
+
+template <class Registers>
+PieceText JoinOfPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
+                      std::vector<Bstr>& held)
+{
+    JoinReading reading;
+    std::wstring_view text;
+    if (const Error error = ReadJoin(code, storage, r, piece.text, reading, text); error != Error::None)
+        return {{}, error};
+    const Bstr& kept = held.emplace_back(Bstr::Adopt(SysAllocStringLen(text.data(), text.size())));
+    if (!kept) return {{}, Error::OutOfMemory};
+    return {kept.Bytes()};
+}
+
+/// Asc or AscW of a character, or of "" for -1, as the classic dialects give them.
+inline int32_t CodeOf(int32_t character, bool ansi)
+{
+    if (character < 0) return 0;
+    const auto unit = static_cast<wchar_t>(character);
+    return static_cast<int16_t>(ansi ? AnsiCode(unit) : unit);
 }
 
 enum class Built { Done, HandOver, Failed };
@@ -84,22 +257,22 @@ enum class Built { Done, HandOver, Failed };
 template <class Registers>
 [[gnu::noinline]] Built BuildText(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in)
 {
-    constexpr size_t kMostPieces = 16;
     const std::span<const RegPiece> pieces(code.pieces.data() + in.b, in.c);
     auto& target = *reinterpret_cast<KV_VarStrValue*>(storage + in.a);
-    if (pieces.size() == 1 && pieces[0].kind == RegPieceKind::Text && !(pieces[0].text & kConstantPlace)) {
+    if (pieces.size() == 1 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form &&
+        !(pieces[0].text & kConstantPlace)) {
         auto& source = *reinterpret_cast<KV_VarStrValue*>(storage + pieces[0].text);
         if (&source == &target) return Built::Done;
         target.SetBSTRMove(source.HasNullText() ? Bstr() : BstrFromBytes(source.TextBytes()));
         return Built::Done;
     }
 
-    wchar_t rooms[kMostPieces][12];
+    PieceRooms rooms;
     std::string_view texts[kMostPieces];
     size_t total = 0;
     const bool appends = in.x & kAppendText;
     for (size_t i = appends ? 1 : 0; i < pieces.size(); ++i) {
-        const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms[i]);
+        const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms.rooms[i], rooms.held);
         if (piece.error != Error::None) [[unlikely]] {
             if (in.x & kRetryByNode) return Built::HandOver;
             RaiseError(piece.error);
@@ -125,6 +298,54 @@ template <class Registers>
     return Built::Done;
 }
 
+/// Runs the instructions that read texts of pieces: CompareJoined, CodeOfJoined, JoinedLength, CompareStrings and
+/// OverwriteText.
+template <class Registers, class Unit>
+[[gnu::noinline]] Built ReadTexts(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in,
+                                  Unit& unit)
+{
+    const bool readsTwo =
+        in.op == RegOp::CompareJoined || in.op == RegOp::CompareStrings || in.op == RegOp::CompareStringsLong;
+    JoinReading firstReading, secondReading;
+    std::wstring_view first, second;
+    Error error = ReadJoin(code, storage, r, in.b, firstReading, first);
+    if (error == Error::None && readsTwo) error = ReadJoin(code, storage, r, in.c, secondReading, second);
+    if (error != Error::None) [[unlikely]] {
+        if (in.x & kRetryByNode) return Built::HandOver;
+        RaiseError(error);
+        return Built::Failed;
+    }
+    switch (in.op) {
+    case RegOp::CompareJoined:
+        r.Long(in.a) = StringOpKernel(static_cast<DyadicOp>(in.n), first, second, unit, false) ? -1 : 0;
+        break;
+    case RegOp::CodeOfJoined:
+        r.Long(in.a) = CodeOf(first.empty() ? -1 : first.front(), static_cast<MonadicOp>(in.n) == KV_OPNUM_ASC);
+        break;
+    case RegOp::JoinedLength: SetVariantLong(r.At(in.a), static_cast<int32_t>(first.size())); break;
+    case RegOp::JoinedLengthLong: r.Long(in.a) = static_cast<int32_t>(first.size()); break;
+    case RegOp::OverwriteText: {
+        // The nodes refuse a start below 1 once the replacement is made, and take a negative length as none.
+        const int32_t start = r.Long(in.n);
+        if (start < 1) return Built::HandOver;
+        const int32_t length = in.c == kNoLength ? INT32_MAX : std::max(r.Long(in.c), 0);
+        reinterpret_cast<KV_VarStrValue*>(storage + in.a)->MidAssign(first.substr(0, length), start - 1);
+        break;
+    }
+    default: {
+        const bool ignoreCase = in.x & kCompareByModule ? unit.ComparesText() : (in.x & kCompareText) != 0;
+        const int order = BstrCompare(first, second, ignoreCase);
+        const int32_t sign = (order > 0) - (order < 0);
+        if (in.op == RegOp::CompareStrings)
+            SetVariantLong(r.At(in.a), sign);
+        else
+            r.Long(in.a) = sign;
+        break;
+    }
+    }
+    return Built::Done;
+}
+
 /// InStr(start, text, sought) as the built-in finds it: by units, whatever Option Compare says. Nothing for a start
 /// below 1.
 inline std::optional<int32_t> Find(std::string_view textBytes, std::string_view soughtBytes, int32_t start)
@@ -134,14 +355,6 @@ inline std::optional<int32_t> Find(std::string_view textBytes, std::string_view 
     const size_t from = start - 1;
     const size_t found = from >= text.size() ? text.npos : sought.empty() ? 0 : text.find(sought, from);
     return found == text.npos ? 0 : static_cast<int32_t>(found + 1);
-}
-
-/// Writes a Long into a Variant temporary.
-inline void SetVariantLong(std::byte* place, int32_t number)
-{
-    auto& variant = *reinterpret_cast<VARIANT*>(place);
-    variant.vt = VT_I4;
-    variant.lVal = number;
 }
 
 } // namespace kvb::regtexts

@@ -44,6 +44,8 @@ enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer,
 /// value, or a text constant, `kConstantPlace` plus its index in the code's texts. A Pieces value is the builder's
 /// own: the parts of a text that an assignment will join (see reg_texts.h).
 inline bool IsTextKind(RegType type) { return type == RegType::Text || type == RegType::Pieces; }
+/// Whether the register code makes the function's text, or reads one, as a piece of a text.
+bool IsTextFunction(MonadicOp op);
 
 /// Where a register lies: a byte offset into the frame's storage, or into the constants with `kConstantPlace`.
 using RegPlace = uint16_t;
@@ -121,7 +123,7 @@ enum class RegOp : uint8_t {
     /// statement over.
     FindInstance,
     CallByReference, ///< as Call, to a procedure with parameters by reference, which are bound as the nodes bind them
-    CallOnInstance, ///< of the call site n, on the instance that FindInstance has found; a is the result's place
+    CallOnInstance,  ///< of the call site n, on the instance that FindInstance has found; a is the result's place
     /// a = the Long or Double variable of the running instance at the offset n; the other way round to store.
     LoadModuleLong,
     LoadModuleDouble,
@@ -248,6 +250,19 @@ enum class RegOp : uint8_t {
     SignDouble,  ///< a = Sgn(b) as an Integer
     SignLong,
     ToInteger, ///< a = b, a Long that must be in the range of an Integer
+    // Texts made of pieces, which the instructions below read as `joins[b]` and `joins[c]` (see reg_texts.h).
+    CompareJoined,    ///< a = b n c, as a Boolean, under the running module's Option Compare; n may be Like
+    CodeOfChar,       ///< a = Asc(b) or AscW(b), as n says, of the Char b
+    CodeOfJoined,     ///< a = Asc(b) or AscW(b), as n says
+    JoinedLength,     ///< a = Len(b) as a Variant
+    JoinedLengthLong, ///< a = Len(b)
+    /// a = StrComp(b, c) as a Variant, by the text comparison that x's kCompareText bit asks for, or by the running
+    /// module's Option Compare with kCompareByModule
+    CompareStrings,
+    CompareStringsLong, ///< the same as a Long
+    /// The Mid$ statement on the String local a: from the start at n, as many as the Long at the place c allows
+    /// (none with kNoLength), of the text `joins[b]`
+    OverwriteText,
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -299,6 +314,10 @@ enum class RegPieceKind : uint8_t {
     Mid,       ///< Mid$(text, start, length), without a length when `length` is kNoLength
     Left,      ///< Left$(text, length)
     Right,     ///< Right$(text, length)
+    AnsiCode,  ///< Chr$ of the Long at `start`
+    UnitCode,  ///< ChrW$ of the Long at `start`
+    Blanks,    ///< Space$ of the Long at `length`
+    Repeat,    ///< String$ of the Long at `length`, of the first character of the Text `text`
 };
 inline constexpr RegPlace kNoLength = 0xFFFF;
 
@@ -307,6 +326,8 @@ struct RegPiece {
     RegPlace text = 0;
     RegPlace start = 0;
     RegPlace length = kNoLength;
+    /// What is done to the piece once it is cut (see reg_texts.h).
+    uint8_t form = 0;
 };
 
 /// How an argument goes to a parameter by reference: a copy of the register, or the address of the value that it
@@ -353,6 +374,11 @@ public:
     /// The bytes of the text constants that Text registers name.
     std::vector<std::string> texts;
     std::vector<RegPiece> pieces;
+    /// The texts of pieces that instructions read.
+    struct Join {
+        uint16_t first, count;
+    };
+    std::vector<Join> joins;
     /// The first instruction of each statement, by its index; the End line's is the Return.
     std::vector<uint16_t> statementStart;
     /// The statement that each instruction belongs to.
@@ -507,6 +533,12 @@ public:
     RegValue FindText(RegValue start, RegValue text, RegValue sought);
     /// Mid$, Left$ or Right$ of a Text, as a piece of a text to be joined; `length` empty for Mid$ without one.
     RegValue CutText(Token function, RegValue text, RegValue start, RegValue length);
+    /// String$(count, character) of a Long and a text constant.
+    RegValue RepeatText(RegValue count, RegValue character);
+    /// StrComp(left, right) with `compare` a constant, or none for the module's Option Compare.
+    RegValue CompareStrings(RegValue left, RegValue right, KV_Value* compare, bool hasCompare);
+    /// The Mid$ statement on a String local, with `length` empty when it has none.
+    bool OverwriteText(const KV_Var& target, RegValue start, RegValue length, RegValue replacement);
     /// Converts a Variant to a Long or a Double, handing the statement over for anything but a plain number.
     RegValue FromVariant(RegValue value, RegType type);
     /// While the test of an ElseIf is built, whose node must be run as a declined clause.
@@ -622,6 +654,12 @@ private:
     /// The pieces of a text value, or of a Long as its digits; false for anything else.
     bool PiecesOf(RegValue value, std::vector<RegPiece>& pieces);
     bool StoreText(RegValue place, RegValue value);
+    /// The text functions of one operand: case, trimming, Asc, Chr$, Space$ and Str$.
+    RegValue TextFunction(MonadicOp op, RegValue operand);
+    /// The place in `joins` of the pieces of a text value; false for anything else.
+    bool JoinOf(RegValue value, uint16_t& join);
+    /// Marks the last instruction, which may fail, for the nodes to redo its statement when nothing shows yet.
+    void MarkRetry();
     RegValue TextConstantOf(std::string_view bytes);
     /// The Text of a Char constant, or the Text itself; empty for anything else.
     RegValue AsText(RegValue value);

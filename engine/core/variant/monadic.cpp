@@ -15,28 +15,11 @@
 namespace kvb {
 namespace {
 
-constexpr wchar_t kFirstNonAscii = 0x80;
-
 // Characters.
 
 int32_t CharacterCode(uint16_t bits, const UnitState& unit)
 {
     return unit.IsNetDialect() ? bits : static_cast<int16_t>(bits);
-}
-
-/// One byte, or two with the first one low.
-uint16_t AnsiCode(wchar_t unit)
-{
-    if (unit < kFirstNonAscii) return unit;
-    const std::string bytes = ToAnsiString({&unit, 1});
-    return bytes.empty() ? 0 : MAKEWORD(bytes[0], bytes[1]);
-}
-
-wchar_t CharacterOfAnsiCode(uint16_t code)
-{
-    if (code < kFirstNonAscii) return code;
-    const char bytes[] = {static_cast<char>(LOBYTE(code)), static_cast<char>(HIBYTE(code))};
-    return FromAnsi({bytes, std::size(bytes)})[0];
 }
 
 /// A code may be given with or without a sign.
@@ -271,6 +254,20 @@ void UnwrapErrorValue(VARIANT& operand, TypeMask resultType)
 }
 
 } // namespace
+
+uint16_t AnsiCode(wchar_t unit)
+{
+    if (unit < kFirstNonAsciiUnit) return unit;
+    const std::string bytes = ToAnsiString({&unit, 1});
+    return bytes.empty() ? 0 : MAKEWORD(bytes[0], bytes[1]);
+}
+
+wchar_t CharacterOfAnsiCode(uint16_t code)
+{
+    if (code < kFirstNonAsciiUnit) return code;
+    const char bytes[] = {static_cast<char>(LOBYTE(code)), static_cast<char>(HIBYTE(code))};
+    return FromAnsi({bytes, std::size(bytes)})[0];
+}
 
 void VariantMonadicOp(VARIANT& operand, UnitState& unit, MonadicOp op, OperandKind kind)
 {

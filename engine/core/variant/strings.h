@@ -64,6 +64,13 @@ KVB_FLAG_OPERATORS(StrConv)
 /// Raises, and answers the text as it was, for a conversion that does not exist.
 Bstr StrConvText(Bstr text, Flags<StrConv> conversion);
 
+/// The code of a character in the thread's code page, as Asc gives it: one byte, or two with the first one low.
+uint16_t AnsiCode(wchar_t unit);
+/// The character of such a code, as Chr gives it.
+wchar_t CharacterOfAnsiCode(uint16_t code);
+/// The first code that is no ASCII character, below which both are the unit itself.
+inline constexpr wchar_t kFirstNonAsciiUnit = 0x80;
+
 /// Null, without raising, when the system refuses.
 Bstr LCMapBstr(std::wstring_view text, DWORD mapping);
 
