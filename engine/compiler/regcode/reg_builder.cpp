@@ -94,7 +94,7 @@ size_t RegCode::MemoryUse() const
     return sizeof(*this) + instructions.capacity() * sizeof(RegInstr) + constants.capacity() * sizeof(double) +
            sites.capacity() * sizeof(RegSite) + arguments.capacity() * sizeof(RegArgument) +
            arrays.capacity() * sizeof(RegArray) + zeroed.capacity() * sizeof(RegValue) +
-           references.capacity() * sizeof(RegReference) +
+           references.capacity() * sizeof(RegReference) + variants.capacity() * sizeof(uint32_t) +
            (statementStart.capacity() + statementOf.capacity()) * sizeof(uint16_t) + isStart.capacity() / 8;
 }
 
@@ -443,8 +443,8 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     // The arguments' own calls have placed theirs by now.
     const RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
                        static_cast<uint16_t>(placed.size())};
-    // The way of untyped calls passes numbers by value only, and a property's arguments in their declared order.
-    if ((byReference || procedure.IsProperty()) && regvarcalls::IsUntypedCall(site, placed)) return {};
+    // The way of untyped calls passes numbers by value only.
+    if (byReference && regvarcalls::IsUntypedCall(site, placed)) return {};
     if (code_->arguments.size() + placed.size() > 0xFFFF) return {};
     code_->arguments.insert(code_->arguments.end(), placed.begin(), placed.end());
     const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
@@ -696,9 +696,11 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
             code.result = place;
     }
     const KV_Userbody& body = *procedure_.Body();
-    // A light call hands back a Long or a Double result alone.
+    code.variantTeardown = regvarcalls::TearsDownVariantsOnly(procedure_.Parameters(), body.Locals());
+    // A light call hands back its result from its slot, and drops its untyped values when they own nothing.
     code.lightCalls = code.selfContained && (!procedure_.HasResult() || code.result) &&
-                      code.result.type != RegType::Variant && !body.NeedsTeardown();
+                      (!body.NeedsTeardown() || code.variantTeardown);
+    if (code.lightCalls && body.NeedsTeardown()) code.variants = regvarcalls::TornDownVariants(procedure_);
     // Parameters by reference hold addresses, and the locals whose addresses are passed must be values.
     const std::span<const FrameSlot> parameterSlots = procedure_.FrameSlots().first(procedure_.Parameters().Count());
     code.bareSlots = procedure_.FrameHoldsOnlyNumbers() && !body.NeedsInit() && !passesLocals_ &&
@@ -714,7 +716,6 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
             code.bareSlots = false;
     }
     code.zeroed.shrink_to_fit();
-    code.variantTeardown = regvarcalls::TearsDownVariantsOnly(procedure_.Parameters(), procedure_.Body()->Locals());
     code.instructions.shrink_to_fit();
     code.constants.shrink_to_fit();
     code.statementOf.shrink_to_fit();

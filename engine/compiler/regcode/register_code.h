@@ -349,7 +349,7 @@ public:
     /// must see one.
     bool selfContained = false;
     /// Whether a call may run without a frame object: all register code, a result that it can hand back, and locals
-    /// that need no teardown.
+    /// that need no teardown but that of untyped values.
     bool lightCalls = false;
     /// Whether the slots are all Longs and Doubles that need nothing made, so that a call without a frame object
     /// keeps their bare numbers, which become values when the frame object is made.
@@ -360,6 +360,9 @@ public:
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;
+    /// Where the VARIANTs lie that such a call's end would tear down, its result's aside: while they all own nothing,
+    /// a call without a frame object simply drops them.
+    std::vector<uint32_t> variants;
 
     size_t MemoryUse() const;
 };
