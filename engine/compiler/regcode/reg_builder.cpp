@@ -95,6 +95,7 @@ size_t RegCode::MemoryUse() const
            sites.capacity() * sizeof(RegSite) + arguments.capacity() * sizeof(RegArgument) +
            arrays.capacity() * sizeof(RegArray) + zeroed.capacity() * sizeof(RegValue) +
            references.capacity() * sizeof(RegReference) + variants.capacity() * sizeof(uint32_t) +
+           madeSlots.capacity() * sizeof(RegValue) +
            (statementStart.capacity() + statementOf.capacity()) * sizeof(uint16_t) + isStart.capacity() / 8;
 }
 
@@ -421,7 +422,9 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         if (NormalizeTypeMask(parameter.GetTypeMask()) == KV_VARIANT) {
             const RegValue value = VariantArgument(parameter, *static_cast<KV_Expr*>(arguments[i]));
             if (!value) return {};
-            placed.push_back({value});
+            // A parameter by reference aliases the untyped local itself, as it would a typed one.
+            const bool aliased = value.type == RegType::VariantRef && parameter.GetStorageKind() == StorageKind::ByRef;
+            placed.push_back({value, 0, aliased ? RegPassing::Frame : RegPassing::Copy});
             continue;
         }
         const RegType type = RegTypeOfNumber(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
@@ -673,6 +676,22 @@ void RegBuilder::ExitProcedure()
 
 void RegBuilder::Return() { Emit(RegOp::Return, 0); }
 
+void RegBuilder::MakeSlotsHere(RegCode& code) const
+{
+    for (const FrameSlot& slot : procedure_.FrameSlots()) {
+        RegType type = RegTypeOfNumber(slot.numberType);
+        if (type == RegType::None) {
+            const KV_Var& variable = *slot.variable;
+            if (!AllowsVariants() || variable.GetTypeMask() != KV_VARIANT) return code.madeSlots.clear();
+            type = variable.GetStorageKind() == StorageKind::ByRef ? RegType::VariantRef : RegType::Variant;
+        }
+        if (slot.offset > kMaxPlace) return code.madeSlots.clear();
+        code.madeSlots.push_back({type, static_cast<RegPlace>(slot.offset)});
+    }
+    code.madeSlots.shrink_to_fit();
+    code.slotsMadeHere = true;
+}
+
 std::unique_ptr<RegCode> RegBuilder::Finish()
 {
     RegCode& code = *code_;
@@ -716,6 +735,7 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
             code.bareSlots = false;
     }
     code.zeroed.shrink_to_fit();
+    if (code.lightCalls && !code.bareSlots && !body.NeedsInit()) MakeSlotsHere(code);
     code.instructions.shrink_to_fit();
     code.constants.shrink_to_fit();
     code.statementOf.shrink_to_fit();

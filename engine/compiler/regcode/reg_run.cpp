@@ -249,7 +249,7 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
         const std::span<const FrameSlot> slots = procedure.FrameSlots();
         for (size_t index = 0; index < arguments.size(); ++index) {
             const RegArgument& argument = arguments[index];
-            if (Untyped && regvarcalls::IsVariantArgument(argument.value.type)) {
+            if (Untyped && argument.passing == RegPassing::Copy && regvarcalls::IsVariantArgument(argument.value.type)) {
                 regvarcalls::BindArgument(code, *slots[index].variable, call.Storage() + slots[index].offset,
                                           r.At(argument.value.place), argument.value.type);
                 continue;
@@ -344,11 +344,11 @@ template <bool Untyped = false, class Frame>
     else if (site.result == RegType::Variant)
         code.NewTempDefault(KV_VARIANT);
     const auto push = [&](const RegArgument& argument) {
-        if (argument.passing != RegPassing::Copy)
-            code.PushValue(ReferencedValue(frame, argument));
-        else if (Untyped && regvarcalls::IsVariantArgument(argument.value.type))
+        if (Untyped && regvarcalls::IsVariantArgument(argument.value.type))
             regvarcalls::PushArgument(code, *site.procedure, static_cast<int>(&argument - arguments.data()),
                                       r.At(argument.value.place), argument.value.type);
+        else if (argument.passing != RegPassing::Copy)
+            code.PushValue(ReferencedValue(frame, argument));
         else if (argument.value.type == RegType::Double)
             code.NewTempDouble(r.Double(argument.value.place));
         else

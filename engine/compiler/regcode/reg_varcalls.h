@@ -1,8 +1,8 @@
 // Untyped parameters and results of calls from register code. An untyped argument travels to the callee as an
 // address: of a VARIANT that holds a plain number (a temporary or a constant, RegType::Variant), or of the value of an
-// untyped local of the caller (RegType::VariantRef), which a parameter by reference then aliases and one by value
-// copies, as the nodes bind it. An untyped result comes back in a Variant temporary of the caller, whatever it holds,
-// and the store that follows the call takes it from there at once.
+// untyped local of the caller (RegType::VariantRef), which a parameter by reference then aliases as it aliases a typed
+// local (RegPassing::Frame) and one by value copies, as the nodes bind it. An untyped result comes back in a Variant
+// temporary of the caller, whatever it holds, and the store that follows the call takes it from there at once.
 #pragma once
 
 #include "engine/compiler/regcode/register_code.h"
@@ -39,13 +39,13 @@ inline bool IsUntypedCall(const RegSite& site, std::span<const RegArgument> argu
 }
 
 /// Whether the untyped arguments may go to a call without a frame object. A local that holds a text or an object
-/// would be copied into the callee's frame, which then needs its teardown: not a light call. `at` gives the address
-/// of a register's place.
+/// would be copied into the callee's frame, which then needs its teardown: not a light call; a parameter by reference
+/// (RegPassing::Frame) aliases it. `at` gives the address of a register's place.
 template <class At>
 [[gnu::always_inline]] inline bool MayPassLight(std::span<const RegArgument> arguments, const At& at)
 {
     for (const RegArgument& argument : arguments)
-        if (argument.value.type == RegType::VariantRef &&
+        if (argument.value.type == RegType::VariantRef && argument.passing == RegPassing::Copy &&
             !OwnsNothing(reinterpret_cast<KV_VarVariantValue*>(at(argument.value.place))->Contents()))
             return false;
     return true;

@@ -356,6 +356,12 @@ public:
     bool bareSlots = false;
     /// The numbers of the locals that such a call sets to zero; the parameters' are placed by the caller.
     std::vector<RegValue> zeroed;
+    /// For code whose slots are not bare but only numbers, untyped values and untyped parameters by reference, with
+    /// nothing else to make (`slotsMadeHere`): the values that a call without a frame object makes itself, by their
+    /// slots' places. A Long, a Double or a Variant is the slot's value; a VariantRef is the empty copy that follows a
+    /// parameter by reference, whose address the call binds.
+    std::vector<RegValue> madeSlots;
+    bool slotsMadeHere = false;
     std::vector<RegReference> references;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
@@ -548,6 +554,8 @@ public:
 
     /// Patches the jumps; null when a place or a target does not fit.
     std::unique_ptr<RegCode> Finish();
+    /// Sets `madeSlots` and `slotsMadeHere` when the frame's slots allow it.
+    void MakeSlotsHere(RegCode& code) const;
 
 private:
     uint16_t Emit(RegOp op, RegPlace a, RegPlace b = 0, RegPlace c = 0, uint16_t n = 0);

@@ -5,9 +5,12 @@
 #include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
+#include "engine/core/values/numeric_values.h"
+#include "engine/core/values/variant_value.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/frames/user_body.h"
 #include "engine/declarations/procedures/user_block.h"
+#include "engine/declarations/variables/var.h"
 
 #include <cstring>
 
@@ -88,10 +91,25 @@ inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
             else
                 *reinterpret_cast<int32_t*>(storage_ + number.place) = 0;
         }
+    } else if (regCode.slotsMadeHere) {
+        MakeListedSlots();
     } else if (procedure.FrameSize()) {
         MakeSlots();
     }
     older_ = std::exchange(code.LightFrames(), this);
+}
+
+[[gnu::always_inline]] inline void LightFrame::MakeListedSlots()
+{
+    for (const RegValue& slot : regCode_.madeSlots) {
+        std::byte* place = storage_ + slot.place;
+        switch (slot.type) {
+        case RegType::Long: new (place) VarNumValue<VT_I4>(); break;
+        case RegType::Double: new (place) VarNumValue<VT_R8>(); break;
+        case RegType::Variant: new (place) KV_VarVariantValue(); break;
+        default: new (place + kByrefCopyOffset) KV_VarVariantValue(); break;
+        }
+    }
 }
 
 [[gnu::always_inline]] inline void LightFrame::Place(RegPlace target, const std::byte* number, RegType type)

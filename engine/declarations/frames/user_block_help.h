@@ -336,6 +336,8 @@ private:
     void Leave(int32_t stage);
     /// The values of the slots, for code whose slots are not bare.
     void MakeSlots();
+    /// MakeSlots for code that lists them (RegCode::slotsMadeHere).
+    void MakeListedSlots();
     /// `older` frame objects have been made before this one in the same pass, each taking its instance late.
     void MakeFull(size_t older);
     /// Answers how many it has made.
