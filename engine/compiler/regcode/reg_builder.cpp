@@ -444,8 +444,11 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         placed.push_back({value, static_cast<RegPlace>(target)});
     }
     // The arguments' own calls have placed theirs by now.
-    const RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
-                       static_cast<uint16_t>(placed.size())};
+    RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
+                 static_cast<uint16_t>(placed.size())};
+    site.copiesUntypedLocals = std::any_of(placed.begin(), placed.end(), [](const RegArgument& argument) {
+        return argument.value.type == RegType::VariantRef && argument.passing == RegPassing::Copy;
+    });
     // The way of untyped calls passes numbers by value only.
     if (byReference && regvarcalls::IsUntypedCall(site, placed)) return {};
     if (code_->arguments.size() + placed.size() > 0xFFFF) return {};

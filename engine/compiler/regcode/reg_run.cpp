@@ -237,7 +237,8 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
     static_assert(ByReference || !Untyped);
     KV_UserBlock& procedure = *site.procedure;
     if constexpr (Untyped) {
-        if (!regvarcalls::MayPassLight(arguments, [&](RegPlace place) { return r.At(place); })) [[unlikely]]
+        if (site.copiesUntypedLocals &&
+            !regvarcalls::MayPassLight(arguments, [&](RegPlace place) { return r.At(place); }))
             return LightCall::Refused;
     }
     const RegCode* found = checked ? LightCallCodeAgain(code, procedure) : CheckLightCall(code, procedure);
@@ -249,7 +250,8 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
         const std::span<const FrameSlot> slots = procedure.FrameSlots();
         for (size_t index = 0; index < arguments.size(); ++index) {
             const RegArgument& argument = arguments[index];
-            if (Untyped && argument.passing == RegPassing::Copy && regvarcalls::IsVariantArgument(argument.value.type)) {
+            if (Untyped && argument.passing == RegPassing::Copy &&
+                regvarcalls::IsVariantArgument(argument.value.type)) {
                 regvarcalls::BindArgument(code, *slots[index].variable, call.Storage() + slots[index].offset,
                                           r.At(argument.value.place), argument.value.type);
                 continue;

@@ -210,14 +210,10 @@ void regvarcalls::TakeResult(KV_Value& value, void* temporary)
     into = copy.Detach();
 }
 
-bool regvarcalls::StoreResult(KV_CodeImp& code, std::byte* local, std::byte* temporary)
+bool regvarcalls::LetResult(KV_CodeImp& code, std::byte* local, std::byte* temporary)
 {
     auto& result = *reinterpret_cast<VARIANT*>(temporary);
     auto& target = *reinterpret_cast<KV_VarVariantValue*>(local);
-    if (OwnsNothing(result) && OwnsNothing(target.Contents())) {
-        std::memcpy(&target.Contents(), &result, sizeof result);
-        return true;
-    }
     // Texts, objects and arrays take the nodes' Let, from a temporary that owns the result from now on.
     KV_Value& source = code.NewTempVariant(Variant::Adopt(result));
     result.vt = VT_EMPTY;

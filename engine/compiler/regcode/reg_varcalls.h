@@ -72,9 +72,20 @@ void BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* slot, double c
 void PushArgument(KV_CodeImp& code, const KV_UserBlock& procedure, int position, const std::byte* data, RegType type);
 /// Moves a result that a callee has left in `value` into the caller's Variant temporary.
 void TakeResult(KV_Value& value, void* temporary);
+/// StoreResult for a result or a local that owns something: the nodes' Let.
+[[gnu::noinline]] bool LetResult(KV_CodeImp& code, std::byte* local, std::byte* temporary);
 /// Stores the result that a call has left in `temporary` into the untyped local whose value is `local`, as the
 /// nodes' Let does. False after raising.
-bool StoreResult(KV_CodeImp& code, std::byte* local, std::byte* temporary);
+[[gnu::always_inline]] inline bool StoreResult(KV_CodeImp& code, std::byte* local, std::byte* temporary)
+{
+    auto& result = *reinterpret_cast<VARIANT*>(temporary);
+    VARIANT& target = reinterpret_cast<KV_VarVariantValue*>(local)->Contents();
+    if (OwnsNothing(result) && OwnsNothing(target)) [[likely]] {
+        target = result;
+        return true;
+    }
+    return LetResult(code, local, temporary);
+}
 
 } // namespace regvarcalls
 } // namespace kvb

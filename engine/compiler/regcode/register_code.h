@@ -271,6 +271,8 @@ struct RegSite {
     uint16_t statement = 0;
     /// The module whose instance FindInstance looks for.
     const KV_Macro* module = nullptr;
+    /// Whether an untyped local goes to a parameter by value, which copies what it holds.
+    bool copiesUntypedLocals = false;
 };
 
 /// A part of a text that BuildText joins.
