@@ -100,7 +100,8 @@ size_t RegCode::MemoryUse() const
     return sizeof(*this) + instructions.capacity() * sizeof(RegInstr) + constants.capacity() * sizeof(double) +
            sites.capacity() * sizeof(RegSite) + arguments.capacity() * sizeof(RegArgument) +
            arrays.capacity() * sizeof(RegArray) + zeroed.capacity() * sizeof(RegValue) +
-           references.capacity() * sizeof(RegReference) +
+           references.capacity() * sizeof(RegReference) + variants.capacity() * sizeof(uint32_t) +
+           madeSlots.capacity() * sizeof(RegValue) +
            (statementStart.capacity() + statementOf.capacity()) * sizeof(uint16_t) + isStart.capacity() / 8;
 }
 
@@ -433,7 +434,9 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         if (NormalizeTypeMask(parameter.GetTypeMask()) == KV_VARIANT) {
             const RegValue value = VariantArgument(parameter, *static_cast<KV_Expr*>(arguments[i]));
             if (!value) return {};
-            placed.push_back({value});
+            // A parameter by reference aliases the untyped local itself, as it would a typed one.
+            const bool aliased = value.type == RegType::VariantRef && parameter.GetStorageKind() == StorageKind::ByRef;
+            placed.push_back({value, 0, aliased ? RegPassing::Frame : RegPassing::Copy});
             continue;
         }
         if (parameter.GetStorageKind() == StorageKind::ByRef) {
@@ -454,10 +457,13 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         placed.push_back({value, static_cast<RegPlace>(target)});
     }
     // The arguments' own calls have placed theirs by now.
-    const RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
-                       static_cast<uint16_t>(placed.size())};
-    // The way of untyped calls passes numbers by value only, and a property's arguments in their declared order.
-    if ((byReference || procedure.IsProperty()) && regvarcalls::IsUntypedCall(site, placed)) return {};
+    RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
+                 static_cast<uint16_t>(placed.size())};
+    site.copiesUntypedLocals = std::any_of(placed.begin(), placed.end(), [](const RegArgument& argument) {
+        return argument.value.type == RegType::VariantRef && argument.passing == RegPassing::Copy;
+    });
+    // The way of untyped calls passes numbers by value only.
+    if (byReference && regvarcalls::IsUntypedCall(site, placed)) return {};
     if (code_->arguments.size() + placed.size() > 0xFFFF) return {};
     code_->arguments.insert(code_->arguments.end(), placed.begin(), placed.end());
     const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
@@ -700,6 +706,22 @@ void RegBuilder::ExitProcedure()
 
 void RegBuilder::Return() { Emit(RegOp::Return, 0); }
 
+void RegBuilder::MakeSlotsHere(RegCode& code) const
+{
+    for (const FrameSlot& slot : procedure_.FrameSlots()) {
+        RegType type = RegTypeOfNumber(slot.numberType);
+        if (type == RegType::None) {
+            const KV_Var& variable = *slot.variable;
+            if (!AllowsVariants() || variable.GetTypeMask() != KV_VARIANT) return code.madeSlots.clear();
+            type = variable.GetStorageKind() == StorageKind::ByRef ? RegType::VariantRef : RegType::Variant;
+        }
+        if (slot.offset > kMaxPlace) return code.madeSlots.clear();
+        code.madeSlots.push_back({type, static_cast<RegPlace>(slot.offset)});
+    }
+    code.madeSlots.shrink_to_fit();
+    code.slotsMadeHere = true;
+}
+
 std::unique_ptr<RegCode> RegBuilder::Finish()
 {
     RegCode& code = *code_;
@@ -723,9 +745,11 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
             code.result = place;
     }
     const KV_Userbody& body = *procedure_.Body();
-    // A light call hands back a Long or a Double result alone.
+    code.variantTeardown = regvarcalls::TearsDownVariantsOnly(procedure_.Parameters(), body.Locals());
+    // A light call hands back its result from its slot, and drops its untyped values when they own nothing.
     code.lightCalls = code.selfContained && (!procedure_.HasResult() || code.result) &&
-                      code.result.type != RegType::Variant && !body.NeedsTeardown();
+                      (!body.NeedsTeardown() || code.variantTeardown);
+    if (code.lightCalls && body.NeedsTeardown()) code.variants = regvarcalls::TornDownVariants(procedure_);
     // Parameters by reference hold addresses, and the locals whose addresses are passed must be values.
     const std::span<const FrameSlot> parameterSlots = procedure_.FrameSlots().first(procedure_.Parameters().Count());
     code.bareSlots = procedure_.FrameHoldsOnlyNumbers() && !body.NeedsInit() && !passesLocals_ &&
@@ -741,7 +765,7 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
             code.bareSlots = false;
     }
     code.zeroed.shrink_to_fit();
-    code.variantTeardown = regvarcalls::TearsDownVariantsOnly(procedure_.Parameters(), procedure_.Body()->Locals());
+    if (code.lightCalls && !code.bareSlots && !body.NeedsInit()) MakeSlotsHere(code);
     code.instructions.shrink_to_fit();
     code.constants.shrink_to_fit();
     code.statementOf.shrink_to_fit();

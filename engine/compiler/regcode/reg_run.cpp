@@ -7,7 +7,7 @@
 #include "engine/compiler/regcode/reg_math.h"
 #include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/reg_texts.h"
-#include "engine/compiler/regcode/reg_varcalls_run.h"
+#include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/compiler/regcode/reg_variants.h"
 
 #include "base/scope.h"
@@ -252,12 +252,20 @@ enum class LightCall {
 ///
 /// `ByReference`, for a procedure with parameters by reference: such a slot takes the address of the value that the
 /// caller's argument names, or a copy as the nodes would bind it; the callee's slots are then values, never bare.
-template <bool ByReference = false, class Frame>
+/// `Untyped`, with it, for a site whose arguments or result are untyped: an untyped argument is bound as the nodes
+/// bind it, and the result is a VARIANT.
+template <bool ByReference = false, bool Untyped = false, class Frame>
 [[gnu::always_inline]] inline LightCall CallLight(KV_CodeImp& code, bool checked, const RegSite& site,
                                                   std::span<const RegArgument> arguments, const Registers& r,
                                                   void* result, const Frame& caller)
 {
+    static_assert(ByReference || !Untyped);
     KV_UserBlock& procedure = *site.procedure;
+    if constexpr (Untyped) {
+        if (site.copiesUntypedLocals &&
+            !regvarcalls::MayPassLight(arguments, [&](RegPlace place) { return r.At(place); }))
+            return LightCall::Refused;
+    }
     const RegCode* found = checked ? LightCallCodeAgain(code, procedure) : CheckLightCall(code, procedure);
     if (!found) return LightCall::Refused;
     const RegCode& callee = *found;
@@ -267,6 +275,12 @@ template <bool ByReference = false, class Frame>
         const std::span<const FrameSlot> slots = procedure.FrameSlots();
         for (size_t index = 0; index < arguments.size(); ++index) {
             const RegArgument& argument = arguments[index];
+            if (Untyped && argument.passing == RegPassing::Copy &&
+                regvarcalls::IsVariantArgument(argument.value.type)) {
+                regvarcalls::BindArgument(code, *slots[index].variable, call.Storage() + slots[index].offset,
+                                          r.At(argument.value.place), argument.value.type);
+                continue;
+            }
             if (slots[index].numberType != VT_EMPTY) {
                 call.Place(argument.target, r.At(argument.value.place), argument.value.type);
                 continue;
@@ -299,7 +313,7 @@ template <bool ByReference = false, class Frame>
         code.CallsInSteps() -= kLightCallRoom;
     }
     // Something left pending, as a frame's end would find it, makes the caller wait.
-    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) [[likely]] {
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && call.DropsPlainly()) [[likely]] {
         call.Return();
         return LightCall::Returned;
     }
@@ -307,9 +321,10 @@ template <bool ByReference = false, class Frame>
 }
 
 /// Calls the procedure of the call site, with its arguments straight from the registers when they fit, else by the
-/// operands' way, as the nodes call. `light` lets the call run without a frame object. False when the frame must
+/// operands' way, as the nodes call. `light` lets the call run without a frame object. `Untyped` for a site whose
+/// arguments or result are untyped, which then go as addresses and come back in a VARIANT. False when the frame must
 /// wait for the call.
-template <class Frame>
+template <bool Untyped = false, class Frame>
 [[gnu::noinline]] bool CallFromRegisters(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
                                          const Registers& r, size_t pc, bool light)
 {
@@ -326,13 +341,22 @@ template <class Frame>
                 PassReference(frame, arguments[i], values[i], types[i]);
                 continue;
             }
-            types[i] = CopiedType(argument);
+            if (Untyped && regvarcalls::IsVariantArgument(argument.type)) {
+                const std::byte* data = r.At(argument.place);
+                std::memcpy(&values[i], &data, sizeof data);
+                types[i] = argument.type;
+                continue;
+            }
+                        types[i] = CopiedType(argument);
             std::memcpy(&values[i], r.At(argument.place),
                         types[i] == RegType::Double ? sizeof(double) : sizeof(int32_t));
         }
         void* result = site.result == RegType::None ? nullptr : r.At(in.a);
-        const RegCallOutcome outcome = RunUserBlockFromRegisters(code, *site.procedure, {values, arguments.size()},
-                                                                 {types, arguments.size()}, result, light);
+        const RegCallOutcome outcome =
+            Untyped ? RunUntypedFromRegisters(code, *site.procedure, {values, arguments.size()},
+                                              {types, arguments.size()}, result)
+                    : RunUserBlockFromRegisters(code, *site.procedure, {values, arguments.size()},
+                                                {types, arguments.size()}, result, light);
         if (outcome == RegCallOutcome::Returned) return true;
         if (outcome == RegCallOutcome::Waiting) {
             frame.WaitForCall(static_cast<int>(pc), depth, false);
@@ -344,8 +368,13 @@ template <class Frame>
         code.NewTempInt32(0);
     else if (site.result == RegType::Double)
         code.NewTempDouble(0);
+    else if (site.result == RegType::Variant)
+        code.NewTempDefault(KV_VARIANT);
     const auto push = [&](const RegArgument& argument) {
-        if (argument.passing != RegPassing::Copy)
+        if (Untyped && regvarcalls::IsVariantArgument(argument.value.type))
+            regvarcalls::PushArgument(code, *site.procedure, static_cast<int>(&argument - arguments.data()),
+                                      r.At(argument.value.place), argument.value.type);
+        else if (argument.passing != RegPassing::Copy)
             code.PushValue(ReferencedValue(frame, argument));
         else if (argument.value.type == RegType::Double)
             code.NewTempDouble(r.Double(argument.value.place));
@@ -370,7 +399,7 @@ template <class Frame>
 
 /// The Call instruction: as a LightFrame when it may, which leaves the frame at the call's statement only if something
 /// must see it, else as CallFromRegisters calls. False when the frame must wait for the call.
-template <bool ByReference = false, class Frame>
+template <bool ByReference = false, bool Untyped = false, class Frame>
 [[gnu::always_inline]] inline bool CallProcedure(KV_CodeImp& code, Frame& frame, const RegCode& regCode,
                                                  const RegInstr& in, const Registers& r)
 {
@@ -379,12 +408,12 @@ template <bool ByReference = false, class Frame>
     void* result = site.result == RegType::None ? nullptr : r.At(in.a);
     const RegArgument* arguments = regCode.arguments.data() + site.firstArgument;
     const size_t pc = &in - regCode.instructions.data();
-    switch (CallLight<ByReference>(code, frame.LightCallsChecked(), site, {arguments, site.argumentCount}, r, result,
-                                   frame)) {
+    switch (CallLight<ByReference, Untyped>(code, frame.LightCallsChecked(), site, {arguments, site.argumentCount}, r,
+                                            result, frame)) {
     case LightCall::Returned: frame.SetLightCallsChecked(); return true;
     case LightCall::ReturnedByFrame: return true;
     case LightCall::Waiting: frame.WaitForCall(static_cast<int>(pc), depth, false); return false;
-    default: return CallFromRegisters(code, frame, regCode, in, r, pc, false);
+    default: return CallFromRegisters<Untyped>(code, frame, regCode, in, r, pc, false);
     }
 }
 
@@ -394,6 +423,14 @@ template <class Frame>
                                           const Registers& r)
 {
     return CallProcedure<true>(code, frame, regCode, in, r);
+}
+
+/// CallProcedure for a site whose arguments or result are untyped, out of the run loop.
+template <class Frame>
+[[gnu::noinline]] bool CallUntyped(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
+                                   const Registers& r)
+{
+    return CallProcedure<true, true>(code, frame, regCode, in, r);
 }
 
 /// Calls a member on the instance that FindInstance has left for it, as Call calls a procedure of a module, with the
@@ -959,8 +996,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 goto handOver;
             break;
         case RegOp::CallUntyped:
-            if (!regvarcalls::CallWithVariants(code, frame, regCode, in, r.bases[0], r.bases[1], ip - begin, true))
-                return RegOutcome::Waiting;
+            if (!CallUntyped(code, frame, regCode, in, r)) return RegOutcome::Waiting;
             break;
         case RegOp::StoreCallResult:
             if (!regvarcalls::StoreResult(code, r.At(in.a), r.At(in.b))) [[unlikely]]

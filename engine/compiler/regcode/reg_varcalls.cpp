@@ -1,6 +1,6 @@
 // Register code for calls of procedures whose parameters or result are untyped, and for the parameters by reference
 // that such a procedure reads and writes through its slots.
-#include "engine/compiler/regcode/reg_varcalls_run.h"
+#include "engine/compiler/regcode/reg_varcalls.h"
 
 #include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
@@ -8,6 +8,7 @@
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_variants.h"
 #include "engine/core/values/variant_value.h"
+#include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
 
@@ -123,13 +124,6 @@ bool regvarcalls::TearsDownVariantsOnly(const KV_IdxsImp<KV_Var>& parameters, co
     return untyped(parameters) && untyped(locals);
 }
 
-void regvarcalls::PackArgument(RegType type, std::byte* data, double& carrier, bool& light)
-{
-    std::memcpy(&carrier, &data, sizeof data);
-    if (type == RegType::VariantRef && light)
-        light = OwnsNothing(reinterpret_cast<KV_VarVariantValue*>(data)->Contents());
-}
-
 bool regvarcalls::ThroughSlot(const RegInstr& in, std::byte* value, std::byte* slot)
 {
     KV_Value* target;
@@ -140,10 +134,32 @@ bool regvarcalls::ThroughSlot(const RegInstr& in, std::byte* value, std::byte* s
     return regvariants::Write(aliased, regvariants::Read(value), regvariants::kIntoLocal);
 }
 
+std::vector<uint32_t> regvarcalls::TornDownVariants(const KV_UserBlock& procedure)
+{
+    static const uint32_t variantOffset = LocalVariantOffset();
+    std::vector<uint32_t> places;
+    const auto add = [&](const KV_IdxsImp<KV_Var>& variables) {
+        for (const KV_Var* variable : variables) {
+            if (!variable->NeedsTeardown() || variable == procedure.GetResultVar()) continue;
+            const bool byRef = variable->GetStorageKind() == StorageKind::ByRef;
+            places.push_back(variable->StorageOffset() + (byRef ? kCopyOffset : 0) + variantOffset);
+        }
+    };
+    add(procedure.Parameters());
+    add(procedure.Body()->Locals());
+    places.shrink_to_fit();
+    return places;
+}
+
 void regvarcalls::BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* slot, double carrier, RegType type)
 {
     std::byte* data;
     std::memcpy(&data, &carrier, sizeof data);
+    BindArgument(code, parameter, slot, data, type);
+}
+
+void regvarcalls::BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* slot, std::byte* data, RegType type)
+{
     const bool byRef = parameter.GetStorageKind() == StorageKind::ByRef;
     if (type == RegType::VariantRef) {
         // An untyped local that holds a plain number is aliased by an untyped parameter by reference, or copied
@@ -194,27 +210,10 @@ void regvarcalls::TakeResult(KV_Value& value, void* temporary)
     into = copy.Detach();
 }
 
-void regvarcalls::TakeStackResult(KV_CodeImp& code, RegType type, std::byte* target)
-{
-    if (type == RegType::None) return;
-    KV_Value& result = code.TopValue();
-    if (type == RegType::Variant)
-        TakeResult(result, target);
-    else if (type == RegType::Double)
-        *reinterpret_cast<double*>(target) = result.Get<VT_R8>();
-    else
-        *reinterpret_cast<int32_t*>(target) = result.Get<VT_I4>();
-    code.PopValue();
-}
-
-bool regvarcalls::StoreResult(KV_CodeImp& code, std::byte* local, std::byte* temporary)
+bool regvarcalls::LetResult(KV_CodeImp& code, std::byte* local, std::byte* temporary)
 {
     auto& result = *reinterpret_cast<VARIANT*>(temporary);
     auto& target = *reinterpret_cast<KV_VarVariantValue*>(local);
-    if (OwnsNothing(result) && OwnsNothing(target.Contents())) {
-        std::memcpy(&target.Contents(), &result, sizeof result);
-        return true;
-    }
     // Texts, objects and arrays take the nodes' Let, from a temporary that owns the result from now on.
     KV_Value& source = code.NewTempVariant(Variant::Adopt(result));
     result.vt = VT_EMPTY;

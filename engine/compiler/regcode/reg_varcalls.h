@@ -1,20 +1,21 @@
 // Untyped parameters and results of calls from register code. An untyped argument travels to the callee as an
 // address: of a VARIANT that holds a plain number (a temporary or a constant, RegType::Variant), or of the value of an
-// untyped local of the caller (RegType::VariantRef), which a parameter by reference then aliases and one by value
-// copies, as the nodes bind it. An untyped result comes back in a Variant temporary of the caller, whatever it holds,
-// and the store that follows the call takes it from there at once.
+// untyped local of the caller (RegType::VariantRef), which a parameter by reference then aliases as it aliases a typed
+// local (RegPassing::Frame) and one by value copies, as the nodes bind it. An untyped result comes back in a Variant
+// temporary of the caller, whatever it holds, and the store that follows the call takes it from there at once.
 #pragma once
 
 #include "engine/compiler/regcode/register_code.h"
+#include "engine/core/values/variant_value.h"
 
 #include <oaidl.h>
 
 #include <cstring>
 #include <span>
+#include <vector>
 
 namespace kvb {
 
-class KV_Value;
 template <class T>
 class KV_IdxsImp;
 
@@ -37,9 +38,18 @@ inline bool IsUntypedCall(const RegSite& site, std::span<const RegArgument> argu
     return false;
 }
 
-/// The address that carries an untyped argument, in the room of a number. A call whose argument is a local holding
-/// a text or an object copies that into the callee's frame, which then needs its teardown: not a light call.
-[[gnu::noinline]] void PackArgument(RegType type, std::byte* data, double& carrier, bool& light);
+/// Whether the untyped arguments may go to a call without a frame object. A local that holds a text or an object
+/// would be copied into the callee's frame, which then needs its teardown: not a light call; a parameter by reference
+/// (RegPassing::Frame) aliases it. `at` gives the address of a register's place.
+template <class At>
+[[gnu::always_inline]] inline bool MayPassLight(std::span<const RegArgument> arguments, const At& at)
+{
+    for (const RegArgument& argument : arguments)
+        if (argument.value.type == RegType::VariantRef && argument.passing == RegPassing::Copy &&
+            !OwnsNothing(reinterpret_cast<KV_VarVariantValue*>(at(argument.value.place))->Contents()))
+            return false;
+    return true;
+}
 
 /// LoadRefVariant or StoreRefVariant, of the register `value` and the parameter's `slot`. False, with nothing done,
 /// when the value there or here is not a plain number.
@@ -48,16 +58,34 @@ inline bool IsUntypedCall(const RegSite& site, std::span<const RegArgument> argu
 /// Whether the procedure has register code and every parameter and local of it that needs teardown is untyped.
 bool TearsDownVariantsOnly(const KV_UserBlock& procedure);
 bool TearsDownVariantsOnly(const KV_IdxsImp<KV_Var>& parameters, const KV_IdxsImp<KV_Var>& locals);
+/// For such a procedure, where the VARIANTs of its frame lie that its end tears down, its result's aside: those of
+/// its untyped locals and parameters by value, and the copies of its untyped parameters by reference.
+std::vector<uint32_t> TornDownVariants(const KV_UserBlock& procedure);
 
-/// Places an untyped argument in the parameter's slot, as the nodes bind it.
+/// Places an untyped argument in the parameter's slot, as the nodes bind it: `data` is the address of a VARIANT
+/// (RegType::Variant) or of an untyped local's value (RegType::VariantRef).
+[[gnu::noinline]] void BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* slot, std::byte* data,
+                                    RegType type);
+/// The same, with the address carried in the room of a number.
 void BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* slot, double carrier, RegType type);
 /// Pushes an untyped argument, for a call that takes the operands' way.
 void PushArgument(KV_CodeImp& code, const KV_UserBlock& procedure, int position, const std::byte* data, RegType type);
 /// Moves a result that a callee has left in `value` into the caller's Variant temporary.
 void TakeResult(KV_Value& value, void* temporary);
+/// StoreResult for a result or a local that owns something: the nodes' Let.
+[[gnu::noinline]] bool LetResult(KV_CodeImp& code, std::byte* local, std::byte* temporary);
 /// Stores the result that a call has left in `temporary` into the untyped local whose value is `local`, as the
 /// nodes' Let does. False after raising.
-bool StoreResult(KV_CodeImp& code, std::byte* local, std::byte* temporary);
+[[gnu::always_inline]] inline bool StoreResult(KV_CodeImp& code, std::byte* local, std::byte* temporary)
+{
+    auto& result = *reinterpret_cast<VARIANT*>(temporary);
+    VARIANT& target = reinterpret_cast<KV_VarVariantValue*>(local)->Contents();
+    if (OwnsNothing(result) && OwnsNothing(target)) [[likely]] {
+        target = result;
+        return true;
+    }
+    return LetResult(code, local, temporary);
+}
 
 } // namespace regvarcalls
 } // namespace kvb

@@ -55,41 +55,64 @@ constexpr bool IsPlainOperator(DyadicOp op)
 
 PlainNumber Combine(DyadicOp op, const PlainNumber& left, const PlainNumber& right);
 
-/// target = left op right for two Longs, the commonest pair, when the result is a Long too and the target need not
-/// be looked at; false for everything else, which `Apply` does.
+/// Whether the two VARIANTs are a Long and a Long or an Integer, in either order, whose numbers are then `left` and
+/// `right`: the commonest pairs, whose sums, products and comparisons are those of Longs.
+[[gnu::always_inline]] inline bool AreLongs(const VARIANT& a, const VARIANT& b, int32_t& left, int32_t& right)
+{
+    if (a.vt == VT_I4 && b.vt == VT_I4) {
+        left = a.lVal;
+        right = b.lVal;
+        return true;
+    }
+    if (a.vt == VT_I4 && b.vt == VT_I2) {
+        left = a.lVal;
+        right = b.iVal;
+        return true;
+    }
+    if (a.vt == VT_I2 && b.vt == VT_I4) {
+        left = a.iVal;
+        right = b.lVal;
+        return true;
+    }
+    return false;
+}
+
+/// target = left op right for such a pair, when the result is a Long too and the target need not be looked at;
+/// false for everything else, which `Apply` does.
 template <DyadicOp Op>
 [[gnu::always_inline]] inline bool ApplyToLongs(std::byte* target, const std::byte* left, const std::byte* right,
                                                 uint8_t flags)
 {
-    const auto& a = *reinterpret_cast<const VARIANT*>(left);
-    const auto& b = *reinterpret_cast<const VARIANT*>(right);
     auto& result = *reinterpret_cast<VARIANT*>(target);
-    if (a.vt != VT_I4 || b.vt != VT_I4 || ((flags & kIntoLocal) && result.vt != VT_I4)) return false;
+    int32_t a, b;
+    if (!AreLongs(*reinterpret_cast<const VARIANT*>(left), *reinterpret_cast<const VARIANT*>(right), a, b) ||
+        ((flags & kIntoLocal) && result.vt != VT_I4))
+        return false;
     int32_t number;
     if constexpr (Op == KV_OPNUM_ADD) {
-        if (__builtin_add_overflow(a.lVal, b.lVal, &number)) return false;
+        if (__builtin_add_overflow(a, b, &number)) return false;
     } else if constexpr (Op == KV_OPNUM_SUB) {
-        if (__builtin_sub_overflow(a.lVal, b.lVal, &number)) return false;
+        if (__builtin_sub_overflow(a, b, &number)) return false;
     } else if constexpr (Op == KV_OPNUM_MUL) {
-        if (__builtin_mul_overflow(a.lVal, b.lVal, &number)) return false;
+        if (__builtin_mul_overflow(a, b, &number)) return false;
     } else {
         static_assert(Op == KV_OPNUM_IDV || Op == KV_OPNUM_MOD);
-        if (b.lVal <= 0) return false;
-        number = Op == KV_OPNUM_IDV ? a.lVal / b.lVal : a.lVal % b.lVal;
+        if (b <= 0) return false;
+        number = Op == KV_OPNUM_IDV ? a / b : a % b;
     }
     result.vt = VT_I4;
     result.lVal = number;
     return true;
 }
 
-/// The comparison of two Longs; nothing for any other pair.
+/// The comparison of such a pair; nothing for any other.
 [[gnu::always_inline]] inline std::optional<bool> CompareLongs(DyadicOp op, const std::byte* left,
                                                                const std::byte* right)
 {
-    const auto& a = *reinterpret_cast<const VARIANT*>(left);
-    const auto& b = *reinterpret_cast<const VARIANT*>(right);
-    if (a.vt != VT_I4 || b.vt != VT_I4) return std::nullopt;
-    return Compare(op, a.lVal, b.lVal);
+    int32_t a, b;
+    if (!AreLongs(*reinterpret_cast<const VARIANT*>(left), *reinterpret_cast<const VARIANT*>(right), a, b))
+        return std::nullopt;
+    return Compare(op, a, b);
 }
 
 /// target = left op right.

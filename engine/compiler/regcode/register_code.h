@@ -304,6 +304,8 @@ struct RegSite {
     uint16_t statement = 0;
     /// The module whose instance FindInstance looks for.
     const KV_Macro* module = nullptr;
+    /// Whether an untyped local goes to a parameter by value, which copies what it holds.
+    bool copiesUntypedLocals = false;
 };
 
 /// A part of a text that BuildText joins.
@@ -396,17 +398,26 @@ public:
     /// must see one.
     bool selfContained = false;
     /// Whether a call may run without a frame object: all register code, a result that it can hand back, and locals
-    /// that need no teardown.
+    /// that need no teardown but that of untyped values.
     bool lightCalls = false;
     /// Whether the slots are all Longs and Doubles that need nothing made, so that a call without a frame object
     /// keeps their bare numbers, which become values when the frame object is made.
     bool bareSlots = false;
     /// The numbers of the locals that such a call sets to zero; the parameters' are placed by the caller.
     std::vector<RegValue> zeroed;
+    /// For code whose slots are not bare but only numbers, untyped values and untyped parameters by reference, with
+    /// nothing else to make (`slotsMadeHere`): the values that a call without a frame object makes itself, by their
+    /// slots' places. A Long, a Double or a Variant is the slot's value; a VariantRef is the empty copy that follows a
+    /// parameter by reference, whose address the call binds.
+    std::vector<RegValue> madeSlots;
+    bool slotsMadeHere = false;
     std::vector<RegReference> references;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;
+    /// Where the VARIANTs lie that such a call's end would tear down, its result's aside: while they all own nothing,
+    /// a call without a frame object simply drops them.
+    std::vector<uint32_t> variants;
 
     size_t MemoryUse() const;
 };
@@ -607,6 +618,8 @@ public:
 
     /// Patches the jumps; null when a place or a target does not fit.
     std::unique_ptr<RegCode> Finish();
+    /// Sets `madeSlots` and `slotsMadeHere` when the frame's slots allow it.
+    void MakeSlotsHere(RegCode& code) const;
 
 private:
     uint16_t Emit(RegOp op, RegPlace a, RegPlace b = 0, RegPlace c = 0, uint16_t n = 0);

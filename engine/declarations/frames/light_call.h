@@ -4,9 +4,13 @@
 
 #include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_object.h"
+#include "engine/compiler/regcode/reg_varcalls.h"
+#include "engine/core/values/numeric_values.h"
+#include "engine/core/values/variant_value.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/frames/user_body.h"
 #include "engine/declarations/procedures/user_block.h"
+#include "engine/declarations/variables/var.h"
 
 #include <cstring>
 
@@ -39,7 +43,8 @@ inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
 [[gnu::always_inline]] inline const RegCode* LightCallCode(KV_CodeImp& code, const KV_UserBlock& procedure)
 {
     const RegCode* regCode = procedure.GetRegCode();
-    if (!regCode || !regCode->lightCalls || !MayRunInStep(code, procedure, kLightCallRoom)) return nullptr;
+    // Code that allows light calls tears down nothing but untyped values, which the call's end looks at.
+    if (!regCode || !regCode->lightCalls || !MayRunInStep(code, procedure, kLightCallRoom, true)) return nullptr;
     const KV_Macroobject* instance = code.CurrentMacroobject();
     if (!instance || &instance->Macro() != &procedure.Macro() || code.Evaluation()) return nullptr;
     // As the call's frame would decide at its first step, one call deeper.
@@ -86,10 +91,25 @@ inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
             else
                 *reinterpret_cast<int32_t*>(storage_ + number.place) = 0;
         }
+    } else if (regCode.slotsMadeHere) {
+        MakeListedSlots();
     } else if (procedure.FrameSize()) {
         MakeSlots();
     }
     older_ = std::exchange(code.LightFrames(), this);
+}
+
+[[gnu::always_inline]] inline void LightFrame::MakeListedSlots()
+{
+    for (const RegValue& slot : regCode_.madeSlots) {
+        std::byte* place = storage_ + slot.place;
+        switch (slot.type) {
+        case RegType::Long: new (place) VarNumValue<VT_I4>(); break;
+        case RegType::Double: new (place) VarNumValue<VT_R8>(); break;
+        case RegType::Variant: new (place) KV_VarVariantValue(); break;
+        default: new (place + kByrefCopyOffset) KV_VarVariantValue(); break;
+        }
+    }
 }
 
 [[gnu::always_inline]] inline void LightFrame::Place(RegPlace target, const std::byte* number, RegType type)
@@ -97,14 +117,24 @@ inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
     std::memcpy(storage_ + target, number, type == RegType::Double ? sizeof(double) : sizeof(int32_t));
 }
 
+[[gnu::always_inline]] inline bool LightFrame::DropsPlainly() const
+{
+    for (const uint32_t place : regCode_.variants)
+        if (!regvarcalls::OwnsNothing(*reinterpret_cast<const VARIANT*>(storage_ + place))) return false;
+    return true;
+}
+
 [[gnu::always_inline]] inline void LightFrame::Return()
 {
     code_.LightFrames() = older_;
-    // The code hands back a result whenever the procedure has one (RegCode::lightCalls).
+    // The code hands back a result whenever the procedure has one (RegCode::lightCalls). An untyped one goes to the
+    // caller's VARIANT whatever it holds, as a frame object's end hands it over.
     if (result_) {
         const std::byte* number = storage_ + regCode_.result.place;
         if (regCode_.result.type == RegType::Double)
             *static_cast<double*>(result_) = *reinterpret_cast<const double*>(number);
+        else if (regCode_.result.type == RegType::Variant)
+            std::memcpy(result_, number, sizeof(VARIANT));
         else
             *static_cast<int32_t*>(result_) = *reinterpret_cast<const int32_t*>(number);
     }

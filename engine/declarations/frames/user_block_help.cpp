@@ -260,17 +260,13 @@ template <bool Untyped = false>
 
 /// Runs a call in its storage alone, as part of the step that makes it. What is left of it when it has to wait goes on
 /// the run stack in its frame object, as RunBegunFrame leaves a frame.
-template <bool Untyped = false>
 RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
                             std::span<const double> arguments, std::span<const RegType> types, void* result)
 {
     LightFrame call(code, procedure, regCode, result, -1);
     const std::span<const FrameSlot> slots = procedure.FrameSlots();
     for (size_t index = 0; index < arguments.size(); ++index) {
-        if (Untyped && regvarcalls::IsVariantArgument(types[index]))
-            regvarcalls::BindArgument(code, *slots[index].variable, call.Storage() + slots[index].offset,
-                                      arguments[index], types[index]);
-        else if (slots[index].numberType == VT_EMPTY)
+        if (slots[index].numberType == VT_EMPTY)
             BindRegisterReference(call.Storage() + slots[index].offset, arguments[index], types[index]);
         else
             call.Place(static_cast<RegPlace>(slots[index].offset + RegNumberOffset(types[index])),
@@ -288,7 +284,7 @@ RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const Reg
     }
     code.CallsInSteps() -= kLightCallRoom;
     // Something left pending, as a frame's end would find it, makes the caller wait.
-    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) {
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && call.DropsPlainly()) {
         call.Return();
         return RegCallOutcome::Returned;
     }
@@ -439,13 +435,11 @@ RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedu
 }
 
 RegCallOutcome RunUntypedFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
-                                       std::span<const RegType> types, void* result, bool light)
+                                       std::span<const RegType> types, void* result)
 {
     if (!code.IsRunActive()) [[unlikely]]
         code.BeginRun(true);
     if (!MayRunInStep(code, procedure) && !MayRunUntypedInStep(code, procedure)) return RegCallOutcome::Refused;
-    if (const RegCode* regCode = light ? LightCallCode(code, procedure) : nullptr)
-        return RunLightCall<true>(code, procedure, *regCode, arguments, types, result);
     if (code.LightFrames()) [[unlikely]]
         MakeLightFramesFull(code);
 

@@ -54,12 +54,12 @@ enum class RegCallOutcome {
 RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
                                          std::span<const RegType> types, void* result, bool light = true);
 
-/// RunUserBlockFromRegisters for a call some of whose arguments are untyped (RegType::Variant, the address of a
-/// VARIANT that holds a plain number, or RegType::VariantRef, the address of an untyped local's value) or whose result
-/// is: it goes into the VARIANT at `result`. Such a call runs inside its step also when the procedure's teardown is
-/// only that of untyped values.
+/// RunUserBlockFromRegisters, with a frame object, for a call some of whose arguments are untyped (RegType::Variant,
+/// the address of a VARIANT that holds a plain number, or RegType::VariantRef, the address of an untyped local's
+/// value) or whose result is: it goes into the VARIANT at `result`. Such a call runs inside its step also when the
+/// procedure's teardown is only that of untyped values. The caller's run loop makes its light calls itself.
 RegCallOutcome RunUntypedFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
-                                       std::span<const RegType> types, void* result, bool light = true);
+                                       std::span<const RegType> types, void* result);
 
 /// A jump that may leave blocks, and so may have to wait for their Finally clauses.
 struct Departure {
@@ -206,7 +206,7 @@ private:
     friend RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp&, KV_UserBlock&, std::span<const double>,
                                                     std::span<const RegType>, void*, bool);
     friend RegCallOutcome RunUntypedFromRegisters(KV_CodeImp&, KV_UserBlock&, std::span<const double>,
-                                                  std::span<const RegType>, void*, bool);
+                                                  std::span<const RegType>, void*);
     friend class LightFrame;
 
     void Begin(KV_Macroobject* instance, std::span<const double> registers = {}, std::span<const RegType> types = {});
@@ -318,6 +318,9 @@ public:
     bool WaitsForStack() const { return false; }
     void ClearError();
 
+    /// Whether the storage's untyped values own nothing, so that Return may simply drop them; otherwise the frame
+    /// object's end must tear them down.
+    bool DropsPlainly() const;
     /// Leaves the code unit's list, and hands over the result of a body that has run to its end; the storage goes back.
     void Return();
     /// While a shortage of memory unwinds: the frame object, if the call has one, goes on the run stack to start
@@ -333,6 +336,8 @@ private:
     void Leave(int32_t stage);
     /// The values of the slots, for code whose slots are not bare.
     void MakeSlots();
+    /// MakeSlots for code that lists them (RegCode::slotsMadeHere).
+    void MakeListedSlots();
     /// `older` frame objects have been made before this one in the same pass, each taking its instance late.
     void MakeFull(size_t older);
     /// Answers how many it has made.
