@@ -750,11 +750,9 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.lightCalls = code.selfContained && (!procedure_.HasResult() || code.result) &&
                       (!body.NeedsTeardown() || code.variantTeardown);
     if (code.lightCalls && body.NeedsTeardown()) code.variants = regvarcalls::TornDownVariants(procedure_);
-    // Parameters by reference hold addresses, and the locals whose addresses are passed must be values.
-    const std::span<const FrameSlot> parameterSlots = procedure_.FrameSlots().first(procedure_.Parameters().Count());
-    code.bareSlots = procedure_.FrameHoldsOnlyNumbers() && !body.NeedsInit() && !passesLocals_ &&
-                     std::all_of(parameterSlots.begin(), parameterSlots.end(),
-                                 [](const FrameSlot& slot) { return slot.numberType != VT_EMPTY; });
+    // The locals whose addresses are passed must be values. A parameter by reference of a frame that holds only
+    // numbers is a number's address, which the call binds in the slot as the nodes do, with nothing to make.
+    code.bareSlots = procedure_.FrameHoldsOnlyNumbers() && !body.NeedsInit() && !passesLocals_;
     const std::span<const FrameSlot> slots = procedure_.FrameSlots();
     for (size_t index = procedure_.Parameters().Count(); code.bareSlots && index < slots.size(); ++index) {
         const RegType type = RegTypeOfNumber(slots[index].numberType);

@@ -347,7 +347,7 @@ template <bool Untyped = false, class Frame>
                 types[i] = argument.type;
                 continue;
             }
-                        types[i] = CopiedType(argument);
+            types[i] = CopiedType(argument);
             std::memcpy(&values[i], r.At(argument.place),
                         types[i] == RegType::Double ? sizeof(double) : sizeof(int32_t));
         }
@@ -407,13 +407,14 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
     const size_t depth = code.Values().Count();
     void* result = site.result == RegType::None ? nullptr : r.At(in.a);
     const RegArgument* arguments = regCode.arguments.data() + site.firstArgument;
-    const size_t pc = &in - regCode.instructions.data();
+    // The instruction's index is wanted only when the call does not simply return.
+    const auto pc = [&] { return static_cast<size_t>(&in - regCode.instructions.data()); };
     switch (CallLight<ByReference, Untyped>(code, frame.LightCallsChecked(), site, {arguments, site.argumentCount}, r,
                                             result, frame)) {
     case LightCall::Returned: frame.SetLightCallsChecked(); return true;
     case LightCall::ReturnedByFrame: return true;
-    case LightCall::Waiting: frame.WaitForCall(static_cast<int>(pc), depth, false); return false;
-    default: return CallFromRegisters<Untyped>(code, frame, regCode, in, r, pc, false);
+    case LightCall::Waiting: frame.WaitForCall(static_cast<int>(pc()), depth, false); return false;
+    default: return CallFromRegisters<Untyped>(code, frame, regCode, in, r, pc(), false);
     }
 }
 
@@ -513,7 +514,6 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                        reinterpret_cast<std::byte*>(const_cast<double*>(regCode.constants.data())) - kConstantPlace}};
     const RegInstr* const begin = regCode.instructions.data();
     const RegInstr* ip = begin + pc;
-    const int last = frame.LastIndex();
 
     // Stops the statement, whose error the run loop then takes.
     const auto fail = [&](const RegInstr* at) {
@@ -854,7 +854,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             KV_Stmt& node = frame.StatementAt(in.n);
             if (!(in.x ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code))) return RegOutcome::Waiting;
             int next = frame.NextIndex();
-            if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return RegOutcome::Finished;
+            if (static_cast<unsigned>(next) > static_cast<unsigned>(frame.LastIndex())) return RegOutcome::Finished;
             if (code.PollDue()) [[unlikely]]
                 return RegOutcome::Waiting;
             ip = begin + regCode.statementStart[next];
@@ -869,7 +869,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             frame.ClearError();
             ip = begin + in.a;
             continue;
-        case RegOp::Return: frame.EnterStatement(last); return RegOutcome::Finished;
+        case RegOp::Return: frame.EnterStatement(frame.LastIndex()); return RegOutcome::Finished;
         case RegOp::MakeVariant:
             if (!regvariants::Write(r.At(in.a), regvariants::OfTyped(r.At(in.b), in.n), in.x)) [[unlikely]]
                 goto handOver;

@@ -343,6 +343,8 @@ void LightFrame::MakeFull(size_t older)
     if (regCode_.bareSlots) {
         for (const FrameSlot& slot : procedure_.FrameSlots()) {
             std::byte* data = storage_ + slot.offset;
+            // A parameter by reference has been bound by the call.
+            if (slot.numberType == VT_EMPTY) continue;
             if (slot.numberType == VT_R8) {
                 double number;
                 std::memcpy(&number, data + RegNumberOffset(RegType::Double), sizeof number);
