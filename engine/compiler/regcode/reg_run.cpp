@@ -516,7 +516,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
     const RegInstr* ip = begin + pc;
 
     // Stops the statement, whose error the run loop then takes.
-    const auto fail = [&](const RegInstr* at) {
+    const auto fail = [&](const RegInstr* at) [[gnu::always_inline]] {
         frame.EnterStatement(regCode.statementOf[at - begin]);
         return RegOutcome::Waiting;
     };
