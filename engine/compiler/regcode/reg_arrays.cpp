@@ -216,8 +216,7 @@ RegValue RegBuilder::ArrayBound(const KV_Var& array, bool upper)
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
     uint16_t at = 0;
-    if (failed_ || !found ||
-        !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
+    if (failed_ || !found || !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
         return {};
     if (found->holder != Holder::Frame) ++moduleReads_;
     const RegValue result = Temp(RegType::Long);

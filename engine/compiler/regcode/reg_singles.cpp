@@ -1,6 +1,6 @@
-// Single locals in register code. A Single register is the local's own float: it is read widened to a Double, which
-// is exact, so that its comparisons are those of Doubles; arithmetic on it, which the nodes do in Singles, is left to
-// them. A store rounds to the nearest float, and a number beyond a Single's range hands the statement over.
+// Single locals in register code. A Single register is the local's own float, or a temporary's: it is read widened to
+// a Double, which is exact, so that its comparisons are those of Doubles, and its arithmetic is done in Doubles. A
+// store rounds to the nearest float, and a number beyond a Single's range hands the statement over.
 #include "engine/compiler/regcode/register_code.h"
 
 #include "engine/core/values/numeric_values.h"
@@ -22,6 +22,28 @@ RegValue RegBuilder::SinglePlace(const KV_Var& variable)
     return Place(RegType::Single, variable.StorageOffset() + offset);
 }
 
+namespace {
+
+/// The type that the nodes give a register's number beside a Single.
+TypeMask MaskBesideSingle(const RegValue& value)
+{
+    switch (value.type) {
+    case RegType::Single: return KV_SNG;
+    case RegType::Double: return KV_DBL;
+    case RegType::Integer: return KV_INT16;
+    default: return value.constantType == VT_I2 ? KV_INT16 : KV_INT32;
+    }
+}
+
+/// Whether a float holds the number exactly.
+bool IsExactSingle(const RegValue& value)
+{
+    const TypeMask type = MaskBesideSingle(value);
+    return type == KV_SNG || type == KV_INT16;
+}
+
+} // namespace
+
 RegValue RegBuilder::SingleDyadic(DyadicOp op, RegValue left, RegValue right)
 {
     // A Single beside a whole number or a Double compares as a Double either way.
@@ -29,8 +51,23 @@ RegValue RegBuilder::SingleDyadic(DyadicOp op, RegValue left, RegValue right)
         return value.type == RegType::Single || value.type == RegType::Double || value.type == RegType::Long ||
                value.type == RegType::Integer;
     };
-    if (!IsComparison(op) || !fits(left) || !fits(right)) return {};
-    return Dyadic(op, Convert(left, RegType::Double), Convert(right, RegType::Double));
+    if (!fits(left) || !fits(right)) return {};
+    if (IsComparison(op)) return Dyadic(op, Convert(left, RegType::Double), Convert(right, RegType::Double));
+    if (op != KV_OPNUM_ADD && op != KV_OPNUM_SUB && op != KV_OPNUM_MUL && op != KV_OPNUM_DIV) return {};
+    // A sum, difference, product or quotient that the nodes type as a Double is one of the Doubles that the numbers
+    // widen to exactly. One that they type as a Single they compute in Doubles too and round once, which gives the
+    // Single that the operation on floats gives, when both are floats exactly; a result beyond a Single's range is
+    // theirs to raise for.
+    const TypeMask type = MaskBesideSingle(left).GetDyadicResultType(unit_, op, MaskBesideSingle(right));
+    if (type != KV_DBL && (type != KV_SNG || !IsExactSingle(left) || !IsExactSingle(right) || !MayHandOver()))
+        return {};
+    const RegValue real = Dyadic(op, Convert(left, RegType::Double), Convert(right, RegType::Double));
+    if (type == KV_DBL || !real) return real;
+    const RegValue single = Temp(RegType::Single);
+    if (!single) return {};
+    Emit(RegOp::StoreSingle, single.place, real.place);
+    code_->instructions.back().x = kRetryByNode | (clauseTest_ ? kRegAsClause : 0);
+    return single;
 }
 
 bool RegBuilder::StoreSingle(RegValue place, RegValue value)

@@ -185,7 +185,10 @@ public:
     bool IsPastLimit(KV_CodeImp& code) { return ValueOf(this->variable_.var, code).template Get<Type>() > Limit(code); }
 
     /// An Integer counter's loop is register code.
-    bool EmitReg(RegBuilder& builder) override { return Type == VT_I2 && this->CountsIntegers() && this->EmitHead(builder); }
+    bool EmitReg(RegBuilder& builder) override
+    {
+        return Type == VT_I2 && this->CountsIntegers() && this->EmitHead(builder);
+    }
     bool EmitNext(RegBuilder& builder) const
     {
         return Type == VT_I2 && this->CountsIntegers() && this->EmitNextLong(builder);
