@@ -22,7 +22,7 @@ namespace kvb::regtexts {
 /// The bits of an instruction's `x`, beside kRegAsClause and kRetryByNode.
 inline constexpr uint8_t kAppendText = 0x20;      ///< BuildText appends the pieces after the first to the target
 inline constexpr uint8_t kCompareText = 0x20;     ///< CompareStrings ignores case
-inline constexpr uint8_t kCompareByModule = 0x40; ///< CompareStrings compares as the running module's Option Compare
+inline constexpr uint8_t kCompareByModule = 0x40; ///< CompareStrings follows the module's Option Compare
 
 /// The bits of a piece's form, done in this order once it is cut: trimming, a change of case, and for digits a sign's
 /// place. Blanks are never letters and no letter changes its case into one, so the order of the first two does not
@@ -91,11 +91,16 @@ inline std::string_view Digits(int32_t number, wchar_t (&room)[kRoomUnits], bool
 /// A character's code as Chr$ and ChrW$ take it: with or without a sign.
 inline bool FitsCharacterCode(int32_t code) { return code >= INT16_MIN && code <= UINT16_MAX; }
 
+/// The most units that Space$ and String$ try to allocate; beyond, they are out of memory at once.
+inline constexpr int32_t kMostBlanks = 0x7FFFFFF0 / sizeof(wchar_t);
+inline constexpr int32_t kMostRepeats = INT32_MAX / sizeof(wchar_t) - 1;
+
 /// `count` units of `unit`, in the room when they fit.
-[[gnu::noinline]] inline PieceText Repeated(wchar_t unit, int32_t count, wchar_t (&room)[kRoomUnits],
+[[gnu::noinline]] inline PieceText Repeated(wchar_t unit, int32_t count, int32_t most, wchar_t (&room)[kRoomUnits],
                                             std::vector<Bstr>& held)
 {
     if (count < 0) return {{}, Error::InvalidArgument};
+    if (count > most) return {{}, Error::OutOfMemory};
     wchar_t* units = room;
     if (static_cast<size_t>(count) > kRoomUnits) {
         units = held.emplace_back(Bstr::Adopt(SysAllocStringLen(nullptr, count))).Get();
@@ -153,10 +158,10 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
         room[0] = piece.kind == RegPieceKind::UnitCode ? bits : CharacterOfAnsiCode(bits);
         return {UnitsAsBytes({room, 1})};
     }
-    case RegPieceKind::Blanks: return Repeated(L' ', r.Long(piece.length), room, held);
+    case RegPieceKind::Blanks: return Repeated(L' ', r.Long(piece.length), kMostBlanks, room, held);
     case RegPieceKind::Repeat: {
         const std::wstring_view unit = BytesAsText(TextAt(code, storage, piece.text));
-        return Repeated(unit.empty() ? L'\0' : unit.front(), r.Long(piece.length), room, held);
+        return Repeated(unit.empty() ? L'\0' : unit.front(), r.Long(piece.length), kMostRepeats, room, held);
     }
     default: break;
     }
