@@ -746,10 +746,12 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     }
     const KV_Userbody& body = *procedure_.Body();
     code.variantTeardown = regvarcalls::TearsDownVariantsOnly(procedure_.Parameters(), body.Locals());
-    // A light call hands back its result from its slot, and drops its untyped values when they own nothing.
-    code.lightCalls = code.selfContained && (!procedure_.HasResult() || code.result) &&
-                      (!body.NeedsTeardown() || code.variantTeardown);
-    if (code.lightCalls && body.NeedsTeardown()) code.variants = regvarcalls::TornDownVariants(procedure_);
+    // A light call hands back its result from its slot; one of an untyped site takes an untyped result as well, and
+    // drops its untyped values when they own nothing.
+    code.untypedLightCalls = code.selfContained && (!procedure_.HasResult() || code.result) &&
+                             (!body.NeedsTeardown() || code.variantTeardown);
+    code.lightCalls = code.untypedLightCalls && code.result.type != RegType::Variant && !body.NeedsTeardown();
+    if (code.untypedLightCalls && body.NeedsTeardown()) code.variants = regvarcalls::TornDownVariants(procedure_);
     // The locals whose addresses are passed must be values. A parameter by reference of a frame that holds only
     // numbers is a number's address, which the call binds in the slot as the nodes do, with nothing to make.
     code.bareSlots = procedure_.FrameHoldsOnlyNumbers() && !body.NeedsInit() && !passesLocals_;
@@ -763,7 +765,7 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
             code.bareSlots = false;
     }
     code.zeroed.shrink_to_fit();
-    if (code.lightCalls && !code.bareSlots && !body.NeedsInit()) MakeSlotsHere(code);
+    if (code.untypedLightCalls && !code.bareSlots && !body.NeedsInit()) MakeSlotsHere(code);
     code.instructions.shrink_to_fit();
     code.constants.shrink_to_fit();
     code.statementOf.shrink_to_fit();

@@ -239,11 +239,12 @@ enum class LightCall {
 };
 
 /// LightCallCode for the first light call from a frame, which is seldom made and kept out of the run loop.
+template <bool Untyped>
 [[gnu::noinline]] const RegCode* CheckLightCall(KV_CodeImp& code, const KV_UserBlock& procedure)
 {
     if (!code.IsRunActive()) [[unlikely]]
         code.BeginRun(true);
-    return LightCallCode(code, procedure);
+    return LightCallCode<Untyped>(code, procedure);
 }
 
 /// Runs the call of the site as a LightFrame, when LightCallCode allows it (or LightCallCodeAgain, when the caller's
@@ -266,7 +267,8 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
             !regvarcalls::MayPassLight(arguments, [&](RegPlace place) { return r.At(place); }))
             return LightCall::Refused;
     }
-    const RegCode* found = checked ? LightCallCodeAgain(code, procedure) : CheckLightCall(code, procedure);
+    const RegCode* found =
+        checked ? LightCallCodeAgain<Untyped>(code, procedure) : CheckLightCall<Untyped>(code, procedure);
     if (!found) return LightCall::Refused;
     const RegCode& callee = *found;
 
@@ -313,8 +315,9 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
         code.CallsInSteps() -= kLightCallRoom;
     }
     // Something left pending, as a frame's end would find it, makes the caller wait.
-    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && call.DropsPlainly()) [[likely]] {
-        call.Return();
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()))
+        [[likely]] {
+        call.template Return<Untyped>();
         return LightCall::Returned;
     }
     return call.End(outcome) == RegCallOutcome::Returned ? LightCall::ReturnedByFrame : LightCall::Waiting;

@@ -397,9 +397,12 @@ public:
     /// Whether every statement has register code, so that a call may run without a frame object until something
     /// must see one.
     bool selfContained = false;
-    /// Whether a call may run without a frame object: all register code, a result that it can hand back, and locals
-    /// that need no teardown but that of untyped values.
+    /// Whether a call may run without a frame object: all register code, a Long or Double result that it can hand
+    /// back, and locals that need no teardown.
     bool lightCalls = false;
+    /// The same for a call of an untyped site (RegOp::CallUntyped), which also takes an untyped result and drops
+    /// untyped values that own nothing.
+    bool untypedLightCalls = false;
     /// Whether the slots are all Longs and Doubles that need nothing made, so that a call without a frame object
     /// keeps their bare numbers, which become values when the frame object is made.
     bool bareSlots = false;

@@ -40,11 +40,15 @@ inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
 /// The register code of a call that may run now as a LightFrame, and so with its caller's instance and dialect: one
 /// of a procedure of the current instance's module whose code allows it, while no evaluation is under way and no
 /// statement has to be checked. Null otherwise. The call depth counts the call from here on.
+/// `Untyped` for a call of an untyped site, which takes RegCode::untypedLightCalls.
+template <bool Untyped = false>
 [[gnu::always_inline]] inline const RegCode* LightCallCode(KV_CodeImp& code, const KV_UserBlock& procedure)
 {
     const RegCode* regCode = procedure.GetRegCode();
-    // Code that allows light calls tears down nothing but untyped values, which the call's end looks at.
-    if (!regCode || !regCode->lightCalls || !MayRunInStep(code, procedure, kLightCallRoom, true)) return nullptr;
+    // Code that allows light calls tears down nothing but untyped values, which an untyped call's end looks at.
+    if (!regCode || !(Untyped ? regCode->untypedLightCalls : regCode->lightCalls) ||
+        !MayRunInStep(code, procedure, kLightCallRoom, Untyped))
+        return nullptr;
     const KV_Macroobject* instance = code.CurrentMacroobject();
     if (!instance || &instance->Macro() != &procedure.Macro() || code.Evaluation()) return nullptr;
     // As the call's frame would decide at its first step, one call deeper.
@@ -60,10 +64,13 @@ inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
 /// LightCallCode last allowed a call from it, or allowed the caller itself, for nothing but register code has run
 /// since. So only what may differ from one call to the next is looked at: the procedure called and its module, and
 /// how deep the calls are. The run is as plain one call deeper, in the same module, as it was for the caller.
+template <bool Untyped = false>
 [[gnu::always_inline]] inline const RegCode* LightCallCodeAgain(KV_CodeImp& code, const KV_UserBlock& procedure)
 {
     const RegCode* regCode = procedure.GetRegCode();
-    if (!regCode || !regCode->lightCalls || procedure.Body()->HasBreakpoints()) return nullptr;
+    if (!regCode || !(Untyped ? regCode->untypedLightCalls : regCode->lightCalls) ||
+        procedure.Body()->HasBreakpoints())
+        return nullptr;
     if (&code.CurrentMacroobject()->Macro() != &procedure.Macro()) return nullptr;
     if (code.CallsInSteps() + kLightCallRoom > kMaxRoomInSteps || code.StackDepth() >= kMaxCallDepth) return nullptr;
     code.AdjustStackDepth(1);
@@ -124,6 +131,7 @@ inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
     return true;
 }
 
+template <bool Untyped>
 [[gnu::always_inline]] inline void LightFrame::Return()
 {
     code_.LightFrames() = older_;
@@ -133,7 +141,7 @@ inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
         const std::byte* number = storage_ + regCode_.result.place;
         if (regCode_.result.type == RegType::Double)
             *static_cast<double*>(result_) = *reinterpret_cast<const double*>(number);
-        else if (regCode_.result.type == RegType::Variant)
+        else if (Untyped && regCode_.result.type == RegType::Variant)
             std::memcpy(result_, number, sizeof(VARIANT));
         else
             *static_cast<int32_t*>(result_) = *reinterpret_cast<const int32_t*>(number);

@@ -284,7 +284,7 @@ RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const Reg
     }
     code.CallsInSteps() -= kLightCallRoom;
     // Something left pending, as a frame's end would find it, makes the caller wait.
-    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && call.DropsPlainly()) {
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) {
         call.Return();
         return RegCallOutcome::Returned;
     }

@@ -319,9 +319,11 @@ public:
     void ClearError();
 
     /// Whether the storage's untyped values own nothing, so that Return may simply drop them; otherwise the frame
-    /// object's end must tear them down.
+    /// object's end must tear them down. Only a call of an untyped site has such values.
     bool DropsPlainly() const;
     /// Leaves the code unit's list, and hands over the result of a body that has run to its end; the storage goes back.
+    /// `Untyped` for a call of an untyped site, whose result may be a VARIANT.
+    template <bool Untyped = false>
     void Return();
     /// While a shortage of memory unwinds: the frame object, if the call has one, goes on the run stack to start
     /// again; otherwise the call is forgotten.
