@@ -346,7 +346,8 @@ TEST_CASE("a typed loop without calls still yields about ten times a second, and
         "Sub Main\nDim i As Long\nFor i = 1 To 2000000000\nNext\nEnd Sub\n"};
     constexpr DWORD kLongestGap = 500; // ten times the period, for a busy machine
     for (const char* spinner : kSpinners) {
-        CAPTURE(spinner);
+        const std::string text = spinner; // a failure names the spinner, not its address
+        CAPTURE(text);
         Host host;
         host.modules["Wheel.cls"] = "VERSION 1.0 CLASS\nBEGIN\nEND\nAttribute VB_Name = \"Wheel\"\n"
                                     "Private at As Long\nPublic Sub Turn(ByVal n As Long)\nat = (at + n) And 1023\n"
