@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace test {
@@ -512,7 +513,13 @@ private:
             case 0: return {"Right(" + NotConstant(Kind::String, depth).text + ", 2)"};
             // Codes beyond a character's overflow, and negative counts are refused.
             case 1: return {Pick<std::string>({"Chr$(", "ChrW$("}) + Variable(Kind::Long).text + " And 255)"};
-            case 2: return Call(Pick({"Chr$", "ChrW", "Space$", "Str$"}), {Variable(Kind::Long).text});
+            case 2: {
+                const char* function = Pick({"Chr$", "ChrW", "Space$", "Str$"});
+                const Code number = Variable(Kind::Long);
+                // Blanks are counted below 16, either way, so that a program's texts stay small.
+                if (std::string_view(function) == "Space$") return {"Space$(" + number.text + " Mod 16)"};
+                return Call(function, number);
+            }
             case 3:
                 return {"String$(" + Variable(Kind::Long).text + " And 7, " +
                         Pick<std::string>({"\"-\"", "\"ab\"", "\"\""}) + ")"};

@@ -6,6 +6,7 @@
 #include "engine/compiler/statements/stepping.h"
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/errors.h"
+#include "engine/declarations/frames/user_body.h"
 #include "engine/declarations/procedures/user_block.h"
 
 #include <algorithm>
@@ -17,6 +18,16 @@ namespace {
 void CheckLabel(const KV_Label* label)
 {
     if (label && !label->IsDefined()) RaiseErrorEx(Error::GoToLabelNotDefined, label->GetName());
+}
+
+/// Whether a jump between the two statements passes a statement of a Try or Using block, which the frame's record of
+/// the block must see: leaving one runs its Finally clause or lets go of what it holds.
+bool PassesProtectedBlock(const KV_UserBlock& procedure, int from, int to)
+{
+    const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
+    for (int index = std::min(from, to); index <= std::max(from, to); ++index)
+        if (statements[index]->GetTryDepth(Direction::Forward).has_value()) return true;
+    return false;
 }
 
 /// With objects stay as they are.
@@ -32,11 +43,14 @@ public:
     explicit KV_GotoInstr(const KV_Label& label) : label_(label) {}
 
     bool Execute(KV_CodeImp& code) override { return DepartTo(code, label_.Index()); }
-    /// Leaves every block as it is, as the nodes do. A jump to its own statement is left to the nodes, for only a
-    /// jump to an earlier one lets the host in.
+    /// Leaves every block as it is, as the nodes do, but for a Try or Using block, which the nodes leave. A jump to
+    /// its own statement is left to the nodes, for only a jump to an earlier one lets the host in.
     bool EmitReg(RegBuilder& builder) override
     {
-        if (!label_.IsDefined() || label_.Index() == builder.CurrentStatement()) return false;
+        const int from = builder.CurrentStatement();
+        if (!label_.IsDefined() || label_.Index() == from ||
+            PassesProtectedBlock(builder.Procedure(), from, label_.Index()))
+            return false;
         builder.JumpTo(label_.Index());
         return true;
     }
