@@ -73,6 +73,7 @@ public:
         WriteWalk();
         WriteClimb();
         WriteAliases();
+        WriteTextAliases();
         const int count = 3 + Below(4);
         for (int index = 0; index < count; ++index) WriteProcedure(index);
         WriteUntypedCallees();
@@ -1048,6 +1049,37 @@ private:
         alias.deepest = kDeepestDepth;
         alias.cost = 12;
         procedures_.push_back(alias);
+    }
+
+    /// String parameters by reference that callers may pass the same variable, or `gS`, which the callee also changes
+    /// by its name: appended to, overwritten in place and passed on while a statement reads them around the call.
+    void WriteTextAliases()
+    {
+        Line("Function Shift(t As String) As Long");
+        Line("    t = UCase$(Left$(t, 2)) & Mid$(t, 2)");
+        Line("    If Len(t) > 40 Then t = Right$(t, 9)");
+        Line("    gS = gS & \"" + std::string(1, static_cast<char>('a' + Below(26))) + "\"");
+        Line("    If Len(gS) > 40 Then gS = Left$(gS, 7)");
+        Line("    Shift = Len(t) + InStr(t, \"A\")");
+        Line("End Function");
+        Line("Function Splice(ByVal depth As Long, a As String, b As String) As Long");
+        Line("    a = a & Mid$(b, 1 + (depth And 3), 3) & " + Literal(Kind::String).text);
+        Line("    If Len(a) > 40 Then a = Right$(a, 12)");
+        Line("    If Len(b) > 1 Then Mid$(b, 1 + (depth And 1)) = a");
+        Line("    b = b & Shift(a)");
+        Line("    If Mid$(a, 1, 1) " + Pick<std::string>({"=", "<>", "<"}) + " Mid$(b, 2, 1) Then depth = depth + Shift(b)");
+        Line("    Splice = Len(a) * 3 + InStr(b, \"a\") + depth");
+        Line("End Function");
+        Procedure splice{"Splice"};
+        splice.parameters = {{Parameter::Form::ByReference, Kind::String, "a"},
+                             {Parameter::Form::ByReference, Kind::String, "b"}};
+        splice.isFunction = true;
+        splice.numeric = true;
+        splice.texts = true;
+        splice.result = Kind::Long;
+        splice.deepest = kDeepestDepth;
+        splice.cost = 16;
+        procedures_.push_back(splice);
     }
 
     void WriteProcedure(int index)

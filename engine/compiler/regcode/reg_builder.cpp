@@ -524,7 +524,7 @@ bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue valu
 
 bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
-    if (const RegValue text = TextLocal(target)) return StoreText(text, value);
+    if (const RegValue text = TextVariable(target)) return StoreText(text, value);
     if (const RegValue single = SinglePlace(target)) return StoreSingle(single, value);
     if (const RegValue place = ShortPlace(target)) return StoreShort(place, value);
     const RegValue place = Variable(target);

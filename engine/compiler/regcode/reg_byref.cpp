@@ -4,9 +4,11 @@
 #include "engine/compiler/regcode/reg_byref.h"
 
 #include "engine/compiler/nodes/expr.h"
+#include "engine/core/values/string_values.h"
 #include "engine/declarations/procedures/user_block.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace kvb {
 namespace {
@@ -25,6 +27,7 @@ RegType RegTypeOfReferenced(VARTYPE type)
 VARTYPE VarTypeOfReferenced(RegType type)
 {
     switch (type) {
+    case RegType::Text: return VT_BSTR;
     case RegType::Double: return VT_R8;
     case RegType::Integer: return VT_I2;
     case RegType::Bool: return VT_BOOL;
@@ -54,13 +57,19 @@ constexpr uint32_t kMaxReferencePlace = kConstantPlace - 8;
 
 RegType ReferencedParameterType(const KV_Var& parameter)
 {
-    return RegTypeOfReferenced(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
+    const TypeMask type = parameter.GetTypeMask();
+    if (NormalizeTypeMask(type) == KV_STR) return type.IsNet() ? RegType::None : RegType::Text;
+    return RegTypeOfReferenced(NumberTypeOf(NormalizeTypeMask(type)));
 }
 
 bool ReferencesFit(const RegCode& code, std::byte* storage)
 {
     return std::all_of(code.references.begin(), code.references.end(), [&](const RegReference& reference) {
-        return ReferenceInSlot(storage + reference.slot)->NumberType() == reference.type;
+        KV_Value& value = *ReferenceInSlot(storage + reference.slot);
+        // Only a String variable's value is read and written as the Text registers do; a Variant, an element or
+        // a copy that the nodes have made is something else.
+        if (reference.type == VT_BSTR) return typeid(value) == typeid(KV_VarStrValue);
+        return value.NumberType() == reference.type;
     });
 }
 
@@ -77,6 +86,14 @@ RegType ReferenceType(const KV_Var& variable)
 }
 
 } // namespace
+
+bool IsTextReference(const KV_Var& variable)
+{
+    const TypeMask type = variable.GetTypeMask();
+    return variable.Scope() == VarScope::Parameter && variable.GetStorageKind() == StorageKind::ByRef &&
+           variable.GetSlotAccess() == SlotAccess::FramePointer && variable.StorageOffset() < kTextReference &&
+           !type.IsNet() && NormalizeTypeMask(type) == KV_STR;
+}
 
 void RegBuilder::NoteReference(const KV_Var& parameter, RegType type)
 {
@@ -162,8 +179,29 @@ void RegBuilder::ReloadReferences()
     }
 }
 
+bool RegBuilder::PassTextByReference(KV_Expr& argument, RegArgument& passed)
+{
+    // Only a String variable of the frame's own, or one that a parameter points to, is passed by its address; the
+    // nodes bind anything else their own way. A text read before the call in the statement must not see what the
+    // callee makes of it.
+    const KV_Var* variable = argument.GetVar(false);
+    if (!variable || variable->GetStorageKind() == StorageKind::Constant || textReadStatement_ == statement_ ||
+        !AllowsTexts())
+        return false;
+    if (IsTextReference(*variable)) {
+        NoteReference(*variable, RegType::Text);
+        passed = {{RegType::Text, static_cast<RegPlace>(variable->StorageOffset())}, 0, RegPassing::Forward};
+        return true;
+    }
+    const RegValue local = TextLocal(*variable);
+    if (!local) return false;
+    passed = {local, 0, RegPassing::Frame};
+    return true;
+}
+
 bool RegBuilder::PassByReference(KV_Expr& argument, RegType type, RegArgument& passed)
 {
+    if (type == RegType::Text) return PassTextByReference(argument, passed);
     if (const KV_Var* variable = argument.GetVar(false);
         variable && variable->GetStorageKind() != StorageKind::Constant) {
         // The nodes bind the parameter to the variable's own value, which is of the parameter's type, or the wrappers

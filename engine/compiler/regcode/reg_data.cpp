@@ -136,15 +136,15 @@ RegValue RegBuilder::TextConstant(KV_Value& constant)
 
 RegValue RegBuilder::CharOfText(const KV_Var& text, RegValue start)
 {
-    // A String of the frame's own, whose slot holds a String variable's value.
+    // A String of the frame's own, whose slot holds a String variable's value, or one that a parameter points to.
     const TypeMask type = text.GetTypeMask();
-    if (type.IsNet() || NormalizeTypeMask(type) != KV_STR || text.GetStorageKind() != StorageKind::Value) return {};
-    if (text.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(text.Scope())) return {};
-    if (failed_ || start.type != RegType::Long || text.StorageOffset() >= kConstantPlace - 8 || !MayHandOver())
-        return {};
+    if (type.IsNet() || NormalizeTypeMask(type) != KV_STR) return {};
+    if (failed_ || start.type != RegType::Long || !MayHandOver()) return {};
+    const RegValue place = ReadText(text);
+    if (!place) return {};
     const RegValue result = Temp(RegType::Char);
     if (!result) return {};
-    Emit(RegOp::CharOfText, result.place, start.place, 0, static_cast<uint16_t>(text.StorageOffset()));
+    Emit(RegOp::CharOfText, result.place, start.place, 0, place.place);
     code_->instructions.back().x = clauseTest_;
     return result;
 }

@@ -3,6 +3,7 @@
 
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
+#include "engine/compiler/regcode/reg_texts.h"
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/values/array_values.h"
@@ -24,10 +25,11 @@ namespace kvb {
     return record ? record + in.c : nullptr;
 }
 
-/// Mid$(text, start, 1) of the String variable at `place` in the frame's `storage`, as a Char: -1 past its end.
+/// Mid$(text, start, 1) of the String variable of the Text register `place` in the frame's `storage`, as a Char: -1
+/// past its end.
 [[gnu::always_inline]] inline int32_t CharOfText(std::byte* storage, uint16_t place, int32_t start)
 {
-    const std::string_view bytes = reinterpret_cast<const KV_VarStrValue*>(storage + place)->TextBytes();
+    const std::string_view bytes = regtexts::TextVariableAt(storage, place).TextBytes();
     if (static_cast<uint32_t>(start - 1) >= bytes.size() / sizeof(wchar_t)) return -1;
     wchar_t character;
     std::memcpy(&character, bytes.data() + (start - 1) * sizeof(wchar_t), sizeof character);

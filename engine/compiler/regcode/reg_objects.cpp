@@ -255,7 +255,7 @@ RegValue RegBuilder::LoadVariable(const KV_Var& variable)
     }
     if (const RegValue local = Variable(variable)) return local;
     if (const RegValue reference = LoadReference(variable)) return reference;
-    if (const RegValue text = TextLocal(variable)) return text;
+    if (const RegValue text = ReadText(variable)) return text;
     if (const RegValue aliased = LoadRefVariant(variable)) return aliased;
     RegType type;
     const int offset = ModulePlace(variable, type);

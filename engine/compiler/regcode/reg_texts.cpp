@@ -11,6 +11,8 @@ namespace {
 
 using regtexts::kMostPieces;
 
+/// Whether the piece may read the text at `text`: itself, or for a parameter by reference any other that may point
+/// to the same String.
 bool ReadsText(const RegPiece& piece, RegPlace text)
 {
     if (piece.form & regtexts::kOfJoin) return true;
@@ -19,7 +21,8 @@ bool ReadsText(const RegPiece& piece, RegPlace text)
     case RegPieceKind::Mid:
     case RegPieceKind::Left:
     case RegPieceKind::Right:
-    case RegPieceKind::Repeat: return piece.text == text;
+    case RegPieceKind::Repeat:
+        return piece.text == text || (!(piece.text & kConstantPlace) && (piece.text & text & kTextReference));
     default: return false;
     }
 }
@@ -76,7 +79,27 @@ RegValue RegBuilder::TextLocal(const KV_Var& variable)
     if (!AllowsTexts() || type.IsNet() || NormalizeTypeMask(type) != KV_STR) return {};
     if (variable.GetStorageKind() != StorageKind::Value) return {};
     if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
+    if (variable.StorageOffset() >= kTextReference) return {};
     return Place(RegType::Text, variable.StorageOffset());
+}
+
+RegValue RegBuilder::TextVariable(const KV_Var& variable)
+{
+    if (const RegValue local = TextLocal(variable)) return local;
+    if (!AllowsTexts() || !IsTextReference(variable)) return {};
+    NoteReference(variable, RegType::Text);
+    return {RegType::Text, static_cast<RegPlace>(kTextReference | variable.StorageOffset())};
+}
+
+RegValue RegBuilder::ReadText(const KV_Var& variable)
+{
+    const RegValue text = TextVariable(variable);
+    // What a parameter points to may be any variable, which a call that follows changes as a module's would be.
+    if (text.place & kTextReference)
+        ++aliasReads_;
+    else if (text)
+        textReadStatement_ = statement_;
+    return text;
 }
 
 RegValue RegBuilder::TextConstantOf(std::string_view bytes)
@@ -277,13 +300,19 @@ RegValue RegBuilder::CompareStrings(RegValue left, RegValue right, KV_Value* com
 
 bool RegBuilder::OverwriteText(const KV_Var& target, RegValue start, RegValue length, RegValue replacement)
 {
-    const RegValue text = TextLocal(target);
+    const RegValue text = TextVariable(target);
     // A start below 1 is refused after the replacement is made, which the nodes do when nothing shows yet.
     if (!text || failed_ || !MayHandOver()) return false;
     start = Convert(start, RegType::Long);
     if (length) length = Convert(length, RegType::Long);
     uint16_t join;
+    const size_t piecesBefore = code_->pieces.size();
     if (start.type != RegType::Long || (length && length.type != RegType::Long) || !JoinOf(replacement, join))
+        return false;
+    // Another parameter may point to the String that the target's does, which is overwritten in place.
+    if ((text.place & kTextReference) &&
+        std::any_of(code_->pieces.begin() + piecesBefore, code_->pieces.end(),
+                    [&](const RegPiece& piece) { return ReadsText(piece, text.place); }))
         return false;
     ++effectsInStatement_;
     Emit(RegOp::OverwriteText, text.place, join, length ? length.place : kNoLength, start.place);

@@ -11,6 +11,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/values/string_values.h"
 #include "engine/core/variant/strings.h"
+#include "engine/declarations/variables/var.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,11 +41,20 @@ inline constexpr size_t kMostPieces = 16;
 /// The units that a piece may make in place: the digits of any Long, with a sign or its place.
 inline constexpr size_t kRoomUnits = 12;
 
+/// The String variable of the Text register at `place`, which is not a constant: the frame's own, or the one that a
+/// parameter's slot points to, which the frame's entry has found to be a String variable's value.
+[[gnu::always_inline]] inline KV_VarStrValue& TextVariableAt(std::byte* storage, RegPlace place)
+{
+    if (place & kTextReference)
+        return *static_cast<KV_VarStrValue*>(ReferenceInSlot(storage + (place & ~kTextReference)));
+    return *reinterpret_cast<KV_VarStrValue*>(storage + place);
+}
+
 /// The bytes of the Text at `place`.
 [[gnu::always_inline]] inline std::string_view TextAt(const RegCode& code, std::byte* storage, RegPlace place)
 {
     if (place & kConstantPlace) return code.texts[place & ~kConstantPlace];
-    return reinterpret_cast<const KV_VarStrValue*>(storage + place)->TextBytes();
+    return TextVariableAt(storage, place).TextBytes();
 }
 
 /// Writes a Long into a Variant temporary.
@@ -263,10 +273,10 @@ template <class Registers>
 [[gnu::noinline]] Built BuildText(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in)
 {
     const std::span<const RegPiece> pieces(code.pieces.data() + in.b, in.c);
-    auto& target = *reinterpret_cast<KV_VarStrValue*>(storage + in.a);
+    KV_VarStrValue& target = TextVariableAt(storage, in.a);
     if (pieces.size() == 1 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form &&
         !(pieces[0].text & kConstantPlace)) {
-        auto& source = *reinterpret_cast<KV_VarStrValue*>(storage + pieces[0].text);
+        KV_VarStrValue& source = TextVariableAt(storage, pieces[0].text);
         if (&source == &target) return Built::Done;
         target.SetBSTRMove(source.HasNullText() ? Bstr() : BstrFromBytes(source.TextBytes()));
         return Built::Done;
@@ -334,7 +344,7 @@ template <class Registers, class Unit>
         const int32_t start = r.Long(in.n);
         if (start < 1) return Built::HandOver;
         const int32_t length = in.c == kNoLength ? INT32_MAX : std::max(r.Long(in.c), 0);
-        reinterpret_cast<KV_VarStrValue*>(storage + in.a)->MidAssign(first.substr(0, length), start - 1);
+        TextVariableAt(storage, in.a).MidAssign(first.substr(0, length), start - 1);
         break;
     }
     default: {

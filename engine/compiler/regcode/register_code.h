@@ -41,8 +41,9 @@ struct FieldAccess;
 enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer, Byte, Text, Pieces, Single, VariantRef };
 
 /// A Text register is read in place and never owns what it reads: a String local of the frame, at the place of its
-/// value, or a text constant, `kConstantPlace` plus its index in the code's texts. A Pieces value is the builder's
-/// own: the parts of a text that an assignment will join (see reg_texts.h).
+/// value, a String parameter by reference, `kTextReference` plus the place of its slot, or a text constant,
+/// `kConstantPlace` plus its index in the code's texts. A Pieces value is the builder's own: the parts of a text that
+/// an assignment will join (see reg_texts.h).
 inline bool IsTextKind(RegType type) { return type == RegType::Text || type == RegType::Pieces; }
 /// Whether the register code makes the function's text, or reads one, as a piece of a text.
 bool IsTextFunction(MonadicOp op);
@@ -50,6 +51,8 @@ bool IsTextFunction(MonadicOp op);
 /// Where a register lies: a byte offset into the frame's storage, or into the constants with `kConstantPlace`.
 using RegPlace = uint16_t;
 inline constexpr RegPlace kConstantPlace = 0x8000;
+/// Marks a Text register that a parameter's slot points to; the frame's own Strings lie below it.
+inline constexpr RegPlace kTextReference = 0x4000;
 
 struct RegValue {
     RegType type = RegType::None;
@@ -349,7 +352,7 @@ struct RegArgument {
 inline constexpr RegType kRegReference = RegType::None;
 
 /// A parameter by reference that the register code reads or passes on: the number that its slot points to must be
-/// of the type, as it is unless the caller was the nodes.
+/// of the type, and a String (VT_BSTR) a String variable's value, as they are unless the caller was the nodes.
 struct RegReference {
     RegPlace slot;
     VARTYPE type;
@@ -437,12 +440,14 @@ RegOutcome RunRegCode(const RegCode& code, KV_UserBlockHelp& frame, bool stepwis
 /// Runs a call that has no frame object yet from its first statement.
 RegOutcome RunRegCode(const RegCode& code, LightFrame& frame);
 
-/// Whether the parameters by reference of a frame that the nodes have bound point to numbers that the code can read;
-/// otherwise the frame must keep to its nodes.
+/// Whether the parameters by reference of a frame that the nodes have bound point to numbers and String variables that
+/// the code can read; otherwise the frame must keep to its nodes.
 bool ReferencesFit(const RegCode& code, std::byte* storage);
 /// The type of the number that a parameter by reference stands for, which a call from registers binds it to: Long,
-/// Double, Integer or Boolean; None for anything else.
+/// Double, Integer or Boolean, or Text for a String, which only a String variable is passed to; None for anything else.
 RegType ReferencedParameterType(const KV_Var& parameter);
+/// Whether the variable is a String parameter by reference whose slot the register code reads through.
+bool IsTextReference(const KV_Var& variable);
 
 /// Null when some statement is beyond what the register code does, or the switch keeps everything in the node form.
 std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure);
@@ -539,6 +544,10 @@ public:
     RegValue CompareChars(DyadicOp op, RegValue left, RegValue right);
     /// A String local of the frame, as a Text; empty for any other variable.
     RegValue TextLocal(const KV_Var& variable);
+    /// A String local, or a String parameter by reference, which the code reads and writes through its slot.
+    RegValue TextVariable(const KV_Var& variable);
+    /// TextVariable, noted as read by the statement.
+    RegValue ReadText(const KV_Var& variable);
     /// `&` of texts and Longs, and comparisons of Texts.
     RegValue TextDyadic(DyadicOp op, RegValue left, RegValue right);
     /// Len and CStr of texts and Longs.
@@ -706,6 +715,7 @@ private:
     /// How the argument goes to a parameter by reference of `type`, as the nodes would bind it; false when the
     /// register code cannot pass it so.
     bool PassByReference(KV_Expr& argument, RegType type, RegArgument& passed);
+    bool PassTextByReference(KV_Expr& argument, RegArgument& passed);
     /// Notes a parameter by reference whose number must be of its type, for the check at the frame's entry.
     void NoteReference(const KV_Var& parameter, RegType type);
     /// After a call: loads again the parameters by reference that the statement has read into registers not yet used.
@@ -786,6 +796,9 @@ private:
     /// The Pieces values of the current statement.
     std::vector<std::vector<RegPiece>> joins_;
     std::vector<ReferenceRead> referenceReads_;
+    /// The last statement that read a String of the frame, which a call that follows in it and takes the String by
+    /// reference could change before the text is read.
+    int textReadStatement_ = -1;
     /// The last wrapper whose value is a copy.
     const KV_Expr* copied_ = nullptr;
 
