@@ -52,14 +52,27 @@ TEST_CASE("a pause that is asked for after an end does not cancel it")
 
 TEST_CASE("a breakpoint that is set while typed code runs stops it at its line")
 {
-    constexpr const char* kProgram = "Function Twice(ByVal n As Long) As Long\nTwice = n * 2\nEnd Function\nSub Main\n"
-                                     "Dim i As Long, total As Long\nFor i = 1 To 20000000\n"
-                                     "total = (total + Twice(i)) Mod 7\nNext\nDebug.Print \"done\"\nEnd Sub";
+    struct Case {
+        const char* program;
+        long line;
+    };
+    constexpr const char* kTyped = "Function Twice(ByVal n As Long) As Long\nTwice = n * 2\nEnd Function\nSub Main\n"
+                                   "Dim i As Long, total As Long\nFor i = 1 To 20000000\n"
+                                   "total = (total + Twice(i)) Mod 7\nNext\nDebug.Print \"done\"\nEnd Sub";
+    constexpr const char* kUntyped = "Function Twice(ByVal n)\nDim t\nt = n * 2\nTwice = t\nEnd Function\nSub Main\n"
+                                     "Dim i As Long, total, r\nFor i = 1 To 20000000\nr = Twice(i)\n"
+                                     "total = (total + r) Mod 7\nNext\nDebug.Print \"done\"\nEnd Sub";
+    constexpr const char* kByReference = "Sub Bump(n As Integer, t As Long)\nn = (n + 1) Mod 100\nt = (t + n) Mod 7\n"
+                                         "End Sub\nSub Main\nDim i As Long, k As Integer, t As Long\n"
+                                         "For i = 1 To 20000000\nBump k, t\nNext\nDebug.Print \"done\"\nEnd Sub";
     // In the procedure that is called, and in the loop of the one that is running.
-    for (const long line : {2L, 7L}) {
+    for (const Case& test : {Case{kTyped, 2}, Case{kTyped, 7}, Case{kUntyped, 3}, Case{kUntyped, 9},
+                             Case{kByReference, 2}, Case{kByReference, 8}}) {
+        const long line = test.line;
+        CAPTURE(test.program);
         CAPTURE(line);
         Host host;
-        host.modules["m"] = kProgram;
+        host.modules["m"] = test.program;
         bool set = false;
         OnDoEvents(host, [&] {
             if (!std::exchange(set, true)) CHECK(CU_ToggleBreakW(host, L"m", line));
@@ -112,6 +125,42 @@ TEST_CASE("a poll in the middle of typed recursion sees each call's line, and th
     for (size_t depth = 1; depth < callers.size(); ++depth) {
         CAPTURE(callers[depth]);
         CHECK(callers[depth].find("|Fib#  5] ") != std::string::npos);
+    }
+}
+
+TEST_CASE("a poll in the middle of untyped recursion, or of methods with parameters by reference, sees each call's line")
+{
+    constexpr const char* kUntyped = "Function Fib(ByVal n)\nDim a, b\nIf n < 2 Then\nFib = n\nElse\n"
+                                     "a = Fib(n - 1)\nb = Fib(n - 2)\nFib = a + b\nEnd If\nEnd Function\n"
+                                     "Sub Main\nDim r\nr = Fib(30)\nDebug.Print r\nEnd Sub";
+    constexpr const char* kMethods = "'#Uses \"Counter.cls\"\nSub Main\nDim c As New Counter, k As Integer, t As Long\n"
+                                     "c.Fib 30, t, k\nDebug.Print t; k\nEnd Sub";
+    Host host;
+    host.modules["Counter.cls"] = "VERSION 1.0 CLASS\nBEGIN\nEND\nAttribute VB_Name = \"Counter\"\n"
+                                  "Public Sub Fib(ByVal n As Long, t As Long, k As Integer)\nIf n < 2 Then\nt = t + n\n"
+                                  "k = (k + 1) Mod 1000\nElse\nMe.Fib n - 1, t, k\nMe.Fib n - 2, t, k\nEnd If\nEnd Sub\n";
+    bool halts = false, untyped = false;
+    SUBCASE("untyped") { untyped = true; }
+    SUBCASE("untyped, halted") { untyped = halts = true; }
+    SUBCASE("methods") {}
+    SUBCASE("methods, halted") { halts = true; }
+    std::vector<std::string> callers;
+    // A poll may come before the first call, while the run is young.
+    OnDoEvents(host, [&] {
+        if (!callers.empty() || Take(CU_CallersLineW(host, 0)).find("Fib#") == std::string::npos) return;
+        for (short depth = 0; depth < 3; ++depth) callers.push_back(Take(CU_CallersLineW(host, depth)));
+        if (halts) CHECK_FALSE(CU_HaltAll(host));
+    });
+    const std::string printed = halts ? "" : untyped ? " 832040\n" : " 832040 269\n";
+    CHECK(host.Run(untyped ? kUntyped : kMethods) == printed);
+    CHECK(CU_IsIdle(host));
+    REQUIRE(callers.size() == 3);
+    // Each caller that is a call of the procedure is at the statement that calls.
+    for (size_t depth = 1; depth < callers.size() && !callers[depth].empty(); ++depth) {
+        CAPTURE(callers[depth]);
+        CHECK(callers[depth].find("Fib") != std::string::npos);
+        CHECK(callers[depth].find("Sub Fib") == std::string::npos);
+        CHECK(callers[depth].find("Function Fib") == std::string::npos);
     }
 }
 

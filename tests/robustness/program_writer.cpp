@@ -7,7 +7,9 @@
 #include <functional>
 #include <initializer_list>
 #include <random>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace test {
@@ -207,8 +209,11 @@ private:
             Line(object + ".Feed " + Marked(Expression(Kind::Long, 2).text) + ", " + Expression(Kind::Double, 2).text);
             break;
         case 4: {
-            // The caller's own variables or copies of expressions, and the same instance called twice.
+            // The caller's own variables or copies of expressions, and the same instance called twice. A loop's
+            // counter alone would be the variable itself, which the method must not change.
+            const std::vector<std::string> counters = std::exchange(counters_, {});
             const std::string total = Chance(70) ? Assignable(Kind::Long) : Expression(Kind::Long, 1).text;
+            counters_ = counters;
             const std::string share = Chance(70) ? Assignable(Kind::Double) : Expression(Kind::Double, 1).text;
             Line(object + ".Gather " + total + ", " + share + ", " + object + ".Amount");
             break;
