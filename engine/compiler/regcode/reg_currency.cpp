@@ -10,6 +10,7 @@
 #include "engine/declarations/variables/var.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kvb {
 
@@ -108,6 +109,11 @@ RegValue RegBuilder::CurrencyDyadic(DyadicOp op, RegValue left, RegValue right)
     }
     if (op != KV_OPNUM_ADD && op != KV_OPNUM_SUB && op != KV_OPNUM_MUL) return {};
     if (leftType.GetDyadicResultType(unit_, op, rightType) != KV_CUR) return {};
+    // A whole number times a count needs no rounding: the product is the count of the result.
+    if (op == KV_OPNUM_MUL && (left.type == RegType::Currency) != (right.type == RegType::Currency)) {
+        if (left.type != RegType::Currency) std::swap(left, right);
+        return CurrencyStep(RegOp::MulCurrencyLong, RegType::Currency, left, right);
+    }
     left = ConvertCurrency(left, RegType::Currency);
     right = ConvertCurrency(right, RegType::Currency);
     const RegOp code = op == KV_OPNUM_ADD   ? RegOp::AddCurrency

@@ -37,6 +37,14 @@ template <DyadicOp Op>
     return true;
 }
 
+[[gnu::always_inline]] inline bool MultiplyByWhole(std::byte* result, const std::byte* amount, int32_t whole)
+{
+    int64_t units;
+    if (__builtin_mul_overflow(Read(amount), int64_t{whole}, &units)) return false;
+    Write(result, units);
+    return true;
+}
+
 inline bool ToLong(const std::byte* amount, int32_t& whole)
 {
     return NarrowInteger(DivideRounded(Read(amount), kCurrencyScale), whole);

@@ -1189,6 +1189,10 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             if (!regcurrency::Apply<KV_OPNUM_MUL>(r.At(in.a), r.At(in.b), r.At(in.c))) [[unlikely]]
                 goto handOver;
             break;
+        case RegOp::MulCurrencyLong:
+            if (!regcurrency::MultiplyByWhole(r.At(in.a), r.At(in.b), r.Long(in.c))) [[unlikely]]
+                goto handOver;
+            break;
         case RegOp::NegCurrency: {
             const int64_t units = regcurrency::Read(r.At(in.b));
             if (units == std::numeric_limits<int64_t>::min()) [[unlikely]]

@@ -196,6 +196,7 @@ enum class RegOp : uint8_t {
     AddCurrency,      ///< a = b + c
     SubCurrency,      ///< a = b - c
     MulCurrency,      ///< a = b * c, rounded half to even; a product beyond 64 bits hands over too
+    MulCurrencyLong,  ///< a = the Currency b * the Long c, which is exact
     NegCurrency,      ///< a = -b
     CompareCurrency,  ///< a = b n c, as a Boolean
     /// a = the address of record b of the local array of records `arrays[n]`, which a statement that reads several of
