@@ -71,12 +71,16 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     const TypeMask normal = NormalizeTypeMask(type);
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
     // made; a Boolean there would be an Integer to the nodes, and a Char is a text.
-    if (normal == KV_ANYNUM) return value.type == RegType::Long || value.type == RegType::Double ? value : RegValue{};
+    if (normal == KV_ANYNUM)
+        return value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Currency
+                   ? value
+                   : RegValue{};
     // A text that is no Variant's is a String to the nodes, whatever the declared type.
     if (normal == KV_VARIANT)
         return value.type == RegType::Variant || value.type == RegType::Pieces ? value : RegValue{};
     if (normal == KV_STR) return IsTextKind(value.type) ? value : RegValue{};
     if (normal == KV_SNG) return value.type == RegType::Single ? value : RegValue{};
+    if (normal == KV_CUR) return value.type == RegType::Currency ? value : RegValue{};
     if (normal == KV_INT16) return value.type == RegType::Integer ? value : RegValue{};
     const RegType expected = normal == KV_INT32  ? RegType::Long
                              : normal == KV_DBL  ? RegType::Double
@@ -208,6 +212,7 @@ RegValue RegBuilder::Constant(KV_Value& constant)
         return value ? RegValue{RegType::Bool, value.place, VT_BOOL} : value;
     }
     case VT_R8: return DoubleConstant(constant.Number<VT_R8>());
+    case VT_CY: return CurrencyConstant(constant.Number<VT_CY>().int64);
     default: return TextConstant(constant);
     }
 }
@@ -219,6 +224,7 @@ RegValue RegBuilder::Variable(const KV_Var& variable)
     if (variable.GetStorageKind() != StorageKind::Value) return {};
     if (const RegValue place = ShortPlace(variable)) return LoadShort(place);
     if (const RegValue place = SinglePlace(variable)) return place;
+    if (const RegValue place = CurrencyPlace(variable)) return place;
     if (variable.GetTypeMask() == KV_VARIANT) {
         static const uint32_t variantOffset = VariantOffset();
         return AllowsVariants() ? Place(RegType::Variant, variable.StorageOffset() + variantOffset) : RegValue{};
@@ -243,6 +249,7 @@ RegValue RegBuilder::Temp(RegType type)
 RegValue RegBuilder::Convert(RegValue value, RegType type)
 {
     if (!value || value.type == type) return value;
+    if (value.type == RegType::Currency || type == RegType::Currency) return ConvertCurrency(value, type);
     if (value.type == RegType::Char || IsTextKind(value.type) || IsTextKind(type) || type == RegType::Single) return {};
     if (value.type == RegType::Single) {
         // Widened exactly to a Double first, whatever it becomes then.
@@ -293,6 +300,7 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
     if (!left || !right) return {};
     if (op == KV_OPNUM_CAT || op == KV_OPNUM_LIKE || IsTextKind(left.type) || IsTextKind(right.type))
         return TextDyadic(op, left, right);
+    if (left.type == RegType::Currency || right.type == RegType::Currency) return CurrencyDyadic(op, left, right);
     if (left.type == RegType::Single || right.type == RegType::Single) return SingleDyadic(op, left, right);
     if (left.type == RegType::Char || right.type == RegType::Char) return CompareChars(op, left, right);
     if (left.type == RegType::Byte || right.type == RegType::Byte) return ByteDyadic(op, left, right);
@@ -384,6 +392,11 @@ RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
     // CLng and CDbl convert as a store into a Long or a Double does.
     if (op == KV_OPNUM_CLNG || op == KV_OPNUM_CDBL)
         return Convert(operand, op == KV_OPNUM_CLNG ? RegType::Long : RegType::Double);
+    if (operand.type == RegType::Currency) {
+        if (op == KV_OPNUM_CCUR) return operand;
+        return op == KV_OPNUM_NEG ? NegateCurrency(operand) : RegValue{};
+    }
+    if (op == KV_OPNUM_CCUR) return ConvertCurrency(operand, RegType::Currency);
     if (IsNumericFunction(op)) return NumericFunction(op, operand);
     if (operand.type == RegType::Variant) return VariantMonadic(op, operand);
     if (operand.type == RegType::Char || operand.type == RegType::Single || operand.type == RegType::Byte)
@@ -526,6 +539,7 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
     if (const RegValue text = TextVariable(target)) return StoreText(text, value);
     if (const RegValue single = SinglePlace(target)) return StoreSingle(single, value);
+    if (const RegValue amount = CurrencyPlace(target)) return StoreCurrency(amount, value);
     if (const RegValue place = ShortPlace(target)) return StoreShort(place, value);
     const RegValue place = Variable(target);
     if (!place) return StoreReference(target, value) || StoreRefVariant(target, value) || StoreModule(target, value);
@@ -592,7 +606,9 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
         return true;
     }
     const RegValue value = Value(*condition);
-    if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single) return false;
+    if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single ||
+        value.type == RegType::Currency)
+        return false;
     // The condition has read what it reads before the jump, as the nodes read it, whatever is called after.
     aliasReads_ = 0;
     moduleReads_ = 0;

@@ -129,7 +129,8 @@ bool RegBuilder::StoreReference(const KV_Var& target, RegValue value)
     default:
         // As into an Integer local: a whole number is checked against the Integer's range when it is stored.
         store = RegOp::StoreRefInteger;
-        if (value.type == RegType::Double || value.type == RegType::Single) value = Convert(value, RegType::Long);
+        if (value.type == RegType::Double || value.type == RegType::Single || value.type == RegType::Currency)
+            value = Convert(value, RegType::Long);
         if (!value || !value.IsWhole()) return false;
         break;
     }

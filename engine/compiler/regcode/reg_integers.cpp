@@ -57,7 +57,8 @@ bool RegBuilder::StoreShort(RegValue place, RegValue value)
         if (value) Emit(RegOp::StoreBool, place.place, value.place);
         return static_cast<bool>(value);
     }
-    if (value.type == RegType::Double || value.type == RegType::Single) value = Convert(value, RegType::Long);
+    if (value.type == RegType::Double || value.type == RegType::Single || value.type == RegType::Currency)
+        value = Convert(value, RegType::Long);
     if (!value || value.type == RegType::Variant || value.type == RegType::Char || IsTextKind(value.type)) return false;
     Emit(RegOp::StoreInteger, place.place, value.place);
     return true;

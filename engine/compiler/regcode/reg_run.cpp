@@ -4,6 +4,7 @@
 
 #include "engine/compiler/regcode/reg_arrays.h"
 #include "engine/compiler/regcode/reg_byref.h"
+#include "engine/compiler/regcode/reg_currency.h"
 #include "engine/compiler/regcode/reg_math.h"
 #include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/reg_texts.h"
@@ -1161,6 +1162,50 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             *reinterpret_cast<float*>(r.At(in.a)) = static_cast<float>(number);
             break;
         }
+        case RegOp::MoveCurrency: regcurrency::Write(r.At(in.a), regcurrency::Read(r.At(in.b))); break;
+        case RegOp::LongToCurrency:
+            regcurrency::Write(r.At(in.a), int64_t{r.Long(in.b)} * kCurrencyScale);
+            break;
+        case RegOp::CurrencyToDouble:
+            r.Double(in.a) = NumberToDouble<VT_CY>(CurrencyFromUnits(regcurrency::Read(r.At(in.b))));
+            break;
+        case RegOp::CurrencyToLong:
+            if (!regcurrency::ToLong(r.At(in.b), r.Long(in.a))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::DoubleToCurrency:
+            if (!regcurrency::FromDouble(r.Double(in.b), r.At(in.a))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::AddCurrency:
+            if (!regcurrency::Apply<KV_OPNUM_ADD>(r.At(in.a), r.At(in.b), r.At(in.c))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::SubCurrency:
+            if (!regcurrency::Apply<KV_OPNUM_SUB>(r.At(in.a), r.At(in.b), r.At(in.c))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::MulCurrency:
+            if (!regcurrency::Apply<KV_OPNUM_MUL>(r.At(in.a), r.At(in.b), r.At(in.c))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::MulCurrencyLong:
+            if (!regcurrency::MultiplyByWhole(r.At(in.a), r.At(in.b), r.Long(in.c))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::NegCurrency: {
+            const int64_t units = regcurrency::Read(r.At(in.b));
+            if (units == std::numeric_limits<int64_t>::min()) [[unlikely]]
+                goto handOver;
+            regcurrency::Write(r.At(in.a), -units);
+            break;
+        }
+        case RegOp::CompareCurrency:
+            r.Long(in.a) = Compare(static_cast<DyadicOp>(in.n), regcurrency::Read(r.At(in.b)),
+                                   regcurrency::Read(r.At(in.c)))
+                               ? -1
+                               : 0;
+            break;
         case RegOp::MathDouble:
             if (!regmath::Function(static_cast<MonadicOp>(in.n), r.Double(in.b), r.Double(in.a))) [[unlikely]]
                 goto handOver;

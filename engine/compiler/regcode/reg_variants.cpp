@@ -74,7 +74,9 @@ RegValue RegBuilder::AsVariant(RegValue value)
 {
     if (!value || value.type == RegType::Variant) return value;
     // A one-character text in a register is a code for comparisons, not a value.
-    if (value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single) return {};
+    if (value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single ||
+        value.type == RegType::Currency)
+        return {};
     const VARTYPE type = VarTypeOf(value);
     if (value.place & kConstantPlace) return VariantConstant(type, value);
     const RegValue variant = Temp(RegType::Variant);
@@ -119,7 +121,7 @@ bool RegBuilder::StoreVariant(RegValue place, RegValue value)
 {
     if (StoreCallResult(place, value)) return true;
     if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single ||
-        !MayHandOver())
+        value.type == RegType::Currency || !MayHandOver())
         return false;
     ++effectsInStatement_;
     if (value.type != RegType::Variant && !(value.place & kConstantPlace)) {

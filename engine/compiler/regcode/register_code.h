@@ -38,7 +38,8 @@ struct FieldAccess;
 /// as a Long: the character's code, or -1 for "", which only a comparison takes. A Variant register is a VARIANT whose
 /// subtype is looked at when it runs. A VariantRef is only an argument: the value of an untyped local, which a parameter
 /// by reference aliases.
-enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer, Byte, Text, Pieces, Single, VariantRef };
+enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer, Byte, Text, Pieces, Single, VariantRef,
+                               Currency };
 
 /// A Text register is read in place and never owns what it reads: a String local of the frame, at the place of its
 /// value, a String parameter by reference, `kTextReference` plus the place of its slot, or a text constant,
@@ -189,6 +190,18 @@ enum class RegOp : uint8_t {
     // Single locals (see reg_singles.cpp).
     SingleToDouble, ///< a = b
     StoreSingle,    ///< the Single a = the Double b, rounded; beyond a Single's range hands over
+    // Currency registers (see reg_currency.cpp); what the kernels would raise for hands the statement over.
+    MoveCurrency,     ///< a = b
+    LongToCurrency,   ///< a = b
+    CurrencyToDouble, ///< a = b
+    CurrencyToLong,   ///< a = b, rounded half to even
+    DoubleToCurrency, ///< a = b, rounded as the nodes round it
+    AddCurrency,      ///< a = b + c
+    SubCurrency,      ///< a = b - c
+    MulCurrency,      ///< a = b * c, rounded half to even; a product beyond 64 bits hands over too
+    MulCurrencyLong,  ///< a = the Currency b * the Long c, which is exact
+    NegCurrency,      ///< a = -b
+    CompareCurrency,  ///< a = b n c, as a Boolean
     /// a = the address of record b of the local array of records `arrays[n]`, which a statement that reads several of
     /// its fields finds once; a missing record hands the statement over.
     FindRecord,
@@ -658,6 +671,15 @@ private:
     RegValue SinglePlace(const KV_Var& variable);
     RegValue SingleDyadic(DyadicOp op, RegValue left, RegValue right);
     bool StoreSingle(RegValue place, RegValue value);
+    /// The slot of a Currency local; empty for any other variable.
+    RegValue CurrencyPlace(const KV_Var& variable);
+    RegValue CurrencyConstant(int64_t units);
+    RegValue ConvertCurrency(RegValue value, RegType type);
+    RegValue CurrencyDyadic(DyadicOp op, RegValue left, RegValue right);
+    RegValue NegateCurrency(RegValue operand);
+    bool StoreCurrency(RegValue place, RegValue value);
+    /// Emits an instruction of Currency that may fail, which only a statement that has shown nothing may do.
+    RegValue CurrencyStep(RegOp op, RegType type, RegValue left, RegValue right = {});
     /// The place of the address of record `index` of `arrays[array]`, found once in a stretch of a statement that
     /// runs straight on; empty when the field must be found by itself.
     RegPlace FoundRecord(uint16_t array, RegValue index);

@@ -1,0 +1,141 @@
+// Currency locals in register code. A Currency register is the local's own count of ten-thousandths, or a
+// temporary's. Sums, differences, products and comparisons with Currency, Long and Integer operands are done on the
+// counts as the kernels do them; anything the kernels would raise for, or would compute in more than 64 bits, hands
+// the statement to its node from its start, so such an instruction is put in only while the statement shows nothing.
+#include "engine/compiler/regcode/register_code.h"
+
+#include "engine/core/arithmetic/currency.h"
+#include "engine/core/arithmetic/number_conversion.h"
+#include "engine/core/values/numeric_values.h"
+#include "engine/declarations/variables/var.h"
+
+#include <cstring>
+#include <utility>
+
+namespace kvb {
+
+RegValue RegBuilder::CurrencyPlace(const KV_Var& variable)
+{
+    if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
+    if (variable.GetStorageKind() != StorageKind::Value || variable.SlotNumberType() != VT_CY) return {};
+    static const uint32_t offset = [] {
+        alignas(8) std::byte room[sizeof(VarNumValue<VT_CY>)];
+        auto* value = new (room) VarNumValue<VT_CY>();
+        const auto at = static_cast<uint32_t>(static_cast<std::byte*>(value->NumberAddress()) - room);
+        value->~VarNumValue<VT_CY>();
+        return at;
+    }();
+    return Place(RegType::Currency, variable.StorageOffset() + offset);
+}
+
+RegValue RegBuilder::CurrencyConstant(int64_t units)
+{
+    double bits;
+    std::memcpy(&bits, &units, sizeof bits);
+    const RegValue value = DoubleConstant(bits);
+    return value ? RegValue{RegType::Currency, value.place, VT_CY} : value;
+}
+
+RegValue RegBuilder::CurrencyStep(RegOp op, RegType type, RegValue left, RegValue right)
+{
+    if (!left || (right.type == RegType::None && op != RegOp::CurrencyToLong && op != RegOp::DoubleToCurrency &&
+                  op != RegOp::NegCurrency))
+        return {};
+    if (!MayHandOver()) return {};
+    const RegValue result = Temp(type);
+    if (!result) return {};
+    Emit(op, result.place, left.place, right.place);
+    code_->instructions.back().x = kRetryByNode | (clauseTest_ ? kRegAsClause : 0);
+    return result;
+}
+
+RegValue RegBuilder::ConvertCurrency(RegValue value, RegType type)
+{
+    if (!value || value.type == type) return value;
+    if (value.type == RegType::Currency) {
+        if (type == RegType::Long) return CurrencyStep(RegOp::CurrencyToLong, RegType::Long, value);
+        if (type != RegType::Double) return {};
+        const RegValue real = Temp(RegType::Double);
+        if (real) Emit(RegOp::CurrencyToDouble, real.place, value.place);
+        return real;
+    }
+    // Whole numbers are counted exactly; a Byte's register holds it as an Integer's would.
+    if (value.IsWhole() || value.type == RegType::Byte) {
+        if (value.place & kConstantPlace) {
+            int32_t number;
+            std::memcpy(&number, &code_->constants[(value.place - kConstantPlace) / 8], sizeof number);
+            return CurrencyConstant(int64_t{number} * kCurrencyScale);
+        }
+        const RegValue amount = Temp(RegType::Currency);
+        if (amount) Emit(RegOp::LongToCurrency, amount.place, value.place);
+        return amount;
+    }
+    if (value.type == RegType::Single) value = Convert(value, RegType::Double);
+    if (value.type != RegType::Double) return {};
+    if (CY units; (value.place & kConstantPlace) &&
+                  DoubleToCurrency(code_->constants[(value.place - kConstantPlace) / 8], units))
+        return CurrencyConstant(units.int64);
+    return CurrencyStep(RegOp::DoubleToCurrency, RegType::Currency, value);
+}
+
+namespace {
+
+/// The type that the nodes give a register's number beside a Currency; none for what stays with them.
+TypeMask MaskBesideCurrency(const RegValue& value)
+{
+    switch (value.type) {
+    case RegType::Currency: return KV_CUR;
+    case RegType::Integer: return KV_INT16;
+    case RegType::Long: return value.constantType == VT_I2 ? KV_INT16 : KV_INT32;
+    default: return {};
+    }
+}
+
+} // namespace
+
+RegValue RegBuilder::CurrencyDyadic(DyadicOp op, RegValue left, RegValue right)
+{
+    // Whole numbers become Currency exactly, as the nodes convert them; Doubles and the rest stay with the nodes.
+    const TypeMask leftType = MaskBesideCurrency(left);
+    const TypeMask rightType = MaskBesideCurrency(right);
+    if (leftType == TypeMask{} || rightType == TypeMask{}) return {};
+    if (IsComparison(op)) {
+        left = ConvertCurrency(left, RegType::Currency);
+        right = ConvertCurrency(right, RegType::Currency);
+        const RegValue truth = Temp(RegType::Bool);
+        if (!left || !right || !truth) return {};
+        Emit(RegOp::CompareCurrency, truth.place, left.place, right.place, static_cast<uint8_t>(op));
+        return truth;
+    }
+    if (op != KV_OPNUM_ADD && op != KV_OPNUM_SUB && op != KV_OPNUM_MUL) return {};
+    if (leftType.GetDyadicResultType(unit_, op, rightType) != KV_CUR) return {};
+    // A whole number times a count needs no rounding: the product is the count of the result.
+    if (op == KV_OPNUM_MUL && (left.type == RegType::Currency) != (right.type == RegType::Currency)) {
+        if (left.type != RegType::Currency) std::swap(left, right);
+        return CurrencyStep(RegOp::MulCurrencyLong, RegType::Currency, left, right);
+    }
+    left = ConvertCurrency(left, RegType::Currency);
+    right = ConvertCurrency(right, RegType::Currency);
+    const RegOp code = op == KV_OPNUM_ADD   ? RegOp::AddCurrency
+                       : op == KV_OPNUM_SUB ? RegOp::SubCurrency
+                                            : RegOp::MulCurrency;
+    return CurrencyStep(code, RegType::Currency, left, right);
+}
+
+RegValue RegBuilder::NegateCurrency(RegValue operand)
+{
+    return CurrencyStep(RegOp::NegCurrency, RegType::Currency, operand);
+}
+
+bool RegBuilder::StoreCurrency(RegValue place, RegValue value)
+{
+    if (!value) return false;
+    value = ConvertCurrency(value, RegType::Currency);
+    if (!value) return false;
+    ++effectsInStatement_;
+    if (value.place == place.place) return true;
+    Emit(RegOp::MoveCurrency, place.place, value.place);
+    return true;
+}
+
+} // namespace kvb
