@@ -1,5 +1,7 @@
 // Makes the register code of a procedure from its statements, each of which puts itself in or declines.
 #include "engine/compiler/regcode/register_code.h"
+
+#include "engine/compiler/regcode/reg_places.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 
 #include "engine/codeunit/code_imp.h"
@@ -22,17 +24,6 @@ namespace {
 
 bool g_nodeFormOnly = false;
 bool g_reportNodes = false;
-
-/// Where the number lies inside the value of a variable that holds nothing but a number of `Type`.
-template <VARTYPE Type>
-uint32_t NumberOffset()
-{
-    alignas(8) std::byte room[sizeof(VarNumValue<Type>)];
-    auto* value = new (room) VarNumValue<Type>();
-    const auto offset = static_cast<uint32_t>(static_cast<std::byte*>(value->NumberAddress()) - room);
-    value->~VarNumValue<Type>();
-    return offset;
-}
 
 /// Where the VARIANT lies inside the value of an untyped variable.
 uint32_t VariantOffset()
@@ -236,6 +227,13 @@ RegValue RegBuilder::Variable(const KV_Var& variable)
     case RegType::Double: return Place(RegType::Double, variable.StorageOffset() + doubleOffset);
     default: return {};
     }
+}
+
+RegValue RegBuilder::LocalNumberPlace(const KV_Var& variable, VARTYPE slotType, RegType type, uint32_t offset)
+{
+    if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
+    if (variable.GetStorageKind() != StorageKind::Value || variable.SlotNumberType() != slotType) return {};
+    return Place(type, variable.StorageOffset() + offset);
 }
 
 RegValue RegBuilder::Temp(RegType type)

@@ -4,6 +4,8 @@
 // the statement to its node from its start, so such an instruction is put in only while the statement shows nothing.
 #include "engine/compiler/regcode/register_code.h"
 
+#include "engine/compiler/regcode/reg_places.h"
+
 #include "engine/core/arithmetic/currency.h"
 #include "engine/core/arithmetic/number_conversion.h"
 #include "engine/core/values/numeric_values.h"
@@ -16,16 +18,8 @@ namespace kvb {
 
 RegValue RegBuilder::CurrencyPlace(const KV_Var& variable)
 {
-    if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
-    if (variable.GetStorageKind() != StorageKind::Value || variable.SlotNumberType() != VT_CY) return {};
-    static const uint32_t offset = [] {
-        alignas(8) std::byte room[sizeof(VarNumValue<VT_CY>)];
-        auto* value = new (room) VarNumValue<VT_CY>();
-        const auto at = static_cast<uint32_t>(static_cast<std::byte*>(value->NumberAddress()) - room);
-        value->~VarNumValue<VT_CY>();
-        return at;
-    }();
-    return Place(RegType::Currency, variable.StorageOffset() + offset);
+    static const uint32_t offset = NumberOffset<VT_CY>();
+    return LocalNumberPlace(variable, VT_CY, RegType::Currency, offset);
 }
 
 RegValue RegBuilder::CurrencyConstant(int64_t units)

@@ -3,21 +3,13 @@
 // Integer, and leaves everything else to the kernels, which raise what the nodes raise.
 #include "engine/compiler/regcode/register_code.h"
 
+#include "engine/compiler/regcode/reg_places.h"
+
 #include "engine/core/values/numeric_values.h"
 #include "engine/declarations/variables/var.h"
 
 namespace kvb {
 namespace {
-
-template <VARTYPE Type>
-uint32_t ShortNumberOffset()
-{
-    alignas(8) std::byte room[sizeof(VarNumValue<Type>)];
-    auto* value = new (room) VarNumValue<Type>();
-    const auto offset = static_cast<uint32_t>(static_cast<std::byte*>(value->NumberAddress()) - room);
-    value->~VarNumValue<Type>();
-    return offset;
-}
 
 /// An Integer, a Boolean, or an Integer or Byte constant: a pair of them computes as Integers.
 bool IsShortWhole(const RegValue& value)
@@ -30,15 +22,10 @@ bool IsShortWhole(const RegValue& value)
 
 RegValue RegBuilder::ShortPlace(const KV_Var& variable)
 {
-    if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
-    if (variable.GetStorageKind() != StorageKind::Value) return {};
-    static const uint32_t integerOffset = ShortNumberOffset<VT_I2>();
-    static const uint32_t boolOffset = ShortNumberOffset<VT_BOOL>();
-    switch (variable.SlotNumberType()) {
-    case VT_I2: return Place(RegType::Integer, variable.StorageOffset() + integerOffset);
-    case VT_BOOL: return Place(RegType::Bool, variable.StorageOffset() + boolOffset);
-    default: return {};
-    }
+    static const uint32_t integerOffset = NumberOffset<VT_I2>();
+    static const uint32_t boolOffset = NumberOffset<VT_BOOL>();
+    if (const RegValue place = LocalNumberPlace(variable, VT_I2, RegType::Integer, integerOffset)) return place;
+    return LocalNumberPlace(variable, VT_BOOL, RegType::Bool, boolOffset);
 }
 
 RegValue RegBuilder::LoadShort(RegValue place)

@@ -3,6 +3,8 @@
 // store rounds to the nearest float, and a number beyond a Single's range hands the statement over.
 #include "engine/compiler/regcode/register_code.h"
 
+#include "engine/compiler/regcode/reg_places.h"
+
 #include "engine/core/values/numeric_values.h"
 #include "engine/declarations/variables/var.h"
 
@@ -10,16 +12,8 @@ namespace kvb {
 
 RegValue RegBuilder::SinglePlace(const KV_Var& variable)
 {
-    if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
-    if (variable.GetStorageKind() != StorageKind::Value || variable.SlotNumberType() != VT_R4) return {};
-    static const uint32_t offset = [] {
-        alignas(8) std::byte room[sizeof(VarNumValue<VT_R4>)];
-        auto* value = new (room) VarNumValue<VT_R4>();
-        const auto at = static_cast<uint32_t>(static_cast<std::byte*>(value->NumberAddress()) - room);
-        value->~VarNumValue<VT_R4>();
-        return at;
-    }();
-    return Place(RegType::Single, variable.StorageOffset() + offset);
+    static const uint32_t offset = NumberOffset<VT_R4>();
+    return LocalNumberPlace(variable, VT_R4, RegType::Single, offset);
 }
 
 namespace {

@@ -125,13 +125,8 @@ inline constexpr int32_t kMostRepeats = INT32_MAX / sizeof(wchar_t) - 1;
                                               std::vector<Bstr>& held)
 {
     if (text.empty()) return {};
-    if (text.size() <= kRoomUnits && std::ranges::all_of(text, [](wchar_t c) { return c < kFirstNonAsciiUnit; })) {
-        // ASCII letters change alike in every locale, as LCMapBstr knows.
-        const wchar_t from = upper ? L'a' : L'A';
-        for (size_t i = 0; i < text.size(); ++i) {
-            const wchar_t c = text[i];
-            room[i] = c >= from && c <= from + 25 ? c ^ 0x20 : c;
-        }
+    if (text.size() <= kRoomUnits && IsAsciiText(text)) {
+        for (size_t i = 0; i < text.size(); ++i) room[i] = AsciiCase(text[i], upper);
         return {UnitsAsBytes({room, text.size()})};
     }
     const Bstr& mapped = held.emplace_back(LCMapBstr(text, upper ? LCMAP_UPPERCASE : LCMAP_LOWERCASE));

@@ -659,6 +659,9 @@ private:
     /// whose slots hold 16 bits.
     bool LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out);
     RegValue Place(RegType type, uint32_t offset);
+    /// The place of a local of this procedure's own frame whose slot holds a number of `slotType`, `offset` into its
+    /// value, as `type`; empty for any other variable.
+    RegValue LocalNumberPlace(const KV_Var& variable, VARTYPE slotType, RegType type, uint32_t offset);
     /// The number of the array in `arrays`, with the field's type and offset; false when it is beyond the code.
     bool FieldPlaces(const FieldAccess& access, RegValue& index, uint16_t& array, RegType& type, uint16_t& offset);
     RegValue VariantConstant(VARTYPE type, RegValue number);

@@ -170,12 +170,11 @@ Bstr LCMapBstr(std::wstring_view text, DWORD mapping)
     // Without linguistic casing every locale maps the ASCII letters alike, and nothing else in ASCII, so such text
     // needs no trip through the locale's tables.
     const bool plainCase = mapping == LCMAP_UPPERCASE || mapping == LCMAP_LOWERCASE;
-    if (plainCase && !text.empty() && std::ranges::all_of(text, [](wchar_t c) { return c < 0x80; })) {
+    if (plainCase && !text.empty() && IsAsciiText(text)) {
         Bstr mapped = AllocBstrLen(text.size());
         if (!mapped) return {};
-        const wchar_t from = mapping == LCMAP_UPPERCASE ? L'a' : L'A';
         wchar_t* out = mapped.Get();
-        for (const wchar_t c : text) *out++ = c >= from && c <= from + 25 ? c ^ 0x20 : c;
+        for (const wchar_t c : text) *out++ = AsciiCase(c, mapping == LCMAP_UPPERCASE);
         return mapped;
     }
     const LCID locale = OA_NlsGetThreadLocale();

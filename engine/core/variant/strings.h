@@ -5,6 +5,9 @@
 #include "engine/core/operators.h"
 #include "engine/core/text.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace kvb {
 
 class UnitState;
@@ -70,6 +73,21 @@ uint16_t AnsiCode(wchar_t unit);
 wchar_t CharacterOfAnsiCode(uint16_t code);
 /// The first code that is no ASCII character, below which both are the unit itself.
 inline constexpr wchar_t kFirstNonAsciiUnit = 0x80;
+/// What tells an ASCII letter's two cases apart.
+inline constexpr wchar_t kAsciiCaseBit = 0x20;
+
+/// Whether the text is all ASCII, whose letters change case alike in every locale and nothing else changes.
+inline bool IsAsciiText(std::wstring_view text)
+{
+    return std::ranges::all_of(text, [](wchar_t unit) { return unit < kFirstNonAsciiUnit; });
+}
+
+/// An ASCII unit in upper case, or in lower case: only the letters change.
+inline wchar_t AsciiCase(wchar_t unit, bool upper)
+{
+    const wchar_t from = upper ? L'a' : L'A';
+    return unit >= from && unit <= from + (L'z' - L'a') ? unit ^ kAsciiCaseBit : unit;
+}
 
 /// Null, without raising, when the system refuses.
 Bstr LCMapBstr(std::wstring_view text, DWORD mapping);
