@@ -397,8 +397,7 @@ RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
     if (op == KV_OPNUM_CCUR) return ConvertCurrency(operand, RegType::Currency);
     if (IsNumericFunction(op)) return NumericFunction(op, operand);
     if (operand.type == RegType::Variant) return VariantMonadic(op, operand);
-    if (operand.type == RegType::Char || operand.type == RegType::Single || operand.type == RegType::Byte)
-        return {};
+    if (operand.type == RegType::Char || operand.type == RegType::Single || operand.type == RegType::Byte) return {};
     if (operand.type == RegType::Integer) {
         const RegValue result = op == KV_OPNUM_NEG || op == KV_OPNUM_NOT ? Temp(RegType::Integer) : RegValue{};
         if (result) Emit(op == KV_OPNUM_NEG ? RegOp::NegInteger : RegOp::NotLong, result.place, operand.place);

@@ -66,8 +66,8 @@ RegValue RegBuilder::ConvertCurrency(RegValue value, RegType type)
     }
     if (value.type == RegType::Single) value = Convert(value, RegType::Double);
     if (value.type != RegType::Double) return {};
-    if (CY units; (value.place & kConstantPlace) &&
-                  DoubleToCurrency(code_->constants[(value.place - kConstantPlace) / 8], units))
+    if (CY units;
+        (value.place & kConstantPlace) && DoubleToCurrency(code_->constants[(value.place - kConstantPlace) / 8], units))
         return CurrencyConstant(units.int64);
     return CurrencyStep(RegOp::DoubleToCurrency, RegType::Currency, value);
 }

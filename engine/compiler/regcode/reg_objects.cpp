@@ -72,12 +72,12 @@ RegValue RegBuilder::InstanceFoundBefore(const Aim& aim) const
 {
     const RegCode& code = *code_;
     for (const FoundInstanceCode& found : instances_) {
-        const bool same = found.aim.module == aim.module && found.aim.object == aim.object &&
-                          found.aim.slot == aim.slot;
+        const bool same =
+            found.aim.module == aim.module && found.aim.object == aim.object && found.aim.slot == aim.slot;
         const bool valid = found.instruction < code.instructions.size() &&
                            code.instructions[found.instruction].op == RegOp::FindInstance &&
-                           code.instructions[found.instruction].a == found.instance &&
-                           found.fixups == fixups_.size() && found.joinAt == joinAt_;
+                           code.instructions[found.instruction].a == found.instance && found.fixups == fixups_.size() &&
+                           found.joinAt == joinAt_;
         if (same && valid) return {RegType::Long, found.instance};
     }
     return {};
@@ -172,8 +172,8 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
         passesLocals_ = true;
     Emit(RegOp::CallOnInstance, target.place, 0, 0, siteIndex);
     if (RunsBySameRules(procedure.Macro(), procedure_.Macro()))
-        code_->instructions.back().x = kRegLightCall | (targeted ? kRegPlacesArguments : 0) |
-                                       (byReference ? kRegBindsReferences : 0);
+        code_->instructions.back().x =
+            kRegLightCall | (targeted ? kRegPlacesArguments : 0) | (byReference ? kRegBindsReferences : 0);
     ReloadReferences();
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }

@@ -4,14 +4,13 @@
 
 #include "engine/compiler/regcode/reg_arrays.h"
 #include "engine/compiler/regcode/reg_byref.h"
+#include "engine/compiler/regcode/reg_calls.h"
 #include "engine/compiler/regcode/reg_currency.h"
 #include "engine/compiler/regcode/reg_math.h"
 #include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/reg_texts.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/compiler/regcode/reg_variants.h"
-
-#include "base/scope.h"
 
 #include "engine/codeunit/code_imp.h"
 #include "engine/compiler/parser.h"
@@ -21,7 +20,6 @@
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
 #include "engine/core/values/array_values.h"
-#include "engine/declarations/frames/light_call.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 
@@ -32,35 +30,7 @@
 namespace kvb {
 namespace {
 
-/// More go the operands' way.
-constexpr size_t kMaxRegisterArguments = 16;
-
-struct Registers {
-    /// Indexed by the top bit of a place: the frame's storage, and the constants less `kConstantPlace`.
-    std::byte* bases[2];
-
-    [[gnu::always_inline]] std::byte* At(RegPlace place) const { return bases[place >> 15] + place; }
-    [[gnu::always_inline]] int32_t& Long(RegPlace place) const { return *reinterpret_cast<int32_t*>(At(place)); }
-    [[gnu::always_inline]] double& Double(RegPlace place) const { return *reinterpret_cast<double*>(At(place)); }
-
-    // The operands of the instructions whose places the builder keeps in the frame, and their constant twins' last.
-    [[gnu::always_inline]] int32_t& LocalLong(RegPlace place) const
-    {
-        return *reinterpret_cast<int32_t*>(bases[0] + place);
-    }
-    [[gnu::always_inline]] double& LocalDouble(RegPlace place) const
-    {
-        return *reinterpret_cast<double*>(bases[0] + place);
-    }
-    [[gnu::always_inline]] int32_t ConstantLong(RegPlace place) const
-    {
-        return *reinterpret_cast<const int32_t*>(bases[1] + place);
-    }
-    [[gnu::always_inline]] double ConstantDouble(RegPlace place) const
-    {
-        return *reinterpret_cast<const double*>(bases[1] + place);
-    }
-};
+using regrun::Registers;
 
 /// left op right on Longs into `result`, unless it overflows, which leaves `result` as it was.
 template <DyadicOp Op>
@@ -107,7 +77,7 @@ template <DyadicOp Op>
 /// Where a Next goes on that has stepped its counter: past the limit, beyond the jump back that follows it; else
 /// where that jump goes, unless the host's turn has come, which the jump itself then gives.
 [[gnu::always_inline]] inline const RegInstr* AfterNext(KV_CodeImp& code, const RegInstr* begin, const RegInstr* next,
-                                                       bool past)
+                                                        bool past)
 {
     if (past) return next + 2;
     if (code.PollDue()) [[unlikely]]
@@ -129,20 +99,6 @@ DyadicOp ArithmeticOperator(RegOp op)
     case RegOp::SubDoubleConstant: return KV_OPNUM_SUB;
     default: return KV_OPNUM_MUL;
     }
-}
-
-/// The result of a call that has returned lies on top of the value stack.
-void TakeResult(KV_CodeImp& code, const RegSite& site, const RegInstr& instruction, const Registers& registers)
-{
-    if (site.result == RegType::None) return;
-    KV_Value& result = code.TopValue();
-    if (site.result == RegType::Variant)
-        regvarcalls::TakeResult(result, registers.At(instruction.a));
-    else if (site.result == RegType::Double)
-        registers.Double(instruction.a) = result.Get<VT_R8>();
-    else
-        registers.Long(instruction.a) = result.Get<VT_I4>();
-    code.PopValue();
 }
 
 /// A Long or Double operation that the plain code has declined, done by the kernel that the nodes would use.
@@ -228,253 +184,6 @@ template <class Frame>
     }
 }
 
-template <bool Stepwise, class Frame>
-RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed);
-
-/// How a call as a LightFrame went.
-enum class LightCall {
-    Refused,  ///< nothing has been done: the call must go another way
-    Returned, ///< by register code alone, without a frame object
-    ReturnedByFrame,
-    Waiting,
-};
-
-/// LightCallCode for the first light call from a frame, which is seldom made and kept out of the run loop.
-template <bool Untyped>
-[[gnu::noinline]] const RegCode* CheckLightCall(KV_CodeImp& code, const KV_UserBlock& procedure)
-{
-    if (!code.IsRunActive()) [[unlikely]]
-        code.BeginRun(true);
-    return LightCallCode<Untyped>(code, procedure);
-}
-
-/// Runs the call of the site as a LightFrame, when LightCallCode allows it (or LightCallCodeAgain, when the caller's
-/// checks hold), with the arguments placed straight from the registers into the callee's slots and the result, if
-/// `result` is not null, written straight back.
-///
-/// `ByReference`, for a procedure with parameters by reference: such a slot takes the address of the value that the
-/// caller's argument names, or a copy as the nodes would bind it; the callee's slots are then values, never bare.
-/// `Untyped`, with it, for a site whose arguments or result are untyped: an untyped argument is bound as the nodes
-/// bind it, and the result is a VARIANT.
-template <bool ByReference = false, bool Untyped = false, class Frame>
-[[gnu::always_inline]] inline LightCall CallLight(KV_CodeImp& code, bool checked, const RegSite& site,
-                                                  std::span<const RegArgument> arguments, const Registers& r,
-                                                  void* result, const Frame& caller)
-{
-    static_assert(ByReference || !Untyped);
-    KV_UserBlock& procedure = *site.procedure;
-    if constexpr (Untyped) {
-        if (site.copiesUntypedLocals &&
-            !regvarcalls::MayPassLight(arguments, [&](RegPlace place) { return r.At(place); }))
-            return LightCall::Refused;
-    }
-    const RegCode* found =
-        checked ? LightCallCodeAgain<Untyped>(code, procedure) : CheckLightCall<Untyped>(code, procedure);
-    if (!found) return LightCall::Refused;
-    const RegCode& callee = *found;
-
-    LightFrame call(code, procedure, callee, result, site.statement);
-    if constexpr (ByReference) {
-        const std::span<const FrameSlot> slots = procedure.FrameSlots();
-        for (size_t index = 0; index < arguments.size(); ++index) {
-            const RegArgument& argument = arguments[index];
-            if (Untyped && argument.passing == RegPassing::Copy &&
-                regvarcalls::IsVariantArgument(argument.value.type)) {
-                regvarcalls::BindArgument(code, *slots[index].variable, call.Storage() + slots[index].offset,
-                                          r.At(argument.value.place), argument.value.type);
-                continue;
-            }
-            if (slots[index].numberType != VT_EMPTY) {
-                call.Place(argument.target, r.At(argument.value.place), argument.value.type);
-                continue;
-            }
-            double passed;
-            RegType type = CopiedType(argument.value);
-            if (argument.passing != RegPassing::Copy)
-                PassReference(caller, argument, passed, type);
-            else
-                std::memcpy(&passed, r.At(argument.value.place),
-                            type == RegType::Double ? sizeof(double) : sizeof(int32_t));
-            BindRegisterReference(call.Storage() + slots[index].offset, passed, type);
-        }
-    } else {
-        for (const RegArgument& argument : arguments)
-            call.Place(argument.target, r.At(argument.value.place), argument.value.type);
-    }
-    RegOutcome outcome = RegOutcome::Waiting;
-    // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
-    if (!code.PollDue()) [[likely]] {
-        code.CallsInSteps() += kLightCallRoom;
-        try {
-            // The first statement, the header, begins the code.
-            outcome = Run<false>(callee, call, 0, false);
-        } catch (const std::bad_alloc&) {
-            code.CallsInSteps() -= kLightCallRoom;
-            call.LeaveUnwinding();
-            throw;
-        }
-        code.CallsInSteps() -= kLightCallRoom;
-    }
-    // Something left pending, as a frame's end would find it, makes the caller wait.
-    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()))
-        [[likely]] {
-        call.template Return<Untyped>();
-        return LightCall::Returned;
-    }
-    return call.End(outcome) == RegCallOutcome::Returned ? LightCall::ReturnedByFrame : LightCall::Waiting;
-}
-
-/// Calls the procedure of the call site, with its arguments straight from the registers when they fit, else by the
-/// operands' way, as the nodes call. `light` lets the call run without a frame object. `Untyped` for a site whose
-/// arguments or result are untyped, which then go as addresses and come back in a VARIANT. False when the frame must
-/// wait for the call.
-template <bool Untyped = false, class Frame>
-[[gnu::noinline]] bool CallFromRegisters(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
-                                         const Registers& r, size_t pc, bool light)
-{
-    const RegSite& site = regCode.sites[in.n];
-    frame.EnterStatement(regCode.statementOf[pc]);
-    const size_t depth = code.Values().Count();
-    const auto arguments = std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount);
-    if (arguments.size() <= kMaxRegisterArguments) {
-        double values[kMaxRegisterArguments];
-        RegType types[kMaxRegisterArguments];
-        for (size_t i = 0; i < arguments.size(); ++i) {
-            const RegValue& argument = arguments[i].value;
-            if (arguments[i].passing != RegPassing::Copy) {
-                PassReference(frame, arguments[i], values[i], types[i]);
-                continue;
-            }
-            if (Untyped && regvarcalls::IsVariantArgument(argument.type)) {
-                const std::byte* data = r.At(argument.place);
-                std::memcpy(&values[i], &data, sizeof data);
-                types[i] = argument.type;
-                continue;
-            }
-            types[i] = CopiedType(argument);
-            std::memcpy(&values[i], r.At(argument.place),
-                        types[i] == RegType::Double ? sizeof(double) : sizeof(int32_t));
-        }
-        void* result = site.result == RegType::None ? nullptr : r.At(in.a);
-        const RegCallOutcome outcome =
-            Untyped ? RunUntypedFromRegisters(code, *site.procedure, {values, arguments.size()},
-                                              {types, arguments.size()}, result)
-                    : RunUserBlockFromRegisters(code, *site.procedure, {values, arguments.size()},
-                                                {types, arguments.size()}, result, light);
-        if (outcome == RegCallOutcome::Returned) return true;
-        if (outcome == RegCallOutcome::Waiting) {
-            frame.WaitForCall(static_cast<int>(pc), depth, false);
-            return false;
-        }
-    }
-    // The operands' way, where a Property Let's value goes first, as the nodes push it.
-    if (site.result == RegType::Long)
-        code.NewTempInt32(0);
-    else if (site.result == RegType::Double)
-        code.NewTempDouble(0);
-    else if (site.result == RegType::Variant)
-        code.NewTempDefault(KV_VARIANT);
-    const auto push = [&](const RegArgument& argument) {
-        if (Untyped && regvarcalls::IsVariantArgument(argument.value.type))
-            regvarcalls::PushArgument(code, *site.procedure, static_cast<int>(&argument - arguments.data()),
-                                      r.At(argument.value.place), argument.value.type);
-        else if (argument.passing != RegPassing::Copy)
-            code.PushValue(ReferencedValue(frame, argument));
-        else if (argument.value.type == RegType::Double)
-            code.NewTempDouble(r.Double(argument.value.place));
-        else if (argument.value.type == RegType::Integer)
-            code.NewTemp<VT_I2>(static_cast<int16_t>(r.Long(argument.value.place)));
-        else if (argument.value.type == RegType::Bool)
-            code.NewTemp<VT_BOOL>(r.Long(argument.value.place) != 0 ? VARIANT_TRUE : VARIANT_FALSE);
-        else
-            code.NewTempInt32(r.Long(argument.value.place));
-    };
-    const bool valueFirst = site.procedure->Kind() == ProcKind::Let && arguments.size() > 1;
-    if (valueFirst) push(arguments.back());
-    for (const RegArgument& argument : arguments.first(arguments.size() - valueFirst)) push(argument);
-    // A temporary that could not be made has left the shortage pending, which the run loop reports.
-    if (code.HasPending() || !RunUserBlock(code, *site.procedure)) {
-        frame.WaitForCall(static_cast<int>(pc), depth, true);
-        return false;
-    }
-    TakeResult(code, site, in, r);
-    return true;
-}
-
-/// The Call instruction: as a LightFrame when it may, which leaves the frame at the call's statement only if something
-/// must see it, else as CallFromRegisters calls. False when the frame must wait for the call.
-template <bool ByReference = false, bool Untyped = false, class Frame>
-[[gnu::always_inline]] inline bool CallProcedure(KV_CodeImp& code, Frame& frame, const RegCode& regCode,
-                                                 const RegInstr& in, const Registers& r)
-{
-    const RegSite& site = regCode.sites[in.n];
-    const size_t depth = code.Values().Count();
-    void* result = site.result == RegType::None ? nullptr : r.At(in.a);
-    const RegArgument* arguments = regCode.arguments.data() + site.firstArgument;
-    // The instruction's index is wanted only when the call does not simply return.
-    const auto pc = [&] { return static_cast<size_t>(&in - regCode.instructions.data()); };
-    switch (CallLight<ByReference, Untyped>(code, frame.LightCallsChecked(), site, {arguments, site.argumentCount}, r,
-                                            result, frame)) {
-    case LightCall::Returned: frame.SetLightCallsChecked(); return true;
-    case LightCall::ReturnedByFrame: return true;
-    case LightCall::Waiting: frame.WaitForCall(static_cast<int>(pc()), depth, false); return false;
-    default: return CallFromRegisters<Untyped>(code, frame, regCode, in, r, pc(), false);
-    }
-}
-
-/// CallProcedure for a procedure with parameters by reference, out of the run loop.
-template <class Frame>
-[[gnu::noinline]] bool CallWithReferences(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
-                                          const Registers& r)
-{
-    return CallProcedure<true>(code, frame, regCode, in, r);
-}
-
-/// CallProcedure for a site whose arguments or result are untyped, out of the run loop.
-template <class Frame>
-[[gnu::noinline]] bool CallUntyped(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
-                                   const Registers& r)
-{
-    return CallProcedure<true, true>(code, frame, regCode, in, r);
-}
-
-/// Calls a member on the instance that FindInstance has left for it, as Call calls a procedure of a module, with the
-/// instance current while the call begins, as the nodes make it. A light call whose frame object is made later pushes
-/// the instance itself, beneath this push, so that it stays current when the call waits. False when the frame must
-/// wait for the call.
-template <class Frame>
-[[gnu::noinline]] bool CallOnInstance(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
-                                      const Registers& r, size_t pc)
-{
-    KV_Macroobject* instance;
-    std::memcpy(&instance, r.At(regCode.sites[in.n].instance), sizeof instance);
-    // The frame takes its instance when it begins; one that has to wait keeps it current itself.
-    code.MakeRoomForMacroobject();
-    const size_t outer = code.MacroobjectDepth();
-    code.PushMacroobject(instance);
-    // The light calls that began before this push, the caller's among them, put theirs beneath it should they get
-    // their frame objects meanwhile, which moves it up by as many.
-    const LightFrame* older = code.LightFrames();
-    const ScopeExit withdraw([&] { code.WithdrawMacroobject(outer + (older ? older->MadeUpToHere() : 0)); });
-    if (in.x & kRegPlacesArguments) {
-        // As a Call makes it, now that the instance is the current one.
-        const RegSite& site = regCode.sites[in.n];
-        const size_t depth = code.Values().Count();
-        void* result = site.result == RegType::None ? nullptr : r.At(in.a);
-        const std::span<const RegArgument> arguments(regCode.arguments.data() + site.firstArgument,
-                                                     site.argumentCount);
-        const bool checked = frame.LightCallsChecked();
-        switch (in.x & kRegBindsReferences ? CallLight<true>(code, checked, site, arguments, r, result, frame)
-                                           : CallLight<false>(code, checked, site, arguments, r, result, frame)) {
-        case LightCall::Returned: frame.SetLightCallsChecked(); return true;
-        case LightCall::ReturnedByFrame: return true;
-        case LightCall::Waiting: frame.WaitForCall(static_cast<int>(pc), depth, false); return false;
-        default: return CallFromRegisters(code, frame, regCode, in, r, pc, false);
-        }
-    }
-    return CallFromRegisters(code, frame, regCode, in, r, pc, in.x & kRegLightCall);
-}
-
 /// Leaves at the place a the instance that the object variable of a FindInstance holds; false when the statement
 /// must go to its node.
 template <class Frame>
@@ -498,6 +207,10 @@ template <class Frame>
     default: std::memcpy(number, r.At(in.a), sizeof(double)); break;
     }
 }
+
+} // namespace
+
+namespace regrun {
 
 // A jump of the run loop to the instruction `a` when the condition holds; written out in place, for a lambda would make
 // the compiler keep the instruction pointer in memory.
@@ -668,8 +381,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 CompareFloats(static_cast<DyadicOp>(in.n), r.LocalDouble(in.b), r.LocalDouble(in.c)) ? -1 : 0;
             break;
         case RegOp::CompareLongConstant:
-            r.LocalLong(in.a) =
-                Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c)) ? -1 : 0;
+            r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c)) ? -1 : 0;
             break;
         case RegOp::CompareDoubleConstant:
             r.LocalLong(in.a) =
@@ -1163,9 +875,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             break;
         }
         case RegOp::MoveCurrency: regcurrency::Write(r.At(in.a), regcurrency::Read(r.At(in.b))); break;
-        case RegOp::LongToCurrency:
-            regcurrency::Write(r.At(in.a), int64_t{r.Long(in.b)} * kCurrencyScale);
-            break;
+        case RegOp::LongToCurrency: regcurrency::Write(r.At(in.a), int64_t{r.Long(in.b)} * kCurrencyScale); break;
         case RegOp::CurrencyToDouble:
             r.Double(in.a) = NumberToDouble<VT_CY>(CurrencyFromUnits(regcurrency::Read(r.At(in.b))));
             break;
@@ -1201,10 +911,9 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             break;
         }
         case RegOp::CompareCurrency:
-            r.Long(in.a) = Compare(static_cast<DyadicOp>(in.n), regcurrency::Read(r.At(in.b)),
-                                   regcurrency::Read(r.At(in.c)))
-                               ? -1
-                               : 0;
+            r.Long(in.a) =
+                Compare(static_cast<DyadicOp>(in.n), regcurrency::Read(r.At(in.b)), regcurrency::Read(r.At(in.c))) ? -1
+                                                                                                                   : 0;
             break;
         case RegOp::MathDouble:
             if (!regmath::Function(static_cast<MonadicOp>(in.n), r.Double(in.b), r.Double(in.a))) [[unlikely]]
@@ -1241,7 +950,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         ++ip;
         continue;
 
-    counterOverflow: {
+    counterOverflow : {
         // Reported at the loop's head, as the nodes do.
         const int end = regCode.statementOf[ip - begin];
         RaiseOverflow();
@@ -1259,10 +968,10 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         }
         return fail(ip);
 
-    doubleByKernel: {
+    doubleByKernel : {
         double result;
-        if (bool retry = false;
-            !ByKernelOrNode<VT_R8>(code, in, ArithmeticOperator(in.op), r.Double(in.b), r.Double(in.c), result, retry)) {
+        if (bool retry = false; !ByKernelOrNode<VT_R8>(code, in, ArithmeticOperator(in.op), r.Double(in.b),
+                                                       r.Double(in.c), result, retry)) {
             if (retry) goto handOver;
             return fail(ip);
         }
@@ -1284,7 +993,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
 
 #undef KVB_JUMP_WHEN
 
-} // namespace
+} // namespace regrun
 
 RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool stepwise)
 {
@@ -1313,15 +1022,15 @@ RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool step
         if (code.PollDue()) return RegOutcome::Waiting;
         pc = regCode.statementStart[next];
     }
-    if (stepwise) return resumed ? Run<true>(regCode, frame, pc, true) : RegOutcome::HandedOver;
-    return Run<false>(regCode, frame, pc, resumed);
+    if (stepwise) return resumed ? regrun::Run<true>(regCode, frame, pc, true) : RegOutcome::HandedOver;
+    return regrun::Run<false>(regCode, frame, pc, resumed);
 }
 
 RegOutcome RunRegCode(const RegCode& regCode, LightFrame& frame)
 {
     // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
     if (frame.Unit().PollDue()) return RegOutcome::Waiting;
-    return Run<false>(regCode, frame, regCode.statementStart[0], false);
+    return regrun::Run<false>(regCode, frame, regCode.statementStart[0], false);
 }
 
 } // namespace kvb

@@ -117,8 +117,7 @@ bool regvarcalls::TearsDownVariantsOnly(const KV_IdxsImp<KV_Var>& parameters, co
 {
     const auto untyped = [](const KV_IdxsImp<KV_Var>& variables) {
         for (const KV_Var* variable : variables)
-            if (variable->NeedsTeardown() && (variable->GetTypeMask().IsArray() || !IsUntyped(*variable)))
-                return false;
+            if (variable->NeedsTeardown() && (variable->GetTypeMask().IsArray() || !IsUntyped(*variable))) return false;
         return true;
     };
     return untyped(parameters) && untyped(locals);

@@ -36,10 +36,23 @@ struct FieldAccess;
 /// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0), an Integer as a Long in
 /// its range, a Byte (an element of a Byte array) as a Long in its own. A Char is a text of one character at most, kept
 /// as a Long: the character's code, or -1 for "", which only a comparison takes. A Variant register is a VARIANT whose
-/// subtype is looked at when it runs. A VariantRef is only an argument: the value of an untyped local, which a parameter
-/// by reference aliases.
-enum class RegType : uint8_t { None, Long, Double, Bool, Char, Variant, Integer, Byte, Text, Pieces, Single, VariantRef,
-                               Currency };
+/// subtype is looked at when it runs. A VariantRef is only an argument: the value of an untyped local, which a
+/// parameter by reference aliases.
+enum class RegType : uint8_t {
+    None,
+    Long,
+    Double,
+    Bool,
+    Char,
+    Variant,
+    Integer,
+    Byte,
+    Text,
+    Pieces,
+    Single,
+    VariantRef,
+    Currency
+};
 
 /// A Text register is read in place and never owns what it reads: a String local of the frame, at the place of its
 /// value, a String parameter by reference, `kTextReference` plus the place of its slot, or a text constant,
@@ -697,8 +710,7 @@ private:
     bool StoreNumberElement(const KV_Var& array, RegValue index, RegValue value);
     /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's or a
     /// parameter's, whose elements are of the type `element`.
-    bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at,
-                      TypeMask element = {});
+    bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at, TypeMask element = {});
     /// The value converted for a store into an element of `type`, with the instruction that stores it.
     RegValue ElementValue(RegType type, RegValue value, RegOp& store);
     /// The pieces of a text value, or of a Long as its digits; false for anything else.
@@ -717,7 +729,8 @@ private:
     /// Marks the last instruction for a run as a declined clause when it hands its statement over.
     void MarkClause();
     bool AllowsVariants() const;
-    /// Whether untyped values may pass between this procedure and `callee` in registers: not as the .NET dialect's boxes.
+    /// Whether untyped values may pass between this procedure and `callee` in registers: not as the .NET dialect's
+    /// boxes.
     bool VariantCallsAllowed(const KV_UserBlock& callee) const;
     /// The argument for an untyped parameter; empty when the register code cannot pass it.
     RegValue VariantArgument(const KV_Var& parameter, KV_Expr& argument);

@@ -1,0 +1,46 @@
+// What the run loop of register code shares with the call paths beside it: the registers of a frame, and the loop
+// itself. For reg_run.cpp and reg_calls.h alone.
+#pragma once
+
+#include "engine/compiler/regcode/register_code.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kvb::regrun {
+
+/// More go the operands' way.
+constexpr size_t kMaxRegisterArguments = 16;
+
+struct Registers {
+    /// Indexed by the top bit of a place: the frame's storage, and the constants less `kConstantPlace`.
+    std::byte* bases[2];
+
+    [[gnu::always_inline]] std::byte* At(RegPlace place) const { return bases[place >> 15] + place; }
+    [[gnu::always_inline]] int32_t& Long(RegPlace place) const { return *reinterpret_cast<int32_t*>(At(place)); }
+    [[gnu::always_inline]] double& Double(RegPlace place) const { return *reinterpret_cast<double*>(At(place)); }
+
+    // The operands of the instructions whose places the builder keeps in the frame, and their constant twins' last.
+    [[gnu::always_inline]] int32_t& LocalLong(RegPlace place) const
+    {
+        return *reinterpret_cast<int32_t*>(bases[0] + place);
+    }
+    [[gnu::always_inline]] double& LocalDouble(RegPlace place) const
+    {
+        return *reinterpret_cast<double*>(bases[0] + place);
+    }
+    [[gnu::always_inline]] int32_t ConstantLong(RegPlace place) const
+    {
+        return *reinterpret_cast<const int32_t*>(bases[1] + place);
+    }
+    [[gnu::always_inline]] double ConstantDouble(RegPlace place) const
+    {
+        return *reinterpret_cast<const double*>(bases[1] + place);
+    }
+};
+
+/// Runs the code from the instruction `pc` in the frame, a KV_UserBlockHelp or a LightFrame (reg_run.cpp).
+template <bool Stepwise, class Frame>
+RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed);
+
+} // namespace kvb::regrun
