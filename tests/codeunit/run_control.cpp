@@ -128,7 +128,8 @@ TEST_CASE("a poll in the middle of typed recursion sees each call's line, and th
     }
 }
 
-TEST_CASE("a poll in the middle of untyped recursion, or of methods with parameters by reference, sees each call's line")
+TEST_CASE(
+    "a poll in the middle of untyped recursion, or of methods with parameters by reference, sees each call's line")
 {
     constexpr const char* kUntyped = "Function Fib(ByVal n)\nDim a, b\nIf n < 2 Then\nFib = n\nElse\n"
                                      "a = Fib(n - 1)\nb = Fib(n - 2)\nFib = a + b\nEnd If\nEnd Function\n"
@@ -136,9 +137,10 @@ TEST_CASE("a poll in the middle of untyped recursion, or of methods with paramet
     constexpr const char* kMethods = "'#Uses \"Counter.cls\"\nSub Main\nDim c As New Counter, k As Integer, t As Long\n"
                                      "c.Fib 30, t, k\nDebug.Print t; k\nEnd Sub";
     Host host;
-    host.modules["Counter.cls"] = "VERSION 1.0 CLASS\nBEGIN\nEND\nAttribute VB_Name = \"Counter\"\n"
-                                  "Public Sub Fib(ByVal n As Long, t As Long, k As Integer)\nIf n < 2 Then\nt = t + n\n"
-                                  "k = (k + 1) Mod 1000\nElse\nMe.Fib n - 1, t, k\nMe.Fib n - 2, t, k\nEnd If\nEnd Sub\n";
+    host.modules["Counter.cls"] =
+        "VERSION 1.0 CLASS\nBEGIN\nEND\nAttribute VB_Name = \"Counter\"\n"
+        "Public Sub Fib(ByVal n As Long, t As Long, k As Integer)\nIf n < 2 Then\nt = t + n\n"
+        "k = (k + 1) Mod 1000\nElse\nMe.Fib n - 1, t, k\nMe.Fib n - 2, t, k\nEnd If\nEnd Sub\n";
     bool halts = false, untyped = false;
     SUBCASE("untyped") { untyped = true; }
     SUBCASE("untyped, halted") { untyped = halts = true; }

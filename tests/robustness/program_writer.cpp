@@ -1072,7 +1072,8 @@ private:
         Line("    If Len(a) > 40 Then a = Right$(a, 12)");
         Line("    If Len(b) > 1 Then Mid$(b, 1 + (depth And 1)) = a");
         Line("    b = b & Shift(a)");
-        Line("    If Mid$(a, 1, 1) " + Pick<std::string>({"=", "<>", "<"}) + " Mid$(b, 2, 1) Then depth = depth + Shift(b)");
+        Line("    If Mid$(a, 1, 1) " + Pick<std::string>({"=", "<>", "<"}) +
+             " Mid$(b, 2, 1) Then depth = depth + Shift(b)");
         Line("    Splice = Len(a) * 3 + InStr(b, \"a\") + depth");
         Line("End Function");
         Procedure splice{"Splice"};
@@ -1438,8 +1439,8 @@ private:
 
         Line("Function UPick(ByVal a, b)");
         if (Chance(30)) Line("    On Error Resume Next");
-        Line("    If a " + Pick<std::string>({"<", ">", "=", "<>"}) + " b Then UPick = " +
-             CalleeExpression({"a", "b"}, 1) + " Else b = " + CalleeExpression({"a", "b"}, 1));
+        Line("    If a " + Pick<std::string>({"<", ">", "=", "<>"}) +
+             " b Then UPick = " + CalleeExpression({"a", "b"}, 1) + " Else b = " + CalleeExpression({"a", "b"}, 1));
         Line("End Function");
 
         Line("Sub UBump(a, ByVal b)");
@@ -1471,9 +1472,7 @@ private:
         case 0: Line(target + " = UMix(" + argument() + ", " + argument() + ")"); break;
         case 1: Line(target + " = UPick(" + argument() + ", " + argument() + ")"); break;
         case 2: Line("UBump " + argument() + ", " + argument()); break;
-        default:
-            Line(target + " = UDepth(" + std::to_string(Pick({3, 31, 33, 40})) + ", " + argument() + ")");
-            break;
+        default: Line(target + " = UDepth(" + std::to_string(Pick({3, 31, 33, 40})) + ", " + argument() + ")"); break;
         }
         UntypedErrorCheck();
     }

@@ -164,10 +164,10 @@ public:
     RegValue EmitReg(RegBuilder& builder) override
     {
         if (!procedure_ || use_ != AssignKind::Read || !hasResult_) return {};
-        const RegType type = resultNumberType_ == VT_I4                      ? RegType::Long
-                             : resultNumberType_ == VT_R8                    ? RegType::Double
+        const RegType type = resultNumberType_ == VT_I4                     ? RegType::Long
+                             : resultNumberType_ == VT_R8                   ? RegType::Double
                              : NormalizeTypeMask(resultType_) == KV_VARIANT ? RegType::Variant
-                                                                             : RegType::None;
+                                                                            : RegType::None;
         if (type == RegType::None) return {};
         return builder.Call(*procedure_, arguments_.Items(), type);
     }

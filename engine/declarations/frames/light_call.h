@@ -68,8 +68,7 @@ template <bool Untyped = false>
 [[gnu::always_inline]] inline const RegCode* LightCallCodeAgain(KV_CodeImp& code, const KV_UserBlock& procedure)
 {
     const RegCode* regCode = procedure.GetRegCode();
-    if (!regCode || !(Untyped ? regCode->untypedLightCalls : regCode->lightCalls) ||
-        procedure.Body()->HasBreakpoints())
+    if (!regCode || !(Untyped ? regCode->untypedLightCalls : regCode->lightCalls) || procedure.Body()->HasBreakpoints())
         return nullptr;
     if (&code.CurrentMacroobject()->Macro() != &procedure.Macro()) return nullptr;
     if (code.CallsInSteps() + kLightCallRoom > kMaxRoomInSteps || code.StackDepth() >= kMaxCallDepth) return nullptr;
@@ -80,8 +79,8 @@ template <bool Untyped = false>
 [[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
                                                      void* result, int callStatement)
     : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()),
-      instanceDepth_(code.MacroobjectDepth()), result_(result),
-      stackBase_(code.Values().Count()), callStatement_(callStatement)
+      instanceDepth_(code.MacroobjectDepth()), result_(result), stackBase_(code.Values().Count()),
+      callStatement_(callStatement)
 {
     if (const size_t size = regCode.tempBase + regCode.tempSize) {
         try {
