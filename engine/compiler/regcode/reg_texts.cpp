@@ -431,9 +431,12 @@ bool RegBuilder::StoreText(RegValue place, RegValue value)
     const auto first = static_cast<RegPlace>(all.size());
     all.insert(all.end(), pieces.begin(), pieces.end());
     const bool mayHandOver = MayHandOver();
+    const bool ownRoom = std::none_of(pieces.begin(), pieces.end(),
+                                      [&](const RegPiece& piece) { return ReadsText(piece, place.place); });
     ++effectsInStatement_;
     Emit(RegOp::BuildText, place.place, first, static_cast<RegPlace>(pieces.size()));
-    code_->instructions.back().x = (mayHandOver ? kRetryByNode : 0) | (appends ? regtexts::kAppendText : 0);
+    code_->instructions.back().x =
+        (mayHandOver ? kRetryByNode : 0) | (appends ? regtexts::kAppendText : 0) | (ownRoom ? regtexts::kOwnRoom : 0);
     return true;
 }
 
