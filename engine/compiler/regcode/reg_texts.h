@@ -1,6 +1,7 @@
 // Strings in register code. A Text register reads a String local or a text constant in place and owns nothing; a
 // text that an assignment makes is joined from its pieces (texts, Mid$, Left$ and Right$ of texts, the digits of
-// Longs, single characters, Chr$, Space$ and String$, each trimmed or in another case) straight into a new string, or
+// Longs, Doubles as the nodes write them, single characters, Chr$, Space$ and String$, each trimmed or in another
+// case) straight into a new string, or
 // appended in place where the nodes append in place, so that no string is made that the assignment does not keep. Every
 // piece is checked before anything is written: a piece that the nodes would refuse hands the statement over to them, or
 // raises what they raise.
@@ -9,7 +10,9 @@
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/core/arithmetic/plain_number.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit_state.h"
 #include "engine/core/values/string_values.h"
+#include "engine/core/variant/evaluators.h"
 #include "engine/core/variant/strings.h"
 #include "engine/declarations/variables/var.h"
 
@@ -155,6 +158,16 @@ inline constexpr int32_t kMostRepeats = INT32_MAX / sizeof(wchar_t) - 1;
     return {mapped.Bytes()};
 }
 
+/// A Double as CStr writes it, or as Str$ does with `signPlace`: by the nodes' own operator, so that both forms write
+/// it alike, held by the instruction.
+[[gnu::noinline]] inline PieceText RealText(double number, bool signPlace, std::vector<Bstr>& held)
+{
+    Variant operand(number);
+    VariantMonadicOp(operand, SelectedUnit(), signPlace ? KV_OPNUM_STR : KV_OPNUM_CSTR, OperandKind::Typed);
+    if (operand.vt != VT_BSTR || !operand.bstrVal) return {{}, Error::OutOfMemory};
+    return {held.emplace_back(Bstr::Adopt(operand.Detach().bstrVal)).Bytes()};
+}
+
 /// The text that a piece of pieces cuts, held by the instruction.
 template <class Registers>
 [[gnu::noinline]] PieceText JoinOfPiece(const RegCode& code, std::byte* storage, const Registers& r,
@@ -170,6 +183,7 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
         if (piece.form & kOfJoin) break;
         return {TextAt(code, storage, piece.text)};
     case RegPieceKind::Number: return {Digits(r.Long(piece.start), room, piece.form & kSignPlace)};
+    case RegPieceKind::Real: return RealText(r.Double(piece.start), piece.form & kSignPlace, held);
     case RegPieceKind::Character: {
         const int32_t character = r.Long(piece.start);
         if (character < 0) return {};
@@ -421,9 +435,21 @@ template <class Registers, class Unit>
         return Built::Failed;
     }
     switch (in.op) {
-    case RegOp::CompareJoined:
-        r.Long(in.a) = StringOpKernel(static_cast<DyadicOp>(in.n), first, second, unit, false) ? -1 : 0;
+    case RegOp::CompareJoined: {
+        const auto op = static_cast<DyadicOp>(in.n);
+        if (op != KV_OPNUM_LIKE) {
+            r.Long(in.a) = StringOpKernel(op, first, second, unit, false) ? -1 : 0;
+            break;
+        }
+        const std::optional<bool> matches = TryLike(first, second, unit);
+        if (!matches) [[unlikely]] {
+            if (in.x & kRetryByNode) return Built::HandOver;
+            RaiseError(Error::InvalidArgument);
+            return Built::Failed;
+        }
+        r.Long(in.a) = *matches ? -1 : 0;
         break;
+    }
     case RegOp::CodeOfJoined:
         r.Long(in.a) = CodeOf(first.empty() ? -1 : first.front(), static_cast<MonadicOp>(in.n) == KV_OPNUM_ASC);
         break;
@@ -448,6 +474,78 @@ template <class Registers, class Unit>
         break;
     }
     }
+    return Built::Done;
+}
+
+/// Whether `sought` lies in the pieces from the unit `at` of `pieces[first]` on.
+inline bool LiesAcross(const std::string_view* pieces, size_t count, size_t first, size_t at, std::wstring_view sought)
+{
+    std::wstring_view rest = BytesAsText(pieces[first]).substr(at);
+    size_t next = first + 1;
+    for (const wchar_t unit : sought) {
+        while (rest.empty()) {
+            if (next == count) return false;
+            rest = BytesAsText(pieces[next++]);
+        }
+        if (rest.front() != unit) return false;
+        rest.remove_prefix(1);
+    }
+    return true;
+}
+
+/// InStr(start, text, sought) as Find gives it, of the text that the pieces make one after another, which is never
+/// joined.
+inline std::optional<int32_t> FindInPieces(const std::string_view* pieces, size_t count, std::wstring_view sought,
+                                           int32_t start)
+{
+    if (start < 1) return std::nullopt;
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) total += pieces[i].size() / sizeof(wchar_t);
+    const size_t from = start - 1;
+    if (from >= total) return 0;
+    if (sought.empty()) return 1;
+    size_t offset = 0;
+    for (size_t i = 0; i < count; offset += BytesAsText(pieces[i]).size(), ++i) {
+        const std::wstring_view text = BytesAsText(pieces[i]);
+        if (offset + text.size() <= from) continue;
+        const size_t local = from > offset ? from - offset : 0;
+        if (const size_t found = text.find(sought, local); found != text.npos) return offset + found + 1;
+        // What begins in this piece and goes on into the next.
+        const size_t inside = text.size() >= sought.size() ? text.size() - sought.size() + 1 : 0;
+        for (size_t at = std::max(local, inside); at < text.size(); ++at)
+            if (LiesAcross(pieces, count, i, at, sought)) return offset + at + 1;
+    }
+    return 0;
+}
+
+/// Runs FindJoined: the pieces of the text are searched where they are.
+template <class Registers>
+[[gnu::noinline]] Built FindJoined(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in)
+{
+    const RegCode::Join& where = code.joins[in.b];
+    const RegPiece* pieces = code.pieces.data() + where.first;
+    PieceRooms rooms;
+    std::string_view texts[kMostPieces];
+    Error error = Error::None;
+    for (size_t i = 0; i < where.count && error == Error::None; ++i) {
+        const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms.rooms[i], rooms.held);
+        error = piece.error;
+        texts[i] = piece.bytes;
+    }
+    JoinReading soughtReading;
+    std::wstring_view sought;
+    if (error == Error::None) error = ReadJoin(code, storage, r, in.c, soughtReading, sought);
+    const std::optional<int32_t> found =
+        error == Error::None ? FindInPieces(texts, where.count, sought, r.Long(in.n)) : std::nullopt;
+    if (!found) [[unlikely]] {
+        if (in.x & kRetryByNode) return Built::HandOver;
+        RaiseError(error != Error::None ? error : Error::BadStringIndex);
+        return Built::Failed;
+    }
+    if (in.op == RegOp::FindJoined)
+        SetVariantLong(r.At(in.a), *found);
+    else
+        r.Long(in.a) = *found;
     return Built::Done;
 }
 
