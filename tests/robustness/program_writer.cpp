@@ -544,7 +544,12 @@ private:
         case 8:
             if (numeric_) return Call("CStr", NotConstant(NumberKind(), depth));
             return {ChangerPart()};
-        default: return {"Replace(" + NotConstant(Kind::String, depth).text + ", \"a\", \"Ab\")"};
+        default:
+            // An empty text sought is never found.
+            if (Chance(50))
+                return {"Replace(" + NotConstant(Kind::String, depth).text + ", " +
+                        Pick<std::string>({"\"a\"", "\"\"", "\"ab\""}) + ", " + Variable(Kind::String).text + ")"};
+            return {"Replace(" + NotConstant(Kind::String, depth).text + ", \"a\", \"Ab\")"};
         }
     }
 

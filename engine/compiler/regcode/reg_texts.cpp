@@ -17,6 +17,9 @@ bool ReadsText(const RegPiece& piece, RegPlace text)
 {
     if (piece.form & regtexts::kOfJoin) return true;
     switch (piece.kind) {
+    case RegPieceKind::Replaced:
+        return ReadsText({RegPieceKind::Text, piece.start}, text) ||
+               ReadsText({RegPieceKind::Text, piece.length}, text) || ReadsText({RegPieceKind::Text, piece.text}, text);
     case RegPieceKind::Text:
     case RegPieceKind::Mid:
     case RegPieceKind::Left:
@@ -32,10 +35,12 @@ bool IsFallible(const RegPiece& piece)
 {
     if (piece.form & regtexts::kOfJoin) return true;
     switch (piece.kind) {
-    // A Double's text is made by the nodes' own operator, which can run out of memory only, as a join can.
+    // A Double's text and a replacement are made by the nodes' own routines, which can run out of memory only, as a
+    // join can.
     case RegPieceKind::Text:
     case RegPieceKind::Number:
     case RegPieceKind::Real:
+    case RegPieceKind::Replaced:
     case RegPieceKind::Character: return piece.form & (regtexts::kUpperCase | regtexts::kLowerCase);
     default: return true;
     }
@@ -274,6 +279,17 @@ RegValue RegBuilder::RepeatText(RegValue count, RegValue character)
     character = AsText(character);
     if (!character || !(character.place & kConstantPlace) || joins_.size() >= kConstantPlace) return {};
     joins_.push_back({{RegPieceKind::Repeat, character.place, 0, count.place}});
+    return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
+}
+
+RegValue RegBuilder::ReplaceText(RegValue text, RegValue sought, RegValue replacement)
+{
+    if (!AllowsTexts() || failed_) return {};
+    text = AsText(text);
+    sought = AsText(sought);
+    replacement = AsText(replacement);
+    if (!text || !sought || !replacement || joins_.size() >= kConstantPlace) return {};
+    joins_.push_back({{RegPieceKind::Replaced, text.place, sought.place, replacement.place}});
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }
 

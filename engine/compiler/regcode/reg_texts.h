@@ -1,7 +1,7 @@
 // Strings in register code. A Text register reads a String local or a text constant in place and owns nothing; a
 // text that an assignment makes is joined from its pieces (texts, Mid$, Left$ and Right$ of texts, the digits of
-// Longs, Doubles as the nodes write them, single characters, Chr$, Space$ and String$, each trimmed or in another
-// case) straight into a new string, or
+// Longs, Doubles as the nodes write them, single characters, Chr$, Space$, String$ and Replace, each trimmed or in
+// another case) straight into a new string, or
 // appended in place where the nodes append in place, so that no string is made that the assignment does not keep. Every
 // piece is checked before anything is written: a piece that the nodes would refuse hands the statement over to them, or
 // raises what they raise.
@@ -15,6 +15,7 @@
 #include "engine/core/variant/evaluators.h"
 #include "engine/core/variant/strings.h"
 #include "engine/declarations/variables/var.h"
+#include "engine/runtime/builtins/text_argument.h"
 
 #include <algorithm>
 #include <array>
@@ -184,6 +185,13 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
         return {TextAt(code, storage, piece.text)};
     case RegPieceKind::Number: return {Digits(r.Long(piece.start), room, piece.form & kSignPlace)};
     case RegPieceKind::Real: return RealText(r.Double(piece.start), piece.form & kSignPlace, held);
+    case RegPieceKind::Replaced: {
+        const Bstr& replaced = held.emplace_back(ReplacedText(
+            BytesAsText(TextAt(code, storage, piece.text)), BytesAsText(TextAt(code, storage, piece.start)),
+            BytesAsText(TextAt(code, storage, piece.length)), SIZE_MAX));
+        if (!replaced) return {{}, Error::OutOfMemory};
+        return {replaced.Bytes()};
+    }
     case RegPieceKind::Character: {
         const int32_t character = r.Long(piece.start);
         if (character < 0) return {};

@@ -339,6 +339,7 @@ enum class RegPieceKind : uint8_t {
     Blanks,    ///< Space$ of the Long at `length`
     Repeat,    ///< String$ of the Long at `length`, of the first character of the Text `text`
     Real,      ///< the Double at `start`, as CStr writes it, or as Str$ with kSignPlace
+    Replaced,  ///< Replace(text, the Text at `start`, the Text at `length`)
 };
 inline constexpr RegPlace kNoLength = 0xFFFF;
 
@@ -576,6 +577,8 @@ public:
     RegValue CutText(Token function, RegValue text, RegValue start, RegValue length);
     /// String$(count, character) of a Long and a text constant.
     RegValue RepeatText(RegValue count, RegValue character);
+    /// Replace of three texts, every occurrence.
+    RegValue ReplaceText(RegValue text, RegValue sought, RegValue replacement);
     /// StrComp(left, right) with `compare` a constant, or none for the module's Option Compare.
     RegValue CompareStrings(RegValue left, RegValue right, KV_Value* compare, bool hasCompare);
     /// The Mid$ statement on a String local, with `length` empty when it has none.
