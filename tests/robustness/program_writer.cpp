@@ -434,9 +434,13 @@ private:
                         Pick<std::string>({")", ", 1)", ", 0)"})};
             }
         }
-        case 8:
-            return {"InStr(" + NotConstant(Kind::String, depth).text + ", " + NotConstant(Kind::String, depth).text +
-                    ")"};
+        case 8: {
+            // A start below 1 is refused; the texts may be joins, and the sought one may span their pieces.
+            const std::string start = Chance(50) ? "" : "(" + Variable(Kind::Long).text + " And 7), ";
+            const std::string text = NotConstant(Kind::String, depth).text;
+            return {"InStr(" + start + (Chance(40) ? text + " & " + NotConstant(Kind::String, depth).text : text) +
+                    ", " + NotConstant(Kind::String, depth).text + ")"};
+        }
         case 9: return Call("CLng", {Condition(depth)});
         case 10:
             return {"(" + NotConstant(Kind::Long, depth).text + (Chance(50) ? " << (" : " >> (") +
@@ -502,6 +506,10 @@ private:
     {
         switch (Below(10)) {
         case 0:
+            // A number joined as it stands is written as CStr writes it.
+            if (Chance(30))
+                return {"(" + Expression(Kind::String, depth).text + " & " + Variable(Kind::Double).text + ")"};
+            [[fallthrough]];
         case 1:
             return {"(" + Expression(Kind::String, depth).text + " & " + Expression(Kind::String, depth).text + ")"};
         case 2: return Call("CStr", NotConstant(NumberKind(), depth));
@@ -529,12 +537,19 @@ private:
             case 3:
                 return {"String$(" + Variable(Kind::Long).text + " And 7, " +
                         Pick<std::string>({"\"-\"", "\"ab\"", "\"\""}) + ")"};
-            default: return {"LTrim$(Str$(" + Variable(Kind::Long).text + "))"};
+            default:
+                if (Chance(50)) return {"Str$(" + NotConstant(Kind::Double, depth).text + ")"};
+                return {"LTrim$(Str$(" + Variable(Kind::Long).text + "))"};
             }
         case 8:
             if (numeric_) return Call("CStr", NotConstant(NumberKind(), depth));
             return {ChangerPart()};
-        default: return {"Replace(" + NotConstant(Kind::String, depth).text + ", \"a\", \"Ab\")"};
+        default:
+            // An empty text sought is never found.
+            if (Chance(50))
+                return {"Replace(" + NotConstant(Kind::String, depth).text + ", " +
+                        Pick<std::string>({"\"a\"", "\"\"", "\"ab\""}) + ", " + Variable(Kind::String).text + ")"};
+            return {"Replace(" + NotConstant(Kind::String, depth).text + ", \"a\", \"Ab\")"};
         }
     }
 
@@ -550,8 +565,12 @@ private:
             if (!test.empty()) return test;
         }
         if (Chance(5) && (!numeric_ || texts_)) {
-            return "(" + Expression(Kind::String, depth).text + " Like " +
-                   Pick<std::string>({"\"*a*\"", "\"?b*\"", "\"#*\"", "\"[a-c]*\"", "\"\""}) + ")";
+            // A list of characters that the match reaches may be malformed, which raises.
+            const std::string pattern = Chance(20)
+                                            ? Variable(Kind::String).text
+                                            : Pick<std::string>({"\"*a*\"", "\"?b*\"", "\"#*\"", "\"[a-c]*\"", "\"\"",
+                                                                 "\"*[!a-c]#\"", "\"[c-a]*\"", "\"?[b\""});
+            return "(" + Expression(Kind::String, depth).text + " Like " + pattern + ")";
         }
         const Kind kind = Plain({Kind::Long, Kind::Long, Kind::Integer, Kind::Double, Kind::Currency, Kind::String});
         return Binary(Expression(kind, depth), Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"}),

@@ -30,8 +30,8 @@ public:
         use_ = use;
     }
 
-    /// `Mid$(text, start, 1)` of a String variable as a character; InStr, Mid$, Left$, Right$, String$ and StrComp of
-    /// texts; LBound and UBound of arrays of numbers.
+    /// `Mid$(text, start, 1)` of a String variable as a character; InStr, Mid$, Left$, Right$, String$, StrComp and
+    /// Replace of texts; LBound and UBound of arrays of numbers.
     RegValue EmitReg(RegBuilder& builder) final
     {
         const Token function = Builtin().GetToken();
@@ -41,6 +41,12 @@ public:
             return EmitBound(builder, function == Token::UBound);
         if (function == Token::String) return EmitRepeat(builder);
         if (function == Token::StrComp) return EmitCompare(builder);
+        if (function == Token::Replace) {
+            if (CountGiven() != 3) return {};
+            const RegValue text = builder.Value(*arguments_[0]);
+            const RegValue sought = text ? builder.Value(*arguments_[1]) : RegValue{};
+            return sought ? builder.ReplaceText(text, sought, builder.Value(*arguments_[2])) : RegValue{};
+        }
         if (function != Token::Mid && function != Token::Left && function != Token::Right) return {};
         if (function == Token::Mid && resultType_ == KV_STR && arguments_.Count() == 3) {
             KV_Var* text = arguments_[0] ? arguments_[0]->GetVar(true) : nullptr;

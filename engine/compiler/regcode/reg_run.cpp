@@ -800,6 +800,14 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 return fail(ip);
             }
             break;
+        case RegOp::FindJoined:
+        case RegOp::FindJoinedLong:
+            if (const regtexts::Built built = regtexts::FindJoined(regCode, frame.Storage(), r, in);
+                built != regtexts::Built::Done) [[unlikely]] {
+                if (built == regtexts::Built::HandOver) goto handOver;
+                return fail(ip);
+            }
+            break;
         case RegOp::CompareText:
             r.Long(in.a) = StringOpKernel(static_cast<DyadicOp>(in.n),
                                           BytesAsText(regtexts::TextAt(regCode, frame.Storage(), in.b)),

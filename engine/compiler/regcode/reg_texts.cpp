@@ -17,6 +17,9 @@ bool ReadsText(const RegPiece& piece, RegPlace text)
 {
     if (piece.form & regtexts::kOfJoin) return true;
     switch (piece.kind) {
+    case RegPieceKind::Replaced:
+        return ReadsText({RegPieceKind::Text, piece.start}, text) ||
+               ReadsText({RegPieceKind::Text, piece.length}, text) || ReadsText({RegPieceKind::Text, piece.text}, text);
     case RegPieceKind::Text:
     case RegPieceKind::Mid:
     case RegPieceKind::Left:
@@ -32,8 +35,12 @@ bool IsFallible(const RegPiece& piece)
 {
     if (piece.form & regtexts::kOfJoin) return true;
     switch (piece.kind) {
+    // A Double's text and a replacement are made by the nodes' own routines, which can run out of memory only, as a
+    // join can.
     case RegPieceKind::Text:
     case RegPieceKind::Number:
+    case RegPieceKind::Real:
+    case RegPieceKind::Replaced:
     case RegPieceKind::Character: return piece.form & (regtexts::kUpperCase | regtexts::kLowerCase);
     default: return true;
     }
@@ -127,9 +134,10 @@ bool RegBuilder::PiecesOf(RegValue value, std::vector<RegPiece>& pieces)
     switch (value.type) {
     case RegType::Text: pieces.push_back({RegPieceKind::Text, value.place}); break;
     case RegType::Char: pieces.push_back({RegPieceKind::Character, 0, value.place}); break;
-    // A number is joined as CStr writes it; only whole numbers are written the same way everywhere.
+    // A number is joined as CStr writes it: whole numbers as their digits, Doubles by the nodes' own operator.
     case RegType::Long:
     case RegType::Integer: pieces.push_back({RegPieceKind::Number, 0, value.place}); break;
+    case RegType::Double: pieces.push_back({RegPieceKind::Real, 0, value.place}); break;
     case RegType::Pieces: {
         const std::vector<RegPiece>& joined = joins_[value.place];
         pieces.insert(pieces.end(), joined.begin(), joined.end());
@@ -154,12 +162,10 @@ RegValue RegBuilder::TextDyadic(DyadicOp op, RegValue left, RegValue right)
     if (!IsComparison(op) && op != KV_OPNUM_LIKE) return {};
     if (!IsTextLike(left) || !IsTextLike(right)) return {};
     const RegValue leftText = AsText(left), rightText = AsText(right);
-    if (op == KV_OPNUM_LIKE) {
-        // A pattern that may be malformed raises in the middle of the match, which only the nodes do.
-        if (!rightText || !(rightText.place & kConstantPlace) ||
-            !IsPlainPattern(code_->texts[rightText.place & ~kConstantPlace]))
-            return {};
-    } else if (leftText && rightText) {
+    // A pattern that may have a malformed list of characters is matched only where the nodes may raise for it.
+    const bool plainPattern = op == KV_OPNUM_LIKE && rightText && (rightText.place & kConstantPlace) &&
+                              IsPlainPattern(code_->texts[rightText.place & ~kConstantPlace]);
+    if (op != KV_OPNUM_LIKE && leftText && rightText) {
         const RegValue truth = Temp(RegType::Bool);
         if (truth) Emit(RegOp::CompareText, truth.place, leftText.place, rightText.place, static_cast<uint16_t>(op));
         return truth;
@@ -168,7 +174,8 @@ RegValue RegBuilder::TextDyadic(DyadicOp op, RegValue left, RegValue right)
     uint16_t leftJoin, rightJoin;
     const size_t piecesBefore = code_->pieces.size();
     if (!JoinOf(left, leftJoin) || !JoinOf(right, rightJoin)) return {};
-    const bool fallible = std::any_of(code_->pieces.begin() + piecesBefore, code_->pieces.end(), IsFallible);
+    const bool fallible = std::any_of(code_->pieces.begin() + piecesBefore, code_->pieces.end(), IsFallible) ||
+                          (op == KV_OPNUM_LIKE && !plainPattern);
     if (fallible && !MayHandOver()) return {};
     const RegValue truth = Temp(RegType::Bool);
     if (!truth) return {};
@@ -205,8 +212,9 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
     case KV_OPNUM_CHRW:
     case KV_OPNUM_SPACE:
     case KV_OPNUM_STR: {
-        // Of whole numbers only: the nodes convert anything else by rules of their own.
-        if (!IsWholeOperand(operand)) return {};
+        // Of whole numbers, and Str$ of Doubles: the nodes convert anything else by rules of their own.
+        const bool real = op == KV_OPNUM_STR && operand.type == RegType::Double;
+        if (!IsWholeOperand(operand) && !real) return {};
         RegPiece piece{RegPieceKind::Number, 0, 0, operand.place};
         if (op == KV_OPNUM_SPACE) {
             piece.kind = RegPieceKind::Blanks;
@@ -215,6 +223,7 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
             piece.start = operand.place;
             piece.kind = op == KV_OPNUM_CHR    ? RegPieceKind::AnsiCode
                          : op == KV_OPNUM_CHRW ? RegPieceKind::UnitCode
+                         : real                ? RegPieceKind::Real
                                                : RegPieceKind::Number;
             if (op == KV_OPNUM_STR) piece.form = regtexts::kSignPlace;
         }
@@ -270,6 +279,17 @@ RegValue RegBuilder::RepeatText(RegValue count, RegValue character)
     character = AsText(character);
     if (!character || !(character.place & kConstantPlace) || joins_.size() >= kConstantPlace) return {};
     joins_.push_back({{RegPieceKind::Repeat, character.place, 0, count.place}});
+    return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
+}
+
+RegValue RegBuilder::ReplaceText(RegValue text, RegValue sought, RegValue replacement)
+{
+    if (!AllowsTexts() || failed_) return {};
+    text = AsText(text);
+    sought = AsText(sought);
+    replacement = AsText(replacement);
+    if (!text || !sought || !replacement || joins_.size() >= kConstantPlace) return {};
+    joins_.push_back({{RegPieceKind::Replaced, text.place, sought.place, replacement.place}});
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }
 
@@ -343,7 +363,7 @@ RegValue RegBuilder::TextMonadic(MonadicOp op, RegValue operand)
     }
     if (op != KV_OPNUM_CSTR) return {};
     if (IsTextKind(operand.type)) return operand;
-    if (operand.type != RegType::Long && operand.type != RegType::Integer) return {};
+    if (operand.type != RegType::Long && operand.type != RegType::Integer && operand.type != RegType::Double) return {};
     std::vector<RegPiece> pieces;
     PiecesOf(operand, pieces);
     joins_.push_back(std::move(pieces));
@@ -354,15 +374,34 @@ RegValue RegBuilder::FindText(RegValue start, RegValue text, RegValue sought)
 {
     if (!AllowsTexts() || failed_) return {};
     start = start ? Convert(start, RegType::Long) : LongConstant(1);
+    if (start.type != RegType::Long) return {};
+    if (IsTextLike(text) && IsTextLike(sought) && (!AsText(text) || !AsText(sought)))
+        return FindJoined(start, text, sought);
     text = AsText(text);
     sought = AsText(sought);
-    if (start.type != RegType::Long || !text || !sought) return {};
+    if (!text || !sought) return {};
     const RegValue found = Temp(RegType::Variant);
     if (!found) return {};
     const bool mayHandOver = MayHandOver();
     Emit(RegOp::FindText, found.place, text.place, sought.place, start.place);
     // A start below 1 is the nodes' to raise when nothing shows yet.
     if (mayHandOver) code_->instructions.back().x = kRetryByNode | (clauseTest_ ? kRegAsClause : 0);
+    return found;
+}
+
+RegValue RegBuilder::FindJoined(RegValue start, RegValue text, RegValue sought)
+{
+    uint16_t textJoin, soughtJoin;
+    const size_t piecesBefore = code_->pieces.size();
+    if (!JoinOf(text, textJoin) || !JoinOf(sought, soughtJoin)) return {};
+    // A start below 1 is the nodes' to raise too when nothing shows yet.
+    const bool fallible = std::any_of(code_->pieces.begin() + piecesBefore, code_->pieces.end(), IsFallible);
+    if (fallible && !MayHandOver()) return {};
+    const RegValue found = Temp(RegType::Variant);
+    if (!found) return {};
+    const bool mayHandOver = MayHandOver();
+    Emit(RegOp::FindJoined, found.place, textJoin, soughtJoin, start.place);
+    if (mayHandOver) MarkRetry();
     return found;
 }
 
@@ -398,10 +437,11 @@ RegValue RegBuilder::FromVariant(RegValue value, RegType type)
     RegInstr* last = code.instructions.size() > joinAt_ ? &code.instructions.back() : nullptr;
     if (last && last->a == value.place && code.statementOf.back() == statement_ &&
         (last->op == RegOp::TextLength || last->op == RegOp::FindText || last->op == RegOp::CompareStrings ||
-         last->op == RegOp::JoinedLength)) {
+         last->op == RegOp::JoinedLength || last->op == RegOp::FindJoined)) {
         last->op = last->op == RegOp::TextLength     ? RegOp::TextLengthLong
                    : last->op == RegOp::FindText     ? RegOp::FindTextLong
                    : last->op == RegOp::JoinedLength ? RegOp::JoinedLengthLong
+                   : last->op == RegOp::FindJoined   ? RegOp::FindJoinedLong
                                                      : RegOp::CompareStringsLong;
         return Convert({RegType::Long, value.place}, type);
     }
@@ -431,9 +471,12 @@ bool RegBuilder::StoreText(RegValue place, RegValue value)
     const auto first = static_cast<RegPlace>(all.size());
     all.insert(all.end(), pieces.begin(), pieces.end());
     const bool mayHandOver = MayHandOver();
+    const bool ownRoom = std::none_of(pieces.begin(), pieces.end(),
+                                      [&](const RegPiece& piece) { return ReadsText(piece, place.place); });
     ++effectsInStatement_;
     Emit(RegOp::BuildText, place.place, first, static_cast<RegPlace>(pieces.size()));
-    code_->instructions.back().x = (mayHandOver ? kRetryByNode : 0) | (appends ? regtexts::kAppendText : 0);
+    code_->instructions.back().x =
+        (mayHandOver ? kRetryByNode : 0) | (appends ? regtexts::kAppendText : 0) | (ownRoom ? regtexts::kOwnRoom : 0);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Strings in register code. A Text register reads a String local or a text constant in place and owns nothing; a
 // text that an assignment makes is joined from its pieces (texts, Mid$, Left$ and Right$ of texts, the digits of
-// Longs, single characters, Chr$, Space$ and String$, each trimmed or in another case) straight into a new string, or
+// Longs, Doubles as the nodes write them, single characters, Chr$, Space$, String$ and Replace, each trimmed or in
+// another case) straight into a new string, or
 // appended in place where the nodes append in place, so that no string is made that the assignment does not keep. Every
 // piece is checked before anything is written: a piece that the nodes would refuse hands the statement over to them, or
 // raises what they raise.
@@ -9,11 +10,15 @@
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/core/arithmetic/plain_number.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit_state.h"
 #include "engine/core/values/string_values.h"
+#include "engine/core/variant/evaluators.h"
 #include "engine/core/variant/strings.h"
 #include "engine/declarations/variables/var.h"
+#include "engine/runtime/builtins/text_argument.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +27,7 @@ namespace kvb::regtexts {
 
 /// The bits of an instruction's `x`, beside kRegAsClause and kRetryByNode.
 inline constexpr uint8_t kAppendText = 0x20;      ///< BuildText appends the pieces after the first to the target
+inline constexpr uint8_t kOwnRoom = 0x40;         ///< BuildText's pieces never read its target
 inline constexpr uint8_t kCompareText = 0x20;     ///< CompareStrings ignores case
 inline constexpr uint8_t kCompareByModule = 0x40; ///< CompareStrings follows the module's Option Compare
 
@@ -86,11 +92,30 @@ struct PieceRooms {
 /// The digits of a Long, as CStr writes them, with a blank before them when `signPlace` and it is not negative.
 inline std::string_view Digits(int32_t number, wchar_t (&room)[kRoomUnits], bool signPlace)
 {
+    // Two digits at a time, from a table of the hundred pairs.
+    static constexpr auto kPairs = [] {
+        std::array<wchar_t, 200> pairs{};
+        for (int i = 0; i < 100; ++i) {
+            pairs[2 * i] = static_cast<wchar_t>(L'0' + i / 10);
+            pairs[2 * i + 1] = static_cast<wchar_t>(L'0' + i % 10);
+        }
+        return pairs;
+    }();
     uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
     wchar_t* end = room + kRoomUnits;
     wchar_t* first = end;
-    do *--first = static_cast<wchar_t>(L'0' + magnitude % 10);
-    while ((magnitude /= 10) != 0);
+    while (magnitude >= 100) {
+        const uint32_t pair = magnitude % 100;
+        magnitude /= 100;
+        first -= 2;
+        std::memcpy(first, &kPairs[2 * pair], 2 * sizeof(wchar_t));
+    }
+    if (magnitude >= 10) {
+        first -= 2;
+        std::memcpy(first, &kPairs[2 * magnitude], 2 * sizeof(wchar_t));
+    } else {
+        *--first = static_cast<wchar_t>(L'0' + magnitude);
+    }
     if (number < 0)
         *--first = L'-';
     else if (signPlace)
@@ -134,6 +159,16 @@ inline constexpr int32_t kMostRepeats = INT32_MAX / sizeof(wchar_t) - 1;
     return {mapped.Bytes()};
 }
 
+/// A Double as CStr writes it, or as Str$ does with `signPlace`: by the nodes' own operator, so that both forms write
+/// it alike, held by the instruction.
+[[gnu::noinline]] inline PieceText RealText(double number, bool signPlace, std::vector<Bstr>& held)
+{
+    Variant operand(number);
+    VariantMonadicOp(operand, SelectedUnit(), signPlace ? KV_OPNUM_STR : KV_OPNUM_CSTR, OperandKind::Typed);
+    if (operand.vt != VT_BSTR || !operand.bstrVal) return {{}, Error::OutOfMemory};
+    return {held.emplace_back(Bstr::Adopt(operand.Detach().bstrVal)).Bytes()};
+}
+
 /// The text that a piece of pieces cuts, held by the instruction.
 template <class Registers>
 [[gnu::noinline]] PieceText JoinOfPiece(const RegCode& code, std::byte* storage, const Registers& r,
@@ -149,6 +184,14 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
         if (piece.form & kOfJoin) break;
         return {TextAt(code, storage, piece.text)};
     case RegPieceKind::Number: return {Digits(r.Long(piece.start), room, piece.form & kSignPlace)};
+    case RegPieceKind::Real: return RealText(r.Double(piece.start), piece.form & kSignPlace, held);
+    case RegPieceKind::Replaced: {
+        const Bstr& replaced = held.emplace_back(ReplacedText(
+            BytesAsText(TextAt(code, storage, piece.text)), BytesAsText(TextAt(code, storage, piece.start)),
+            BytesAsText(TextAt(code, storage, piece.length)), SIZE_MAX));
+        if (!replaced) return {{}, Error::OutOfMemory};
+        return {replaced.Bytes()};
+    }
     case RegPieceKind::Character: {
         const int32_t character = r.Long(piece.start);
         if (character < 0) return {};
@@ -262,39 +305,114 @@ inline int32_t CodeOf(int32_t character, bool ansi)
 
 enum class Built { Done, HandOver, Failed };
 
+/// A piece that needs no more than reading a Text or writing digits, which BuildText does in place; false for the
+/// others, which TextOfPiece makes.
+template <class Registers>
+[[gnu::always_inline]] inline bool PlainPiece(const RegCode& code, std::byte* storage, const Registers& r,
+                                              const RegPiece& piece, wchar_t (&room)[kRoomUnits],
+                                              std::string_view& bytes)
+{
+    if (piece.form & ~kSignPlace) return false;
+    if (piece.kind == RegPieceKind::Text) {
+        bytes = TextAt(code, storage, piece.text);
+        return true;
+    }
+    if (piece.kind == RegPieceKind::Number) {
+        bytes = Digits(r.Long(piece.start), room, piece.form & kSignPlace);
+        return true;
+    }
+    if (piece.kind != RegPieceKind::Character) return false;
+    const int32_t character = r.Long(piece.start);
+    room[0] = static_cast<wchar_t>(character);
+    bytes = {reinterpret_cast<const char*>(room), character < 0 ? 0 : sizeof(wchar_t)};
+    return true;
+}
+
+/// Copies the pieces' bytes one after another from `to`; short ones, which most are, without a call.
+inline void CopyPieces(const std::string_view* texts, size_t first, size_t count, char* to)
+{
+    for (size_t i = first; i < count; ++i) {
+        const char* from = texts[i].data();
+        const size_t size = texts[i].size();
+        // Two copies of a fixed size that may overlap cover any size between it and twice it.
+        if (size >= 8 && size <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
+        } else if (size >= 4 && size < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + size - 4, from + size - 4, 4);
+        } else if (size < 4) {
+            for (size_t k = 0; k < size; ++k) to[k] = from[k];
+        } else {
+            std::memcpy(to, from, size);
+        }
+        to += size;
+    }
+}
+
 /// Runs BuildText. A text that the assignment copies whole keeps the String that was never given a text without one,
-/// as the nodes' assignment does.
+/// as the nodes' assignment does. With kOwnRoom, where no piece reads the target, the text goes into the BSTR that the
+/// target holds when that has room enough.
 template <class Registers>
 [[gnu::noinline]] Built BuildText(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in)
 {
-    const std::span<const RegPiece> pieces(code.pieces.data() + in.b, in.c);
+    const RegPiece* const pieces = code.pieces.data() + in.b;
+    const size_t count = in.c;
     KV_VarStrValue& target = TextVariableAt(storage, in.a);
-    if (pieces.size() == 1 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form &&
-        !(pieces[0].text & kConstantPlace)) {
+    if (count == 1 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form && !(pieces[0].text & kConstantPlace)) {
         KV_VarStrValue& source = TextVariableAt(storage, pieces[0].text);
         if (&source == &target) return Built::Done;
-        target.SetBSTRMove(source.HasNullText() ? Bstr() : BstrFromBytes(source.TextBytes()));
+        if (source.HasNullText()) {
+            target.SetBSTRMove(Bstr());
+            return Built::Done;
+        }
+        const std::string_view bytes = source.TextBytes();
+        if (char* room = target.ReusedRoom(bytes.size())) {
+            CopyPieces(&bytes, 0, 1, room);
+            return Built::Done;
+        }
+        target.SetBSTRMove(BstrFromBytes(bytes));
         return Built::Done;
     }
 
     PieceRooms rooms;
-    std::string_view texts[kMostPieces];
+    // Only the first `count` are written, and read.
+    union Texts {
+        Texts() {}
+        std::string_view of[kMostPieces];
+    } texts;
     size_t total = 0;
     const bool appends = in.x & kAppendText;
-    for (size_t i = appends ? 1 : 0; i < pieces.size(); ++i) {
-        const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms.rooms[i], rooms.held);
-        if (piece.error != Error::None) [[unlikely]] {
-            if (in.x & kRetryByNode) return Built::HandOver;
-            RaiseError(piece.error);
-            return Built::Failed;
+    for (size_t i = appends ? 1 : 0; i < count; ++i) {
+        std::string_view& bytes = texts.of[i];
+        if (!PlainPiece(code, storage, r, pieces[i], rooms.rooms[i], bytes)) [[unlikely]] {
+            const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms.rooms[i], rooms.held);
+            if (piece.error != Error::None) [[unlikely]] {
+                if (in.x & kRetryByNode) return Built::HandOver;
+                RaiseError(piece.error);
+                return Built::Failed;
+            }
+            bytes = piece.bytes;
         }
-        texts[i] = piece.bytes;
-        total += piece.bytes.size();
+        total += bytes.size();
     }
     if (appends) {
         // The pieces never read the target, which the nodes' own append requires too.
-        for (size_t i = 1; i < pieces.size(); ++i) target.AppendBytes(texts[i]);
+        if (!target.KeepsSpareRoom()) [[unlikely]] {
+            for (size_t i = 1; i < count; ++i) target.AppendBytes(texts.of[i]);
+            return Built::Done;
+        }
+        char* room = target.AppendRoom(total);
+        if (!room) [[unlikely]]
+            return Built::Failed;
+        CopyPieces(texts.of, 1, count, room);
         return Built::Done;
+    }
+    if (in.x & kOwnRoom) {
+        if (char* room = target.ReusedRoom(total)) {
+            CopyPieces(texts.of, 0, count, room);
+            return Built::Done;
+        }
     }
     Bstr joined = Bstr::Adopt(total < INT32_MAX ? SysAllocStringByteLen(nullptr, static_cast<UINT>(total)) : nullptr);
     if (!joined) [[unlikely]] {
@@ -302,8 +420,7 @@ template <class Registers>
         RaiseError(Error::OutOfMemory);
         return Built::Failed;
     }
-    char* next = reinterpret_cast<char*>(joined.Get());
-    for (size_t i = 0; i < pieces.size(); ++i) next = std::copy(texts[i].begin(), texts[i].end(), next);
+    CopyPieces(texts.of, 0, count, reinterpret_cast<char*>(joined.Get()));
     target.SetBSTRMove(std::move(joined));
     return Built::Done;
 }
@@ -326,9 +443,21 @@ template <class Registers, class Unit>
         return Built::Failed;
     }
     switch (in.op) {
-    case RegOp::CompareJoined:
-        r.Long(in.a) = StringOpKernel(static_cast<DyadicOp>(in.n), first, second, unit, false) ? -1 : 0;
+    case RegOp::CompareJoined: {
+        const auto op = static_cast<DyadicOp>(in.n);
+        if (op != KV_OPNUM_LIKE) {
+            r.Long(in.a) = StringOpKernel(op, first, second, unit, false) ? -1 : 0;
+            break;
+        }
+        const std::optional<bool> matches = TryLike(first, second, unit);
+        if (!matches) [[unlikely]] {
+            if (in.x & kRetryByNode) return Built::HandOver;
+            RaiseError(Error::InvalidArgument);
+            return Built::Failed;
+        }
+        r.Long(in.a) = *matches ? -1 : 0;
         break;
+    }
     case RegOp::CodeOfJoined:
         r.Long(in.a) = CodeOf(first.empty() ? -1 : first.front(), static_cast<MonadicOp>(in.n) == KV_OPNUM_ASC);
         break;
@@ -353,6 +482,78 @@ template <class Registers, class Unit>
         break;
     }
     }
+    return Built::Done;
+}
+
+/// Whether `sought` lies in the pieces from the unit `at` of `pieces[first]` on.
+inline bool LiesAcross(const std::string_view* pieces, size_t count, size_t first, size_t at, std::wstring_view sought)
+{
+    std::wstring_view rest = BytesAsText(pieces[first]).substr(at);
+    size_t next = first + 1;
+    for (const wchar_t unit : sought) {
+        while (rest.empty()) {
+            if (next == count) return false;
+            rest = BytesAsText(pieces[next++]);
+        }
+        if (rest.front() != unit) return false;
+        rest.remove_prefix(1);
+    }
+    return true;
+}
+
+/// InStr(start, text, sought) as Find gives it, of the text that the pieces make one after another, which is never
+/// joined.
+inline std::optional<int32_t> FindInPieces(const std::string_view* pieces, size_t count, std::wstring_view sought,
+                                           int32_t start)
+{
+    if (start < 1) return std::nullopt;
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) total += pieces[i].size() / sizeof(wchar_t);
+    const size_t from = start - 1;
+    if (from >= total) return 0;
+    if (sought.empty()) return 1;
+    size_t offset = 0;
+    for (size_t i = 0; i < count; offset += BytesAsText(pieces[i]).size(), ++i) {
+        const std::wstring_view text = BytesAsText(pieces[i]);
+        if (offset + text.size() <= from) continue;
+        const size_t local = from > offset ? from - offset : 0;
+        if (const size_t found = text.find(sought, local); found != text.npos) return offset + found + 1;
+        // What begins in this piece and goes on into the next.
+        const size_t inside = text.size() >= sought.size() ? text.size() - sought.size() + 1 : 0;
+        for (size_t at = std::max(local, inside); at < text.size(); ++at)
+            if (LiesAcross(pieces, count, i, at, sought)) return offset + at + 1;
+    }
+    return 0;
+}
+
+/// Runs FindJoined: the pieces of the text are searched where they are.
+template <class Registers>
+[[gnu::noinline]] Built FindJoined(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in)
+{
+    const RegCode::Join& where = code.joins[in.b];
+    const RegPiece* pieces = code.pieces.data() + where.first;
+    PieceRooms rooms;
+    std::string_view texts[kMostPieces];
+    Error error = Error::None;
+    for (size_t i = 0; i < where.count && error == Error::None; ++i) {
+        const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms.rooms[i], rooms.held);
+        error = piece.error;
+        texts[i] = piece.bytes;
+    }
+    JoinReading soughtReading;
+    std::wstring_view sought;
+    if (error == Error::None) error = ReadJoin(code, storage, r, in.c, soughtReading, sought);
+    const std::optional<int32_t> found =
+        error == Error::None ? FindInPieces(texts, where.count, sought, r.Long(in.n)) : std::nullopt;
+    if (!found) [[unlikely]] {
+        if (in.x & kRetryByNode) return Built::HandOver;
+        RaiseError(error != Error::None ? error : Error::BadStringIndex);
+        return Built::Failed;
+    }
+    if (in.op == RegOp::FindJoined)
+        SetVariantLong(r.At(in.a), *found);
+    else
+        r.Long(in.a) = *found;
     return Built::Done;
 }
 

@@ -292,6 +292,8 @@ enum class RegOp : uint8_t {
     /// The Mid$ statement on the String local a: from the start at n, as many as the Long at the place c allows
     /// (none with kNoLength), of the text `joins[b]`
     OverwriteText,
+    FindJoined,     ///< a = InStr(n, b, c) as a Variant, with the start a Long at the place n
+    FindJoinedLong, ///< a = InStr(n, b, c)
 };
 
 /// Where the object variable of a call on an instance lies.
@@ -349,6 +351,8 @@ enum class RegPieceKind : uint8_t {
     UnitCode,  ///< ChrW$ of the Long at `start`
     Blanks,    ///< Space$ of the Long at `length`
     Repeat,    ///< String$ of the Long at `length`, of the first character of the Text `text`
+    Real,      ///< the Double at `start`, as CStr writes it, or as Str$ with kSignPlace
+    Replaced,  ///< Replace(text, the Text at `start`, the Text at `length`)
 };
 inline constexpr RegPlace kNoLength = 0xFFFF;
 
@@ -580,10 +584,14 @@ public:
     RegValue TextMonadic(MonadicOp op, RegValue operand);
     /// InStr(start, text, sought), with `start` empty when the call has none.
     RegValue FindText(RegValue start, RegValue text, RegValue sought);
+    /// InStr where the text or the sought one is made of pieces.
+    RegValue FindJoined(RegValue start, RegValue text, RegValue sought);
     /// Mid$, Left$ or Right$ of a Text, as a piece of a text to be joined; `length` empty for Mid$ without one.
     RegValue CutText(Token function, RegValue text, RegValue start, RegValue length);
     /// String$(count, character) of a Long and a text constant.
     RegValue RepeatText(RegValue count, RegValue character);
+    /// Replace of three texts, every occurrence.
+    RegValue ReplaceText(RegValue text, RegValue sought, RegValue replacement);
     /// StrComp(left, right) with `compare` a constant, or none for the module's Option Compare.
     RegValue CompareStrings(RegValue left, RegValue right, KV_Value* compare, bool hasCompare);
     /// The Mid$ statement on a String local, with `length` empty when it has none.

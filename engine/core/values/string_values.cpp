@@ -37,6 +37,14 @@ TextMode OperandMode(DyadicOp op) { return op == KV_OPNUM_CAT ? TextMode::NullAs
 
 char* BytesOf(BSTR text) { return reinterpret_cast<char*>(text); }
 
+/// The spare room that a String variable keeps when an append makes its text `bytes` long: as much again, up to where
+/// doubling could exhaust the address space long before the text itself does.
+size_t SpareForGrowth(size_t bytes)
+{
+    constexpr size_t kMostSpare = 32 << 20;
+    return std::min(bytes, kMostSpare);
+}
+
 /// Those who get the address of a BSTR can count on one being there.
 BSTR* AllocatedSlot(BSTR& text)
 {
@@ -235,13 +243,35 @@ void KV_VarStrValue::Append(std::string_view tail)
         spare_ -= tail.size();
         return;
     }
-    // Doubling stops where it could exhaust the address space long before the text itself does.
-    constexpr size_t kMostSpare = 32 << 20;
-    const size_t spare = std::min(head.size() + tail.size(), kMostSpare);
+    const size_t spare = SpareForGrowth(head.size() + tail.size());
     if (Bstr grown = JoinBytes(head, tail, spare)) {
         text_ = std::move(grown);
         spare_ = spare;
     }
+}
+
+char* KV_VarStrValue::AppendRoom(size_t bytes)
+{
+    const size_t head = GetLength();
+    if (bytes > spare_) {
+        const size_t spare = SpareForGrowth(head + bytes);
+        Bstr grown = JoinBytes(Bytes(), {}, bytes + spare);
+        if (!grown) return nullptr;
+        text_ = std::move(grown);
+        spare_ = bytes + spare;
+    }
+    spare_ -= bytes;
+    return BytesOf(text_.Get()) + head;
+}
+
+char* KV_VarStrValue::ReusedRoom(size_t bytes)
+{
+    // A short text does not keep the room of a long one that the variable held before.
+    constexpr size_t kMostSlack = 64;
+    const size_t room = text_.Bytes().size();
+    if (exposed_ || !text_ || bytes > room || room - bytes > std::max(bytes, kMostSlack)) return nullptr;
+    spare_ = room - bytes;
+    return BytesOf(text_.Get());
 }
 
 // References.

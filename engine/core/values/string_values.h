@@ -99,6 +99,14 @@ public:
     std::string_view TextBytes() const { return Bytes(); }
     /// Appends as `&` does to a String variable, keeping spare room; `tail` must not be part of this text.
     void AppendBytes(std::string_view tail) { Append(tail); }
+    /// Whether the BSTR's address has never been given out, so that the variable may keep spare room behind its text.
+    bool KeepsSpareRoom() const { return !exposed_; }
+    /// Makes the text `bytes` longer, growing as AppendBytes does, and gives where the new bytes go, or null when
+    /// memory has run out, which is raised. Only while KeepsSpareRoom.
+    char* AppendRoom(size_t bytes);
+    /// Gives where a new text of `bytes` goes in the BSTR that holds the text now, when that is not much larger and
+    /// KeepsSpareRoom: the rest becomes spare room. Null otherwise, and the text is as it was.
+    char* ReusedRoom(size_t bytes);
 
 private:
     std::string_view Bytes() const override { return text_.Bytes().substr(0, GetLength()); }

@@ -42,6 +42,12 @@ ElementMatch TakeElement(std::wstring_view& pattern, wchar_t unit)
 
 bool LikeMatch(std::wstring_view text, std::wstring_view pattern)
 {
+    const std::optional<bool> matches = TryLikeMatch(text, pattern);
+    return matches ? *matches : Failure(Error::InvalidArgument);
+}
+
+std::optional<bool> TryLikeMatch(std::wstring_view text, std::wstring_view pattern)
+{
     // After a mismatch only the latest star needs to take one more character: whatever an earlier one could take
     // instead, it can take as well.
     bool hasStar = false;
@@ -60,7 +66,7 @@ bool LikeMatch(std::wstring_view text, std::wstring_view pattern)
             return pattern.empty();
         } else {
             switch (TakeElement(pattern, text.front())) {
-            case ElementMatch::Malformed: return Failure(Error::InvalidArgument);
+            case ElementMatch::Malformed: return std::nullopt;
             case ElementMatch::Yes: text.remove_prefix(1); break;
             case ElementMatch::No:
                 if (!hasStar) return false;

@@ -147,6 +147,12 @@ bool StringOpKernel(DyadicOp op, std::wstring_view left, std::wstring_view right
     return LikeMatch(LCMapBstr(left, LCMAP_UPPERCASE).View(), LCMapBstr(right, LCMAP_UPPERCASE).View());
 }
 
+std::optional<bool> TryLike(std::wstring_view text, std::wstring_view pattern, UnitState& unit)
+{
+    if (!unit.Imp().ComparesText(false)) return TryLikeMatch(text, pattern);
+    return TryLikeMatch(LCMapBstr(text, LCMAP_UPPERCASE).View(), LCMapBstr(pattern, LCMAP_UPPERCASE).View());
+}
+
 Bstr StrConvText(Bstr text, Flags<StrConv> conversion)
 {
     if (text.IsEmpty()) return text;

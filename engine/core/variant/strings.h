@@ -6,6 +6,7 @@
 #include "engine/core/text.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace kvb {
@@ -42,8 +43,12 @@ void BstrOverwrite(BSTR text, size_t start, std::wstring_view source);
 int BstrCompare(std::wstring_view left, std::wstring_view right, bool ignoreCase);
 /// Raises for a malformed character list that the match reaches.
 bool LikeMatch(std::wstring_view text, std::wstring_view pattern);
+/// The same match, which gives nothing for a malformed character list that it reaches and raises nothing.
+std::optional<bool> TryLikeMatch(std::wstring_view text, std::wstring_view pattern);
 /// A comparison or `Like` under the Option Compare of the running module; with `folding`, of the one being compiled.
 bool StringOpKernel(DyadicOp op, std::wstring_view left, std::wstring_view right, UnitState& unit, bool folding);
+/// `Like` as StringOpKernel matches, which gives nothing where that raises.
+std::optional<bool> TryLike(std::wstring_view text, std::wstring_view pattern, UnitState& unit);
 
 /// The bits of `VbStrConv`.
 enum class StrConv : int32_t {

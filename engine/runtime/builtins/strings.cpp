@@ -128,16 +128,8 @@ void Replace(BuiltinCall& call)
     std::wstring_view text = textArgument.Units();
     text.remove_prefix(std::min<size_t>(start - 1, text.size()));
 
-    const size_t count = CountOccurrences(text, sought, limit == kReplaceAll ? SIZE_MAX : limit);
-    Bstr replaced =
-        AllocateText(text.size() - count * sought.size() + static_cast<uint64_t>(count) * replacement.size());
-    if (!replaced) return;
-    wchar_t* next = replaced.Get();
-    for (size_t done = 0; done < count; ++done) {
-        next = std::ranges::copy(TakePiece(text, sought), next).out;
-        next = std::ranges::copy(replacement, next).out;
-    }
-    std::ranges::copy(text, next);
+    Bstr replaced = ReplacedText(text, sought, replacement, limit == kReplaceAll ? SIZE_MAX : limit);
+    if (!replaced) return RaiseError(Error::OutOfMemory);
     call.result->SetBSTRMove(std::move(replaced));
 }
 

@@ -4,6 +4,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/values/value.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace kvb {
@@ -54,6 +55,22 @@ inline std::wstring_view TakePiece(std::wstring_view& text, std::wstring_view de
     const std::wstring_view piece = text.substr(0, text.find(delimiter));
     text.remove_prefix(piece.size() + delimiter.size());
     return piece;
+}
+
+/// What Replace gives: `text` with its first `limit` occurrences of `sought` replaced; null when memory has run out.
+inline Bstr ReplacedText(std::wstring_view text, std::wstring_view sought, std::wstring_view replacement, size_t limit)
+{
+    const size_t count = CountOccurrences(text, sought, limit);
+    const uint64_t length = text.size() - count * sought.size() + static_cast<uint64_t>(count) * replacement.size();
+    Bstr replaced = Bstr::Adopt(length < INT32_MAX / sizeof(wchar_t) ? SysAllocStringLen(nullptr, length) : nullptr);
+    if (!replaced) return replaced;
+    wchar_t* next = replaced.Get();
+    for (size_t done = 0; done < count; ++done) {
+        next = std::ranges::copy(TakePiece(text, sought), next).out;
+        next = std::ranges::copy(replacement, next).out;
+    }
+    std::ranges::copy(text, next);
+    return replaced;
 }
 
 } // namespace kvb
