@@ -508,10 +508,11 @@ public:
     RegValue Monadic(MonadicOp op, RegValue operand);
     /// AndAlso or OrElse of two Booleans: the right operand is computed only when the left one does not decide.
     RegValue ShortCircuit(DyadicOp op, RegValue left, KV_Expr& right);
-    /// A Select Case over a Long, Double or String local or a constant, or over a Long, Integer, Boolean or Double
-    /// expression that cannot fail, whose first Case is `firstCase` and whose End Select is `end`. Its Case lines are
-    /// searched in register code or by their nodes, all of them: the nodes keep the selector on the value stack while
-    /// they search, which the register code never does.
+    /// A Select Case over a Long, Double or String local or a constant, or over a Long, Integer, Boolean,
+    /// Double or Variant expression that calls nothing, whose first Case is `firstCase` and whose End Select is `end`.
+    /// Its Case lines are searched in register code or by their nodes, all of them: the nodes keep the selector on the
+    /// value stack while they search, which the register code never does, so a head that fails is its node's, search
+    /// and all.
     bool BeginSelect(KV_Expr& selector, int firstCase, int end);
     /// One comparison of a Case line with the selector; a range is two.
     struct CaseTest {
@@ -797,7 +798,6 @@ private:
     struct SelectCode {
         int head, end;
         RegValue selector;
-        bool first;
     };
     std::vector<SelectCode> selects_;
     /// The selectors of the Selects being built that are computed, which lie at the start of the temporaries, where
