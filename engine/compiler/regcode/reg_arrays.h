@@ -25,31 +25,27 @@ enum class Holder : uint16_t {
     Reference,
 };
 
-/// The value of an array that is not the frame's own.
+/// The array of an element instruction whose array is not the frame's own; null when there is none.
 template <class Frame>
-[[gnu::noinline]] std::byte* HeldArray(const RegCode& code, const Frame& frame, const RegInstr& in)
+[[gnu::noinline]] const SAFEARRAY* HeldArray(const RegCode& code, const Frame& frame, const RegInstr& in)
 {
-    if (static_cast<Holder>(in.c) == Holder::Instance) return ModuleStorage(frame) + in.n;
+    const auto holder = static_cast<Holder>(in.c);
+    if (holder == Holder::Instance)
+        return reinterpret_cast<KV_ArrayValue*>(ModuleStorage(frame) + in.n)->Array().Get();
     const RegArray& array = code.arrays[in.n];
-    return array.module->DefaultInstance()->RequireStorage() + array.place;
+    if (holder == Holder::Reference) return ReferenceInSlot(frame.Storage() + array.place)->PeekArray(array.element);
+    return reinterpret_cast<KV_ArrayValue*>(array.module->DefaultInstance()->RequireStorage() + array.place)
+        ->Array()
+        .Get();
 }
 
-/// The array that a parameter's slot points to, when it is one of the elements that the code takes.
-template <class Frame>
-[[gnu::noinline]] const SAFEARRAY* ReferencedArray(const RegCode& code, const Frame& frame, const RegInstr& in)
-{
-    const RegArray& array = code.arrays[in.n];
-    return ReferenceInSlot(frame.Storage() + array.place)->PeekArray(array.element);
-}
-
-/// The array that the instruction names; null when there is none.
+/// The array that the instruction names; null when there is none. A local array, the most common, is found inline.
 template <class Frame>
 [[gnu::always_inline]] inline const SAFEARRAY* FindArray(const RegCode& code, const Frame& frame, const RegInstr& in)
 {
-    const auto holder = static_cast<Holder>(in.c);
-    if (holder == Holder::Reference) return ReferencedArray(code, frame, in);
-    std::byte* value = holder == Holder::Frame ? frame.Storage() + in.n : HeldArray(code, frame, in);
-    return reinterpret_cast<KV_ArrayValue*>(value)->Array().Get();
+    if (static_cast<Holder>(in.c) != Holder::Frame) [[unlikely]]
+        return HeldArray(code, frame, in);
+    return reinterpret_cast<KV_ArrayValue*>(frame.Storage() + in.n)->Array().Get();
 }
 
 /// The element that the instruction names, for the index; null when the array has none.
@@ -124,7 +120,10 @@ template <class Frame>
 {
     const auto holder = static_cast<Holder>(in.c);
     if (holder == Holder::Reference) return *ReferenceInSlot(frame.Storage() + code.arrays[in.n].place);
-    return *reinterpret_cast<KV_Value*>(holder == Holder::Frame ? frame.Storage() + in.n : HeldArray(code, frame, in));
+    if (holder == Holder::Instance) return *reinterpret_cast<KV_Value*>(ModuleStorage(frame) + in.n);
+    if (holder == Holder::Frame) return *reinterpret_cast<KV_Value*>(frame.Storage() + in.n);
+    const RegArray& array = code.arrays[in.n];
+    return *reinterpret_cast<KV_Value*>(array.module->DefaultInstance()->RequireStorage() + array.place);
 }
 
 /// The type of the elements of an array of two dimensions, in the top bits of an instruction's `x`.
