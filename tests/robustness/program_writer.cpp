@@ -447,6 +447,12 @@ private:
 
     Code DoubleExpression(int depth)
     {
+        // Products and quotients of Currency with Doubles, and its quotients, are Doubles.
+        if (Chance(8)) {
+            const Kind right = Plain({Kind::Double, Kind::Currency, Kind::Long});
+            return Binary(Expression(Kind::Currency, depth), Pick<std::string>({"*", "/"}), Expression(right, depth),
+                          right);
+        }
         switch (Below(8)) {
         case 0:
         case 1:
@@ -474,8 +480,10 @@ private:
         switch (Below(4)) {
         case 0:
         case 1: {
-            const Kind right = Pick({Kind::Currency, Kind::Long, Kind::Integer});
-            return Binary(Expression(Kind::Currency, depth), Pick<std::string>({"+", "-", "*"}),
+            const Kind right = Pick({Kind::Currency, Kind::Long, Kind::Integer, Kind::Double});
+            // A sum or a difference with a Double is Currency, a product a Double.
+            return Binary(Expression(Kind::Currency, depth),
+                          right == Kind::Double ? Pick<std::string>({"+", "-"}) : Pick<std::string>({"+", "-", "*"}),
                           Expression(right, depth), right);
         }
         case 2: return Binary(Expression(Kind::Currency, depth), "/", Expression(Kind::Long, depth), Kind::Long);
@@ -554,8 +562,10 @@ private:
                    Pick<std::string>({"\"*a*\"", "\"?b*\"", "\"#*\"", "\"[a-c]*\"", "\"\""}) + ")";
         }
         const Kind kind = Plain({Kind::Long, Kind::Long, Kind::Integer, Kind::Double, Kind::Currency, Kind::String});
+        // Currency beside a Double compares as Currency.
+        const Kind other = kind == Kind::Currency && Chance(30) ? Kind::Double : kind;
         return Binary(Expression(kind, depth), Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"}),
-                      Expression(kind, depth), kind)
+                      Expression(other, depth), other)
             .text;
     }
 
@@ -828,6 +838,17 @@ private:
 
     void SelectBlock()
     {
+        // A selector that may overflow or divide by zero raises at the Select line, and Resume Next leaves the block.
+        if (Chance(30)) {
+            Line("Select Case " + Expression(Kind::Long, 2).text + Pick<std::string>({" \\ ", " Mod ", " + "}) +
+                 Expression(Kind::Long, 1).text);
+            Line("Case Is < 0, 3 To 5");
+            Block(1);
+            Line("Case 1");
+            Block(1);
+            Line("End Select");
+            return;
+        }
         Line("Select Case " + Expression(Kind::Long, 2).text + " And 3");
         Line("Case 0");
         Block(1);
@@ -1240,6 +1261,13 @@ private:
                  Pick<std::string>({"-", "+"}) + " 1");
         } else if (roll < 78) {
             Line("If " + UntypedCondition() + " Then Exit For");
+        } else if (roll < 81) {
+            // Searched as the plain number the local holds, or by the nodes when it holds anything else.
+            Line("Select Case " + (Chance(70) ? std::string(kUntyped[Below(std::size(kUntyped))]) : UntypedExpression(1).text));
+            Line("Case Is < 0, 2 To 3.5: " + target + " = " + UntypedExpression(1).text);
+            Line("Case 1, 46341: " + target + " = " + UntypedExpression(1).text);
+            Line("Case Else: t1 = t1 + 1");
+            Line("End Select");
         } else if (roll < 85) {
             // The Collatz step, over whatever the local holds.
             Line("If " + target + " Mod 2 = 0 Then " + target + " = " + target + " \\ 2 Else " + target + " = 3 * " +
