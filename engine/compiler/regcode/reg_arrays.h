@@ -1,6 +1,6 @@
-// What the register code needs at run time to reach the elements of arrays of numbers: Boolean, Byte, Integer, Long
-// and Double arrays of one dimension, local or of a module or instance. The array is looked up afresh at each
-// element, so that a ReDim or an Erase anywhere is seen at once.
+// What the register code needs at run time to reach the elements of arrays of numbers: Boolean, Byte, Integer, Long,
+// Single, Double and Currency arrays of one dimension, local or of a module or instance. The array is looked up afresh
+// at each element, so that a ReDim or an Erase anywhere is seen at once.
 #pragma once
 
 #include "engine/codeunit/modules/macro.h"
@@ -57,7 +57,12 @@ template <class Frame>
     return array ? static_cast<std::byte*>(FindElement(*array, {&index, 1})) : nullptr;
 }
 
-/// Reads the element, of the C++ type `Element`, into the register `a` as a Long or a Double; false to hand over.
+/// Whether an element of the C++ type is moved as it lies: a Double, a Single and a Currency's count.
+template <class Element>
+inline constexpr bool kMovedAsItLies =
+    std::is_same_v<Element, double> || std::is_same_v<Element, float> || std::is_same_v<Element, int64_t>;
+
+/// Reads the element, of the C++ type `Element`, into the register `a` as a Long, or as it lies; false to hand over.
 template <class Element, class Frame>
 [[gnu::always_inline]] inline bool Load(const RegCode& code, const Frame& frame, const RegInstr& in,
                                         std::byte* registerA, int32_t index)
@@ -67,7 +72,7 @@ template <class Element, class Frame>
         return false;
     Element number;
     std::memcpy(&number, element, sizeof number);
-    if constexpr (std::is_same_v<Element, double>) {
+    if constexpr (kMovedAsItLies<Element>) {
         std::memcpy(registerA, &number, sizeof number);
     } else {
         const int32_t whole = number;
@@ -76,14 +81,14 @@ template <class Element, class Frame>
     return true;
 }
 
-/// Stores the register's number, a Double for a Double array and a Long for the others, checked for the range of
-/// `Element`; false to hand over, before anything changes.
+/// Stores the register's number, as it lies for the elements moved so and a Long for the others, checked for the range
+/// of `Element`; false to hand over, before anything changes.
 template <class Element, class Frame>
 [[gnu::always_inline]] inline bool Store(const RegCode& code, const Frame& frame, const RegInstr& in,
                                          const std::byte* registerA, int32_t index)
 {
     Element number;
-    if constexpr (std::is_same_v<Element, double>) {
+    if constexpr (kMovedAsItLies<Element>) {
         std::memcpy(&number, registerA, sizeof number);
     } else {
         int32_t whole;

@@ -113,7 +113,8 @@ enum class RegOp : uint8_t {
     LoadElementLong,
     StoreElementLong, ///< element b of that array = a
     /// a = the field at the offset c of record b of the array of records `arrays[n]`. As with Long elements, a
-    /// missing record hands the statement over.
+    /// missing record hands the statement over. A field moves as it lies, by its size: a Single as a Long, a
+    /// Currency's count as a Double.
     LoadFieldLong,
     LoadFieldDouble,
     StoreFieldLong, ///< that field = a
@@ -172,6 +173,12 @@ enum class RegOp : uint8_t {
     StoreByteElement,
     StoreLongElement,
     StoreDoubleElement,
+    /// A Single element, as a Single register holds it, and a Currency element, as a count; a Single to store is
+    /// rounded first.
+    LoadSingleElement,
+    LoadCurrencyElement,
+    StoreSingleElement,
+    StoreCurrencyElement,
     /// a = element (b, c) of the array of two dimensions `arrays[n]`, whose type the top bits of x give; the other
     /// way round to store.
     LoadElement2,
@@ -675,6 +682,9 @@ private:
     RegValue SinglePlace(const KV_Var& variable);
     RegValue SingleDyadic(DyadicOp op, RegValue left, RegValue right);
     bool StoreSingle(RegValue place, RegValue value);
+    /// The value as a Single, rounded as a store into a Single rounds it; empty for what the register code leaves to
+    /// the nodes.
+    RegValue RoundToSingle(RegValue value);
     /// The slot of a Currency local; empty for any other variable.
     RegValue CurrencyPlace(const KV_Var& variable);
     RegValue CurrencyConstant(int64_t units);
