@@ -245,6 +245,7 @@ private:
         Line("    d As Double");
         Line("    s As String");
         Line("    i As Integer");
+        Line("    c As Currency");
         Line("End Type");
         Line("Public Target As String");
         Line("Dim gL As Long, gI As Integer, gD As Double, gC As Currency, gM As Variant, gS As String");
@@ -320,6 +321,7 @@ private:
             return {records_[Below(records_.size())] + ".d"};
         case Kind::Integer: return {records_[Below(records_.size())] + ".i"};
         case Kind::String: return {records_[Below(records_.size())] + ".s"};
+        case Kind::Currency: return {records_[Below(records_.size())] + ".c"};
         default: return {};
         }
     }
@@ -327,11 +329,12 @@ private:
     /// A field of a record in an array, by an index that is often a plain variable, or nothing.
     Code RecordElement(Kind kind)
     {
-        const char* field = kind == Kind::Long      ? ".n"
-                            : kind == Kind::Double  ? ".d"
-                            : kind == Kind::Integer ? ".i"
-                            : kind == Kind::String  ? ".s"
-                                                    : nullptr;
+        const char* field = kind == Kind::Long       ? ".n"
+                            : kind == Kind::Double   ? ".d"
+                            : kind == Kind::Integer  ? ".i"
+                            : kind == Kind::String   ? ".s"
+                            : kind == Kind::Currency ? ".c"
+                                                     : nullptr;
         if (!field) return {};
         // A plain variable, which the register code takes; a scalar may well be past the array's end.
         std::string index = Chance(20) ? Assignable(Kind::Long) : Index();
@@ -451,6 +454,12 @@ private:
 
     Code DoubleExpression(int depth)
     {
+        // Products and quotients of Currency with Doubles, and its quotients, are Doubles.
+        if (Chance(8)) {
+            const Kind right = Plain({Kind::Double, Kind::Currency, Kind::Long});
+            return Binary(Expression(Kind::Currency, depth), Pick<std::string>({"*", "/"}), Expression(right, depth),
+                          right);
+        }
         switch (Below(8)) {
         case 0:
         case 1:
@@ -478,8 +487,10 @@ private:
         switch (Below(4)) {
         case 0:
         case 1: {
-            const Kind right = Pick({Kind::Currency, Kind::Long, Kind::Integer});
-            return Binary(Expression(Kind::Currency, depth), Pick<std::string>({"+", "-", "*"}),
+            const Kind right = Pick({Kind::Currency, Kind::Long, Kind::Integer, Kind::Double});
+            // A sum or a difference with a Double is Currency, a product a Double.
+            return Binary(Expression(Kind::Currency, depth),
+                          right == Kind::Double ? Pick<std::string>({"+", "-"}) : Pick<std::string>({"+", "-", "*"}),
                           Expression(right, depth), right);
         }
         case 2: return Binary(Expression(Kind::Currency, depth), "/", Expression(Kind::Long, depth), Kind::Long);
@@ -573,8 +584,10 @@ private:
             return "(" + Expression(Kind::String, depth).text + " Like " + pattern + ")";
         }
         const Kind kind = Plain({Kind::Long, Kind::Long, Kind::Integer, Kind::Double, Kind::Currency, Kind::String});
+        // Currency beside a Double compares as Currency.
+        const Kind other = kind == Kind::Currency && Chance(30) ? Kind::Double : kind;
         return Binary(Expression(kind, depth), Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"}),
-                      Expression(kind, depth), kind)
+                      Expression(other, depth), other)
             .text;
     }
 
@@ -847,6 +860,18 @@ private:
 
     void SelectBlock()
     {
+        // A selector that may overflow or divide by zero raises at the Select line, and Resume Next leaves the block.
+        if (Chance(30)) {
+            Line("Select Case " + Binary(Expression(Kind::Long, 2), Pick<std::string>({"\\", "Mod", "+"}),
+                                         Expression(Kind::Long, 1), Kind::Long)
+                                      .text);
+            Line("Case Is < 0, 3 To 5");
+            Block(1);
+            Line("Case 1");
+            Block(1);
+            Line("End Select");
+            return;
+        }
         Line("Select Case " + Expression(Kind::Long, 2).text + " And 3");
         Line("Case 0");
         Block(1);
@@ -1260,6 +1285,13 @@ private:
                  Pick<std::string>({"-", "+"}) + " 1");
         } else if (roll < 78) {
             Line("If " + UntypedCondition() + " Then Exit For");
+        } else if (roll < 81) {
+            // Searched as the plain number the local holds, or by the nodes when it holds anything else.
+            Line("Select Case " + (Chance(70) ? std::string(kUntyped[Below(std::size(kUntyped))]) : UntypedExpression(1).text));
+            Line("Case Is < 0, 2 To 3.5: " + target + " = " + UntypedExpression(1).text);
+            Line("Case 1, 46341: " + target + " = " + UntypedExpression(1).text);
+            Line("Case Else: t1 = t1 + 1");
+            Line("End Select");
         } else if (roll < 85) {
             // The Collatz step, over whatever the local holds.
             Line("If " + target + " Mod 2 = 0 Then " + target + " = " + target + " \\ 2 Else " + target + " = 3 * " +
@@ -1315,8 +1347,8 @@ private:
         const char* name;
         int lower; ///< of an index that is in range
     };
-    static constexpr NumberArray kNumberArrays[] = {{"lF", 0}, {"lY", 0}, {"lN", 1},  {"lL", 0}, {"lE", 0},
-                                                    {"gF", 0}, {"gY", 0}, {"gN", -2}, {"gE", 0}};
+    static constexpr NumberArray kNumberArrays[] = {{"lF", 0}, {"lY", 0}, {"lN", 1}, {"lL", 0},  {"lE", 0}, {"lS", 0},
+                                                    {"lC", 0}, {"gF", 0}, {"gY", 0}, {"gN", -2}, {"gE", 0}};
 
     std::string ElementIndex(const NumberArray& array)
     {
@@ -1412,6 +1444,7 @@ private:
         Line("Sub Elements(ByVal pass As Long)");
         ++indent_;
         Line("Dim lF(7) As Boolean, lY() As Byte, lN(1 To 8) As Integer, lL(7) As Long, lE(7) As Double");
+        Line("Dim lS(7) As Single, lC(7) As Currency");
         Line("Dim e1 As Long, e2 As Long, e3 As Double, ek As Long, lM(1 To 2, 1) As Double");
         Line("On Error Resume Next");
         Line("ReDim lY(7)");
@@ -1425,7 +1458,7 @@ private:
         --indent_;
         Line("Next");
         Line("For ek = 0 To 7");
-        Line("    e3 = e3 + lY(ek) + lN(ek + 1) + lL(ek) + lE(ek) + gY(ek) + gN(ek - 2) + gE(ek)");
+        Line("    e3 = e3 + lY(ek) + lN(ek + 1) + lL(ek) + lE(ek) + gY(ek) + gN(ek - 2) + gE(ek) + lS(ek) + lC(ek)");
         Line("    If lF(ek) Then e1 = e1 + 1");
         Line("    If Not gF(ek) Then e1 = e1 - 3");
         Line("    e2 = e2 Xor (ek * lN(ek + 1))");

@@ -1,7 +1,7 @@
-// Puts the elements of arrays of numbers into register code: Boolean, Byte, Integer, Long and Double arrays of one
-// dimension that are locals, variables of a code module (the procedure's own or another's), or variables of the
-// procedure's own instance, and those of two dimensions that are locals or of a code module. Local Long arrays of one
-// dimension have instructions of their own, in reg_builder.cpp.
+// Puts the elements of arrays of numbers into register code: Boolean, Byte, Integer, Long, Single, Double and Currency
+// arrays of one dimension that are locals, variables of a code module (the procedure's own or another's), or variables
+// of the procedure's own instance, and those of two dimensions, but Single and Currency, that are locals or of a code
+// module. Local Long arrays of one dimension have instructions of their own, in reg_builder.cpp.
 #include "engine/compiler/regcode/reg_arrays.h"
 
 #include "engine/codeunit/code_imp.h"
@@ -36,6 +36,8 @@ RegType ElementType(TypeMask array)
     if (element == KV_INT16) return RegType::Integer;
     if (element == KV_INT32) return RegType::Long;
     if (element == KV_DBL) return RegType::Double;
+    if (element == KV_SNG) return RegType::Single;
+    if (element == KV_CUR) return RegType::Currency;
     return RegType::None;
 }
 
@@ -113,10 +115,12 @@ RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index)
     if (!result) return {};
     // A Variant that it is stored in holds a Byte.
     if (found->element == RegType::Byte) result.constantType = VT_UI1;
-    const RegOp op = found->element == RegType::Byte     ? RegOp::LoadByteElement
-                     : found->element == RegType::Long   ? RegOp::LoadLongElement
-                     : found->element == RegType::Double ? RegOp::LoadDoubleElement
-                                                         : RegOp::LoadShortElement;
+    const RegOp op = found->element == RegType::Byte       ? RegOp::LoadByteElement
+                     : found->element == RegType::Long     ? RegOp::LoadLongElement
+                     : found->element == RegType::Double   ? RegOp::LoadDoubleElement
+                     : found->element == RegType::Single   ? RegOp::LoadSingleElement
+                     : found->element == RegType::Currency ? RegOp::LoadCurrencyElement
+                                                           : RegOp::LoadShortElement;
     Emit(op, result.place, index.place, static_cast<RegPlace>(found->holder), at);
     code_->instructions.back().x = clauseTest_;
     return result;
@@ -132,6 +136,8 @@ RegValue RegBuilder::ElementValue(RegType type, RegValue value, RegOp& store)
         return value.type == RegType::Bool ? RegValue{} : Convert(value, RegType::Long);
     case RegType::Integer: store = RegOp::StoreIntegerElement; return Convert(value, RegType::Long);
     case RegType::Long: store = RegOp::StoreLongElement; return Convert(value, RegType::Long);
+    case RegType::Single: store = RegOp::StoreSingleElement; return RoundToSingle(value);
+    case RegType::Currency: store = RegOp::StoreCurrencyElement; return Convert(value, RegType::Currency);
     default: store = RegOp::StoreDoubleElement; return Convert(value, RegType::Double);
     }
 }
@@ -159,6 +165,7 @@ std::optional<NumberArray> Array2Of(const KV_Var& array, const KV_UserBlock& pro
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure, 2);
     if (!found || found->holder == Holder::Instance || found->holder == Holder::Reference) return std::nullopt;
+    if (found->element == RegType::Single || found->element == RegType::Currency) return std::nullopt;
     return found;
 }
 

@@ -1,6 +1,6 @@
-// What the register code needs at run time to reach the elements of arrays of numbers: Boolean, Byte, Integer, Long
-// and Double arrays of one dimension, local or of a module or instance. The array is looked up afresh at each
-// element, so that a ReDim or an Erase anywhere is seen at once.
+// What the register code needs at run time to reach the elements of arrays of numbers: Boolean, Byte, Integer, Long,
+// Single, Double and Currency arrays of one dimension, local or of a module or instance. The array is looked up afresh
+// at each element, so that a ReDim or an Erase anywhere is seen at once.
 #pragma once
 
 #include "engine/codeunit/modules/macro.h"
@@ -25,31 +25,27 @@ enum class Holder : uint16_t {
     Reference,
 };
 
-/// The value of an array that is not the frame's own.
+/// The array of an element instruction whose array is not the frame's own; null when there is none.
 template <class Frame>
-[[gnu::noinline]] std::byte* HeldArray(const RegCode& code, const Frame& frame, const RegInstr& in)
+[[gnu::noinline]] const SAFEARRAY* HeldArray(const RegCode& code, const Frame& frame, const RegInstr& in)
 {
-    if (static_cast<Holder>(in.c) == Holder::Instance) return ModuleStorage(frame) + in.n;
+    const auto holder = static_cast<Holder>(in.c);
+    if (holder == Holder::Instance)
+        return reinterpret_cast<KV_ArrayValue*>(ModuleStorage(frame) + in.n)->Array().Get();
     const RegArray& array = code.arrays[in.n];
-    return array.module->DefaultInstance()->RequireStorage() + array.place;
+    if (holder == Holder::Reference) return ReferenceInSlot(frame.Storage() + array.place)->PeekArray(array.element);
+    return reinterpret_cast<KV_ArrayValue*>(array.module->DefaultInstance()->RequireStorage() + array.place)
+        ->Array()
+        .Get();
 }
 
-/// The array that a parameter's slot points to, when it is one of the elements that the code takes.
-template <class Frame>
-[[gnu::noinline]] const SAFEARRAY* ReferencedArray(const RegCode& code, const Frame& frame, const RegInstr& in)
-{
-    const RegArray& array = code.arrays[in.n];
-    return ReferenceInSlot(frame.Storage() + array.place)->PeekArray(array.element);
-}
-
-/// The array that the instruction names; null when there is none.
+/// The array that the instruction names; null when there is none. A local array, the most common, is found inline.
 template <class Frame>
 [[gnu::always_inline]] inline const SAFEARRAY* FindArray(const RegCode& code, const Frame& frame, const RegInstr& in)
 {
-    const auto holder = static_cast<Holder>(in.c);
-    if (holder == Holder::Reference) return ReferencedArray(code, frame, in);
-    std::byte* value = holder == Holder::Frame ? frame.Storage() + in.n : HeldArray(code, frame, in);
-    return reinterpret_cast<KV_ArrayValue*>(value)->Array().Get();
+    if (static_cast<Holder>(in.c) != Holder::Frame) [[unlikely]]
+        return HeldArray(code, frame, in);
+    return reinterpret_cast<KV_ArrayValue*>(frame.Storage() + in.n)->Array().Get();
 }
 
 /// The element that the instruction names, for the index; null when the array has none.
@@ -61,7 +57,12 @@ template <class Frame>
     return array ? static_cast<std::byte*>(FindElement(*array, {&index, 1})) : nullptr;
 }
 
-/// Reads the element, of the C++ type `Element`, into the register `a` as a Long or a Double; false to hand over.
+/// Whether an element of the C++ type is moved as it lies: a Double, a Single and a Currency's count.
+template <class Element>
+inline constexpr bool kMovedAsItLies =
+    std::is_same_v<Element, double> || std::is_same_v<Element, float> || std::is_same_v<Element, int64_t>;
+
+/// Reads the element, of the C++ type `Element`, into the register `a` as a Long, or as it lies; false to hand over.
 template <class Element, class Frame>
 [[gnu::always_inline]] inline bool Load(const RegCode& code, const Frame& frame, const RegInstr& in,
                                         std::byte* registerA, int32_t index)
@@ -71,7 +72,7 @@ template <class Element, class Frame>
         return false;
     Element number;
     std::memcpy(&number, element, sizeof number);
-    if constexpr (std::is_same_v<Element, double>) {
+    if constexpr (kMovedAsItLies<Element>) {
         std::memcpy(registerA, &number, sizeof number);
     } else {
         const int32_t whole = number;
@@ -80,14 +81,14 @@ template <class Element, class Frame>
     return true;
 }
 
-/// Stores the register's number, a Double for a Double array and a Long for the others, checked for the range of
-/// `Element`; false to hand over, before anything changes.
+/// Stores the register's number, as it lies for the elements moved so and a Long for the others, checked for the range
+/// of `Element`; false to hand over, before anything changes.
 template <class Element, class Frame>
 [[gnu::always_inline]] inline bool Store(const RegCode& code, const Frame& frame, const RegInstr& in,
                                          const std::byte* registerA, int32_t index)
 {
     Element number;
-    if constexpr (std::is_same_v<Element, double>) {
+    if constexpr (kMovedAsItLies<Element>) {
         std::memcpy(&number, registerA, sizeof number);
     } else {
         int32_t whole;
@@ -124,7 +125,10 @@ template <class Frame>
 {
     const auto holder = static_cast<Holder>(in.c);
     if (holder == Holder::Reference) return *ReferenceInSlot(frame.Storage() + code.arrays[in.n].place);
-    return *reinterpret_cast<KV_Value*>(holder == Holder::Frame ? frame.Storage() + in.n : HeldArray(code, frame, in));
+    if (holder == Holder::Instance) return *reinterpret_cast<KV_Value*>(ModuleStorage(frame) + in.n);
+    if (holder == Holder::Frame) return *reinterpret_cast<KV_Value*>(frame.Storage() + in.n);
+    const RegArray& array = code.arrays[in.n];
+    return *reinterpret_cast<KV_Value*>(array.module->DefaultInstance()->RequireStorage() + array.place);
 }
 
 /// The type of the elements of an array of two dimensions, in the top bits of an instruction's `x`.

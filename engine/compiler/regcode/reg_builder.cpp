@@ -63,7 +63,8 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
     // made; a Boolean there would be an Integer to the nodes, and a Char is a text.
     if (normal == KV_ANYNUM)
-        return value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Currency
+        return value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Currency ||
+                       value.type == RegType::Single
                    ? value
                    : RegValue{};
     // A text that is no Variant's is a String to the nodes, whatever the declared type.

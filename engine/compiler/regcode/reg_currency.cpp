@@ -1,7 +1,9 @@
 // Currency locals in register code. A Currency register is the local's own count of ten-thousandths, or a
-// temporary's. Sums, differences, products and comparisons with Currency, Long and Integer operands are done on the
-// counts as the kernels do them; anything the kernels would raise for, or would compute in more than 64 bits, hands
-// the statement to its node from its start, so such an instruction is put in only while the statement shows nothing.
+// temporary's. Sums, differences, products and comparisons with Currency, Long and Integer operands, and sums,
+// differences and comparisons with Doubles and Singles made Currency, are done on the counts as the kernels do them;
+// quotients, and products with Doubles, in Doubles; anything the kernels would raise for, or would compute in more
+// than 64 bits, hands the statement to its node from its start, so such an instruction is put in only while the
+// statement shows nothing.
 #include "engine/compiler/regcode/register_code.h"
 
 #include "engine/compiler/regcode/reg_places.h"
@@ -81,6 +83,8 @@ TypeMask MaskBesideCurrency(const RegValue& value)
     case RegType::Currency: return KV_CUR;
     case RegType::Integer: return KV_INT16;
     case RegType::Long: return value.constantType == VT_I2 ? KV_INT16 : KV_INT32;
+    case RegType::Double: return KV_DBL;
+    case RegType::Single: return KV_SNG;
     default: return {};
     }
 }
@@ -89,7 +93,8 @@ TypeMask MaskBesideCurrency(const RegValue& value)
 
 RegValue RegBuilder::CurrencyDyadic(DyadicOp op, RegValue left, RegValue right)
 {
-    // Whole numbers become Currency exactly, as the nodes convert them; Doubles and the rest stay with the nodes.
+    // Whole numbers become Currency exactly, as the nodes convert them, and so does a Double or a Single that a sum,
+    // a difference or a comparison takes, with the nodes' rounding; the rest stays with the nodes.
     const TypeMask leftType = MaskBesideCurrency(left);
     const TypeMask rightType = MaskBesideCurrency(right);
     if (leftType == TypeMask{} || rightType == TypeMask{}) return {};
@@ -101,11 +106,16 @@ RegValue RegBuilder::CurrencyDyadic(DyadicOp op, RegValue left, RegValue right)
         Emit(RegOp::CompareCurrency, truth.place, left.place, right.place, static_cast<uint8_t>(op));
         return truth;
     }
-    if (op != KV_OPNUM_ADD && op != KV_OPNUM_SUB && op != KV_OPNUM_MUL) return {};
-    if (leftType.GetDyadicResultType(unit_, op, rightType) != KV_CUR) return {};
+    if (op != KV_OPNUM_ADD && op != KV_OPNUM_SUB && op != KV_OPNUM_MUL && op != KV_OPNUM_DIV) return {};
+    const TypeMask type = leftType.GetDyadicResultType(unit_, op, rightType);
+    // A quotient, and a product with a Double or a Single, the nodes compute in Doubles.
+    if (type == KV_DBL && (op == KV_OPNUM_MUL || op == KV_OPNUM_DIV))
+        return Dyadic(op, Convert(left, RegType::Double), Convert(right, RegType::Double));
+    if (type != KV_CUR || op == KV_OPNUM_DIV) return {};
     // A whole number times a count needs no rounding: the product is the count of the result.
     if (op == KV_OPNUM_MUL && (left.type == RegType::Currency) != (right.type == RegType::Currency)) {
         if (left.type != RegType::Currency) std::swap(left, right);
+        if (!right.IsWhole()) return {};
         return CurrencyStep(RegOp::MulCurrencyLong, RegType::Currency, left, right);
     }
     left = ConvertCurrency(left, RegType::Currency);

@@ -26,8 +26,14 @@ std::optional<RegArray> RecordArrayOf(const KV_Var& array)
 RegType FieldType(const KV_Elem& field)
 {
     const TypeMask type = NormalizeTypeMask(field.GetTypeMask());
-    return type == KV_INT32 ? RegType::Long : type == KV_DBL ? RegType::Double : RegType::None;
+    if (type == KV_INT32) return RegType::Long;
+    if (type == KV_DBL) return RegType::Double;
+    if (type == KV_SNG) return RegType::Single;
+    return type == KV_CUR ? RegType::Currency : RegType::None;
 }
+
+/// A field is moved as it lies, by its size: a Single as a Long's four bytes, a Currency's count as a Double's eight.
+bool MovesFourBytes(RegType type) { return type == RegType::Long || type == RegType::Single; }
 
 } // namespace
 
@@ -87,7 +93,7 @@ RegValue RegBuilder::LoadField(const FieldAccess& access)
     if (const RegPlace record = FoundRecord(array, index)) {
         const RegValue result = Temp(type);
         if (result)
-            Emit(type == RegType::Long ? RegOp::LoadFieldAtLong : RegOp::LoadFieldAtDouble, result.place, record,
+            Emit(MovesFourBytes(type) ? RegOp::LoadFieldAtLong : RegOp::LoadFieldAtDouble, result.place, record,
                  offset);
         return result;
     }
@@ -96,7 +102,7 @@ RegValue RegBuilder::LoadField(const FieldAccess& access)
     if (code_->arrays[array].module) ++moduleReads_;
     const RegValue result = Temp(type);
     if (!result) return {};
-    Emit(type == RegType::Long ? RegOp::LoadFieldLong : RegOp::LoadFieldDouble, result.place, index.place, offset,
+    Emit(MovesFourBytes(type) ? RegOp::LoadFieldLong : RegOp::LoadFieldDouble, result.place, index.place, offset,
          array);
     code_->instructions.back().x = clauseTest_;
     return result;
@@ -108,16 +114,16 @@ bool RegBuilder::StoreField(const FieldAccess& access, RegValue value)
     uint16_t array = 0, offset = 0;
     RegType type = RegType::None;
     if (!value || !FieldPlaces(access, index, array, type, offset)) return false;
-    value = Convert(value, type);
+    value = type == RegType::Single ? RoundToSingle(value) : Convert(value, type);
     if (!value) return false;
     if (const RegPlace record = FoundRecord(array, index)) {
         ++effectsInStatement_;
-        Emit(type == RegType::Long ? RegOp::StoreFieldAtLong : RegOp::StoreFieldAtDouble, value.place, record, offset);
+        Emit(MovesFourBytes(type) ? RegOp::StoreFieldAtLong : RegOp::StoreFieldAtDouble, value.place, record, offset);
         return true;
     }
     if (!MayHandOver()) return false;
     ++effectsInStatement_;
-    Emit(type == RegType::Long ? RegOp::StoreFieldLong : RegOp::StoreFieldDouble, value.place, index.place, offset,
+    Emit(MovesFourBytes(type) ? RegOp::StoreFieldLong : RegOp::StoreFieldDouble, value.place, index.place, offset,
          array);
     return true;
 }

@@ -763,6 +763,22 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             if (!regarrays::Store<double>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
                 goto handOver;
             break;
+        case RegOp::LoadSingleElement:
+            if (!regarrays::Load<float>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::LoadCurrencyElement:
+            if (!regarrays::Load<int64_t>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::StoreSingleElement:
+            if (!regarrays::Store<float>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::StoreCurrencyElement:
+            if (!regarrays::Store<int64_t>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
+                goto handOver;
+            break;
         case RegOp::ArrayBound: {
             // The nodes' own question, which raises what they raise for an array without elements.
             KV_Value& array = regarrays::BoundedArray(regCode, frame, in);

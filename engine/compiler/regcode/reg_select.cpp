@@ -1,14 +1,14 @@
 // Select Case in register code. The selector is a local or a constant, read where it lies, or an expression that
-// cannot fail, computed once into a temporary that no other statement of the block uses; every value of a Case line is
-// a local or a constant, so that the search of the Case lines can neither fail nor call nor hand over: the nodes could
-// not take it over halfway, for they keep the selector on the value stack while they search.
+// calls nothing, computed once into a temporary that no other statement of the block uses; every value of a Case line
+// is a local or a constant, so that the search of the Case lines can neither fail nor call nor hand over: the nodes
+// could not take it over halfway, for they keep the selector on the value stack while they search. A head that fails
+// is its node's, which then searches the Case lines too.
 #include "engine/compiler/regcode/register_code.h"
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/statements/stmt.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace kvb {
 namespace {
@@ -50,41 +50,18 @@ bool IsSearch(RegOp op)
 
 bool IsPlainOperand(KV_Expr& expression) { return expression.GetConstValue() || expression.GetVar(true); }
 
-/// What a computed selector may run: nothing that fails, waits or hands over, for the nodes could no more take the
-/// head over than the Case lines.
-bool CannotFail(const RegCode& code, const RegInstr& instruction)
+/// What a computed selector may run: anything but a call, which could change what the Case lines read. An
+/// instruction that fails there hands the head to its node, which then searches the Case lines itself with the
+/// selector on its value stack, and the register code goes on in the body it accepts.
+bool RunsInHead(const RegInstr& instruction)
 {
     switch (instruction.op) {
-    case RegOp::AndLong:
-    case RegOp::OrLong:
-    case RegOp::XorLong:
-    case RegOp::AndLongConstant:
-    case RegOp::OrLongConstant:
-    case RegOp::XorLongConstant:
-    case RegOp::ShiftLeftLong:
-    case RegOp::ShiftRightLong:
-    case RegOp::ShiftLeftLongConstant:
-    case RegOp::ShiftRightLongConstant:
-    case RegOp::NotLong:
-    case RegOp::NegDouble:
-    case RegOp::MoveLong:
-    case RegOp::MoveDouble:
-    case RegOp::RoundDouble:
-    case RegOp::AbsDouble:
-    case RegOp::SignLong:
-    case RegOp::SignDouble:
-    case RegOp::LoadModuleLong:
-    case RegOp::LoadModuleDouble:
-    case RegOp::LoadRefLong:
-    case RegOp::LoadRefDouble: return true;
-    case RegOp::LongOp: {
-        // \ and Mod by a constant above zero.
-        if (!(instruction.c & kConstantPlace)) return false;
-        int32_t divisor;
-        std::memcpy(&divisor, &code.constants[(instruction.c - kConstantPlace) / sizeof(double)], sizeof divisor);
-        return divisor > 0;
-    }
-    default: return IsSearch(instruction.op);
+    case RegOp::Call:
+    case RegOp::CallByReference:
+    case RegOp::CallOnInstance:
+    case RegOp::CallUntyped:
+    case RegOp::RunNode: return false;
+    default: return true;
     }
 }
 
@@ -94,23 +71,27 @@ bool RegBuilder::BeginSelect(KV_Expr& selector, int firstCase, int end)
 {
     if (failed_) return false;
     const size_t begins = code_->instructions.size();
-    const RegValue value = Value(selector);
-    // A local or a constant is read in place.
+    const size_t sites = code_->sites.size();
+    RegValue value = Value(selector);
+    // A local or a constant is read in place. The head jumps past the first Case line's leading jump, which is where a
+    // Resume Next after an error in the head comes back to, and which leaves the block as the nodes do.
     const bool inPlace = value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Text ||
                          (value.type == RegType::Bool && (value.place & kConstantPlace));
     if (inPlace && IsPlainOperand(selector) && StatementLength() == 0) {
-        selects_.push_back({statement_, end, value, true});
+        selects_.push_back({statement_, end, value});
         // The head has an instruction of its own, where the nodes may take over from it as a whole.
-        JumpTo(firstCase);
+        JumpTo(firstCase, 1);
         return true;
     }
     // Anything else is computed into a temporary that the Case lines read, which an Integer's register holds as a
-    // Long.
+    // Long. A Variant is searched as the Double of the plain number it holds; anything else in it hands the head, and
+    // so the search, to the nodes. A Single stays with them, for they compare it with a Case as a Single.
+    if (value.type == RegType::Variant) value = FromVariant(value, RegType::Double);
     const RegType type = value.type == RegType::Integer ? RegType::Long : value.type;
     if (type != RegType::Long && type != RegType::Double && type != RegType::Bool) return false;
     const RegCode& code = *code_;
-    if (!std::all_of(code.instructions.begin() + begins, code.instructions.end(),
-                     [&](const RegInstr& instruction) { return CannotFail(code, instruction); }))
+    if (failed_ || code.sites.size() != sites ||
+        !std::all_of(code.instructions.begin() + begins, code.instructions.end(), RunsInHead))
         return false;
     const RegValue held = Place(type, code.tempBase + selectorTop_);
     if (!held) return false;
@@ -118,8 +99,8 @@ bool RegBuilder::BeginSelect(KV_Expr& selector, int firstCase, int end)
     selectorTop_ += sizeof(double);
     tempPeak_ = std::max(tempPeak_, selectorTop_);
     Emit(type == RegType::Double ? RegOp::MoveDouble : RegOp::MoveLong, held.place, value.place);
-    selects_.push_back({statement_, end, held, true});
-    JumpTo(firstCase);
+    selects_.push_back({statement_, end, held});
+    JumpTo(firstCase, 1);
     return true;
 }
 
@@ -134,8 +115,9 @@ bool RegBuilder::CaseLine(int nextClause, int end, std::span<const CaseTest> tes
         return false;
     };
 
-    // A body that falls into the line leaves the block; the search goes on at the test after that jump.
-    if (!std::exchange(select->first, false)) JumpTo(end + 1);
+    // A body that falls into the line leaves the block, and so does a Resume Next into the first one; the search goes
+    // on at the test after that jump.
+    JumpTo(end + 1);
     RegCode& code = *code_;
     const size_t searchBegins = code.instructions.size();
     struct Test {

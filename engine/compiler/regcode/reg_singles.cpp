@@ -64,6 +64,20 @@ RegValue RegBuilder::SingleDyadic(DyadicOp op, RegValue left, RegValue right)
     return single;
 }
 
+RegValue RegBuilder::RoundToSingle(RegValue value)
+{
+    if (!value || value.type == RegType::Single) return value;
+    // Only the nodes report a number too large for a Single, from the statement's start.
+    if (!MayHandOver()) return {};
+    if (value.type != RegType::Double && value.type != RegType::Long && value.type != RegType::Integer) return {};
+    value = Convert(value, RegType::Double);
+    const RegValue single = Temp(RegType::Single);
+    if (!value || !single) return {};
+    Emit(RegOp::StoreSingle, single.place, value.place);
+    code_->instructions.back().x = kRetryByNode | (clauseTest_ ? kRegAsClause : 0);
+    return single;
+}
+
 bool RegBuilder::StoreSingle(RegValue place, RegValue value)
 {
     // Only the nodes report a number too large for a Single, from the statement's start.

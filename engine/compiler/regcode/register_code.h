@@ -126,7 +126,8 @@ enum class RegOp : uint8_t {
     LoadElementLong,
     StoreElementLong, ///< element b of that array = a
     /// a = the field at the offset c of record b of the array of records `arrays[n]`. As with Long elements, a
-    /// missing record hands the statement over.
+    /// missing record hands the statement over. A field moves as it lies, by its size: a Single as a Long, a
+    /// Currency's count as a Double.
     LoadFieldLong,
     LoadFieldDouble,
     StoreFieldLong, ///< that field = a
@@ -185,6 +186,12 @@ enum class RegOp : uint8_t {
     StoreByteElement,
     StoreLongElement,
     StoreDoubleElement,
+    /// A Single element, as a Single register holds it, and a Currency element, as a count; a Single to store is
+    /// rounded first.
+    LoadSingleElement,
+    LoadCurrencyElement,
+    StoreSingleElement,
+    StoreCurrencyElement,
     /// a = element (b, c) of the array of two dimensions `arrays[n]`, whose type the top bits of x give; the other
     /// way round to store.
     LoadElement2,
@@ -525,10 +532,11 @@ public:
     RegValue Monadic(MonadicOp op, RegValue operand);
     /// AndAlso or OrElse of two Booleans: the right operand is computed only when the left one does not decide.
     RegValue ShortCircuit(DyadicOp op, RegValue left, KV_Expr& right);
-    /// A Select Case over a Long, Double or String local or a constant, or over a Long, Integer, Boolean or Double
-    /// expression that cannot fail, whose first Case is `firstCase` and whose End Select is `end`. Its Case lines are
-    /// searched in register code or by their nodes, all of them: the nodes keep the selector on the value stack while
-    /// they search, which the register code never does.
+    /// A Select Case over a Long, Double or String local or a constant, or over a Long, Integer, Boolean,
+    /// Double or Variant expression that calls nothing, whose first Case is `firstCase` and whose End Select is `end`.
+    /// Its Case lines are searched in register code or by their nodes, all of them: the nodes keep the selector on the
+    /// value stack while they search, which the register code never does, so a head that fails is its node's, search
+    /// and all.
     bool BeginSelect(KV_Expr& selector, int firstCase, int end);
     /// One comparison of a Case line with the selector; a range is two.
     struct CaseTest {
@@ -695,6 +703,9 @@ private:
     RegValue SinglePlace(const KV_Var& variable);
     RegValue SingleDyadic(DyadicOp op, RegValue left, RegValue right);
     bool StoreSingle(RegValue place, RegValue value);
+    /// The value as a Single, rounded as a store into a Single rounds it; empty for what the register code leaves to
+    /// the nodes.
+    RegValue RoundToSingle(RegValue value);
     /// The slot of a Currency local; empty for any other variable.
     RegValue CurrencyPlace(const KV_Var& variable);
     RegValue CurrencyConstant(int64_t units);
@@ -818,7 +829,6 @@ private:
     struct SelectCode {
         int head, end;
         RegValue selector;
-        bool first;
     };
     std::vector<SelectCode> selects_;
     /// The selectors of the Selects being built that are computed, which lie at the start of the temporaries, where
