@@ -12,8 +12,7 @@ namespace {
 bool IsLoop(KV_Stmt& statement)
 {
     const KV_JumpStmt* head = statement.AsJumpStmt();
-    const Token exit = head ? head->GetExitToken() : Token::no;
-    return (exit == Token::For || exit == Token::Do || exit == Token::While) && head->EndIndex() > head->Index();
+    return head && head->IsLoop() && head->EndIndex() > head->Index();
 }
 
 } // namespace

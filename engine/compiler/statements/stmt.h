@@ -73,6 +73,12 @@ public:
     virtual void Abandon(KV_CodeImp&) {}
     /// Whether an Exit instruction leaves the block by a jump alone, with nothing to let go of.
     virtual bool LeavesByJump() const { return false; }
+    /// Whether the block is a For, For Each, Do or While loop.
+    bool IsLoop() const
+    {
+        const Token exit = GetExitToken();
+        return exit == Token::For || exit == Token::Do || exit == Token::While;
+    }
 
     /// Gives the statement its place in the body, after the block's clause `previous` if there is one.
     void Place(int index, KV_JumpStmt* previous);

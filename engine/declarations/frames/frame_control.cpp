@@ -175,6 +175,10 @@ void KV_UserBlockHelp::EnterOnErrorHandler()
         PushWith();
     }
 
+    // A loop whose head has failed is left: its test or range would fail again each time round.
+    if (const KV_JumpStmt* head = StatementAt(current_).AsJumpStmt(); head && head->IsLoop() && !HasJumped())
+        ContinueAfter(head->EndIndex());
+
     const KV_Label* label = handler_ ? handler_->GetLabel() : nullptr;
     if (!label) return;
     // The new error takes the place of any that was waiting for a Finally clause to end.
