@@ -761,9 +761,10 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.variantTeardown = regvarcalls::TearsDownVariantsOnly(procedure_.Parameters(), body.Locals());
     // A light call hands back its result from its slot; one of an untyped site takes an untyped result as well, and
     // drops its untyped values when they own nothing.
-    code.untypedLightCalls = code.selfContained && (!procedure_.HasResult() || code.result) &&
-                             (!body.NeedsTeardown() || code.variantTeardown);
-    code.lightCalls = code.untypedLightCalls && code.result.type != RegType::Variant && !body.NeedsTeardown();
+    const bool light = code.selfContained && (!procedure_.HasResult() || code.result);
+    code.untypedLightCalls = light && (!body.NeedsTeardown() || code.variantTeardown);
+    code.lightCalls = light && code.result.type != RegType::Variant &&
+                      (!body.NeedsTeardown() || TearsDownTextReferencesOnly(procedure_));
     if (code.untypedLightCalls && body.NeedsTeardown()) code.variants = regvarcalls::TornDownVariants(procedure_);
     // The locals whose addresses are passed must be values. A parameter by reference of a frame that holds only
     // numbers is a number's address, which the call binds in the slot as the nodes do, with nothing to make.
