@@ -660,6 +660,8 @@ public:
 
     /// Patches the jumps; null when a place or a target does not fit.
     std::unique_ptr<RegCode> Finish();
+    /// Whether every slot is a Long or a Double, or a parameter by reference of a number or of a String.
+    bool NumbersAndTextReferencesOnly() const;
     /// Sets `madeSlots` and `slotsMadeHere` when the frame's slots allow it.
     void MakeSlotsHere(RegCode& code) const;
 
