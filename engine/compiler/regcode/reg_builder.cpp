@@ -775,8 +775,10 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     // drops its untyped values when they own nothing.
     const bool light = code.selfContained && (!procedure_.HasResult() || code.result);
     code.untypedLightCalls = light && (!body.NeedsTeardown() || code.variantTeardown);
-    code.lightCalls = light && code.result.type != RegType::Variant &&
-                      (!body.NeedsTeardown() || TearsDownTextReferencesOnly(procedure_));
+    // A String parameter by reference that a call from registers binds holds the address of the caller's String,
+    // never a copy, so that such a call leaves nothing to release.
+    code.lightCalls =
+        light && code.result.type != RegType::Variant && (!body.NeedsTeardown() || body.ReleasesOnlyTexts());
     if (code.untypedLightCalls && body.NeedsTeardown()) code.variants = regvarcalls::TornDownVariants(procedure_);
     // The locals whose addresses are passed must be values. A parameter by reference of a frame that holds only
     // numbers is a number's address, which the call binds in the slot as the nodes do, with nothing to make.

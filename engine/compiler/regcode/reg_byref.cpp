@@ -5,7 +5,6 @@
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/core/values/string_values.h"
-#include "engine/declarations/frames/user_body.h"
 #include "engine/declarations/procedures/user_block.h"
 
 #include <algorithm>
@@ -94,17 +93,6 @@ bool IsTextReference(const KV_Var& variable)
     return variable.Scope() == VarScope::Parameter && variable.GetStorageKind() == StorageKind::ByRef &&
            variable.GetSlotAccess() == SlotAccess::FramePointer && variable.StorageOffset() < kTextReference &&
            !type.IsNet() && NormalizeTypeMask(type) == KV_STR;
-}
-
-bool TearsDownTextReferencesOnly(const KV_UserBlock& procedure)
-{
-    for (const KV_Var* local : procedure.Body()->Locals())
-        if (local->NeedsTeardown()) return false;
-    for (const KV_Var* parameter : procedure.Parameters())
-        if (parameter->NeedsTeardown() &&
-            (parameter->GetStorageKind() != StorageKind::ByRef || ReferencedParameterType(*parameter) != RegType::Text))
-            return false;
-    return true;
 }
 
 void RegBuilder::NoteReference(const KV_Var& parameter, RegType type)

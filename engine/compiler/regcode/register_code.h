@@ -474,10 +474,6 @@ bool ReferencesFit(const RegCode& code, std::byte* storage);
 RegType ReferencedParameterType(const KV_Var& parameter);
 /// Whether the variable is a String parameter by reference whose slot the register code reads through.
 bool IsTextReference(const KV_Var& variable);
-/// Whether the only teardown of the procedure's frame is that of its String parameters by reference: a call from
-/// registers binds each to the caller's String variable by its address, never to a copy, so nothing is left to
-/// release when such a call ends.
-bool TearsDownTextReferencesOnly(const KV_UserBlock& procedure);
 
 /// Null when some statement is beyond what the register code does, or the switch keeps everything in the node form.
 std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure);
