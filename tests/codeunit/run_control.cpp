@@ -65,9 +65,12 @@ TEST_CASE("a breakpoint that is set while typed code runs stops it at its line")
     constexpr const char* kByReference = "Sub Bump(n As Integer, t As Long)\nn = (n + 1) Mod 100\nt = (t + n) Mod 7\n"
                                          "End Sub\nSub Main\nDim i As Long, k As Integer, t As Long\n"
                                          "For i = 1 To 20000000\nBump k, t\nNext\nDebug.Print \"done\"\nEnd Sub";
+    constexpr const char* kText = "Sub Cut(t As String, k As Long)\nk = (k + 1) Mod 50\nt = Left$(t, k)\nEnd Sub\n"
+                                  "Sub Main\nDim i As Long, k As Long, s As String\nFor i = 1 To 20000000\n"
+                                  "s = s & \"ab\"\nCut s, k\nNext\nDebug.Print \"done\"\nEnd Sub";
     // In the procedure that is called, and in the loop of the one that is running.
     for (const Case& test : {Case{kTyped, 2}, Case{kTyped, 7}, Case{kUntyped, 3}, Case{kUntyped, 9},
-                             Case{kByReference, 2}, Case{kByReference, 8}}) {
+                             Case{kByReference, 2}, Case{kByReference, 8}, Case{kText, 3}, Case{kText, 9}}) {
         const long line = test.line;
         CAPTURE(test.program);
         CAPTURE(line);

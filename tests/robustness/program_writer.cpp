@@ -76,6 +76,7 @@ public:
         WriteClimb();
         WriteAliases();
         WriteTextAliases();
+        WriteTextRelay();
         const int count = 3 + Below(4);
         for (int index = 0; index < count; ++index) WriteProcedure(index);
         WriteUntypedCallees();
@@ -1130,6 +1131,30 @@ private:
         splice.deepest = kDeepestDepth;
         splice.cost = 16;
         procedures_.push_back(splice);
+    }
+
+    /// Two Strings by reference passed on, the other way round, through a recursion of code that reads and writes
+    /// them through its slots alone; a cut that can start before the first character raises at any depth.
+    void WriteTextRelay()
+    {
+        Line("Function Relay(ByVal depth As Long, t As String, u As String) As Long");
+        Line("    Dim n As Long");
+        Line("    t = t & Chr$(65 + (depth And 15))");
+        Line("    If Len(t) > 24 Then t = Mid$(t, " + std::to_string(Below(3)) + " + (depth And 3))");
+        Line("    If depth > 0 Then n = Relay(depth - 1, u, t)");
+        Line("    u = Left$(u & Mid$(t, 1, 2), " + std::to_string(12 + Below(20)) + ")");
+        Line("    Relay = n + Len(u) * 2 + InStr(t, \"C\")");
+        Line("End Function");
+        Procedure relay{"Relay"};
+        relay.parameters = {{Parameter::Form::ByReference, Kind::String, "t"},
+                            {Parameter::Form::ByReference, Kind::String, "u"}};
+        relay.isFunction = true;
+        relay.numeric = true;
+        relay.texts = true;
+        relay.result = Kind::Long;
+        relay.deepest = 31;
+        relay.cost = 32 * 6;
+        procedures_.push_back(relay);
     }
 
     void WriteProcedure(int index)

@@ -720,6 +720,18 @@ void RegBuilder::ExitProcedure()
 
 void RegBuilder::Return() { Emit(RegOp::Return, 0); }
 
+bool RegBuilder::NumbersAndTextReferencesOnly() const
+{
+    const std::span<const FrameSlot> slots = procedure_.FrameSlots();
+    return std::all_of(slots.begin(), slots.end(), [](const FrameSlot& slot) {
+        const KV_Var& variable = *slot.variable;
+        if (slot.numberType != VT_EMPTY) return true;
+        if (variable.Scope() != VarScope::Parameter || variable.GetStorageKind() != StorageKind::ByRef) return false;
+        const RegType type = ReferencedParameterType(variable);
+        return type == RegType::Text || (type != RegType::None && !variable.NeedsTeardown());
+    });
+}
+
 void RegBuilder::MakeSlotsHere(RegCode& code) const
 {
     for (const FrameSlot& slot : procedure_.FrameSlots()) {
@@ -762,14 +774,27 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.variantTeardown = regvarcalls::TearsDownVariantsOnly(procedure_.Parameters(), body.Locals());
     // A light call hands back its result from its slot; one of an untyped site takes an untyped result as well, and
     // drops its untyped values when they own nothing.
-    code.untypedLightCalls = code.selfContained && (!procedure_.HasResult() || code.result) &&
-                             (!body.NeedsTeardown() || code.variantTeardown);
-    code.lightCalls = code.untypedLightCalls && code.result.type != RegType::Variant && !body.NeedsTeardown();
+    const bool light = code.selfContained && (!procedure_.HasResult() || code.result);
+    code.untypedLightCalls = light && (!body.NeedsTeardown() || code.variantTeardown);
+    // A String parameter by reference that a call from registers binds holds the address of the caller's String,
+    // never a copy, so that such a call leaves nothing to release.
+    code.lightCalls =
+        light && code.result.type != RegType::Variant && (!body.NeedsTeardown() || body.ReleasesOnlyTexts());
     if (code.untypedLightCalls && body.NeedsTeardown()) code.variants = regvarcalls::TornDownVariants(procedure_);
     // The locals whose addresses are passed must be values. A parameter by reference of a frame that holds only
     // numbers is a number's address, which the call binds in the slot as the nodes do, with nothing to make.
-    code.bareSlots = procedure_.FrameHoldsOnlyNumbers() && !body.NeedsInit() && !passesLocals_;
     const std::span<const FrameSlot> slots = procedure_.FrameSlots();
+    code.bareSlots = (procedure_.FrameHoldsOnlyNumbers() || (code.lightCalls && NumbersAndTextReferencesOnly())) &&
+                     !body.NeedsInit() && !passesLocals_;
+    // A String parameter by reference of a light call holds only the address that the call binds; the copy that
+    // could follow it stays unmade, which is how the frame object's end finds it.
+    for (int index = 0; code.bareSlots && index < procedure_.Parameters().Count(); ++index) {
+        if (ReferencedParameterType(*slots[index].variable) != RegType::Text) continue;
+        if (const RegValue copy = Place(RegType::Long, slots[index].offset + kByrefCopyOffset))
+            code.zeroed.push_back(copy);
+        else
+            code.bareSlots = false;
+    }
     for (size_t index = procedure_.Parameters().Count(); code.bareSlots && index < slots.size(); ++index) {
         const RegType type = RegTypeOfNumber(slots[index].numberType);
         const RegValue place = Place(type, slots[index].offset + RegNumberOffset(type));

@@ -438,7 +438,7 @@ public:
     /// must see one.
     bool selfContained = false;
     /// Whether a call may run without a frame object: all register code, a Long or Double result that it can hand
-    /// back, and locals that need no teardown.
+    /// back, and locals that need no teardown but for String parameters by reference, which the call binds by address.
     bool lightCalls = false;
     /// The same for a call of an untyped site (RegOp::CallUntyped), which also takes an untyped result and drops
     /// untyped values that own nothing.
@@ -672,6 +672,8 @@ public:
 
     /// Patches the jumps; null when a place or a target does not fit.
     std::unique_ptr<RegCode> Finish();
+    /// Whether every slot is a Long or a Double, or a parameter by reference of a number or of a String.
+    bool NumbersAndTextReferencesOnly() const;
     /// Sets `madeSlots` and `slotsMadeHere` when the frame's slots allow it.
     void MakeSlotsHere(RegCode& code) const;
 

@@ -45,9 +45,10 @@ template <bool Untyped = false>
 [[gnu::always_inline]] inline const RegCode* LightCallCode(KV_CodeImp& code, const KV_UserBlock& procedure)
 {
     const RegCode* regCode = procedure.GetRegCode();
-    // Code that allows light calls tears down nothing but untyped values, which an untyped call's end looks at.
+    // Code that allows light calls tears down nothing but untyped values, which an untyped call's end looks at, and
+    // String parameters by reference, which hold only the address that the call binds.
     if (!regCode || !(Untyped ? regCode->untypedLightCalls : regCode->lightCalls) ||
-        !MayRunInStep(code, procedure, kLightCallRoom, Untyped))
+        !MayRunInStep(code, procedure, kLightCallRoom, true))
         return nullptr;
     const KV_Macroobject* instance = code.CurrentMacroobject();
     if (!instance || &instance->Macro() != &procedure.Macro() || code.Evaluation()) return nullptr;

@@ -131,8 +131,13 @@ KV_Userbody::KV_Userbody(NodePool& pool, const BodyState& compiled)
         return false;
     };
     needsInit_ = any(locals_, &KV_Var::NeedsInit);
-    needsTeardown_ =
-        any(locals_, &KV_Var::NeedsTeardown) || any(compiled.procedure->Parameters(), &KV_Var::NeedsTeardown);
+    const bool localsNeedTeardown = any(locals_, &KV_Var::NeedsTeardown);
+    needsTeardown_ = localsNeedTeardown || any(compiled.procedure->Parameters(), &KV_Var::NeedsTeardown);
+    releasesOnlyTexts_ = needsTeardown_ && !localsNeedTeardown;
+    for (const KV_Var* parameter : compiled.procedure->Parameters())
+        if (parameter->NeedsTeardown() && (parameter->GetStorageKind() != StorageKind::ByRef ||
+                                           NormalizeTypeMask(parameter->GetTypeMask()) != KV_STR))
+            releasesOnlyTexts_ = false;
 }
 
 KV_Var* KV_Userbody::FindLocal(std::wstring_view name) const
