@@ -18,7 +18,10 @@
 #include <cstring>
 #include <span>
 
-namespace kvb::regrun {
+namespace kvb {
+// Internal to reg_run.cpp, the one file that includes this, so that the compiler may treat its functions as that file's
+// own.
+namespace {
 
 /// The result of a call that has returned lies on top of the value stack.
 inline void TakeResult(KV_CodeImp& code, const RegSite& site, const RegInstr& instruction, const Registers& registers)
@@ -276,4 +279,5 @@ template <class Frame>
     }
     return CallFromRegisters(code, frame, regCode, in, r, pc, in.x & kRegLightCall);
 }
-} // namespace kvb::regrun
+} // namespace
+} // namespace kvb

@@ -30,8 +30,6 @@
 namespace kvb {
 namespace {
 
-using regrun::Registers;
-
 /// left op right on Longs into `result`, unless it overflows, which leaves `result` as it was.
 template <DyadicOp Op>
 [[gnu::always_inline]] inline bool CheckedLong(int32_t left, int32_t right, int32_t& result)
@@ -207,10 +205,6 @@ template <class Frame>
     default: std::memcpy(number, r.At(in.a), sizeof(double)); break;
     }
 }
-
-} // namespace
-
-namespace regrun {
 
 // A jump of the run loop to the instruction `a` when the condition holds; written out in place, for a lambda would make
 // the compiler keep the instruction pointer in memory.
@@ -1017,7 +1011,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
 
 #undef KVB_JUMP_WHEN
 
-} // namespace regrun
+} // namespace
 
 RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool stepwise)
 {
@@ -1046,15 +1040,15 @@ RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool step
         if (code.PollDue()) return RegOutcome::Waiting;
         pc = regCode.statementStart[next];
     }
-    if (stepwise) return resumed ? regrun::Run<true>(regCode, frame, pc, true) : RegOutcome::HandedOver;
-    return regrun::Run<false>(regCode, frame, pc, resumed);
+    if (stepwise) return resumed ? Run<true>(regCode, frame, pc, true) : RegOutcome::HandedOver;
+    return Run<false>(regCode, frame, pc, resumed);
 }
 
 RegOutcome RunRegCode(const RegCode& regCode, LightFrame& frame)
 {
     // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
     if (frame.Unit().PollDue()) return RegOutcome::Waiting;
-    return regrun::Run<false>(regCode, frame, regCode.statementStart[0], false);
+    return Run<false>(regCode, frame, regCode.statementStart[0], false);
 }
 
 } // namespace kvb

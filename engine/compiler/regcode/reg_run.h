@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kvb::regrun {
+namespace kvb {
+// Internal to reg_run.cpp, the one file that includes this, so that the compiler may treat its functions as that file's
+// own.
+namespace {
 
 /// More go the operands' way.
 constexpr size_t kMaxRegisterArguments = 16;
@@ -43,4 +46,5 @@ struct Registers {
 template <bool Stepwise, class Frame>
 RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed);
 
-} // namespace kvb::regrun
+} // namespace
+} // namespace kvb
