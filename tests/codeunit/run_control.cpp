@@ -39,6 +39,26 @@ TEST_CASE("an endless loop yields about ten times a second, and HaltAll ends it"
     CHECK(host.errors.empty());
 }
 
+TEST_CASE("HaltAll ends a loop that prints as soon as one that does not, whichever form runs it")
+{
+    // The loop of nodes alone, and a loop of register code that hands its Debug.Print to the node.
+    for (const std::string body : {"n = n + 1", "Debug.Print n", "Debug.Print k: k = k + 1"}) {
+        CAPTURE(body);
+        Host host;
+        int polls = 0;
+        DWORD halted = 0;
+        OnDoEvents(host, [&] {
+            if (++polls != 5) return;
+            halted = GetTickCount();
+            CHECK_FALSE(CU_HaltAll(host));
+        });
+        host.Run("Sub Main\nDim k As Long\nDo\n" + body + "\nLoop\nEnd Sub\n");
+        CHECK(polls == 5);
+        CHECK(GetTickCount() - halted < 100);
+        CHECK(CU_IsIdle(host));
+    }
+}
+
 TEST_CASE("a pause that is asked for after an end does not cancel it")
 {
     Host host;

@@ -633,7 +633,8 @@ private:
                 --elementDepth_;
                 if (!element.text.empty()) return element.text;
             }
-            return Assignable(parameter.kind);
+            // In parentheses it is an expression, of which the callee gets a copy.
+            return Chance(10) ? "(" + Assignable(parameter.kind) + ")" : Assignable(parameter.kind);
         }
         case Parameter::Form::Array: return longArrays_[Below(longArrays_.size())];
         case Parameter::Form::Record: return records_[Below(records_.size())];
@@ -641,12 +642,13 @@ private:
         return {};
     }
 
-    std::string CallText(const Procedure& callee, const std::string& depth)
+    /// `F(a, b)`, or as a statement without Call, `F a, b`, where a "(" that begins `a` is its own.
+    std::string CallText(const Procedure& callee, const std::string& depth, bool statement = false)
     {
         cost_ += multiplier_ * callee.cost;
-        std::string text = callee.name + "(" + depth;
+        std::string text = callee.name + (statement ? " " : "(") + depth;
         for (const Parameter& parameter : callee.parameters) text += ", " + Argument(parameter);
-        return text + ")";
+        return statement ? text : text + ")";
     }
 
     std::string DepthArgument(const Procedure& callee)
@@ -744,7 +746,7 @@ private:
             Line(target + " = " + CallText(callee, depth));
             if (callee.result == Kind::String) Capped(target);
         } else {
-            Line("Call " + CallText(callee, depth));
+            Line(Chance(30) ? CallText(callee, depth, true) : "Call " + CallText(callee, depth));
         }
     }
 

@@ -55,8 +55,13 @@ std::string Host::Run(std::string_view source)
 
 std::string Host::TakeOutput()
 {
-    for (size_t at = 0; (at = output.find("\r\n", at)) != output.npos; ++at) output.erase(at, 1);
-    return std::exchange(output, {});
+    // In one pass: erasing each CR in place took seconds once a run had printed a megabyte.
+    std::string text = std::exchange(output, {});
+    size_t kept = 0;
+    for (size_t at = 0; at < text.size(); ++at)
+        if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n') text[kept++] = text[at];
+    text.resize(kept);
+    return text;
 }
 
 bool PumpUntil(const std::function<bool()>& done)
