@@ -162,6 +162,10 @@ private:
                "    flag = Not flag\r\n"
                "    If flag Then count = count + 1\r\n"
                "    Tally = count + held\r\n"
+               "End Function\r\n"
+               "Public Function Crossed(ByVal n As Long) As Boolean\r\n"
+               "    held = held + 1\r\n"
+               "    Crossed = ((n Xor held) And 3) = 0\r\n"
                "End Function\r\n";
     }
 
@@ -544,6 +548,13 @@ private:
             const std::string left = Condition(depth - 1), right = Condition(depth - 1);
             if (Chance(20)) return "(Not " + left + ")";
             return "(" + left + Pick<std::string>({" And ", " Or ", " AndAlso ", " OrElse ", " Xor "}) + right + ")";
+        }
+        if (Chance(6)) {
+            // A Boolean result of a Function or of a method.
+            cost_ += multiplier_ * 3;
+            const std::string argument = Expression(Kind::Long, depth).text;
+            if (Chance(50)) return "Odd(" + argument + ")";
+            return (localInstance_ && Chance(50) ? "kc" : "gK") + std::string(".Crossed(") + argument + ")";
         }
         if (Chance(10)) {
             const std::string test = CharacterTest();
@@ -983,12 +994,15 @@ private:
         return {};
     }
 
-    /// Folds the order in which it is called into `gT`, which only it changes.
+    /// Folds the order in which it is called into `gT`, which only it changes; and a Boolean Function of a Long.
     void WriteMark()
     {
         Line("Function Mark(ByVal n As Long) As Long");
         Line("    gT = ((gT * 31) Xor n) And &HFFFFFF");
         Line("    Mark = n");
+        Line("End Function");
+        Line("Function Odd(ByVal n As Long) As Boolean");
+        Line("    Odd = (n And 1) = 1");
         Line("End Function");
     }
 

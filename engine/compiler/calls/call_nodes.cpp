@@ -166,6 +166,8 @@ public:
         if (!procedure_ || use_ != AssignKind::Read || !hasResult_) return {};
         const RegType type = resultNumberType_ == VT_I4                     ? RegType::Long
                              : resultNumberType_ == VT_R8                   ? RegType::Double
+                             : resultNumberType_ == VT_BOOL                 ? RegType::Bool
+                             : resultNumberType_ == VT_I2                   ? RegType::Integer
                              : NormalizeTypeMask(resultType_) == KV_VARIANT ? RegType::Variant
                                                                             : RegType::None;
         if (type == RegType::None) return {};
