@@ -744,6 +744,8 @@ private:
     RegValue MethodCall(KV_UserBlock& procedure, std::span<KV_* const> arguments, KV_Expr* assigned, RegType result);
     /// The offset of a module or instance variable's number in the instance's storage, or -1.
     int ModulePlace(const KV_Var& variable, RegType& type) const;
+    /// Whether the variable holds its value in the storage of the procedure's own module or instance.
+    bool InOwnModule(const KV_Var& variable) const;
     bool StoreModule(const KV_Var& target, RegValue value);
     /// The offset of a Long or Double variable's number in the storage of the instance aimed at, or -1.
     int MemberPlace(const KV_Var& variable, RegType& type) const;
