@@ -1482,10 +1482,24 @@ private:
             return Chance(60) || expression == "vk" ? std::string(kUntyped[Below(std::size(kUntyped))]) : expression;
         };
         const std::string target = kUntyped[Below(std::size(kUntyped))];
-        switch (Below(4)) {
+        // A typed number or a literal beside a result, which may be anything.
+        const auto typed = [&] { return Pick<std::string>({"gL", "gI", "gD", "3", "1.5", "2147483647", "(-2)"}); };
+        switch (Below(6)) {
         case 0: Line(target + " = UMix(" + argument() + ", " + argument() + ")"); break;
         case 1: Line(target + " = UPick(" + argument() + ", " + argument() + ")"); break;
         case 2: Line("UBump " + argument() + ", " + argument()); break;
+        case 4: {
+            const std::string call = "UMix(" + argument() + ", " + argument() + ")";
+            const std::string op = Pick<std::string>({" + ", " - ", " * ", " \\ ", " Mod ", " And ", " Xor "});
+            Line(target + " = " + (Chance(50) ? call + op + typed() : typed() + op + call));
+            break;
+        }
+        case 5:
+            Line("If UPick(" + argument() + ", " + argument() + ") " +
+                 Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"}) + " " + typed() + " Then");
+            Line("    " + target + " = " + UntypedExpression(1).text);
+            Line("End If");
+            break;
         default: Line(target + " = UDepth(" + std::to_string(Pick({3, 31, 33, 40})) + ", " + argument() + ")"); break;
         }
         UntypedErrorCheck();

@@ -679,6 +679,11 @@ private:
     bool FieldPlaces(const FieldAccess& access, RegValue& index, uint16_t& array, RegType& type, uint16_t& offset);
     RegValue VariantConstant(VARTYPE type, RegValue number);
     RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
+    /// Whether an operator after a call may go to the nodes' kernel with such operands: a typed number beside a
+    /// Variant, which may be the untyped result of a call just made, which the operator then takes.
+    bool TakesKernel(RegValue left, RegValue right);
+    /// Whether the value is the result of the last instruction, a Variant operator that the kernel may do.
+    bool KernelResult(RegValue value) const;
     bool StoreVariant(RegValue place, RegValue value);
     RegValue VariantMonadic(MonadicOp op, RegValue operand);
     /// Abs, Sgn, Int, Fix, CInt or a math function of a number; empty for what the register code leaves to the nodes.
