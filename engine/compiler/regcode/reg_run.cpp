@@ -196,6 +196,20 @@ template <class Frame>
     return true;
 }
 
+enum class KernelStep { Failed, GoesOn, Jumps };
+
+/// An instruction with regvariants::kByKernel done by the nodes' kernel, kept out of the run loop.
+[[gnu::noinline]] KernelStep VariantByKernel(KV_CodeImp& code, const RegInstr& in, const Registers& r,
+                                             uint32_t tempBase)
+{
+    const auto isTemp = [&](RegPlace place) { return !(place & kConstantPlace) && place >= tempBase; };
+    const std::optional<bool> done =
+        regvarcalls::ByKernel(code, in, r.At(in.a), r.At(in.b), isTemp(in.b), r.At(in.c), isTemp(in.c));
+    if (!done) return KernelStep::Failed;
+    const bool jumps = in.op == RegOp::JumpUnlessVariant && *done != static_cast<bool>(in.x & regvariants::kTruth);
+    return jumps ? KernelStep::Jumps : KernelStep::GoesOn;
+}
+
 /// A Load or Store of a number in the instance that FindInstance has found.
 [[gnu::noinline]] void MoveInstanceNumber(const RegInstr& in, const Registers& r)
 {
@@ -983,15 +997,9 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
     variantByKernel:
         // After a call, whose untyped result may hold anything, the nodes' kernel does what plain numbers cannot.
         if (in.x & regvariants::kByKernel) {
-            const auto isTemp = [&](RegPlace place) { return !(place & kConstantPlace) && place >= regCode.tempBase; };
-            const std::optional<bool> done =
-                regvarcalls::ByKernel(code, in, r.At(in.a), r.At(in.b), isTemp(in.b), r.At(in.c), isTemp(in.c));
-            if (!done) return fail(ip);
-            if (in.op == RegOp::JumpUnlessVariant && *done != static_cast<bool>(in.x & regvariants::kTruth)) {
-                ip = begin + in.a;
-                continue;
-            }
-            ++ip;
+            const KernelStep step = VariantByKernel(code, in, r, regCode.tempBase);
+            if (step == KernelStep::Failed) return fail(ip);
+            ip = step == KernelStep::Jumps ? begin + in.a : ip + 1;
             continue;
         }
         goto handOver;
