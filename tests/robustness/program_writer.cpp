@@ -163,6 +163,10 @@ private:
                "    flag = Not flag\r\n"
                "    If flag Then count = count + 1\r\n"
                "    Tally = count + held\r\n"
+               "End Function\r\n"
+               "Public Function Crossed(ByVal n As Long) As Boolean\r\n"
+               "    held = held + 1\r\n"
+               "    Crossed = ((n Xor held) And 3) = 0\r\n"
                "End Function\r\n";
     }
 
@@ -571,6 +575,13 @@ private:
             const std::string left = Condition(depth - 1), right = Condition(depth - 1);
             if (Chance(20)) return "(Not " + left + ")";
             return "(" + left + Pick<std::string>({" And ", " Or ", " AndAlso ", " OrElse ", " Xor "}) + right + ")";
+        }
+        if (Chance(6)) {
+            // A Boolean result of a Function or of a method.
+            cost_ += multiplier_ * 3;
+            const std::string argument = Expression(Kind::Long, depth).text;
+            if (Chance(50)) return "Odd(" + argument + ")";
+            return (localInstance_ && Chance(50) ? "kc" : "gK") + std::string(".Crossed(") + argument + ")";
         }
         if (Chance(10)) {
             const std::string test = CharacterTest();
@@ -1030,12 +1041,15 @@ private:
         return {};
     }
 
-    /// Folds the order in which it is called into `gT`, which only it changes.
+    /// Folds the order in which it is called into `gT`, which only it changes; and a Boolean Function of a Long.
     void WriteMark()
     {
         Line("Function Mark(ByVal n As Long) As Long");
         Line("    gT = ((gT * 31) Xor n) And &HFFFFFF");
         Line("    Mark = n");
+        Line("End Function");
+        Line("Function Odd(ByVal n As Long) As Boolean");
+        Line("    Odd = (n And 1) = 1");
         Line("End Function");
     }
 
@@ -1547,10 +1561,24 @@ private:
             return Chance(60) || expression == "vk" ? std::string(kUntyped[Below(std::size(kUntyped))]) : expression;
         };
         const std::string target = kUntyped[Below(std::size(kUntyped))];
-        switch (Below(4)) {
+        // A typed number or a literal beside a result, which may be anything.
+        const auto typed = [&] { return Pick<std::string>({"gL", "gI", "gD", "3", "1.5", "2147483647", "(-2)"}); };
+        switch (Below(6)) {
         case 0: Line(target + " = UMix(" + argument() + ", " + argument() + ")"); break;
         case 1: Line(target + " = UPick(" + argument() + ", " + argument() + ")"); break;
         case 2: Line("UBump " + argument() + ", " + argument()); break;
+        case 4: {
+            const std::string call = "UMix(" + argument() + ", " + argument() + ")";
+            const std::string op = Pick<std::string>({" + ", " - ", " * ", " \\ ", " Mod ", " And ", " Xor "});
+            Line(target + " = " + (Chance(50) ? call + op + typed() : typed() + op + call));
+            break;
+        }
+        case 5:
+            Line("If UPick(" + argument() + ", " + argument() + ") " +
+                 Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"}) + " " + typed() + " Then");
+            Line("    " + target + " = " + UntypedExpression(1).text);
+            Line("End If");
+            break;
         default: Line(target + " = UDepth(" + std::to_string(Pick({3, 31, 33, 40})) + ", " + argument() + ")"); break;
         }
         UntypedErrorCheck();

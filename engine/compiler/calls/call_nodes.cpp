@@ -164,17 +164,17 @@ public:
     RegValue EmitReg(RegBuilder& builder) override
     {
         if (!procedure_ || use_ != AssignKind::Read || !hasResult_) return {};
-        const RegType type = resultNumberType_ == VT_I4                     ? RegType::Long
-                             : resultNumberType_ == VT_R8                   ? RegType::Double
-                             : NormalizeTypeMask(resultType_) == KV_VARIANT ? RegType::Variant
-                                                                            : RegType::None;
+        const RegType type = ResultRegType();
         if (type == RegType::None) return {};
         return builder.Call(*procedure_, arguments_.Items(), type);
     }
+    /// A Sub, or a Function whose typed result the statement drops, as the nodes pop it.
     bool EmitRegEffect(RegBuilder& builder) override
     {
-        if (!procedure_ || use_ != AssignKind::Call || hasResult_) return false;
-        return static_cast<bool>(builder.Call(*procedure_, arguments_.Items(), RegType::None));
+        if (!procedure_ || use_ != AssignKind::Call) return false;
+        const RegType type = hasResult_ ? ResultRegType() : RegType::None;
+        if (hasResult_ && (type == RegType::None || type == RegType::Variant)) return false;
+        return static_cast<bool>(builder.Call(*procedure_, arguments_.Items(), type));
     }
     bool EmitRegStore(RegBuilder& builder, KV_Expr& value) override
     {
@@ -187,6 +187,18 @@ public:
     {
         return RunArguments(arguments_.Items(), code, entry, [&](int position) { FitArgument(code, position); }) &&
                StepCall(code, entry, arguments_.Count());
+    }
+
+private:
+    /// The register that the result comes back in; None for a type that the register code does not take.
+    RegType ResultRegType() const
+    {
+        return resultNumberType_ == VT_I4                     ? RegType::Long
+               : resultNumberType_ == VT_R8                   ? RegType::Double
+               : resultNumberType_ == VT_BOOL                 ? RegType::Bool
+               : resultNumberType_ == VT_I2                   ? RegType::Integer
+               : NormalizeTypeMask(resultType_) == KV_VARIANT ? RegType::Variant
+                                                              : RegType::None;
     }
 };
 

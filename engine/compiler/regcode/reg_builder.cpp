@@ -61,10 +61,10 @@ RegValue OfStaticType(RegValue value, TypeMask type)
 {
     const TypeMask normal = NormalizeTypeMask(type);
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
-    // made; a Boolean there would be an Integer to the nodes, and a Char is a text.
+    // made, an Integer's too; a Boolean there would be an Integer to the nodes, and a Char is a text.
     if (normal == KV_ANYNUM)
         return value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Currency ||
-                       value.type == RegType::Single
+                       value.type == RegType::Single || value.type == RegType::Integer
                    ? value
                    : RegValue{};
     // A text that is no Variant's is a String to the nodes, whatever the declared type.
@@ -764,10 +764,11 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     if (code.tempBase + code.tempSize > kMaxPlace) return nullptr;
     code.selfContained = std::none_of(code.instructions.begin(), code.instructions.end(),
                                       [](const RegInstr& instruction) { return instruction.op == RegOp::RunNode; });
-    // Only a Long or a Double result is handed back from the frame's storage; reading an Integer would emit code.
-    if (const KV_Var* result = procedure_.GetResultVar(); result && !ShortPlace(*result)) {
-        const RegValue place = Variable(*result);
-        if (place.type == RegType::Long || place.type == RegType::Double || place.type == RegType::Variant)
+    // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
+    if (const KV_Var* result = procedure_.GetResultVar()) {
+        const RegValue place = ShortPlace(*result) ? ShortPlace(*result) : Variable(*result);
+        if (place.type == RegType::Long || place.type == RegType::Double || place.type == RegType::Variant ||
+            place.type == RegType::Integer || place.type == RegType::Bool)
             code.result = place;
     }
     const KV_Userbody& body = *procedure_.Body();

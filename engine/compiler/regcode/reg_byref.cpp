@@ -219,8 +219,8 @@ bool RegBuilder::PassByReference(KV_Expr& argument, RegType type, RegArgument& p
             passed = {{type, static_cast<RegPlace>(offset)}, 0, RegPassing::Frame};
             return true;
         }
-        RegType slotType;
-        if (ModulePlace(*variable, slotType) < 0 || slotType != type) return false;
+        // A variable of the module, whose value holds a number of the parameter's type too.
+        if (!InOwnModule(*variable) || offset > kMaxReferencePlace) return false;
         passed = {{type, static_cast<RegPlace>(offset)}, 0, RegPassing::Module};
         return true;
     }

@@ -32,6 +32,10 @@ inline void TakeResult(KV_CodeImp& code, const RegSite& site, const RegInstr& in
         regvarcalls::TakeResult(result, registers.At(instruction.a));
     else if (site.result == RegType::Double)
         registers.Double(instruction.a) = result.Get<VT_R8>();
+    else if (site.result == RegType::Integer)
+        registers.Long(instruction.a) = result.Get<VT_I2>();
+    else if (site.result == RegType::Bool)
+        registers.Long(instruction.a) = result.Get<VT_BOOL>();
     else
         registers.Long(instruction.a) = result.Get<VT_I4>();
     code.PopValue();
@@ -180,6 +184,10 @@ template <bool Untyped = false, class Frame>
         code.NewTempDouble(0);
     else if (site.result == RegType::Variant)
         code.NewTempDefault(KV_VARIANT);
+    else if (site.result == RegType::Integer)
+        code.NewTemp<VT_I2>(0);
+    else if (site.result == RegType::Bool)
+        code.NewTemp<VT_BOOL>(VARIANT_FALSE);
     const auto push = [&](const RegArgument& argument) {
         if (Untyped && regvarcalls::IsVariantArgument(argument.value.type))
             regvarcalls::PushArgument(code, *site.procedure, static_cast<int>(&argument - arguments.data()),

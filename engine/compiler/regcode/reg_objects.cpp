@@ -226,12 +226,16 @@ bool RegBuilder::StoreMember(const KV_Var& target, KV_Expr& source)
     return true;
 }
 
-int RegBuilder::ModulePlace(const KV_Var& variable, RegType& type) const
+bool RegBuilder::InOwnModule(const KV_Var& variable) const
 {
     // Of this procedure's module only: its frame runs with that module's instance, or the one it was called on.
     const bool inInstance = variable.GetSlotAccess() == SlotAccess::ModuleValue || variable.IsInstanceSlot();
-    if (!inInstance || &variable.Macro() != &procedure_.Macro()) return -1;
-    if (variable.GetStorageKind() != StorageKind::Value) return -1;
+    return inInstance && &variable.Macro() == &procedure_.Macro() && variable.GetStorageKind() == StorageKind::Value;
+}
+
+int RegBuilder::ModulePlace(const KV_Var& variable, RegType& type) const
+{
+    if (!InOwnModule(variable)) return -1;
     type = RegTypeOfSlot(variable.SlotNumberType());
     if (type == RegType::None) return -1;
     const uint32_t offset = variable.StorageOffset() + RegNumberOffset(type);

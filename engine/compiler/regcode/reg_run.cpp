@@ -194,6 +194,20 @@ template <class Frame>
     return true;
 }
 
+enum class KernelStep { Failed, GoesOn, Jumps };
+
+/// An instruction with regvariants::kByKernel done by the nodes' kernel, kept out of the run loop.
+[[gnu::noinline]] KernelStep VariantByKernel(KV_CodeImp& code, const RegInstr& in, const Registers& r,
+                                             uint32_t tempBase)
+{
+    const auto isTemp = [&](RegPlace place) { return !(place & kConstantPlace) && place >= tempBase; };
+    const std::optional<bool> done =
+        regvarcalls::ByKernel(code, in, r.At(in.a), r.At(in.b), isTemp(in.b), r.At(in.c), isTemp(in.c));
+    if (!done) return KernelStep::Failed;
+    const bool jumps = in.op == RegOp::JumpUnlessVariant && *done != static_cast<bool>(in.x & regvariants::kTruth);
+    return jumps ? KernelStep::Jumps : KernelStep::GoesOn;
+}
+
 /// A Load or Store of a number in the instance that FindInstance has found.
 [[gnu::noinline]] void MoveInstanceNumber(const RegInstr& in, const Registers& r)
 {
@@ -586,31 +600,31 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             break;
         case RegOp::MoveVariant:
             if (!regvariants::Write(r.At(in.a), regvariants::Read(r.At(in.b)), in.x)) [[unlikely]]
-                goto handOver;
+                goto variantByKernel;
             break;
         case RegOp::AddVariant:
             if (!VariantArithmetic<KV_OPNUM_ADD>(r, in)) [[unlikely]]
-                goto handOver;
+                goto variantByKernel;
             break;
         case RegOp::SubVariant:
             if (!VariantArithmetic<KV_OPNUM_SUB>(r, in)) [[unlikely]]
-                goto handOver;
+                goto variantByKernel;
             break;
         case RegOp::MulVariant:
             if (!VariantArithmetic<KV_OPNUM_MUL>(r, in)) [[unlikely]]
-                goto handOver;
+                goto variantByKernel;
             break;
         case RegOp::IntDivVariant:
             if (!VariantArithmetic<KV_OPNUM_IDV>(r, in)) [[unlikely]]
-                goto handOver;
+                goto variantByKernel;
             break;
         case RegOp::ModVariant:
             if (!VariantArithmetic<KV_OPNUM_MOD>(r, in)) [[unlikely]]
-                goto handOver;
+                goto variantByKernel;
             break;
         case RegOp::VariantOp:
             if (!regvariants::Apply(static_cast<DyadicOp>(in.n), r.At(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]
-                goto handOver;
+                goto variantByKernel;
             break;
         case RegOp::JumpUnlessVariant:
             if (const std::optional<bool> truth =
@@ -629,7 +643,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                     : regvariants::Combine(static_cast<DyadicOp>(in.n), regvariants::Read(r.At(in.b)),
                                            regvariants::Read(r.At(in.c)));
             if (!truth) [[unlikely]]
-                goto handOver;
+                goto variantByKernel;
             if (truth.IsTrue() != static_cast<bool>(in.x & regvariants::kTruth)) {
                 ip = begin + in.a;
                 continue;
@@ -997,6 +1011,16 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         ++ip;
         continue;
     }
+
+    variantByKernel:
+        // After a call, whose untyped result may hold anything, the nodes' kernel does what plain numbers cannot.
+        if (in.x & regvariants::kByKernel) {
+            const KernelStep step = VariantByKernel(code, in, r, regCode.tempBase);
+            if (step == KernelStep::Failed) return fail(ip);
+            ip = step == KernelStep::Jumps ? begin + in.a : ip + 1;
+            continue;
+        }
+        goto handOver;
 
     handOver:
         // Nothing of the statement has been done that shows: its node does it all, and raises what it must.

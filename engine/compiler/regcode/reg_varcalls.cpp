@@ -8,6 +8,9 @@
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_variants.h"
 #include "engine/core/values/variant_value.h"
+#include "engine/core/variant/access.h"
+#include "engine/core/variant/evaluators.h"
+#include "engine/core/variant/stores.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
@@ -219,6 +222,45 @@ bool regvarcalls::LetResult(KV_CodeImp& code, std::byte* local, std::byte* tempo
     if (!source.TryCopyNumberTo(target)) target.CompoundAssign(code, source, AssignKind::Let);
     code.PopValue();
     return !code.StopRequested();
+}
+
+std::optional<bool> regvarcalls::ByKernel(KV_CodeImp& code, const RegInstr& in, std::byte* target, std::byte* left,
+                                          bool leftTemporary, std::byte* right, bool rightTemporary)
+{
+    // A temporary gives up what it holds, as the nodes' operator works on its left operand in place; a local is read.
+    const auto take = [](std::byte* place, bool temporary) {
+        auto& held = *reinterpret_cast<VARIANT*>(place);
+        Variant operand;
+        if (!temporary) {
+            operand.CopyFrom(held);
+            return operand;
+        }
+        operand = Variant::Adopt(held);
+        held.vt = VT_EMPTY;
+        return operand;
+    };
+    const bool moves = in.op == RegOp::MoveVariant;
+    Variant result = take(left, leftTemporary);
+    if (!moves) {
+        Variant operand = take(right, rightTemporary);
+        VariantDyadicOp(result, code, static_cast<DyadicOp>(in.n), operand);
+    }
+    if (code.StopRequested()) return std::nullopt;
+    if (IsByRef(result)) VariantDerefInPlace(result);
+    if (in.op == RegOp::JumpUnlessVariant) {
+        const bool truth = code.NewTempVariant(std::move(result)).GetCondition(code, true);
+        code.PopValue();
+        return code.StopRequested() ? std::nullopt : std::optional(truth);
+    }
+    if (moves || (in.x & regvariants::kIntoLocal)) {
+        static const uint32_t variantOffset = LocalVariantOffset();
+        VARIANT detached = result.Detach();
+        return LetResult(code, target - variantOffset, reinterpret_cast<std::byte*>(&detached)) ? std::optional(true)
+                                                                                                : std::nullopt;
+    }
+    // A temporary holds no more than a number before it is written.
+    *reinterpret_cast<VARIANT*>(target) = result.Detach();
+    return true;
 }
 
 } // namespace kvb

@@ -91,7 +91,11 @@ void RegBuilder::MarkClause()
 
 RegValue RegBuilder::VariantDyadic(DyadicOp op, RegValue left, RegValue right)
 {
-    if (!AllowsVariants() || !IsPlainOperator(op) || !MayHandOver()) return {};
+    if (!AllowsVariants() || !IsPlainOperator(op)) return {};
+    // After a call the statement can no longer go to its node, and the nodes' kernel does what plain numbers cannot.
+    // Beside a typed number, whatever the Variant holds gives a result that owns nothing.
+    const bool byKernel = !MayHandOver();
+    if (byKernel && !TakesKernel(left, right)) return {};
     left = AsVariant(left);
     right = AsVariant(right);
     const RegValue result = Temp(RegType::Variant);
@@ -104,7 +108,36 @@ RegValue RegBuilder::VariantDyadic(DyadicOp op, RegValue left, RegValue right)
                                             : RegOp::VariantOp;
     Emit(code, result.place, left.place, right.place, static_cast<uint16_t>(op));
     MarkClause();
+    if (byKernel) code_->instructions.back().x |= kByKernel;
     return result;
+}
+
+bool RegBuilder::TakesKernel(RegValue left, RegValue right)
+{
+    const bool leftTyped = left.type != RegType::Variant, rightTyped = right.type != RegType::Variant;
+    if (leftTyped == rightTyped) return false;
+    const RegValue untyped = leftTyped ? right : left;
+    // An untyped result of a call in the statement is taken here, and released when the kernel has used it; nothing
+    // that could fail may come between, which would leave it held.
+    RegCode& code = *code_;
+    for (size_t at = code.instructions.size(); at-- > code.statementStart[statement_];) {
+        const RegInstr& instruction = code.instructions[at];
+        if (instruction.op == RegOp::MakeVariant) continue;
+        if (instruction.op != RegOp::CallUntyped || instruction.a != untyped.place) break;
+        if (resultsToStore_ == 0 || code.sites[instruction.n].result != RegType::Variant) return false;
+        --resultsToStore_;
+        return true;
+    }
+    // Anything else that the kernel reads, a local or an operator's result, it copies or takes.
+    return untyped.place < code.tempBase || KernelResult(untyped);
+}
+
+bool RegBuilder::KernelResult(RegValue value) const
+{
+    const RegCode& code = *code_;
+    if (code.instructions.size() <= joinAt_ || code.statementOf.back() != statement_) return false;
+    const RegInstr& last = code.instructions.back();
+    return last.a == value.place && (last.x & kByKernel) && last.op >= RegOp::AddVariant && last.op <= RegOp::VariantOp;
 }
 
 RegValue RegBuilder::VariantMonadic(MonadicOp op, RegValue operand)
@@ -121,8 +154,11 @@ bool RegBuilder::StoreVariant(RegValue place, RegValue value)
 {
     if (StoreCallResult(place, value)) return true;
     if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single ||
-        value.type == RegType::Currency || !MayHandOver())
+        value.type == RegType::Currency)
         return false;
+    // After a call, only what the kernel has made is stored, by the nodes' Let where plain numbers would not do.
+    const bool byKernel = !MayHandOver();
+    if (byKernel && !KernelResult(value)) return false;
     ++effectsInStatement_;
     if (value.type != RegType::Variant && !(value.place & kConstantPlace)) {
         Emit(RegOp::MakeVariant, place.place, value.place, 0, VarTypeOf(value));
@@ -141,7 +177,7 @@ bool RegBuilder::StoreVariant(RegValue place, RegValue value)
         else
             Emit(RegOp::MoveVariant, place.place, value.place);
     }
-    code_->instructions.back().x |= kIntoLocal;
+    code_->instructions.back().x |= kIntoLocal | (byKernel ? kByKernel : 0);
     MarkClause();
     return true;
 }

@@ -17,6 +17,9 @@ inline constexpr uint8_t kAsClause = kRegAsClause; ///< hand over as a clause th
 inline constexpr uint8_t kIntoLocal = 2;           ///< the target is a local, whose old contents may need releasing
 inline constexpr uint8_t kTruth = 4;               ///< a jump's truth for which it does not jump
 inline constexpr uint8_t kHasStep = 8;             ///< a counter's loop has a Step
+/// After a call, where no statement may go to its node from its start: an operand may be an untyped result that holds
+/// anything, which the nodes' kernel then works on (regvarcalls::ByKernel).
+inline constexpr uint8_t kByKernel = 0x20;
 
 /// The operators that are done here; the others leave the statement to its node from the start.
 constexpr bool IsPlainOperator(DyadicOp op)

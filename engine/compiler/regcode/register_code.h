@@ -697,6 +697,11 @@ private:
     bool FieldPlaces(const FieldAccess& access, RegValue& index, uint16_t& array, RegType& type, uint16_t& offset);
     RegValue VariantConstant(VARTYPE type, RegValue number);
     RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
+    /// Whether an operator after a call may go to the nodes' kernel with such operands: a typed number beside a
+    /// Variant, which may be the untyped result of a call just made, which the operator then takes.
+    bool TakesKernel(RegValue left, RegValue right);
+    /// Whether the value is the result of the last instruction, a Variant operator that the kernel may do.
+    bool KernelResult(RegValue value) const;
     bool StoreVariant(RegValue place, RegValue value);
     RegValue VariantMonadic(MonadicOp op, RegValue operand);
     /// Abs, Sgn, Int, Fix, CInt or a math function of a number; empty for what the register code leaves to the nodes.
@@ -765,6 +770,8 @@ private:
     RegValue MethodCall(KV_UserBlock& procedure, std::span<KV_* const> arguments, KV_Expr* assigned, RegType result);
     /// The offset of a module or instance variable's number in the instance's storage, or -1.
     int ModulePlace(const KV_Var& variable, RegType& type) const;
+    /// Whether the variable holds its value in the storage of the procedure's own module or instance.
+    bool InOwnModule(const KV_Var& variable) const;
     bool StoreModule(const KV_Var& target, RegValue value);
     /// The offset of a Long or Double variable's number in the storage of the instance aimed at, or -1.
     int MemberPlace(const KV_Var& variable, RegType& type) const;

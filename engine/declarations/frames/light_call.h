@@ -143,6 +143,8 @@ template <bool Untyped>
             *static_cast<double*>(result_) = *reinterpret_cast<const double*>(number);
         else if (Untyped && regCode_.result.type == RegType::Variant)
             std::memcpy(result_, number, sizeof(VARIANT));
+        else if (regCode_.result.type == RegType::Integer || regCode_.result.type == RegType::Bool)
+            *static_cast<int32_t*>(result_) = *reinterpret_cast<const int16_t*>(number);
         else
             *static_cast<int32_t*>(result_) = *reinterpret_cast<const int32_t*>(number);
     }

@@ -557,6 +557,10 @@ void KV_UserBlockHelp::DestroyLocals()
             *static_cast<double*>(registerResult_) = value.Number<VT_R8>();
         else if (registerResult_ && value.NumberType() == VT_I4)
             *static_cast<int32_t*>(registerResult_) = value.Number<VT_I4>();
+        else if (registerResult_ && value.NumberType() == VT_I2)
+            *static_cast<int32_t*>(registerResult_) = value.Number<VT_I2>();
+        else if (registerResult_ && value.NumberType() == VT_BOOL)
+            *static_cast<int32_t*>(registerResult_) = value.Number<VT_BOOL>();
         else if (registerResult_ && finished_ && NormalizeTypeMask(result->GetTypeMask()) == KV_VARIANT)
             regvarcalls::TakeResult(value, registerResult_);
     } else if (result) {
