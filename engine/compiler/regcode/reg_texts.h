@@ -356,9 +356,24 @@ inline void CopyPieces(const std::string_view* texts, size_t first, size_t count
     }
 }
 
+/// The most bytes of a text whose pieces read the String it is stored into that are joined aside, so that the String
+/// may keep its room.
+inline constexpr size_t kMostSetAside = 2048;
+
+/// Joins pieces that may read `target` aside first, and then into the room that it has; false when it has none.
+[[gnu::noinline]] inline bool JoinInOwnRoom(KV_VarStrValue& target, const std::string_view* texts, size_t count,
+                                            size_t total)
+{
+    char aside[kMostSetAside];
+    CopyPieces(texts, 0, count, aside);
+    char* room = target.ReusedRoom(total);
+    if (room) std::memcpy(room, aside, total);
+    return room != nullptr;
+}
+
 /// Runs BuildText. A text that the assignment copies whole keeps the String that was never given a text without one,
-/// as the nodes' assignment does. With kOwnRoom, where no piece reads the target, the text goes into the BSTR that the
-/// target holds when that has room enough.
+/// as the nodes' assignment does. The text goes into the BSTR that the target holds when that has room enough: with
+/// kOwnRoom, where no piece reads the target, straight away, and a short one whose pieces may read it by way of a copy.
 template <class Registers>
 [[gnu::noinline]] Built BuildText(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in)
 {
@@ -419,6 +434,8 @@ template <class Registers>
             CopyPieces(texts.of, 0, count, room);
             return Built::Done;
         }
+    } else if (total <= kMostSetAside && JoinInOwnRoom(target, texts.of, count, total)) {
+        return Built::Done;
     }
     Bstr joined = Bstr::Adopt(total < INT32_MAX ? SysAllocStringByteLen(nullptr, static_cast<UINT>(total)) : nullptr);
     if (!joined) [[unlikely]] {
