@@ -832,13 +832,22 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 return fail(ip);
             }
             break;
-        case RegOp::CompareText:
-            r.Long(in.a) = StringOpKernel(static_cast<DyadicOp>(in.n),
-                                          BytesAsText(regtexts::TextAt(regCode, frame.Storage(), in.b)),
-                                          BytesAsText(regtexts::TextAt(regCode, frame.Storage(), in.c)), code, false)
-                               ? -1
-                               : 0;
+        case RegOp::CompareText: {
+            const std::wstring_view left = BytesAsText(regtexts::TextAt(regCode, frame.Storage(), in.b));
+            const std::wstring_view right = BytesAsText(regtexts::TextAt(regCode, frame.Storage(), in.c));
+            if (static_cast<DyadicOp>(in.n) != KV_OPNUM_LIKE) {
+                r.Long(in.a) = StringOpKernel(static_cast<DyadicOp>(in.n), left, right, code, false) ? -1 : 0;
+                break;
+            }
+            const std::optional<bool> matches = TryLike(left, right, code);
+            if (!matches) [[unlikely]] {
+                if (in.x & kRetryByNode) goto handOver;
+                RaiseError(Error::InvalidArgument);
+                return fail(ip);
+            }
+            r.Long(in.a) = *matches ? -1 : 0;
             break;
+        }
         case RegOp::TextLength:
         case RegOp::TextLengthLong: {
             const auto length =

@@ -165,9 +165,11 @@ RegValue RegBuilder::TextDyadic(DyadicOp op, RegValue left, RegValue right)
     // A pattern that may have a malformed list of characters is matched only where the nodes may raise for it.
     const bool plainPattern = op == KV_OPNUM_LIKE && rightText && (rightText.place & kConstantPlace) &&
                               IsPlainPattern(code_->texts[rightText.place & ~kConstantPlace]);
-    if (op != KV_OPNUM_LIKE && leftText && rightText) {
+    if (leftText && rightText && (op != KV_OPNUM_LIKE || plainPattern || MayHandOver())) {
         const RegValue truth = Temp(RegType::Bool);
-        if (truth) Emit(RegOp::CompareText, truth.place, leftText.place, rightText.place, static_cast<uint16_t>(op));
+        if (!truth) return {};
+        Emit(RegOp::CompareText, truth.place, leftText.place, rightText.place, static_cast<uint16_t>(op));
+        if (op == KV_OPNUM_LIKE && !plainPattern) MarkRetry();
         return truth;
     }
     // Texts made of pieces are made as they are compared.

@@ -249,6 +249,29 @@ PieceText TextOfPiece(const RegCode& code, std::byte* storage, const Registers& 
     return {UnitsAsBytes(text)};
 }
 
+/// A piece that needs no more than reading a Text or writing digits, which BuildText does in place; false for the
+/// others, which TextOfPiece makes.
+template <class Registers>
+[[gnu::always_inline]] inline bool PlainPiece(const RegCode& code, std::byte* storage, const Registers& r,
+                                              const RegPiece& piece, wchar_t (&room)[kRoomUnits],
+                                              std::string_view& bytes)
+{
+    if (piece.form & ~kSignPlace) return false;
+    if (piece.kind == RegPieceKind::Text) {
+        bytes = TextAt(code, storage, piece.text);
+        return true;
+    }
+    if (piece.kind == RegPieceKind::Number) {
+        bytes = Digits(r.Long(piece.start), room, piece.form & kSignPlace);
+        return true;
+    }
+    if (piece.kind != RegPieceKind::Character) return false;
+    const int32_t character = r.Long(piece.start);
+    room[0] = static_cast<wchar_t>(character);
+    bytes = {reinterpret_cast<const char*>(room), character < 0 ? 0 : sizeof(wchar_t)};
+    return true;
+}
+
 /// The text of `joins[join]` for an instruction that reads it: the piece itself when there is one, else the pieces
 /// joined in `joined`.
 struct JoinReading {
@@ -264,6 +287,10 @@ template <class Registers>
     const RegPiece* pieces = code.pieces.data() + where.first;
     PieceRooms& rooms = reading.pieces;
     if (where.count == 1) {
+        if (std::string_view bytes; PlainPiece(code, storage, r, pieces[0], rooms.rooms[0], bytes)) {
+            text = BytesAsText(bytes);
+            return Error::None;
+        }
         const PieceText piece = TextOfPiece(code, storage, r, pieces[0], rooms.rooms[0], rooms.held);
         text = BytesAsText(piece.bytes);
         return piece.error;
@@ -271,10 +298,12 @@ template <class Registers>
     std::string_view texts[kMostPieces];
     size_t total = 0;
     for (size_t i = 0; i < where.count; ++i) {
-        const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms.rooms[i], rooms.held);
-        if (piece.error != Error::None) return piece.error;
-        texts[i] = piece.bytes;
-        total += piece.bytes.size() / sizeof(wchar_t);
+        if (!PlainPiece(code, storage, r, pieces[i], rooms.rooms[i], texts[i])) {
+            const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms.rooms[i], rooms.held);
+            if (piece.error != Error::None) return piece.error;
+            texts[i] = piece.bytes;
+        }
+        total += texts[i].size() / sizeof(wchar_t);
     }
     reading.joined.reserve(total);
     for (size_t i = 0; i < where.count; ++i) reading.joined += BytesAsText(texts[i]);
@@ -305,29 +334,6 @@ inline int32_t CodeOf(int32_t character, bool ansi)
 
 enum class Built { Done, HandOver, Failed };
 
-/// A piece that needs no more than reading a Text or writing digits, which BuildText does in place; false for the
-/// others, which TextOfPiece makes.
-template <class Registers>
-[[gnu::always_inline]] inline bool PlainPiece(const RegCode& code, std::byte* storage, const Registers& r,
-                                              const RegPiece& piece, wchar_t (&room)[kRoomUnits],
-                                              std::string_view& bytes)
-{
-    if (piece.form & ~kSignPlace) return false;
-    if (piece.kind == RegPieceKind::Text) {
-        bytes = TextAt(code, storage, piece.text);
-        return true;
-    }
-    if (piece.kind == RegPieceKind::Number) {
-        bytes = Digits(r.Long(piece.start), room, piece.form & kSignPlace);
-        return true;
-    }
-    if (piece.kind != RegPieceKind::Character) return false;
-    const int32_t character = r.Long(piece.start);
-    room[0] = static_cast<wchar_t>(character);
-    bytes = {reinterpret_cast<const char*>(room), character < 0 ? 0 : sizeof(wchar_t)};
-    return true;
-}
-
 /// Copies the pieces' bytes one after another from `to`; short ones, which most are, without a call.
 inline void CopyPieces(const std::string_view* texts, size_t first, size_t count, char* to)
 {
@@ -350,9 +356,24 @@ inline void CopyPieces(const std::string_view* texts, size_t first, size_t count
     }
 }
 
+/// The most bytes of a text whose pieces read the String it is stored into that are joined aside, so that the String
+/// may keep its room.
+inline constexpr size_t kMostSetAside = 2048;
+
+/// Joins pieces that may read `target` aside first, and then into the room that it has; false when it has none.
+[[gnu::noinline]] inline bool JoinInOwnRoom(KV_VarStrValue& target, const std::string_view* texts, size_t count,
+                                            size_t total)
+{
+    char aside[kMostSetAside];
+    CopyPieces(texts, 0, count, aside);
+    char* room = target.ReusedRoom(total);
+    if (room) std::memcpy(room, aside, total);
+    return room != nullptr;
+}
+
 /// Runs BuildText. A text that the assignment copies whole keeps the String that was never given a text without one,
-/// as the nodes' assignment does. With kOwnRoom, where no piece reads the target, the text goes into the BSTR that the
-/// target holds when that has room enough.
+/// as the nodes' assignment does. The text goes into the BSTR that the target holds when that has room enough: with
+/// kOwnRoom, where no piece reads the target, straight away, and a short one whose pieces may read it by way of a copy.
 template <class Registers>
 [[gnu::noinline]] Built BuildText(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in)
 {
@@ -413,6 +434,8 @@ template <class Registers>
             CopyPieces(texts.of, 0, count, room);
             return Built::Done;
         }
+    } else if (total <= kMostSetAside && JoinInOwnRoom(target, texts.of, count, total)) {
+        return Built::Done;
     }
     Bstr joined = Bstr::Adopt(total < INT32_MAX ? SysAllocStringByteLen(nullptr, static_cast<UINT>(total)) : nullptr);
     if (!joined) [[unlikely]] {
@@ -533,18 +556,23 @@ template <class Registers>
     const RegCode::Join& where = code.joins[in.b];
     const RegPiece* pieces = code.pieces.data() + where.first;
     PieceRooms rooms;
-    std::string_view texts[kMostPieces];
+    // Only the first `count` are written, and read.
+    union Texts {
+        Texts() {}
+        std::string_view of[kMostPieces];
+    } texts;
     Error error = Error::None;
     for (size_t i = 0; i < where.count && error == Error::None; ++i) {
+        if (PlainPiece(code, storage, r, pieces[i], rooms.rooms[i], texts.of[i])) continue;
         const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms.rooms[i], rooms.held);
         error = piece.error;
-        texts[i] = piece.bytes;
+        texts.of[i] = piece.bytes;
     }
     JoinReading soughtReading;
     std::wstring_view sought;
     if (error == Error::None) error = ReadJoin(code, storage, r, in.c, soughtReading, sought);
     const std::optional<int32_t> found =
-        error == Error::None ? FindInPieces(texts, where.count, sought, r.Long(in.n)) : std::nullopt;
+        error == Error::None ? FindInPieces(texts.of, where.count, sought, r.Long(in.n)) : std::nullopt;
     if (!found) [[unlikely]] {
         if (in.x & kRetryByNode) return Built::HandOver;
         RaiseError(error != Error::None ? error : Error::BadStringIndex);

@@ -198,7 +198,7 @@ enum class RegOp : uint8_t {
     StoreElement2,
     // Strings (see reg_texts.h).
     BuildText,       ///< the String local a = the c pieces from b; with kAppendText, appended to it in place
-    CompareText,     ///< a = b n c, as a Boolean, of two Texts under the running module's Option Compare
+    CompareText,     ///< a = b n c, as a Boolean, of two Texts under the running module's Option Compare; n may be Like
     TextLength,      ///< a = Len(b) as a Variant
     TextLengthLong,  ///< a = Len(b)
     FindText,        ///< a = InStr(n, b, c) as a Variant, with the start a Long at the place n
