@@ -25,27 +25,31 @@ enum class Holder : uint16_t {
     Reference,
 };
 
-/// The array of an element instruction whose array is not the frame's own; null when there is none.
+/// The value of an array that is not the frame's own.
 template <class Frame>
-[[gnu::noinline]] const SAFEARRAY* HeldArray(const RegCode& code, const Frame& frame, const RegInstr& in)
+[[gnu::noinline]] std::byte* HeldArray(const RegCode& code, const Frame& frame, const RegInstr& in)
 {
-    const auto holder = static_cast<Holder>(in.c);
-    if (holder == Holder::Instance)
-        return reinterpret_cast<KV_ArrayValue*>(ModuleStorage(frame) + in.n)->Array().Get();
+    if (static_cast<Holder>(in.c) == Holder::Instance) return ModuleStorage(frame) + in.n;
     const RegArray& array = code.arrays[in.n];
-    if (holder == Holder::Reference) return ReferenceInSlot(frame.Storage() + array.place)->PeekArray(array.element);
-    return reinterpret_cast<KV_ArrayValue*>(array.module->DefaultInstance()->RequireStorage() + array.place)
-        ->Array()
-        .Get();
+    return array.module->DefaultInstance()->RequireStorage() + array.place;
 }
 
-/// The array that the instruction names; null when there is none. A local array, the most common, is found inline.
+/// The array that a parameter's slot points to, when it is one of the elements that the code takes.
+template <class Frame>
+[[gnu::noinline]] const SAFEARRAY* ReferencedArray(const RegCode& code, const Frame& frame, const RegInstr& in)
+{
+    const RegArray& array = code.arrays[in.n];
+    return ReferenceInSlot(frame.Storage() + array.place)->PeekArray(array.element);
+}
+
+/// The array that the instruction names; null when there is none.
 template <class Frame>
 [[gnu::always_inline]] inline const SAFEARRAY* FindArray(const RegCode& code, const Frame& frame, const RegInstr& in)
 {
-    if (static_cast<Holder>(in.c) != Holder::Frame) [[unlikely]]
-        return HeldArray(code, frame, in);
-    return reinterpret_cast<KV_ArrayValue*>(frame.Storage() + in.n)->Array().Get();
+    const auto holder = static_cast<Holder>(in.c);
+    if (holder == Holder::Reference) return ReferencedArray(code, frame, in);
+    std::byte* value = holder == Holder::Frame ? frame.Storage() + in.n : HeldArray(code, frame, in);
+    return reinterpret_cast<KV_ArrayValue*>(value)->Array().Get();
 }
 
 /// The element that the instruction names, for the index; null when the array has none.
@@ -125,10 +129,7 @@ template <class Frame>
 {
     const auto holder = static_cast<Holder>(in.c);
     if (holder == Holder::Reference) return *ReferenceInSlot(frame.Storage() + code.arrays[in.n].place);
-    if (holder == Holder::Instance) return *reinterpret_cast<KV_Value*>(ModuleStorage(frame) + in.n);
-    if (holder == Holder::Frame) return *reinterpret_cast<KV_Value*>(frame.Storage() + in.n);
-    const RegArray& array = code.arrays[in.n];
-    return *reinterpret_cast<KV_Value*>(array.module->DefaultInstance()->RequireStorage() + array.place);
+    return *reinterpret_cast<KV_Value*>(holder == Holder::Frame ? frame.Storage() + in.n : HeldArray(code, frame, in));
 }
 
 /// The type of the elements of an array of two dimensions, in the top bits of an instruction's `x`.
@@ -150,7 +151,7 @@ template <class Frame>
     const bool load = in.op == RegOp::LoadElement2;
     const auto kind = static_cast<ElementKind>(in.x >> kKindShift);
     const auto move = [&]<class Element>(Element number) {
-        if constexpr (std::is_same_v<Element, double>) {
+        if constexpr (kMovedAsItLies<Element>) {
             if (load) return std::memcpy(registerA, element, sizeof number), true;
             return std::memcpy(element, registerA, sizeof number), true;
         } else {
