@@ -110,7 +110,7 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
         code.CallsInSteps() += kLightCallRoom;
         try {
             // The first statement, the header, begins the code.
-            outcome = Run<false>(callee, call, 0, false);
+            outcome = callee.compactEntry ? RunCompact(callee, call) : Run<false>(callee, call, 0, false);
         } catch (const std::bad_alloc&) {
             code.CallsInSteps() -= kLightCallRoom;
             call.LeaveUnwinding();

@@ -1026,10 +1026,158 @@ RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool step
     return regrun::Run<false>(regCode, frame, pc, resumed);
 }
 
+bool RunsCompactly(RegOp op)
+{
+    switch (op) {
+    case RegOp::MoveLong:
+    case RegOp::MoveDouble:
+    case RegOp::MoveLongConstant:
+    case RegOp::MoveDoubleConstant:
+    case RegOp::LongToDouble:
+    case RegOp::AddLong:
+    case RegOp::SubLong:
+    case RegOp::MulLong:
+    case RegOp::AddLongConstant:
+    case RegOp::SubLongConstant:
+    case RegOp::MulLongConstant:
+    case RegOp::AddDouble:
+    case RegOp::SubDouble:
+    case RegOp::MulDouble:
+    case RegOp::AndLong:
+    case RegOp::OrLong:
+    case RegOp::XorLong:
+    case RegOp::CompareLong:
+    case RegOp::CompareLongConstant:
+    case RegOp::JumpLongLess:
+    case RegOp::JumpLongLessEqual:
+    case RegOp::JumpLongGreater:
+    case RegOp::JumpLongGreaterEqual:
+    case RegOp::JumpLongEqual:
+    case RegOp::JumpLongNotEqual:
+    case RegOp::JumpLongLessConstant:
+    case RegOp::JumpLongLessEqualConstant:
+    case RegOp::JumpLongGreaterConstant:
+    case RegOp::JumpLongGreaterEqualConstant:
+    case RegOp::JumpLongEqualConstant:
+    case RegOp::JumpLongNotEqualConstant:
+    case RegOp::JumpIfFalse:
+    case RegOp::Jump:
+    case RegOp::LoadRefLong:
+    case RegOp::LoadRefDouble:
+    case RegOp::StoreRefLong:
+    case RegOp::StoreRefDouble:
+    case RegOp::Return: return true;
+    default: return false;
+    }
+}
+
+namespace regrun {
+
+// A jump of the compact loop, as KVB_JUMP_WHEN is of Run's.
+#define KVB_COMPACT_JUMP_WHEN(condition)                                                                               \
+    if (condition) {                                                                                                   \
+        ip = begin + in.a;                                                                                             \
+        continue;                                                                                                      \
+    }                                                                                                                  \
+    break
+
+/// The start of a light call whose code begins with what RunsCompactly names: those instructions alone, each as Run
+/// does it, in a loop that costs less to enter than Run's. Anything else, an overflow or a Double that the kernels
+/// must compute among them, goes on in Run from that instruction, which Run then does from its start, for nothing of
+/// it has been written. None of these instructions jumps back, so no poll is due among them.
+[[gnu::noinline]] RegOutcome RunCompact(const RegCode& regCode, LightFrame& frame)
+{
+    const Registers r{{frame.Storage(),
+                       reinterpret_cast<std::byte*>(const_cast<double*>(regCode.constants.data())) - kConstantPlace}};
+    const RegInstr* const begin = regCode.instructions.data();
+    const RegInstr* ip = begin;
+    for (;;) {
+        const RegInstr& in = *ip;
+        switch (in.op) {
+        case RegOp::MoveLong: r.LocalLong(in.a) = r.LocalLong(in.b); break;
+        case RegOp::MoveDouble: r.LocalDouble(in.a) = r.LocalDouble(in.b); break;
+        case RegOp::MoveLongConstant: r.LocalLong(in.a) = r.ConstantLong(in.b); break;
+        case RegOp::MoveDoubleConstant: r.LocalDouble(in.a) = r.ConstantDouble(in.b); break;
+        case RegOp::LongToDouble: r.Double(in.a) = r.Long(in.b); break;
+        case RegOp::AddLong:
+            if (!CheckedLong<KV_OPNUM_ADD>(r.LocalLong(in.b), r.LocalLong(in.c), r.LocalLong(in.a))) [[unlikely]]
+                return Run<false>(regCode, frame, ip - begin, false);
+            break;
+        case RegOp::SubLong:
+            if (!CheckedLong<KV_OPNUM_SUB>(r.LocalLong(in.b), r.LocalLong(in.c), r.LocalLong(in.a))) [[unlikely]]
+                return Run<false>(regCode, frame, ip - begin, false);
+            break;
+        case RegOp::MulLong:
+            if (!CheckedLong<KV_OPNUM_MUL>(r.LocalLong(in.b), r.LocalLong(in.c), r.LocalLong(in.a))) [[unlikely]]
+                return Run<false>(regCode, frame, ip - begin, false);
+            break;
+        case RegOp::AddLongConstant:
+            if (!CheckedLong<KV_OPNUM_ADD>(r.LocalLong(in.b), r.ConstantLong(in.c), r.LocalLong(in.a))) [[unlikely]]
+                return Run<false>(regCode, frame, ip - begin, false);
+            break;
+        case RegOp::SubLongConstant:
+            if (!CheckedLong<KV_OPNUM_SUB>(r.LocalLong(in.b), r.ConstantLong(in.c), r.LocalLong(in.a))) [[unlikely]]
+                return Run<false>(regCode, frame, ip - begin, false);
+            break;
+        case RegOp::MulLongConstant:
+            if (!CheckedLong<KV_OPNUM_MUL>(r.LocalLong(in.b), r.ConstantLong(in.c), r.LocalLong(in.a))) [[unlikely]]
+                return Run<false>(regCode, frame, ip - begin, false);
+            break;
+        case RegOp::AddDouble:
+            if (!PlainDouble<KV_OPNUM_ADD>(r.LocalDouble(in.b), r.LocalDouble(in.c), r.LocalDouble(in.a))) [[unlikely]]
+                return Run<false>(regCode, frame, ip - begin, false);
+            break;
+        case RegOp::SubDouble:
+            if (!PlainDouble<KV_OPNUM_SUB>(r.LocalDouble(in.b), r.LocalDouble(in.c), r.LocalDouble(in.a))) [[unlikely]]
+                return Run<false>(regCode, frame, ip - begin, false);
+            break;
+        case RegOp::MulDouble:
+            if (!PlainDouble<KV_OPNUM_MUL>(r.LocalDouble(in.b), r.LocalDouble(in.c), r.LocalDouble(in.a))) [[unlikely]]
+                return Run<false>(regCode, frame, ip - begin, false);
+            break;
+        case RegOp::AndLong: r.LocalLong(in.a) = r.LocalLong(in.b) & r.LocalLong(in.c); break;
+        case RegOp::OrLong: r.LocalLong(in.a) = r.LocalLong(in.b) | r.LocalLong(in.c); break;
+        case RegOp::XorLong: r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.LocalLong(in.c); break;
+        case RegOp::CompareLong:
+            r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.LocalLong(in.c)) ? -1 : 0;
+            break;
+        case RegOp::CompareLongConstant:
+            r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c)) ? -1 : 0;
+            break;
+        case RegOp::JumpLongLess: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) < r.LocalLong(in.c));
+        case RegOp::JumpLongLessEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) <= r.LocalLong(in.c));
+        case RegOp::JumpLongGreater: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) > r.LocalLong(in.c));
+        case RegOp::JumpLongGreaterEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) >= r.LocalLong(in.c));
+        case RegOp::JumpLongEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) == r.LocalLong(in.c));
+        case RegOp::JumpLongNotEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) != r.LocalLong(in.c));
+        case RegOp::JumpLongLessConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) < r.ConstantLong(in.c));
+        case RegOp::JumpLongLessEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) <= r.ConstantLong(in.c));
+        case RegOp::JumpLongGreaterConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) > r.ConstantLong(in.c));
+        case RegOp::JumpLongGreaterEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) >= r.ConstantLong(in.c));
+        case RegOp::JumpLongEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) == r.ConstantLong(in.c));
+        case RegOp::JumpLongNotEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) != r.ConstantLong(in.c));
+        case RegOp::JumpIfFalse: KVB_COMPACT_JUMP_WHEN((r.Long(in.b) != 0) != static_cast<bool>(in.x));
+        case RegOp::Jump: ip = begin + in.a; continue;
+        case RegOp::LoadRefLong: r.Long(in.a) = *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))); break;
+        case RegOp::LoadRefDouble: r.Double(in.a) = *static_cast<double*>(ReferencedNumber(r.At(in.b))); break;
+        case RegOp::StoreRefLong: *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))) = r.Long(in.a); break;
+        case RegOp::StoreRefDouble: *static_cast<double*>(ReferencedNumber(r.At(in.b))) = r.Double(in.a); break;
+        case RegOp::Return: frame.EnterStatement(frame.LastIndex()); return RegOutcome::Finished;
+        default: return Run<false>(regCode, frame, ip - begin, false);
+        }
+        ++ip;
+    }
+}
+
+#undef KVB_COMPACT_JUMP_WHEN
+
+} // namespace regrun
+
 RegOutcome RunRegCode(const RegCode& regCode, LightFrame& frame)
 {
     // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
     if (frame.Unit().PollDue()) return RegOutcome::Waiting;
+    if (regCode.compactEntry) return regrun::RunCompact(regCode, frame);
     return regrun::Run<false>(regCode, frame, regCode.statementStart[0], false);
 }
 

@@ -43,4 +43,7 @@ struct Registers {
 template <bool Stepwise, class Frame>
 RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed);
 
+/// Runs a light call whose code has `compactEntry` from its start, as Run would (reg_run.cpp).
+RegOutcome RunCompact(const RegCode& regCode, LightFrame& frame);
+
 } // namespace kvb::regrun
