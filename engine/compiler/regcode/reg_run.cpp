@@ -1081,14 +1081,10 @@ namespace regrun {
     }                                                                                                                  \
     break
 
-/// The start of a light call whose code begins with what RunsCompactly names: those instructions alone, each as Run
-/// does it, in a loop that costs less to enter than Run's. Anything else, an overflow or a Double that the kernels
-/// must compute among them, goes on in Run from that instruction, which Run then does from its start, for nothing of
-/// it has been written. None of these instructions jumps back, so no poll is due among them.
-[[gnu::noinline]] RegOutcome RunCompact(const RegCode& regCode, LightFrame& frame)
+[[gnu::noinline]] size_t RunCompactly(const RegCode& regCode, std::byte* storage)
 {
-    const Registers r{{frame.Storage(),
-                       reinterpret_cast<std::byte*>(const_cast<double*>(regCode.constants.data())) - kConstantPlace}};
+    const Registers r{
+        {storage, reinterpret_cast<std::byte*>(const_cast<double*>(regCode.constants.data())) - kConstantPlace}};
     const RegInstr* const begin = regCode.instructions.data();
     const RegInstr* ip = begin;
     for (;;) {
@@ -1101,39 +1097,39 @@ namespace regrun {
         case RegOp::LongToDouble: r.Double(in.a) = r.Long(in.b); break;
         case RegOp::AddLong:
             if (!CheckedLong<KV_OPNUM_ADD>(r.LocalLong(in.b), r.LocalLong(in.c), r.LocalLong(in.a))) [[unlikely]]
-                return Run<false>(regCode, frame, ip - begin, false);
+                return ip - begin;
             break;
         case RegOp::SubLong:
             if (!CheckedLong<KV_OPNUM_SUB>(r.LocalLong(in.b), r.LocalLong(in.c), r.LocalLong(in.a))) [[unlikely]]
-                return Run<false>(regCode, frame, ip - begin, false);
+                return ip - begin;
             break;
         case RegOp::MulLong:
             if (!CheckedLong<KV_OPNUM_MUL>(r.LocalLong(in.b), r.LocalLong(in.c), r.LocalLong(in.a))) [[unlikely]]
-                return Run<false>(regCode, frame, ip - begin, false);
+                return ip - begin;
             break;
         case RegOp::AddLongConstant:
             if (!CheckedLong<KV_OPNUM_ADD>(r.LocalLong(in.b), r.ConstantLong(in.c), r.LocalLong(in.a))) [[unlikely]]
-                return Run<false>(regCode, frame, ip - begin, false);
+                return ip - begin;
             break;
         case RegOp::SubLongConstant:
             if (!CheckedLong<KV_OPNUM_SUB>(r.LocalLong(in.b), r.ConstantLong(in.c), r.LocalLong(in.a))) [[unlikely]]
-                return Run<false>(regCode, frame, ip - begin, false);
+                return ip - begin;
             break;
         case RegOp::MulLongConstant:
             if (!CheckedLong<KV_OPNUM_MUL>(r.LocalLong(in.b), r.ConstantLong(in.c), r.LocalLong(in.a))) [[unlikely]]
-                return Run<false>(regCode, frame, ip - begin, false);
+                return ip - begin;
             break;
         case RegOp::AddDouble:
             if (!PlainDouble<KV_OPNUM_ADD>(r.LocalDouble(in.b), r.LocalDouble(in.c), r.LocalDouble(in.a))) [[unlikely]]
-                return Run<false>(regCode, frame, ip - begin, false);
+                return ip - begin;
             break;
         case RegOp::SubDouble:
             if (!PlainDouble<KV_OPNUM_SUB>(r.LocalDouble(in.b), r.LocalDouble(in.c), r.LocalDouble(in.a))) [[unlikely]]
-                return Run<false>(regCode, frame, ip - begin, false);
+                return ip - begin;
             break;
         case RegOp::MulDouble:
             if (!PlainDouble<KV_OPNUM_MUL>(r.LocalDouble(in.b), r.LocalDouble(in.c), r.LocalDouble(in.a))) [[unlikely]]
-                return Run<false>(regCode, frame, ip - begin, false);
+                return ip - begin;
             break;
         case RegOp::AndLong: r.LocalLong(in.a) = r.LocalLong(in.b) & r.LocalLong(in.c); break;
         case RegOp::OrLong: r.LocalLong(in.a) = r.LocalLong(in.b) | r.LocalLong(in.c); break;
@@ -1162,11 +1158,19 @@ namespace regrun {
         case RegOp::LoadRefDouble: r.Double(in.a) = *static_cast<double*>(ReferencedNumber(r.At(in.b))); break;
         case RegOp::StoreRefLong: *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))) = r.Long(in.a); break;
         case RegOp::StoreRefDouble: *static_cast<double*>(ReferencedNumber(r.At(in.b))) = r.Double(in.a); break;
-        case RegOp::Return: frame.EnterStatement(frame.LastIndex()); return RegOutcome::Finished;
-        default: return Run<false>(regCode, frame, ip - begin, false);
+        case RegOp::Return: return kCompactReturned;
+        default: return ip - begin;
         }
         ++ip;
     }
+}
+
+RegOutcome RunCompact(const RegCode& regCode, LightFrame& frame)
+{
+    const size_t pc = RunCompactly(regCode, frame.Storage());
+    if (pc != kCompactReturned) return Run<false>(regCode, frame, pc, false);
+    frame.EnterStatement(frame.LastIndex());
+    return RegOutcome::Finished;
 }
 
 #undef KVB_COMPACT_JUMP_WHEN

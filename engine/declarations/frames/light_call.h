@@ -76,6 +76,33 @@ template <bool Untyped = false>
     return regCode;
 }
 
+/// Places a parameter's number, of `type`, at `target` in a light call's storage.
+[[gnu::always_inline]] inline void PlaceRegisterNumber(std::byte* storage, RegPlace target, const std::byte* number,
+                                                       RegType type)
+{
+    std::memcpy(storage + target, number, type == RegType::Double ? sizeof(double) : sizeof(int32_t));
+}
+
+/// LightCallCodeAgain for a call that may begin with no LightFrame at all (RunCompactly), whose code begins with what
+/// the compact loop does and whose slots are bare numbers: it looks at the same things, but counts the call as one
+/// deeper only once a LightFrame is made for it, if ever, for until then no one can see it. Null otherwise.
+[[gnu::always_inline]] inline const RegCode* CompactCallCode(KV_CodeImp& code, const KV_UserBlock& procedure)
+{
+    const RegCode* regCode = procedure.GetRegCode();
+    if (!regCode || !regCode->compactEntry || !regCode->bareSlots || procedure.Body()->HasBreakpoints()) return nullptr;
+    if (&code.CurrentMacroobject()->Macro() != &procedure.Macro()) return nullptr;
+    if (code.CallsInSteps() + kLightCallRoom > kMaxRoomInSteps || code.StackDepth() >= kMaxCallDepth) return nullptr;
+    return regCode;
+}
+
+[[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
+                                                     void* result, int callStatement, std::byte* storage)
+    : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()),
+      instanceDepth_(code.MacroobjectDepth()), storage_(storage), result_(result), stackBase_(code.Values().Count()),
+      callStatement_(callStatement), older_(std::exchange(code.LightFrames(), this))
+{
+}
+
 [[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
                                                      void* result, int callStatement)
     : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()),
@@ -120,7 +147,7 @@ template <bool Untyped = false>
 
 [[gnu::always_inline]] inline void LightFrame::Place(RegPlace target, const std::byte* number, RegType type)
 {
-    std::memcpy(storage_ + target, number, type == RegType::Double ? sizeof(double) : sizeof(int32_t));
+    PlaceRegisterNumber(storage_, target, number, type);
 }
 
 [[gnu::always_inline]] inline bool LightFrame::DropsPlainly() const
