@@ -122,8 +122,9 @@ inline constexpr size_t kCompactNotBegun = kCompactReturned - 1;
     return call.End(outcome) == RegCallOutcome::Returned ? LightCall::ReturnedByFrame : LightCall::Waiting;
 }
 
-/// A light call that CompactCallCode allows: its storage is filled and its code begins in RunCompactly with no
-/// LightFrame, which is made only when the code goes on in Run, or the call must be seen.
+/// A light call whose code has `compactEntry`, which LightCallCodeAgain allows: its storage is filled and its code
+/// begins in RunCompactly with no LightFrame, which is made only when the code goes on in Run, or the call must be
+/// seen.
 template <bool ByReference, class Frame>
 [[gnu::always_inline]] inline LightCall CompactCall(KV_CodeImp& code, const RegSite& site, const RegCode& callee,
                                                     std::span<const RegArgument> arguments, const Registers& r,
@@ -175,14 +176,16 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
         if (site.copiesUntypedLocals &&
             !regvarcalls::MayPassLight(arguments, [&](RegPlace place) { return r.At(place); }))
             return LightCall::Refused;
-    } else if (checked) {
-        if (const RegCode* compact = CompactCallCode(code, procedure))
-            return CompactCall<ByReference>(code, site, *compact, arguments, r, result, caller);
     }
     const RegCode* found =
         checked ? LightCallCodeAgain<Untyped>(code, procedure) : CheckLightCall<Untyped>(code, procedure);
     if (!found) return LightCall::Refused;
     const RegCode& callee = *found;
+    if (checked) {
+        if (!Untyped && callee.compactEntry)
+            return CompactCall<ByReference>(code, site, callee, arguments, r, result, caller);
+        code.AdjustStackDepth(1);
+    }
 
     LightFrame call(code, procedure, callee, result, site.statement);
     PlaceArguments<ByReference, Untyped>(code, procedure, call.Storage(), arguments, r, caller);

@@ -1026,7 +1026,12 @@ RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool step
     return regrun::Run<false>(regCode, frame, pc, resumed);
 }
 
-bool RunsCompactly(RegOp op)
+namespace {
+
+/// How the compact loop goes on after an instruction that it does.
+enum class CompactStep { Next, Jump, Branch, Return, Other };
+
+CompactStep CompactStepOf(RegOp op)
 {
     switch (op) {
     case RegOp::MoveLong:
@@ -1048,6 +1053,10 @@ bool RunsCompactly(RegOp op)
     case RegOp::XorLong:
     case RegOp::CompareLong:
     case RegOp::CompareLongConstant:
+    case RegOp::LoadRefLong:
+    case RegOp::LoadRefDouble:
+    case RegOp::StoreRefLong:
+    case RegOp::StoreRefDouble: return CompactStep::Next;
     case RegOp::JumpLongLess:
     case RegOp::JumpLongLessEqual:
     case RegOp::JumpLongGreater:
@@ -1060,15 +1069,36 @@ bool RunsCompactly(RegOp op)
     case RegOp::JumpLongGreaterEqualConstant:
     case RegOp::JumpLongEqualConstant:
     case RegOp::JumpLongNotEqualConstant:
-    case RegOp::JumpIfFalse:
-    case RegOp::Jump:
-    case RegOp::LoadRefLong:
-    case RegOp::LoadRefDouble:
-    case RegOp::StoreRefLong:
-    case RegOp::StoreRefDouble:
-    case RegOp::Return: return true;
-    default: return false;
+    case RegOp::JumpIfFalse: return CompactStep::Branch;
+    case RegOp::Jump: return CompactStep::Jump;
+    case RegOp::Return: return CompactStep::Return;
+    default: return CompactStep::Other;
     }
+}
+
+} // namespace
+
+bool BeginsCompactly(const RegCode& code)
+{
+    // Some way from the start to the return, through instructions that the compact loop does, else it would only
+    // hand its call over.
+    std::vector<bool> seen(code.instructions.size());
+    std::vector<size_t> ahead{0};
+    while (!ahead.empty()) {
+        const size_t index = ahead.back();
+        ahead.pop_back();
+        if (index >= seen.size() || seen[index]) continue;
+        seen[index] = true;
+        const RegInstr& instruction = code.instructions[index];
+        switch (CompactStepOf(instruction.op)) {
+        case CompactStep::Return: return true;
+        case CompactStep::Other: break;
+        case CompactStep::Jump: ahead.push_back(instruction.a); break;
+        case CompactStep::Branch: ahead.push_back(instruction.a); [[fallthrough]];
+        case CompactStep::Next: ahead.push_back(index + 1); break;
+        }
+    }
+    return false;
 }
 
 namespace regrun {

@@ -63,7 +63,9 @@ template <bool Untyped = false>
 /// LightCallCode for a call from a frame whose LightCallsChecked is true: the caller's state has not changed since
 /// LightCallCode last allowed a call from it, or allowed the caller itself, for nothing but register code has run
 /// since. So only what may differ from one call to the next is looked at: the procedure called and its module, and
-/// how deep the calls are. The run is as plain one call deeper, in the same module, as it was for the caller.
+/// how deep the calls are. The run is as plain one call deeper, in the same module, as it was for the caller. Unlike
+/// LightCallCode, it leaves the call out of the depth: that is for the LightFrame that the call makes, if any (one
+/// whose code has `compactEntry` may run without).
 template <bool Untyped = false>
 [[gnu::always_inline]] inline const RegCode* LightCallCodeAgain(KV_CodeImp& code, const KV_UserBlock& procedure)
 {
@@ -72,7 +74,6 @@ template <bool Untyped = false>
         return nullptr;
     if (&code.CurrentMacroobject()->Macro() != &procedure.Macro()) return nullptr;
     if (code.CallsInSteps() + kLightCallRoom > kMaxRoomInSteps || code.StackDepth() >= kMaxCallDepth) return nullptr;
-    code.AdjustStackDepth(1);
     return regCode;
 }
 
@@ -81,18 +82,6 @@ template <bool Untyped = false>
                                                        RegType type)
 {
     std::memcpy(storage + target, number, type == RegType::Double ? sizeof(double) : sizeof(int32_t));
-}
-
-/// LightCallCodeAgain for a call that may begin with no LightFrame at all (RunCompactly), whose code begins with what
-/// the compact loop does and whose slots are bare numbers: it looks at the same things, but counts the call as one
-/// deeper only once a LightFrame is made for it, if ever, for until then no one can see it. Null otherwise.
-[[gnu::always_inline]] inline const RegCode* CompactCallCode(KV_CodeImp& code, const KV_UserBlock& procedure)
-{
-    const RegCode* regCode = procedure.GetRegCode();
-    if (!regCode || !regCode->compactEntry || !regCode->bareSlots || procedure.Body()->HasBreakpoints()) return nullptr;
-    if (&code.CurrentMacroobject()->Macro() != &procedure.Macro()) return nullptr;
-    if (code.CallsInSteps() + kLightCallRoom > kMaxRoomInSteps || code.StackDepth() >= kMaxCallDepth) return nullptr;
-    return regCode;
 }
 
 [[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,

@@ -280,7 +280,7 @@ public:
     /// object; -1 when it is there already.
     LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode, void* result, int callStatement);
     /// Begins such a call in `storage`, which the call has taken from the frame pool and filled for a start that
-    /// no one could see (CompactCallCode), and which it now owns.
+    /// no one could see (RegCode::compactEntry), and which it now owns.
     LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode, void* result, int callStatement,
                std::byte* storage);
 
