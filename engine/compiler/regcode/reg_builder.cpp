@@ -806,6 +806,7 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     }
     code.zeroed.shrink_to_fit();
     if (code.untypedLightCalls && !code.bareSlots && !body.NeedsInit()) MakeSlotsHere(code);
+    code.compactEntry = code.lightCalls && code.bareSlots && BeginsCompactly(code);
     code.instructions.shrink_to_fit();
     code.constants.shrink_to_fit();
     code.statementOf.shrink_to_fit();

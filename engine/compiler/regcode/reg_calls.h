@@ -58,14 +58,120 @@ template <bool Untyped>
     return LightCallCode<Untyped>(code, procedure);
 }
 
+/// Places the arguments of a light call in the callee's `storage`. `ByReference`, for a procedure with parameters by
+/// reference: such a slot takes the address of the value that the caller's argument names, or a copy as the nodes
+/// would bind it; the callee's slots are then values, never bare. `Untyped`, with it, for a site whose arguments or
+/// result are untyped: an untyped argument is bound as the nodes bind it.
+template <bool ByReference, bool Untyped, class Frame>
+[[gnu::always_inline]] inline void PlaceArguments(KV_CodeImp& code, const KV_UserBlock& procedure, std::byte* storage,
+                                                  std::span<const RegArgument> arguments, const Registers& r,
+                                                  const Frame& caller)
+{
+    if constexpr (ByReference) {
+        const std::span<const FrameSlot> slots = procedure.FrameSlots();
+        for (size_t index = 0; index < arguments.size(); ++index) {
+            const RegArgument& argument = arguments[index];
+            if (Untyped && argument.passing == RegPassing::Copy &&
+                regvarcalls::IsVariantArgument(argument.value.type)) {
+                regvarcalls::BindArgument(code, *slots[index].variable, storage + slots[index].offset,
+                                          r.At(argument.value.place), argument.value.type);
+                continue;
+            }
+            if (slots[index].numberType != VT_EMPTY) {
+                PlaceRegisterNumber(storage, argument.target, r.At(argument.value.place), argument.value.type);
+                continue;
+            }
+            double passed;
+            RegType type = CopiedType(argument.value);
+            if (argument.passing != RegPassing::Copy)
+                PassReference(caller, argument, passed, type);
+            else
+                std::memcpy(&passed, r.At(argument.value.place),
+                            type == RegType::Double ? sizeof(double) : sizeof(int32_t));
+            BindRegisterReference(storage + slots[index].offset, passed, type);
+        }
+    } else {
+        for (const RegArgument& argument : arguments)
+            PlaceRegisterNumber(storage, argument.target, r.At(argument.value.place), argument.value.type);
+    }
+}
+
+/// What a compact call answers, beside its instructions, when it has not begun because the host's poll is due.
+inline constexpr size_t kCompactNotBegun = kCompactReturned - 1;
+
+/// The rest of a call that began with no LightFrame (CompactCall) and that something must now see, in a LightFrame
+/// that takes over its storage: from the instruction `pc` in Run, or kCompactNotBegun for the poll that is due at its
+/// entry, or kCompactReturned for a call that has returned and left something pending.
+[[gnu::noinline]] inline LightCall GoOnAsLightFrame(KV_CodeImp& code, const RegSite& site, const RegCode& callee,
+                                                    std::byte* storage, void* result, size_t pc)
+{
+    code.AdjustStackDepth(1);
+    LightFrame call(code, *site.procedure, callee, result, site.statement, storage);
+    RegOutcome outcome = RegOutcome::Waiting;
+    if (pc == kCompactReturned) {
+        call.EnterStatement(call.LastIndex());
+        outcome = RegOutcome::Finished;
+    } else if (pc != kCompactNotBegun) {
+        code.CallsInSteps() += kLightCallRoom;
+        try {
+            outcome = Run<false>(callee, call, pc, false);
+        } catch (const std::bad_alloc&) {
+            code.CallsInSteps() -= kLightCallRoom;
+            call.LeaveUnwinding();
+            throw;
+        }
+        code.CallsInSteps() -= kLightCallRoom;
+    }
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) [[likely]] {
+        call.Return();
+        return LightCall::Returned;
+    }
+    return call.End(outcome) == RegCallOutcome::Returned ? LightCall::ReturnedByFrame : LightCall::Waiting;
+}
+
+/// A light call whose code has `compactEntry`, which LightCallCodeAgain allows: its storage is filled and its code
+/// begins in RunCompactly with no LightFrame, which is made only when the code goes on in Run, or the call must be
+/// seen.
+template <bool ByReference, class Frame>
+[[gnu::always_inline]] inline LightCall CompactCall(KV_CodeImp& code, const RegSite& site, const RegCode& callee,
+                                                    std::span<const RegArgument> arguments, const Registers& r,
+                                                    void* result, const Frame& caller)
+{
+    std::byte* storage = nullptr;
+    // Should memory run out, nothing has been done yet.
+    if (const size_t size = callee.tempBase + callee.tempSize)
+        storage = static_cast<std::byte*>(code.Frames().AllocFrame(size));
+    for (const RegValue& number : callee.zeroed) {
+        if (number.type == RegType::Double)
+            *reinterpret_cast<double*>(storage + number.place) = 0;
+        else
+            *reinterpret_cast<int32_t*>(storage + number.place) = 0;
+    }
+    PlaceArguments<ByReference, false>(code, *site.procedure, storage, arguments, r, caller);
+    size_t pc = kCompactNotBegun;
+    // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
+    if (!code.PollDue()) [[likely]] {
+        pc = RunCompactly(callee, storage);
+        if (pc == kCompactReturned && !code.HasPending()) [[likely]] {
+            if (result) {
+                const std::byte* number = storage + callee.result.place;
+                if (callee.result.type == RegType::Double)
+                    std::memcpy(result, number, sizeof(double));
+                else
+                    std::memcpy(result, number, sizeof(int32_t));
+            }
+            if (storage) FramePool::FreeFrame(storage);
+            return LightCall::Returned;
+        }
+    }
+    return GoOnAsLightFrame(code, site, callee, storage, result, pc);
+}
+
 /// Runs the call of the site as a LightFrame, when LightCallCode allows it (or LightCallCodeAgain, when the caller's
-/// checks hold), with the arguments placed straight from the registers into the callee's slots and the result, if
-/// `result` is not null, written straight back.
-///
-/// `ByReference`, for a procedure with parameters by reference: such a slot takes the address of the value that the
-/// caller's argument names, or a copy as the nodes would bind it; the callee's slots are then values, never bare.
-/// `Untyped`, with it, for a site whose arguments or result are untyped: an untyped argument is bound as the nodes
-/// bind it, and the result is a VARIANT.
+/// checks hold), with the arguments placed straight from the registers into the callee's slots (PlaceArguments) and
+/// the result, if `result` is not null, written straight back. `Untyped` for a site whose arguments or result are
+/// untyped, which then comes back as a VARIANT. A call whose code begins compactly, once the caller's checks hold,
+/// is a CompactCall.
 template <bool ByReference = false, bool Untyped = false, class Frame>
 [[gnu::always_inline]] inline LightCall CallLight(KV_CodeImp& code, bool checked, const RegSite& site,
                                                   std::span<const RegArgument> arguments, const Registers& r,
@@ -82,42 +188,21 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
         checked ? LightCallCodeAgain<Untyped>(code, procedure) : CheckLightCall<Untyped>(code, procedure);
     if (!found) return LightCall::Refused;
     const RegCode& callee = *found;
+    if (checked) {
+        if (!Untyped && callee.compactEntry)
+            return CompactCall<ByReference>(code, site, callee, arguments, r, result, caller);
+        code.AdjustStackDepth(1);
+    }
 
     LightFrame call(code, procedure, callee, result, site.statement);
-    if constexpr (ByReference) {
-        const std::span<const FrameSlot> slots = procedure.FrameSlots();
-        for (size_t index = 0; index < arguments.size(); ++index) {
-            const RegArgument& argument = arguments[index];
-            if (Untyped && argument.passing == RegPassing::Copy &&
-                regvarcalls::IsVariantArgument(argument.value.type)) {
-                regvarcalls::BindArgument(code, *slots[index].variable, call.Storage() + slots[index].offset,
-                                          r.At(argument.value.place), argument.value.type);
-                continue;
-            }
-            if (slots[index].numberType != VT_EMPTY) {
-                call.Place(argument.target, r.At(argument.value.place), argument.value.type);
-                continue;
-            }
-            double passed;
-            RegType type = CopiedType(argument.value);
-            if (argument.passing != RegPassing::Copy)
-                PassReference(caller, argument, passed, type);
-            else
-                std::memcpy(&passed, r.At(argument.value.place),
-                            type == RegType::Double ? sizeof(double) : sizeof(int32_t));
-            BindRegisterReference(call.Storage() + slots[index].offset, passed, type);
-        }
-    } else {
-        for (const RegArgument& argument : arguments)
-            call.Place(argument.target, r.At(argument.value.place), argument.value.type);
-    }
+    PlaceArguments<ByReference, Untyped>(code, procedure, call.Storage(), arguments, r, caller);
     RegOutcome outcome = RegOutcome::Waiting;
     // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
     if (!code.PollDue()) [[likely]] {
         code.CallsInSteps() += kLightCallRoom;
         try {
             // The first statement, the header, begins the code.
-            outcome = Run<false>(callee, call, 0, false);
+            outcome = callee.compactEntry ? RunCompact(callee, call) : Run<false>(callee, call, 0, false);
         } catch (const std::bad_alloc&) {
             code.CallsInSteps() -= kLightCallRoom;
             call.LeaveUnwinding();

@@ -454,6 +454,9 @@ public:
     /// parameter by reference, whose address the call binds.
     std::vector<RegValue> madeSlots;
     bool slotsMadeHere = false;
+    /// Whether a light call, with bare slots, may begin in the run loop that costs less to enter (BeginsCompactly), as
+    /// a small procedure's often may.
+    bool compactEntry = false;
     std::vector<RegReference> references;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
@@ -476,6 +479,9 @@ enum class RegOutcome {
 RegOutcome RunRegCode(const RegCode& code, KV_UserBlockHelp& frame, bool stepwise);
 /// Runs a call that has no frame object yet from its first statement.
 RegOutcome RunRegCode(const RegCode& code, LightFrame& frame);
+/// Whether a light call's run loop for plain numbers and forward jumps (RunCompactly) can take the code from its start
+/// to its return on some way; it gives anything else to the whole loop.
+bool BeginsCompactly(const RegCode& code);
 
 /// Whether the parameters by reference of a frame that the nodes have bound point to numbers and String variables that
 /// the code can read; otherwise the frame must keep to its nodes.

@@ -64,7 +64,9 @@ template <bool Untyped = false>
 /// LightCallCode for a call from a frame whose LightCallsChecked is true: the caller's state has not changed since
 /// LightCallCode last allowed a call from it, or allowed the caller itself, for nothing but register code has run
 /// since. So only what may differ from one call to the next is looked at: the procedure called and its module, and
-/// how deep the calls are. The run is as plain one call deeper, in the same module, as it was for the caller.
+/// how deep the calls are. The run is as plain one call deeper, in the same module, as it was for the caller. Unlike
+/// LightCallCode, it leaves the call out of the depth: that is for the LightFrame that the call makes, if any (one
+/// whose code has `compactEntry` may run without).
 template <bool Untyped = false>
 [[gnu::always_inline]] inline const RegCode* LightCallCodeAgain(KV_CodeImp& code, const KV_UserBlock& procedure)
 {
@@ -73,8 +75,22 @@ template <bool Untyped = false>
         return nullptr;
     if (&code.CurrentMacroobject()->Macro() != &procedure.Macro()) return nullptr;
     if (code.CallsInSteps() + kLightCallRoom > kMaxRoomInSteps || code.StackDepth() >= kMaxCallDepth) return nullptr;
-    code.AdjustStackDepth(1);
     return regCode;
+}
+
+/// Places a parameter's number, of `type`, at `target` in a light call's storage.
+[[gnu::always_inline]] inline void PlaceRegisterNumber(std::byte* storage, RegPlace target, const std::byte* number,
+                                                       RegType type)
+{
+    std::memcpy(storage + target, number, type == RegType::Double ? sizeof(double) : sizeof(int32_t));
+}
+
+[[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
+                                                     void* result, int callStatement, std::byte* storage)
+    : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()),
+      instanceDepth_(code.MacroobjectDepth()), storage_(storage), result_(result), stackBase_(code.Values().Count()),
+      callStatement_(callStatement), older_(std::exchange(code.LightFrames(), this))
+{
 }
 
 [[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
@@ -121,7 +137,7 @@ template <bool Untyped = false>
 
 [[gnu::always_inline]] inline void LightFrame::Place(RegPlace target, const std::byte* number, RegType type)
 {
-    std::memcpy(storage_ + target, number, type == RegType::Double ? sizeof(double) : sizeof(int32_t));
+    PlaceRegisterNumber(storage_, target, number, type);
 }
 
 [[gnu::always_inline]] inline bool LightFrame::DropsPlainly() const

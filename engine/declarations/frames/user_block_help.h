@@ -279,6 +279,10 @@ public:
     /// caller's frame enters the statement `callStatement` only when it must be seen, as this call gets its frame
     /// object; -1 when it is there already.
     LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode, void* result, int callStatement);
+    /// Begins such a call in `storage`, which the call has taken from the frame pool and filled for a start that
+    /// no one could see (RegCode::compactEntry), and which it now owns.
+    LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode, void* result, int callStatement,
+               std::byte* storage);
 
     KV_CodeImp& Unit() const { return code_; }
     KV_UserBlock& Procedure() const { return procedure_; }
