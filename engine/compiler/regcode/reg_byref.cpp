@@ -157,7 +157,7 @@ void RegBuilder::ReloadReferences()
     const size_t call = code.instructions.size() - 1;
     std::erase_if(referenceReads_,
                   [&](const ReferenceRead& read) { return read.statement != statement_ || read.instruction >= call; });
-    for (const ReferenceRead& read : referenceReads_) {
+    for (ReferenceRead& read : referenceReads_) {
         const RegInstr load = code.instructions[read.instruction];
         // A load that a store has aimed at its variable instead has been used up as well.
         if (!IsReferenceLoad(load.op) || load.a < code.tempBase) continue;
@@ -176,7 +176,10 @@ void RegBuilder::ReloadReferences()
                 });
             }
         }
-        if (!used) Emit(load.op, load.a, load.b);
+        if (used) continue;
+        // The load made now is the one that a later call of the statement looks past: it fills the register again
+        // rather than using it.
+        read.instruction = Emit(load.op, load.a, load.b);
     }
 }
 
