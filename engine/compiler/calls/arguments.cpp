@@ -36,23 +36,6 @@ Passing ChoosePassing(const KV_Expr& argument, TypeMask type, bool byReference)
     return fits ? Passing::AsItIs : Passing::FittedReference;
 }
 
-/// Passes a "(" and what it encloses, up to its ")". False where a "," or a ":=" stands directly inside, or the
-/// statement ends first: then it holds a list of arguments.
-bool PassGroup(KV_Parse& parser)
-{
-    int depth = 0;
-    do {
-        if (parser.At(Token::Pound)) parser.ScanDate();
-        const Token token = parser.CurrentToken();
-        if (token == Token::ParenOpen || token == Token::BraceOpen) ++depth;
-        if (token == Token::ParenClose || token == Token::BraceClose) --depth;
-        if (parser.AtEndOfStatement() || (depth == 1 && (token == Token::Comma || token == Token::ColonEq)))
-            return false;
-        parser.NextToken();
-    } while (depth > 0);
-    return true;
-}
-
 } // namespace
 
 bool OpensArgumentList(KV_Parse& parser, bool mayBeTarget)
@@ -62,21 +45,20 @@ bool OpensArgumentList(KV_Parse& parser, bool mayBeTarget)
     ScopeExit goBack([&] { parser.SetPosition(start); });
     TrialParse quietly(parser);
 
-    if (!PassGroup(parser)) return true;
+    int depth = 0;
+    do {
+        if (parser.At(Token::Pound)) parser.ScanDate();
+        const Token token = parser.CurrentToken();
+        if (token == Token::ParenOpen || token == Token::BraceOpen) ++depth;
+        if (token == Token::ParenClose || token == Token::BraceClose) --depth;
+        if (parser.AtEndOfStatement() || (depth == 1 && (token == Token::Comma || token == Token::ColonEq)))
+            return true;
+        parser.NextToken();
+    } while (depth > 0);
+
     if (parser.At(Token::CmpEq)) return mayBeTarget;
     return parser.AtEndOfStatement() || parser.GetAssignOpKind() || parser.At(Token::Rem) || parser.At(Token::Dot) ||
            parser.At(Token::Bang) || parser.At(Token::ParenOpen);
-}
-
-bool GroupsOnlyArgument(KV_Parse& parser)
-{
-    if (parser.IsNet() || !parser.At(Token::ParenOpen)) return false;
-    const KV_ParseBase::Position start = parser.GetPosition();
-    ScopeExit goBack([&] { parser.SetPosition(start); });
-    TrialParse quietly(parser);
-
-    if (parser.PeekChar() == L')' || !PassGroup(parser)) return false;
-    return parser.AtEndOfStatement() || parser.At(Token::Rem);
 }
 
 void DecideParentheses(KV_Parse& parser, ParenState& parens)
@@ -94,7 +76,7 @@ bool IsNamedArgumentAhead(const KV_Parse& parser)
 // argument := [name ":="] expression | <nothing>
 CallArgument ParseArgument(KV_Parse& parser, const KV_Block* block, int position, ArgumentListState& state)
 {
-    if (state.parens == ParenState::Undecided && GroupsOnlyArgument(parser)) state.parens = ParenState::Settled;
+    const bool startsStatement = state.parens == ParenState::Undecided;
     DecideParentheses(parser, state.parens);
 
     CallArgument argument{.position = position};
@@ -121,9 +103,14 @@ CallArgument ParseArgument(KV_Parse& parser, const KV_Block* block, int position
     const TypeMask type = declared ? block->GetArgType(argument.position) : TypeMask();
     argument.value = type.IsArray() ? ParseArrayArgument(parser, nullptr, type) : ParseRequiredExpr(parser);
 
-    // `F (a), b` passes a copy of a, as `F (a)` and `Call F((a), b)` do.
-    if (!block && argument.value->IsShieldedReference())
-        argument.value = MakeByArgExpr(parser, *argument.value, KV_VARIANT, false);
+    if (argument.value->IsShieldedReference()) {
+        // `F (a), b` passes the variable itself, as `F (a)` does.
+        KV_Var* variable = argument.value->GetVar(true);
+        if (variable && startsStatement && state.parens == ParenState::Settled)
+            argument.value = MakeVarOperand(parser, *variable);
+        else if (!block)
+            argument.value = MakeByArgExpr(parser, *argument.value, KV_VARIANT, false);
+    }
     return argument;
 }
 

@@ -14,13 +14,10 @@ struct ArgumentListState {
     bool named = false;
 };
 
-/// Whether the "(" at the current token encloses the arguments of a call statement, as in `F (a, b)`, and not just
-/// the start of the first one, as in `F (a + 1) * 2, b`. Unless the callee `mayBeTarget`, the "=" of `F (a) = b` is a
-/// comparison.
+/// Whether the "(" at the current token encloses the arguments of a call statement, as in `F (a, b)` and `F (a)`,
+/// and not just the start of the first one, as in `F (a + 1) * 2, b`. Unless the callee `mayBeTarget`, the "=" of
+/// `F (a) = b` is a comparison.
 bool OpensArgumentList(KV_Parse& parser, bool mayBeTarget = true);
-/// Whether the "(" after the name of a call statement encloses its only argument, and the statement ends after it:
-/// `F (a)` passes a copy of a, as `F (a + 0)` would. The .NET dialect takes it for the list.
-bool GroupsOnlyArgument(KV_Parse& parser);
 /// Settles an undecided state, and consumes the "(" of the list if it stands here.
 void DecideParentheses(KV_Parse& parser, ParenState& parens);
 

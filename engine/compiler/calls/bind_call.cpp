@@ -37,8 +37,7 @@ private:
     {
         // After a procedure without parameters, it indexes the result.
         if (block_.GetListedArgCount() == 0) return parser_.PeekChar() == L')';
-        if (use_ != AssignKind::CallOrLet || block_.IsProperty()) return true;
-        return !GroupsOnlyArgument(parser_) && OpensArgumentList(parser_, block_.HasResult());
+        return use_ != AssignKind::CallOrLet || block_.IsProperty() || OpensArgumentList(parser_, block_.HasResult());
     }
 
     bool TakesOnePlainArgument(bool startedWithParen) const

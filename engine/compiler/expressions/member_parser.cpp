@@ -206,9 +206,7 @@ MemberCall OperandParser::ParseMemberCall(std::wstring_view name)
 {
     const bool mayBeCall = isStatement_ && (use_ == AssignKind::Call || use_ == AssignKind::CallOrLet);
     ExprList arguments;
-    const bool groupsArgument = use_ == AssignKind::CallOrLet && GroupsOnlyArgument(parser_);
-    const bool ownsParenthesis = !mayBeCall || name.empty() || (!groupsArgument && OpensArgumentList(parser_));
-    if (parser_.At(Token::ParenOpen) && ownsParenthesis) {
+    if (parser_.At(Token::ParenOpen) && (!mayBeCall || name.empty() || OpensArgumentList(parser_))) {
         parser_.NextToken();
         ParseMemberArguments(arguments, ParenState::Settled);
         if (bounds_ && parser_.At(Token::To)) ParseBoundsAfterTo(arguments);
