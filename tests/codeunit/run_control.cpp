@@ -135,8 +135,9 @@ TEST_CASE("a poll in the middle of typed recursion sees each call's line, and th
     SUBCASE("on") {}
     SUBCASE("halted") { halts = true; }
     std::vector<std::string> callers;
+    // A poll may come before the recursion is two calls deep: while the program compiles, or at Main's first step.
     OnDoEvents(host, [&] {
-        if (!callers.empty()) return;
+        if (!callers.empty() || Take(CU_CallersLineW(host, 2)).find("|Fib#") == std::string::npos) return;
         for (short depth = 0; depth < 3; ++depth) callers.push_back(Take(CU_CallersLineW(host, depth)));
         if (halts) CHECK_FALSE(CU_HaltAll(host));
     });

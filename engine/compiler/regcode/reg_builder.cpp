@@ -61,10 +61,11 @@ RegValue OfStaticType(RegValue value, TypeMask type)
 {
     const TypeMask normal = NormalizeTypeMask(type);
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
-    // made, an Integer's too; a Boolean there would be an Integer to the nodes, and a Char is a text.
+    // made; a Boolean there would be an Integer to the nodes, and a Char is a text. An Integer is not, for the nodes
+    // widen an Integer that a call gives back when the sum would overflow.
     if (normal == KV_ANYNUM)
         return value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Currency ||
-                       value.type == RegType::Single || value.type == RegType::Integer
+                       value.type == RegType::Single
                    ? value
                    : RegValue{};
     // A text that is no Variant's is a String to the nodes, whatever the declared type.
@@ -214,7 +215,10 @@ RegValue RegBuilder::Variable(const KV_Var& variable)
     // Only this procedure's own frame: a Static local or a variable of the module lives elsewhere.
     if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
     if (variable.GetStorageKind() != StorageKind::Value) return {};
-    if (const RegValue place = ShortPlace(variable)) return LoadShort(place);
+    if (const RegValue place = ShortPlace(variable)) {
+        shortReadStatement_ = statement_;
+        return LoadShort(place);
+    }
     if (const RegValue place = SinglePlace(variable)) return place;
     if (const RegValue place = CurrencyPlace(variable)) return place;
     if (variable.GetTypeMask() == KV_VARIANT) {

@@ -219,6 +219,9 @@ bool RegBuilder::PassByReference(KV_Expr& argument, RegType type, RegArgument& p
         if (RegTypeOfReferenced(variable->SlotNumberType()) != type) return false;
         if (variable->GetSlotAccess() == SlotAccess::FrameValue && LivesInFrame(variable->Scope()) &&
             variable->GetStorageKind() == StorageKind::Value && offset <= kMaxReferencePlace) {
+            // An Integer or Boolean read before the call in the statement is a copy, which must not miss what the
+            // callee makes of the variable, as the nodes' read would not.
+            if ((type == RegType::Integer || type == RegType::Bool) && shortReadStatement_ == statement_) return false;
             passed = {{type, static_cast<RegPlace>(offset)}, 0, RegPassing::Frame};
             return true;
         }

@@ -437,7 +437,7 @@ public:
     /// Whether every statement has register code, so that a call may run without a frame object until something
     /// must see one.
     bool selfContained = false;
-    /// Whether a call may run without a frame object: all register code, a Long or Double result that it can hand
+    /// Whether a call may run without a frame object: all register code, a number result that it can hand
     /// back, and locals that need no teardown but for String parameters by reference, which the call binds by address.
     bool lightCalls = false;
     /// The same for a call of an untyped site (RegOp::CallUntyped), which also takes an untyped result and drops
@@ -870,6 +870,8 @@ private:
     /// The last statement that read a String of the frame, which a call that follows in it and takes the String by
     /// reference could change before the text is read.
     int textReadStatement_ = -1;
+    /// The same for an Integer or Boolean of the frame, whose number a read copies.
+    int shortReadStatement_ = -1;
     /// The last wrapper whose value is a copy.
     const KV_Expr* copied_ = nullptr;
 
