@@ -9,6 +9,8 @@
 #include "engine/compiler/statements/stmt.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace kvb {
 namespace {
@@ -67,6 +69,15 @@ bool RunsInHead(const RegInstr& instruction)
 
 } // namespace
 
+bool RegBuilder::FitsInteger(RegValue value) const
+{
+    if (value.type == RegType::Integer || value.type == RegType::Bool) return true;
+    if (value.type != RegType::Long || !(value.place & kConstantPlace)) return false;
+    int32_t number;
+    std::memcpy(&number, &code_->constants[(value.place - kConstantPlace) / sizeof(double)], sizeof number);
+    return std::in_range<int16_t>(number);
+}
+
 bool RegBuilder::BeginSelect(KV_Expr& selector, int firstCase, int end)
 {
     if (failed_) return false;
@@ -77,8 +88,10 @@ bool RegBuilder::BeginSelect(KV_Expr& selector, int firstCase, int end)
     // Resume Next after an error in the head comes back to, and which leaves the block as the nodes do.
     const bool inPlace = value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Text ||
                          (value.type == RegType::Bool && (value.place & kConstantPlace));
+    // The nodes make each Case value a Byte for a Byte: the register code leaves that to them.
+    if (value.constantType == VT_UI1) return false;
     if (inPlace && IsPlainOperand(selector) && StatementLength() == 0) {
-        selects_.push_back({statement_, end, value});
+        selects_.push_back({statement_, end, value, value.constantType == VT_I2});
         // The head has an instruction of its own, where the nodes may take over from it as a whole.
         JumpTo(firstCase, 1);
         return true;
@@ -87,7 +100,8 @@ bool RegBuilder::BeginSelect(KV_Expr& selector, int firstCase, int end)
     // Long. A Variant is searched as the Double of the plain number it holds; anything else in it hands the head, and
     // so the search, to the nodes. A Single stays with them, for they compare it with a Case as a Single.
     if (value.type == RegType::Variant) value = FromVariant(value, RegType::Double);
-    const RegType type = value.type == RegType::Integer ? RegType::Long : value.type;
+    const bool integer = value.type == RegType::Integer || value.constantType == VT_I2;
+    const RegType type = integer ? RegType::Long : value.type;
     if (type != RegType::Long && type != RegType::Double && type != RegType::Bool) return false;
     const RegCode& code = *code_;
     if (failed_ || code.sites.size() != sites ||
@@ -99,7 +113,7 @@ bool RegBuilder::BeginSelect(KV_Expr& selector, int firstCase, int end)
     selectorTop_ += sizeof(double);
     tempPeak_ = std::max(tempPeak_, selectorTop_);
     Emit(type == RegType::Double ? RegOp::MoveDouble : RegOp::MoveLong, held.place, value.place);
-    selects_.push_back({statement_, end, held});
+    selects_.push_back({statement_, end, held, integer});
     JumpTo(firstCase, 1);
     return true;
 }
@@ -128,7 +142,9 @@ bool RegBuilder::CaseLine(int nextClause, int end, std::span<const CaseTest> tes
     for (const CaseTest& test : tests) {
         if (!IsPlainOperand(*test.value)) return decline();
         const int begins = StatementLength();
-        const RegValue truth = Dyadic(test.comparison, select->selector, Value(*test.value));
+        const RegValue tested = Value(*test.value);
+        if (select->integer && !FitsInteger(tested)) return decline();
+        const RegValue truth = Dyadic(test.comparison, select->selector, tested);
         if (!truth || truth.type != RegType::Bool || failed_) return decline();
         RegInstr& last = code.instructions.back();
         const bool fuses = code.statementOf.back() == statement_ && last.a == truth.place &&

@@ -553,6 +553,9 @@ public:
     /// A Case line of a Select that BeginSelect took, with no tests for Case Else, and the instruction after its
     /// colon, if any. A Case line that cannot be made sends its Select back to the nodes as a whole.
     bool CaseLine(int nextClause, int end, std::span<const CaseTest> tests, KV_Stmt* inlineInstruction);
+    /// Whether a Case value is one that an Integer selector's test takes as it is: an Integer, a Boolean, or a
+    /// constant in an Integer's range.
+    bool FitsInteger(RegValue value) const;
     /// The heads of Selects that went back to their nodes, which the next build leaves to them.
     const std::vector<int>& DeclinedSelects() const { return declinedSelects_; }
     /// Whether the expression now being made may keep the type it computes in, whatever its declared type; asked
@@ -844,6 +847,8 @@ private:
     struct SelectCode {
         int head, end;
         RegValue selector;
+        /// An Integer's, to whose type the nodes convert each Case value.
+        bool integer = false;
     };
     std::vector<SelectCode> selects_;
     /// The selectors of the Selects being built that are computed, which lie at the start of the temporaries, where
