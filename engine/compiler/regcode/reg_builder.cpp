@@ -889,9 +889,17 @@ std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
     std::vector<StatementCode> kinds;
     std::vector<int> declinedSelects;
     std::unique_ptr<RegCode> code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects);
-    // A Select whose Case lines the register code cannot search is left to its nodes, head and all.
-    while (!code && !declinedSelects.empty()) {
+    // A Select whose Case lines the register code cannot search is left to its nodes, head and all. A build stops at
+    // the first such Select; after a few, every Select goes to its nodes at once, so that a body of many costs a few
+    // builds and not one for each.
+    constexpr int kSelectRounds = 4;
+    for (int round = 1; !code && !declinedSelects.empty(); ++round) {
         for (const int head : declinedSelects) byNode[head] = true;
+        if (round == kSelectRounds)
+            for (int index = 0; index < statements.Count(); ++index)
+                if (const KV_JumpStmt* head = statements[index]->AsJumpStmt();
+                    head && head->GetToken() == Token::Select)
+                    byNode[index] = true;
         code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects);
     }
     if (code && KeepLoopsOfNodes(procedure, kinds, byNode))
