@@ -1084,6 +1084,7 @@ enum class CompactStep { Next, Jump, Branch, Return, Other };
 
 CompactStep CompactStepOf(RegOp op)
 {
+    if (IsLongJump(op)) return CompactStep::Branch;
     switch (op) {
     case RegOp::MoveLong:
     case RegOp::MoveDouble:
@@ -1108,18 +1109,6 @@ CompactStep CompactStepOf(RegOp op)
     case RegOp::LoadRefDouble:
     case RegOp::StoreRefLong:
     case RegOp::StoreRefDouble: return CompactStep::Next;
-    case RegOp::JumpLongLess:
-    case RegOp::JumpLongLessEqual:
-    case RegOp::JumpLongGreater:
-    case RegOp::JumpLongGreaterEqual:
-    case RegOp::JumpLongEqual:
-    case RegOp::JumpLongNotEqual:
-    case RegOp::JumpLongLessConstant:
-    case RegOp::JumpLongLessEqualConstant:
-    case RegOp::JumpLongGreaterConstant:
-    case RegOp::JumpLongGreaterEqualConstant:
-    case RegOp::JumpLongEqualConstant:
-    case RegOp::JumpLongNotEqualConstant:
     case RegOp::JumpIfFalse: return CompactStep::Branch;
     case RegOp::Jump: return CompactStep::Jump;
     case RegOp::Return: return CompactStep::Return;
@@ -1162,6 +1151,13 @@ namespace {
     }                                                                                                                  \
     break
 
+// An operation of the compact loop that may decline, which hands the instruction to Run.
+#define KVB_COMPACT_ARITHMETIC(op, Kernel, Operator, Local, Right)                                                     \
+    case RegOp::op:                                                                                                    \
+        if (!Kernel<Operator>(r.Local(in.b), r.Right(in.c), r.Local(in.a))) [[unlikely]]                               \
+            return ip - begin;                                                                                         \
+        break
+
 [[gnu::noinline]] size_t RunCompactly(const RegCode& regCode, std::byte* storage)
 {
     const Registers r{
@@ -1175,43 +1171,18 @@ namespace {
         case RegOp::MoveDouble: r.LocalDouble(in.a) = r.LocalDouble(in.b); break;
         case RegOp::MoveLongConstant: r.LocalLong(in.a) = r.ConstantLong(in.b); break;
         case RegOp::MoveDoubleConstant: r.LocalDouble(in.a) = r.ConstantDouble(in.b); break;
-        case RegOp::LongToDouble: r.Double(in.a) = r.Long(in.b); break;
-        case RegOp::AddLong:
-            if (!CheckedLong<KV_OPNUM_ADD>(r.LocalLong(in.b), r.LocalLong(in.c), r.LocalLong(in.a))) [[unlikely]]
-                return ip - begin;
+        case RegOp::LongToDouble:
+            r.Double(in.a) = r.Long(in.b);
             break;
-        case RegOp::SubLong:
-            if (!CheckedLong<KV_OPNUM_SUB>(r.LocalLong(in.b), r.LocalLong(in.c), r.LocalLong(in.a))) [[unlikely]]
-                return ip - begin;
-            break;
-        case RegOp::MulLong:
-            if (!CheckedLong<KV_OPNUM_MUL>(r.LocalLong(in.b), r.LocalLong(in.c), r.LocalLong(in.a))) [[unlikely]]
-                return ip - begin;
-            break;
-        case RegOp::AddLongConstant:
-            if (!CheckedLong<KV_OPNUM_ADD>(r.LocalLong(in.b), r.ConstantLong(in.c), r.LocalLong(in.a))) [[unlikely]]
-                return ip - begin;
-            break;
-        case RegOp::SubLongConstant:
-            if (!CheckedLong<KV_OPNUM_SUB>(r.LocalLong(in.b), r.ConstantLong(in.c), r.LocalLong(in.a))) [[unlikely]]
-                return ip - begin;
-            break;
-        case RegOp::MulLongConstant:
-            if (!CheckedLong<KV_OPNUM_MUL>(r.LocalLong(in.b), r.ConstantLong(in.c), r.LocalLong(in.a))) [[unlikely]]
-                return ip - begin;
-            break;
-        case RegOp::AddDouble:
-            if (!PlainDouble<KV_OPNUM_ADD>(r.LocalDouble(in.b), r.LocalDouble(in.c), r.LocalDouble(in.a))) [[unlikely]]
-                return ip - begin;
-            break;
-        case RegOp::SubDouble:
-            if (!PlainDouble<KV_OPNUM_SUB>(r.LocalDouble(in.b), r.LocalDouble(in.c), r.LocalDouble(in.a))) [[unlikely]]
-                return ip - begin;
-            break;
-        case RegOp::MulDouble:
-            if (!PlainDouble<KV_OPNUM_MUL>(r.LocalDouble(in.b), r.LocalDouble(in.c), r.LocalDouble(in.a))) [[unlikely]]
-                return ip - begin;
-            break;
+            KVB_COMPACT_ARITHMETIC(AddLong, CheckedLong, KV_OPNUM_ADD, LocalLong, LocalLong);
+            KVB_COMPACT_ARITHMETIC(SubLong, CheckedLong, KV_OPNUM_SUB, LocalLong, LocalLong);
+            KVB_COMPACT_ARITHMETIC(MulLong, CheckedLong, KV_OPNUM_MUL, LocalLong, LocalLong);
+            KVB_COMPACT_ARITHMETIC(AddLongConstant, CheckedLong, KV_OPNUM_ADD, LocalLong, ConstantLong);
+            KVB_COMPACT_ARITHMETIC(SubLongConstant, CheckedLong, KV_OPNUM_SUB, LocalLong, ConstantLong);
+            KVB_COMPACT_ARITHMETIC(MulLongConstant, CheckedLong, KV_OPNUM_MUL, LocalLong, ConstantLong);
+            KVB_COMPACT_ARITHMETIC(AddDouble, PlainDouble, KV_OPNUM_ADD, LocalDouble, LocalDouble);
+            KVB_COMPACT_ARITHMETIC(SubDouble, PlainDouble, KV_OPNUM_SUB, LocalDouble, LocalDouble);
+            KVB_COMPACT_ARITHMETIC(MulDouble, PlainDouble, KV_OPNUM_MUL, LocalDouble, LocalDouble);
         case RegOp::AndLong: r.LocalLong(in.a) = r.LocalLong(in.b) & r.LocalLong(in.c); break;
         case RegOp::OrLong: r.LocalLong(in.a) = r.LocalLong(in.b) | r.LocalLong(in.c); break;
         case RegOp::XorLong: r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.LocalLong(in.c); break;
@@ -1255,6 +1226,7 @@ RegOutcome RunCompact(const RegCode& regCode, LightFrame& frame)
 }
 
 #undef KVB_COMPACT_JUMP_WHEN
+#undef KVB_COMPACT_ARITHMETIC
 
 } // namespace
 

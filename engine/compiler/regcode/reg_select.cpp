@@ -18,6 +18,7 @@ namespace {
 /// What a search may run: nothing that fails, waits or hands over.
 bool IsSearch(RegOp op)
 {
+    if (IsLongJump(op)) return true;
     switch (op) {
     case RegOp::CompareLong:
     case RegOp::CompareDouble:
@@ -29,18 +30,6 @@ bool IsSearch(RegOp op)
     case RegOp::CompareLongConstant:
     case RegOp::CompareDoubleConstant:
     case RegOp::JumpUnlessDoubleConstant:
-    case RegOp::JumpLongLess:
-    case RegOp::JumpLongLessEqual:
-    case RegOp::JumpLongGreater:
-    case RegOp::JumpLongGreaterEqual:
-    case RegOp::JumpLongEqual:
-    case RegOp::JumpLongNotEqual:
-    case RegOp::JumpLongLessConstant:
-    case RegOp::JumpLongLessEqualConstant:
-    case RegOp::JumpLongGreaterConstant:
-    case RegOp::JumpLongGreaterEqualConstant:
-    case RegOp::JumpLongEqualConstant:
-    case RegOp::JumpLongNotEqualConstant:
     case RegOp::MoveLongConstant:
     case RegOp::MoveDoubleConstant:
     case RegOp::Jump:

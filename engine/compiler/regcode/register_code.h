@@ -303,6 +303,26 @@ enum class RegOp : uint8_t {
     FindJoinedLong, ///< a = InStr(n, b, c)
 };
 
+/// Whether the instruction is a fused comparison of Longs that jumps, to `a`, when it holds.
+constexpr bool IsLongJump(RegOp op)
+{
+    switch (op) {
+    case RegOp::JumpLongLess:
+    case RegOp::JumpLongLessEqual:
+    case RegOp::JumpLongGreater:
+    case RegOp::JumpLongGreaterEqual:
+    case RegOp::JumpLongEqual:
+    case RegOp::JumpLongNotEqual:
+    case RegOp::JumpLongLessConstant:
+    case RegOp::JumpLongLessEqualConstant:
+    case RegOp::JumpLongGreaterConstant:
+    case RegOp::JumpLongGreaterEqualConstant:
+    case RegOp::JumpLongEqualConstant:
+    case RegOp::JumpLongNotEqualConstant: return true;
+    default: return false;
+    }
+}
+
 /// Where the object variable of a call on an instance lies.
 enum class RegObjectSlot : uint8_t {
     Frame,     ///< a local: in the frame's storage
