@@ -112,7 +112,7 @@ inline constexpr size_t kCompactNotBegun = kCompactReturned - 1;
         call.EnterStatement(call.LastIndex());
         outcome = RegOutcome::Finished;
     } else if (pc != kCompactNotBegun) {
-        outcome = call.RunCounted([&] { return RunCompactlyInFrame(callee, call, pc); });
+        outcome = call.RunCounted([&] { return GoOnCompactlyInFrame(callee, call, pc); });
     }
     if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) [[likely]] {
         call.Return();

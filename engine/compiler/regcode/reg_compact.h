@@ -162,7 +162,8 @@ template <bool InFrame>
             return ip - begin;
         case RegOp::CallByReference:
             if constexpr (InFrame) {
-                if (!CallWithReferences(frame->Unit(), *frame, regCode, in, r)) return kCompactWaiting;
+                // Written in here, where Run keeps it out of its loop.
+                if (!CallProcedure<true>(frame->Unit(), *frame, regCode, in, r)) return kCompactWaiting;
                 break;
             }
             return ip - begin;
@@ -178,13 +179,18 @@ template <bool InFrame>
     return CompactLoop<false>(regCode, storage, nullptr, 0);
 }
 
-[[gnu::noinline]] RegOutcome RunCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_t pc)
+[[gnu::always_inline]] inline RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_t pc)
 {
     pc = CompactLoop<true>(regCode, frame.Storage(), &frame, pc);
     if (pc == kCompactWaiting) return RegOutcome::Waiting;
     if (pc != kCompactReturned) return Run<false>(regCode, frame, pc, false);
     frame.EnterStatement(frame.LastIndex());
     return RegOutcome::Finished;
+}
+
+[[gnu::noinline]] RegOutcome RunCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_t pc)
+{
+    return GoOnCompactlyInFrame(regCode, frame, pc);
 }
 
 #undef KVB_COMPACT_JUMP_WHEN

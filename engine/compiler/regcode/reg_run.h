@@ -91,6 +91,8 @@ size_t RunCompactly(const RegCode& regCode, std::byte* storage);
 /// in a LightFrame also makes the calls of Call and CallByReference as Run makes them, and from the first instruction
 /// that it does not do on in Run (reg_compact.h).
 RegOutcome RunCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_t pc);
+/// RunCompactlyInFrame written into its caller, for a call that has just made its LightFrame to go on with.
+RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_t pc);
 
 } // namespace
 } // namespace kvb
