@@ -44,7 +44,10 @@ CompactStep CompactStepOf(RegOp op)
     case RegOp::LoadRefLong:
     case RegOp::LoadRefDouble:
     case RegOp::StoreRefLong:
-    case RegOp::StoreRefDouble: return CompactStep::Next;
+    case RegOp::StoreRefDouble:
+    // Made once the call has its LightFrame, where the loop goes on.
+    case RegOp::Call:
+    case RegOp::CallByReference: return CompactStep::Next;
     case RegOp::JumpIfFalse: return CompactStep::Branch;
     case RegOp::Jump: return CompactStep::Jump;
     case RegOp::Return: return CompactStep::Return;
