@@ -1,7 +1,7 @@
-// The compact loop: the run loop of a light call whose code begins with plain numbers and forward jumps
+// The compact loop: the run loop of a light call whose code begins with plain numbers, forward jumps and calls
 // (RegCode::compactEntry), which costs less to enter than Run's, and the table of what it does, from which the builder
-// decides whether a procedure's code begins so. Included by reg_run.cpp alone, whose loops it shares its kernels and
-// calls with.
+// decides whether a procedure's code begins so. Until the call has a LightFrame, the loop makes no call. Included by
+// reg_run.cpp alone, whose loops it shares its kernels and calls with.
 #pragma once
 
 #include "engine/compiler/regcode/reg_run.h"

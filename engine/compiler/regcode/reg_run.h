@@ -80,9 +80,9 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed);
 /// What RunCompactly answers when the code has returned.
 inline constexpr size_t kCompactReturned = SIZE_MAX;
 /// Runs code that has `compactEntry` from its start in the storage of a call, as long as its instructions are those
-/// that BeginsCompactly looks for, each as Run does it, in a loop that costs less to enter than Run's and needs no
-/// frame: none of them raises, jumps back or calls, so nothing can see the call meanwhile and no poll comes due.
-/// Answers kCompactReturned once the code has returned; else the instruction that the call must go on from in its
+/// that BeginsCompactly looks for but calls, each as Run does it, in a loop that costs less to enter than Run's and
+/// needs no frame: none of them raises, jumps back or calls, so nothing can see the call meanwhile and no poll comes
+/// due. Answers kCompactReturned once the code has returned; else the instruction that the call must go on from in its
 /// LightFrame (RunCompactlyInFrame), which does it from its start, for nothing of it has been written (an overflow, a
 /// Double that the kernels must compute, a call).
 size_t RunCompactly(const RegCode& regCode, std::byte* storage);
