@@ -190,6 +190,45 @@ TEST_CASE(
     }
 }
 
+TEST_CASE("an overflow in a small typed Function deep in a recursion pauses there, with each caller at its call")
+{
+    // Grow's calls begin in the loop for plain numbers, and the ones that call go on there: the overflow comes as the
+    // innermost of them multiplies after its call has returned, or in the one that calls no more.
+    constexpr const char* kProgram = "Function Grow(ByVal n As Long, ByVal x As Long) As Long\nIf n = 0 Then\n"
+                                     "Grow = x * 3\nElse\nGrow = Grow(n - 1, x) * 2\nEnd If\nEnd Function\n"
+                                     "Sub Main\nDebug.Print Grow(5, 1)\nDebug.Print Grow(12, LIMIT)\nEnd Sub";
+    struct Case {
+        const char* x;
+        long line;
+        const char* n;
+        short callers; ///< of Grow, below the innermost call
+    };
+    for (const Case& test : {Case{"400000", 5, "11&", 1}, Case{"800000000", 3, "0&", 12}}) {
+        CAPTURE(test.x);
+        std::string program = kProgram;
+        program.replace(program.find("LIMIT"), 5, test.x);
+        Host host;
+        host.modules["m"] = program;
+        CHECK(CU_RunFileW(host, L"m"));
+        REQUIRE(host.errors.size() == 1);
+        CHECK(host.errors[0].description.find("10062") != std::string::npos);
+        CHECK(host.errors[0].line == test.line);
+        CHECK(CU_IsStopped(host));
+        CHECK(Evaluate(host, "n") == test.n);
+        // Each caller below is a call of Grow at its call, and Main beneath them all.
+        for (short depth = 1; depth <= test.callers; ++depth) {
+            const std::string caller = Take(CU_CallersLineW(host, depth));
+            CAPTURE(caller);
+            CHECK(caller.find("|Grow#  5] ") != std::string::npos);
+        }
+        CHECK(Take(CU_CallersLineW(host, static_cast<short>(test.callers + 1))).find("|Main# 10] ") !=
+              std::string::npos);
+        CHECK(CU_HaltAll(host));
+        CHECK(host.TakeOutput() == " 96\n");
+        CHECK(CU_IsIdle(host));
+    }
+}
+
 TEST_CASE("a breakpoint that is set in a method while typed code calls it stops it there")
 {
     Host host;

@@ -100,7 +100,7 @@ template <bool ByReference, bool Untyped, class Frame>
 inline constexpr size_t kCompactNotBegun = kCompactReturned - 1;
 
 /// The rest of a call that began with no LightFrame (CompactCall) and that something must now see, in a LightFrame
-/// that takes over its storage: from the instruction `pc` in Run, or kCompactNotBegun for the poll that is due at its
+/// that takes over its storage: from the instruction `pc`, or kCompactNotBegun for the poll that is due at its
 /// entry, or kCompactReturned for a call that has returned and left something pending.
 [[gnu::noinline]] inline LightCall GoOnAsLightFrame(KV_CodeImp& code, const RegSite& site, const RegCode& callee,
                                                     std::byte* storage, void* result, size_t pc)
@@ -112,15 +112,7 @@ inline constexpr size_t kCompactNotBegun = kCompactReturned - 1;
         call.EnterStatement(call.LastIndex());
         outcome = RegOutcome::Finished;
     } else if (pc != kCompactNotBegun) {
-        code.CallsInSteps() += kLightCallRoom;
-        try {
-            outcome = Run<false>(callee, call, pc, false);
-        } catch (const std::bad_alloc&) {
-            code.CallsInSteps() -= kLightCallRoom;
-            call.LeaveUnwinding();
-            throw;
-        }
-        code.CallsInSteps() -= kLightCallRoom;
+        outcome = call.RunCounted([&] { return GoOnCompactlyInFrame(callee, call, pc); });
     }
     if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) [[likely]] {
         call.Return();
@@ -141,25 +133,14 @@ template <bool ByReference, class Frame>
     // Should memory run out, nothing has been done yet.
     if (const size_t size = callee.tempBase + callee.tempSize)
         storage = static_cast<std::byte*>(code.Frames().AllocFrame(size));
-    for (const RegValue& number : callee.zeroed) {
-        if (number.type == RegType::Double)
-            *reinterpret_cast<double*>(storage + number.place) = 0;
-        else
-            *reinterpret_cast<int32_t*>(storage + number.place) = 0;
-    }
+    ZeroBareNumbers(callee, storage);
     PlaceArguments<ByReference, false>(code, *site.procedure, storage, arguments, r, caller);
     size_t pc = kCompactNotBegun;
     // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
     if (!code.PollDue()) [[likely]] {
         pc = RunCompactly(callee, storage);
         if (pc == kCompactReturned && !code.HasPending()) [[likely]] {
-            if (result) {
-                const std::byte* number = storage + callee.result.place;
-                if (callee.result.type == RegType::Double)
-                    std::memcpy(result, number, sizeof(double));
-                else
-                    std::memcpy(result, number, sizeof(int32_t));
-            }
+            if (result) CopyLightResult(callee, storage, result);
             if (storage) FramePool::FreeFrame(storage);
             return LightCall::Returned;
         }
@@ -199,16 +180,10 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
     RegOutcome outcome = RegOutcome::Waiting;
     // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
     if (!code.PollDue()) [[likely]] {
-        code.CallsInSteps() += kLightCallRoom;
-        try {
-            // The first statement, the header, begins the code.
-            outcome = callee.compactEntry ? RunCompact(callee, call) : Run<false>(callee, call, 0, false);
-        } catch (const std::bad_alloc&) {
-            code.CallsInSteps() -= kLightCallRoom;
-            call.LeaveUnwinding();
-            throw;
-        }
-        code.CallsInSteps() -= kLightCallRoom;
+        // The first statement, the header, begins the code.
+        outcome = call.RunCounted([&] {
+            return callee.compactEntry ? RunCompactlyInFrame(callee, call, 0) : Run<false>(callee, call, 0, false);
+        });
     }
     // Something left pending, as a frame's end would find it, makes the caller wait.
     if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()))

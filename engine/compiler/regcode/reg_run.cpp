@@ -5,6 +5,7 @@
 #include "engine/compiler/regcode/reg_arrays.h"
 #include "engine/compiler/regcode/reg_byref.h"
 #include "engine/compiler/regcode/reg_calls.h"
+#include "engine/compiler/regcode/reg_compact.h"
 #include "engine/compiler/regcode/reg_currency.h"
 #include "engine/compiler/regcode/reg_math.h"
 #include "engine/compiler/regcode/reg_objects.h"
@@ -30,24 +31,6 @@
 namespace kvb {
 namespace {
 
-/// left op right on Longs into `result`, unless it overflows, which leaves `result` as it was.
-template <DyadicOp Op>
-[[gnu::always_inline]] inline bool CheckedLong(int32_t left, int32_t right, int32_t& result)
-{
-    int32_t sum;
-    bool overflows;
-    if constexpr (Op == KV_OPNUM_ADD)
-        overflows = __builtin_add_overflow(left, right, &sum);
-    else if constexpr (Op == KV_OPNUM_SUB)
-        overflows = __builtin_sub_overflow(left, right, &sum);
-    else
-        overflows = __builtin_mul_overflow(left, right, &sum);
-    if (overflows) [[unlikely]]
-        return false;
-    result = sum;
-    return true;
-}
-
 /// A shift of a Long takes the low bits of its count alone, as the kernels' shifts do.
 constexpr int32_t kLongShiftMask = sizeof(int32_t) * 8 - 1;
 
@@ -59,17 +42,6 @@ constexpr int32_t kLongShiftMask = sizeof(int32_t) * 8 - 1;
 [[gnu::always_inline]] inline int32_t ShiftRight(int32_t value, int32_t count)
 {
     return value >> (count & kLongShiftMask);
-}
-
-/// left op right on Doubles into `result` when it cannot trap; else the kernels must do it.
-template <DyadicOp Op>
-[[gnu::always_inline]] inline bool PlainDouble(double left, double right, double& result)
-{
-    double value;
-    if (!TryDoubleOp(Op, left, right, value)) [[unlikely]]
-        return false;
-    result = value;
-    return true;
 }
 
 /// Where a Next goes on that has stepped its counter: past the limit, beyond the jump back that follows it; else
@@ -1077,164 +1049,11 @@ RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool step
     return Run<false>(regCode, frame, pc, resumed);
 }
 
-namespace {
-
-/// How the compact loop goes on after an instruction that it does.
-enum class CompactStep { Next, Jump, Branch, Return, Other };
-
-CompactStep CompactStepOf(RegOp op)
-{
-    if (IsLongJump(op)) return CompactStep::Branch;
-    switch (op) {
-    case RegOp::MoveLong:
-    case RegOp::MoveDouble:
-    case RegOp::MoveLongConstant:
-    case RegOp::MoveDoubleConstant:
-    case RegOp::LongToDouble:
-    case RegOp::AddLong:
-    case RegOp::SubLong:
-    case RegOp::MulLong:
-    case RegOp::AddLongConstant:
-    case RegOp::SubLongConstant:
-    case RegOp::MulLongConstant:
-    case RegOp::AddDouble:
-    case RegOp::SubDouble:
-    case RegOp::MulDouble:
-    case RegOp::AndLong:
-    case RegOp::OrLong:
-    case RegOp::XorLong:
-    case RegOp::CompareLong:
-    case RegOp::CompareLongConstant:
-    case RegOp::LoadRefLong:
-    case RegOp::LoadRefDouble:
-    case RegOp::StoreRefLong:
-    case RegOp::StoreRefDouble: return CompactStep::Next;
-    case RegOp::JumpIfFalse: return CompactStep::Branch;
-    case RegOp::Jump: return CompactStep::Jump;
-    case RegOp::Return: return CompactStep::Return;
-    default: return CompactStep::Other;
-    }
-}
-
-} // namespace
-
-bool BeginsCompactly(const RegCode& code)
-{
-    // Some way from the start to the return, through instructions that the compact loop does, else it would only
-    // hand its call over.
-    std::vector<bool> seen(code.instructions.size());
-    std::vector<size_t> ahead{0};
-    while (!ahead.empty()) {
-        const size_t index = ahead.back();
-        ahead.pop_back();
-        if (index >= seen.size() || seen[index]) continue;
-        seen[index] = true;
-        const RegInstr& instruction = code.instructions[index];
-        switch (CompactStepOf(instruction.op)) {
-        case CompactStep::Return: return true;
-        case CompactStep::Other: break;
-        case CompactStep::Jump: ahead.push_back(instruction.a); break;
-        case CompactStep::Branch: ahead.push_back(instruction.a); [[fallthrough]];
-        case CompactStep::Next: ahead.push_back(index + 1); break;
-        }
-    }
-    return false;
-}
-
-namespace {
-
-// A jump of the compact loop, as KVB_JUMP_WHEN is of Run's.
-#define KVB_COMPACT_JUMP_WHEN(condition)                                                                               \
-    if (condition) {                                                                                                   \
-        ip = begin + in.a;                                                                                             \
-        continue;                                                                                                      \
-    }                                                                                                                  \
-    break
-
-// An operation of the compact loop that may decline, which hands the instruction to Run.
-#define KVB_COMPACT_ARITHMETIC(op, Kernel, Operator, Local, Right)                                                     \
-    case RegOp::op:                                                                                                    \
-        if (!Kernel<Operator>(r.Local(in.b), r.Right(in.c), r.Local(in.a))) [[unlikely]]                               \
-            return ip - begin;                                                                                         \
-        break
-
-[[gnu::noinline]] size_t RunCompactly(const RegCode& regCode, std::byte* storage)
-{
-    const Registers r{
-        {storage, reinterpret_cast<std::byte*>(const_cast<double*>(regCode.constants.data())) - kConstantPlace}};
-    const RegInstr* const begin = regCode.instructions.data();
-    const RegInstr* ip = begin;
-    for (;;) {
-        const RegInstr& in = *ip;
-        switch (in.op) {
-        case RegOp::MoveLong: r.LocalLong(in.a) = r.LocalLong(in.b); break;
-        case RegOp::MoveDouble: r.LocalDouble(in.a) = r.LocalDouble(in.b); break;
-        case RegOp::MoveLongConstant: r.LocalLong(in.a) = r.ConstantLong(in.b); break;
-        case RegOp::MoveDoubleConstant: r.LocalDouble(in.a) = r.ConstantDouble(in.b); break;
-        case RegOp::LongToDouble:
-            r.Double(in.a) = r.Long(in.b);
-            break;
-            KVB_COMPACT_ARITHMETIC(AddLong, CheckedLong, KV_OPNUM_ADD, LocalLong, LocalLong);
-            KVB_COMPACT_ARITHMETIC(SubLong, CheckedLong, KV_OPNUM_SUB, LocalLong, LocalLong);
-            KVB_COMPACT_ARITHMETIC(MulLong, CheckedLong, KV_OPNUM_MUL, LocalLong, LocalLong);
-            KVB_COMPACT_ARITHMETIC(AddLongConstant, CheckedLong, KV_OPNUM_ADD, LocalLong, ConstantLong);
-            KVB_COMPACT_ARITHMETIC(SubLongConstant, CheckedLong, KV_OPNUM_SUB, LocalLong, ConstantLong);
-            KVB_COMPACT_ARITHMETIC(MulLongConstant, CheckedLong, KV_OPNUM_MUL, LocalLong, ConstantLong);
-            KVB_COMPACT_ARITHMETIC(AddDouble, PlainDouble, KV_OPNUM_ADD, LocalDouble, LocalDouble);
-            KVB_COMPACT_ARITHMETIC(SubDouble, PlainDouble, KV_OPNUM_SUB, LocalDouble, LocalDouble);
-            KVB_COMPACT_ARITHMETIC(MulDouble, PlainDouble, KV_OPNUM_MUL, LocalDouble, LocalDouble);
-        case RegOp::AndLong: r.LocalLong(in.a) = r.LocalLong(in.b) & r.LocalLong(in.c); break;
-        case RegOp::OrLong: r.LocalLong(in.a) = r.LocalLong(in.b) | r.LocalLong(in.c); break;
-        case RegOp::XorLong: r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.LocalLong(in.c); break;
-        case RegOp::CompareLong:
-            r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.LocalLong(in.c)) ? -1 : 0;
-            break;
-        case RegOp::CompareLongConstant:
-            r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c)) ? -1 : 0;
-            break;
-        case RegOp::JumpLongLess: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) < r.LocalLong(in.c));
-        case RegOp::JumpLongLessEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) <= r.LocalLong(in.c));
-        case RegOp::JumpLongGreater: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) > r.LocalLong(in.c));
-        case RegOp::JumpLongGreaterEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) >= r.LocalLong(in.c));
-        case RegOp::JumpLongEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) == r.LocalLong(in.c));
-        case RegOp::JumpLongNotEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) != r.LocalLong(in.c));
-        case RegOp::JumpLongLessConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) < r.ConstantLong(in.c));
-        case RegOp::JumpLongLessEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) <= r.ConstantLong(in.c));
-        case RegOp::JumpLongGreaterConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) > r.ConstantLong(in.c));
-        case RegOp::JumpLongGreaterEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) >= r.ConstantLong(in.c));
-        case RegOp::JumpLongEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) == r.ConstantLong(in.c));
-        case RegOp::JumpLongNotEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) != r.ConstantLong(in.c));
-        case RegOp::JumpIfFalse: KVB_COMPACT_JUMP_WHEN((r.Long(in.b) != 0) != static_cast<bool>(in.x));
-        case RegOp::Jump: ip = begin + in.a; continue;
-        case RegOp::LoadRefLong: r.Long(in.a) = *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))); break;
-        case RegOp::LoadRefDouble: r.Double(in.a) = *static_cast<double*>(ReferencedNumber(r.At(in.b))); break;
-        case RegOp::StoreRefLong: *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))) = r.Long(in.a); break;
-        case RegOp::StoreRefDouble: *static_cast<double*>(ReferencedNumber(r.At(in.b))) = r.Double(in.a); break;
-        case RegOp::Return: return kCompactReturned;
-        default: return ip - begin;
-        }
-        ++ip;
-    }
-}
-
-RegOutcome RunCompact(const RegCode& regCode, LightFrame& frame)
-{
-    const size_t pc = RunCompactly(regCode, frame.Storage());
-    if (pc != kCompactReturned) return Run<false>(regCode, frame, pc, false);
-    frame.EnterStatement(frame.LastIndex());
-    return RegOutcome::Finished;
-}
-
-#undef KVB_COMPACT_JUMP_WHEN
-#undef KVB_COMPACT_ARITHMETIC
-
-} // namespace
-
 RegOutcome RunRegCode(const RegCode& regCode, LightFrame& frame)
 {
     // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
     if (frame.Unit().PollDue()) return RegOutcome::Waiting;
-    if (regCode.compactEntry) return RunCompact(regCode, frame);
+    if (regCode.compactEntry) return RunCompactlyInFrame(regCode, frame, 0);
     return Run<false>(regCode, frame, regCode.statementStart[0], false);
 }
 

@@ -1,8 +1,10 @@
 // What the run loop of register code shares with the call paths beside it: the registers of a frame, and the loop
-// itself. For reg_run.cpp and reg_calls.h alone.
+// itself. For reg_run.cpp, reg_calls.h and reg_compact.h alone.
 #pragma once
 
 #include "engine/compiler/regcode/register_code.h"
+
+#include "engine/core/arithmetic/floating_point.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,35 @@ namespace kvb {
 // Internal to reg_run.cpp, the one file that includes this, so that the compiler may treat its functions as that file's
 // own.
 namespace {
+
+/// left op right on Longs into `result`, unless it overflows, which leaves `result` as it was.
+template <DyadicOp Op>
+[[gnu::always_inline]] inline bool CheckedLong(int32_t left, int32_t right, int32_t& result)
+{
+    int32_t sum;
+    bool overflows;
+    if constexpr (Op == KV_OPNUM_ADD)
+        overflows = __builtin_add_overflow(left, right, &sum);
+    else if constexpr (Op == KV_OPNUM_SUB)
+        overflows = __builtin_sub_overflow(left, right, &sum);
+    else
+        overflows = __builtin_mul_overflow(left, right, &sum);
+    if (overflows) [[unlikely]]
+        return false;
+    result = sum;
+    return true;
+}
+
+/// left op right on Doubles into `result` when it cannot trap; else the kernels must do it.
+template <DyadicOp Op>
+[[gnu::always_inline]] inline bool PlainDouble(double left, double right, double& result)
+{
+    double value;
+    if (!TryDoubleOp(Op, left, right, value)) [[unlikely]]
+        return false;
+    result = value;
+    return true;
+}
 
 /// More go the operands' way.
 constexpr size_t kMaxRegisterArguments = 16;
@@ -46,17 +77,22 @@ struct Registers {
 template <bool Stepwise, class Frame>
 RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed);
 
-/// Runs a light call whose code has `compactEntry` from its start, as Run would (reg_run.cpp).
-RegOutcome RunCompact(const RegCode& regCode, LightFrame& frame);
-
 /// What RunCompactly answers when the code has returned.
 inline constexpr size_t kCompactReturned = SIZE_MAX;
 /// Runs code that has `compactEntry` from its start in the storage of a call, as long as its instructions are those
-/// that BeginsCompactly looks for, each as Run does it, in a loop that costs less to enter than Run's and needs no
-/// frame: none of them raises, jumps back or calls, so nothing can see the call meanwhile and no poll comes due.
-/// Answers kCompactReturned once the code has returned; else the instruction that Run must go on from, which it then
-/// does from its start, for nothing of it has been written (an overflow, a Double that the kernels must compute).
+/// that BeginsCompactly looks for but calls, each as Run does it, in a loop that costs less to enter than Run's and
+/// needs no frame: none of them raises, jumps back or calls, so nothing can see the call meanwhile and no poll comes
+/// due. Answers kCompactReturned once the code has returned; else the instruction that the call must go on from in its
+/// LightFrame (RunCompactlyInFrame), which does it from its start, for nothing of it has been written (an overflow, a
+/// Double that the kernels must compute, a call).
 size_t RunCompactly(const RegCode& regCode, std::byte* storage);
+
+/// Runs a light call whose code has `compactEntry` from the instruction `pc`, as Run would: in the compact loop, which
+/// in a LightFrame also makes the calls of Call and CallByReference as Run makes them, and from the first instruction
+/// that it does not do on in Run (reg_compact.h).
+RegOutcome RunCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_t pc);
+/// RunCompactlyInFrame written into its caller, for a call that has just made its LightFrame to go on with.
+RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_t pc);
 
 } // namespace
 } // namespace kvb

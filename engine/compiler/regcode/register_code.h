@@ -499,8 +499,8 @@ enum class RegOutcome {
 RegOutcome RunRegCode(const RegCode& code, KV_UserBlockHelp& frame, bool stepwise);
 /// Runs a call that has no frame object yet from its first statement.
 RegOutcome RunRegCode(const RegCode& code, LightFrame& frame);
-/// Whether a light call's run loop for plain numbers and forward jumps (RunCompactly) can take the code from its start
-/// to its return on some way; it gives anything else to the whole loop.
+/// Whether a light call's run loop for plain numbers, forward jumps and calls (the compact loop) can take the code from
+/// its start to its return on some way; it gives anything else to the whole loop.
 bool BeginsCompactly(const RegCode& code);
 
 /// Whether the parameters by reference of a frame that the nodes have bound point to numbers and String variables that

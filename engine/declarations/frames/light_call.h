@@ -24,17 +24,18 @@ inline constexpr int kStepRoom = 4;
 inline constexpr int kLightCallRoom = 1;
 inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
 
-/// Whether nothing stands in the way of running the call inside the step that makes it, where it takes `room`; with
-/// `anyTeardown`, whatever its locals' teardown.
+/// Whether nothing stands in the way of running the call inside the step that makes it, where it takes `room`. The
+/// teardown of its locals stands in the way unless `teardownInStep`: the caller knows that what they tear down may
+/// go at the step's end (untyped values, Strings bound by address alone).
 [[gnu::always_inline]] inline bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure, int room = kStepRoom,
-                                                bool anyTeardown = false)
+                                                bool teardownInStep = false)
 {
     const Activity activity = code.Exec().execactive;
     const RunStack& stack = code.GetRunStack();
     const KV_Userbody& body = *procedure.Body();
     return (activity == Activity::Step || activity == Activity::SliceStep) && !stack.IsEmpty() &&
            !stack.HasPendingPushes() && code.RunsPlainly() && code.CallsInSteps() + room <= kMaxRoomInSteps &&
-           code.StackDepth() < kMaxCallDepth && (anyTeardown || !body.NeedsTeardown()) && !body.HasBreakpoints();
+           code.StackDepth() < kMaxCallDepth && (teardownInStep || !body.NeedsTeardown()) && !body.HasBreakpoints();
 }
 
 /// The register code of a call that may run now as a LightFrame, and so with its caller's instance and dialect: one
@@ -82,7 +83,39 @@ template <bool Untyped = false>
 [[gnu::always_inline]] inline void PlaceRegisterNumber(std::byte* storage, RegPlace target, const std::byte* number,
                                                        RegType type)
 {
-    std::memcpy(storage + target, number, type == RegType::Double ? sizeof(double) : sizeof(int32_t));
+    // Two copies of known sizes cost less than one of either size.
+    if (type == RegType::Double)
+        std::memcpy(storage + target, number, sizeof(double));
+    else
+        std::memcpy(storage + target, number, sizeof(int32_t));
+}
+
+/// Gives the numbers of code with bare slots, which no parameter fills, their start at 0.
+[[gnu::always_inline]] inline void ZeroBareNumbers(const RegCode& regCode, std::byte* storage)
+{
+    for (const RegValue& number : regCode.zeroed) {
+        if (number.type == RegType::Double)
+            *reinterpret_cast<double*>(storage + number.place) = 0;
+        else
+            *reinterpret_cast<int32_t*>(storage + number.place) = 0;
+    }
+}
+
+/// Hands the result of a light call whose code has returned in `storage` to `result`. The code hands back a result
+/// whenever the procedure has one (RegCode::lightCalls). `Untyped` for a call of an untyped site: an untyped result
+/// goes to the caller's VARIANT whatever it holds, as a frame object's end hands it over.
+template <bool Untyped = false>
+[[gnu::always_inline]] inline void CopyLightResult(const RegCode& regCode, const std::byte* storage, void* result)
+{
+    const std::byte* number = storage + regCode.result.place;
+    if (regCode.result.type == RegType::Double)
+        std::memcpy(result, number, sizeof(double));
+    else if (Untyped && regCode.result.type == RegType::Variant)
+        std::memcpy(result, number, sizeof(VARIANT));
+    else if (regCode.result.type == RegType::Integer || regCode.result.type == RegType::Bool)
+        *static_cast<int32_t*>(result) = *reinterpret_cast<const int16_t*>(number);
+    else
+        std::memcpy(result, number, sizeof(int32_t));
 }
 
 [[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
@@ -108,12 +141,7 @@ template <bool Untyped = false>
         }
     }
     if (regCode.bareSlots) {
-        for (const RegValue& number : regCode.zeroed) {
-            if (number.type == RegType::Double)
-                *reinterpret_cast<double*>(storage_ + number.place) = 0;
-            else
-                *reinterpret_cast<int32_t*>(storage_ + number.place) = 0;
-        }
+        ZeroBareNumbers(regCode, storage_);
     } else if (regCode.slotsMadeHere) {
         MakeListedSlots();
     } else if (procedure.FrameSize()) {
@@ -147,23 +175,27 @@ template <bool Untyped = false>
     return true;
 }
 
+template <class Body>
+[[gnu::always_inline]] inline RegOutcome LightFrame::RunCounted(Body&& body)
+{
+    code_.CallsInSteps() += kLightCallRoom;
+    RegOutcome outcome;
+    try {
+        outcome = body();
+    } catch (const std::bad_alloc&) {
+        code_.CallsInSteps() -= kLightCallRoom;
+        LeaveUnwinding();
+        throw;
+    }
+    code_.CallsInSteps() -= kLightCallRoom;
+    return outcome;
+}
+
 template <bool Untyped>
 [[gnu::always_inline]] inline void LightFrame::Return()
 {
     code_.LightFrames() = older_;
-    // The code hands back a result whenever the procedure has one (RegCode::lightCalls). An untyped one goes to the
-    // caller's VARIANT whatever it holds, as a frame object's end hands it over.
-    if (result_) {
-        const std::byte* number = storage_ + regCode_.result.place;
-        if (regCode_.result.type == RegType::Double)
-            *static_cast<double*>(result_) = *reinterpret_cast<const double*>(number);
-        else if (Untyped && regCode_.result.type == RegType::Variant)
-            std::memcpy(result_, number, sizeof(VARIANT));
-        else if (regCode_.result.type == RegType::Integer || regCode_.result.type == RegType::Bool)
-            *static_cast<int32_t*>(result_) = *reinterpret_cast<const int16_t*>(number);
-        else
-            *static_cast<int32_t*>(result_) = *reinterpret_cast<const int32_t*>(number);
-    }
+    if (result_) CopyLightResult<Untyped>(regCode_, storage_, result_);
     if (storage_) FramePool::FreeFrame(storage_);
     code_.AdjustStackDepth(-1);
 }

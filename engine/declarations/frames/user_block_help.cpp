@@ -273,16 +273,7 @@ RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const Reg
                        reinterpret_cast<const std::byte*>(&arguments[index]), types[index]);
     }
 
-    RegOutcome outcome;
-    code.CallsInSteps() += kLightCallRoom;
-    try {
-        outcome = RunRegCode(regCode, call);
-    } catch (const std::bad_alloc&) {
-        code.CallsInSteps() -= kLightCallRoom;
-        call.LeaveUnwinding();
-        throw;
-    }
-    code.CallsInSteps() -= kLightCallRoom;
+    const RegOutcome outcome = call.RunCounted([&] { return RunRegCode(regCode, call); });
     // Something left pending, as a frame's end would find it, makes the caller wait.
     if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) {
         call.Return();

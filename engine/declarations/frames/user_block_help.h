@@ -322,6 +322,10 @@ public:
     bool WaitsForStack() const { return false; }
     void ClearError();
 
+    /// Runs the call's code, `body`, with the room that it takes on the machine's stack counted (CallsInSteps); while
+    /// a shortage of memory unwinds from it, the call leaves as LeaveUnwinding leaves it.
+    template <class Body>
+    RegOutcome RunCounted(Body&& body);
     /// Whether the storage's untyped values own nothing, so that Return may simply drop them; otherwise the frame
     /// object's end must tear them down. Only a call of an untyped site has such values.
     bool DropsPlainly() const;

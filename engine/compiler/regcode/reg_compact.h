@@ -1,0 +1,203 @@
+// The compact loop: the run loop of a light call whose code begins with plain numbers, forward jumps and calls
+// (RegCode::compactEntry), which costs less to enter than Run's, and the table of what it does, from which the builder
+// decides whether a procedure's code begins so. Until the call has a LightFrame, the loop makes no call. Included by
+// reg_run.cpp alone, whose loops it shares its kernels and calls with.
+#pragma once
+
+#include "engine/compiler/regcode/reg_run.h"
+
+#include "engine/compiler/regcode/reg_byref.h"
+#include "engine/compiler/regcode/reg_calls.h"
+#include "engine/declarations/frames/user_block_help.h"
+
+#include <vector>
+
+namespace kvb {
+namespace {
+
+/// How the compact loop goes on after an instruction that it does.
+enum class CompactStep { Next, Jump, Branch, Return, Other };
+
+CompactStep CompactStepOf(RegOp op)
+{
+    if (IsLongJump(op)) return CompactStep::Branch;
+    switch (op) {
+    case RegOp::MoveLong:
+    case RegOp::MoveDouble:
+    case RegOp::MoveLongConstant:
+    case RegOp::MoveDoubleConstant:
+    case RegOp::LongToDouble:
+    case RegOp::AddLong:
+    case RegOp::SubLong:
+    case RegOp::MulLong:
+    case RegOp::AddLongConstant:
+    case RegOp::SubLongConstant:
+    case RegOp::MulLongConstant:
+    case RegOp::AddDouble:
+    case RegOp::SubDouble:
+    case RegOp::MulDouble:
+    case RegOp::AndLong:
+    case RegOp::OrLong:
+    case RegOp::XorLong:
+    case RegOp::CompareLong:
+    case RegOp::CompareLongConstant:
+    case RegOp::LoadRefLong:
+    case RegOp::LoadRefDouble:
+    case RegOp::StoreRefLong:
+    case RegOp::StoreRefDouble:
+    // Made once the call has its LightFrame, where the loop goes on.
+    case RegOp::Call:
+    case RegOp::CallByReference: return CompactStep::Next;
+    case RegOp::JumpIfFalse: return CompactStep::Branch;
+    case RegOp::Jump: return CompactStep::Jump;
+    case RegOp::Return: return CompactStep::Return;
+    default: return CompactStep::Other;
+    }
+}
+
+} // namespace
+
+bool BeginsCompactly(const RegCode& code)
+{
+    // Some way from the start to the return, through instructions that the compact loop does, else it would only
+    // hand its call over.
+    std::vector<bool> seen(code.instructions.size());
+    std::vector<size_t> ahead{0};
+    while (!ahead.empty()) {
+        const size_t index = ahead.back();
+        ahead.pop_back();
+        if (index >= seen.size() || seen[index]) continue;
+        seen[index] = true;
+        const RegInstr& instruction = code.instructions[index];
+        switch (CompactStepOf(instruction.op)) {
+        case CompactStep::Return: return true;
+        case CompactStep::Other: break;
+        case CompactStep::Jump: ahead.push_back(instruction.a); break;
+        case CompactStep::Branch: ahead.push_back(instruction.a); [[fallthrough]];
+        case CompactStep::Next: ahead.push_back(index + 1); break;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// A jump of the compact loop, as KVB_JUMP_WHEN is of Run's.
+#define KVB_COMPACT_JUMP_WHEN(condition)                                                                               \
+    if (condition) {                                                                                                   \
+        ip = begin + in.a;                                                                                             \
+        continue;                                                                                                      \
+    }                                                                                                                  \
+    break
+
+// An operation of the compact loop that may decline, which hands the instruction to Run.
+#define KVB_COMPACT_ARITHMETIC(op, Kernel, Operator, Local, Right)                                                     \
+    case RegOp::op:                                                                                                    \
+        if (!Kernel<Operator>(r.Local(in.b), r.Right(in.c), r.Local(in.a))) [[unlikely]]                               \
+            return ip - begin;                                                                                         \
+        break
+
+/// The instruction that a compact call must go on from in its frame, once it has made a call that waits.
+inline constexpr size_t kCompactWaiting = kCompactReturned - 2;
+
+/// The compact loop from the instruction `pc` in `storage`. With a LightFrame, the storage's, it makes calls of Call
+/// and CallByReference as Run makes them, and answers kCompactWaiting when one waits; without, a call is an
+/// instruction that it does not do.
+template <bool InFrame>
+[[gnu::always_inline]] inline size_t CompactLoop(const RegCode& regCode, std::byte* storage, LightFrame* frame,
+                                                 size_t pc)
+{
+    const Registers r{
+        {storage, reinterpret_cast<std::byte*>(const_cast<double*>(regCode.constants.data())) - kConstantPlace}};
+    const RegInstr* const begin = regCode.instructions.data();
+    const RegInstr* ip = begin + pc;
+    for (;;) {
+        const RegInstr& in = *ip;
+        switch (in.op) {
+        case RegOp::MoveLong: r.LocalLong(in.a) = r.LocalLong(in.b); break;
+        case RegOp::MoveDouble: r.LocalDouble(in.a) = r.LocalDouble(in.b); break;
+        case RegOp::MoveLongConstant: r.LocalLong(in.a) = r.ConstantLong(in.b); break;
+        case RegOp::MoveDoubleConstant: r.LocalDouble(in.a) = r.ConstantDouble(in.b); break;
+        case RegOp::LongToDouble:
+            r.Double(in.a) = r.Long(in.b);
+            break;
+            KVB_COMPACT_ARITHMETIC(AddLong, CheckedLong, KV_OPNUM_ADD, LocalLong, LocalLong);
+            KVB_COMPACT_ARITHMETIC(SubLong, CheckedLong, KV_OPNUM_SUB, LocalLong, LocalLong);
+            KVB_COMPACT_ARITHMETIC(MulLong, CheckedLong, KV_OPNUM_MUL, LocalLong, LocalLong);
+            KVB_COMPACT_ARITHMETIC(AddLongConstant, CheckedLong, KV_OPNUM_ADD, LocalLong, ConstantLong);
+            KVB_COMPACT_ARITHMETIC(SubLongConstant, CheckedLong, KV_OPNUM_SUB, LocalLong, ConstantLong);
+            KVB_COMPACT_ARITHMETIC(MulLongConstant, CheckedLong, KV_OPNUM_MUL, LocalLong, ConstantLong);
+            KVB_COMPACT_ARITHMETIC(AddDouble, PlainDouble, KV_OPNUM_ADD, LocalDouble, LocalDouble);
+            KVB_COMPACT_ARITHMETIC(SubDouble, PlainDouble, KV_OPNUM_SUB, LocalDouble, LocalDouble);
+            KVB_COMPACT_ARITHMETIC(MulDouble, PlainDouble, KV_OPNUM_MUL, LocalDouble, LocalDouble);
+        case RegOp::AndLong: r.LocalLong(in.a) = r.LocalLong(in.b) & r.LocalLong(in.c); break;
+        case RegOp::OrLong: r.LocalLong(in.a) = r.LocalLong(in.b) | r.LocalLong(in.c); break;
+        case RegOp::XorLong: r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.LocalLong(in.c); break;
+        case RegOp::CompareLong:
+            r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.LocalLong(in.c)) ? -1 : 0;
+            break;
+        case RegOp::CompareLongConstant:
+            r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c)) ? -1 : 0;
+            break;
+        case RegOp::JumpLongLess: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) < r.LocalLong(in.c));
+        case RegOp::JumpLongLessEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) <= r.LocalLong(in.c));
+        case RegOp::JumpLongGreater: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) > r.LocalLong(in.c));
+        case RegOp::JumpLongGreaterEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) >= r.LocalLong(in.c));
+        case RegOp::JumpLongEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) == r.LocalLong(in.c));
+        case RegOp::JumpLongNotEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) != r.LocalLong(in.c));
+        case RegOp::JumpLongLessConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) < r.ConstantLong(in.c));
+        case RegOp::JumpLongLessEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) <= r.ConstantLong(in.c));
+        case RegOp::JumpLongGreaterConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) > r.ConstantLong(in.c));
+        case RegOp::JumpLongGreaterEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) >= r.ConstantLong(in.c));
+        case RegOp::JumpLongEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) == r.ConstantLong(in.c));
+        case RegOp::JumpLongNotEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) != r.ConstantLong(in.c));
+        case RegOp::JumpIfFalse: KVB_COMPACT_JUMP_WHEN((r.Long(in.b) != 0) != static_cast<bool>(in.x));
+        case RegOp::Jump: ip = begin + in.a; continue;
+        case RegOp::LoadRefLong: r.Long(in.a) = *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))); break;
+        case RegOp::LoadRefDouble: r.Double(in.a) = *static_cast<double*>(ReferencedNumber(r.At(in.b))); break;
+        case RegOp::StoreRefLong: *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))) = r.Long(in.a); break;
+        case RegOp::StoreRefDouble: *static_cast<double*>(ReferencedNumber(r.At(in.b))) = r.Double(in.a); break;
+        case RegOp::Call:
+            if constexpr (InFrame) {
+                if (!CallProcedure(frame->Unit(), *frame, regCode, in, r)) return kCompactWaiting;
+                break;
+            }
+            return ip - begin;
+        case RegOp::CallByReference:
+            if constexpr (InFrame) {
+                // Written in here, where Run keeps it out of its loop.
+                if (!CallProcedure<true>(frame->Unit(), *frame, regCode, in, r)) return kCompactWaiting;
+                break;
+            }
+            return ip - begin;
+        case RegOp::Return: return kCompactReturned;
+        default: return ip - begin;
+        }
+        ++ip;
+    }
+}
+
+[[gnu::noinline]] size_t RunCompactly(const RegCode& regCode, std::byte* storage)
+{
+    return CompactLoop<false>(regCode, storage, nullptr, 0);
+}
+
+[[gnu::always_inline]] inline RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_t pc)
+{
+    pc = CompactLoop<true>(regCode, frame.Storage(), &frame, pc);
+    if (pc == kCompactWaiting) return RegOutcome::Waiting;
+    if (pc != kCompactReturned) return Run<false>(regCode, frame, pc, false);
+    frame.EnterStatement(frame.LastIndex());
+    return RegOutcome::Finished;
+}
+
+[[gnu::noinline]] RegOutcome RunCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_t pc)
+{
+    return GoOnCompactlyInFrame(regCode, frame, pc);
+}
+
+#undef KVB_COMPACT_JUMP_WHEN
+#undef KVB_COMPACT_ARITHMETIC
+
+} // namespace
+} // namespace kvb
