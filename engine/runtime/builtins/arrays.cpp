@@ -28,8 +28,8 @@ void MakeArray(KV_CodeImp&, KV_Value* arguments, KV_Value& result)
     // The list is made for this call alone, so the result takes it over rather than copying every element again,
     // which for nested arrays is a copy of all that they hold.
     VARIANT* held = result.GetVariantPtr();
-    if (arguments->IsTempArray() && held && !IsByRef(*held) && list.Get() && list.ElementMask() == KV_VARIANT &&
-        !list.IsNet()) {
+    if (arguments->IsTempArray() && held && !IsByRef(*held) && list.Get() && list.Get()->cLocks == 0 &&
+        list.ElementMask() == KV_VARIANT && !list.IsNet()) {
         VARIANT taken{};
         taken.vt = VT_ARRAY | VT_VARIANT;
         taken.parray = std::exchange(*list.GetArrayPtr(), nullptr);
