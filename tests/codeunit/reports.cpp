@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <regex>
+#include <sstream>
 
 using namespace test;
 
@@ -40,6 +41,30 @@ void CheckInOrder(const std::string& report, std::initializer_list<std::string> 
         REQUIRE_MESSAGE(at != report.npos, part);
     }
     CHECK(report.ends_with("\nEnd-Of-Dump\n"));
+}
+
+/// The callers of a report's state, innermost first, one a line: the procedure's name and each argument's value and
+/// type, as "Keep k=10:Long".
+std::string ArgumentsOfCallers(const std::string& report)
+{
+    const size_t from = report.find("ExecutionState:"), to = report.find("ValueStack:");
+    REQUIRE((from != report.npos && to != report.npos));
+    std::istringstream lines(report.substr(from, to - from));
+    std::string callers, line;
+    while (std::getline(lines, line)) {
+        line.erase(0, line.find_first_not_of(' '));
+        if (line.starts_with("[User]=")) {
+            const std::string name = line.substr(0, line.find('('));
+            callers += (callers.empty() ? "" : "\n") + name.substr(name.rfind(' ') + 1);
+        } else if (line.starts_with("Arg: ")) {
+            callers += " " + line.substr(5);
+        } else if (line.starts_with("value=")) {
+            callers += "=" + line.substr(6);
+        } else if (line.starts_with("typename=")) {
+            callers += ":" + line.substr(9);
+        }
+    }
+    return callers;
 }
 
 } // namespace
@@ -102,4 +127,72 @@ TEST_CASE_FIXTURE(OwnReports, "CrashOnError reports an error and lets it go on")
     CHECK(host.Run("Sub Main\nOn Error Resume Next\nErr.Raise 5, , \"wanted\"\nDebug.Print Err.Description\nEnd Sub") ==
           "wanted\n");
     CheckInOrder(ReadReport(host), {"CrashOnError(wanted)", "Processor State:"});
+}
+
+TEST_CASE_FIXTURE(OwnReports, "a report shows the arguments of every call, however the call was made")
+{
+    // Main calls by registers; Compact begins in the small loop of plain numbers, Untyped takes Variants, Keep is a
+    // light call of a method with parameters by reference, Level a Property Let, Recur calls itself.
+    Host host;
+    host.modules["Keeper.cls"] = "VERSION 1.0 CLASS\nBEGIN\nEND\nAttribute VB_Name = \"Keeper\"\n"
+                                 "Public Property Let Level(ByVal i As Long, ByVal v As Long)\n"
+                                 "Dim d As Double, s As String\nd = v\ns = \"abc\"\nKeep i + v, d, s\nEnd Property\n"
+                                 "Public Sub Keep(ByVal k As Long, d As Double, s As String)\n"
+                                 "d = d + k\nRecur 2, s\nEnd Sub\n";
+    host.modules["main"] = R"('#Uses "Keeper.cls"
+Dim round As Long
+Sub Main
+    Dim t As Long, s As String, r As Long, i As Long
+    t = 5
+    s = "text"
+    For i = 1 To 3
+        round = i
+        r = Light(3, t, s)
+    Next
+End Sub
+Function Light(ByVal n As Long, t As Long, s As String) As Long
+    Dim v
+    v = Untyped(n, 2)
+    Light = v
+End Function
+Function Untyped(ByVal a, b)
+    Dim x As Long
+    x = Compact(7, 1.5)
+    Untyped = a + b
+End Function
+Function Compact(ByVal a As Long, ByVal b As Double) As Long
+    If a > 100 Then
+        Compact = a
+    Else
+        Compact = Bump(a) + b
+    End If
+End Function
+Function Bump(n As Long) As Long
+    Dim k As Keeper
+    Set k = New Keeper
+    k.Level(2) = n + 1
+    Bump = n
+End Function
+Sub Recur(ByVal depth As Long, s As String)
+    If depth > 0 Then
+        Recur depth - 1, s
+    ElseIf round = 3 Then
+        Stop
+    End If
+End Sub
+)";
+    CU_RunFileW(host, L"main");
+    REQUIRE(CU_IsStopped(host));
+    Evaluate(host, "call *** paused");
+    CHECK(ArgumentsOfCallers(ReadReport(host)) == "Recur depth=0:Long s=\"abc\":String\n"
+                                                  "Recur depth=1:Long s=\"abc\":String\n"
+                                                  "Recur depth=2:Long s=\"abc\":String\n"
+                                                  "Keep k=10:Long d=18:Double s=\"abc\":String\n"
+                                                  "Level i=2:Long v=8:Long\n"
+                                                  "Bump n=7:Long\n"
+                                                  "Compact a=7:Long b=1.5:Double\n"
+                                                  "Untyped a=3:Variant b=2:Variant\n"
+                                                  "Light n=3:Long t=5:Long s=\"text\":String\n"
+                                                  "Main");
+    CHECK(CU_HaltAll(host));
 }

@@ -26,6 +26,17 @@ std::string Trimmed(std::string_view text)
     return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
 }
 
+/// The processor time that this process has taken. A case is timed by it, not by the clock, so that a machine busy
+/// with other work does not make a slow case look like one that never ends.
+uint64_t ProcessorMilliseconds()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return GetTickCount64();
+    const auto ticks = [](const FILETIME& time) { return (uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime; };
+    constexpr uint64_t kTicksPerMillisecond = 10'000;
+    return (ticks(kernel) + ticks(user)) / kTicksPerMillisecond;
+}
+
 /// Line 0 stands for the case as a whole.
 void ReportFailure(const MacroCase& macro, int line, const std::string& what)
 {
@@ -85,10 +96,10 @@ private:
             const std::wstring name = Wide(call.Text(1));
             call.result = Variant(name == path ? Wide(macro_.Source()) : sample::ReadMacroFile(name).value_or(L""));
         });
-        host_.callback->Define(L"DoEvents", [this, start = GetTickCount()](Call&) {
-            constexpr DWORD kTimeLimit = 30'000;
+        host_.callback->Define(L"DoEvents", [this, start = ProcessorMilliseconds()](Call&) {
+            constexpr uint64_t kTimeLimit = 30'000;
             CB_DoEvents(Adopt(CU_DefaultCallBack(host_)).Get(), host_);
-            if (GetTickCount() - start < kTimeLimit) return;
+            if (ProcessorMilliseconds() - start < kTimeLimit) return;
             Fail(0, "does not end");
             CU_HaltAll(host_);
         });

@@ -89,10 +89,8 @@ RegType ReferenceType(const KV_Var& variable)
 
 bool IsTextReference(const KV_Var& variable)
 {
-    const TypeMask type = variable.GetTypeMask();
-    return variable.Scope() == VarScope::Parameter && variable.GetStorageKind() == StorageKind::ByRef &&
-           variable.GetSlotAccess() == SlotAccess::FramePointer && variable.StorageOffset() < kTextReference &&
-           !type.IsNet() && NormalizeTypeMask(type) == KV_STR;
+    return IsStringByReference(variable) && variable.GetSlotAccess() == SlotAccess::FramePointer &&
+           variable.StorageOffset() < kTextReference;
 }
 
 void RegBuilder::NoteReference(const KV_Var& parameter, RegType type)

@@ -660,10 +660,36 @@ void KV_UserBlockHelp::Dump(DumpWriter& writer) const
 {
     writer.AddressField(L"this", this);
     writer.AddressField(L"Macroobject", instance_);
-    const int count = procedure_.Parameters().Count();
-    // Arguments that came from registers lie in the frame only.
-    procedure_.DumpArguments(writer, code_, argumentsInRegisters_ ? 0 : count, stackBase_ - count);
+    DumpArguments(writer);
     WriteSource(writer.Field(L"*line"));
+}
+
+void KV_UserBlockHelp::DumpArguments(DumpWriter& writer) const
+{
+    // The header, as the procedure writes it without its arguments.
+    procedure_.DumpArguments(writer, code_, 0, 0);
+    const VarList& parameters = procedure_.Parameters();
+    const int count = parameters.Count();
+    const size_t first = stackBase_ - count;
+    // The value that is assigned to a property is pushed first, but declared last.
+    const bool isSetter = procedure_.Kind() == ProcKind::Let || procedure_.Kind() == ProcKind::Set;
+    for (int index = 0; index < count; ++index) {
+        KV_Var& parameter = *parameters[index];
+        std::byte* slot = storage_ ? storage_ + parameter.StorageOffset() : nullptr;
+        KV_Value* argument = nullptr;
+        // The nodes leave the arguments on the value stack as they were passed. Those that came from registers lie in
+        // the frame only: what a parameter by reference points to, or the parameter's own value.
+        if (const size_t pushed = first + (isSetter ? (index + 1) % count : index); !argumentsInRegisters_)
+            argument = pushed < code_.Values().Count() ? &code_.Values().At(pushed) : nullptr;
+        else if (slot && parameter.GetSlotAccess() == SlotAccess::FramePointer)
+            argument = ReferenceInSlot(slot);
+        else if (slot && parameter.GetSlotAccess() == SlotAccess::FrameValue)
+            argument = reinterpret_cast<KV_Value*>(slot);
+        if (!argument) continue;
+        DumpWriter section(writer, L"Arg");
+        section.Field(L"name", parameter.GetName());
+        argument->Dump(section);
+    }
 }
 
 } // namespace kvb

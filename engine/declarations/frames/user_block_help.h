@@ -201,6 +201,9 @@ protected:
     void DestroyLocals();
 
 private:
+    /// The procedure's header, and a section for each argument in the order of the parameters.
+    void DumpArguments(DumpWriter& writer) const;
+
     friend KV_UserBlockHelp& EnterUserBlock(KV_CodeImp&, KV_UserBlock&, KV_Macroobject*, FrameMode, KV_UserBlock*);
     friend bool RunUserBlock(KV_CodeImp&, KV_UserBlock&);
     friend RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp&, KV_UserBlock&, std::span<const double>,

@@ -135,9 +135,7 @@ KV_Userbody::KV_Userbody(NodePool& pool, const BodyState& compiled)
     needsTeardown_ = localsNeedTeardown || any(compiled.procedure->Parameters(), &KV_Var::NeedsTeardown);
     releasesOnlyTexts_ = needsTeardown_ && !localsNeedTeardown;
     for (const KV_Var* parameter : compiled.procedure->Parameters())
-        if (parameter->NeedsTeardown() && (parameter->GetStorageKind() != StorageKind::ByRef ||
-                                           NormalizeTypeMask(parameter->GetTypeMask()) != KV_STR))
-            releasesOnlyTexts_ = false;
+        if (parameter->NeedsTeardown() && !IsStringByReference(*parameter)) releasesOnlyTexts_ = false;
 }
 
 KV_Var* KV_Userbody::FindLocal(std::wstring_view name) const

@@ -21,8 +21,8 @@ public:
     /// Whether a local needs `ConstructVars`, and whether a local or a parameter needs `DestroyVars`.
     bool NeedsInit() const { return needsInit_; }
     bool NeedsTeardown() const { return needsTeardown_; }
-    /// Whether all that the teardown releases is what String parameters by reference hold: a copy of a String at
-    /// most, whose release runs no code, so that a call may end inside the step that makes it.
+    /// Whether all that the teardown releases is what String parameters by reference (`IsStringByReference`) hold:
+    /// a copy of a String at most, whose release runs no code, so that a call may end inside the step that makes it.
     bool ReleasesOnlyTexts() const { return releasesOnlyTexts_; }
     /// A local, else a Static local.
     KV_Var* FindLocal(std::wstring_view name) const;

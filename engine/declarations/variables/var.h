@@ -204,6 +204,15 @@ constexpr uint32_t kSlotAlignment = 8;
 inline KV_Value*& ReferenceInSlot(std::byte* slot) { return *reinterpret_cast<KV_Value**>(slot); }
 inline constexpr uint32_t kByrefCopyOffset = kSlotAlignment;
 
+/// A parameter by reference to a String of the language's own kind. Its slot holds the String's address, or that of a
+/// copy that the nodes bind, a BSTR whose release runs no code. A .NET String is a box, and is not one.
+inline bool IsStringByReference(const KV_Var& variable)
+{
+    const TypeMask type = variable.GetTypeMask();
+    return variable.Scope() == VarScope::Parameter && variable.GetStorageKind() == StorageKind::ByRef &&
+           !type.IsNet() && NormalizeTypeMask(type) == KV_STR;
+}
+
 /// Answers the end of the last slot.
 uint32_t LayoutVars(const VarList& variables, uint32_t start);
 /// Places the values in their slots. The block's frame or instance must be the current one.

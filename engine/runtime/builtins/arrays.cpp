@@ -9,6 +9,7 @@
 #include "engine/runtime/calls/builtin.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace kvb {
@@ -23,6 +24,16 @@ void MakeArray(KV_CodeImp&, KV_Value* arguments, KV_Value& result)
     if (const ArrayAccess access{list}) {
         for (VARIANT& element : std::span(access.Data<VARIANT>(), list.ElementCount()))
             if (IsByRef(element)) VariantDerefInPlace(element);
+    }
+    // The list is made for this call alone, so the result takes it over rather than copying every element again,
+    // which for nested arrays is a copy of all that they hold.
+    VARIANT* held = result.GetVariantPtr();
+    if (arguments->IsTempArray() && held && !IsByRef(*held) && list.Get() && list.Get()->cLocks == 0 &&
+        list.ElementMask() == KV_VARIANT && !list.IsNet()) {
+        VARIANT taken{};
+        taken.vt = VT_ARRAY | VT_VARIANT;
+        taken.parray = std::exchange(*list.GetArrayPtr(), nullptr);
+        return ReplaceContents(*held, taken);
     }
     result.SetArray(list);
 }
