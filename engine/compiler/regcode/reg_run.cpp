@@ -787,6 +787,19 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             if (!regarrays::Store<int64_t>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
                 goto handOver;
             break;
+        case RegOp::LoadVariantElement: {
+            const std::byte* element = regarrays::Find(regCode, frame, in, r.Long(in.b));
+            if (!element || !regvariants::Write(r.At(in.a), regvariants::Read(element), in.x)) [[unlikely]]
+                goto handOver;
+            break;
+        }
+        case RegOp::StoreVariantElement: {
+            std::byte* element = regarrays::Find(regCode, frame, in, r.Long(in.b));
+            if (!element || !regvariants::Write(element, regvariants::Read(r.At(in.a)), regvariants::kIntoLocal))
+                [[unlikely]]
+                goto handOver;
+            break;
+        }
         case RegOp::ArrayBound: {
             // The nodes' own question, which raises what they raise for an array without elements.
             KV_Value& array = regarrays::BoundedArray(regCode, frame, in);

@@ -168,10 +168,11 @@ bool RegBuilder::StoreVariant(RegValue place, RegValue value)
         // The instruction that made the temporary leaves its result in the local instead.
         RegCode& code = *code_;
         RegInstr* last = code.instructions.size() > joinAt_ ? &code.instructions.back() : nullptr;
-        const bool retargets = last && last->a == value.place && code.statementOf.back() == statement_ &&
-                               !(value.place & kConstantPlace) && value.place >= code.tempBase &&
-                               ((last->op >= RegOp::MakeVariant && last->op <= RegOp::VariantOp) ||
-                                last->op == RegOp::NegVariant || last->op == RegOp::NotVariant);
+        const bool retargets =
+            last && last->a == value.place && code.statementOf.back() == statement_ &&
+            !(value.place & kConstantPlace) && value.place >= code.tempBase &&
+            ((last->op >= RegOp::MakeVariant && last->op <= RegOp::VariantOp) || last->op == RegOp::NegVariant ||
+             last->op == RegOp::NotVariant || last->op == RegOp::LoadVariantElement);
         if (retargets)
             last->a = place.place;
         else

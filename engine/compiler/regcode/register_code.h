@@ -192,6 +192,11 @@ enum class RegOp : uint8_t {
     LoadCurrencyElement,
     StoreSingleElement,
     StoreCurrencyElement,
+    /// An untyped element, as a Variant register, of the same arrays: one that holds no plain number, or a store over
+    /// one that holds what a plain store may not overwrite, hands the statement over. With regvariants::kIntoLocal, a
+    /// load's `a` is an untyped local.
+    LoadVariantElement,
+    StoreVariantElement,
     /// a = element (b, c) of the array of two dimensions `arrays[n]`, whose type the top bits of x give; the other
     /// way round to store.
     LoadElement2,
