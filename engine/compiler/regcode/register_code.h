@@ -732,11 +732,19 @@ private:
     RegValue VariantConstant(VARTYPE type, RegValue number);
     RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
     /// Whether an operator after a call may go to the nodes' kernel with such operands: a typed number beside a
-    /// Variant, which may be the untyped result of a call just made, which the operator then takes.
-    bool TakesKernel(RegValue left, RegValue right);
+    /// Variant, which may be the untyped result of a call just made, which the operator then takes; or two Variants
+    /// whose results cannot be held across anything that fails (TakesKernelBoth).
+    bool TakesKernel(DyadicOp op, RegValue left, RegValue right);
+    bool TakesKernelBoth(DyadicOp op, RegValue left, RegValue right);
+    /// Whether the value is the untyped result of the call just made, which the operator then takes.
+    bool TakesCallResult(RegValue value);
+    /// Whether the value is a temporary that a Variant operator of the statement has made by the kernel.
+    bool MadeByKernel(RegValue value) const;
     /// Whether the value is the result of the last instruction, a Variant operator that the kernel may do.
     bool KernelResult(RegValue value) const;
     bool StoreVariant(RegValue place, RegValue value);
+    /// StoreVariant, after a call in the statement, of a constant, a local or a typed number.
+    bool StoreAfterCall(RegValue place, RegValue value);
     RegValue VariantMonadic(MonadicOp op, RegValue operand);
     /// Abs, Sgn, Int, Fix, CInt or a math function of a number; empty for what the register code leaves to the nodes.
     RegValue NumericFunction(MonadicOp op, RegValue operand);
