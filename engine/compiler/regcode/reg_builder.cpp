@@ -547,6 +547,7 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     if (!place) return StoreReference(target, value) || StoreRefVariant(target, value) || StoreModule(target, value);
     if (!value) return false;
     if (place.type == RegType::Variant) return StoreVariant(place, value);
+    if (value.type == RegType::Variant && !MayHandOver()) return StoreVariantNumber(place, value);
     // Converting comes before the store shows, so that a conversion may still leave the statement to its node.
     value = Convert(value, place.type);
     ++effectsInStatement_;

@@ -800,6 +800,17 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 goto handOver;
             break;
         }
+        case RegOp::LetVariantNumber: {
+            const PlainNumber number = ConvertPlain(regvariants::Read(r.At(in.b)), in.n ? VT_R8 : VT_I4);
+            if (!number) [[unlikely]] {
+                if (!regvarcalls::LetNumber(code, r.At(in.a), in.n, r.At(in.b))) return fail(ip);
+            } else if (in.n) {
+                r.Double(in.a) = number.real;
+            } else {
+                r.Long(in.a) = number.whole;
+            }
+            break;
+        }
         case RegOp::ArrayBound: {
             // The nodes' own question, which raises what they raise for an array without elements.
             KV_Value& array = regarrays::BoundedArray(regCode, frame, in);

@@ -224,6 +224,25 @@ bool regvarcalls::LetResult(KV_CodeImp& code, std::byte* local, std::byte* tempo
     return !code.StopRequested();
 }
 
+bool regvarcalls::LetNumber(KV_CodeImp& code, std::byte* target, bool real, std::byte* temporary)
+{
+    auto& held = *reinterpret_cast<VARIANT*>(temporary);
+    KV_Value& source = code.NewTempVariant(Variant::Adopt(held));
+    held.vt = VT_EMPTY;
+    bool done = false;
+    if (real) {
+        if (const auto number = source.TryGet<VT_R8>()) {
+            std::memcpy(target, &*number, sizeof(double));
+            done = true;
+        }
+    } else if (const auto number = source.TryGet<VT_I4>()) {
+        std::memcpy(target, &*number, sizeof(int32_t));
+        done = true;
+    }
+    code.PopValue();
+    return done && !code.StopRequested();
+}
+
 std::optional<bool> regvarcalls::ByKernel(KV_CodeImp& code, const RegInstr& in, std::byte* target, std::byte* left,
                                           bool leftTemporary, std::byte* right, bool rightTemporary)
 {

@@ -81,6 +81,9 @@ void TakeResult(KV_Value& value, void* temporary);
 /// a call gave back. The truth of a jump's comparison, as a condition takes it, or nothing after raising.
 [[gnu::noinline]] std::optional<bool> ByKernel(KV_CodeImp& code, const RegInstr& in, std::byte* target, std::byte* left,
                                                bool leftTemporary, std::byte* right, bool rightTemporary);
+/// LetVariantNumber where the temporary holds no plain number that fits: the nodes' Let into a Long, or with `real` a
+/// Double, at `target`. The temporary is emptied. False after raising.
+[[gnu::noinline]] bool LetNumber(KV_CodeImp& code, std::byte* target, bool real, std::byte* temporary);
 /// Stores the result that a call has left in `temporary` into the untyped local whose value is `local`, as the
 /// nodes' Let does. False after raising.
 [[gnu::always_inline]] inline bool StoreResult(KV_CodeImp& code, std::byte* local, std::byte* temporary)

@@ -234,6 +234,15 @@ bool RegBuilder::StoreAfterCall(RegValue place, RegValue value)
     return true;
 }
 
+bool RegBuilder::StoreVariantNumber(RegValue place, RegValue value)
+{
+    if (place.type != RegType::Long && place.type != RegType::Double) return false;
+    if (!MadeByKernel(value) && !TakesCallResult(value)) return false;
+    ++effectsInStatement_;
+    Emit(RegOp::LetVariantNumber, place.place, value.place, 0, place.type == RegType::Double);
+    return true;
+}
+
 bool RegBuilder::VariantJump(RegValue value, bool truth)
 {
     RegCode& code = *code_;

@@ -197,6 +197,9 @@ enum class RegOp : uint8_t {
     /// load's `a` is an untyped local.
     LoadVariantElement,
     StoreVariantElement,
+    /// After a call: the Long or, with n, the Double local a = the Variant temporary b, which the nodes' Let converts
+    /// when it holds no plain number, and which is emptied.
+    LetVariantNumber,
     /// a = element (b, c) of the array of two dimensions `arrays[n]`, whose type the top bits of x give; the other
     /// way round to store.
     LoadElement2,
@@ -745,6 +748,8 @@ private:
     bool StoreVariant(RegValue place, RegValue value);
     /// StoreVariant, after a call in the statement, of a constant, a local or a typed number.
     bool StoreAfterCall(RegValue place, RegValue value);
+    /// Stores an untyped result of a call, or what the kernel made of one, into a Long or Double local.
+    bool StoreVariantNumber(RegValue place, RegValue value);
     RegValue VariantMonadic(MonadicOp op, RegValue operand);
     /// Abs, Sgn, Int, Fix, CInt or a math function of a number; empty for what the register code leaves to the nodes.
     RegValue NumericFunction(MonadicOp op, RegValue operand);
