@@ -714,11 +714,19 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::StoreRefBool:
             *static_cast<int16_t*>(ReferencedNumber(r.At(in.b))) = r.Long(in.a) != 0 ? VARIANT_TRUE : VARIANT_FALSE;
             break;
-        case RegOp::LoadRefVariant:
-        case RegOp::StoreRefVariant:
-            if (!regvarcalls::ThroughSlot(in, r.At(in.a), r.At(in.b))) [[unlikely]]
+        case RegOp::LoadRefVariant: {
+            const auto* aliased = reinterpret_cast<const std::byte*>(regvarcalls::AliasedVariant(r.At(in.b)));
+            if (!aliased || !regvariants::Write(r.At(in.a), regvariants::Read(aliased), in.x)) [[unlikely]]
                 goto handOver;
             break;
+        }
+        case RegOp::StoreRefVariant: {
+            auto* aliased = reinterpret_cast<std::byte*>(regvarcalls::AliasedVariant(r.At(in.b)));
+            if (!aliased || !regvariants::Write(aliased, regvariants::Read(r.At(in.a)), regvariants::kIntoLocal))
+                [[unlikely]]
+                goto handOver;
+            break;
+        }
         case RegOp::CallUntyped:
             if (!CallUntyped(code, frame, regCode, in, r)) return RegOutcome::Waiting;
             break;

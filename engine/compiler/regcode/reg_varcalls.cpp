@@ -126,15 +126,14 @@ bool regvarcalls::TearsDownVariantsOnly(const KV_IdxsImp<KV_Var>& parameters, co
     return untyped(parameters) && untyped(locals);
 }
 
-bool regvarcalls::ThroughSlot(const RegInstr& in, std::byte* value, std::byte* slot)
-{
-    KV_Value* target;
-    std::memcpy(&target, slot, sizeof target);
-    auto* aliased = reinterpret_cast<std::byte*>(target->GetVariantPtr());
-    if (!aliased) return false;
-    if (in.op == RegOp::LoadRefVariant) return regvariants::Write(value, regvariants::Read(aliased), in.x);
-    return regvariants::Write(aliased, regvariants::Read(value), regvariants::kIntoLocal);
-}
+const void* const regvarcalls::kUntypedVariableKind = [] {
+    alignas(8) std::byte room[sizeof(KV_VarVariantValue)];
+    auto* value = new (room) KV_VarVariantValue();
+    const void* kind;
+    std::memcpy(&kind, room, sizeof kind);
+    value->~KV_VarVariantValue();
+    return kind;
+}();
 
 std::vector<uint32_t> regvarcalls::TornDownVariants(const KV_UserBlock& procedure)
 {

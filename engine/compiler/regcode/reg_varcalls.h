@@ -52,9 +52,21 @@ template <class At>
     return true;
 }
 
-/// LoadRefVariant or StoreRefVariant, of the register `value` and the parameter's `slot`. False, with nothing done,
-/// when the value there or here is not a plain number.
-[[gnu::noinline]] bool ThroughSlot(const RegInstr& in, std::byte* value, std::byte* slot);
+/// The first word of an untyped variable's value, which tells such a value from the others that a slot may point to.
+extern const void* const kUntypedVariableKind;
+
+/// The VARIANT that the value a parameter by reference's `slot` points to holds; null for a value that holds none. An
+/// untyped variable's, which is what the register code binds, is known without asking the value.
+[[gnu::always_inline]] inline VARIANT* AliasedVariant(const std::byte* slot)
+{
+    KV_Value* target;
+    std::memcpy(&target, slot, sizeof target);
+    const void* kind;
+    std::memcpy(&kind, target, sizeof kind);
+    if (kind == kUntypedVariableKind) [[likely]]
+        return &static_cast<KV_VarVariantValue*>(target)->Contents();
+    return target->GetVariantPtr();
+}
 
 /// Whether the procedure has register code and every parameter and local of it that needs teardown is untyped.
 bool TearsDownVariantsOnly(const KV_UserBlock& procedure);
