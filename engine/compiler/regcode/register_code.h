@@ -586,6 +586,8 @@ public:
     bool FitsInteger(RegValue value) const;
     /// The heads of Selects that went back to their nodes, which the next build leaves to them.
     const std::vector<int>& DeclinedSelects() const { return declinedSelects_; }
+    /// Whether the code has grown beyond what its instructions can number, which fails the build whatever is made.
+    bool Outgrown() const { return outgrown_; }
     /// Whether the expression now being made may keep the type it computes in, whatever its declared type; asked
     /// once, before its operands.
     bool TakeAnyType() { return std::exchange(anyType_, false); }
@@ -898,6 +900,7 @@ private:
     std::vector<HeldSelector> heldSelectors_;
     uint32_t selectorTop_ = 0;
     std::vector<int> declinedSelects_;
+    bool outgrown_ = false;
     /// A record found in the current statement, valid while nothing has jumped, landed, called or stored since.
     struct FoundRecordCode {
         uint16_t array;
