@@ -7,7 +7,7 @@ end
 local v = {}
 for i = 0, 255 do v[i] = i * 3 end
 local acc = 0
-for j = 1, 8000 do
+for j = 1, 10000 do
     for i = 0, 255 do
         local k = v[i]
         k = blend(k, j, acc % 500)
