@@ -62,10 +62,11 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     const TypeMask normal = NormalizeTypeMask(type);
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
     // made; a Boolean there would be an Integer to the nodes, and a Char is a text. An Integer is not, for the nodes
-    // widen an Integer that a call gives back when the sum would overflow.
+    // widen an Integer that a call gives back when the sum would overflow. On an untyped operand, as a minus or a Not
+    // of one is typed, it gives a Variant in both forms.
     if (normal == KV_ANYNUM)
         return value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Currency ||
-                       value.type == RegType::Single
+                       value.type == RegType::Single || value.type == RegType::Variant
                    ? value
                    : RegValue{};
     // A text that is no Variant's is a String to the nodes, whatever the declared type.

@@ -912,7 +912,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             const PlainNumber result =
                 in.op == RegOp::NegVariant ? regvariants::Negate(operand) : regvariants::Invert(operand);
             if (!regvariants::Write(r.At(in.a), result, in.x)) [[unlikely]]
-                goto handOver;
+                goto variantByKernel;
             break;
         }
         case RegOp::FindRecord: {

@@ -259,7 +259,9 @@ std::optional<bool> regvarcalls::ByKernel(KV_CodeImp& code, const RegInstr& in, 
     };
     const bool moves = in.op == RegOp::MoveVariant;
     Variant result = take(left, leftTemporary);
-    if (!moves) {
+    if (in.op == RegOp::NegVariant || in.op == RegOp::NotVariant) {
+        VariantMonadicOp(result, code, in.op == RegOp::NegVariant ? KV_OPNUM_NEG : KV_OPNUM_NOT, OperandKind::Variant);
+    } else if (!moves) {
         Variant operand = take(right, rightTemporary);
         VariantDyadicOp(result, code, static_cast<DyadicOp>(in.n), operand);
     }

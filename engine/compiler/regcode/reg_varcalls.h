@@ -87,7 +87,8 @@ void PushArgument(KV_CodeImp& code, const KV_UserBlock& procedure, int position,
 void TakeResult(KV_Value& value, void* temporary);
 /// StoreResult for a result or a local that owns something: the nodes' Let.
 [[gnu::noinline]] bool LetResult(KV_CodeImp& code, std::byte* local, std::byte* temporary);
-/// A MoveVariant, a Variant operator or a JumpUnlessVariant with kByKernel, whose plain numbers would not do, done as
+/// A MoveVariant, a Variant operator of one operand or two, or a JumpUnlessVariant with kByKernel, whose plain numbers
+/// would not do, done as
 /// the nodes do it: the operator's result goes to the temporary `target`, or is let into the local there with
 /// kIntoLocal; a move lets `left` into the local. The operands that are temporaries are emptied, for one may hold what
 /// a call gave back. The truth of a jump's comparison, as a condition takes it, or nothing after raising.

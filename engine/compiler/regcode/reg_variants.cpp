@@ -34,6 +34,14 @@ using namespace regvariants;
 
 namespace {
 
+/// A Variant operator that the nodes' kernel does when plain numbers will not do.
+bool IsKernelOperator(const RegInstr& instruction)
+{
+    const bool isOperator = (instruction.op >= RegOp::AddVariant && instruction.op <= RegOp::VariantOp) ||
+                            instruction.op == RegOp::NegVariant || instruction.op == RegOp::NotVariant;
+    return isOperator && (instruction.x & kByKernel);
+}
+
 VARTYPE VarTypeOf(const RegValue& value)
 {
     if (value.constantType != VT_EMPTY) return value.constantType;
@@ -163,7 +171,7 @@ bool RegBuilder::MadeByKernel(RegValue value) const
     for (size_t at = code.instructions.size(); at-- > std::max<size_t>(joinAt_, code.statementStart[statement_]);) {
         const RegInstr& instruction = code.instructions[at];
         if (instruction.a != value.place) continue;
-        return (instruction.x & kByKernel) && instruction.op >= RegOp::AddVariant && instruction.op <= RegOp::VariantOp;
+        return IsKernelOperator(instruction);
     }
     return false;
 }
@@ -173,16 +181,21 @@ bool RegBuilder::KernelResult(RegValue value) const
     const RegCode& code = *code_;
     if (code.instructions.size() <= joinAt_ || code.statementOf.back() != statement_) return false;
     const RegInstr& last = code.instructions.back();
-    return last.a == value.place && (last.x & kByKernel) && last.op >= RegOp::AddVariant && last.op <= RegOp::VariantOp;
+    return last.a == value.place && IsKernelOperator(last);
 }
 
 RegValue RegBuilder::VariantMonadic(MonadicOp op, RegValue operand)
 {
-    if (!AllowsVariants() || (op != KV_OPNUM_NEG && op != KV_OPNUM_NOT) || !MayHandOver()) return {};
+    if (!AllowsVariants() || (op != KV_OPNUM_NEG && op != KV_OPNUM_NOT)) return {};
+    // After a call, the untyped result of that call or what the kernel made of one; what the kernel makes of either is
+    // never a text.
+    const bool byKernel = !MayHandOver();
+    if (byKernel && !MadeByKernel(operand) && !TakesCallResult(operand)) return {};
     const RegValue result = Temp(RegType::Variant);
     if (!result) return {};
     Emit(op == KV_OPNUM_NEG ? RegOp::NegVariant : RegOp::NotVariant, result.place, operand.place);
     MarkClause();
+    if (byKernel) code_->instructions.back().x |= kByKernel;
     return result;
 }
 
