@@ -183,7 +183,9 @@ void Writer::UntypedCall()
     case 1: Line(target + " = UPick(" + argument() + ", " + argument() + ")"); break;
     case 2: Line("UBump " + argument() + ", " + argument()); break;
     case 4: {
-        const std::string call = "UMix(" + argument() + ", " + argument() + ")";
+        // Now and then negated or inverted first, which after the call the nodes' kernel does too.
+        const std::string call =
+            Pick<std::string>({"", "", "-", "Not "}) + "UMix(" + argument() + ", " + argument() + ")";
         const std::string op = Pick<std::string>({" + ", " - ", " * ", " \\ ", " Mod ", " And ", " Xor "});
         Line(target + " = " + (Chance(50) ? call + op + typed() : typed() + op + call));
         break;
