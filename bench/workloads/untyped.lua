@@ -3,7 +3,7 @@ local function mix(a, b)
 end
 
 local s = 0
-for i = 1, 1000000 do
+for i = 1, 5000000 do
     local t = mix(s, i)
     if t > 30000 then s = t - 30000 else s = t end
 end

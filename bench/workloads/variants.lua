@@ -1,5 +1,5 @@
 local steps = 0
-for start = 1, 50000 do
+for start = 1, 100000 do
     local n = start
     while n ~= 1 do
         if n % 2 == 0 then n = n // 2 else n = 3 * n + 1 end

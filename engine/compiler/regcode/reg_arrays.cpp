@@ -1,7 +1,8 @@
-// Puts the elements of arrays of numbers into register code: Boolean, Byte, Integer, Long, Single, Double and Currency
-// arrays of one dimension that are locals, variables of a code module (the procedure's own or another's), or variables
-// of the procedure's own instance, and those of two dimensions, but Single and Currency, that are locals or of a code
-// module. Local Long arrays of one dimension have instructions of their own, in reg_builder.cpp.
+// Puts the elements of arrays of numbers into register code: Boolean, Byte, Integer, Long, Single, Double, Currency and
+// untyped arrays of one dimension that are locals, variables of a code module (the procedure's own or another's), or
+// variables of the procedure's own instance, and those of two dimensions, but Single, Currency and untyped, that are
+// locals or of a code module. An untyped element is a plain number in a Variant register, or goes to the nodes. Local
+// Long arrays of one dimension have instructions of their own, in reg_builder.cpp.
 #include "engine/compiler/regcode/reg_arrays.h"
 
 #include "engine/codeunit/code_imp.h"
@@ -38,6 +39,7 @@ RegType ElementType(TypeMask array)
     if (element == KV_DBL) return RegType::Double;
     if (element == KV_SNG) return RegType::Single;
     if (element == KV_CUR) return RegType::Currency;
+    if (element == KV_VARIANT) return RegType::Variant;
     return RegType::None;
 }
 
@@ -105,6 +107,7 @@ RegValue RegBuilder::ByteDyadic(DyadicOp op, RegValue left, RegValue right)
 RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index)
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
+    if (found && found->element == RegType::Variant && !AllowsVariants()) return {};
     index = Convert(index, RegType::Long);
     if (failed_ || !found || !index || !MayHandOver()) return {};
     uint16_t at = 0;
@@ -116,6 +119,7 @@ RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index)
     // A Variant that it is stored in holds a Byte.
     if (found->element == RegType::Byte) result.constantType = VT_UI1;
     const RegOp op = found->element == RegType::Byte       ? RegOp::LoadByteElement
+                     : found->element == RegType::Variant  ? RegOp::LoadVariantElement
                      : found->element == RegType::Long     ? RegOp::LoadLongElement
                      : found->element == RegType::Double   ? RegOp::LoadDoubleElement
                      : found->element == RegType::Single   ? RegOp::LoadSingleElement
@@ -138,6 +142,13 @@ RegValue RegBuilder::ElementValue(RegType type, RegValue value, RegOp& store)
     case RegType::Long: store = RegOp::StoreLongElement; return Convert(value, RegType::Long);
     case RegType::Single: store = RegOp::StoreSingleElement; return RoundToSingle(value);
     case RegType::Currency: store = RegOp::StoreCurrencyElement; return Convert(value, RegType::Currency);
+    // What the register holds is checked when it is stored.
+    case RegType::Variant:
+        store = RegOp::StoreVariantElement;
+        return value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single ||
+                       value.type == RegType::Currency
+                   ? RegValue{}
+                   : AsVariant(value);
     default: store = RegOp::StoreDoubleElement; return Convert(value, RegType::Double);
     }
 }
@@ -145,7 +156,7 @@ RegValue RegBuilder::ElementValue(RegType type, RegValue value, RegOp& store)
 bool RegBuilder::StoreNumberElement(const KV_Var& array, RegValue index, RegValue value)
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
-    if (failed_ || !found || !value) return false;
+    if (failed_ || !found || !value || (found->element == RegType::Variant && !AllowsVariants())) return false;
     index = Convert(index, RegType::Long);
     RegOp op;
     value = ElementValue(found->element, value, op);
@@ -165,7 +176,8 @@ std::optional<NumberArray> Array2Of(const KV_Var& array, const KV_UserBlock& pro
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure, 2);
     if (!found || found->holder == Holder::Instance || found->holder == Holder::Reference) return std::nullopt;
-    if (found->element == RegType::Single || found->element == RegType::Currency) return std::nullopt;
+    if (found->element == RegType::Single || found->element == RegType::Currency || found->element == RegType::Variant)
+        return std::nullopt;
     return found;
 }
 
@@ -223,7 +235,8 @@ RegValue RegBuilder::ArrayBound(const KV_Var& array, bool upper)
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
     uint16_t at = 0;
-    if (failed_ || !found || !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
+    if (failed_ || !found || found->element == RegType::Variant ||
+        !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
         return {};
     if (found->holder != Holder::Frame) ++moduleReads_;
     const RegValue result = Temp(RegType::Long);

@@ -1,6 +1,6 @@
 // What the register code needs at run time to reach the elements of arrays of numbers: Boolean, Byte, Integer, Long,
-// Single, Double and Currency arrays of one dimension, local or of a module or instance. The array is looked up afresh
-// at each element, so that a ReDim or an Erase anywhere is seen at once.
+// Single, Double, Currency and untyped arrays of one dimension, local or of a module or instance. The array is looked
+// up afresh at each element, so that a ReDim or an Erase anywhere is seen at once.
 #pragma once
 
 #include "engine/codeunit/modules/macro.h"

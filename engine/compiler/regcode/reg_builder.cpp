@@ -62,10 +62,11 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     const TypeMask normal = NormalizeTypeMask(type);
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
     // made; a Boolean there would be an Integer to the nodes, and a Char is a text. An Integer is not, for the nodes
-    // widen an Integer that a call gives back when the sum would overflow.
+    // widen an Integer that a call gives back when the sum would overflow. On an untyped operand, as a minus or a Not
+    // of one is typed, it gives a Variant in both forms.
     if (normal == KV_ANYNUM)
         return value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Currency ||
-                       value.type == RegType::Single
+                       value.type == RegType::Single || value.type == RegType::Variant
                    ? value
                    : RegValue{};
     // A text that is no Variant's is a String to the nodes, whatever the declared type.
@@ -148,7 +149,7 @@ uint16_t RegBuilder::Emit(RegOp op, RegPlace a, RegPlace b, RegPlace c, uint16_t
 {
     KeepOperandsInFrame(op, a, b, c, n);
     RegCode& code = *code_;
-    if (code.instructions.size() >= kMaxInstructions) failed_ = true;
+    if (code.instructions.size() >= kMaxInstructions) failed_ = outgrown_ = true;
     // The nodes may check other things first, such as an element's index: until something shows, they decide.
     const uint8_t x = MayRaise(op) && MayHandOver() ? kRetryByNode | (clauseTest_ ? kRegAsClause : 0) : 0;
     code.instructions.push_back({op, x, n, a, b, c});
@@ -160,7 +161,7 @@ uint16_t RegBuilder::AddSite(const RegSite& site)
 {
     code_->sites.push_back(site);
     code_->sites.back().statement = static_cast<uint16_t>(statement_);
-    if (code_->sites.size() > 0xFFFF) failed_ = true;
+    if (code_->sites.size() > 0xFFFF) failed_ = outgrown_ = true;
     return static_cast<uint16_t>(code_->sites.size() - 1);
 }
 
@@ -547,6 +548,7 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     if (!place) return StoreReference(target, value) || StoreRefVariant(target, value) || StoreModule(target, value);
     if (!value) return false;
     if (place.type == RegType::Variant) return StoreVariant(place, value);
+    if (value.type == RegType::Variant && !MayHandOver()) return StoreVariantNumber(place, value);
     // Converting comes before the store shows, so that a conversion may still leave the statement to its node.
     value = Convert(value, place.type);
     ++effectsInStatement_;
@@ -845,7 +847,8 @@ void ReportNodes(const KV_UserBlock& procedure, const RegCode* code, const std::
 /// Builds the code with the statements of `byNode` run by their nodes, and tells what each statement has. Null when
 /// none has instructions of its own, or the code does not fit.
 std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure, const std::vector<bool>& byNode,
-                                      std::vector<StatementCode>& kinds, std::vector<int>& declinedSelects)
+                                      std::vector<StatementCode>& kinds, std::vector<int>& declinedSelects,
+                                      bool& outgrown)
 {
     RegBuilder builder(unit, procedure);
     const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
@@ -875,6 +878,7 @@ std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure,
         }
     }
     declinedSelects = builder.DeclinedSelects();
+    outgrown = builder.Outgrown();
     // A body with nothing to run, such as an empty Sub, is worth its code too: its calls can then go without frames.
     return covered || !declined ? builder.Finish() : nullptr;
 }
@@ -888,22 +892,24 @@ std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
     std::vector<bool> byNode(statements.Count(), false);
     std::vector<StatementCode> kinds;
     std::vector<int> declinedSelects;
-    std::unique_ptr<RegCode> code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects);
+    bool outgrown = false;
+    std::unique_ptr<RegCode> code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects, outgrown);
     // A Select whose Case lines the register code cannot search is left to its nodes, head and all. A build stops at
     // the first such Select; after a few, every Select goes to its nodes at once, so that a body of many costs a few
-    // builds and not one for each.
+    // builds and not one for each. So they do at once when the code has outgrown its instruction numbers: the Select
+    // being made then is only where that showed.
     constexpr int kSelectRounds = 4;
     for (int round = 1; !code && !declinedSelects.empty(); ++round) {
         for (const int head : declinedSelects) byNode[head] = true;
-        if (round == kSelectRounds)
+        if (round == kSelectRounds || outgrown)
             for (int index = 0; index < statements.Count(); ++index)
                 if (const KV_JumpStmt* head = statements[index]->AsJumpStmt();
                     head && head->GetToken() == Token::Select)
                     byNode[index] = true;
-        code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects);
+        code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects, outgrown);
     }
     if (code && KeepLoopsOfNodes(procedure, kinds, byNode))
-        code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects);
+        code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects, outgrown);
     if (g_reportNodes) ReportNodes(procedure, code.get(), kinds);
     return code;
 }

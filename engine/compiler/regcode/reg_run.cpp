@@ -686,11 +686,19 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::StoreRefBool:
             *static_cast<int16_t*>(ReferencedNumber(r.At(in.b))) = r.Long(in.a) != 0 ? VARIANT_TRUE : VARIANT_FALSE;
             break;
-        case RegOp::LoadRefVariant:
-        case RegOp::StoreRefVariant:
-            if (!regvarcalls::ThroughSlot(in, r.At(in.a), r.At(in.b))) [[unlikely]]
+        case RegOp::LoadRefVariant: {
+            const auto* aliased = reinterpret_cast<const std::byte*>(regvarcalls::AliasedVariant(r.At(in.b)));
+            if (!aliased || !regvariants::Write(r.At(in.a), regvariants::Read(aliased), in.x)) [[unlikely]]
                 goto handOver;
             break;
+        }
+        case RegOp::StoreRefVariant: {
+            auto* aliased = reinterpret_cast<std::byte*>(regvarcalls::AliasedVariant(r.At(in.b)));
+            if (!aliased || !regvariants::Write(aliased, regvariants::Read(r.At(in.a)), regvariants::kIntoLocal))
+                [[unlikely]]
+                goto handOver;
+            break;
+        }
         case RegOp::CallUntyped:
             if (!CallUntyped(code, frame, regCode, in, r)) return RegOutcome::Waiting;
             break;
@@ -759,6 +767,30 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             if (!regarrays::Store<int64_t>(regCode, frame, in, r.At(in.a), r.Long(in.b))) [[unlikely]]
                 goto handOver;
             break;
+        case RegOp::LoadVariantElement: {
+            const std::byte* element = regarrays::Find(regCode, frame, in, r.Long(in.b));
+            if (!element || !regvariants::Write(r.At(in.a), regvariants::Read(element), in.x)) [[unlikely]]
+                goto handOver;
+            break;
+        }
+        case RegOp::StoreVariantElement: {
+            std::byte* element = regarrays::Find(regCode, frame, in, r.Long(in.b));
+            if (!element || !regvariants::Write(element, regvariants::Read(r.At(in.a)), regvariants::kIntoLocal))
+                [[unlikely]]
+                goto handOver;
+            break;
+        }
+        case RegOp::LetVariantNumber: {
+            const PlainNumber number = ConvertPlain(regvariants::Read(r.At(in.b)), in.n ? VT_R8 : VT_I4);
+            if (!number) [[unlikely]] {
+                if (!regvarcalls::LetNumber(code, r.At(in.a), in.n, r.At(in.b))) return fail(ip);
+            } else if (in.n) {
+                r.Double(in.a) = number.real;
+            } else {
+                r.Long(in.a) = number.whole;
+            }
+            break;
+        }
         case RegOp::ArrayBound: {
             // The nodes' own question, which raises what they raise for an array without elements.
             KV_Value& array = regarrays::BoundedArray(regCode, frame, in);
@@ -852,7 +884,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             const PlainNumber result =
                 in.op == RegOp::NegVariant ? regvariants::Negate(operand) : regvariants::Invert(operand);
             if (!regvariants::Write(r.At(in.a), result, in.x)) [[unlikely]]
-                goto handOver;
+                goto variantByKernel;
             break;
         }
         case RegOp::FindRecord: {

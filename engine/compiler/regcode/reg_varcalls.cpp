@@ -126,15 +126,14 @@ bool regvarcalls::TearsDownVariantsOnly(const KV_IdxsImp<KV_Var>& parameters, co
     return untyped(parameters) && untyped(locals);
 }
 
-bool regvarcalls::ThroughSlot(const RegInstr& in, std::byte* value, std::byte* slot)
-{
-    KV_Value* target;
-    std::memcpy(&target, slot, sizeof target);
-    auto* aliased = reinterpret_cast<std::byte*>(target->GetVariantPtr());
-    if (!aliased) return false;
-    if (in.op == RegOp::LoadRefVariant) return regvariants::Write(value, regvariants::Read(aliased), in.x);
-    return regvariants::Write(aliased, regvariants::Read(value), regvariants::kIntoLocal);
-}
+const void* const regvarcalls::kUntypedVariableKind = [] {
+    alignas(8) std::byte room[sizeof(KV_VarVariantValue)];
+    auto* value = new (room) KV_VarVariantValue();
+    const void* kind;
+    std::memcpy(&kind, room, sizeof kind);
+    value->~KV_VarVariantValue();
+    return kind;
+}();
 
 std::vector<uint32_t> regvarcalls::TornDownVariants(const KV_UserBlock& procedure)
 {
@@ -224,6 +223,25 @@ bool regvarcalls::LetResult(KV_CodeImp& code, std::byte* local, std::byte* tempo
     return !code.StopRequested();
 }
 
+bool regvarcalls::LetNumber(KV_CodeImp& code, std::byte* target, bool real, std::byte* temporary)
+{
+    auto& held = *reinterpret_cast<VARIANT*>(temporary);
+    KV_Value& source = code.NewTempVariant(Variant::Adopt(held));
+    held.vt = VT_EMPTY;
+    bool done = false;
+    if (real) {
+        if (const auto number = source.TryGet<VT_R8>()) {
+            std::memcpy(target, &*number, sizeof(double));
+            done = true;
+        }
+    } else if (const auto number = source.TryGet<VT_I4>()) {
+        std::memcpy(target, &*number, sizeof(int32_t));
+        done = true;
+    }
+    code.PopValue();
+    return done && !code.StopRequested();
+}
+
 std::optional<bool> regvarcalls::ByKernel(KV_CodeImp& code, const RegInstr& in, std::byte* target, std::byte* left,
                                           bool leftTemporary, std::byte* right, bool rightTemporary)
 {
@@ -241,7 +259,9 @@ std::optional<bool> regvarcalls::ByKernel(KV_CodeImp& code, const RegInstr& in, 
     };
     const bool moves = in.op == RegOp::MoveVariant;
     Variant result = take(left, leftTemporary);
-    if (!moves) {
+    if (in.op == RegOp::NegVariant || in.op == RegOp::NotVariant) {
+        VariantMonadicOp(result, code, in.op == RegOp::NegVariant ? KV_OPNUM_NEG : KV_OPNUM_NOT, OperandKind::Variant);
+    } else if (!moves) {
         Variant operand = take(right, rightTemporary);
         VariantDyadicOp(result, code, static_cast<DyadicOp>(in.n), operand);
     }

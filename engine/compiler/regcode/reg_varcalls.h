@@ -52,9 +52,21 @@ template <class At>
     return true;
 }
 
-/// LoadRefVariant or StoreRefVariant, of the register `value` and the parameter's `slot`. False, with nothing done,
-/// when the value there or here is not a plain number.
-[[gnu::noinline]] bool ThroughSlot(const RegInstr& in, std::byte* value, std::byte* slot);
+/// The first word of an untyped variable's value, which tells such a value from the others that a slot may point to.
+extern const void* const kUntypedVariableKind;
+
+/// The VARIANT that the value a parameter by reference's `slot` points to holds; null for a value that holds none. An
+/// untyped variable's, which is what the register code binds, is known without asking the value.
+[[gnu::always_inline]] inline VARIANT* AliasedVariant(const std::byte* slot)
+{
+    KV_Value* target;
+    std::memcpy(&target, slot, sizeof target);
+    const void* kind;
+    std::memcpy(&kind, target, sizeof kind);
+    if (kind == kUntypedVariableKind) [[likely]]
+        return &static_cast<KV_VarVariantValue*>(target)->Contents();
+    return target->GetVariantPtr();
+}
 
 /// Whether the procedure has register code and every parameter and local of it that needs teardown is untyped.
 bool TearsDownVariantsOnly(const KV_UserBlock& procedure);
@@ -75,12 +87,16 @@ void PushArgument(KV_CodeImp& code, const KV_UserBlock& procedure, int position,
 void TakeResult(KV_Value& value, void* temporary);
 /// StoreResult for a result or a local that owns something: the nodes' Let.
 [[gnu::noinline]] bool LetResult(KV_CodeImp& code, std::byte* local, std::byte* temporary);
-/// A MoveVariant, a Variant operator or a JumpUnlessVariant with kByKernel, whose plain numbers would not do, done as
+/// A MoveVariant, a Variant operator of one operand or two, or a JumpUnlessVariant with kByKernel, whose plain numbers
+/// would not do, done as
 /// the nodes do it: the operator's result goes to the temporary `target`, or is let into the local there with
 /// kIntoLocal; a move lets `left` into the local. The operands that are temporaries are emptied, for one may hold what
 /// a call gave back. The truth of a jump's comparison, as a condition takes it, or nothing after raising.
 [[gnu::noinline]] std::optional<bool> ByKernel(KV_CodeImp& code, const RegInstr& in, std::byte* target, std::byte* left,
                                                bool leftTemporary, std::byte* right, bool rightTemporary);
+/// LetVariantNumber where the temporary holds no plain number that fits: the nodes' Let into a Long, or with `real` a
+/// Double, at `target`. The temporary is emptied. False after raising.
+[[gnu::noinline]] bool LetNumber(KV_CodeImp& code, std::byte* target, bool real, std::byte* temporary);
 /// Stores the result that a call has left in `temporary` into the untyped local whose value is `local`, as the
 /// nodes' Let does. False after raising.
 [[gnu::always_inline]] inline bool StoreResult(KV_CodeImp& code, std::byte* local, std::byte* temporary)

@@ -34,6 +34,14 @@ using namespace regvariants;
 
 namespace {
 
+/// A Variant operator that the nodes' kernel does when plain numbers will not do.
+bool IsKernelOperator(const RegInstr& instruction)
+{
+    const bool isOperator = (instruction.op >= RegOp::AddVariant && instruction.op <= RegOp::VariantOp) ||
+                            instruction.op == RegOp::NegVariant || instruction.op == RegOp::NotVariant;
+    return isOperator && (instruction.x & kByKernel);
+}
+
 VARTYPE VarTypeOf(const RegValue& value)
 {
     if (value.constantType != VT_EMPTY) return value.constantType;
@@ -95,7 +103,7 @@ RegValue RegBuilder::VariantDyadic(DyadicOp op, RegValue left, RegValue right)
     // After a call the statement can no longer go to its node, and the nodes' kernel does what plain numbers cannot.
     // Beside a typed number, whatever the Variant holds gives a result that owns nothing.
     const bool byKernel = !MayHandOver();
-    if (byKernel && !TakesKernel(left, right)) return {};
+    if (byKernel && !TakesKernel(op, left, right)) return {};
     left = AsVariant(left);
     right = AsVariant(right);
     const RegValue result = Temp(RegType::Variant);
@@ -112,24 +120,60 @@ RegValue RegBuilder::VariantDyadic(DyadicOp op, RegValue left, RegValue right)
     return result;
 }
 
-bool RegBuilder::TakesKernel(RegValue left, RegValue right)
+bool RegBuilder::TakesKernel(DyadicOp op, RegValue left, RegValue right)
 {
     const bool leftTyped = left.type != RegType::Variant, rightTyped = right.type != RegType::Variant;
-    if (leftTyped == rightTyped) return false;
+    if (leftTyped && rightTyped) return false;
+    if (!leftTyped && !rightTyped) return TakesKernelBoth(op, left, right);
     const RegValue untyped = leftTyped ? right : left;
+    if (TakesCallResult(untyped)) return true;
+    // Anything else that the kernel reads, a local or an operator's result, it copies or takes.
+    return untyped.place < code_->tempBase || KernelResult(untyped);
+}
+
+bool RegBuilder::TakesCallResult(RegValue value)
+{
     // An untyped result of a call in the statement is taken here, and released when the kernel has used it; nothing
     // that could fail may come between, which would leave it held.
     RegCode& code = *code_;
     for (size_t at = code.instructions.size(); at-- > code.statementStart[statement_];) {
         const RegInstr& instruction = code.instructions[at];
         if (instruction.op == RegOp::MakeVariant) continue;
-        if (instruction.op != RegOp::CallUntyped || instruction.a != untyped.place) break;
+        if (instruction.op != RegOp::CallUntyped || instruction.a != value.place) return false;
         if (resultsToStore_ == 0 || code.sites[instruction.n].result != RegType::Variant) return false;
         --resultsToStore_;
         return true;
     }
-    // Anything else that the kernel reads, a local or an operator's result, it copies or takes.
-    return untyped.place < code.tempBase || KernelResult(untyped);
+    return false;
+}
+
+bool RegBuilder::TakesKernelBoth(DyadicOp op, RegValue left, RegValue right)
+{
+    // The left one was computed first, as the nodes compute it: an untyped local would be read after what the right
+    // one calls, which is left to the nodes.
+    const RegCode& code = *code_;
+    if (left.place < code.tempBase) return false;
+    const bool leftMade = MadeByKernel(left), rightMade = MadeByKernel(right);
+    // What the kernel makes of two Variants, one of them its own result, is never a text; two texts joined by + would
+    // be a result that owns something.
+    if (op == KV_OPNUM_ADD && !leftMade && !rightMade) return false;
+    // The right one is a local, made by the kernel too, or the result of a call just made; a result of a call on the
+    // left is then held no longer than to this operator, with nothing between.
+    if (right.place < code.tempBase) return leftMade || TakesCallResult(left);
+    return rightMade ? leftMade : leftMade && TakesCallResult(right);
+}
+
+bool RegBuilder::MadeByKernel(RegValue value) const
+{
+    // The temporaries of a statement are never used twice, so the instruction that writes one made it.
+    const RegCode& code = *code_;
+    if (value.place < code.tempBase || (value.place & kConstantPlace)) return false;
+    for (size_t at = code.instructions.size(); at-- > std::max<size_t>(joinAt_, code.statementStart[statement_]);) {
+        const RegInstr& instruction = code.instructions[at];
+        if (instruction.a != value.place) continue;
+        return IsKernelOperator(instruction);
+    }
+    return false;
 }
 
 bool RegBuilder::KernelResult(RegValue value) const
@@ -137,16 +181,21 @@ bool RegBuilder::KernelResult(RegValue value) const
     const RegCode& code = *code_;
     if (code.instructions.size() <= joinAt_ || code.statementOf.back() != statement_) return false;
     const RegInstr& last = code.instructions.back();
-    return last.a == value.place && (last.x & kByKernel) && last.op >= RegOp::AddVariant && last.op <= RegOp::VariantOp;
+    return last.a == value.place && IsKernelOperator(last);
 }
 
 RegValue RegBuilder::VariantMonadic(MonadicOp op, RegValue operand)
 {
-    if (!AllowsVariants() || (op != KV_OPNUM_NEG && op != KV_OPNUM_NOT) || !MayHandOver()) return {};
+    if (!AllowsVariants() || (op != KV_OPNUM_NEG && op != KV_OPNUM_NOT)) return {};
+    // After a call, the untyped result of that call or what the kernel made of one; what the kernel makes of either is
+    // never a text.
+    const bool byKernel = !MayHandOver();
+    if (byKernel && !MadeByKernel(operand) && !TakesCallResult(operand)) return {};
     const RegValue result = Temp(RegType::Variant);
     if (!result) return {};
     Emit(op == KV_OPNUM_NEG ? RegOp::NegVariant : RegOp::NotVariant, result.place, operand.place);
     MarkClause();
+    if (byKernel) code_->instructions.back().x |= kByKernel;
     return result;
 }
 
@@ -156,9 +205,10 @@ bool RegBuilder::StoreVariant(RegValue place, RegValue value)
     if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single ||
         value.type == RegType::Currency)
         return false;
-    // After a call, only what the kernel has made is stored, by the nodes' Let where plain numbers would not do.
+    // After a call, what the kernel has made, a constant or a local is stored, by the nodes' Let where plain numbers
+    // would not do.
     const bool byKernel = !MayHandOver();
-    if (byKernel && !KernelResult(value)) return false;
+    if (byKernel && !KernelResult(value)) return StoreAfterCall(place, value);
     ++effectsInStatement_;
     if (value.type != RegType::Variant && !(value.place & kConstantPlace)) {
         Emit(RegOp::MakeVariant, place.place, value.place, 0, VarTypeOf(value));
@@ -168,10 +218,11 @@ bool RegBuilder::StoreVariant(RegValue place, RegValue value)
         // The instruction that made the temporary leaves its result in the local instead.
         RegCode& code = *code_;
         RegInstr* last = code.instructions.size() > joinAt_ ? &code.instructions.back() : nullptr;
-        const bool retargets = last && last->a == value.place && code.statementOf.back() == statement_ &&
-                               !(value.place & kConstantPlace) && value.place >= code.tempBase &&
-                               ((last->op >= RegOp::MakeVariant && last->op <= RegOp::VariantOp) ||
-                                last->op == RegOp::NegVariant || last->op == RegOp::NotVariant);
+        const bool retargets =
+            last && last->a == value.place && code.statementOf.back() == statement_ &&
+            !(value.place & kConstantPlace) && value.place >= code.tempBase &&
+            ((last->op >= RegOp::MakeVariant && last->op <= RegOp::VariantOp) || last->op == RegOp::NegVariant ||
+             last->op == RegOp::NotVariant || last->op == RegOp::LoadVariantElement);
         if (retargets)
             last->a = place.place;
         else
@@ -179,6 +230,29 @@ bool RegBuilder::StoreVariant(RegValue place, RegValue value)
     }
     code_->instructions.back().x |= kIntoLocal | (byKernel ? kByKernel : 0);
     MarkClause();
+    return true;
+}
+
+bool RegBuilder::StoreAfterCall(RegValue place, RegValue value)
+{
+    // A typed number goes to a Variant temporary first, which never fails; the move into the local is the kernel's
+    // when either holds what a plain store may not overwrite. An untyped temporary may hold anything but a number.
+    const bool fits = value.type == RegType::Variant ? value.place < code_->tempBase || (value.place & kConstantPlace)
+                                                     : value.type != RegType::Byte;
+    if (!fits || !(value = AsVariant(value))) return false;
+    ++effectsInStatement_;
+    Emit(RegOp::MoveVariant, place.place, value.place);
+    code_->instructions.back().x |= kIntoLocal | kByKernel;
+    MarkClause();
+    return true;
+}
+
+bool RegBuilder::StoreVariantNumber(RegValue place, RegValue value)
+{
+    if (place.type != RegType::Long && place.type != RegType::Double) return false;
+    if (!MadeByKernel(value) && !TakesCallResult(value)) return false;
+    ++effectsInStatement_;
+    Emit(RegOp::LetVariantNumber, place.place, value.place, 0, place.type == RegType::Double);
     return true;
 }
 

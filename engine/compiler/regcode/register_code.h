@@ -192,6 +192,14 @@ enum class RegOp : uint8_t {
     LoadCurrencyElement,
     StoreSingleElement,
     StoreCurrencyElement,
+    /// An untyped element, as a Variant register, of the same arrays: one that holds no plain number, or a store over
+    /// one that holds what a plain store may not overwrite, hands the statement over. With regvariants::kIntoLocal, a
+    /// load's `a` is an untyped local.
+    LoadVariantElement,
+    StoreVariantElement,
+    /// After a call: the Long or, with n, the Double local a = the Variant temporary b, which the nodes' Let converts
+    /// when it holds no plain number, and which is emptied.
+    LetVariantNumber,
     /// a = element (b, c) of the array of two dimensions `arrays[n]`, whose type the top bits of x give; the other
     /// way round to store.
     LoadElement2,
@@ -578,6 +586,8 @@ public:
     bool FitsInteger(RegValue value) const;
     /// The heads of Selects that went back to their nodes, which the next build leaves to them.
     const std::vector<int>& DeclinedSelects() const { return declinedSelects_; }
+    /// Whether the code has grown beyond what its instructions can number, which fails the build whatever is made.
+    bool Outgrown() const { return outgrown_; }
     /// Whether the expression now being made may keep the type it computes in, whatever its declared type; asked
     /// once, before its operands.
     bool TakeAnyType() { return std::exchange(anyType_, false); }
@@ -727,11 +737,21 @@ private:
     RegValue VariantConstant(VARTYPE type, RegValue number);
     RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
     /// Whether an operator after a call may go to the nodes' kernel with such operands: a typed number beside a
-    /// Variant, which may be the untyped result of a call just made, which the operator then takes.
-    bool TakesKernel(RegValue left, RegValue right);
+    /// Variant, which may be the untyped result of a call just made, which the operator then takes; or two Variants
+    /// whose results cannot be held across anything that fails (TakesKernelBoth).
+    bool TakesKernel(DyadicOp op, RegValue left, RegValue right);
+    bool TakesKernelBoth(DyadicOp op, RegValue left, RegValue right);
+    /// Whether the value is the untyped result of the call just made, which the operator then takes.
+    bool TakesCallResult(RegValue value);
+    /// Whether the value is a temporary that a Variant operator of the statement has made by the kernel.
+    bool MadeByKernel(RegValue value) const;
     /// Whether the value is the result of the last instruction, a Variant operator that the kernel may do.
     bool KernelResult(RegValue value) const;
     bool StoreVariant(RegValue place, RegValue value);
+    /// StoreVariant, after a call in the statement, of a constant, a local or a typed number.
+    bool StoreAfterCall(RegValue place, RegValue value);
+    /// Stores an untyped result of a call, or what the kernel made of one, into a Long or Double local.
+    bool StoreVariantNumber(RegValue place, RegValue value);
     RegValue VariantMonadic(MonadicOp op, RegValue operand);
     /// Abs, Sgn, Int, Fix, CInt or a math function of a number; empty for what the register code leaves to the nodes.
     RegValue NumericFunction(MonadicOp op, RegValue operand);
@@ -880,6 +900,7 @@ private:
     std::vector<HeldSelector> heldSelectors_;
     uint32_t selectorTop_ = 0;
     std::vector<int> declinedSelects_;
+    bool outgrown_ = false;
     /// A record found in the current statement, valid while nothing has jumped, landed, called or stored since.
     struct FoundRecordCode {
         uint16_t array;

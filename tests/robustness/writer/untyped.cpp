@@ -52,8 +52,16 @@ void Writer::UntypedStatement()
 {
     const std::string target = kUntyped[Below(std::size(kUntyped))];
     const int roll = Below(100);
-    if (roll < 50) {
+    if (roll < 42) {
         Line(target + " = " + UntypedExpression(2).text);
+    } else if (roll < 50) {
+        // Elements of an untyped array, whose index may be a fraction, out of range or no number at all.
+        const std::string index = Pick<std::string>({"vk Mod 4", "1", "v1", "(vk + 1) \\ 2", "3.5"});
+        if (Chance(50))
+            Line("va(" + index + ") = " + UntypedExpression(1).text);
+        else
+            Line(target + " = va(" + index + ") " + Pick<std::string>({"+", "*", "-"}) + " " +
+                 UntypedExpression(1).text);
     } else if (roll < 70) {
         Line("If " + UntypedCondition() + " Then " + target + " = " + UntypedExpression(2).text + " Else " +
              kUntyped[Below(std::size(kUntyped))] + " = " + UntypedExpression(1).text);
@@ -97,7 +105,7 @@ void Writer::WriteUntyped()
 {
     Line("Sub Untyped(ByVal pass As Long)");
     ++indent_;
-    Line("Dim v1, v2, v3, v4, vk, vw, t1 As Long, t2 As Long");
+    Line("Dim v1, v2, v3, v4, vk, vw, t1 As Long, t2 As Long, va(3)");
     Line("On Error Resume Next");
     Line("t1 = " + Pick<std::string>({"0", "1", "2", "(-1)", "(-2147483647)", "pass"}));
     Line("t2 = " + Pick<std::string>({"0", "3", "7", "2147483647", "pass"}));
@@ -114,6 +122,8 @@ void Writer::WriteUntyped()
     Line("Next");
     std::string report = "Debug.Print \"untyped \" & t1 & \" \" & t2 & \" \" & TypeName(vk) & \" \" & vk";
     for (const char* name : kUntyped) report += std::string(" & \" \" & TypeName(") + name + ") & \" \" & " + name;
+    for (const char* element : {"va(0)", "va(1)", "va(2)", "va(3)"})
+        report += std::string(" & \" \" & TypeName(") + element + ") & \" \" & " + element;
     Line(report);
     UntypedErrorCheck();
     --indent_;
@@ -168,12 +178,14 @@ void Writer::UntypedCall()
     const std::string target = kUntyped[Below(std::size(kUntyped))];
     // A typed number or a literal beside a result, which may be anything.
     const auto typed = [&] { return Pick<std::string>({"gL", "gI", "gD", "3", "1.5", "2147483647", "(-2)"}); };
-    switch (Below(6)) {
+    switch (Below(9)) {
     case 0: Line(target + " = UMix(" + argument() + ", " + argument() + ")"); break;
     case 1: Line(target + " = UPick(" + argument() + ", " + argument() + ")"); break;
     case 2: Line("UBump " + argument() + ", " + argument()); break;
     case 4: {
-        const std::string call = "UMix(" + argument() + ", " + argument() + ")";
+        // Now and then negated or inverted first, which after the call the nodes' kernel does too.
+        const std::string call =
+            Pick<std::string>({"", "", "-", "Not "}) + "UMix(" + argument() + ", " + argument() + ")";
         const std::string op = Pick<std::string>({" + ", " - ", " * ", " \\ ", " Mod ", " And ", " Xor "});
         Line(target + " = " + (Chance(50) ? call + op + typed() : typed() + op + call));
         break;
@@ -183,6 +195,27 @@ void Writer::UntypedCall()
              Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"}) + " " + typed() + " Then");
         Line("    " + target + " = " + UntypedExpression(1).text);
         Line("End If");
+        break;
+    case 6: {
+        // After the call, two untyped operands, one of them a local read after it.
+        const std::string op = Pick<std::string>({" + ", " - ", " * ", " \\ ", " Mod ", " > "});
+        const std::string local = kUntyped[Below(std::size(kUntyped))];
+        if (Chance(50))
+            Line(target + " = UMix(" + argument() + ", " + argument() + ")" + op + local);
+        else
+            Line(target + " = (UMix(" + argument() + ", " + argument() + ") \\ 3)" + op + "(" + local + " Mod 7)");
+        break;
+    }
+    case 7:
+        // A one-line If whose stores follow the call.
+        Line("If UPick(" + argument() + ", " + argument() + ") " + Pick<std::string>({"<", ">", "="}) + " " +
+             kUntyped[Below(std::size(kUntyped))] + " Then " + target + " = " + typed() + " Else " + target + " = " +
+             kUntyped[Below(std::size(kUntyped))]);
+        break;
+    case 8:
+        // An untyped result into a typed local, converted by the Let.
+        Line(Pick<std::string>({"t1", "t2"}) + " = UMix(" + argument() + ", " + argument() + ")" +
+             (Chance(50) ? "" : " \\ 2"));
         break;
     default: Line(target + " = UDepth(" + std::to_string(Pick({3, 31, 33, 40})) + ", " + argument() + ")"); break;
     }
