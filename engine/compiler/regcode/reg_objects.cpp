@@ -66,6 +66,20 @@ bool RegBuilder::AimAtWith(const KV_Macro* module)
     return module != nullptr;
 }
 
+bool RegBuilder::AimAtElement(const KV_Var& array, RegValue index, const KV_Macro* module)
+{
+    aim_ = {};
+    // Only the frame's own code reaches a local array, so no call on an element can take its instance away.
+    const TypeMask type = array.GetTypeMask();
+    const bool local = LivesInFrame(array.Scope()) && array.GetStorageKind() == StorageKind::Value &&
+                       array.GetSlotAccess() == SlotAccess::FrameValue;
+    if (!module || !local || type.IsNet() || type.GetRank() != 1 || !type.Element().IsObject()) return false;
+    index = Convert(index, RegType::Long);
+    if (!index || array.StorageOffset() > kMaxFramePlace) return false;
+    aim_ = {module, static_cast<RegPlace>(array.StorageOffset()), RegObjectSlot::Element, index.place};
+    return true;
+}
+
 bool RegBuilder::TookAim() { return !std::exchange(aim_, {}).module; }
 
 RegValue RegBuilder::InstanceFoundBefore(const Aim& aim) const
@@ -88,7 +102,10 @@ RegValue RegBuilder::FindInstanceFor(const Aim& aim, uint16_t site)
     const RegValue instance = Temp(RegType::Long);
     if (!instance) return {};
     code_->sites[site].instance = instance.place;
-    const size_t at = Emit(RegOp::FindInstance, instance.place, aim.object, static_cast<RegPlace>(aim.slot), site);
+    const size_t at =
+        aim.slot == RegObjectSlot::Element
+            ? Emit(RegOp::FindElementInstance, instance.place, aim.index, aim.object, site)
+            : Emit(RegOp::FindInstance, instance.place, aim.object, static_cast<RegPlace>(aim.slot), site);
     code_->instructions.back().x = clauseTest_;
     // Only the frame's own code changes a local, and a With block's object stays while the block runs; a variable
     // of a module or one by reference may lose its object to any call.
@@ -289,7 +306,11 @@ KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macr
 {
     if (!slot) return nullptr;
     KV_Value& holder = *reinterpret_cast<KV_Value*>(slot);
-    IDispatch* object = holder.IsObject() ? holder.GetDispatch() : nullptr;
+    return InstanceOfObject(code, holder.IsObject() ? holder.GetDispatch() : nullptr, module);
+}
+
+KV_Macroobject* InstanceOfObject(KV_CodeImp& code, IDispatch* object, const KV_Macro& module)
+{
     if (!object) return nullptr;
     // The object is nearly always the instance's own, which is known without a call.
     const KV_Macrodisp* own = KV_Macrodisp::Recognize(object);

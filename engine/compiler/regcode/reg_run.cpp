@@ -194,6 +194,24 @@ template <class Frame>
     return true;
 }
 
+/// FindInstance of an element of a local array of objects.
+template <class Frame>
+[[gnu::noinline]] bool FindElementInstance(KV_CodeImp& code, const Frame& frame, const RegCode& regCode,
+                                           const RegInstr& in, const Registers& r)
+{
+    const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(frame.Storage() + in.c)->Array().Get();
+    int32_t index;
+    std::memcpy(&index, r.At(in.b), sizeof index);
+    const void* element = array && array->cbElements == sizeof(IDispatch*) ? FindElement(*array, {&index, 1}) : nullptr;
+    if (!element) return false;
+    IDispatch* object;
+    std::memcpy(&object, element, sizeof object);
+    KV_Macroobject* instance = InstanceOfObject(code, object, *regCode.sites[in.n].module);
+    if (!instance) return false;
+    std::memcpy(r.At(in.a), &instance, sizeof instance);
+    return true;
+}
+
 enum class KernelStep { Failed, GoesOn, Jumps };
 
 /// An instruction with regvariants::kByKernel done by the nodes' kernel, kept out of the run loop.
@@ -553,6 +571,10 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         }
         case RegOp::FindInstance:
             if (!FindInstance(code, frame, regCode, in, r)) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::FindElementInstance:
+            if (!FindElementInstance(code, frame, regCode, in, r)) [[unlikely]]
                 goto handOver;
             break;
         case RegOp::LoadModuleLong: r.Long(in.a) = *reinterpret_cast<int32_t*>(ModuleStorage(frame) + in.n); break;

@@ -140,6 +140,9 @@ enum class RegOp : uint8_t {
     /// a RegObjectSlot, says. Anything else (Nothing, an As New variable still empty, another object) hands the
     /// statement over.
     FindInstance,
+    /// a = the instance of the call site n's module that the element b (a Long index) of the local array of objects
+    /// at the offset c holds; anything else, or an index out of its bounds, hands the statement over.
+    FindElementInstance,
     CallByReference, ///< as Call, to a procedure with parameters by reference, which are bound as the nodes bind them
     CallOnInstance,  ///< of the call site n, on the instance that FindInstance has found; a is the result's place
     /// a = the Long or Double variable of the running instance at the offset n; the other way round to store.
@@ -329,6 +332,7 @@ enum class RegObjectSlot : uint8_t {
     Reference, ///< a parameter by reference: the frame's slot points to the caller's value
     Module,    ///< in the storage of the frame's module or instance
     With,      ///< the object of the innermost With block, which the frame keeps
+    Element,   ///< an element of a local array of objects, at the index in the register `Aim::index`
 };
 
 /// A bit of the `x` of an instruction that may hand its statement over: the statement is a clause that the previous
@@ -644,6 +648,8 @@ public:
     bool AimAtInstance(const KV_Var* object, const KV_Macro* module);
     /// The same for the object of the innermost With block.
     bool AimAtWith(const KV_Macro* module);
+    /// The same for the element of a local array of objects of one dimension, at `index`.
+    bool AimAtElement(const KV_Var& array, RegValue index, const KV_Macro* module);
     /// Whether the aim has been taken, and clears it either way.
     bool TookAim();
     /// Calls the Property Let of the instance aimed at, or of the running one, with its indexes and `value`.
@@ -823,6 +829,7 @@ private:
         const KV_Macro* module = nullptr;
         RegPlace object = 0;
         RegObjectSlot slot = RegObjectSlot::Frame;
+        RegPlace index = 0;
     };
     /// An instance that a FindInstance of the current statement has found in a local or a With block, which no call
     /// can take away from there: valid while nothing has jumped or landed since.
