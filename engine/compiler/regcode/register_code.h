@@ -408,6 +408,21 @@ struct RegArgument {
     RegPassing passing = RegPassing::Copy;
 };
 
+/// The bytes of a number of the type in its register: a Double's and a Currency's count are 8, the others 4.
+constexpr size_t RegNumberSize(RegType type)
+{
+    return type == RegType::Double || type == RegType::Currency ? sizeof(double) : sizeof(int32_t);
+}
+
+/// Whether a Currency by value is among the arguments: only a call that places every argument in a slot of its own
+/// type takes one, not one that binds references or untyped values.
+inline bool PlacesCurrency(std::span<const RegArgument> arguments)
+{
+    for (const RegArgument& argument : arguments)
+        if (argument.value.type == RegType::Currency && argument.passing == RegPassing::Copy) return true;
+    return false;
+}
+
 /// The type that a call from registers gives an argument that is the address of a value, for a parameter by
 /// reference; the register then holds a `KV_Value*`.
 inline constexpr RegType kRegReference = RegType::None;

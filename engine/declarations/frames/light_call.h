@@ -82,7 +82,7 @@ template <bool Untyped = false>
 [[gnu::always_inline]] inline void PlaceRegisterNumber(std::byte* storage, RegPlace target, const std::byte* number,
                                                        RegType type)
 {
-    std::memcpy(storage + target, number, type == RegType::Double ? sizeof(double) : sizeof(int32_t));
+    std::memcpy(storage + target, number, RegNumberSize(type));
 }
 
 [[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
@@ -155,8 +155,8 @@ template <bool Untyped>
     // caller's VARIANT whatever it holds, as a frame object's end hands it over.
     if (result_) {
         const std::byte* number = storage_ + regCode_.result.place;
-        if (regCode_.result.type == RegType::Double)
-            *static_cast<double*>(result_) = *reinterpret_cast<const double*>(number);
+        if (regCode_.result.type == RegType::Double || regCode_.result.type == RegType::Currency)
+            std::memcpy(result_, number, sizeof(double));
         else if (Untyped && regCode_.result.type == RegType::Variant)
             std::memcpy(result_, number, sizeof(VARIANT));
         else if (regCode_.result.type == RegType::Integer || regCode_.result.type == RegType::Bool)
