@@ -182,11 +182,23 @@ private:
                "End Function\r\n";
     }
 
+    /// The instance that a member is called on: the module's, or in Main its own or one kept in its array, whose third
+    /// element is Nothing where errors are trapped.
+    std::string InstanceName()
+    {
+        if (!localInstance_) return "gK";
+        switch (Below(4)) {
+        case 0: return "kc";
+        case 1: return trapsErrors_ ? "ka(kr Mod 3)" : "ka(kr And 1)";
+        default: return "gK";
+        }
+    }
+
     /// The public variables of an instance, read and written through the typed variable that holds it.
     void MemberStatement()
     {
         cost_ += multiplier_ * 3;
-        const std::string object = localInstance_ && Chance(50) ? "kc" : "gK";
+        const std::string object = InstanceName();
         switch (Below(4)) {
         case 0: Line(object + ".Count = " + object + ".Count + " + Expression(Kind::Long, 2).text); break;
         case 3:
@@ -208,7 +220,7 @@ private:
     void InstanceStatement()
     {
         cost_ += multiplier_ * 3;
-        const std::string object = localInstance_ && Chance(50) ? "kc" : "gK";
+        const std::string object = InstanceName();
         switch (Below(6)) {
         case 0:
             Line(object + ".Feed " + Marked(Expression(Kind::Long, 2).text) + ", " + Expression(Kind::Double, 2).text);
@@ -1228,7 +1240,8 @@ private:
         ++indent_;
         DeclareLocals(true);
         Line("Dim kr As Long");
-        Line("Dim kc As New Changer");
+        Line("Dim kc As New Changer, ka(2) As Changer");
+        Line("Set ka(0) = New Changer: Set ka(1) = kc");
         localInstance_ = true;
         Line("Set gV = New Changer");
         for (const auto& [name, kind] : std::initializer_list<std::pair<const char*, Kind>>{{"gL", Kind::Long},
@@ -1328,7 +1341,8 @@ private:
             Line("If " + UntypedCondition() + " Then Exit For");
         } else if (roll < 81) {
             // Searched as the plain number the local holds, or by the nodes when it holds anything else.
-            Line("Select Case " + (Chance(70) ? std::string(kUntyped[Below(std::size(kUntyped))]) : UntypedExpression(1).text));
+            Line("Select Case " +
+                 (Chance(70) ? std::string(kUntyped[Below(std::size(kUntyped))]) : UntypedExpression(1).text));
             Line("Case Is < 0, 2 To 3.5: " + target + " = " + UntypedExpression(1).text);
             Line("Case 1, 46341: " + target + " = " + UntypedExpression(1).text);
             Line("Case Else: t1 = t1 + 1");
