@@ -17,10 +17,12 @@
 namespace kvb {
 namespace {
 
+/// A Currency's count moves as the 8 bytes of a Double do.
 RegType RegTypeOfSlot(VARTYPE type)
 {
     if (type == VT_I4) return RegType::Long;
     if (type == VT_R8) return RegType::Double;
+    if (type == VT_CY) return RegType::Currency;
     return RegType::None;
 }
 
@@ -174,6 +176,7 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     // with it; only a local is safe from that.
     const bool heldHere = aim.slot == RegObjectSlot::Frame || aim.slot == RegObjectSlot::With;
     if (!heldHere && code_->sites.size() != siteIndex + 1u) return {};
+    if (byReference && PlacesCurrency(placed)) return {};
     if (code_->arguments.size() + placed.size() > 0xFFFF) return {};
     RegSite& site = code_->sites[siteIndex];
     site.firstArgument = static_cast<uint16_t>(code_->arguments.size());
@@ -302,14 +305,9 @@ bool RegBuilder::StoreModule(const KV_Var& target, RegValue value)
     return true;
 }
 
-KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macro& module)
-{
-    if (!slot) return nullptr;
-    KV_Value& holder = *reinterpret_cast<KV_Value*>(slot);
-    return InstanceOfObject(code, holder.IsObject() ? holder.GetDispatch() : nullptr, module);
-}
+namespace {
 
-KV_Macroobject* InstanceOfObject(KV_CodeImp& code, IDispatch* object, const KV_Macro& module)
+[[gnu::always_inline]] inline KV_Macroobject* InstanceOf(KV_CodeImp& code, IDispatch* object, const KV_Macro& module)
 {
     if (!object) return nullptr;
     // The object is nearly always the instance's own, which is known without a call.
@@ -320,6 +318,20 @@ KV_Macroobject* InstanceOfObject(KV_CodeImp& code, IDispatch* object, const KV_M
     if (!instance || &instance->Macro() != &module || instance->IsDisconnected() || !instance->IsAcquired())
         return nullptr;
     return instance;
+}
+
+} // namespace
+
+KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macro& module)
+{
+    if (!slot) return nullptr;
+    KV_Value& holder = *reinterpret_cast<KV_Value*>(slot);
+    return InstanceOf(code, holder.IsObject() ? holder.GetDispatch() : nullptr, module);
+}
+
+KV_Macroobject* InstanceOfObject(KV_CodeImp& code, IDispatch* object, const KV_Macro& module)
+{
+    return InstanceOf(code, object, module);
 }
 
 } // namespace kvb

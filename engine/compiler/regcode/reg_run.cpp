@@ -123,6 +123,22 @@ template <VARTYPE Type>
 
 [[gnu::noinline]] void RaiseOverflow() { RaiseError(Error::Overflow); }
 
+/// A Currency sum, difference or product that the counts could not hold, done by the nodes' kernel, which computes
+/// it in more bits or raises; a whole number is made Currency first, as the nodes make it. False after raising.
+[[gnu::noinline]] bool CurrencyByKernel(KV_CodeImp& code, const RegInstr& in, const Registers& r)
+{
+    const CY left = CurrencyFromUnits(regcurrency::Read(r.At(in.b)));
+    const CY right = CurrencyFromUnits(in.op == RegOp::MulCurrencyLong ? int64_t{r.Long(in.c)} * kCurrencyScale
+                                                                       : regcurrency::Read(r.At(in.c)));
+    const DyadicOp op = in.op == RegOp::AddCurrency   ? KV_OPNUM_ADD
+                        : in.op == RegOp::SubCurrency ? KV_OPNUM_SUB
+                                                      : KV_OPNUM_MUL;
+    CY result;
+    if (!ByKernel<VT_CY>(code, op, left, right, result)) return false;
+    regcurrency::Write(r.At(in.a), result.int64);
+    return true;
+}
+
 /// Stores the whole number into the Integer at `place`, or raises an overflow when it is out of an Integer's range.
 [[gnu::always_inline]] inline bool StoreInteger(void* place, int32_t number)
 {
@@ -952,19 +968,19 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             break;
         case RegOp::AddCurrency:
             if (!regcurrency::Apply<KV_OPNUM_ADD>(r.At(in.a), r.At(in.b), r.At(in.c))) [[unlikely]]
-                goto handOver;
+                goto currencyByKernel;
             break;
         case RegOp::SubCurrency:
             if (!regcurrency::Apply<KV_OPNUM_SUB>(r.At(in.a), r.At(in.b), r.At(in.c))) [[unlikely]]
-                goto handOver;
+                goto currencyByKernel;
             break;
         case RegOp::MulCurrency:
             if (!regcurrency::Apply<KV_OPNUM_MUL>(r.At(in.a), r.At(in.b), r.At(in.c))) [[unlikely]]
-                goto handOver;
+                goto currencyByKernel;
             break;
         case RegOp::MulCurrencyLong:
             if (!regcurrency::MultiplyByWhole(r.At(in.a), r.At(in.b), r.Long(in.c))) [[unlikely]]
-                goto handOver;
+                goto currencyByKernel;
             break;
         case RegOp::NegCurrency: {
             const int64_t units = regcurrency::Read(r.At(in.b));
@@ -1042,6 +1058,13 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         ++ip;
         continue;
     }
+
+    currencyByKernel:
+        // After a call, which the node cannot make again, the kernel computes what the counts could not.
+        if (in.x & kRetryByNode) goto handOver;
+        if (!CurrencyByKernel(code, in, r)) return fail(ip);
+        ++ip;
+        continue;
 
     variantByKernel:
         // After a call, whose untyped result may hold anything, the nodes' kernel does what plain numbers cannot.
