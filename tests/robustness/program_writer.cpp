@@ -183,13 +183,18 @@ private:
     }
 
     /// The instance that a member is called on: the module's, or in Main its own or one kept in its array, whose third
-    /// element is Nothing where errors are trapped.
+    /// element is Nothing where errors are trapped, at times through a variable Set from the element first.
     std::string InstanceName()
     {
         if (!localInstance_) return "gK";
         switch (Below(4)) {
         case 0: return "kc";
-        case 1: return trapsErrors_ ? "ka(kr Mod 3)" : "ka(kr And 1)";
+        case 1: {
+            const std::string element = trapsErrors_ ? "ka(kr Mod 3)" : "ka(kr And 1)";
+            if (!Chance(30)) return element;
+            Line("Set kb = " + element);
+            return "kb";
+        }
         default: return "gK";
         }
     }
@@ -1240,7 +1245,7 @@ private:
         ++indent_;
         DeclareLocals(true);
         Line("Dim kr As Long");
-        Line("Dim kc As New Changer, ka(2) As Changer");
+        Line("Dim kc As New Changer, ka(2) As Changer, kb As Changer");
         Line("Set ka(0) = New Changer: Set ka(1) = kc");
         localInstance_ = true;
         Line("Set gV = New Changer");

@@ -6,6 +6,7 @@
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/nodes/expr.h"
+#include "engine/compiler/nodes/instances.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
@@ -79,6 +80,24 @@ bool RegBuilder::AimAtElement(const KV_Var& array, RegValue index, const KV_Macr
     index = Convert(index, RegType::Long);
     if (!index || array.StorageOffset() > kMaxFramePlace) return false;
     aim_ = {module, static_cast<RegPlace>(array.StorageOffset()), RegObjectSlot::Element, index.place};
+    return true;
+}
+
+bool RegBuilder::SetObject(const KV_Var& target, KV_Expr& source)
+{
+    const TypeMask type = target.GetTypeMask();
+    const bool local = LivesInFrame(target.Scope()) && target.GetStorageKind() == StorageKind::Value &&
+                       target.GetSlotAccess() == SlotAccess::FrameValue;
+    if (!local || !type.IsObject() || type.IsArray() || source.GetTypeMask() != type) return false;
+    const KV_Macro* module = ModuleOfType(unit_, type);
+    if (!module || target.StorageOffset() > kMaxFramePlace || !MayHandOver()) return false;
+    if (!source.EmitRegAim(*this, module)) return false;
+    const Aim aim = std::exchange(aim_, {});
+    if (aim.slot != RegObjectSlot::Element || !MayHandOver()) return false;
+    const uint16_t site = AddSite({nullptr, RegType::None, 0, 0, 0, 0, module});
+    ++effectsInStatement_;
+    Emit(RegOp::SetObjectFromElement, static_cast<RegPlace>(target.StorageOffset()), aim.index, aim.object, site);
+    code_->instructions.back().x = clauseTest_;
     return true;
 }
 

@@ -210,18 +210,49 @@ template <class Frame>
     return true;
 }
 
-/// FindInstance of an element of a local array of objects.
+/// The object in the element b of the local array of objects at the offset c; false for an index beyond its bounds.
 template <class Frame>
-[[gnu::noinline]] bool FindElementInstance(KV_CodeImp& code, const Frame& frame, const RegCode& regCode,
-                                           const RegInstr& in, const Registers& r)
+[[gnu::always_inline]] inline bool ObjectElement(const Frame& frame, const RegInstr& in, const Registers& r,
+                                                 IDispatch*& object)
 {
     const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(frame.Storage() + in.c)->Array().Get();
     int32_t index;
     std::memcpy(&index, r.At(in.b), sizeof index);
     const void* element = array && array->cbElements == sizeof(IDispatch*) ? FindElement(*array, {&index, 1}) : nullptr;
     if (!element) return false;
-    IDispatch* object;
     std::memcpy(&object, element, sizeof object);
+    return true;
+}
+
+/// Whether the variable holds the last reference to its object, whose release would run the object's end.
+[[gnu::always_inline]] inline bool HoldsLastReference(IUnknown& object)
+{
+    object.AddRef();
+    return object.Release() == 1;
+}
+
+/// The SetObjectFromElement instruction; false when the statement must go to its node, before anything changes.
+template <class Frame>
+[[gnu::noinline]] bool SetObjectFromElement(KV_CodeImp& code, const Frame& frame, const RegCode& regCode,
+                                            const RegInstr& in, const Registers& r)
+{
+    IDispatch* object;
+    if (!ObjectElement(frame, in, r, object)) return false;
+    if (object && !InstanceOfObject(code, object, *regCode.sites[in.n].module)) return false;
+    KV_Value& target = *reinterpret_cast<KV_Value*>(frame.Storage() + in.a);
+    IDispatch* old = target.GetDispatch();
+    if (old && old != object && HoldsLastReference(*old)) return false;
+    target.SetDispatch(object);
+    return true;
+}
+
+/// FindInstance of an element of a local array of objects.
+template <class Frame>
+[[gnu::noinline]] bool FindElementInstance(KV_CodeImp& code, const Frame& frame, const RegCode& regCode,
+                                           const RegInstr& in, const Registers& r)
+{
+    IDispatch* object;
+    if (!ObjectElement(frame, in, r, object)) return false;
     KV_Macroobject* instance = InstanceOfObject(code, object, *regCode.sites[in.n].module);
     if (!instance) return false;
     std::memcpy(r.At(in.a), &instance, sizeof instance);
@@ -592,6 +623,12 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::FindElementInstance:
             if (!FindElementInstance(code, frame, regCode, in, r)) [[unlikely]]
                 goto handOver;
+            break;
+        case RegOp::SetObjectFromElement:
+            if (!SetObjectFromElement(code, frame, regCode, in, r)) [[unlikely]]
+                goto handOver;
+            if (code.StopRequested()) [[unlikely]]
+                return fail(ip);
             break;
         case RegOp::LoadModuleLong: r.Long(in.a) = *reinterpret_cast<int32_t*>(ModuleStorage(frame) + in.n); break;
         case RegOp::LoadModuleDouble: r.Double(in.a) = *reinterpret_cast<double*>(ModuleStorage(frame) + in.n); break;

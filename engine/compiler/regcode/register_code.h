@@ -143,6 +143,10 @@ enum class RegOp : uint8_t {
     /// a = the instance of the call site n's module that the element b (a Long index) of the local array of objects
     /// at the offset c holds; anything else, or an index out of its bounds, hands the statement over.
     FindElementInstance,
+    /// Set the object variable at the place a = the element b of the local array at the offset c, of the call site
+    /// n's module, as the nodes set it; an index beyond the bounds, an object of another kind, or the variable's last
+    /// reference to its old object, whose end runs code, hands the statement over.
+    SetObjectFromElement,
     CallByReference, ///< as Call, to a procedure with parameters by reference, which are bound as the nodes bind them
     CallOnInstance,  ///< of the call site n, on the instance that FindInstance has found; a is the result's place
     /// a = the Long or Double variable of the running instance at the offset n; the other way round to store.
@@ -669,6 +673,8 @@ public:
     bool TookAim();
     /// Calls the Property Let of the instance aimed at, or of the running one, with its indexes and `value`.
     bool LetProperty(KV_UserBlock& setter, std::span<KV_* const> indexes, KV_Expr& value);
+    /// `Set target = source`, for a local object variable of a class and an element of a local array of its type.
+    bool SetObject(const KV_Var& target, KV_Expr& source);
     /// A Long or Double variable of the procedure's own module or of its instance, read where it stands in the
     /// expression.
     RegValue LoadVariable(const KV_Var& variable);
