@@ -287,11 +287,16 @@ RegValue RegBuilder::RepeatText(RegValue count, RegValue character)
 RegValue RegBuilder::ReplaceText(RegValue text, RegValue sought, RegValue replacement)
 {
     if (!AllowsTexts() || failed_) return {};
-    text = AsText(text);
+    // A text of pieces is made before its parts are replaced.
+    uint16_t join = 0;
+    const bool ofJoin = IsTextLike(text) && !AsText(text);
+    if (ofJoin && !JoinOf(text, join)) return {};
+    text = ofJoin ? RegValue{RegType::Text, join} : AsText(text);
     sought = AsText(sought);
     replacement = AsText(replacement);
     if (!text || !sought || !replacement || joins_.size() >= kConstantPlace) return {};
-    joins_.push_back({{RegPieceKind::Replaced, text.place, sought.place, replacement.place}});
+    joins_.push_back({{RegPieceKind::Replaced, text.place, sought.place, replacement.place,
+                       ofJoin ? regtexts::kOfJoin : uint8_t{0}}});
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }
 

@@ -186,9 +186,17 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
     case RegPieceKind::Number: return {Digits(r.Long(piece.start), room, piece.form & kSignPlace)};
     case RegPieceKind::Real: return RealText(r.Double(piece.start), piece.form & kSignPlace, held);
     case RegPieceKind::Replaced: {
-        const Bstr& replaced = held.emplace_back(ReplacedText(
-            BytesAsText(TextAt(code, storage, piece.text)), BytesAsText(TextAt(code, storage, piece.start)),
-            BytesAsText(TextAt(code, storage, piece.length)), SIZE_MAX));
+        std::string_view text;
+        if (piece.form & kOfJoin) {
+            const PieceText joined = JoinOfPiece(code, storage, r, piece, held);
+            if (joined.error != Error::None) return joined;
+            text = joined.bytes;
+        } else {
+            text = TextAt(code, storage, piece.text);
+        }
+        const Bstr& replaced =
+            held.emplace_back(ReplacedText(BytesAsText(text), BytesAsText(TextAt(code, storage, piece.start)),
+                                           BytesAsText(TextAt(code, storage, piece.length)), SIZE_MAX));
         if (!replaced) return {{}, Error::OutOfMemory};
         return {replaced.Bytes()};
     }
