@@ -1,0 +1,164 @@
+// Texts: String expressions, tests of single characters, appends that the class's default property changes as they
+// are built, the Mid$ statement, and the fixed procedures that take Strings by reference.
+#include "tests/robustness/writer/writer.h"
+
+#include <string_view>
+
+namespace test::writer {
+
+/// Reads the class's default property, which also changes `Target`.
+std::string Writer::ChangerPart()
+{
+    return Pick<std::string>({"CStr(gV)", "LCase(gV)", "UCase(gV)", "Trim(gV)", "Left(gV, 3)", "Mid(gV, 2)"});
+}
+
+Code Writer::StringExpression(int depth)
+{
+    switch (Below(10)) {
+    case 0:
+        // A number joined as it stands is written as CStr writes it.
+        if (Chance(30)) return {"(" + Expression(Kind::String, depth).text + " & " + Variable(Kind::Double).text + ")"};
+        [[fallthrough]];
+    case 1: return {"(" + Expression(Kind::String, depth).text + " & " + Expression(Kind::String, depth).text + ")"};
+    case 2: return Call("CStr", NotConstant(NumberKind(), depth));
+    case 3: return {"Left(" + NotConstant(Kind::String, depth).text + ", " + Variable(Kind::Long).text + " And 7)"};
+    case 4:
+        return {"Mid(" + NotConstant(Kind::String, depth).text + ", 1 + (" + Variable(Kind::Long).text + " And 3), 2)"};
+    case 5: // fails for a start below 1
+        return {"Mid(" + NotConstant(Kind::String, depth).text + ", " + Variable(Kind::Long).text + ")"};
+    case 6:
+        if (Chance(50)) return Call(Pick({"UCase", "LCase", "Trim"}), NotConstant(Kind::String, depth));
+        return Call(Pick({"UCase$", "LCase$", "LTrim$", "RTrim$", "Trim$"}), Expression(Kind::String, depth));
+    case 7:
+        switch (Below(5)) {
+        case 0: return {"Right(" + NotConstant(Kind::String, depth).text + ", 2)"};
+        // Codes beyond a character's overflow, and negative counts are refused.
+        case 1: return {Pick<std::string>({"Chr$(", "ChrW$("}) + Variable(Kind::Long).text + " And 255)"};
+        case 2: {
+            const char* function = Pick({"Chr$", "ChrW", "Space$", "Str$"});
+            const Code number = Variable(Kind::Long);
+            // Blanks are counted below 16, either way, so that a program's texts stay small.
+            if (std::string_view(function) == "Space$") return {"Space$(" + number.text + " Mod 16)"};
+            return Call(function, number);
+        }
+        case 3:
+            return {"String$(" + Variable(Kind::Long).text + " And 7, " +
+                    Pick<std::string>({"\"-\"", "\"ab\"", "\"\""}) + ")"};
+        default:
+            if (Chance(50)) return {"Str$(" + NotConstant(Kind::Double, depth).text + ")"};
+            return {"LTrim$(Str$(" + Variable(Kind::Long).text + "))"};
+        }
+    case 8:
+        if (numeric_) return Call("CStr", NotConstant(NumberKind(), depth));
+        return {ChangerPart()};
+    default:
+        // An empty text sought is never found.
+        if (Chance(50))
+            return {"Replace(" + NotConstant(Kind::String, depth).text + ", " +
+                    Pick<std::string>({"\"a\"", "\"\"", "\"ab\""}) + ", " + Variable(Kind::String).text + ")"};
+        return {"Replace(" + NotConstant(Kind::String, depth).text + ", \"a\", \"Ab\")"};
+    }
+}
+
+/// One character of a String compared with another or with a short text, by a start that is sometimes below 1
+/// or past the end; nothing without a String to read.
+std::string Writer::CharacterTest()
+{
+    std::vector<std::string> texts;
+    for (const auto& [name, of] : variables_)
+        if (of == Kind::String) texts.push_back(name);
+    if (texts.empty()) return {};
+    const auto character = [&] {
+        std::string start = "(" + Variable(Kind::Long).text + " And 7) - 1";
+        if (!counters_.empty() && Chance(50)) start = counters_[Below(counters_.size())];
+        return "Mid$(" + texts[Below(texts.size())] + ", " + start + ", 1)";
+    };
+    const std::string other =
+        Chance(30) ? character() : Pick<std::string>({"\"a\"", "\"A\"", "\"1\"", "\"\"", "\"-\""});
+    return "(" + character() + " " + Pick<std::string>({"<", "<=", ">", ">=", "=", "<>"}) + " " + other + ")";
+}
+
+void Writer::Capped(const std::string& text)
+{
+    Line("If Len(" + text + ") > 60 Then " + text + " = Right(" + text + ", 20)");
+}
+
+void Writer::AppendWithCode()
+{
+    const bool toTarget = Chance(70);
+    const std::string target = toTarget ? "Target" : Assignable(Kind::String);
+    std::string line = target + " = " + target;
+    for (int parts = 1 + Below(4); parts > 0; --parts)
+        line += " & " + (Chance(50)   ? ChangerPart()
+                         : Chance(50) ? NotConstant(Kind::String, 1).text
+                                      : "CStr(" + Variable(Kind::Long).text + ")");
+    Line(line);
+    Capped(target);
+}
+
+/// The Mid$ statement, whose start is sometimes below 1.
+void Writer::OverwriteText()
+{
+    const std::string target = Assignable(Kind::String);
+    const std::string length = Chance(50) ? ", " + Variable(Kind::Long).text + " And 3" : "";
+    Line("Mid$(" + target + ", (" + Variable(Kind::Long).text + " And 7) - 1" + length +
+         ") = " + Expression(Kind::String, 2).text);
+}
+
+/// String parameters by reference that callers may pass the same variable, or `gS`, which the callee also changes
+/// by its name: appended to, overwritten in place and passed on while a statement reads them around the call.
+void Writer::WriteTextAliases()
+{
+    Line("Function Shift(t As String) As Long");
+    Line("    t = UCase$(Left$(t, 2)) & Mid$(t, 2)");
+    Line("    If Len(t) > 40 Then t = Right$(t, 9)");
+    Line("    gS = gS & \"" + std::string(1, static_cast<char>('a' + Below(26))) + "\"");
+    Line("    If Len(gS) > 40 Then gS = Left$(gS, 7)");
+    Line("    Shift = Len(t) + InStr(t, \"A\")");
+    Line("End Function");
+    Line("Function Splice(ByVal depth As Long, a As String, b As String) As Long");
+    Line("    a = a & Mid$(b, 1 + (depth And 3), 3) & " + Literal(Kind::String).text);
+    Line("    If Len(a) > 40 Then a = Right$(a, 12)");
+    Line("    If Len(b) > 1 Then Mid$(b, 1 + (depth And 1)) = a");
+    Line("    b = b & Shift(a)");
+    Line("    If Mid$(a, 1, 1) " + Pick<std::string>({"=", "<>", "<"}) +
+         " Mid$(b, 2, 1) Then depth = depth + Shift(b)");
+    Line("    Splice = Len(a) * 3 + InStr(b, \"a\") + depth");
+    Line("End Function");
+    Procedure splice{"Splice"};
+    splice.parameters = {{Parameter::Form::ByReference, Kind::String, "a"},
+                         {Parameter::Form::ByReference, Kind::String, "b"}};
+    splice.isFunction = true;
+    splice.numeric = true;
+    splice.texts = true;
+    splice.result = Kind::Long;
+    splice.deepest = kDeepestDepth;
+    splice.cost = 16;
+    procedures_.push_back(splice);
+}
+
+/// Two Strings by reference passed on, the other way round, through a recursion of code that reads and writes
+/// them through its slots alone; a cut that can start before the first character raises at any depth.
+void Writer::WriteTextRelay()
+{
+    Line("Function Relay(ByVal depth As Long, t As String, u As String) As Long");
+    Line("    Dim n As Long");
+    Line("    t = t & Chr$(65 + (depth And 15))");
+    Line("    If Len(t) > 24 Then t = Mid$(t, " + std::to_string(Below(3)) + " + (depth And 3))");
+    Line("    If depth > 0 Then n = Relay(depth - 1, u, t)");
+    Line("    u = Left$(u & Mid$(t, 1, 2), " + std::to_string(12 + Below(20)) + ")");
+    Line("    Relay = n + Len(u) * 2 + InStr(t, \"C\")");
+    Line("End Function");
+    Procedure relay{"Relay"};
+    relay.parameters = {{Parameter::Form::ByReference, Kind::String, "t"},
+                        {Parameter::Form::ByReference, Kind::String, "u"}};
+    relay.isFunction = true;
+    relay.numeric = true;
+    relay.texts = true;
+    relay.result = Kind::Long;
+    relay.deepest = 31;
+    relay.cost = 32 * 6;
+    procedures_.push_back(relay);
+}
+
+} // namespace test::writer
