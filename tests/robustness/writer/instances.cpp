@@ -71,11 +71,28 @@ std::string Writer::ChangerOwnMembers()
            "End Function\r\n";
 }
 
+/// The instance that a member is called on: the module's, or in Main its own or one kept in its array, whose third
+/// element is Nothing where errors are trapped, at times through a variable Set from the element first.
+std::string Writer::InstanceName()
+{
+    if (!localInstance_) return "gK";
+    switch (Below(4)) {
+    case 0: return "kc";
+    case 1: {
+        const std::string element = trapsErrors_ ? "ka(kr Mod 3)" : "ka(kr And 1)";
+        if (!Chance(30)) return element;
+        Line("Set kb = " + element);
+        return "kb";
+    }
+    default: return "gK";
+    }
+}
+
 /// The public variables of an instance, read and written through the typed variable that holds it.
 void Writer::MemberStatement()
 {
     cost_ += multiplier_ * 3;
-    const std::string object = localInstance_ && Chance(50) ? "kc" : "gK";
+    const std::string object = InstanceName();
     switch (Below(4)) {
     case 0: Line(object + ".Count = " + object + ".Count + " + Expression(Kind::Long, 2).text); break;
     case 3:
@@ -96,7 +113,7 @@ void Writer::MemberStatement()
 void Writer::InstanceStatement()
 {
     cost_ += multiplier_ * 3;
-    const std::string object = localInstance_ && Chance(50) ? "kc" : "gK";
+    const std::string object = InstanceName();
     switch (Below(6)) {
     case 0:
         Line(object + ".Feed " + Marked(Expression(Kind::Long, 2).text) + ", " + Expression(Kind::Double, 2).text);
