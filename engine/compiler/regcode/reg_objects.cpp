@@ -281,9 +281,29 @@ int RegBuilder::ModulePlace(const KV_Var& variable, RegType& type) const
     return offset <= kMaxModuleOffset ? static_cast<int>(offset) : -1;
 }
 
+RegValue RegBuilder::LoadMemberText(const KV_Var& variable)
+{
+    const TypeMask type = variable.GetTypeMask();
+    const bool inInstance = variable.GetSlotAccess() == SlotAccess::ModuleValue || variable.IsInstanceSlot();
+    if (!AllowsTexts() || !inInstance || &variable.Macro() != aim_.module || type.IsNet() ||
+        NormalizeTypeMask(type) != KV_STR || variable.GetStorageKind() != StorageKind::Value ||
+        variable.StorageOffset() > kMaxModuleOffset)
+        return {};
+    uint16_t site;
+    const RegValue instance = FindAimedInstance(site);
+    const RegValue address = instance ? Temp(RegType::Long) : RegValue{};
+    if (!address || address.place >= kTextReference) return {};
+    // Read where it lies, as a parameter's String is: a call later in the statement could change it or its instance.
+    ++moduleReads_;
+    ++aliasReads_;
+    Emit(RegOp::LoadInstanceAddress, address.place, instance.place, 0, static_cast<uint16_t>(variable.StorageOffset()));
+    return {RegType::Text, static_cast<RegPlace>(kTextReference | address.place)};
+}
+
 RegValue RegBuilder::LoadVariable(const KV_Var& variable)
 {
     if (aim_.module) {
+        if (RegType type; MemberPlace(variable, type) < 0) return LoadMemberText(variable);
         // The member of the instance aimed at, read from it.
         RegType type;
         const int offset = MemberPlace(variable, type);

@@ -638,6 +638,11 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::LoadInstanceDouble:
         case RegOp::StoreInstanceLong:
         case RegOp::StoreInstanceDouble: MoveInstanceNumber(in, r); break;
+        case RegOp::LoadInstanceAddress: {
+            std::byte* variable = FoundInstanceStorage(r.At(in.b)) + in.n;
+            std::memcpy(r.At(in.a), &variable, sizeof variable);
+            break;
+        }
         case RegOp::Call:
             if (!CallProcedure(code, frame, regCode, in, r)) return RegOutcome::Waiting;
             break;

@@ -158,6 +158,9 @@ enum class RegOp : uint8_t {
     /// round to store.
     LoadInstanceLong,
     LoadInstanceDouble,
+    /// a = the address of the variable at the offset n of the instance that FindInstance has left at b, for a Text
+    /// register that reads a String there through it.
+    LoadInstanceAddress,
     StoreInstanceLong,
     StoreInstanceDouble,
     /// The node of the statement n, in the frame; with x, as a clause that the previous one of its block has declined.
@@ -831,6 +834,8 @@ private:
     bool StoreModule(const KV_Var& target, RegValue value);
     /// The offset of a Long or Double variable's number in the storage of the instance aimed at, or -1.
     int MemberPlace(const KV_Var& variable, RegType& type) const;
+    /// A String variable of the instance aimed at, as a Text register that reads it through its address.
+    RegValue LoadMemberText(const KV_Var& variable);
     /// Emits the FindInstance of the aim, which it takes; the place of the instance found, or none.
     RegValue FindAimedInstance(uint16_t& site);
     bool StoreReference(const KV_Var& target, RegValue value);
