@@ -59,10 +59,11 @@ std::string Writer::ChangerMembers()
            "End Function\r\n";
 }
 
-/// Members that reach the instance's own through Me and by bare names, and a public variable of numbers.
+/// Members that reach the instance's own through Me and by bare names, and public variables of a number and a text.
 std::string Writer::ChangerOwnMembers()
 {
     return "Public Level As Double\r\n"
+           "Public Note As String\r\n"
            "Public Function Settle(ByVal n As Long) As Long\r\n"
            "    Amount = Amount + n\r\n"
            "    Me.Weight = Me.Weight * 0.5 + n\r\n"
@@ -93,8 +94,17 @@ void Writer::MemberStatement()
 {
     cost_ += multiplier_ * 3;
     const std::string object = InstanceName();
-    switch (Below(4)) {
+    switch (Below(5)) {
     case 0: Line(object + ".Count = " + object + ".Count + " + Expression(Kind::Long, 2).text); break;
+    case 4:
+        // The text is read where it lies, in a sum and a join.
+        if (Chance(40)) {
+            Line(object + ".Note = " + Expression(Kind::String, 1).text);
+            break;
+        }
+        Line(Assignable(Kind::Long) + " = Len(" + object + ".Note) + InStr(1, " + object + ".Note & " +
+             Variable(Kind::String).text + ", \"a\")");
+        break;
     case 3:
         Line("With " + object);
         ++indent_;
