@@ -401,6 +401,9 @@ struct RegPiece {
     RegPlace length = kNoLength;
     /// What is done to the piece once it is cut (see reg_texts.h).
     uint8_t form = 0;
+    /// For a replacement: the Long registers of its start and of its count of replacements, or kNoLength for none.
+    RegPlace from = kNoLength;
+    RegPlace limit = kNoLength;
 };
 
 /// How an argument goes to a parameter by reference: a copy of the register, or the address of the value that it
@@ -654,7 +657,8 @@ public:
     /// String$(count, character) of a Long and a text constant.
     RegValue RepeatText(RegValue count, RegValue character);
     /// Replace of three texts, every occurrence.
-    RegValue ReplaceText(RegValue text, RegValue sought, RegValue replacement);
+    RegValue ReplaceText(RegValue text, RegValue sought, RegValue replacement, RegValue start = {},
+                         RegValue limit = {});
     /// StrComp(left, right) with `compare` a constant, or none for the module's Option Compare.
     RegValue CompareStrings(RegValue left, RegValue right, KV_Value* compare, bool hasCompare);
     /// The Mid$ statement on a String local, with `length` empty when it has none.
