@@ -238,14 +238,41 @@ int RegBuilder::MemberPlace(const KV_Var& variable, RegType& type) const
     return offset <= kMaxModuleOffset ? static_cast<int>(offset) : -1;
 }
 
+bool RegBuilder::IsMemberText(const KV_Var& variable) const
+{
+    const TypeMask type = variable.GetTypeMask();
+    const bool inInstance = variable.GetSlotAccess() == SlotAccess::ModuleValue || variable.IsInstanceSlot();
+    return AllowsTexts() && aim_.module && inInstance && &variable.Macro() == aim_.module && !type.IsNet() &&
+           NormalizeTypeMask(type) == KV_STR && variable.GetStorageKind() == StorageKind::Value &&
+           variable.StorageOffset() <= kMaxModuleOffset;
+}
+
+RegValue RegBuilder::MemberTextAddress(const KV_Var& variable, uint16_t& site)
+{
+    const RegValue instance = FindAimedInstance(site);
+    const RegValue address = instance ? Temp(RegType::Long) : RegValue{};
+    if (!address || address.place >= kTextReference) return {};
+    Emit(RegOp::LoadInstanceAddress, address.place, instance.place, 0, static_cast<uint16_t>(variable.StorageOffset()));
+    return {RegType::Text, static_cast<RegPlace>(kTextReference | address.place)};
+}
+
 bool RegBuilder::AimsAtMember(const KV_Var& variable) const
 {
     RegType type;
-    return MemberPlace(variable, type) >= 0;
+    return MemberPlace(variable, type) >= 0 || IsMemberText(variable);
 }
 
 bool RegBuilder::StoreMember(const KV_Var& target, KV_Expr& source)
 {
+    if (IsMemberText(target)) {
+        uint16_t site = 0;
+        const RegValue text = MemberTextAddress(target, site);
+        const RegValue value = text ? Value(source) : RegValue{};
+        // As for a number, below.
+        for (size_t i = site + 1u; i < code_->sites.size(); ++i)
+            if (code_->sites[i].procedure) return false;
+        return value && StoreText(text, value);
+    }
     RegType type;
     const int offset = MemberPlace(target, type);
     uint16_t site = 0;
@@ -283,21 +310,13 @@ int RegBuilder::ModulePlace(const KV_Var& variable, RegType& type) const
 
 RegValue RegBuilder::LoadMemberText(const KV_Var& variable)
 {
-    const TypeMask type = variable.GetTypeMask();
-    const bool inInstance = variable.GetSlotAccess() == SlotAccess::ModuleValue || variable.IsInstanceSlot();
-    if (!AllowsTexts() || !inInstance || &variable.Macro() != aim_.module || type.IsNet() ||
-        NormalizeTypeMask(type) != KV_STR || variable.GetStorageKind() != StorageKind::Value ||
-        variable.StorageOffset() > kMaxModuleOffset)
-        return {};
     uint16_t site;
-    const RegValue instance = FindAimedInstance(site);
-    const RegValue address = instance ? Temp(RegType::Long) : RegValue{};
-    if (!address || address.place >= kTextReference) return {};
+    const RegValue text = IsMemberText(variable) ? MemberTextAddress(variable, site) : RegValue{};
+    if (!text) return {};
     // Read where it lies, as a parameter's String is: a call later in the statement could change it or its instance.
     ++moduleReads_;
     ++aliasReads_;
-    Emit(RegOp::LoadInstanceAddress, address.place, instance.place, 0, static_cast<uint16_t>(variable.StorageOffset()));
-    return {RegType::Text, static_cast<RegPlace>(kTextReference | address.place)};
+    return text;
 }
 
 RegValue RegBuilder::LoadVariable(const KV_Var& variable)

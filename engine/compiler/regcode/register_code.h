@@ -840,6 +840,10 @@ private:
     int MemberPlace(const KV_Var& variable, RegType& type) const;
     /// A String variable of the instance aimed at, as a Text register that reads it through its address.
     RegValue LoadMemberText(const KV_Var& variable);
+    bool IsMemberText(const KV_Var& variable) const;
+    /// Emits the FindInstance of the aim and the address of its String variable; the Text register that reads and
+    /// stores through it, or none.
+    RegValue MemberTextAddress(const KV_Var& variable, uint16_t& site);
     /// Emits the FindInstance of the aim, which it takes; the place of the instance found, or none.
     RegValue FindAimedInstance(uint16_t& site);
     bool StoreReference(const KV_Var& target, RegValue value);
