@@ -42,10 +42,15 @@ public:
         if (function == Token::String) return EmitRepeat(builder);
         if (function == Token::StrComp) return EmitCompare(builder);
         if (function == Token::Replace) {
-            if (CountGiven() != 3) return {};
+            const int count = CountGiven();
+            if (count < 3 || count > 5) return {};
             const RegValue text = builder.Value(*arguments_[0]);
             const RegValue sought = text ? builder.Value(*arguments_[1]) : RegValue{};
-            return sought ? builder.ReplaceText(text, sought, builder.Value(*arguments_[2])) : RegValue{};
+            const RegValue replacement = sought ? builder.Value(*arguments_[2]) : RegValue{};
+            const RegValue start = replacement && count >= 4 ? builder.Value(*arguments_[3]) : RegValue{};
+            const RegValue limit = replacement && count == 5 ? builder.Value(*arguments_[4]) : RegValue{};
+            if (!replacement || (count >= 4 && !start) || (count == 5 && !limit)) return {};
+            return builder.ReplaceText(text, sought, replacement, start, limit);
         }
         if (function != Token::Mid && function != Token::Left && function != Token::Right) return {};
         if (function == Token::Mid && resultType_ == KV_STR && arguments_.Count() == 3) {

@@ -197,6 +197,7 @@ private:
                : resultNumberType_ == VT_R8                   ? RegType::Double
                : resultNumberType_ == VT_BOOL                 ? RegType::Bool
                : resultNumberType_ == VT_I2                   ? RegType::Integer
+               : resultNumberType_ == VT_CY                   ? RegType::Currency
                : NormalizeTypeMask(resultType_) == KV_VARIANT ? RegType::Variant
                                                               : RegType::None;
     }

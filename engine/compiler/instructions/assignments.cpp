@@ -19,7 +19,7 @@ public:
     bool Execute(KV_CodeImp& code) override { return node_.Execute(code); }
     bool EmitReg(RegBuilder& builder) override
     {
-        return (keyword_ == Token::Let || keyword_ == Token::Call) && builder.Effect(node_);
+        return (keyword_ == Token::Let || keyword_ == Token::Call || keyword_ == Token::Set) && builder.Effect(node_);
     }
     Token GetToken() const override { return keyword_; }
     void WriteOperands(TextBuffer& out) const override { node_.WriteSource(out); }

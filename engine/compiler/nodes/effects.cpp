@@ -33,6 +33,10 @@ public:
     /// The source first, then the store, as the nodes do.
     bool EmitRegEffect(RegBuilder& builder) override
     {
+        if (target_.GetUseContext() == AssignKind::Set) {
+            const KV_Var* variable = target_.GetVar(false);
+            return variable && builder.SetObject(*variable, source_);
+        }
         if (!IsLet(target_.GetUseContext())) return false;
         if (KV_Var* variable = target_.GetVar(true)) {
             if (builder.AimsAtMember(*variable)) return builder.StoreMember(*variable, source_);

@@ -68,6 +68,9 @@ public:
     virtual bool EmitRegStore(RegBuilder&, KV_Expr& /*value*/) { return false; }
     /// Whether this stands for the object of the innermost With block.
     virtual bool IsWithObject() const { return false; }
+    /// Aims the next call of register code at the instance of `module` that this element holds, computing its index
+    /// first; false when the register code cannot reach it.
+    virtual bool EmitRegAim(RegBuilder&, const KV_Macro* /*module*/) { return false; }
 };
 
 /// `ReadsOnly` of any expression, a constant or a variable among them.

@@ -289,8 +289,9 @@ public:
 private:
     bool AimAtInstance(RegBuilder& builder) const
     {
-        return object_.IsWithObject() ? builder.AimAtWith(module_)
-                                      : builder.AimAtInstance(object_.GetVar(false), module_);
+        if (object_.IsWithObject()) return builder.AimAtWith(module_);
+        if (const KV_Var* object = object_.GetVar(false)) return builder.AimAtInstance(object, module_);
+        return object_.EmitRegAim(builder, module_);
     }
 
     /// The live instance of the module that the object on top belongs to, with a run counted for it, which keeps it

@@ -123,6 +123,11 @@ public:
         return Formula::OfElement(parser, array_, indexes);
     }
     RegValue EmitReg(RegBuilder& builder) final { return builder.LoadElement(array_, builder.Value(index_)); }
+    bool EmitRegAim(RegBuilder& builder, const KV_Macro* module) final
+    {
+        const RegValue index = builder.Value(index_);
+        return index && builder.AimAtElement(array_, index, module);
+    }
     bool EmitRegStore(RegBuilder& builder, KV_Expr& value) final
     {
         // The value first, then the index, as the nodes compute them.

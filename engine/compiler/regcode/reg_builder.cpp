@@ -42,6 +42,10 @@ RegType RegTypeOfNumber(VARTYPE type)
     return RegType::None;
 }
 
+/// The register of a parameter by value that a call places its argument in: a Currency's count too, which is a value
+/// of the frame's own, never a bare number.
+RegType RegTypeOfParameter(VARTYPE type) { return type == VT_CY ? RegType::Currency : RegTypeOfNumber(type); }
+
 constexpr uint32_t kMaxPlace = kConstantPlace - 8;
 /// Emitted code stays small enough for 16-bit jump targets.
 constexpr size_t kMaxInstructions = 0xFFF0;
@@ -54,7 +58,8 @@ uint32_t RegNumberOffset(RegType type)
 {
     static const uint32_t longOffset = NumberOffset<VT_I4>();
     static const uint32_t doubleOffset = NumberOffset<VT_R8>();
-    return type == RegType::Double ? doubleOffset : longOffset;
+    static const uint32_t currencyOffset = NumberOffset<VT_CY>();
+    return type == RegType::Double ? doubleOffset : type == RegType::Currency ? currencyOffset : longOffset;
 }
 
 RegValue OfStaticType(RegValue value, TypeMask type)
@@ -462,10 +467,10 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             byReference = true;
             continue;
         }
-        const RegType type = RegTypeOfNumber(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
+        const RegType type = RegTypeOfParameter(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
         if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value) return {};
         // The slot holds a number of the parameter's type, which the argument is placed in.
-        if (RegTypeOfNumber(parameter.SlotNumberType()) != type) return {};
+        if (RegTypeOfParameter(parameter.SlotNumberType()) != type) return {};
         const uint32_t target = parameter.StorageOffset() + RegNumberOffset(type);
         if (target > kMaxPlace) return {};
         const RegValue value = Convert(Value(*static_cast<KV_Expr*>(arguments[i])), type);
@@ -478,8 +483,10 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     site.copiesUntypedLocals = std::any_of(placed.begin(), placed.end(), [](const RegArgument& argument) {
         return argument.value.type == RegType::VariantRef && argument.passing == RegPassing::Copy;
     });
-    // The way of untyped calls passes numbers by value only.
+    // The way of untyped calls passes numbers by value only; a Currency goes only where every slot of the callee is
+    // made as a value of its own type.
     if (byReference && regvarcalls::IsUntypedCall(site, placed)) return {};
+    if ((byReference || regvarcalls::IsUntypedCall(site, placed)) && PlacesCurrency(placed)) return {};
     if (code_->arguments.size() + placed.size() > 0xFFFF) return {};
     code_->arguments.insert(code_->arguments.end(), placed.begin(), placed.end());
     const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
@@ -774,7 +781,7 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     if (const KV_Var* result = procedure_.GetResultVar()) {
         const RegValue place = ShortPlace(*result) ? ShortPlace(*result) : Variable(*result);
         if (place.type == RegType::Long || place.type == RegType::Double || place.type == RegType::Variant ||
-            place.type == RegType::Integer || place.type == RegType::Bool)
+            place.type == RegType::Integer || place.type == RegType::Bool || place.type == RegType::Currency)
             code.result = place;
     }
     const KV_Userbody& body = *procedure_.Body();

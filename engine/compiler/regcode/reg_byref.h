@@ -47,6 +47,7 @@ namespace kvb {
 {
     switch (value.type) {
     case RegType::Double:
+    case RegType::Currency:
     case RegType::Integer:
     case RegType::Bool: return value.type;
     default: return RegType::Long;

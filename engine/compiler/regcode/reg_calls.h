@@ -15,6 +15,7 @@
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -36,7 +37,10 @@ inline void TakeResult(KV_CodeImp& code, const RegSite& site, const RegInstr& in
         registers.Long(instruction.a) = result.Get<VT_I2>();
     else if (site.result == RegType::Bool)
         registers.Long(instruction.a) = result.Get<VT_BOOL>();
-    else
+    else if (site.result == RegType::Currency) {
+        const CY count = result.Get<VT_CY>();
+        std::memcpy(registers.At(instruction.a), &count, sizeof count);
+    } else
         registers.Long(instruction.a) = result.Get<VT_I4>();
     code.PopValue();
 }
@@ -222,8 +226,7 @@ template <bool Untyped = false, class Frame>
                 continue;
             }
             types[i] = CopiedType(argument);
-            std::memcpy(&values[i], r.At(argument.place),
-                        types[i] == RegType::Double ? sizeof(double) : sizeof(int32_t));
+            std::memcpy(&values[i], r.At(argument.place), RegNumberSize(types[i]));
         }
         void* result = site.result == RegType::None ? nullptr : r.At(in.a);
         const RegCallOutcome outcome =
@@ -248,6 +251,8 @@ template <bool Untyped = false, class Frame>
         code.NewTemp<VT_I2>(0);
     else if (site.result == RegType::Bool)
         code.NewTemp<VT_BOOL>(VARIANT_FALSE);
+    else if (site.result == RegType::Currency)
+        code.NewTemp<VT_CY>(CY{});
     const auto push = [&](const RegArgument& argument) {
         if (Untyped && regvarcalls::IsVariantArgument(argument.value.type))
             regvarcalls::PushArgument(code, *site.procedure, static_cast<int>(&argument - arguments.data()),
@@ -260,6 +265,8 @@ template <bool Untyped = false, class Frame>
             code.NewTemp<VT_I2>(static_cast<int16_t>(r.Long(argument.value.place)));
         else if (argument.value.type == RegType::Bool)
             code.NewTemp<VT_BOOL>(r.Long(argument.value.place) != 0 ? VARIANT_TRUE : VARIANT_FALSE);
+        else if (argument.value.type == RegType::Currency)
+            code.NewTemp<VT_CY>(std::bit_cast<CY>(r.Double(argument.value.place)));
         else
             code.NewTempInt32(r.Long(argument.value.place));
     };

@@ -2,8 +2,8 @@
 // temporary's. Sums, differences, products and comparisons with Currency, Long and Integer operands, and sums,
 // differences and comparisons with Doubles and Singles made Currency, are done on the counts as the kernels do them;
 // quotients, and products with Doubles, in Doubles; anything the kernels would raise for, or would compute in more
-// than 64 bits, hands the statement to its node from its start, so such an instruction is put in only while the
-// statement shows nothing.
+// than 64 bits, hands the statement to its node from its start while the statement shows nothing. After a call, a
+// sum, difference or product goes to the kernel instead, and a conversion that could fail is left out.
 #include "engine/compiler/regcode/register_code.h"
 
 #include "engine/compiler/regcode/reg_places.h"
@@ -37,11 +37,15 @@ RegValue RegBuilder::CurrencyStep(RegOp op, RegType type, RegValue left, RegValu
     if (!left || (right.type == RegType::None && op != RegOp::CurrencyToLong && op != RegOp::DoubleToCurrency &&
                   op != RegOp::NegCurrency))
         return {};
-    if (!MayHandOver()) return {};
+    // Sums, differences and products that the counts cannot hold go to the kernel when the node cannot do them.
+    const bool byKernel = op == RegOp::AddCurrency || op == RegOp::SubCurrency || op == RegOp::MulCurrency ||
+                          op == RegOp::MulCurrencyLong;
+    const bool retry = MayHandOver();
+    if (!retry && !byKernel) return {};
     const RegValue result = Temp(type);
     if (!result) return {};
     Emit(op, result.place, left.place, right.place);
-    code_->instructions.back().x = kRetryByNode | (clauseTest_ ? kRegAsClause : 0);
+    code_->instructions.back().x = (retry ? kRetryByNode : 0) | (clauseTest_ ? kRegAsClause : 0);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/nodes/expr.h"
+#include "engine/compiler/nodes/instances.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
@@ -17,10 +18,12 @@
 namespace kvb {
 namespace {
 
+/// A Currency's count moves as the 8 bytes of a Double do.
 RegType RegTypeOfSlot(VARTYPE type)
 {
     if (type == VT_I4) return RegType::Long;
     if (type == VT_R8) return RegType::Double;
+    if (type == VT_CY) return RegType::Currency;
     return RegType::None;
 }
 
@@ -66,6 +69,38 @@ bool RegBuilder::AimAtWith(const KV_Macro* module)
     return module != nullptr;
 }
 
+bool RegBuilder::AimAtElement(const KV_Var& array, RegValue index, const KV_Macro* module)
+{
+    aim_ = {};
+    // Only the frame's own code reaches a local array, so no call on an element can take its instance away.
+    const TypeMask type = array.GetTypeMask();
+    const bool local = LivesInFrame(array.Scope()) && array.GetStorageKind() == StorageKind::Value &&
+                       array.GetSlotAccess() == SlotAccess::FrameValue;
+    if (!module || !local || type.IsNet() || type.GetRank() != 1 || !type.Element().IsObject()) return false;
+    index = Convert(index, RegType::Long);
+    if (!index || array.StorageOffset() > kMaxFramePlace) return false;
+    aim_ = {module, static_cast<RegPlace>(array.StorageOffset()), RegObjectSlot::Element, index.place};
+    return true;
+}
+
+bool RegBuilder::SetObject(const KV_Var& target, KV_Expr& source)
+{
+    const TypeMask type = target.GetTypeMask();
+    const bool local = LivesInFrame(target.Scope()) && target.GetStorageKind() == StorageKind::Value &&
+                       target.GetSlotAccess() == SlotAccess::FrameValue;
+    if (!local || !type.IsObject() || type.IsArray() || source.GetTypeMask() != type) return false;
+    const KV_Macro* module = ModuleOfType(unit_, type);
+    if (!module || target.StorageOffset() > kMaxFramePlace || !MayHandOver()) return false;
+    if (!source.EmitRegAim(*this, module)) return false;
+    const Aim aim = std::exchange(aim_, {});
+    if (aim.slot != RegObjectSlot::Element || !MayHandOver()) return false;
+    const uint16_t site = AddSite({nullptr, RegType::None, 0, 0, 0, 0, module});
+    ++effectsInStatement_;
+    Emit(RegOp::SetObjectFromElement, static_cast<RegPlace>(target.StorageOffset()), aim.index, aim.object, site);
+    code_->instructions.back().x = clauseTest_;
+    return true;
+}
+
 bool RegBuilder::TookAim() { return !std::exchange(aim_, {}).module; }
 
 RegValue RegBuilder::InstanceFoundBefore(const Aim& aim) const
@@ -88,7 +123,10 @@ RegValue RegBuilder::FindInstanceFor(const Aim& aim, uint16_t site)
     const RegValue instance = Temp(RegType::Long);
     if (!instance) return {};
     code_->sites[site].instance = instance.place;
-    const size_t at = Emit(RegOp::FindInstance, instance.place, aim.object, static_cast<RegPlace>(aim.slot), site);
+    const size_t at =
+        aim.slot == RegObjectSlot::Element
+            ? Emit(RegOp::FindElementInstance, instance.place, aim.index, aim.object, site)
+            : Emit(RegOp::FindInstance, instance.place, aim.object, static_cast<RegPlace>(aim.slot), site);
     code_->instructions.back().x = clauseTest_;
     // Only the frame's own code changes a local, and a With block's object stays while the block runs; a variable
     // of a module or one by reference may lose its object to any call.
@@ -157,6 +195,7 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     // with it; only a local is safe from that.
     const bool heldHere = aim.slot == RegObjectSlot::Frame || aim.slot == RegObjectSlot::With;
     if (!heldHere && code_->sites.size() != siteIndex + 1u) return {};
+    if (byReference && PlacesCurrency(placed)) return {};
     if (code_->arguments.size() + placed.size() > 0xFFFF) return {};
     RegSite& site = code_->sites[siteIndex];
     site.firstArgument = static_cast<uint16_t>(code_->arguments.size());
@@ -199,14 +238,41 @@ int RegBuilder::MemberPlace(const KV_Var& variable, RegType& type) const
     return offset <= kMaxModuleOffset ? static_cast<int>(offset) : -1;
 }
 
+bool RegBuilder::IsMemberText(const KV_Var& variable) const
+{
+    const TypeMask type = variable.GetTypeMask();
+    const bool inInstance = variable.GetSlotAccess() == SlotAccess::ModuleValue || variable.IsInstanceSlot();
+    return AllowsTexts() && aim_.module && inInstance && &variable.Macro() == aim_.module && !type.IsNet() &&
+           NormalizeTypeMask(type) == KV_STR && variable.GetStorageKind() == StorageKind::Value &&
+           variable.StorageOffset() <= kMaxModuleOffset;
+}
+
+RegValue RegBuilder::MemberTextAddress(const KV_Var& variable, uint16_t& site)
+{
+    const RegValue instance = FindAimedInstance(site);
+    const RegValue address = instance ? Temp(RegType::Long) : RegValue{};
+    if (!address || address.place >= kTextReference) return {};
+    Emit(RegOp::LoadInstanceAddress, address.place, instance.place, 0, static_cast<uint16_t>(variable.StorageOffset()));
+    return {RegType::Text, static_cast<RegPlace>(kTextReference | address.place)};
+}
+
 bool RegBuilder::AimsAtMember(const KV_Var& variable) const
 {
     RegType type;
-    return MemberPlace(variable, type) >= 0;
+    return MemberPlace(variable, type) >= 0 || IsMemberText(variable);
 }
 
 bool RegBuilder::StoreMember(const KV_Var& target, KV_Expr& source)
 {
+    if (IsMemberText(target)) {
+        uint16_t site = 0;
+        const RegValue text = MemberTextAddress(target, site);
+        const RegValue value = text ? Value(source) : RegValue{};
+        // As for a number, below.
+        for (size_t i = site + 1u; i < code_->sites.size(); ++i)
+            if (code_->sites[i].procedure) return false;
+        return value && StoreText(text, value);
+    }
     RegType type;
     const int offset = MemberPlace(target, type);
     uint16_t site = 0;
@@ -242,9 +308,21 @@ int RegBuilder::ModulePlace(const KV_Var& variable, RegType& type) const
     return offset <= kMaxModuleOffset ? static_cast<int>(offset) : -1;
 }
 
+RegValue RegBuilder::LoadMemberText(const KV_Var& variable)
+{
+    uint16_t site;
+    const RegValue text = IsMemberText(variable) ? MemberTextAddress(variable, site) : RegValue{};
+    if (!text) return {};
+    // Read where it lies, as a parameter's String is: a call later in the statement could change it or its instance.
+    ++moduleReads_;
+    ++aliasReads_;
+    return text;
+}
+
 RegValue RegBuilder::LoadVariable(const KV_Var& variable)
 {
     if (aim_.module) {
+        if (RegType type; MemberPlace(variable, type) < 0) return LoadMemberText(variable);
         // The member of the instance aimed at, read from it.
         RegType type;
         const int offset = MemberPlace(variable, type);
@@ -285,11 +363,10 @@ bool RegBuilder::StoreModule(const KV_Var& target, RegValue value)
     return true;
 }
 
-KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macro& module)
+namespace {
+
+[[gnu::always_inline]] inline KV_Macroobject* InstanceOf(KV_CodeImp& code, IDispatch* object, const KV_Macro& module)
 {
-    if (!slot) return nullptr;
-    KV_Value& holder = *reinterpret_cast<KV_Value*>(slot);
-    IDispatch* object = holder.IsObject() ? holder.GetDispatch() : nullptr;
     if (!object) return nullptr;
     // The object is nearly always the instance's own, which is known without a call.
     const KV_Macrodisp* own = KV_Macrodisp::Recognize(object);
@@ -299,6 +376,20 @@ KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macr
     if (!instance || &instance->Macro() != &module || instance->IsDisconnected() || !instance->IsAcquired())
         return nullptr;
     return instance;
+}
+
+} // namespace
+
+KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macro& module)
+{
+    if (!slot) return nullptr;
+    KV_Value& holder = *reinterpret_cast<KV_Value*>(slot);
+    return InstanceOf(code, holder.IsObject() ? holder.GetDispatch() : nullptr, module);
+}
+
+KV_Macroobject* InstanceOfObject(KV_CodeImp& code, IDispatch* object, const KV_Macro& module)
+{
+    return InstanceOf(code, object, module);
 }
 
 } // namespace kvb

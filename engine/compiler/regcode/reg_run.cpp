@@ -95,6 +95,22 @@ template <VARTYPE Type>
 
 [[gnu::noinline]] void RaiseOverflow() { RaiseError(Error::Overflow); }
 
+/// A Currency sum, difference or product that the counts could not hold, done by the nodes' kernel, which computes
+/// it in more bits or raises; a whole number is made Currency first, as the nodes make it. False after raising.
+[[gnu::noinline]] bool CurrencyByKernel(KV_CodeImp& code, const RegInstr& in, const Registers& r)
+{
+    const CY left = CurrencyFromUnits(regcurrency::Read(r.At(in.b)));
+    const CY right = CurrencyFromUnits(in.op == RegOp::MulCurrencyLong ? int64_t{r.Long(in.c)} * kCurrencyScale
+                                                                       : regcurrency::Read(r.At(in.c)));
+    const DyadicOp op = in.op == RegOp::AddCurrency   ? KV_OPNUM_ADD
+                        : in.op == RegOp::SubCurrency ? KV_OPNUM_SUB
+                                                      : KV_OPNUM_MUL;
+    CY result;
+    if (!ByKernel<VT_CY>(code, op, left, right, result)) return false;
+    regcurrency::Write(r.At(in.a), result.int64);
+    return true;
+}
+
 /// Stores the whole number into the Integer at `place`, or raises an overflow when it is out of an Integer's range.
 [[gnu::always_inline]] inline bool StoreInteger(void* place, int32_t number)
 {
@@ -161,6 +177,55 @@ template <class Frame>
                                                 const RegInstr& in, const Registers& r)
 {
     KV_Macroobject* instance = InstanceForCall(code, ObjectSlot(frame, in), *regCode.sites[in.n].module);
+    if (!instance) return false;
+    std::memcpy(r.At(in.a), &instance, sizeof instance);
+    return true;
+}
+
+/// The object in the element b of the local array of objects at the offset c; false for an index beyond its bounds.
+template <class Frame>
+[[gnu::always_inline]] inline bool ObjectElement(const Frame& frame, const RegInstr& in, const Registers& r,
+                                                 IDispatch*& object)
+{
+    const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(frame.Storage() + in.c)->Array().Get();
+    int32_t index;
+    std::memcpy(&index, r.At(in.b), sizeof index);
+    const void* element = array && array->cbElements == sizeof(IDispatch*) ? FindElement(*array, {&index, 1}) : nullptr;
+    if (!element) return false;
+    std::memcpy(&object, element, sizeof object);
+    return true;
+}
+
+/// Whether the variable holds the last reference to its object, whose release would run the object's end.
+[[gnu::always_inline]] inline bool HoldsLastReference(IUnknown& object)
+{
+    object.AddRef();
+    return object.Release() == 1;
+}
+
+/// The SetObjectFromElement instruction; false when the statement must go to its node, before anything changes.
+template <class Frame>
+[[gnu::noinline]] bool SetObjectFromElement(KV_CodeImp& code, const Frame& frame, const RegCode& regCode,
+                                            const RegInstr& in, const Registers& r)
+{
+    IDispatch* object;
+    if (!ObjectElement(frame, in, r, object)) return false;
+    if (object && !InstanceOfObject(code, object, *regCode.sites[in.n].module)) return false;
+    KV_Value& target = *reinterpret_cast<KV_Value*>(frame.Storage() + in.a);
+    IDispatch* old = target.GetDispatch();
+    if (old && old != object && HoldsLastReference(*old)) return false;
+    target.SetDispatch(object);
+    return true;
+}
+
+/// FindInstance of an element of a local array of objects.
+template <class Frame>
+[[gnu::noinline]] bool FindElementInstance(KV_CodeImp& code, const Frame& frame, const RegCode& regCode,
+                                           const RegInstr& in, const Registers& r)
+{
+    IDispatch* object;
+    if (!ObjectElement(frame, in, r, object)) return false;
+    KV_Macroobject* instance = InstanceOfObject(code, object, *regCode.sites[in.n].module);
     if (!instance) return false;
     std::memcpy(r.At(in.a), &instance, sizeof instance);
     return true;
@@ -527,6 +592,16 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             if (!FindInstance(code, frame, regCode, in, r)) [[unlikely]]
                 goto handOver;
             break;
+        case RegOp::FindElementInstance:
+            if (!FindElementInstance(code, frame, regCode, in, r)) [[unlikely]]
+                goto handOver;
+            break;
+        case RegOp::SetObjectFromElement:
+            if (!SetObjectFromElement(code, frame, regCode, in, r)) [[unlikely]]
+                goto handOver;
+            if (code.StopRequested()) [[unlikely]]
+                return fail(ip);
+            break;
         case RegOp::LoadModuleLong: r.Long(in.a) = *reinterpret_cast<int32_t*>(ModuleStorage(frame) + in.n); break;
         case RegOp::LoadModuleDouble: r.Double(in.a) = *reinterpret_cast<double*>(ModuleStorage(frame) + in.n); break;
         case RegOp::StoreModuleLong: *reinterpret_cast<int32_t*>(ModuleStorage(frame) + in.n) = r.Long(in.a); break;
@@ -535,6 +610,11 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         case RegOp::LoadInstanceDouble:
         case RegOp::StoreInstanceLong:
         case RegOp::StoreInstanceDouble: MoveInstanceNumber(in, r); break;
+        case RegOp::LoadInstanceAddress: {
+            std::byte* variable = FoundInstanceStorage(r.At(in.b)) + in.n;
+            std::memcpy(r.At(in.a), &variable, sizeof variable);
+            break;
+        }
         case RegOp::Call:
             if (!CallProcedure(code, frame, regCode, in, r)) return RegOutcome::Waiting;
             break;
@@ -934,19 +1014,19 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             break;
         case RegOp::AddCurrency:
             if (!regcurrency::Apply<KV_OPNUM_ADD>(r.At(in.a), r.At(in.b), r.At(in.c))) [[unlikely]]
-                goto handOver;
+                goto currencyByKernel;
             break;
         case RegOp::SubCurrency:
             if (!regcurrency::Apply<KV_OPNUM_SUB>(r.At(in.a), r.At(in.b), r.At(in.c))) [[unlikely]]
-                goto handOver;
+                goto currencyByKernel;
             break;
         case RegOp::MulCurrency:
             if (!regcurrency::Apply<KV_OPNUM_MUL>(r.At(in.a), r.At(in.b), r.At(in.c))) [[unlikely]]
-                goto handOver;
+                goto currencyByKernel;
             break;
         case RegOp::MulCurrencyLong:
             if (!regcurrency::MultiplyByWhole(r.At(in.a), r.At(in.b), r.Long(in.c))) [[unlikely]]
-                goto handOver;
+                goto currencyByKernel;
             break;
         case RegOp::NegCurrency: {
             const int64_t units = regcurrency::Read(r.At(in.b));
@@ -1024,6 +1104,13 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         ++ip;
         continue;
     }
+
+    currencyByKernel:
+        // After a call, which the node cannot make again, the kernel computes what the counts could not.
+        if (in.x & kRetryByNode) goto handOver;
+        if (!CurrencyByKernel(code, in, r)) return fail(ip);
+        ++ip;
+        continue;
 
     variantByKernel:
         // After a call, whose untyped result may hold anything, the nodes' kernel does what plain numbers cannot.

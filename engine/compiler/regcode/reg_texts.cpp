@@ -37,10 +37,13 @@ bool IsFallible(const RegPiece& piece)
     switch (piece.kind) {
     // A Double's text and a replacement are made by the nodes' own routines, which can run out of memory only, as a
     // join can.
+    // A start below 1 or a count below -1 is refused.
+    case RegPieceKind::Replaced:
+        if (piece.from != kNoLength || piece.limit != kNoLength) return true;
+        [[fallthrough]];
     case RegPieceKind::Text:
     case RegPieceKind::Number:
     case RegPieceKind::Real:
-    case RegPieceKind::Replaced:
     case RegPieceKind::Character: return piece.form & (regtexts::kUpperCase | regtexts::kLowerCase);
     default: return true;
     }
@@ -284,14 +287,23 @@ RegValue RegBuilder::RepeatText(RegValue count, RegValue character)
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }
 
-RegValue RegBuilder::ReplaceText(RegValue text, RegValue sought, RegValue replacement)
+RegValue RegBuilder::ReplaceText(RegValue text, RegValue sought, RegValue replacement, RegValue start, RegValue limit)
 {
     if (!AllowsTexts() || failed_) return {};
-    text = AsText(text);
+    // A text of pieces is made before its parts are replaced.
+    uint16_t join = 0;
+    const bool ofJoin = IsTextLike(text) && !AsText(text);
+    if (ofJoin && !JoinOf(text, join)) return {};
+    text = ofJoin ? RegValue{RegType::Text, join} : AsText(text);
     sought = AsText(sought);
     replacement = AsText(replacement);
+    if (start) start = Convert(start, RegType::Long);
+    if (limit) limit = Convert(limit, RegType::Long);
+    if ((start && start.type != RegType::Long) || (limit && limit.type != RegType::Long)) return {};
     if (!text || !sought || !replacement || joins_.size() >= kConstantPlace) return {};
-    joins_.push_back({{RegPieceKind::Replaced, text.place, sought.place, replacement.place}});
+    joins_.push_back(
+        {{RegPieceKind::Replaced, text.place, sought.place, replacement.place, ofJoin ? regtexts::kOfJoin : uint8_t{0},
+          start ? start.place : kNoLength, limit ? limit.place : kNoLength}});
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }
 

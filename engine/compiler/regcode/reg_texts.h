@@ -186,9 +186,24 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
     case RegPieceKind::Number: return {Digits(r.Long(piece.start), room, piece.form & kSignPlace)};
     case RegPieceKind::Real: return RealText(r.Double(piece.start), piece.form & kSignPlace, held);
     case RegPieceKind::Replaced: {
-        const Bstr& replaced = held.emplace_back(ReplacedText(
-            BytesAsText(TextAt(code, storage, piece.text)), BytesAsText(TextAt(code, storage, piece.start)),
-            BytesAsText(TextAt(code, storage, piece.length)), SIZE_MAX));
+        // As the built-in refuses them, before the text is made.
+        const int32_t start = piece.from == kNoLength ? 1 : r.Long(piece.from);
+        const int32_t limit = piece.limit == kNoLength ? -1 : r.Long(piece.limit);
+        if (start < 1) return {{}, Error::BadStringIndex};
+        if (limit < -1) return {{}, Error::InvalidArgument};
+        std::string_view text;
+        if (piece.form & kOfJoin) {
+            const PieceText joined = JoinOfPiece(code, storage, r, piece, held);
+            if (joined.error != Error::None) return joined;
+            text = joined.bytes;
+        } else {
+            text = TextAt(code, storage, piece.text);
+        }
+        std::wstring_view units = BytesAsText(text);
+        units.remove_prefix(std::min<size_t>(start - 1, units.size()));
+        const Bstr& replaced = held.emplace_back(ReplacedText(units, BytesAsText(TextAt(code, storage, piece.start)),
+                                                              BytesAsText(TextAt(code, storage, piece.length)),
+                                                              limit == -1 ? SIZE_MAX : limit));
         if (!replaced) return {{}, Error::OutOfMemory};
         return {replaced.Bytes()};
     }

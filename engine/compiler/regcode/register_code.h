@@ -140,6 +140,13 @@ enum class RegOp : uint8_t {
     /// a RegObjectSlot, says. Anything else (Nothing, an As New variable still empty, another object) hands the
     /// statement over.
     FindInstance,
+    /// a = the instance of the call site n's module that the element b (a Long index) of the local array of objects
+    /// at the offset c holds; anything else, or an index out of its bounds, hands the statement over.
+    FindElementInstance,
+    /// Set the object variable at the place a = the element b of the local array at the offset c, of the call site
+    /// n's module, as the nodes set it; an index beyond the bounds, an object of another kind, or the variable's last
+    /// reference to its old object, whose end runs code, hands the statement over.
+    SetObjectFromElement,
     CallByReference, ///< as Call, to a procedure with parameters by reference, which are bound as the nodes bind them
     CallOnInstance,  ///< of the call site n, on the instance that FindInstance has found; a is the result's place
     /// a = the Long or Double variable of the running instance at the offset n; the other way round to store.
@@ -151,6 +158,9 @@ enum class RegOp : uint8_t {
     /// round to store.
     LoadInstanceLong,
     LoadInstanceDouble,
+    /// a = the address of the variable at the offset n of the instance that FindInstance has left at b, for a Text
+    /// register that reads a String there through it.
+    LoadInstanceAddress,
     StoreInstanceLong,
     StoreInstanceDouble,
     /// The node of the statement n, in the frame; with x, as a clause that the previous one of its block has declined.
@@ -337,6 +347,7 @@ enum class RegObjectSlot : uint8_t {
     Reference, ///< a parameter by reference: the frame's slot points to the caller's value
     Module,    ///< in the storage of the frame's module or instance
     With,      ///< the object of the innermost With block, which the frame keeps
+    Element,   ///< an element of a local array of objects, at the index in the register `Aim::index`
 };
 
 /// A bit of the `x` of an instruction that may hand its statement over: the statement is a clause that the previous
@@ -398,6 +409,9 @@ struct RegPiece {
     RegPlace length = kNoLength;
     /// What is done to the piece once it is cut (see reg_texts.h).
     uint8_t form = 0;
+    /// For a replacement: the Long registers of its start and of its count of replacements, or kNoLength for none.
+    RegPlace from = kNoLength;
+    RegPlace limit = kNoLength;
 };
 
 /// How an argument goes to a parameter by reference: a copy of the register, or the address of the value that it
@@ -411,6 +425,21 @@ struct RegArgument {
     RegPlace target = 0;
     RegPassing passing = RegPassing::Copy;
 };
+
+/// The bytes of a number of the type in its register: a Double's and a Currency's count are 8, the others 4.
+constexpr size_t RegNumberSize(RegType type)
+{
+    return type == RegType::Double || type == RegType::Currency ? sizeof(double) : sizeof(int32_t);
+}
+
+/// Whether a Currency by value is among the arguments: only a call that places every argument in a slot of its own
+/// type takes one, not one that binds references or untyped values.
+inline bool PlacesCurrency(std::span<const RegArgument> arguments)
+{
+    for (const RegArgument& argument : arguments)
+        if (argument.value.type == RegType::Currency && argument.passing == RegPassing::Copy) return true;
+    return false;
+}
 
 /// The type that a call from registers gives an argument that is the address of a value, for a parameter by
 /// reference; the register then holds a `KV_Value*`.
@@ -638,7 +667,8 @@ public:
     /// String$(count, character) of a Long and a text constant.
     RegValue RepeatText(RegValue count, RegValue character);
     /// Replace of three texts, every occurrence.
-    RegValue ReplaceText(RegValue text, RegValue sought, RegValue replacement);
+    RegValue ReplaceText(RegValue text, RegValue sought, RegValue replacement, RegValue start = {},
+                         RegValue limit = {});
     /// StrComp(left, right) with `compare` a constant, or none for the module's Option Compare.
     RegValue CompareStrings(RegValue left, RegValue right, KV_Value* compare, bool hasCompare);
     /// The Mid$ statement on a String local, with `length` empty when it has none.
@@ -654,10 +684,14 @@ public:
     bool AimAtInstance(const KV_Var* object, const KV_Macro* module);
     /// The same for the object of the innermost With block.
     bool AimAtWith(const KV_Macro* module);
+    /// The same for the element of a local array of objects of one dimension, at `index`.
+    bool AimAtElement(const KV_Var& array, RegValue index, const KV_Macro* module);
     /// Whether the aim has been taken, and clears it either way.
     bool TookAim();
     /// Calls the Property Let of the instance aimed at, or of the running one, with its indexes and `value`.
     bool LetProperty(KV_UserBlock& setter, std::span<KV_* const> indexes, KV_Expr& value);
+    /// `Set target = source`, for a local object variable of a class and an element of a local array of its type.
+    bool SetObject(const KV_Var& target, KV_Expr& source);
     /// A Long or Double variable of the procedure's own module or of its instance, read where it stands in the
     /// expression.
     RegValue LoadVariable(const KV_Var& variable);
@@ -824,6 +858,12 @@ private:
     bool StoreModule(const KV_Var& target, RegValue value);
     /// The offset of a Long or Double variable's number in the storage of the instance aimed at, or -1.
     int MemberPlace(const KV_Var& variable, RegType& type) const;
+    /// A String variable of the instance aimed at, as a Text register that reads it through its address.
+    RegValue LoadMemberText(const KV_Var& variable);
+    bool IsMemberText(const KV_Var& variable) const;
+    /// Emits the FindInstance of the aim and the address of its String variable; the Text register that reads and
+    /// stores through it, or none.
+    RegValue MemberTextAddress(const KV_Var& variable, uint16_t& site);
     /// Emits the FindInstance of the aim, which it takes; the place of the instance found, or none.
     RegValue FindAimedInstance(uint16_t& site);
     bool StoreReference(const KV_Var& target, RegValue value);
@@ -843,6 +883,7 @@ private:
         const KV_Macro* module = nullptr;
         RegPlace object = 0;
         RegObjectSlot slot = RegObjectSlot::Frame;
+        RegPlace index = 0;
     };
     /// An instance that a FindInstance of the current statement has found in a local or a With block, which no call
     /// can take away from there: valid while nothing has jumped or landed since.

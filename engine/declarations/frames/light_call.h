@@ -84,7 +84,7 @@ template <bool Untyped = false>
                                                        RegType type)
 {
     // Two copies of known sizes cost less than one of either size.
-    if (type == RegType::Double)
+    if (RegNumberSize(type) == sizeof(double))
         std::memcpy(storage + target, number, sizeof(double));
     else
         std::memcpy(storage + target, number, sizeof(int32_t));
@@ -94,8 +94,8 @@ template <bool Untyped = false>
 [[gnu::always_inline]] inline void ZeroBareNumbers(const RegCode& regCode, std::byte* storage)
 {
     for (const RegValue& number : regCode.zeroed) {
-        if (number.type == RegType::Double)
-            *reinterpret_cast<double*>(storage + number.place) = 0;
+        if (RegNumberSize(number.type) == sizeof(double))
+            *reinterpret_cast<int64_t*>(storage + number.place) = 0;
         else
             *reinterpret_cast<int32_t*>(storage + number.place) = 0;
     }
@@ -108,7 +108,7 @@ template <bool Untyped = false>
 [[gnu::always_inline]] inline void CopyLightResult(const RegCode& regCode, const std::byte* storage, void* result)
 {
     const std::byte* number = storage + regCode.result.place;
-    if (regCode.result.type == RegType::Double)
+    if (RegNumberSize(regCode.result.type) == sizeof(double))
         std::memcpy(result, number, sizeof(double));
     else if (Untyped && regCode.result.type == RegType::Variant)
         std::memcpy(result, number, sizeof(VARIANT));

@@ -235,6 +235,10 @@ template <bool Untyped = false>
         std::byte* data = storage + slots[index].offset;
         if (Untyped && regvarcalls::IsVariantArgument(types[index])) {
             regvarcalls::BindArgument(code, *slots[index].variable, data, registers[index], types[index]);
+        } else if (types[index] == RegType::Currency) {
+            CY count;
+            std::memcpy(&count, &registers[index], sizeof count);
+            new (data) VarNumValue<VT_CY>(count);
         } else if (slots[index].numberType == VT_EMPTY) {
             BindRegisterReference(data, registers[index], types[index]);
         } else if (types[index] == RegType::Double) {
@@ -266,7 +270,8 @@ RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const Reg
     LightFrame call(code, procedure, regCode, result, -1);
     const std::span<const FrameSlot> slots = procedure.FrameSlots();
     for (size_t index = 0; index < arguments.size(); ++index) {
-        if (slots[index].numberType == VT_EMPTY)
+        // A Currency's slot is a value of its own, made with the frame, which the count is placed in.
+        if (slots[index].numberType == VT_EMPTY && types[index] != RegType::Currency)
             BindRegisterReference(call.Storage() + slots[index].offset, arguments[index], types[index]);
         else
             call.Place(static_cast<RegPlace>(slots[index].offset + RegNumberOffset(types[index])),
@@ -552,6 +557,8 @@ void KV_UserBlockHelp::DestroyLocals()
             *static_cast<int32_t*>(registerResult_) = value.Number<VT_I2>();
         else if (registerResult_ && value.NumberType() == VT_BOOL)
             *static_cast<int32_t*>(registerResult_) = value.Number<VT_BOOL>();
+        else if (registerResult_ && value.NumberType() == VT_CY)
+            std::memcpy(registerResult_, &value.Number<VT_CY>(), sizeof(CY));
         else if (registerResult_ && finished_ && NormalizeTypeMask(result->GetTypeMask()) == KV_VARIANT)
             regvarcalls::TakeResult(value, registerResult_);
     } else if (result) {

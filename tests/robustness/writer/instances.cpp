@@ -59,10 +59,11 @@ std::string Writer::ChangerMembers()
            "End Function\r\n";
 }
 
-/// Members that reach the instance's own through Me and by bare names, and a public variable of numbers.
+/// Members that reach the instance's own through Me and by bare names, and public variables of a number and a text.
 std::string Writer::ChangerOwnMembers()
 {
     return "Public Level As Double\r\n"
+           "Public Note As String\r\n"
            "Public Function Settle(ByVal n As Long) As Long\r\n"
            "    Amount = Amount + n\r\n"
            "    Me.Weight = Me.Weight * 0.5 + n\r\n"
@@ -71,13 +72,39 @@ std::string Writer::ChangerOwnMembers()
            "End Function\r\n";
 }
 
+/// The instance that a member is called on: the module's, or in Main its own or one kept in its array, whose third
+/// element is Nothing where errors are trapped, at times through a variable Set from the element first.
+std::string Writer::InstanceName()
+{
+    if (!localInstance_) return "gK";
+    switch (Below(4)) {
+    case 0: return "kc";
+    case 1: {
+        const std::string element = trapsErrors_ ? "ka(kr Mod 3)" : "ka(kr And 1)";
+        if (!Chance(30)) return element;
+        Line("Set kb = " + element);
+        return "kb";
+    }
+    default: return "gK";
+    }
+}
+
 /// The public variables of an instance, read and written through the typed variable that holds it.
 void Writer::MemberStatement()
 {
     cost_ += multiplier_ * 3;
-    const std::string object = localInstance_ && Chance(50) ? "kc" : "gK";
-    switch (Below(4)) {
+    const std::string object = InstanceName();
+    switch (Below(5)) {
     case 0: Line(object + ".Count = " + object + ".Count + " + Expression(Kind::Long, 2).text); break;
+    case 4:
+        // The text is read where it lies, in a sum and a join.
+        if (Chance(40)) {
+            Line(object + ".Note = " + Expression(Kind::String, 1).text);
+            break;
+        }
+        Line(Assignable(Kind::Long) + " = Len(" + object + ".Note) + InStr(1, " + object + ".Note & " +
+             Variable(Kind::String).text + ", \"a\")");
+        break;
     case 3:
         Line("With " + object);
         ++indent_;
@@ -96,7 +123,7 @@ void Writer::MemberStatement()
 void Writer::InstanceStatement()
 {
     cost_ += multiplier_ * 3;
-    const std::string object = localInstance_ && Chance(50) ? "kc" : "gK";
+    const std::string object = InstanceName();
     switch (Below(6)) {
     case 0:
         Line(object + ".Feed " + Marked(Expression(Kind::Long, 2).text) + ", " + Expression(Kind::Double, 2).text);

@@ -180,7 +180,8 @@ void Writer::WriteMain()
     ++indent_;
     DeclareLocals(true);
     Line("Dim kr As Long");
-    Line("Dim kc As New Changer");
+    Line("Dim kc As New Changer, ka(2) As Changer, kb As Changer");
+    Line("Set ka(0) = New Changer: Set ka(1) = kc");
     localInstance_ = true;
     Line("Set gV = New Changer");
     for (const auto& [name, kind] : std::initializer_list<std::pair<const char*, Kind>>{{"gL", Kind::Long},

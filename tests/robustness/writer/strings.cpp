@@ -52,11 +52,17 @@ Code Writer::StringExpression(int depth)
         if (numeric_) return Call("CStr", NotConstant(NumberKind(), depth));
         return {ChangerPart()};
     default:
-        // An empty text sought is never found.
+        // An empty text sought is never found,
         if (Chance(50))
             return {"Replace(" + NotConstant(Kind::String, depth).text + ", " +
                     Pick<std::string>({"\"a\"", "\"\"", "\"ab\""}) + ", " + Variable(Kind::String).text + ")"};
-        return {"Replace(" + NotConstant(Kind::String, depth).text + ", \"a\", \"Ab\")"};
+        // and a joined text is made before its parts are replaced, from a start and a number of times that can be
+        // refused.
+        if (Chance(50))
+            return {"Replace(" + NotConstant(Kind::String, depth).text + " & " + Variable(Kind::String).text +
+                    ", \"a\", \"Ab\")"};
+        return {"Replace(" + NotConstant(Kind::String, depth).text + ", \"b\", \"\", " + Variable(Kind::Long).text +
+                " And 3, " + Variable(Kind::Long).text + " Mod 3)"};
     }
 }
 

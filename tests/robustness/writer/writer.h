@@ -169,6 +169,7 @@ private:
     std::string Changer();
     std::string ChangerMembers();
     std::string ChangerOwnMembers();
+    std::string InstanceName();
     void MemberStatement();
     void InstanceStatement();
 
