@@ -2,6 +2,7 @@
 #include "driving.h"
 
 #include <cstdio>
+#include <regex>
 
 using namespace test;
 
@@ -90,6 +91,8 @@ TEST_CASE_FIXTURE(OwnReports, "a crash inside a DLL call is reported once, and t
                   "eip=", "EntryPoint:", "RtlFillMemory", "mini-dump succeeded", "[kvb9_32w]", "Start-Mini-Dump",
                   "End-Mini-Dump"});
     CHECK(ReadReport(reader, 1).starts_with("User Generated Dump ( before the crash)"));
+    // The frames of the DLL say where in its sources they are.
+    CHECK(std::regex_search(ReadReport(reader), std::regex(R"(\[kvb9_32w\][^\n]*\.cpp \([1-9][0-9]*\): kvb::)")));
 }
 
 TEST_CASE_FIXTURE(OwnReports, "CrashOnError reports an error and lets it go on")

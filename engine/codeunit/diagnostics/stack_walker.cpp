@@ -51,7 +51,12 @@ void KV_StackWalker::WalkStack(CONTEXT context, Output output) const
     const auto initialize = KVB_DBGHELP(SymInitialize);
     const auto cleanup = KVB_DBGHELP(SymCleanup);
     const auto walk = KVB_DBGHELP(StackWalk64);
-    if (!initialize || !cleanup || !walk) return output(DescribeFailure(L"LoadLibrary", 0));
+    const auto getOptions = KVB_DBGHELP(SymGetOptions);
+    const auto setOptions = KVB_DBGHELP(SymSetOptions);
+    if (!initialize || !cleanup || !walk || !getOptions || !setOptions)
+        return output(DescribeFailure(L"LoadLibrary", 0));
+    // Without it, dbghelp reads no line tables, and every frame would say "??file?? (0)".
+    setOptions(getOptions() | SYMOPT_LOAD_LINES);
 
     // A handle of our own keeps our symbols apart from those that the host may have loaded.
     const KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId()));
