@@ -150,17 +150,22 @@ int Compare(const Options& options)
             std::printf("seed %u: the node form's process ended\n", seed);
             return EXIT_FAILURE;
         }
+        const bool oursEnded = !ours.ends_with(kDidNotEnd), nodesEnded = !nodes.ends_with(kDidNotEnd);
         if (!compiled) {
             ++faulty;
             std::printf("seed %u: the program does not compile: %s\n", seed,
                         ours.substr(ours.rfind("error", ours.size())).c_str());
-        } else if (ours.ends_with(kDidNotEnd)) {
+        } else if (!oursEnded || !nodesEnded) {
             // Its loops and recursions are bounded: the engine hangs, or the program outgrew its budget.
             ++faulty;
-            std::printf("seed %u: the program did not end within %u s\n", seed,
+            std::printf("seed %u: %s did not end within %u s\n", seed,
+                        oursEnded    ? "the node form's run"
+                        : nodesEnded ? "the register code's run"
+                                     : "the program",
                         static_cast<unsigned>(kProgramTimeLimit / 1000));
         }
-        if (ours != nodes) {
+        // Where the time limit stopped both runs says nothing of the forms.
+        if (ours != nodes && (oursEnded || nodesEnded)) {
             ++differ;
             std::printf("seed %u: %s\n", seed, DescribeDifference(ours, nodes).c_str());
         }

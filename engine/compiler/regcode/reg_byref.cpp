@@ -243,7 +243,19 @@ RegValue RegBuilder::CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMa
     const RegValue value = Value(inner);
     // A Variant would be converted where it lies.
     if (wanted == RegType::None || !value || value.type == RegType::Variant || value.type == RegType::Char) return {};
-    const RegValue copy = Convert(value, wanted);
+    RegValue copy = Convert(value, wanted);
+    // The nodes copy a variable where the argument stands, before a later argument's call can change it; its own
+    // place would be read only when the call places its arguments.
+    if (copy && !(copy.place & kConstantPlace) && copy.place < code_->tempBase) {
+        if (copy.type != RegType::Long && copy.type != RegType::Double && copy.type != RegType::Currency) return {};
+        const RegValue held = Temp(copy.type);
+        if (!held) return {};
+        Emit(copy.type == RegType::Long     ? RegOp::MoveLong
+             : copy.type == RegType::Double ? RegOp::MoveDouble
+                                            : RegOp::MoveCurrency,
+             held.place, copy.place);
+        copy = held;
+    }
     if (copy) copied_ = &wrapper;
     return copy;
 }

@@ -129,10 +129,13 @@ void Writer::InstanceStatement()
         Line(object + ".Feed " + Marked(Expression(Kind::Long, 2).text) + ", " + Expression(Kind::Double, 2).text);
         break;
     case 4: {
-        // The caller's own variables or copies of expressions, and the same instance called twice. A loop's
-        // counter alone would be the variable itself, which the method must not change.
+        // The caller's own variables or copies of expressions, and the same instance called twice. Neither a loop's
+        // counter nor the recursion's depth may be the variable itself, which the method changes: the loop or the
+        // recursion might never end. The depth goes as a sum, for a first argument in parentheses would still be the
+        // variable.
         const std::vector<std::string> counters = std::exchange(counters_, {});
-        const std::string total = Chance(70) ? Assignable(Kind::Long) : Expression(Kind::Long, 1).text;
+        std::string total = Chance(70) ? Assignable(Kind::Long) : Expression(Kind::Long, 1).text;
+        if (total == "depth") total = "depth + 0";
         counters_ = counters;
         const std::string share = Chance(70) ? Assignable(Kind::Double) : Expression(Kind::Double, 1).text;
         Line(object + ".Gather " + total + ", " + share + ", " + object + ".Amount");
