@@ -133,6 +133,9 @@ bool RegBuilder::CaseLine(int nextClause, int end, std::span<const CaseTest> tes
         const int begins = StatementLength();
         const RegValue tested = Value(*test.value);
         if (select->integer && !FitsInteger(tested)) return decline();
+        // The nodes make each Case value the selector's Long first, rounding it or raising an overflow, where a
+        // comparison of the two would compare Doubles.
+        if (select->selector.type == RegType::Long && !tested.IsWhole()) return decline();
         const RegValue truth = Dyadic(test.comparison, select->selector, tested);
         if (!truth || truth.type != RegType::Bool || failed_) return decline();
         RegInstr& last = code.instructions.back();
