@@ -25,7 +25,11 @@ TypeMask MaskBesideSingle(const RegValue& value)
     case RegType::Single: return KV_SNG;
     case RegType::Double: return KV_DBL;
     case RegType::Integer: return KV_INT16;
-    default: return value.constantType == VT_I2 ? KV_INT16 : KV_INT32;
+    case RegType::Byte: return KV_UINT8;
+    default:
+        // A Byte beside a Single makes a Single, as an Integer does, where a Long makes a Double.
+        if (value.constantType == VT_UI1) return KV_UINT8;
+        return value.constantType == VT_I2 ? KV_INT16 : KV_INT32;
     }
 }
 
@@ -33,7 +37,7 @@ TypeMask MaskBesideSingle(const RegValue& value)
 bool IsExactSingle(const RegValue& value)
 {
     const TypeMask type = MaskBesideSingle(value);
-    return type == KV_SNG || type == KV_INT16;
+    return type == KV_SNG || type == KV_INT16 || type == KV_UINT8;
 }
 
 } // namespace
