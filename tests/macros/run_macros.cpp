@@ -96,10 +96,11 @@ private:
             const std::wstring name = Wide(call.Text(1));
             call.result = Variant(name == path ? Wide(macro_.Source()) : sample::ReadMacroFile(name).value_or(L""));
         });
-        host_.callback->Define(L"DoEvents", [this, start = ProcessorMilliseconds()](Call&) {
-            constexpr uint64_t kTimeLimit = 30'000;
+        host_.callback->Define(L"DoEvents", [this, start = ProcessorMilliseconds(), began = GetTickCount64()](Call&) {
+            // A case that waits takes no processor time: the clock stops it, with room for a busy machine.
+            constexpr uint64_t kTimeLimit = 30'000, kClockLimit = 120'000;
             CB_DoEvents(Adopt(CU_DefaultCallBack(host_)).Get(), host_);
-            if (ProcessorMilliseconds() - start < kTimeLimit) return;
+            if (ProcessorMilliseconds() - start < kTimeLimit && GetTickCount64() - began < kClockLimit) return;
             Fail(0, "does not end");
             CU_HaltAll(host_);
         });
