@@ -842,7 +842,7 @@ private:
     /// boxes.
     bool VariantCallsAllowed(const KV_UserBlock& callee) const;
     /// The argument for an untyped parameter; empty when the register code cannot pass it.
-    RegValue VariantArgument(const KV_Var& parameter, KV_Expr& argument);
+    RegValue VariantArgument(const KV_Var& parameter, KV_Expr& argument, RegPassing& passing);
     /// An untyped parameter by reference, read or written through its slot's pointer; empty or false for any other.
     RegValue LoadRefVariant(const KV_Var& variable);
     bool StoreRefVariant(const KV_Var& target, RegValue value);
