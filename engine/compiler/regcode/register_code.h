@@ -219,6 +219,8 @@ enum class RegOp : uint8_t {
     CompareText,     ///< a = b n c, as a Boolean, of two Texts under the running module's Option Compare; n may be Like
     TextLength,      ///< a = Len(b) as a Variant
     TextLengthLong,  ///< a = Len(b)
+    VariantLen,      ///< a = Len(b) as a Variant, of the Variant b while it holds a text
+    VariantLenLong,  ///< a = Len(b), the same
     FindText,        ///< a = InStr(n, b, c) as a Variant, with the start a Long at the place n
     FindTextLong,    ///< a = InStr(n, b, c)
     VariantToLong,   ///< a = b, a Variant that holds a plain number, converted as the nodes convert
