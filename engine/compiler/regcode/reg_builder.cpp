@@ -453,11 +453,11 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         const KV_Var& parameter = *parameters[static_cast<int>(i)];
         if (!arguments[i] || parameter.GetArgKind() != ArgKind::Required) return {};
         if (NormalizeTypeMask(parameter.GetTypeMask()) == KV_VARIANT) {
-            const RegValue value = VariantArgument(parameter, *static_cast<KV_Expr*>(arguments[i]));
-            if (!value) return {};
             // A parameter by reference aliases the untyped local itself, as it would a typed one.
-            const bool aliased = value.type == RegType::VariantRef && parameter.GetStorageKind() == StorageKind::ByRef;
-            placed.push_back({value, 0, aliased ? RegPassing::Frame : RegPassing::Copy});
+            RegPassing passing;
+            const RegValue value = VariantArgument(parameter, *static_cast<KV_Expr*>(arguments[i]), passing);
+            if (!value) return {};
+            placed.push_back({value, 0, passing});
             continue;
         }
         if (parameter.GetStorageKind() == StorageKind::ByRef) {
@@ -501,6 +501,9 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     Emit(byReference ? RegOp::CallByReference : RegOp::Call, target.place, 0, 0, 0);
     code_->instructions.back().n = AddSite(site);
     if (regvarcalls::IsUntypedCall(site, placed)) code_->instructions.back().op = RegOp::CallUntyped;
+    // What the arguments read through parameters by reference was taken before the call, as the nodes take it; a
+    // later call of the statement cannot change it.
+    aliasReads_ = 0;
     ReloadReferences();
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }

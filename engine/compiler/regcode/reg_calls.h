@@ -256,7 +256,10 @@ template <bool Untyped = false, class Frame>
     const auto push = [&](const RegArgument& argument) {
         if (Untyped && regvarcalls::IsVariantArgument(argument.value.type))
             regvarcalls::PushArgument(code, *site.procedure, static_cast<int>(&argument - arguments.data()),
-                                      r.At(argument.value.place), argument.value.type);
+                                      argument.passing == RegPassing::Forward
+                                          ? reinterpret_cast<const std::byte*>(&ReferencedValue(frame, argument))
+                                          : r.At(argument.value.place),
+                                      argument.value.type);
         else if (argument.passing != RegPassing::Copy)
             code.PushValue(ReferencedValue(frame, argument));
         else if (argument.value.type == RegType::Double)

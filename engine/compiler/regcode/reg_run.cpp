@@ -942,6 +942,18 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 r.Long(in.a) = length;
             break;
         }
+        case RegOp::VariantLen:
+        case RegOp::VariantLenLong: {
+            const auto& held = *reinterpret_cast<const VARIANT*>(r.At(in.b));
+            if (held.vt != VT_BSTR) [[unlikely]]
+                goto handOver;
+            const auto length = static_cast<int32_t>(SysStringLen(held.bstrVal));
+            if (in.op == RegOp::VariantLen)
+                regtexts::SetVariantLong(r.At(in.a), length);
+            else
+                r.Long(in.a) = length;
+            break;
+        }
         case RegOp::FindText:
         case RegOp::FindTextLong: {
             const std::optional<int32_t> found =

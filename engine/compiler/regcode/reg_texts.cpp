@@ -364,6 +364,14 @@ RegValue RegBuilder::TextMonadic(MonadicOp op, RegValue operand)
         if (length) Emit(RegOp::TextLength, length.place, operand.place);
         return length;
     }
+    if (op == KV_OPNUM_LEN && operand.type == RegType::Variant && AllowsVariants() && MayHandOver()) {
+        // Only the length of a text is plain; a number's digits, Null and the rest are the node's.
+        const RegValue length = Temp(RegType::Variant);
+        if (!length) return {};
+        Emit(RegOp::VariantLen, length.place, operand.place);
+        MarkClause();
+        return length;
+    }
     if (op == KV_OPNUM_LEN && operand.type == RegType::Pieces) {
         uint16_t join;
         const size_t piecesBefore = code_->pieces.size();
@@ -451,8 +459,9 @@ RegValue RegBuilder::FromVariant(RegValue value, RegType type)
     RegInstr* last = code.instructions.size() > joinAt_ ? &code.instructions.back() : nullptr;
     if (last && last->a == value.place && code.statementOf.back() == statement_ &&
         (last->op == RegOp::TextLength || last->op == RegOp::FindText || last->op == RegOp::CompareStrings ||
-         last->op == RegOp::JoinedLength || last->op == RegOp::FindJoined)) {
+         last->op == RegOp::JoinedLength || last->op == RegOp::FindJoined || last->op == RegOp::VariantLen)) {
         last->op = last->op == RegOp::TextLength     ? RegOp::TextLengthLong
+                   : last->op == RegOp::VariantLen   ? RegOp::VariantLenLong
                    : last->op == RegOp::FindText     ? RegOp::FindTextLong
                    : last->op == RegOp::JoinedLength ? RegOp::JoinedLengthLong
                    : last->op == RegOp::FindJoined   ? RegOp::FindJoinedLong

@@ -49,8 +49,9 @@ bool RegBuilder::VariantCallsAllowed(const KV_UserBlock& callee) const
     return AllowsVariants() && callee.Macro().Language() != Dialect::Net;
 }
 
-RegValue RegBuilder::VariantArgument(const KV_Var& parameter, KV_Expr& argument)
+RegValue RegBuilder::VariantArgument(const KV_Var& parameter, KV_Expr& argument, RegPassing& passing)
 {
+    passing = RegPassing::Copy;
     if (!AllowsVariants() || parameter.Macro().Language() == Dialect::Net) return {};
     // A Variant that is copied must hold a plain number, as a temporary or a constant does; not a local seen
     // through another node.
@@ -64,9 +65,18 @@ RegValue RegBuilder::VariantArgument(const KV_Var& parameter, KV_Expr& argument)
     if (!variable && parameter.GetStorageKind() == StorageKind::ByRef && argument.GetRefKind() == RefKind::Variable)
         return {};
     if (!variable) return copied(Value(argument)); // an expression goes to a copy, even by reference
+    const auto place = static_cast<RegPlace>(variable->StorageOffset());
     // An untyped local goes as its value, which a parameter by reference aliases and one by value copies.
     const RegValue local = Variable(*variable);
-    if (local.type == RegType::Variant) return {RegType::VariantRef, static_cast<RegPlace>(variable->StorageOffset())};
+    if (local.type == RegType::Variant) {
+        if (parameter.GetStorageKind() == StorageKind::ByRef) passing = RegPassing::Frame;
+        return {RegType::VariantRef, place};
+    }
+    // An untyped parameter by reference passed on to another is bound to what it points to, as the nodes bind it.
+    if (parameter.GetStorageKind() == StorageKind::ByRef && IsVariantByRef(*variable)) {
+        passing = RegPassing::Forward;
+        return {RegType::VariantRef, place};
+    }
     // Any other variable by reference is aliased or converted as the nodes decide.
     if (parameter.GetStorageKind() == StorageKind::ByRef) return {};
     return copied(local ? local : LoadVariable(*variable));

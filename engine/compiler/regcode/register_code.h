@@ -219,6 +219,8 @@ enum class RegOp : uint8_t {
     CompareText,     ///< a = b n c, as a Boolean, of two Texts under the running module's Option Compare; n may be Like
     TextLength,      ///< a = Len(b) as a Variant
     TextLengthLong,  ///< a = Len(b)
+    VariantLen,      ///< a = Len(b) as a Variant, of the Variant b while it holds a text
+    VariantLenLong,  ///< a = Len(b), the same
     FindText,        ///< a = InStr(n, b, c) as a Variant, with the start a Long at the place n
     FindTextLong,    ///< a = InStr(n, b, c)
     VariantToLong,   ///< a = b, a Variant that holds a plain number, converted as the nodes convert
@@ -845,7 +847,7 @@ private:
     /// boxes.
     bool VariantCallsAllowed(const KV_UserBlock& callee) const;
     /// The argument for an untyped parameter; empty when the register code cannot pass it.
-    RegValue VariantArgument(const KV_Var& parameter, KV_Expr& argument);
+    RegValue VariantArgument(const KV_Var& parameter, KV_Expr& argument, RegPassing& passing);
     /// An untyped parameter by reference, read or written through its slot's pointer; empty or false for any other.
     RegValue LoadRefVariant(const KV_Var& variable);
     bool StoreRefVariant(const KV_Var& target, RegValue value);

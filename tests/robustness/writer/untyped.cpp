@@ -22,6 +22,8 @@ std::string Writer::UntypedLiteral()
 Code Writer::UntypedOperand()
 {
     const int roll = Below(100);
+    // The length of whatever a local holds: a text's, a number's digits, or Null.
+    if (roll < 5) return {"Len(" + std::string(kUntyped[Below(std::size(kUntyped))]) + ")"};
     if (roll < 55) return {kUntyped[Below(std::size(kUntyped))]};
     if (roll < 65) return {"vk"};
     // Typed beside a literal, the compiler checks the pair: these count as literals for that.
