@@ -229,6 +229,27 @@ TEST_CASE("an overflow in a small typed Function deep in a recursion pauses ther
     }
 }
 
+TEST_CASE("an error in a typed Function with String locals pauses there with their texts, and the caller at its call")
+{
+    constexpr const char* kProgram = "Function Cut(ByVal n As Long) As Long\nDim t As String, u As String\n"
+                                     "t = String$(n, \"c\")\nu = t & \"!\"\nCut = Len(Mid$(u, n - 2))\n"
+                                     "End Function\nSub Main\nDim i As Long, total As Long\nFor i = 6 To 1 Step -1\n"
+                                     "total = total + Cut(i)\nNext\nDebug.Print total\nEnd Sub";
+    Host host;
+    host.modules["m"] = kProgram;
+    CHECK(CU_RunFileW(host, L"m"));
+    REQUIRE(host.errors.size() == 1);
+    CHECK(host.errors[0].description.find("10619") != std::string::npos);
+    CHECK(host.errors[0].line == 5);
+    CHECK(CU_IsStopped(host));
+    CHECK(Evaluate(host, "n") == "2&");
+    CHECK(Evaluate(host, "u") == "\"cc!\"");
+    CHECK(Take(CU_CallersLineW(host, 1)).find("|Main# 10] ") != std::string::npos);
+    CHECK(CU_HaltAll(host));
+    CHECK(host.TakeOutput() == "");
+    CHECK(CU_IsIdle(host));
+}
+
 TEST_CASE("a breakpoint that is set in a method while typed code calls it stops it there")
 {
     Host host;
