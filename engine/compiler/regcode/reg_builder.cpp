@@ -747,15 +747,10 @@ bool RegBuilder::NumbersAndTextReferencesOnly() const
 
 bool RegBuilder::ReleasesOnlyTextLocals() const
 {
-    const auto isText = [](const KV_Var& variable) {
-        const TypeMask type = variable.GetTypeMask();
-        return variable.GetStorageKind() == StorageKind::Value && !type.IsNet() && !type.IsArray() &&
-               NormalizeTypeMask(type) == KV_STR;
-    };
     for (const KV_Var* parameter : procedure_.Parameters())
         if (parameter->NeedsTeardown() && !IsStringByReference(*parameter)) return false;
     for (const KV_Var* local : procedure_.Body()->Locals())
-        if (local->NeedsTeardown() && (local->Scope() != VarScope::Local || !isText(*local))) return false;
+        if (local->NeedsTeardown() && (local->Scope() != VarScope::Local || !IsStringValue(*local))) return false;
     return true;
 }
 

@@ -209,7 +209,7 @@ bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
     if (code.LightFrames()) [[unlikely]]
         MakeLightFramesFull(code);
     code.BeginRun(true);
-    if (!MayRunInStep(code, procedure, kStepRoom, procedure.Body()->ReleasesOnlyTexts())) {
+    if (!MayRunInStep(code, procedure, kStepRoom, procedure.Body()->ReleasesOnlyStrings())) {
         EnterUserBlock(code, procedure, code.CurrentMacroobject());
         return false;
     }
