@@ -88,9 +88,14 @@ TEST_CASE("a breakpoint that is set while typed code runs stops it at its line")
     constexpr const char* kText = "Sub Cut(t As String, k As Long)\nk = (k + 1) Mod 50\nt = Left$(t, k)\nEnd Sub\n"
                                   "Sub Main\nDim i As Long, k As Long, s As String\nFor i = 1 To 20000000\n"
                                   "s = s & \"ab\"\nCut s, k\nNext\nDebug.Print \"done\"\nEnd Sub";
+    constexpr const char* kTextLocal = "Function Digits(ByVal n As Long) As Long\nDim t As String\nt = CStr(n)\n"
+                                       "Digits = Len(t)\nEnd Function\nSub Main\nDim i As Long, total As Long\n"
+                                       "For i = 1 To 20000000\ntotal = (total + Digits(i)) Mod 7\nNext\n"
+                                       "Debug.Print \"done\"\nEnd Sub";
     // In the procedure that is called, and in the loop of the one that is running.
-    for (const Case& test : {Case{kTyped, 2}, Case{kTyped, 7}, Case{kUntyped, 3}, Case{kUntyped, 9},
-                             Case{kByReference, 2}, Case{kByReference, 8}, Case{kText, 3}, Case{kText, 9}}) {
+    for (const Case& test :
+         {Case{kTyped, 2}, Case{kTyped, 7}, Case{kUntyped, 3}, Case{kUntyped, 9}, Case{kByReference, 2},
+          Case{kByReference, 8}, Case{kText, 3}, Case{kText, 9}, Case{kTextLocal, 4}, Case{kTextLocal, 9}}) {
         const long line = test.line;
         CAPTURE(test.program);
         CAPTURE(line);
@@ -227,6 +232,27 @@ TEST_CASE("an overflow in a small typed Function deep in a recursion pauses ther
         CHECK(host.TakeOutput() == " 96\n");
         CHECK(CU_IsIdle(host));
     }
+}
+
+TEST_CASE("an error in a typed Function with String locals pauses there with their texts, and the caller at its call")
+{
+    constexpr const char* kProgram = "Function Cut(ByVal n As Long) As Long\nDim t As String, u As String\n"
+                                     "t = String$(n, \"c\")\nu = t & \"!\"\nCut = Len(Mid$(u, n - 2))\n"
+                                     "End Function\nSub Main\nDim i As Long, total As Long\nFor i = 6 To 1 Step -1\n"
+                                     "total = total + Cut(i)\nNext\nDebug.Print total\nEnd Sub";
+    Host host;
+    host.modules["m"] = kProgram;
+    CHECK(CU_RunFileW(host, L"m"));
+    REQUIRE(host.errors.size() == 1);
+    CHECK(host.errors[0].description.find("10619") != std::string::npos);
+    CHECK(host.errors[0].line == 5);
+    CHECK(CU_IsStopped(host));
+    CHECK(Evaluate(host, "n") == "2&");
+    CHECK(Evaluate(host, "u") == "\"cc!\"");
+    CHECK(Take(CU_CallersLineW(host, 1)).find("|Main# 10] ") != std::string::npos);
+    CHECK(CU_HaltAll(host));
+    CHECK(host.TakeOutput() == "");
+    CHECK(CU_IsIdle(host));
 }
 
 TEST_CASE("a breakpoint that is set in a method while typed code calls it stops it there")

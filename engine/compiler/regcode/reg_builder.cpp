@@ -104,7 +104,7 @@ size_t RegCode::MemoryUse() const
            sites.capacity() * sizeof(RegSite) + arguments.capacity() * sizeof(RegArgument) +
            arrays.capacity() * sizeof(RegArray) + zeroed.capacity() * sizeof(RegValue) +
            references.capacity() * sizeof(RegReference) + variants.capacity() * sizeof(uint32_t) +
-           madeSlots.capacity() * sizeof(RegValue) +
+           madeSlots.capacity() * sizeof(RegValue) + textLocals.capacity() * sizeof(KV_Var*) +
            (statementStart.capacity() + statementOf.capacity()) * sizeof(uint16_t) + isStart.capacity() / 8;
 }
 
@@ -748,6 +748,15 @@ bool RegBuilder::NumbersAndTextReferencesOnly() const
     });
 }
 
+bool RegBuilder::ReleasesOnlyTextLocals() const
+{
+    for (const KV_Var* parameter : procedure_.Parameters())
+        if (parameter->NeedsTeardown() && !IsStringByReference(*parameter)) return false;
+    for (const KV_Var* local : procedure_.Body()->Locals())
+        if (local->NeedsTeardown() && (local->Scope() != VarScope::Local || !IsStringValue(*local))) return false;
+    return true;
+}
+
 void RegBuilder::MakeSlotsHere(RegCode& code) const
 {
     for (const FrameSlot& slot : procedure_.FrameSlots()) {
@@ -795,8 +804,15 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.untypedLightCalls = light && (!body.NeedsTeardown() || code.variantTeardown);
     // A String parameter by reference that a call from registers binds holds the address of the caller's String,
     // never a copy, so that such a call leaves nothing to release.
-    code.lightCalls =
-        light && code.result.type != RegType::Variant && (!body.NeedsTeardown() || body.ReleasesOnlyTexts());
+    // So does one whose String locals are all it releases beside those: the call releases their texts at its end.
+    const bool onlyTextLocals = body.NeedsTeardown() && !body.ReleasesOnlyTexts() && ReleasesOnlyTextLocals();
+    code.lightCalls = light && code.result.type != RegType::Variant &&
+                      (!body.NeedsTeardown() || body.ReleasesOnlyTexts() || onlyTextLocals);
+    if (code.lightCalls && onlyTextLocals) {
+        for (KV_Var* local : body.Locals())
+            if (local->NeedsTeardown()) code.textLocals.push_back(local);
+        code.textLocals.shrink_to_fit();
+    }
     if (code.untypedLightCalls && body.NeedsTeardown()) code.variants = regvarcalls::TornDownVariants(procedure_);
     // The locals whose addresses are passed must be values. A parameter by reference of a frame that holds only
     // numbers is a number's address, which the call binds in the slot as the nodes do, with nothing to make.

@@ -523,6 +523,9 @@ public:
     /// Where the VARIANTs lie that such a call's end would tear down, its result's aside: while they all own nothing,
     /// a call without a frame object simply drops them.
     std::vector<uint32_t> variants;
+    /// The String locals of code that allows light calls although they need teardown: a call without a frame object
+    /// releases their texts at its end, which runs no code.
+    std::vector<KV_Var*> textLocals;
 
     size_t MemoryUse() const;
 };
@@ -752,6 +755,8 @@ public:
     std::unique_ptr<RegCode> Finish();
     /// Whether every slot is a Long or a Double, or a parameter by reference of a number or of a String.
     bool NumbersAndTextReferencesOnly() const;
+    /// Whether all that the procedure's teardown releases is String locals, beside String parameters by reference.
+    bool ReleasesOnlyTextLocals() const;
     /// Sets `madeSlots` and `slotsMadeHere` when the frame's slots allow it.
     void MakeSlotsHere(RegCode& code) const;
 

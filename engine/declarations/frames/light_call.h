@@ -196,6 +196,8 @@ template <bool Untyped>
 {
     code_.LightFrames() = older_;
     if (result_) CopyLightResult<Untyped>(regCode_, storage_, result_);
+    if (!regCode_.textLocals.empty()) [[unlikely]]
+        ReleaseTexts();
     if (storage_) FramePool::FreeFrame(storage_);
     code_.AdjustStackDepth(-1);
 }

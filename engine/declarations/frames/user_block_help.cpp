@@ -209,7 +209,7 @@ bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
     if (code.LightFrames()) [[unlikely]]
         MakeLightFramesFull(code);
     code.BeginRun(true);
-    if (!MayRunInStep(code, procedure, kStepRoom, procedure.Body()->ReleasesOnlyTexts())) {
+    if (!MayRunInStep(code, procedure, kStepRoom, procedure.Body()->ReleasesOnlyStrings())) {
         EnterUserBlock(code, procedure, code.CurrentMacroobject());
         return false;
     }
@@ -409,8 +409,14 @@ void LightFrame::Leave(int32_t stage)
 {
     if (full_) return room_->PushPending({full_, stage});
     code_.LightFrames() = older_;
+    ReleaseTexts();
     if (storage_) FramePool::FreeFrame(storage_);
     code_.AdjustStackDepth(-1);
+}
+
+void LightFrame::ReleaseTexts()
+{
+    for (KV_Var* local : regCode_.textLocals) local->DestroyStorage(storage_ + local->StorageOffset());
 }
 
 RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,

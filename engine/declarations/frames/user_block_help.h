@@ -347,6 +347,8 @@ private:
     /// After a wait, or while a shortage of memory unwinds: the frame object, if the call has one, goes on the run
     /// stack at `stage`; otherwise the call is forgotten.
     void Leave(int32_t stage);
+    /// Frees the texts of the String locals that the code lists (RegCode::textLocals), as the frame object's end would.
+    void ReleaseTexts();
     /// The values of the slots, for code whose slots are not bare.
     void MakeSlots();
     /// MakeSlots for code that lists them (RegCode::slotsMadeHere).

@@ -136,6 +136,13 @@ KV_Userbody::KV_Userbody(NodePool& pool, const BodyState& compiled)
     releasesOnlyTexts_ = needsTeardown_ && !localsNeedTeardown;
     for (const KV_Var* parameter : compiled.procedure->Parameters())
         if (parameter->NeedsTeardown() && !IsStringByReference(*parameter)) releasesOnlyTexts_ = false;
+    const auto strings = [&](const VarList& variables) {
+        for (const KV_Var* variable : variables)
+            if (variable->NeedsTeardown() && !IsStringByReference(*variable) && !IsStringValue(*variable))
+                return false;
+        return true;
+    };
+    releasesOnlyStrings_ = needsTeardown_ && strings(locals_) && strings(compiled.procedure->Parameters());
 }
 
 KV_Var* KV_Userbody::FindLocal(std::wstring_view name) const

@@ -213,6 +213,15 @@ inline bool IsStringByReference(const KV_Var& variable)
            !type.IsNet() && NormalizeTypeMask(type) == KV_STR;
 }
 
+/// Whether the variable holds a String of its own in its slot: a String local or a String parameter by value.
+inline bool IsStringValue(const KV_Var& variable)
+{
+    const TypeMask type = variable.GetTypeMask();
+    return (variable.Scope() == VarScope::Local || variable.Scope() == VarScope::Parameter) &&
+           variable.GetStorageKind() == StorageKind::Value && !type.IsNet() && !type.IsArray() &&
+           NormalizeTypeMask(type) == KV_STR;
+}
+
 /// Answers the end of the last slot.
 uint32_t LayoutVars(const VarList& variables, uint32_t start);
 /// Places the values in their slots. The block's frame or instance must be the current one.

@@ -18,6 +18,7 @@ TypedProgram Writer::Write()
     WriteAliases();
     WriteTextAliases();
     WriteTextRelay();
+    WriteTextLocals();
     const int count = 3 + Below(4);
     for (int index = 0; index < count; ++index) WriteProcedure(index);
     WriteUntypedCallees();

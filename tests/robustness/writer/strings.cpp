@@ -167,4 +167,27 @@ void Writer::WriteTextRelay()
     procedures_.push_back(relay);
 }
 
+/// String locals in a recursion of code that may run without frames: each call's start empty, and a cut that can
+/// start before the first character raises at any depth, with the texts of the calls above still held.
+void Writer::WriteTextLocals()
+{
+    Line("Function Keep(ByVal depth As Long, ByVal n As Long) As Long");
+    Line("    Dim own As String, more As String");
+    Line("    Keep = Len(own) + Len(more)");
+    Line("    own = CStr(n And 1023) & Chr$(65 + (depth And 15))");
+    Line("    If depth > 0 Then Keep = Keep(depth - 1, n + Len(own))");
+    Line("    more = Mid$(own, " + std::to_string(Below(3)) + " + (depth And 3))");
+    Line("    Keep = Keep + Len(more) * 3 + InStr(own, \"1\")");
+    Line("End Function");
+    Procedure keep{"Keep"};
+    keep.parameters = {{Parameter::Form::ByValue, Kind::Long, "n"}};
+    keep.isFunction = true;
+    keep.numeric = true;
+    keep.texts = true;
+    keep.result = Kind::Long;
+    keep.deepest = 31;
+    keep.cost = 32 * 6;
+    procedures_.push_back(keep);
+}
+
 } // namespace test::writer

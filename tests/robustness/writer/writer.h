@@ -134,6 +134,7 @@ private:
     void OverwriteText();
     void WriteTextAliases();
     void WriteTextRelay();
+    void WriteTextLocals();
 
     // Statements, blocks, loops and conditions (statements.cpp)
     std::string Condition(int depth);
