@@ -433,7 +433,9 @@ private:
     friend void WriteDump(KV_CodeImp&, EXCEPTION_POINTERS*, std::wstring_view, std::span<const std::wstring_view>);
     friend void HandleUserDumpRequest(KV_CodeImp&, std::wstring_view);
 
-    enum class PollFlag : uint8_t { Clear, Flagged, ByClock = 255 };
+    /// `BreakSet`: a breakpoint has been set during the run, so that register code leaves for the nodes at its next
+    /// poll, while the host's turn has not come.
+    enum class PollFlag : uint8_t { Clear, Flagged, BreakSet, ByClock = 255 };
     enum class HeldNotification : int16_t { BeginSent = -2, None, Begin = 1, End };
     /// How a turn of the run loop has ended.
     enum class Turn { Interrupted = -1, Stopped, Continue };

@@ -1,6 +1,8 @@
 // The debugger's text protocol.
 #include "driving.h"
 
+#include <cstring>
+
 using namespace test;
 
 namespace {
@@ -106,6 +108,58 @@ TEST_CASE("out and jump leave a call alike, whether or not its teardown is waite
         CHECK(host.LineAfter("run \"m\"") == 0);
         CHECK(CU_IsIdle(host));
         CHECK(host.TakeOutput() == "total3\n");
+    }
+}
+
+TEST_CASE("out of a call made inside a block If stops at its End If, and over goes on line by line")
+{
+    constexpr const char* kBlock = R"(Function Probe(ByVal x As Long) As Long
+    Probe = x
+    Stop
+End Function
+Sub Main
+    Dim r As Long, i As Long
+    For i = 1 To 2
+        If i > 0 Then
+            r = Probe(i)
+        End If
+        r = r + 1
+    Next
+    Debug.Print r
+End Sub
+)";
+    constexpr const char* kRecursion = R"(Function Probe(ByVal x As Long) As Long
+    Probe = x
+    Stop
+End Function
+Function Grow(ByVal n As Long, ByVal x As Long) As Long
+    If n = 0 Then
+        Grow = x
+    ElseIf n = 1 Then
+        Grow = Probe(x)
+    Else
+        Grow = n
+        Grow = Grow(n - 1, x)
+    End If
+End Function
+Sub Main
+    Debug.Print Grow(4, 1)
+End Sub
+)";
+    struct Case {
+        const char* program;
+        const char* lines;
+    };
+    for (const Case& test : {Case{kBlock, "3 10 11 12"}, Case{kRecursion, "3 10 14 13 14 13"}}) {
+        CAPTURE(test.program);
+        Session host;
+        host.modules["m"] = test.program;
+        CU_RunFileW(host, L"m");
+        std::string lines = std::to_string(CU_LineNum(host));
+        lines += " " + std::to_string(host.LineAfter("out \"m\""));
+        while (lines.size() < std::strlen(test.lines)) lines += " " + std::to_string(host.LineAfter("over \"m\""));
+        CHECK(lines == test.lines);
+        CU_HaltAll(host);
     }
 }
 

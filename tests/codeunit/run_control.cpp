@@ -113,6 +113,45 @@ TEST_CASE("a breakpoint that is set while typed code runs stops it at its line")
     }
 }
 
+TEST_CASE("a breakpoint that is set from the host's output callback stops the run at its line")
+{
+    struct Case {
+        const char* program;
+        long line;
+        const char* local;
+        const char* value;
+    };
+    constexpr const char* kStraight = "Sub Main\nDim i As Long\nDebug.Print \"a\"\ni = i + 1\ni = i + 2\n"
+                                      "Debug.Print i\nEnd Sub";
+    constexpr const char* kCallee = "Function Leaf(ByVal n As Long) As Long\nDebug.Print \"a\"\nLeaf = n + 1\n"
+                                    "Leaf = Leaf + 1\nEnd Function\nSub Main\nDim i As Long\ni = Leaf(5)\n"
+                                    "Debug.Print i\nEnd Sub";
+    constexpr const char* kRecursion =
+        "Function Steps(ByVal n As Long) As Long\nIf n > 0 Then\n"
+        "Steps = Steps(n - 1) + 1\nIf Steps = 3 Then Debug.Print \"three\"\n"
+        "Steps = Steps + 0\nEnd If\nEnd Function\nSub Main\nDebug.Print Steps(6)\nEnd Sub";
+    constexpr const char* kLoop = "Sub Main\nDim i As Long, t As Long\nFor i = 1 To 30000000\n"
+                                  "If i = 5 Then Debug.Print \"five\"\nt = (t + i) Mod 7\nNext\nEnd Sub";
+    for (const Case& test :
+         {Case{kStraight, 4, "i", "0&"}, Case{kStraight, 6, "i", "3&"}, Case{kCallee, 3, "n", "5&"},
+          Case{kCallee, 4, "Leaf", "6&"}, Case{kRecursion, 5, "n", "3&"}, Case{kLoop, 5, "i", "5&"}}) {
+        CAPTURE(test.program);
+        CAPTURE(test.line);
+        Host host;
+        host.modules["m"] = test.program;
+        bool set = false;
+        host.callback->Define(L"DebugPrint", [&](ScriptedObject::Call& call) {
+            host.output += call.Text(1);
+            if (!std::exchange(set, true)) CHECK(CU_ToggleBreakW(host, L"m", test.line));
+        });
+        CU_RunFileW(host, L"m");
+        CHECK(CU_IsStopped(host));
+        CHECK(CU_LineNum(host) == test.line);
+        CHECK(Evaluate(host, test.local) == test.value);
+        CHECK(CU_HaltAll(host));
+    }
+}
+
 TEST_CASE("an endless loop over the elements of an array stops at a breakpoint that is set while it runs")
 {
     constexpr const char* kProgram = "Sub Main\nDim f(1 To 1000) As Boolean, n(1 To 1000) As Integer, i As Long\nDo\n"

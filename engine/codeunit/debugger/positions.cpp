@@ -50,7 +50,13 @@ BreakState KV_CodeImp::ToggleBreak(std::wstring_view macroName, int line, BreakR
     }
     // The run-to target is a breakpoint that the user does not see, and must not be mistaken for theirs.
     if (line == steptoline_ && !exec_.IsRunning()) ClearStepTo();
-    return project->SetBreakpoint(macroName, line, request);
+    const BreakState state = project->SetBreakpoint(macroName, line, request);
+    // Register code that runs meanwhile looks at the procedure's breakpoints only when it next meets the poll.
+    if (state == BreakState::Set && exec_.IsRunning()) {
+        PollFlag resting = restingPollFlag_;
+        pollpending_.compare_exchange_strong(resting, PollFlag::BreakSet);
+    }
+    return state;
 }
 
 void KV_CodeImp::ClearAllBreaks()

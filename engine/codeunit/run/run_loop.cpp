@@ -69,7 +69,7 @@ KV_CodeImp::Turn KV_CodeImp::StepWhile(Activity stepKind, Condition goOn)
 
 bool KV_CodeImp::CheckPollDue()
 {
-    if (exec_.polling == Polling::Due) return true;
+    if (exec_.polling == Polling::Due || pollpending_ == PollFlag::BreakSet) return true;
     if (pollpending_ != PollFlag::Flagged && GetTickCount() - lTime_ < kPollPeriod) return false;
     if (exec_.polling == Polling::Off) {
         pollpending_ = restingPollFlag_;
@@ -83,6 +83,11 @@ void KV_CodeImp::PollByClock() { pollpending_ = restingPollFlag_ = PollFlag::ByC
 
 void KV_CodeImp::PollHost()
 {
+    if (pollpending_ == PollFlag::BreakSet && exec_.polling != Polling::Due) {
+        // Only a breakpoint has been set: the frames have left their register code, and the host's turn is to come.
+        pollpending_ = restingPollFlag_;
+        return;
+    }
     pollpending_ = restingPollFlag_;
     exec_.polling = WantedPolling();
     if (exec_.IsRunning() && GetTickCount() - lTime_ > kShortestPollGap) {

@@ -24,6 +24,7 @@
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -136,6 +137,18 @@ template <DyadicOp Op>
 {
     const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(storage + place)->Array().Get();
     return array ? static_cast<int32_t*>(FindElement(*array, {&index, 1})) : nullptr;
+}
+
+/// The statement at which the nodes go on from the instruction that starts a statement: a statement before it that has
+/// no instructions of its own, such as an End If, shares its start, and is where the nodes would be.
+[[gnu::noinline]] int FirstStatementAt(const RegCode& regCode, size_t at)
+{
+    int statement = regCode.statementOf[at];
+    const auto hasNone = [&](int s) {
+        return std::find(regCode.statementOf.begin(), regCode.statementOf.end(), s) == regCode.statementOf.end();
+    };
+    while (statement > 0 && regCode.statementStart[statement - 1] == at && hasNone(statement - 1)) --statement;
+    return statement;
 }
 
 constexpr int kNodesFinished = -1;
@@ -293,7 +306,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         const RegInstr& in = *ip;
         if constexpr (Stepwise) {
             if (regCode.isStart[ip - begin]) {
-                frame.GotoStatement(regCode.statementOf[ip - begin]);
+                frame.GotoStatement(FirstStatementAt(regCode, ip - begin));
                 return RegOutcome::HandedOver;
             }
         }
