@@ -25,7 +25,6 @@ TypeMask MaskBesideSingle(const RegValue& value)
     case RegType::Single: return KV_SNG;
     case RegType::Double: return KV_DBL;
     case RegType::Integer: return KV_INT16;
-    case RegType::Byte: return KV_UINT8;
     default:
         // A Byte beside a Single makes a Single, as an Integer does, where a Long makes a Double.
         if (value.constantType == VT_UI1) return KV_UINT8;

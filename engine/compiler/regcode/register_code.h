@@ -931,8 +931,8 @@ private:
     bool passesLocals_ = false;
     /// Untyped results of calls in the statement that no store has taken yet.
     int resultsToStore_ = 0;
-    /// Copies of what untyped parameters by reference alias, taken since the statement's last conditional jump:
-    /// the nodes would read them after a call.
+    /// Copies of what untyped parameters by reference alias, taken since the statement's last conditional jump or
+    /// its last call: the nodes would read them after a later call.
     int aliasReads_ = 0;
     Aim aim_;
     struct SelectCode {

@@ -138,8 +138,7 @@ KV_Userbody::KV_Userbody(NodePool& pool, const BodyState& compiled)
         if (parameter->NeedsTeardown() && !IsStringByReference(*parameter)) releasesOnlyTexts_ = false;
     const auto strings = [&](const VarList& variables) {
         for (const KV_Var* variable : variables)
-            if (variable->NeedsTeardown() && !IsStringByReference(*variable) && !IsStringValue(*variable))
-                return false;
+            if (variable->NeedsTeardown() && !IsStringByReference(*variable) && !IsStringValue(*variable)) return false;
         return true;
     };
     releasesOnlyStrings_ = needsTeardown_ && strings(locals_) && strings(compiled.procedure->Parameters());

@@ -24,8 +24,8 @@ public:
     /// Whether all that the teardown releases is what String parameters by reference (`IsStringByReference`) hold:
     /// a copy of a String at most, whose release runs no code, so that a call may end inside the step that makes it.
     bool ReleasesOnlyTexts() const { return releasesOnlyTexts_; }
-    /// Whether all that the teardown releases is Strings: those of ReleasesOnlyTexts, String locals and String
-    /// parameters by value, none of whose releases runs code.
+    /// Whether all that the teardown releases is Strings: those of ReleasesOnlyTexts, String locals, String
+    /// parameters by value and a String Function's result, none of whose releases runs code.
     bool ReleasesOnlyStrings() const { return releasesOnlyStrings_; }
     /// A local, else a Static local.
     KV_Var* FindLocal(std::wstring_view name) const;
