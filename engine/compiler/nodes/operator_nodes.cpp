@@ -242,12 +242,7 @@ public:
         const bool compares = lastItem.effect != StackEffect::Push &&
                               static_cast<const KV_AdicOp*>(lastItem.node)->GivesBoolean() &&
                               stack.back().type == RegType::Bool;
-        if (ofAnyType || compares) return stack.back();
-        // The nodes sum numbers of any type as Variants are summed, widening a Long that overflows; the register
-        // code's Long raises instead and hands the statement to its node, which it can no longer do after a call.
-        if (NormalizeTypeMask(type_) == KV_ANYNUM && stack.back().type == RegType::Long && !builder.MayHandOver())
-            return {};
-        return OfStaticType(stack.back(), type_);
+        return ofAnyType || compares ? stack.back() : OfStaticType(stack.back(), type_);
     }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {

@@ -625,9 +625,6 @@ public:
     /// Whether the expression now being made may keep the type it computes in, whatever its declared type; asked
     /// once, before its operands.
     bool TakeAnyType() { return std::exchange(anyType_, false); }
-    /// Whether an instruction that fails may still hand the statement to its node, which runs it from its start:
-    /// not once something in the statement has had an effect, such as a call.
-    bool MayHandOver() const { return effectsInStatement_ == 0; }
     /// The value of any expression.
     RegValue Value(KV_Expr& expression);
     /// The value as a Variant: itself, a constant, or a temporary that is made from it.
@@ -971,6 +968,8 @@ private:
     int shortReadStatement_ = -1;
     /// The last wrapper whose value is a copy.
     const KV_Expr* copied_ = nullptr;
+
+    bool MayHandOver() const { return effectsInStatement_ == 0; }
 };
 
 } // namespace kvb
