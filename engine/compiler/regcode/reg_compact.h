@@ -139,18 +139,7 @@ template <bool InFrame>
         case RegOp::CompareLongConstant:
             r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c)) ? -1 : 0;
             break;
-        case RegOp::JumpLongLess: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) < r.LocalLong(in.c));
-        case RegOp::JumpLongLessEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) <= r.LocalLong(in.c));
-        case RegOp::JumpLongGreater: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) > r.LocalLong(in.c));
-        case RegOp::JumpLongGreaterEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) >= r.LocalLong(in.c));
-        case RegOp::JumpLongEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) == r.LocalLong(in.c));
-        case RegOp::JumpLongNotEqual: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) != r.LocalLong(in.c));
-        case RegOp::JumpLongLessConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) < r.ConstantLong(in.c));
-        case RegOp::JumpLongLessEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) <= r.ConstantLong(in.c));
-        case RegOp::JumpLongGreaterConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) > r.ConstantLong(in.c));
-        case RegOp::JumpLongGreaterEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) >= r.ConstantLong(in.c));
-        case RegOp::JumpLongEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) == r.ConstantLong(in.c));
-        case RegOp::JumpLongNotEqualConstant: KVB_COMPACT_JUMP_WHEN(r.LocalLong(in.b) != r.ConstantLong(in.c));
+            KVB_LONG_JUMP_CASES(KVB_COMPACT_JUMP_WHEN)
         case RegOp::JumpIfFalse: KVB_COMPACT_JUMP_WHEN((r.Long(in.b) != 0) != static_cast<bool>(in.x));
         case RegOp::Jump: ip = begin + in.a; continue;
         case RegOp::LoadRefLong: r.Long(in.a) = *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))); break;

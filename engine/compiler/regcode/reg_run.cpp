@@ -451,18 +451,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 continue;
             }
             break;
-        case RegOp::JumpLongLess: KVB_JUMP_WHEN(r.LocalLong(in.b) < r.LocalLong(in.c));
-        case RegOp::JumpLongLessEqual: KVB_JUMP_WHEN(r.LocalLong(in.b) <= r.LocalLong(in.c));
-        case RegOp::JumpLongGreater: KVB_JUMP_WHEN(r.LocalLong(in.b) > r.LocalLong(in.c));
-        case RegOp::JumpLongGreaterEqual: KVB_JUMP_WHEN(r.LocalLong(in.b) >= r.LocalLong(in.c));
-        case RegOp::JumpLongEqual: KVB_JUMP_WHEN(r.LocalLong(in.b) == r.LocalLong(in.c));
-        case RegOp::JumpLongNotEqual: KVB_JUMP_WHEN(r.LocalLong(in.b) != r.LocalLong(in.c));
-        case RegOp::JumpLongLessConstant: KVB_JUMP_WHEN(r.LocalLong(in.b) < r.ConstantLong(in.c));
-        case RegOp::JumpLongLessEqualConstant: KVB_JUMP_WHEN(r.LocalLong(in.b) <= r.ConstantLong(in.c));
-        case RegOp::JumpLongGreaterConstant: KVB_JUMP_WHEN(r.LocalLong(in.b) > r.ConstantLong(in.c));
-        case RegOp::JumpLongGreaterEqualConstant: KVB_JUMP_WHEN(r.LocalLong(in.b) >= r.ConstantLong(in.c));
-        case RegOp::JumpLongEqualConstant: KVB_JUMP_WHEN(r.LocalLong(in.b) == r.ConstantLong(in.c));
-        case RegOp::JumpLongNotEqualConstant: KVB_JUMP_WHEN(r.LocalLong(in.b) != r.ConstantLong(in.c));
+            KVB_LONG_JUMP_CASES(KVB_JUMP_WHEN)
         case RegOp::JumpUnlessDouble:
             if (CompareFloats(static_cast<DyadicOp>(in.n), r.LocalDouble(in.b), r.LocalDouble(in.c)) !=
                 static_cast<bool>(in.x)) {

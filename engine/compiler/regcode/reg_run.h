@@ -95,4 +95,20 @@ RegOutcome RunCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_t
 RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_t pc);
 
 } // namespace
+/// The cases of the twelve jumps on Long comparisons (IsLongJump), for a run loop over registers `r` and an
+/// instruction `in` to expand with its own way of jumping, `JUMP_WHEN(condition)`.
+#define KVB_LONG_JUMP_CASES(JUMP_WHEN)                                                                                 \
+    case RegOp::JumpLongLess: JUMP_WHEN(r.LocalLong(in.b) < r.LocalLong(in.c));                                        \
+    case RegOp::JumpLongLessEqual: JUMP_WHEN(r.LocalLong(in.b) <= r.LocalLong(in.c));                                  \
+    case RegOp::JumpLongGreater: JUMP_WHEN(r.LocalLong(in.b) > r.LocalLong(in.c));                                     \
+    case RegOp::JumpLongGreaterEqual: JUMP_WHEN(r.LocalLong(in.b) >= r.LocalLong(in.c));                               \
+    case RegOp::JumpLongEqual: JUMP_WHEN(r.LocalLong(in.b) == r.LocalLong(in.c));                                      \
+    case RegOp::JumpLongNotEqual: JUMP_WHEN(r.LocalLong(in.b) != r.LocalLong(in.c));                                   \
+    case RegOp::JumpLongLessConstant: JUMP_WHEN(r.LocalLong(in.b) < r.ConstantLong(in.c));                             \
+    case RegOp::JumpLongLessEqualConstant: JUMP_WHEN(r.LocalLong(in.b) <= r.ConstantLong(in.c));                       \
+    case RegOp::JumpLongGreaterConstant: JUMP_WHEN(r.LocalLong(in.b) > r.ConstantLong(in.c));                          \
+    case RegOp::JumpLongGreaterEqualConstant: JUMP_WHEN(r.LocalLong(in.b) >= r.ConstantLong(in.c));                    \
+    case RegOp::JumpLongEqualConstant: JUMP_WHEN(r.LocalLong(in.b) == r.ConstantLong(in.c));                           \
+    case RegOp::JumpLongNotEqualConstant: JUMP_WHEN(r.LocalLong(in.b) != r.ConstantLong(in.c));
+
 } // namespace kvb
