@@ -11,6 +11,7 @@
 #include "tests/support/macro_cases.h"
 #include "tests/support/memory.h"
 #include "tests/support/node_form.h"
+#include "tests/support/processor_time.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,17 +25,6 @@ std::string Trimmed(std::string_view text)
 {
     text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
     return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
-}
-
-/// The processor time that this process has taken. A case is timed by it, not by the clock, so that a machine busy
-/// with other work does not make a slow case look like one that never ends.
-uint64_t ProcessorMilliseconds()
-{
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return GetTickCount64();
-    const auto ticks = [](const FILETIME& time) { return (uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime; };
-    constexpr uint64_t kTicksPerMillisecond = 10'000;
-    return (ticks(kernel) + ticks(user)) / kTicksPerMillisecond;
 }
 
 /// Line 0 stands for the case as a whole.

@@ -5,6 +5,7 @@
 #include "ide/editor/completion/completion_search.h"
 #include "ide/editor/popups/auto_fill.h"
 #include "ide/editor/popups/auto_parm.h"
+#include "tests/support/processor_time.h"
 #include <korvane/automation.h>
 
 #include <string>
@@ -146,10 +147,10 @@ TEST_CASE("the completion list sorts, drops duplicates and selects by the letter
     // A thousand members open and re-select quickly.
     std::wstring many;
     for (int i = 0; i < 1000; ++i) many += L"Member" + std::to_wstring(1000 - i) + L" A\r\n";
-    const DWORD start = GetTickCount();
+    const uint64_t start = test::ProcessorMilliseconds();
     CHECK(ShowList(list.Get(), owner, many.c_str()) != 0);
     for (int i = 0; i < 50; ++i) Select(list.Get(), L"Member5");
-    const DWORD elapsed = GetTickCount() - start;
+    const uint64_t elapsed = test::ProcessorMilliseconds() - start;
     MESSAGE("1000 members: open and 50 re-selections in ", elapsed, " ms");
     CHECK(elapsed < 1000);
     CHECK(OA_InvokeI4(list.Get(), 6, nullptr, nullptr) == 1000);
@@ -169,14 +170,14 @@ TEST_CASE("a library type's member lines are built once: methods, properties and
     BrowseType* big = context.firstLibrary->AddType(L"Big", nullptr, type.Get(), true, false);
     REQUIRE(big);
 
-    const DWORD start = GetTickCount();
+    const uint64_t start = test::ProcessorMilliseconds();
     WStringBuilder all;
     big->AppendMemberList(all, 0);
-    const DWORD first = GetTickCount() - start;
+    const uint64_t first = test::ProcessorMilliseconds() - start;
     WStringBuilder again, methods;
     big->AppendMemberList(again, 0);
     big->AppendMemberList(methods, kMethodsOnly);
-    const DWORD elapsed = GetTickCount() - start;
+    const uint64_t elapsed = test::ProcessorMilliseconds() - start;
     MESSAGE("member lines of 1002 members: built in ", first, " ms, with two cached reads ", elapsed, " ms");
     CHECK(elapsed < 1000);
 
