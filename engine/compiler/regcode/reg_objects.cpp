@@ -32,6 +32,14 @@ constexpr uint32_t kMaxModuleOffset = 0xFFF8;
 /// A place in a frame's storage stays below the constants.
 constexpr uint32_t kMaxFramePlace = kConstantPlace - 8;
 
+/// Whether the variable's value lies in the frame itself (a local array or variable), where only the frame's own code
+/// reaches it.
+bool IsFrameValue(const KV_Var& variable)
+{
+    return LivesInFrame(variable.Scope()) && variable.GetStorageKind() == StorageKind::Value &&
+           variable.GetSlotAccess() == SlotAccess::FrameValue;
+}
+
 /// Whether code of `callee` may run where the code unit keeps the state of `caller`'s.
 bool RunsBySameRules(const KV_Macro& callee, const KV_Macro& caller)
 {
@@ -74,9 +82,8 @@ bool RegBuilder::AimAtElement(const KV_Var& array, RegValue index, const KV_Macr
     aim_ = {};
     // Only the frame's own code reaches a local array, so no call on an element can take its instance away.
     const TypeMask type = array.GetTypeMask();
-    const bool local = LivesInFrame(array.Scope()) && array.GetStorageKind() == StorageKind::Value &&
-                       array.GetSlotAccess() == SlotAccess::FrameValue;
-    if (!module || !local || type.IsNet() || type.GetRank() != 1 || !type.Element().IsObject()) return false;
+    if (!module || !IsFrameValue(array) || type.IsNet() || type.GetRank() != 1 || !type.Element().IsObject())
+        return false;
     index = Convert(index, RegType::Long);
     if (!index || array.StorageOffset() > kMaxFramePlace) return false;
     aim_ = {module, static_cast<RegPlace>(array.StorageOffset()), RegObjectSlot::Element, index.place};
@@ -86,13 +93,13 @@ bool RegBuilder::AimAtElement(const KV_Var& array, RegValue index, const KV_Macr
 bool RegBuilder::SetObject(const KV_Var& target, KV_Expr& source)
 {
     const TypeMask type = target.GetTypeMask();
-    const bool local = LivesInFrame(target.Scope()) && target.GetStorageKind() == StorageKind::Value &&
-                       target.GetSlotAccess() == SlotAccess::FrameValue;
-    if (!local || !type.IsObject() || type.IsArray() || source.GetTypeMask() != type) return false;
+    if (!IsFrameValue(target) || !type.IsObject() || type.IsArray() || source.GetTypeMask() != type) return false;
     const KV_Macro* module = ModuleOfType(unit_, type);
-    if (!module || target.StorageOffset() > kMaxFramePlace || !MayHandOver()) return false;
+    if (!module || target.StorageOffset() > kMaxFramePlace) return false;
     if (!source.EmitRegAim(*this, module)) return false;
     const Aim aim = std::exchange(aim_, {});
+    // The instruction hands the statement over when the element holds no instance of the module, which it may only
+    // while nothing of the statement shows: the element's index must not have called.
     if (aim.slot != RegObjectSlot::Element || !MayHandOver()) return false;
     const uint16_t site = AddSite({nullptr, RegType::None, 0, 0, 0, 0, module});
     ++effectsInStatement_;
