@@ -585,11 +585,9 @@ bool RegBuilder::NumbersAndTextReferencesOnly() const
 
 bool RegBuilder::ReleasesOnlyTextLocals() const
 {
-    for (const KV_Var* parameter : procedure_.Parameters())
-        if (parameter->NeedsTeardown() && !IsStringByReference(*parameter)) return false;
-    for (const KV_Var* local : procedure_.Body()->Locals())
-        if (local->NeedsTeardown() && (local->Scope() != VarScope::Local || !IsStringValue(*local))) return false;
-    return true;
+    return TearsDownOnly(procedure_.Parameters(), IsStringByReference) &&
+           TearsDownOnly(procedure_.Body()->Locals(),
+                         [](const KV_Var& local) { return local.Scope() == VarScope::Local && IsStringValue(local); });
 }
 
 void RegBuilder::MakeSlotsHere(RegCode& code) const

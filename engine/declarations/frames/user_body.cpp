@@ -130,18 +130,15 @@ KV_Userbody::KV_Userbody(NodePool& pool, const BodyState& compiled)
             if ((variable->*needs)()) return true;
         return false;
     };
+    const VarList& parameters = compiled.procedure->Parameters();
     needsInit_ = any(locals_, &KV_Var::NeedsInit);
     const bool localsNeedTeardown = any(locals_, &KV_Var::NeedsTeardown);
-    needsTeardown_ = localsNeedTeardown || any(compiled.procedure->Parameters(), &KV_Var::NeedsTeardown);
-    releasesOnlyTexts_ = needsTeardown_ && !localsNeedTeardown;
-    for (const KV_Var* parameter : compiled.procedure->Parameters())
-        if (parameter->NeedsTeardown() && !IsStringByReference(*parameter)) releasesOnlyTexts_ = false;
-    const auto strings = [&](const VarList& variables) {
-        for (const KV_Var* variable : variables)
-            if (variable->NeedsTeardown() && !IsStringByReference(*variable) && !IsStringValue(*variable)) return false;
-        return true;
+    needsTeardown_ = localsNeedTeardown || any(parameters, &KV_Var::NeedsTeardown);
+    releasesOnlyTexts_ = needsTeardown_ && !localsNeedTeardown && TearsDownOnly(parameters, IsStringByReference);
+    const auto isString = [](const KV_Var& variable) {
+        return IsStringByReference(variable) || IsStringValue(variable);
     };
-    releasesOnlyStrings_ = needsTeardown_ && strings(locals_) && strings(compiled.procedure->Parameters());
+    releasesOnlyStrings_ = needsTeardown_ && TearsDownOnly(locals_, isString) && TearsDownOnly(parameters, isString);
 }
 
 KV_Var* KV_Userbody::FindLocal(std::wstring_view name) const

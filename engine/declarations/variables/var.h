@@ -222,6 +222,15 @@ inline bool IsStringValue(const KV_Var& variable)
            NormalizeTypeMask(type) == KV_STR;
 }
 
+/// Whether each of the variables that needs teardown is one that `allowed` takes.
+template <class Allowed>
+bool TearsDownOnly(const VarList& variables, Allowed allowed)
+{
+    for (const KV_Var* variable : variables)
+        if (variable->NeedsTeardown() && !allowed(*variable)) return false;
+    return true;
+}
+
 /// Answers the end of the last slot.
 uint32_t LayoutVars(const VarList& variables, uint32_t start);
 /// Places the values in their slots. The block's frame or instance must be the current one.
