@@ -114,13 +114,7 @@ template <bool InFrame>
     for (;;) {
         const RegInstr& in = *ip;
         switch (in.op) {
-        case RegOp::MoveLong: r.LocalLong(in.a) = r.LocalLong(in.b); break;
-        case RegOp::MoveDouble: r.LocalDouble(in.a) = r.LocalDouble(in.b); break;
-        case RegOp::MoveLongConstant: r.LocalLong(in.a) = r.ConstantLong(in.b); break;
-        case RegOp::MoveDoubleConstant: r.LocalDouble(in.a) = r.ConstantDouble(in.b); break;
-        case RegOp::LongToDouble:
-            r.Double(in.a) = r.Long(in.b);
-            break;
+            KVB_PLAIN_CASES
             KVB_COMPACT_ARITHMETIC(AddLong, CheckedLong, KV_OPNUM_ADD, LocalLong, LocalLong);
             KVB_COMPACT_ARITHMETIC(SubLong, CheckedLong, KV_OPNUM_SUB, LocalLong, LocalLong);
             KVB_COMPACT_ARITHMETIC(MulLong, CheckedLong, KV_OPNUM_MUL, LocalLong, LocalLong);
@@ -130,22 +124,9 @@ template <bool InFrame>
             KVB_COMPACT_ARITHMETIC(AddDouble, PlainDouble, KV_OPNUM_ADD, LocalDouble, LocalDouble);
             KVB_COMPACT_ARITHMETIC(SubDouble, PlainDouble, KV_OPNUM_SUB, LocalDouble, LocalDouble);
             KVB_COMPACT_ARITHMETIC(MulDouble, PlainDouble, KV_OPNUM_MUL, LocalDouble, LocalDouble);
-        case RegOp::AndLong: r.LocalLong(in.a) = r.LocalLong(in.b) & r.LocalLong(in.c); break;
-        case RegOp::OrLong: r.LocalLong(in.a) = r.LocalLong(in.b) | r.LocalLong(in.c); break;
-        case RegOp::XorLong: r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.LocalLong(in.c); break;
-        case RegOp::CompareLong:
-            r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.LocalLong(in.c)) ? -1 : 0;
-            break;
-        case RegOp::CompareLongConstant:
-            r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c)) ? -1 : 0;
-            break;
             KVB_LONG_JUMP_CASES(KVB_COMPACT_JUMP_WHEN)
         case RegOp::JumpIfFalse: KVB_COMPACT_JUMP_WHEN((r.Long(in.b) != 0) != static_cast<bool>(in.x));
         case RegOp::Jump: ip = begin + in.a; continue;
-        case RegOp::LoadRefLong: r.Long(in.a) = *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))); break;
-        case RegOp::LoadRefDouble: r.Double(in.a) = *static_cast<double*>(ReferencedNumber(r.At(in.b))); break;
-        case RegOp::StoreRefLong: *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))) = r.Long(in.a); break;
-        case RegOp::StoreRefDouble: *static_cast<double*>(ReferencedNumber(r.At(in.b))) = r.Double(in.a); break;
         case RegOp::Call:
             if constexpr (InFrame) {
                 if (!CallProcedure(frame->Unit(), *frame, regCode, in, r)) return kCompactWaiting;
