@@ -410,6 +410,7 @@ void LightFrame::Leave(int32_t stage)
     if (full_) return room_->PushPending({full_, stage});
     code_.LightFrames() = older_;
     ReleaseTexts();
+    if (regCode_.variantTeardown && procedure_.Body()->NeedsTeardown()) ReleaseVariants();
     if (storage_) FramePool::FreeFrame(storage_);
     code_.AdjustStackDepth(-1);
 }
@@ -417,6 +418,12 @@ void LightFrame::Leave(int32_t stage)
 void LightFrame::ReleaseTexts()
 {
     for (KV_Var* local : regCode_.textLocals) local->DestroyStorage(storage_ + local->StorageOffset());
+}
+
+void LightFrame::ReleaseVariants()
+{
+    DestroyVars(procedure_.Body()->Locals(), storage_);
+    DestroyVars(procedure_.Parameters(), storage_);
 }
 
 RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,

@@ -349,6 +349,9 @@ private:
     void Leave(int32_t stage);
     /// Frees the texts of the String locals that the code lists (RegCode::textLocals), as the frame object's end would.
     void ReleaseTexts();
+    /// Frees what the untyped values of a call of an untyped site hold, its result's too, as the frame object's end
+    /// would: for a call that leaves without handing its result over.
+    void ReleaseVariants();
     /// The values of the slots, for code whose slots are not bare.
     void MakeSlots();
     /// MakeSlots for code that lists them (RegCode::slotsMadeHere).
