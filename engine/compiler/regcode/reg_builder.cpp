@@ -43,7 +43,6 @@ RegType RegTypeOfNumber(VARTYPE type)
 /// of the frame's own, never a bare number.
 RegType RegTypeOfParameter(VARTYPE type) { return type == VT_CY ? RegType::Currency : RegTypeOfNumber(type); }
 
-constexpr uint32_t kMaxPlace = kConstantPlace - 8;
 /// Emitted code stays small enough for 16-bit jump targets.
 constexpr size_t kMaxInstructions = 0xFFF0;
 
@@ -157,7 +156,7 @@ uint16_t RegBuilder::AddSite(const RegSite& site)
 
 RegValue RegBuilder::Place(RegType type, uint32_t offset)
 {
-    if (offset > kMaxPlace) return {};
+    if (offset > kMaxFramePlace) return {};
     return {type, static_cast<RegPlace>(offset)};
 }
 
@@ -457,7 +456,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         // The slot holds a number of the parameter's type, which the argument is placed in.
         if (RegTypeOfParameter(parameter.SlotNumberType()) != type) return {};
         const uint32_t target = parameter.StorageOffset() + RegNumberOffset(type);
-        if (target > kMaxPlace) return {};
+        if (target > kMaxFramePlace) return {};
         const RegValue value = Convert(Value(*static_cast<KV_Expr*>(arguments[i])), type);
         if (!value) return {};
         placed.push_back({value, static_cast<RegPlace>(target)});
@@ -502,7 +501,7 @@ int LongArrayPlace(const KV_Var& array)
     const bool fits = array.GetSlotAccess() == SlotAccess::FrameValue && LivesInFrame(array.Scope()) &&
                       array.GetStorageKind() == StorageKind::Value &&
                       (type.GetRank() == 1 || type.GetRank() == KV_UNKDIM) &&
-                      NormalizeTypeMask(type.Element()) == KV_INT32 && array.StorageOffset() <= kMaxPlace;
+                      NormalizeTypeMask(type.Element()) == KV_INT32 && array.StorageOffset() <= kMaxFramePlace;
     return fits ? static_cast<int>(array.StorageOffset()) : -1;
 }
 
@@ -599,7 +598,7 @@ void RegBuilder::MakeSlotsHere(RegCode& code) const
             if (!AllowsVariants() || variable.GetTypeMask() != KV_VARIANT) return code.madeSlots.clear();
             type = variable.GetStorageKind() == StorageKind::ByRef ? RegType::VariantRef : RegType::Variant;
         }
-        if (slot.offset > kMaxPlace) return code.madeSlots.clear();
+        if (slot.offset > kMaxFramePlace) return code.madeSlots.clear();
         code.madeSlots.push_back({type, static_cast<RegPlace>(slot.offset)});
     }
     code.madeSlots.shrink_to_fit();
@@ -619,7 +618,7 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     for (const uint16_t start : code.statementStart) code.isStart[start] = true;
     code.tempSize = tempPeak_;
     code.lastStatement = static_cast<int>(code.statementStart.size()) - 1;
-    if (code.tempBase + code.tempSize > kMaxPlace) return nullptr;
+    if (code.tempBase + code.tempSize > kMaxFramePlace) return nullptr;
     code.selfContained = std::none_of(code.instructions.begin(), code.instructions.end(),
                                       [](const RegInstr& instruction) { return instruction.op == RegOp::RunNode; });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.

@@ -50,9 +50,6 @@ bool IsReferenceLoad(RegOp op)
     return op == RegOp::LoadRefLong || op == RegOp::LoadRefDouble || op == RegOp::LoadRefShort;
 }
 
-/// Places and offsets stay below the constants.
-constexpr uint32_t kMaxReferencePlace = kConstantPlace - 8;
-
 } // namespace
 
 RegType ReferencedParameterType(const KV_Var& parameter)
@@ -80,7 +77,7 @@ namespace {
 RegType ReferenceType(const KV_Var& variable)
 {
     if (variable.Scope() != VarScope::Parameter || variable.GetStorageKind() != StorageKind::ByRef ||
-        variable.GetSlotAccess() != SlotAccess::FramePointer || variable.StorageOffset() > kMaxReferencePlace)
+        variable.GetSlotAccess() != SlotAccess::FramePointer || variable.StorageOffset() > kMaxFramePlace)
         return RegType::None;
     return RegTypeOfReferenced(NumberTypeOf(NormalizeTypeMask(variable.GetTypeMask())));
 }
@@ -216,7 +213,7 @@ bool RegBuilder::PassByReference(KV_Expr& argument, RegType type, RegArgument& p
         }
         if (RegTypeOfReferenced(variable->SlotNumberType()) != type) return false;
         if (variable->GetSlotAccess() == SlotAccess::FrameValue && LivesInFrame(variable->Scope()) &&
-            variable->GetStorageKind() == StorageKind::Value && offset <= kMaxReferencePlace) {
+            variable->GetStorageKind() == StorageKind::Value && offset <= kMaxFramePlace) {
             // An Integer or Boolean read before the call in the statement is a copy, which must not miss what the
             // callee makes of the variable, as the nodes' read would not.
             if ((type == RegType::Integer || type == RegType::Bool) && shortReadStatement_ == statement_) return false;
@@ -224,7 +221,7 @@ bool RegBuilder::PassByReference(KV_Expr& argument, RegType type, RegArgument& p
             return true;
         }
         // A variable of the module, whose value holds a number of the parameter's type too.
-        if (!InOwnModule(*variable) || offset > kMaxReferencePlace) return false;
+        if (!InOwnModule(*variable) || offset > kMaxFramePlace) return false;
         passed = {{type, static_cast<RegPlace>(offset)}, 0, RegPassing::Module};
         return true;
     }

@@ -29,8 +29,6 @@ RegType RegTypeOfSlot(VARTYPE type)
 
 /// The instance's storage is addressed by 16-bit offsets too.
 constexpr uint32_t kMaxModuleOffset = 0xFFF8;
-/// A place in a frame's storage stays below the constants.
-constexpr uint32_t kMaxFramePlace = kConstantPlace - 8;
 
 /// Whether the variable's value lies in the frame itself (a local array or variable), where only the frame's own code
 /// reaches it.
@@ -65,7 +63,7 @@ bool RegBuilder::AimAtInstance(const KV_Var* object, const KV_Macro* module)
     } else {
         return false;
     }
-    if (object->StorageOffset() > kConstantPlace - 8) return false;
+    if (object->StorageOffset() > kMaxFramePlace) return false;
     aim_ = {module, static_cast<RegPlace>(object->StorageOffset()), slot};
     return true;
 }

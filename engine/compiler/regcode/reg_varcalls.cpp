@@ -31,15 +31,13 @@ uint32_t LocalVariantOffset()
 /// A parameter by reference slot begins with the address of the value it aliases; a copy, if any, follows it.
 constexpr uint32_t kCopyOffset = kSlotAlignment;
 
-constexpr uint32_t kMaxSlotPlace = kConstantPlace - 8;
-
 bool IsUntyped(const KV_Var& variable) { return NormalizeTypeMask(variable.GetTypeMask()) == KV_VARIANT; }
 
 /// An untyped parameter by reference of this procedure's frame.
 bool IsVariantByRef(const KV_Var& variable)
 {
     return variable.GetStorageKind() == StorageKind::ByRef && variable.GetSlotAccess() == SlotAccess::FramePointer &&
-           LivesInFrame(variable.Scope()) && IsUntyped(variable) && variable.StorageOffset() <= kMaxSlotPlace;
+           LivesInFrame(variable.Scope()) && IsUntyped(variable) && variable.StorageOffset() <= kMaxFramePlace;
 }
 
 } // namespace

@@ -67,6 +67,9 @@ bool IsTextFunction(MonadicOp op);
 /// Where a register lies: a byte offset into the frame's storage, or into the constants with `kConstantPlace`.
 using RegPlace = uint16_t;
 inline constexpr RegPlace kConstantPlace = 0x8000;
+/// The highest place in a frame's storage that a register may have: an 8-byte number there still ends below the
+/// constants.
+inline constexpr uint32_t kMaxFramePlace = kConstantPlace - 8;
 /// Marks a Text register that a parameter's slot points to; the frame's own Strings lie below it.
 inline constexpr RegPlace kTextReference = 0x4000;
 
