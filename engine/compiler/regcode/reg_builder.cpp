@@ -82,16 +82,6 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     return value.type == expected ? value : RegValue{};
 }
 
-size_t RegCode::MemoryUse() const
-{
-    return sizeof(*this) + instructions.capacity() * sizeof(RegInstr) + constants.capacity() * sizeof(double) +
-           sites.capacity() * sizeof(RegSite) + arguments.capacity() * sizeof(RegArgument) +
-           arrays.capacity() * sizeof(RegArray) + zeroed.capacity() * sizeof(RegValue) +
-           references.capacity() * sizeof(RegReference) + variants.capacity() * sizeof(uint32_t) +
-           madeSlots.capacity() * sizeof(RegValue) + textLocals.capacity() * sizeof(KV_Var*) +
-           (statementStart.capacity() + statementOf.capacity()) * sizeof(uint16_t) + isStart.capacity() / 8;
-}
-
 RegBuilder::RegBuilder(KV_CodeImp& unit, KV_UserBlock& procedure)
     : unit_(unit), procedure_(procedure), code_(std::make_unique<RegCode>())
 {

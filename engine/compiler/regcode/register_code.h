@@ -270,8 +270,6 @@ public:
     /// The String locals of code that allows light calls although they need teardown: a call without a frame object
     /// releases their texts at its end, which runs no code.
     std::vector<KV_Var*> textLocals;
-
-    size_t MemoryUse() const;
 };
 
 enum class RegOutcome {
