@@ -28,9 +28,6 @@ uint32_t LocalVariantOffset()
     return offset;
 }
 
-/// A parameter by reference slot begins with the address of the value it aliases; a copy, if any, follows it.
-constexpr uint32_t kCopyOffset = kSlotAlignment;
-
 bool IsUntyped(const KV_Var& variable) { return NormalizeTypeMask(variable.GetTypeMask()) == KV_VARIANT; }
 
 /// An untyped parameter by reference of this procedure's frame.
@@ -151,7 +148,7 @@ std::vector<uint32_t> regvarcalls::TornDownVariants(const KV_UserBlock& procedur
         for (const KV_Var* variable : variables) {
             if (!variable->NeedsTeardown() || variable == procedure.GetResultVar()) continue;
             const bool byRef = variable->GetStorageKind() == StorageKind::ByRef;
-            places.push_back(variable->StorageOffset() + (byRef ? kCopyOffset : 0) + variantOffset);
+            places.push_back(variable->StorageOffset() + (byRef ? kByrefCopyOffset : 0) + variantOffset);
         }
     };
     add(procedure.Parameters());
@@ -187,7 +184,7 @@ void regvarcalls::BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* s
     // A plain number: the parameter's own value, or the copy that a parameter by reference aliases.
     std::byte* copy = slot;
     if (byRef) {
-        copy = slot + kCopyOffset;
+        copy = slot + kByrefCopyOffset;
         auto* value = new (copy) KV_VarVariantValue();
         KV_Value* target = value;
         std::memcpy(slot, &target, sizeof target);
