@@ -39,14 +39,12 @@ RegType RegTypeOfNumber(VARTYPE type)
     return RegType::None;
 }
 
-/// The register of a parameter by value that a call places its argument in: a Currency's count too, which is a value
-/// of the frame's own, never a bare number.
-RegType RegTypeOfParameter(VARTYPE type) { return type == VT_CY ? RegType::Currency : RegTypeOfNumber(type); }
-
 /// Emitted code stays small enough for 16-bit jump targets.
 constexpr size_t kMaxInstructions = 0xFFF0;
 
 } // namespace
+
+RegType RegTypeOfSlot(VARTYPE type) { return type == VT_CY ? RegType::Currency : RegTypeOfNumber(type); }
 
 uint32_t RegNumberOffset(RegType type)
 {
@@ -441,10 +439,10 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             byReference = true;
             continue;
         }
-        const RegType type = RegTypeOfParameter(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
+        const RegType type = RegTypeOfSlot(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
         if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value) return {};
         // The slot holds a number of the parameter's type, which the argument is placed in.
-        if (RegTypeOfParameter(parameter.SlotNumberType()) != type) return {};
+        if (RegTypeOfSlot(parameter.SlotNumberType()) != type) return {};
         const uint32_t target = parameter.StorageOffset() + RegNumberOffset(type);
         if (target > kMaxFramePlace) return {};
         const RegValue value = Convert(Value(*static_cast<KV_Expr*>(arguments[i])), type);

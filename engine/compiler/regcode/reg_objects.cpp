@@ -18,15 +18,6 @@
 namespace kvb {
 namespace {
 
-/// A Currency's count moves as the 8 bytes of a Double do.
-RegType RegTypeOfSlot(VARTYPE type)
-{
-    if (type == VT_I4) return RegType::Long;
-    if (type == VT_R8) return RegType::Double;
-    if (type == VT_CY) return RegType::Currency;
-    return RegType::None;
-}
-
 /// The instance's storage is addressed by 16-bit offsets too.
 constexpr uint32_t kMaxModuleOffset = 0xFFF8;
 

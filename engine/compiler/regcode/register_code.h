@@ -307,6 +307,10 @@ enum class StatementCode : uint8_t { None, Own, Node };
 bool KeepLoopsOfNodes(const KV_UserBlock& procedure, std::vector<StatementCode>& kinds, std::vector<bool>& byNode);
 /// Where the number lies inside the value of a variable that holds nothing but a Long or a Double.
 uint32_t RegNumberOffset(RegType type);
+/// The register of a slot's number of the type, as a call places an argument by value there: a Long, a Double, or a
+/// Currency's count, which is a value of the frame's own, never a bare number, and moves as a Double's 8 bytes do;
+/// None for anything else.
+RegType RegTypeOfSlot(VARTYPE type);
 
 /// The jump that a comparison of Longs by `op` makes: when it holds, or with `whenFalse` when it does not; with
 /// `constant`, the twin whose last operand is a constant.
