@@ -2,6 +2,7 @@
 #include "engine/compiler/regcode/reg_texts.h"
 
 #include "engine/codeunit/modules/macro.h"
+#include "engine/compiler/lexer/tokens.h"
 #include "engine/core/values/value.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"

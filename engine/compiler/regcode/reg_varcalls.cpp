@@ -12,6 +12,7 @@
 #include "engine/core/variant/evaluators.h"
 #include "engine/core/variant/stores.h"
 #include "engine/declarations/frames/user_block_help.h"
+#include "engine/declarations/frames/user_body.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
 
