@@ -1,6 +1,6 @@
-// The system libraries that only the common dialogs, the tray icon and the editor's drag and drop use are loaded at
-// the first call of one of their functions, not with the DLL: the common dialogs alone bring the printer spooler, the
-// common controls and the display driver into every process that runs a macro.
+// The system libraries that only the common dialogs, the tray icon, the folder of reports and the editor use are
+// loaded at the first call of one of their functions, not with the DLL: the common dialogs alone would bring the
+// printer spooler and the common controls into every process that runs a macro.
 //
 // Every caller imports these functions the usual way, through their import slots (`__imp__Name@N`). This file
 // defines those slots, so the linker takes them in place of the system's import libraries: each starts out pointing
@@ -9,7 +9,8 @@
 // threads that meet a stub at once both store the same address.
 //
 // When the library or the function cannot be found, the call fails the way the function itself reports failure,
-// with the loader's error as the last error.
+// with the loader's error as the last error. A function of these libraries that is not listed here is imported with
+// the DLL again, as before; the test of what a macro's run loads notices it.
 #include <windows.h>
 
 #include <commdlg.h>
