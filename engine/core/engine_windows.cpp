@@ -127,8 +127,13 @@ HWND CreateDynDlgShell(HWND owner)
 
 HWND CreateTimerWindow(bool oneShot)
 {
-    return CreateWindowExW(0, kTimerWindowClass, L"", WS_POPUP | (oneShot ? kOneShotStyle : 0), 0, 0, 0, 0, nullptr,
-                           nullptr, ThisModule(), nullptr);
+    return CreateWindowExW(0, kTimerWindowClass, L"", WS_POPUP | (oneShot ? kOneShotStyle : 0), 0, 0, 0, 0,
+                           HWND_MESSAGE, nullptr, ThisModule(), nullptr);
+}
+
+HWND CreateShellWindow()
+{
+    return CreateWindowExW(0, kTimerWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, ThisModule(), nullptr);
 }
 
 LRESULT CALLBACK KV_TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -37,8 +37,10 @@ void UnregisterEngineWindowClasses();
 
 /// The hidden window that owns a modeless user dialog.
 HWND CreateDynDlgShell(HWND owner);
-/// A one-shot window destroys itself at its first WM_TIMER.
+/// A window for messages alone. A one-shot window destroys itself at its first WM_TIMER.
 HWND CreateTimerWindow(bool oneShot);
+/// A hidden top-level window that handles what a timer window handles.
+HWND CreateShellWindow();
 
 /// `FindOwnerWindow`, unless the host overrides it. May be null.
 HWND GetModalOwnerWindow(KV_CodeImp& code);

@@ -83,6 +83,12 @@ KV_CodeImp* GetActiveCodeImp()
 
 ThreadInfo::ThreadInfo() : timerWindow_(CreateTimerWindow(false)) {}
 
+HWND ThreadInfo::ShellWindow()
+{
+    if (!shellWindow_) shellWindow_ = WindowHandle(CreateShellWindow());
+    return shellWindow_.Get();
+}
+
 ITypeLib* ThreadInfo::EngineTypeLib()
 {
     if (!engineTypeLib_) engineTypeLib_ = Adopt(OA_LoadLib(ThisModule()));

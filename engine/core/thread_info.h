@@ -21,7 +21,12 @@ public:
     ThreadInfo();
 
     DWORD ThreadId() const { return threadId_; }
+    /// Takes what other threads post and the code units' timers. A window for messages alone, which costs a small
+    /// part of what a top-level window costs to make.
     HWND TimerWindow() const { return timerWindow_.Get(); }
+    /// The hidden top-level window of the same class, for what needs one: the tray icons, which must hear that the
+    /// task bar has started again, and popup menus. Made at its first use; null when it cannot be made.
+    HWND ShellWindow();
 
     /// Lent.
     ITypeLib* EngineTypeLib();
@@ -73,6 +78,7 @@ public:
 private:
     DWORD threadId_ = GetCurrentThreadId();
     WindowHandle timerWindow_;
+    WindowHandle shellWindow_;
     bool m_bNotifyPrototypeChangePending = false;
     ComPtr<ITypeLib> engineTypeLib_;
 

@@ -62,12 +62,11 @@ void ShowTrayMenu(HWND window, KV_CodeImp& code)
 
 void UpdateTrayIcon(KV_CodeImp& code, Flags<TrayFlag> wanted)
 {
-    HWND window = code.Thread().TimerWindow();
-    if (!window) return;
     TrayIcon& tray = code.Tray();
     const bool show = tray.icon && wanted.Has(kTrayOffers);
     if (show || tray.isShown) {
-        if (!TellShell(window, code, !show ? NIM_DELETE : tray.isShown ? NIM_MODIFY : NIM_ADD)) return;
+        HWND window = code.Thread().ShellWindow();
+        if (!window || !TellShell(window, code, !show ? NIM_DELETE : tray.isShown ? NIM_MODIFY : NIM_ADD)) return;
         tray.isShown = show;
     }
     tray.state = tray.state.Without(kTraySettings) | (wanted & kTraySettings);

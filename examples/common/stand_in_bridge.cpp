@@ -1,20 +1,71 @@
-// Registers the stand-in's class object for this process only.
+// Registers the stand-in's class object for this process only. The stand-in is loaded when the first object is made:
+// most macros never reach the bridge, and loading it is a good part of a small macro's start.
 #include "stand_in_bridge.h"
 
 namespace sample {
+namespace {
 
-StandInBridge::StandInBridge()
-{
-    constexpr CLSID kBridge{0x97E9FEBC, 0x6A82, 0x4AEA, {0x9F, 0x58, 0xB9, 0x4A, 0x09, 0x97, 0x09, 0x98}};
-    IUnknown* factory = nullptr;
-    if (FAILED(CoGetClassObject(kBridge, CLSCTX_INPROC_SERVER, nullptr, IID_PPV_ARGS(&factory)))) {
+constexpr CLSID kBridge{0x97E9FEBC, 0x6A82, 0x4AEA, {0x9F, 0x58, 0xB9, 0x4A, 0x09, 0x97, 0x09, 0x98}};
+
+/// Stands for the stand-in's class object, which it asks for at the first call that needs it. It lives as long as the
+/// process, as the loaded stand-in does.
+class DeferredFactory final : public IClassFactory {
+public:
+    STDMETHODIMP QueryInterface(REFIID id, void** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = id == IID_IUnknown || id == IID_IClassFactory ? this : nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID id, void** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        IClassFactory* factory = Factory();
+        return factory ? factory->CreateInstance(outer, id, out) : CLASS_E_CLASSNOTAVAILABLE;
+    }
+    STDMETHODIMP LockServer(BOOL lock) override
+    {
+        IClassFactory* factory = Factory();
+        return factory ? factory->LockServer(lock) : S_OK;
+    }
+
+private:
+    /// Null when the stand-in cannot be loaded. Any thread may ask; the first factory stored is kept.
+    IClassFactory* Factory()
+    {
+        if (void* known = InterlockedCompareExchangePointer(&factory_, nullptr, nullptr))
+            return static_cast<IClassFactory*>(known);
         const HMODULE standIn = LoadLibraryExW(L"kvb9_standin.dll", nullptr,
                                                LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
         void* entry = standIn ? reinterpret_cast<void*>(GetProcAddress(standIn, "DllGetClassObject")) : nullptr;
-        if (!entry || FAILED(reinterpret_cast<LPFNGETCLASSOBJECT>(entry)(kBridge, IID_PPV_ARGS(&factory)))) return;
-        CoRegisterClassObject(kBridge, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
+        IClassFactory* made = nullptr;
+        if (!entry || FAILED(reinterpret_cast<LPFNGETCLASSOBJECT>(entry)(kBridge, IID_PPV_ARGS(&made)))) return nullptr;
+        if (void* earlier = InterlockedCompareExchangePointer(&factory_, made, nullptr)) {
+            made->Release();
+            return static_cast<IClassFactory*>(earlier);
+        }
+        return made;
     }
-    factory->Release();
+
+    void* factory_ = nullptr;
+};
+
+DeferredFactory deferredFactory;
+
+} // namespace
+
+StandInBridge::StandInBridge()
+{
+    IUnknown* factory = nullptr;
+    if (SUCCEEDED(CoGetClassObject(kBridge, CLSCTX_INPROC_SERVER, nullptr, IID_PPV_ARGS(&factory)))) {
+        factory->Release(); // a bridge is installed
+        return;
+    }
+    CoRegisterClassObject(kBridge, &deferredFactory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
 }
 
 StandInBridge::~StandInBridge()

@@ -31,7 +31,7 @@ void GiveTrayIcon(test::Host& host)
 /// The shell agrees to change only an icon that it has.
 bool IsInTray(int codeUnitId, DWORD operation = NIM_MODIFY)
 {
-    NOTIFYICONDATAW icon{NOTIFYICONDATAW_V1_SIZE, GetThreadInfo().TimerWindow(), static_cast<UINT>(codeUnitId)};
+    NOTIFYICONDATAW icon{NOTIFYICONDATAW_V1_SIZE, GetThreadInfo().ShellWindow(), static_cast<UINT>(codeUnitId)};
     return Shell_NotifyIconW(operation, &icon);
 }
 
@@ -58,10 +58,10 @@ TEST_CASE("the tray icon shows while it has a picture and something to offer")
         Special(host, SpecialKind::SetTrayFlags, ToNumber(TrayFlag::OffersPause));
 
         REQUIRE(IsInTray(id, NIM_DELETE)); // as a task bar that restarts forgets it
-        SendMessageW(GetThreadInfo().TimerWindow(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+        SendMessageW(GetThreadInfo().ShellWindow(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
         CHECK(IsInTray(id));
 
-        SendMessageW(GetThreadInfo().TimerWindow(), kTrayIconMessage, id, WM_LBUTTONDBLCLK);
+        SendMessageW(GetThreadInfo().ShellWindow(), kTrayIconMessage, id, WM_LBUTTONDBLCLK);
         CHECK(host.notifications.back() == ToNumber(Notification::ShowForm));
     }
     CHECK(!IsInTray(id));
@@ -76,7 +76,7 @@ TEST_CASE("the tray menu pauses and ends a running macro")
         Special(host, SpecialKind::SetTrayFlags, offers);
         Special(host, SpecialKind::SetTrayFlags, LONG_MIN | offers); // enables them
         host.callback->Define(L"DebugPrint", [&](auto&) {
-            const HWND window = GetThreadInfo().TimerWindow();
+            const HWND window = GetThreadInfo().ShellWindow();
             PostMessageW(window, WM_CHAR, key, 0);
             SendMessageW(window, kTrayIconMessage, ImpOf(host).Id(), WM_RBUTTONDOWN);
         });

@@ -4,6 +4,9 @@
 
 #include <doctest.h>
 
+#include <commdlg.h>
+#include <shlobj.h>
+
 using namespace kvb;
 
 namespace {
@@ -51,4 +54,23 @@ TEST_CASE("a native call survives a wrong convention and a wrong result type")
     for (int ignored = 0; ignored < 10; ++ignored)
         CallWithArgBlock(reinterpret_cast<void*>(Third), &one, sizeof one, mismatch);
     CHECK(CallWithArgBlockForDouble(reinterpret_cast<void*>(Third), &one, sizeof one, mismatch) == 1.0 / 3);
+}
+
+TEST_CASE("a library bound at its first use is loaded by that call, which reaches the function")
+{
+    REQUIRE(!GetModuleHandleW(L"shell32.dll"));
+    wchar_t folder[MAX_PATH] = {};
+    CHECK(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder) == S_OK);
+    CHECK(folder[0] != 0);
+    CHECK(GetModuleHandleW(L"shell32.dll"));
+    CHECK(SHGetFolderPathW(nullptr, CSIDL_WINDOWS, nullptr, 0, folder) == S_OK); // the second call goes straight there
+
+    REQUIRE(!GetModuleHandleW(L"comdlg32.dll"));
+    PRINTDLGW wrongSize{};
+    CHECK(!PrintDlgW(&wrongSize));
+    CHECK(GetModuleHandleW(L"comdlg32.dll"));
+    using ExtendedError = DWORD(WINAPI*)();
+    const auto lastError = reinterpret_cast<ExtendedError>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"comdlg32.dll"), "CommDlgExtendedError")));
+    CHECK(lastError() == CDERR_STRUCTSIZE);
 }

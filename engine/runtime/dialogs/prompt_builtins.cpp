@@ -98,13 +98,13 @@ void GetFilePath(BuiltinCall& call)
 /// A menu can only be tracked for a window of this thread.
 HWND PopupMenuOwner(KV_CodeImp& code)
 {
-    const ThreadInfo& thread = GetThreadInfo();
+    ThreadInfo& thread = GetThreadInfo();
     HWND owner = thread.m_pinfo ? thread.m_pinfo->GetWindow() : nullptr;
     if (!owner) {
         owner = GetModalOwnerWindow(code);
         BringToForeground(owner);
     }
-    return owner && GetWindowThreadProcessId(owner, nullptr) == thread.ThreadId() ? owner : thread.TimerWindow();
+    return owner && GetWindowThreadProcessId(owner, nullptr) == thread.ThreadId() ? owner : thread.ShellWindow();
 }
 
 void ShowPopupMenu(BuiltinCall& call)
