@@ -49,7 +49,11 @@ public:
         const MonadicOp number = op_.descriptor->number;
         const bool givesText = number == KV_OPNUM_CSTR || IsTextFunction(number);
         if (op_.form != MonadicForm::Plain && !givesText) return false;
+        // A minus widens an untyped number where it would overflow.
+        if (number == KV_OPNUM_NEG && stack.back().untypedInNodes && !builder.MayHandOver()) return false;
         stack.back() = builder.Monadic(op_.descriptor->number, stack.back());
+        // What this node leaves on the stack is untyped, whatever it is computed from.
+        stack.back().untypedInNodes = true;
         return static_cast<bool>(stack.back());
     }
     bool GivesBoolean() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
@@ -86,7 +90,11 @@ public:
         if (stack.size() < 2) return false;
         const RegValue right = stack.back();
         stack.pop_back();
+        const bool untyped = stack.back().untypedInNodes || right.untypedInNodes;
+        if (untyped && !builder.MayHandOver() && MayWiden(stack.back(), right)) return false;
         stack.back() = builder.Dyadic(number_, stack.back(), right);
+        // The values' own operator leaves an untyped result too.
+        stack.back().untypedInNodes = untyped;
         return static_cast<bool>(stack.back());
     }
     bool GivesBoolean() const final
@@ -98,6 +106,19 @@ public:
     void WriteSource(TextBuffer& out) const override { out.Append(L" ").Append(GetName()).Append(L" "); }
 
 private:
+    /// Whether the nodes would widen the result where the register code raises: on an untyped operand, the nodes
+    /// widen whole numbers that overflow, which the register code can only leave to the node before anything in
+    /// the statement has had an effect.
+    bool MayWiden(const RegValue& left, const RegValue& right) const
+    {
+        const bool arithmetic =
+            number_ == KV_OPNUM_ADD || number_ == KV_OPNUM_SUB || number_ == KV_OPNUM_MUL || number_ == KV_OPNUM_IDV;
+        const auto inexact = [](const RegValue& value) {
+            return value.type == RegType::Double || value.type == RegType::Variant || IsTextKind(value.type);
+        };
+        return arithmetic && !inexact(left) && !inexact(right);
+    }
+
     Token token_;
 
 protected:

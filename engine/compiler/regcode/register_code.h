@@ -78,6 +78,9 @@ struct RegValue {
     RegPlace place = 0;
     /// The type of a constant as the language sees it, which a Variant keeps: an Integer constant is a Long here.
     VARTYPE constantType = VT_EMPTY;
+    /// Whether the nodes leave this number in an untyped temporary, as an operator of a postfix list does: their
+    /// arithmetic on it then widens where that of typed numbers overflows.
+    bool untypedInNodes = false;
 
     explicit operator bool() const { return type != RegType::None; }
     bool IsWhole() const { return type == RegType::Long || type == RegType::Bool || type == RegType::Integer; }
@@ -371,6 +374,9 @@ public:
     /// Whether the expression now being made may keep the type it computes in, whatever its declared type; asked
     /// once, before its operands.
     bool TakeAnyType() { return std::exchange(anyType_, false); }
+    /// Whether an instruction that fails may still hand the statement to its node, which runs it from its start:
+    /// not once something in the statement has had an effect, such as a call.
+    bool MayHandOver() const { return effectsInStatement_ == 0; }
     /// The value of any expression.
     RegValue Value(KV_Expr& expression);
     /// The value as a Variant: itself, a constant, or a temporary that is made from it.
@@ -714,8 +720,6 @@ private:
     int shortReadStatement_ = -1;
     /// The last wrapper whose value is a copy.
     const KV_Expr* copied_ = nullptr;
-
-    bool MayHandOver() const { return effectsInStatement_ == 0; }
 };
 
 } // namespace kvb
