@@ -496,8 +496,10 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     // A parameter by reference is bound as the nodes bind it, not placed as a bare number. The address of a local
     // must be that of its value, which a frame of bare numbers does not have.
     if (std::any_of(placed.begin(), placed.end(),
-                    [](const RegArgument& argument) { return argument.passing == RegPassing::Frame; }))
+                    [](const RegArgument& argument) { return argument.passing == RegPassing::Frame; })) {
         passesLocals_ = true;
+        NoteLocalChange(nullptr);
+    }
     Emit(byReference ? RegOp::CallByReference : RegOp::Call, target.place, 0, 0, 0);
     code_->instructions.back().n = AddSite(site);
     if (regvarcalls::IsUntypedCall(site, placed)) code_->instructions.back().op = RegOp::CallUntyped;
@@ -550,6 +552,7 @@ bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue valu
 
 bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
+    NoteLocalChange(&target);
     if (const RegValue text = TextVariable(target)) return StoreText(text, value);
     if (const RegValue single = SinglePlace(target)) return StoreSingle(single, value);
     if (const RegValue amount = CurrencyPlace(target)) return StoreCurrency(amount, value);
@@ -597,6 +600,8 @@ void RegBuilder::BeginStatement(int index)
     tempTop_ = selectorTop_;
     effectsInStatement_ = 0;
     moduleReads_ = 0;
+    localChanges_.clear();
+    lateAims_.clear();
     resultsToStore_ = 0;
     aliasReads_ = 0;
     aim_ = {};
@@ -712,10 +717,19 @@ void RegBuilder::Rewind(const Mark& mark)
 bool RegBuilder::Statement(KV_Stmt& statement)
 {
     const Mark mark = Here();
-    const bool built = statement.EmitReg(*this) && !failed_;
-    if (TakeStoredResults() && built) return true;
-    Rewind(mark);
-    return false;
+    // An instance that a call wanted after the statement had shown something is found at its start in the next
+    // round, where its absence still hands the whole statement to its node. Not in a clause, which is entered
+    // past its first instruction.
+    constexpr int kFindingRounds = 6;
+    std::vector<Aim> early;
+    for (int round = 1;; ++round) {
+        const bool built = FindAtStart(early) && statement.EmitReg(*this) && !failed_;
+        if (TakeStoredResults() && built) return true;
+        Rewind(mark);
+        if (failed_ || lateAims_.empty() || round == kFindingRounds || statement.AsJumpStmt()) return false;
+        early.insert(early.end(), lateAims_.begin(), lateAims_.end());
+        BeginStatement(statement_);
+    }
 }
 
 bool RegBuilder::PastLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target)
