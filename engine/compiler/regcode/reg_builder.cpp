@@ -775,8 +775,12 @@ void RegBuilder::MakeSlotsHere(RegCode& code) const
 {
     for (const FrameSlot& slot : procedure_.FrameSlots()) {
         RegType type = RegTypeOfNumber(slot.numberType);
-        if (type == RegType::None) {
-            const KV_Var& variable = *slot.variable;
+        const KV_Var& variable = *slot.variable;
+        if (type == RegType::None && variable.GetStorageKind() == StorageKind::Value &&
+            variable.SlotNumberType() == VT_CY && !variable.NeedsInit()) {
+            // A Currency is a value of its own, which its count is placed in.
+            type = RegType::Currency;
+        } else if (type == RegType::None) {
             if (!AllowsVariants() || variable.GetTypeMask() != KV_VARIANT) return code.madeSlots.clear();
             type = variable.GetStorageKind() == StorageKind::ByRef ? RegType::VariantRef : RegType::Variant;
         }
