@@ -468,8 +468,10 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     // A parameter by reference is bound as the nodes bind it, not placed as a bare number. The address of a local
     // must be that of its value, which a frame of bare numbers does not have.
     if (std::any_of(placed.begin(), placed.end(),
-                    [](const RegArgument& argument) { return argument.passing == RegPassing::Frame; }))
+                    [](const RegArgument& argument) { return argument.passing == RegPassing::Frame; })) {
         passesLocals_ = true;
+        NoteLocalChange(nullptr);
+    }
     Emit(byReference ? RegOp::CallByReference : RegOp::Call, target.place, 0, 0, 0);
     code_->instructions.back().n = AddSite(site);
     if (regvarcalls::IsUntypedCall(site, placed)) code_->instructions.back().op = RegOp::CallUntyped;
@@ -522,6 +524,7 @@ bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue valu
 
 bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
+    NoteLocalChange(&target);
     if (const RegValue text = TextVariable(target)) return StoreText(text, value);
     if (const RegValue single = SinglePlace(target)) return StoreSingle(single, value);
     if (const RegValue amount = CurrencyPlace(target)) return StoreCurrency(amount, value);
@@ -581,8 +584,12 @@ void RegBuilder::MakeSlotsHere(RegCode& code) const
 {
     for (const FrameSlot& slot : procedure_.FrameSlots()) {
         RegType type = RegTypeOfNumber(slot.numberType);
-        if (type == RegType::None) {
-            const KV_Var& variable = *slot.variable;
+        const KV_Var& variable = *slot.variable;
+        if (type == RegType::None && variable.GetStorageKind() == StorageKind::Value &&
+            variable.SlotNumberType() == VT_CY && !variable.NeedsInit()) {
+            // A Currency is a value of its own, which its count is placed in.
+            type = RegType::Currency;
+        } else if (type == RegType::None) {
             if (!AllowsVariants() || variable.GetTypeMask() != KV_VARIANT) return code.madeSlots.clear();
             type = variable.GetStorageKind() == StorageKind::ByRef ? RegType::VariantRef : RegType::Variant;
         }

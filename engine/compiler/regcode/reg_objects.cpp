@@ -92,6 +92,7 @@ bool RegBuilder::SetObject(const KV_Var& target, KV_Expr& source)
     if (aim.slot != RegObjectSlot::Element || !MayHandOver()) return false;
     const uint16_t site = AddSite({nullptr, RegType::None, 0, 0, 0, 0, module});
     ++effectsInStatement_;
+    NoteLocalChange(&target);
     Emit(RegOp::SetObjectFromElement, static_cast<RegPlace>(target.StorageOffset()), aim.index, aim.object, site);
     code_->instructions.back().x = clauseTest_;
     return true;
@@ -103,15 +104,64 @@ RegValue RegBuilder::InstanceFoundBefore(const Aim& aim) const
 {
     const RegCode& code = *code_;
     for (const FoundInstanceCode& found : instances_) {
-        const bool same =
-            found.aim.module == aim.module && found.aim.object == aim.object && found.aim.slot == aim.slot;
-        const bool valid = found.instruction < code.instructions.size() &&
-                           code.instructions[found.instruction].op == RegOp::FindInstance &&
-                           code.instructions[found.instruction].a == found.instance && found.fixups == fixups_.size() &&
-                           found.joinAt == joinAt_;
+        const bool same = found.aim.module == aim.module && found.aim.object == aim.object &&
+                          found.aim.slot == aim.slot && found.aim.index == aim.index;
+        const RegInstr* find =
+            found.instruction < code.instructions.size() ? &code.instructions[found.instruction] : nullptr;
+        const bool valid = find && (find->op == RegOp::FindInstance || find->op == RegOp::FindElementInstance) &&
+                           find->a == found.instance && !ChangedSince(found) &&
+                           (found.atStart || (found.fixups == fixups_.size() && found.joinAt == joinAt_));
         if (same && valid) return {RegType::Long, found.instance};
     }
     return {};
+}
+
+void RegBuilder::NoteLocalChange(const KV_Var* target)
+{
+    if (!target) return localChanges_.push_back({0, UINT32_MAX});
+    // A value's number lies within its slot.
+    if (LivesInFrame(target->Scope()))
+        localChanges_.push_back({target->StorageOffset(), target->StorageOffset() + sizeof(VARIANT)});
+}
+
+bool RegBuilder::ChangedSince(const FoundInstanceCode& found) const
+{
+    const auto hits = [&](RegPlace place) {
+        return !(place & kConstantPlace) &&
+               std::any_of(localChanges_.begin() + static_cast<std::ptrdiff_t>(found.changesBefore),
+                           localChanges_.end(),
+                           [&](const ChangedPlaces& change) { return place >= change.from && place < change.to; });
+    };
+    if (found.aim.slot == RegObjectSlot::Element) return hits(found.aim.object) || hits(found.aim.index);
+    return found.aim.slot == RegObjectSlot::Frame && hits(found.aim.object);
+}
+
+bool RegBuilder::StaysFound(const Aim& aim) const
+{
+    // Only the frame's own code changes a local, and a With block's object stays while the block runs; a variable
+    // of a module or one by reference may lose its object to any call. An element stays while its index does: a
+    // local's or a constant, not a temporary.
+    if (aim.slot == RegObjectSlot::Frame || aim.slot == RegObjectSlot::With) return true;
+    return aim.slot == RegObjectSlot::Element && (aim.index < code_->tempBase || (aim.index & kConstantPlace));
+}
+
+void RegBuilder::NoteLateAim(const Aim& aim)
+{
+    const auto same = [&](const Aim& other) {
+        return other.module == aim.module && other.object == aim.object && other.slot == aim.slot &&
+               other.index == aim.index;
+    };
+    if (StaysFound(aim) && std::none_of(lateAims_.begin(), lateAims_.end(), same)) lateAims_.push_back(aim);
+}
+
+bool RegBuilder::FindAtStart(const std::vector<Aim>& aims)
+{
+    for (const Aim& aim : aims) {
+        const uint16_t site = AddSite({nullptr, RegType::None, 0, 0, 0, 0, aim.module});
+        if (!FindInstanceFor(aim, site) || instances_.empty()) return false;
+        instances_.back().atStart = true;
+    }
+    return true;
 }
 
 RegValue RegBuilder::FindInstanceFor(const Aim& aim, uint16_t site)
@@ -124,10 +174,8 @@ RegValue RegBuilder::FindInstanceFor(const Aim& aim, uint16_t site)
             ? Emit(RegOp::FindElementInstance, instance.place, aim.index, aim.object, site)
             : Emit(RegOp::FindInstance, instance.place, aim.object, static_cast<RegPlace>(aim.slot), site);
     code_->instructions.back().x = clauseTest_;
-    // Only the frame's own code changes a local, and a With block's object stays while the block runs; a variable
-    // of a module or one by reference may lose its object to any call.
-    if (aim.slot == RegObjectSlot::Frame || aim.slot == RegObjectSlot::With)
-        instances_.push_back({aim, instance.place, at, fixups_.size(), joinAt_});
+    if (StaysFound(aim))
+        instances_.push_back({aim, instance.place, at, fixups_.size(), joinAt_, localChanges_.size(), false});
     return instance;
 }
 
@@ -153,9 +201,11 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     // is not there; and a variable read earlier in the statement would be read after the call by the nodes.
     // A second call on an instance found already in the statement finds it there, whatever the statement has done.
     const RegValue earlier = InstanceFoundBefore(aim);
-    if (&procedure.Macro() != aim.module || !procedure.Body() || (!earlier && !MayHandOver()) || moduleReads_ > 0)
+    if (&procedure.Macro() != aim.module || !procedure.Body() || moduleReads_ > 0 || aliasReads_ > 0) return {};
+    if (!earlier && !MayHandOver()) {
+        NoteLateAim(aim);
         return {};
-    if (aliasReads_ > 0) return {};
+    }
     const VarList& parameters = procedure.Parameters();
     const size_t count = arguments.size() + (assigned ? 1 : 0);
     if (static_cast<int>(count) != parameters.Count()) return {};
@@ -203,8 +253,10 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     ++effectsInStatement_;
     // The address of a local must be that of its value, which a frame of bare numbers does not have.
     if (std::any_of(placed.begin(), placed.end(),
-                    [](const RegArgument& argument) { return argument.passing == RegPassing::Frame; }))
+                    [](const RegArgument& argument) { return argument.passing == RegPassing::Frame; })) {
         passesLocals_ = true;
+        NoteLocalChange(nullptr);
+    }
     Emit(RegOp::CallOnInstance, target.place, 0, 0, siteIndex);
     if (RunsBySameRules(procedure.Macro(), procedure_.Macro()))
         code_->instructions.back().x =
@@ -218,7 +270,11 @@ RegValue RegBuilder::FindAimedInstance(uint16_t& site)
     const Aim aim = std::exchange(aim_, {});
     // As for a call: the nodes do the whole statement when the instance is not there.
     const RegValue earlier = aim.module ? InstanceFoundBefore(aim) : RegValue{};
-    if (!aim.module || (!earlier && !MayHandOver())) return {};
+    if (!aim.module) return {};
+    if (!earlier && !MayHandOver()) {
+        NoteLateAim(aim);
+        return {};
+    }
     site = AddSite({nullptr, RegType::None, 0, 0, earlier.place, 0, aim.module});
     return earlier ? earlier : FindInstanceFor(aim, site);
 }

@@ -20,6 +20,8 @@ void RegBuilder::BeginStatement(int index)
     tempTop_ = selectorTop_;
     effectsInStatement_ = 0;
     moduleReads_ = 0;
+    localChanges_.clear();
+    lateAims_.clear();
     resultsToStore_ = 0;
     aliasReads_ = 0;
     aim_ = {};
@@ -135,10 +137,19 @@ void RegBuilder::Rewind(const Mark& mark)
 bool RegBuilder::Statement(KV_Stmt& statement)
 {
     const Mark mark = Here();
-    const bool built = statement.EmitReg(*this) && !failed_;
-    if (TakeStoredResults() && built) return true;
-    Rewind(mark);
-    return false;
+    // An instance that a call wanted after the statement had shown something is found at its start in the next
+    // round, where its absence still hands the whole statement to its node. Not in a clause, which is entered
+    // past its first instruction.
+    constexpr int kFindingRounds = 6;
+    std::vector<Aim> early;
+    for (int round = 1;; ++round) {
+        const bool built = FindAtStart(early) && statement.EmitReg(*this) && !failed_;
+        if (TakeStoredResults() && built) return true;
+        Rewind(mark);
+        if (failed_ || lateAims_.empty() || round == kFindingRounds || statement.AsJumpStmt()) return false;
+        early.insert(early.end(), lateAims_.begin(), lateAims_.end());
+        BeginStatement(statement_);
+    }
 }
 
 bool RegBuilder::PastLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target)

@@ -644,13 +644,25 @@ private:
         RegObjectSlot slot = RegObjectSlot::Frame;
         RegPlace index = 0;
     };
-    /// An instance that a FindInstance of the current statement has found in a local or a With block, which no call
-    /// can take away from there: valid while nothing has jumped or landed since.
+    /// An instance that a FindInstance of the current statement has found in a local, a With block or an element of
+    /// a local array at a fixed index, which no call can take away from there: valid while nothing has jumped or
+    /// landed since, or anywhere in the statement when it was found at its start, and while the statement has
+    /// stored into neither the local that holds it nor the one that indexes it, nor lent a local to a call.
     struct FoundInstanceCode {
         Aim aim;
         RegPlace instance;
         size_t instruction, fixups, joinAt;
+        size_t changesBefore;
+        bool atStart;
     };
+    /// Whether the statement has changed the local that holds the instance found, or that indexes it, since.
+    bool ChangedSince(const FoundInstanceCode& found) const;
+    /// Whether an instance found for `aim` stays where it was found for the rest of the statement.
+    bool StaysFound(const Aim& aim) const;
+    /// Notes an instance that the statement could not find where it wanted it.
+    void NoteLateAim(const Aim& aim);
+    /// Emits the FindInstance of each aim at the statement's start; false when one cannot be made.
+    bool FindAtStart(const std::vector<Aim>& aims);
     /// The place of the instance that the statement has found for `aim` before, or none.
     RegValue InstanceFoundBefore(const Aim& aim) const;
     /// Emits the FindInstance of `aim` for the site, into a new register; none when there is no room.
@@ -676,6 +688,17 @@ private:
     bool clauseTest_ = false;
     int effectsInStatement_ = 0;
     int moduleReads_ = 0;
+    /// The places of the locals that the statement has stored into so far, and of all of them where it has lent one
+    /// to a call by its address.
+    struct ChangedPlaces {
+        uint32_t from, to;
+    };
+    std::vector<ChangedPlaces> localChanges_;
+    /// Notes a store into the local, or into any when it is none.
+    void NoteLocalChange(const KV_Var* target);
+    /// Instances that the statement wanted found after it had shown something, when the nodes could no longer do
+    /// it all: a second round finds them at its start.
+    std::vector<Aim> lateAims_;
     /// Whether a call passes the address of a local.
     bool passesLocals_ = false;
     /// Untyped results of calls in the statement that no store has taken yet.

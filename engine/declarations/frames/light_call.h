@@ -157,6 +157,7 @@ template <bool Untyped = false>
         switch (slot.type) {
         case RegType::Long: new (place) VarNumValue<VT_I4>(); break;
         case RegType::Double: new (place) VarNumValue<VT_R8>(); break;
+        case RegType::Currency: new (place) VarNumValue<VT_CY>(); break;
         case RegType::Variant: new (place) KV_VarVariantValue(); break;
         default: new (place + kByrefCopyOffset) KV_VarVariantValue(); break;
         }

@@ -150,6 +150,14 @@ void Writer::InstanceStatement()
         }
         [[fallthrough]];
     case 1:
+        if (Chance(30)) {
+            // Calls on instances after a call in the statement: the one of the condition, and another's.
+            const std::string other = InstanceName();
+            Line("If " + object + ".Twice(" + Expression(Kind::Long, 1).text + ") > " + Expression(Kind::Long, 1).text +
+                 " Then " + Assignable(Kind::Long) + " = " + object + ".Amount + " + other + ".Twice(" +
+                 Expression(Kind::Long, 1).text + ")");
+            break;
+        }
         Line(Assignable(Kind::Long) + " = " + object + ".Twice(" + Expression(Kind::Long, 2).text + ") + " + object +
              ".Amount");
         break;
