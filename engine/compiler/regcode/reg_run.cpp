@@ -128,8 +128,9 @@ template <VARTYPE Type>
 template <DyadicOp Op>
 [[gnu::always_inline]] inline bool VariantArithmetic(const Registers& r, const RegInstr& in)
 {
-    return regvariants::ApplyToLongs<Op>(r.At(in.a), r.At(in.b), r.At(in.c), in.x) ||
-           regvariants::Apply<Op>(r.At(in.a), r.At(in.b), r.At(in.c), in.x);
+    // The target is a temporary or a local, never a constant.
+    return regvariants::ApplyToLongs<Op>(r.LocalAt(in.a), r.At(in.b), r.At(in.c), in.x) ||
+           regvariants::Apply<Op>(r.LocalAt(in.a), r.At(in.b), r.At(in.c), in.x);
 }
 
 /// The element of the Long array whose value lies at `place` in the frame; null when it has none.
@@ -653,7 +654,8 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 goto handOver;
             break;
         case RegOp::MoveVariant:
-            if (!regvariants::Write(r.At(in.a), regvariants::Read(r.At(in.b)), in.x)) [[unlikely]]
+            if (!regvariants::CopyLong(r.LocalAt(in.a), *reinterpret_cast<const VARIANT*>(r.At(in.b)), in.x) &&
+                !regvariants::Write(r.At(in.a), regvariants::Read(r.At(in.b)), in.x)) [[unlikely]]
                 goto variantByKernel;
             break;
         case RegOp::AddVariant:
@@ -769,15 +771,22 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             *static_cast<int16_t*>(ReferencedNumber(r.At(in.b))) = r.Long(in.a) != 0 ? VARIANT_TRUE : VARIANT_FALSE;
             break;
         case RegOp::LoadRefVariant: {
-            const auto* aliased = reinterpret_cast<const std::byte*>(regvarcalls::AliasedVariant(r.At(in.b)));
-            if (!aliased || !regvariants::Write(r.At(in.a), regvariants::Read(aliased), in.x)) [[unlikely]]
+            const VARIANT* aliased = regvarcalls::AliasedVariant(r.LocalAt(in.b));
+            if (!aliased) [[unlikely]]
+                goto handOver;
+            if (!regvariants::CopyLong(r.LocalAt(in.a), *aliased, in.x) &&
+                !regvariants::Write(r.At(in.a), regvariants::Read(reinterpret_cast<const std::byte*>(aliased)), in.x))
+                [[unlikely]]
                 goto handOver;
             break;
         }
         case RegOp::StoreRefVariant: {
-            auto* aliased = reinterpret_cast<std::byte*>(regvarcalls::AliasedVariant(r.At(in.b)));
-            if (!aliased || !regvariants::Write(aliased, regvariants::Read(r.At(in.a)), regvariants::kIntoLocal))
-                [[unlikely]]
+            auto* aliased = reinterpret_cast<std::byte*>(regvarcalls::AliasedVariant(r.LocalAt(in.b)));
+            if (!aliased) [[unlikely]]
+                goto handOver;
+            if (!regvariants::CopyLong(aliased, *reinterpret_cast<const VARIANT*>(r.At(in.a)),
+                                       regvariants::kIntoLocal) &&
+                !regvariants::Write(aliased, regvariants::Read(r.At(in.a)), regvariants::kIntoLocal)) [[unlikely]]
                 goto handOver;
             break;
         }
@@ -785,7 +794,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             if (!CallUntyped(code, frame, regCode, in, r)) return RegOutcome::Waiting;
             break;
         case RegOp::StoreCallResult:
-            if (!regvarcalls::StoreResult(code, r.At(in.a), r.At(in.b))) [[unlikely]]
+            if (!regvarcalls::StoreResult(code, r.LocalAt(in.a), r.LocalAt(in.b))) [[unlikely]]
                 return fail(ip);
             break;
         case RegOp::NextVariant: {
