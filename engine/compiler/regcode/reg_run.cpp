@@ -965,6 +965,15 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
                 r.Long(in.a) = length;
             break;
         }
+        case RegOp::VariantCode: {
+            const auto& held = *reinterpret_cast<const VARIANT*>(r.At(in.b));
+            if (held.vt != VT_BSTR) [[unlikely]]
+                goto handOver;
+            // The code of the first character; of "" the nodes read the terminator, 0.
+            const int32_t first = SysStringLen(held.bstrVal) ? held.bstrVal[0] : 0;
+            r.Long(in.a) = regtexts::CodeOf(first, static_cast<MonadicOp>(in.n) == KV_OPNUM_ASC);
+            break;
+        }
         case RegOp::FindText:
         case RegOp::FindTextLong: {
             const std::optional<int32_t> found =

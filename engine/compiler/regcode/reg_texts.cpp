@@ -236,9 +236,16 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
     }
     case KV_OPNUM_ASC:
     case KV_OPNUM_ASCW: {
-        if (!IsTextLike(operand)) return {};
+        // Of an untyped text; a number, Null and the rest are converted or refused by the node.
+        const bool untyped = operand.type == RegType::Variant && AllowsVariants() && MayHandOver();
+        if (!IsTextLike(operand) && !untyped) return {};
         const RegValue code = Temp(RegType::Long);
         if (!code) return {};
+        if (untyped) {
+            Emit(RegOp::VariantCode, code.place, operand.place, 0, static_cast<uint16_t>(op));
+            MarkClause();
+            return code;
+        }
         if (operand.type == RegType::Char) {
             Emit(RegOp::CodeOfChar, code.place, operand.place, 0, static_cast<uint16_t>(op));
             return code;
