@@ -1,4 +1,6 @@
-// Makes the register code of a procedure from its statements, each of which puts itself in or declines.
+// The register code's builder: places, constants and temporaries, the values of expressions, calls, elements and
+// stores, and the finished code with what its calls may leave out. Statements put themselves in through
+// reg_statements.cpp; reg_make.cpp makes a procedure's code with it.
 #include "engine/compiler/regcode/register_code.h"
 
 #include "engine/compiler/regcode/reg_places.h"
@@ -15,15 +17,10 @@
 #include "engine/declarations/variables/var.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace kvb {
 namespace {
-
-bool g_nodeFormOnly = false;
-bool g_reportNodes = false;
 
 /// Where the VARIANT lies inside the value of an untyped variable.
 uint32_t VariantOffset()
@@ -51,8 +48,6 @@ constexpr uint32_t kMaxPlace = kConstantPlace - 8;
 constexpr size_t kMaxInstructions = 0xFFF0;
 
 } // namespace
-
-bool NodeFormOnly() { return g_nodeFormOnly; }
 
 uint32_t RegNumberOffset(RegType type)
 {
@@ -86,16 +81,6 @@ RegValue OfStaticType(RegValue value, TypeMask type)
                              : normal == KV_BOOL ? RegType::Bool
                                                  : RegType::None;
     return value.type == expected ? value : RegValue{};
-}
-
-void ReadNodeFormSwitch()
-{
-    const auto isSet = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && std::strcmp(value, "1") == 0;
-    };
-    g_nodeFormOnly = isSet("KVB_NODE_FORM");
-    g_reportNodes = isSet("KVB_REG_REPORT");
 }
 
 size_t RegCode::MemoryUse() const
@@ -586,156 +571,6 @@ bool RegBuilder::Effect(KV_Expr& expression)
     return expression.EmitRegEffect(*this);
 }
 
-void RegBuilder::BeginStatement(int index)
-{
-    statement_ = index;
-    joinAt_ = 0;
-    while (!heldSelectors_.empty() && index > heldSelectors_.back().end) {
-        selectorTop_ = heldSelectors_.back().below;
-        heldSelectors_.pop_back();
-    }
-    tempTop_ = selectorTop_;
-    effectsInStatement_ = 0;
-    moduleReads_ = 0;
-    resultsToStore_ = 0;
-    aliasReads_ = 0;
-    aim_ = {};
-    joins_.clear();
-    records_.clear();
-    instances_.clear();
-    code_->statementStart[index] = static_cast<uint16_t>(code_->instructions.size());
-}
-
-int RegBuilder::StatementLength() const
-{
-    return static_cast<int>(code_->instructions.size()) - code_->statementStart[statement_];
-}
-
-bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool truth)
-{
-    if (!condition) {
-        const bool back = target < statement_;
-        const uint16_t at = Emit(back ? RegOp::JumpBack : RegOp::Jump, 0);
-        fixups_.push_back({at, target, offset});
-        return true;
-    }
-    const RegValue value = Value(*condition);
-    if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single ||
-        value.type == RegType::Currency)
-        return false;
-    // The condition has read what it reads before the jump, as the nodes read it, whatever is called after.
-    aliasReads_ = 0;
-    moduleReads_ = 0;
-    RegCode& code = *code_;
-    if (value.type == RegType::Variant) {
-        if (!VariantJump(value, truth)) return false;
-        fixups_.push_back({static_cast<uint16_t>(code.instructions.size() - 1), target, offset});
-        return true;
-    }
-    RegInstr* last = code.instructions.empty() ? nullptr : &code.instructions.back();
-    const bool fuses = last && last->a == value.place && code.statementOf.back() == statement_;
-    if (fuses && (last->op == RegOp::CompareLong || last->op == RegOp::CompareLongConstant)) {
-        // The comparison jumps by itself, as one that tests the operator, or its opposite, that decides the jump.
-        last->op = LongJump(static_cast<DyadicOp>(last->n), truth, last->op == RegOp::CompareLongConstant);
-        fixups_.push_back({static_cast<uint16_t>(code.instructions.size() - 1), target, offset});
-        return true;
-    }
-    if (fuses && (last->op == RegOp::CompareDouble || last->op == RegOp::CompareDoubleConstant)) {
-        last->op = last->op == RegOp::CompareDouble ? RegOp::JumpUnlessDouble : RegOp::JumpUnlessDoubleConstant;
-    } else {
-        Emit(value.type == RegType::Double ? RegOp::JumpIfFalseDouble : RegOp::JumpIfFalse, 0, value.place);
-    }
-    code.instructions.back().x = truth;
-    fixups_.push_back({static_cast<uint16_t>(code.instructions.size() - 1), target, offset});
-    return true;
-}
-
-bool RegBuilder::LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out)
-{
-    if (const RegValue place = ShortPlace(counter); place.type == RegType::Integer) {
-        out = {place, step ? ShortPlace(*step) : LongConstant(1), ShortPlace(limit)};
-        return (out.step.type == RegType::Integer || !step) && out.step && out.limit.type == RegType::Integer;
-    }
-    out = {Variable(counter), step ? Variable(*step) : LongConstant(1), Variable(limit)};
-    return out.counter.type == RegType::Long && out.step.type == RegType::Long && out.limit.type == RegType::Long;
-}
-
-bool RegBuilder::NextLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement)
-{
-    LoopRegs loop;
-    if (!LoopPlaces(counter, step, limit, loop)) return false;
-    const RegValue count = loop.counter, by = loop.step, last = loop.limit;
-    // An overflow of the counter is reported at the loop's head, as the nodes do.
-    const RegOp next = count.type == RegType::Integer ? RegOp::NextInteger
-                       : step                         ? RegOp::NextLong
-                                                      : RegOp::NextLongByOne;
-    Emit(next, count.place, by.place, last.place, static_cast<uint16_t>(bodyStatement - 1));
-    // Back to the body, where the host's turn may come; an empty body is the Next itself, which steps again then.
-    const uint16_t back = Emit(RegOp::JumpBack, 0);
-    fixups_.push_back({back, bodyStatement, 0});
-    return true;
-}
-
-int RegBuilder::JumpAhead(KV_Expr* condition, bool truth)
-{
-    if (!JumpUnless(condition, statement_, 0, truth)) return -1;
-    return static_cast<int>(fixups_.size()) - 1;
-}
-
-void RegBuilder::Land(int jump)
-{
-    if (jump >= 0) fixups_[jump].offset = StatementLength();
-    joinAt_ = code_->instructions.size();
-}
-
-void RegBuilder::RunNode(bool asClause)
-{
-    Emit(RegOp::RunNode, 0, 0, 0, static_cast<uint16_t>(statement_));
-    code_->instructions.back().x = asClause;
-}
-
-RegBuilder::Mark RegBuilder::Here() const
-{
-    return {code_->instructions.size(), fixups_.size(), code_->sites.size(), code_->arguments.size()};
-}
-
-void RegBuilder::Rewind(const Mark& mark)
-{
-    code_->instructions.resize(mark.instructions);
-    joinAt_ = std::min(joinAt_, mark.instructions);
-    code_->statementOf.resize(mark.instructions);
-    fixups_.resize(mark.fixups);
-    code_->sites.resize(mark.sites);
-    code_->arguments.resize(mark.arguments);
-}
-
-bool RegBuilder::Statement(KV_Stmt& statement)
-{
-    const Mark mark = Here();
-    const bool built = statement.EmitReg(*this) && !failed_;
-    if (TakeStoredResults() && built) return true;
-    Rewind(mark);
-    return false;
-}
-
-bool RegBuilder::PastLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target)
-{
-    LoopRegs loop;
-    if (!LoopPlaces(counter, step, limit, loop)) return false;
-    const RegOp past = loop.counter.type == RegType::Integer ? RegOp::PastInteger : RegOp::PastLong;
-    const uint16_t at = Emit(past, 0, loop.counter.place, loop.limit.place, loop.step.place);
-    fixups_.push_back({at, target, 0});
-    return true;
-}
-
-void RegBuilder::ExitProcedure()
-{
-    const uint16_t at = Emit(RegOp::ExitProcedure, 0);
-    fixups_.push_back({at, procedure_.LastIndex(), 0});
-}
-
-void RegBuilder::Return() { Emit(RegOp::Return, 0); }
-
 bool RegBuilder::NumbersAndTextReferencesOnly() const
 {
     const std::span<const FrameSlot> slots = procedure_.FrameSlots();
@@ -843,101 +678,6 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.constants.shrink_to_fit();
     code.statementOf.shrink_to_fit();
     return std::move(code_);
-}
-
-namespace {
-
-/// Writes to the standard error each statement of the procedure that runs by its node, or that the procedure keeps
-/// its node form alone, for whoever looks for what the register code still declines.
-void ReportNodes(const KV_UserBlock& procedure, const RegCode* code, const std::vector<StatementCode>& kinds)
-{
-    TextBuffer out;
-    const auto line = [&] {
-        const std::string bytes = ToAnsiString(out.View());
-        std::fprintf(stderr, "%s\n", bytes.c_str());
-        out.Clear();
-    };
-    if (!code) {
-        out.Append(procedure.GetName()).Append(L": node form alone");
-        return line();
-    }
-    const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
-    for (int index = 0; index < statements.Count(); ++index) {
-        if (kinds[index] != StatementCode::Node) continue;
-        out.Append(procedure.GetName()).Append(L" ").AppendNumber(index).Append(L":");
-        statements[index]->WriteSource(out);
-        line();
-    }
-}
-
-/// Builds the code with the statements of `byNode` run by their nodes, and tells what each statement has. Null when
-/// none has instructions of its own, or the code does not fit.
-std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure, const std::vector<bool>& byNode,
-                                      std::vector<StatementCode>& kinds, std::vector<int>& declinedSelects,
-                                      bool& outgrown)
-{
-    RegBuilder builder(unit, procedure);
-    const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
-    const int last = statements.Count() - 1;
-    kinds.assign(statements.Count(), StatementCode::None);
-    int covered = 0;
-    bool declined = false;
-    for (int index = 0; index <= last; ++index) {
-        builder.BeginStatement(index);
-        KV_Stmt& statement = *statements[index];
-        if (byNode[index] || !builder.Statement(statement)) {
-
-            declined = true;
-            builder.RunNode(false);
-            kinds[index] = StatementCode::Node;
-            // A clause is entered at its second instruction when the clause before it declines.
-            const KV_JumpStmt* clause = statement.AsJumpStmt();
-            const Token token = clause ? clause->GetToken() : Token::no;
-            if (token == Token::ElseIf || token == Token::Else) builder.RunNode(true);
-            continue;
-        }
-        if (index == last) {
-            builder.Return();
-        } else if (builder.StatementLength() > 0) {
-            kinds[index] = StatementCode::Own;
-            ++covered;
-        }
-    }
-    declinedSelects = builder.DeclinedSelects();
-    outgrown = builder.Outgrown();
-    // A body with nothing to run, such as an empty Sub, is worth its code too: its calls can then go without frames.
-    return covered || !declined ? builder.Finish() : nullptr;
-}
-
-} // namespace
-
-std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
-{
-    if (NodeFormOnly() || !procedure.Body()) return nullptr;
-    const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();
-    std::vector<bool> byNode(statements.Count(), false);
-    std::vector<StatementCode> kinds;
-    std::vector<int> declinedSelects;
-    bool outgrown = false;
-    std::unique_ptr<RegCode> code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects, outgrown);
-    // A Select whose Case lines the register code cannot search is left to its nodes, head and all. A build stops at
-    // the first such Select; after a few, every Select goes to its nodes at once, so that a body of many costs a few
-    // builds and not one for each. So they do at once when the code has outgrown its instruction numbers: the Select
-    // being made then is only where that showed.
-    constexpr int kSelectRounds = 4;
-    for (int round = 1; !code && !declinedSelects.empty(); ++round) {
-        for (const int head : declinedSelects) byNode[head] = true;
-        if (round == kSelectRounds || outgrown)
-            for (int index = 0; index < statements.Count(); ++index)
-                if (const KV_JumpStmt* head = statements[index]->AsJumpStmt();
-                    head && head->GetToken() == Token::Select)
-                    byNode[index] = true;
-        code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects, outgrown);
-    }
-    if (code && KeepLoopsOfNodes(procedure, kinds, byNode))
-        code = BuildRegCode(unit, procedure, byNode, kinds, declinedSelects, outgrown);
-    if (g_reportNodes) ReportNodes(procedure, code.get(), kinds);
-    return code;
 }
 
 } // namespace kvb

@@ -1,5 +1,5 @@
 // What the run loop of register code shares with the call paths beside it: the registers of a frame, and the loop
-// itself. For reg_run.cpp, reg_calls.h and reg_compact.h alone.
+// itself. For reg_run.cpp and the headers that it alone includes (reg_calls.h, reg_compact.h, reg_steps.h).
 #pragma once
 
 #include "engine/compiler/regcode/register_code.h"

@@ -1,0 +1,271 @@
+// The instructions of register code, listed once: what each does with its places a, b and c, its number n and its
+// flags x (RegInstr, register_code.h).
+#pragma once
+
+#include "base/platform.h"
+
+namespace kvb {
+
+enum class RegOp : uint8_t {
+    MoveLong, ///< a = b
+    MoveDouble,
+    LongToDouble,
+    DoubleToLong, ///< rounds half to even; out of range goes the slow way
+    // a = b op c, with n the operator; what cannot be done plainly goes to the kernels.
+    LongOp,
+    DoubleOp,
+    AddLong,
+    SubLong,
+    MulLong,
+    AddDouble,
+    SubDouble,
+    MulDouble,
+    AndLong,
+    OrLong,
+    XorLong,
+    ShiftLeftLong, ///< by the count's low five bits
+    ShiftRightLong,
+    NegLong, ///< a = -b
+    NegDouble,
+    NotLong,
+    CompareLong, ///< a = b n c, as a Boolean
+    CompareDouble,
+    // Jump to a unless the truth of b n c, or of b, is x; or straight to a.
+    JumpUnlessLong,
+    JumpUnlessDouble,
+    JumpIfFalse,
+    JumpIfFalseDouble,
+    Jump,
+    JumpBack, ///< lets the host in, when a poll is due, before it goes on at a
+    /// The Next of a Long counter a with step b and limit c, whose head is the statement n: goes on to the jump
+    /// back to the body that follows it, or past that jump out of the loop.
+    NextLong,
+    /// Jumps to a when the counter b is past the limit c, by the sign of the step at the place n.
+    PastLong,
+    /// As NextLong and PastLong, of an Integer counter, step and limit, whose slots hold 16 bits; the step of 1 when
+    /// there is none is a Long constant, whose low 16 bits are those of an Integer.
+    NextInteger,
+    PastInteger,
+    /// a = element b of the Long array whose value lies at the place n. A missing element hands the statement over.
+    LoadElementLong,
+    StoreElementLong, ///< element b of that array = a
+    /// a = the field at the offset c of record b of the array of records `arrays[n]`. As with Long elements, a
+    /// missing record hands the statement over. A field moves as it lies, by its size: a Single as a Long, a
+    /// Currency's count as a Double.
+    LoadFieldLong,
+    LoadFieldDouble,
+    StoreFieldLong, ///< that field = a
+    StoreFieldDouble,
+    /// a = Mid$(text, b, 1) as a Char, of the String whose value lies at the place n; a start below 1 hands over.
+    CharOfText,
+    CompareChar, ///< a = b n c, as a Boolean, under the running module's Option Compare
+    Call,        ///< of the call site n; a is the result's place
+    /// a = the instance of the call site n's module that the object variable at the offset b holds, found as c,
+    /// a RegObjectSlot, says. Anything else (Nothing, an As New variable still empty, another object) hands the
+    /// statement over.
+    FindInstance,
+    /// a = the instance of the call site n's module that the element b (a Long index) of the local array of objects
+    /// at the offset c holds; anything else, or an index out of its bounds, hands the statement over.
+    FindElementInstance,
+    /// Set the object variable at the place a = the element b of the local array at the offset c, of the call site
+    /// n's module, as the nodes set it; an index beyond the bounds, an object of another kind, or the variable's last
+    /// reference to its old object, whose end runs code, hands the statement over.
+    SetObjectFromElement,
+    CallByReference, ///< as Call, to a procedure with parameters by reference, which are bound as the nodes bind them
+    CallOnInstance,  ///< of the call site n, on the instance that FindInstance has found; a is the result's place
+    /// a = the Long or Double variable of the running instance at the offset n; the other way round to store.
+    LoadModuleLong,
+    LoadModuleDouble,
+    StoreModuleLong,
+    StoreModuleDouble,
+    /// a = the Long or Double variable at the offset n of the instance that FindInstance has left at b; the other way
+    /// round to store.
+    LoadInstanceLong,
+    LoadInstanceDouble,
+    /// a = the address of the variable at the offset n of the instance that FindInstance has left at b, for a Text
+    /// register that reads a String there through it.
+    LoadInstanceAddress,
+    StoreInstanceLong,
+    StoreInstanceDouble,
+    /// The node of the statement n, in the frame; with x, as a clause that the previous one of its block has declined.
+    RunNode,
+    ExitProcedure, ///< clears the error, as Exit Function does, and ends the body
+    Return,        ///< the body has run to its End line
+    // Variants: what is not a plain number, or would widen, hands the statement to its node (see reg_variants.h).
+    MakeVariant, ///< a = b, whose type is x, as a Variant
+    MoveVariant, ///< a = b
+    AddVariant,  ///< a = b op c
+    SubVariant,
+    MulVariant,
+    IntDivVariant,
+    ModVariant,
+    VariantOp,
+    JumpUnlessVariant, ///< as JumpUnlessLong
+    JumpIfFalseVariant,
+    NextVariant, ///< as NextLong, with the Variants a, b and c
+    // Integer and Boolean locals, whose slots a and b hold 16 bits (see reg_integers.cpp).
+    LoadShort,    ///< a = the 16-bit b
+    StoreInteger, ///< a = b, which must be in the range of an Integer
+    StoreBool,    ///< a = b <> 0
+    IntegerOp,    ///< a = b n c as Integers
+    NegInteger,   ///< a = -b
+    // Elements of arrays of numbers, wherever the array lies (see reg_arrays.h); a missing one, or a number that does
+    // not fit the element, hands the statement over.
+    LoadShortElement, ///< a = element b of the Boolean or Integer array that n and c find
+    LoadByteElement,
+    LoadLongElement,
+    LoadDoubleElement,
+    StoreBoolElement, ///< element b of that array = a
+    StoreIntegerElement,
+    StoreByteElement,
+    StoreLongElement,
+    StoreDoubleElement,
+    /// A Single element, as a Single register holds it, and a Currency element, as a count; a Single to store is
+    /// rounded first.
+    LoadSingleElement,
+    LoadCurrencyElement,
+    StoreSingleElement,
+    StoreCurrencyElement,
+    /// An untyped element, as a Variant register, of the same arrays: one that holds no plain number, or a store over
+    /// one that holds what a plain store may not overwrite, hands the statement over. With regvariants::kIntoLocal, a
+    /// load's `a` is an untyped local.
+    LoadVariantElement,
+    StoreVariantElement,
+    /// After a call: the Long or, with n, the Double local a = the Variant temporary b, which the nodes' Let converts
+    /// when it holds no plain number, and which is emptied.
+    LetVariantNumber,
+    /// a = element (b, c) of the array of two dimensions `arrays[n]`, whose type the top bits of x give; the other
+    /// way round to store.
+    LoadElement2,
+    StoreElement2,
+    // Strings (see reg_texts.h).
+    BuildText,       ///< the String local a = the c pieces from b; with kAppendText, appended to it in place
+    CompareText,     ///< a = b n c, as a Boolean, of two Texts under the running module's Option Compare; n may be Like
+    TextLength,      ///< a = Len(b) as a Variant
+    TextLengthLong,  ///< a = Len(b)
+    VariantLen,      ///< a = Len(b) as a Variant, of the Variant b while it holds a text
+    VariantLenLong,  ///< a = Len(b), the same
+    VariantCode,     ///< a = Asc(b) or AscW(b), as n says, of the Variant b while it holds a text
+    FindText,        ///< a = InStr(n, b, c) as a Variant, with the start a Long at the place n
+    FindTextLong,    ///< a = InStr(n, b, c)
+    VariantToLong,   ///< a = b, a Variant that holds a plain number, converted as the nodes convert
+    VariantToDouble, ///< the same to a Double
+    NegVariant,      ///< a = -b, of Variants
+    NotVariant,      ///< a = Not b, of Variants
+    // Single locals (see reg_singles.cpp).
+    SingleToDouble, ///< a = b
+    StoreSingle,    ///< the Single a = the Double b, rounded; beyond a Single's range hands over
+    // Currency registers (see reg_currency.cpp); what the kernels would raise for hands the statement over.
+    MoveCurrency,     ///< a = b
+    LongToCurrency,   ///< a = b
+    CurrencyToDouble, ///< a = b
+    CurrencyToLong,   ///< a = b, rounded half to even
+    DoubleToCurrency, ///< a = b, rounded as the nodes round it
+    AddCurrency,      ///< a = b + c
+    SubCurrency,      ///< a = b - c
+    MulCurrency,      ///< a = b * c, rounded half to even; a product beyond 64 bits hands over too
+    MulCurrencyLong,  ///< a = the Currency b * the Long c, which is exact
+    NegCurrency,      ///< a = -b
+    CompareCurrency,  ///< a = b n c, as a Boolean
+    /// a = the address of record b of the local array of records `arrays[n]`, which a statement that reads several of
+    /// its fields finds once; a missing record hands the statement over.
+    FindRecord,
+    LoadFieldAtLong, ///< a = the field at the offset c of the record whose address lies at b
+    LoadFieldAtDouble,
+    StoreFieldAtLong, ///< that field = a
+    StoreFieldAtDouble,
+    // As the instructions of the same name without `Constant`, whose last operand lies among the constants. The
+    // instructions that have such a twin take their other operands from the frame alone (see reg_operands.cpp).
+    MoveLongConstant,
+    MoveDoubleConstant,
+    AddLongConstant,
+    SubLongConstant,
+    MulLongConstant,
+    AddDoubleConstant,
+    SubDoubleConstant,
+    MulDoubleConstant,
+    AndLongConstant,
+    OrLongConstant,
+    XorLongConstant,
+    ShiftLeftLongConstant,
+    ShiftRightLongConstant,
+    CompareLongConstant,
+    CompareDoubleConstant,
+    JumpUnlessDoubleConstant,
+    StoreElementLongConstant, ///< element b of the array at the place n = the constant a
+    NextLongByOne,            ///< as NextLong, with a step of 1 and b unused
+    // Jump to a when the Longs b and c compare so, c from the frame or from the constants.
+    JumpLongLess,
+    JumpLongLessEqual,
+    JumpLongGreater,
+    JumpLongGreaterEqual,
+    JumpLongEqual,
+    JumpLongNotEqual,
+    JumpLongLessConstant,
+    JumpLongLessEqualConstant,
+    JumpLongGreaterConstant,
+    JumpLongGreaterEqualConstant,
+    JumpLongEqualConstant,
+    JumpLongNotEqualConstant,
+    // Parameters by reference, whose slot b points to the value (see reg_byref.h).
+    LoadRefLong, ///< a = the number that the slot b points to
+    LoadRefDouble,
+    StoreRefLong, ///< that number = a
+    StoreRefDouble,
+    LoadRefShort,    ///< a = the Integer or Boolean that the slot b points to, widened
+    StoreRefInteger, ///< that Integer = a, which must be in the range of an Integer
+    StoreRefBool,    ///< that Boolean = a <> 0
+    // Untyped parameters and results (see reg_varcalls.cpp).
+    LoadRefVariant,  ///< a = the Variant that the parameter by reference whose slot is at b points to
+    StoreRefVariant, ///< that Variant = a
+    /// a = LBound or, when b is not 0, UBound of the first dimension of the array of numbers that n and c find, as
+    /// its elements' do.
+    ArrayBound,
+    StoreCallResult, ///< the untyped local whose value is at a = the result that a call has left in the Variant b
+    CallUntyped,     ///< as Call, of a site some of whose arguments or whose result are untyped
+    // The numeric functions (see reg_math.h). What the nodes would raise for hands the statement over.
+    MathDouble,  ///< a = the math function n (Sqr, Sin, Exp and their like) of the Double b
+    RoundDouble, ///< a = Int(b) or Fix(b), as n says, of a Double
+    AbsDouble,   ///< a = Abs(b), which never fails
+    AbsLong,     ///< a = Abs(b) of a Long, or of an Integer when n is kIntegerBits
+    SignDouble,  ///< a = Sgn(b) as an Integer
+    SignLong,
+    ToInteger, ///< a = b, a Long that must be in the range of an Integer
+    // Texts made of pieces, which the instructions below read as `joins[b]` and `joins[c]` (see reg_texts.h).
+    CompareJoined,    ///< a = b n c, as a Boolean, under the running module's Option Compare; n may be Like
+    CodeOfChar,       ///< a = Asc(b) or AscW(b), as n says, of the Char b
+    CodeOfJoined,     ///< a = Asc(b) or AscW(b), as n says
+    JoinedLength,     ///< a = Len(b) as a Variant
+    JoinedLengthLong, ///< a = Len(b)
+    /// a = StrComp(b, c) as a Variant, by the text comparison that x's kCompareText bit asks for, or by the running
+    /// module's Option Compare with kCompareByModule
+    CompareStrings,
+    CompareStringsLong, ///< the same as a Long
+    /// The Mid$ statement on the String local a: from the start at n, as many as the Long at the place c allows
+    /// (none with kNoLength), of the text `joins[b]`
+    OverwriteText,
+    FindJoined,     ///< a = InStr(n, b, c) as a Variant, with the start a Long at the place n
+    FindJoinedLong, ///< a = InStr(n, b, c)
+};
+
+/// Whether the instruction is a fused comparison of Longs that jumps, to `a`, when it holds.
+constexpr bool IsLongJump(RegOp op)
+{
+    switch (op) {
+    case RegOp::JumpLongLess:
+    case RegOp::JumpLongLessEqual:
+    case RegOp::JumpLongGreater:
+    case RegOp::JumpLongGreaterEqual:
+    case RegOp::JumpLongEqual:
+    case RegOp::JumpLongNotEqual:
+    case RegOp::JumpLongLessConstant:
+    case RegOp::JumpLongLessEqualConstant:
+    case RegOp::JumpLongGreaterConstant:
+    case RegOp::JumpLongGreaterEqualConstant:
+    case RegOp::JumpLongEqualConstant:
+    case RegOp::JumpLongNotEqualConstant: return true;
+    default: return false;
+    }
+}
+
+} // namespace kvb

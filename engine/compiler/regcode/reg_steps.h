@@ -1,0 +1,269 @@
+// What the steps of the run loop do out of its way: the kernels that they fall back on, the statements that they
+// leave to their nodes, and the instances that they find. Included by reg_run.cpp alone, whose loop they are written
+// into.
+#pragma once
+
+#include "engine/compiler/regcode/reg_run.h"
+
+#include "engine/compiler/regcode/reg_currency.h"
+#include "engine/compiler/regcode/reg_objects.h"
+#include "engine/compiler/regcode/reg_varcalls.h"
+#include "engine/compiler/regcode/reg_variants.h"
+
+#include "engine/codeunit/code_imp.h"
+#include "engine/compiler/parser.h"
+#include "engine/compiler/statements/stmt.h"
+#include "engine/core/arithmetic/kernels.h"
+#include "engine/core/arrays/elements.h"
+#include "engine/core/errors.h"
+#include "engine/core/values/array_values.h"
+#include "engine/declarations/frames/user_block_help.h"
+
+#include <cstring>
+
+namespace kvb {
+// Internal to reg_run.cpp, the one file that includes this, so that the compiler may treat its functions as that file's
+// own.
+namespace {
+
+/// A shift of a Long takes the low bits of its count alone, as the kernels' shifts do.
+constexpr int32_t kLongShiftMask = sizeof(int32_t) * 8 - 1;
+
+[[gnu::always_inline]] inline int32_t ShiftLeft(int32_t value, int32_t count)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(value) << (count & kLongShiftMask));
+}
+
+[[gnu::always_inline]] inline int32_t ShiftRight(int32_t value, int32_t count)
+{
+    return value >> (count & kLongShiftMask);
+}
+
+/// Where a Next goes on that has stepped its counter: past the limit, beyond the jump back that follows it; else
+/// where that jump goes, unless the host's turn has come, which the jump itself then gives.
+[[gnu::always_inline]] inline const RegInstr* AfterNext(KV_CodeImp& code, const RegInstr* begin, const RegInstr* next,
+                                                        bool past)
+{
+    if (past) return next + 2;
+    if (code.PollDue()) [[unlikely]]
+        return next + 1;
+    return begin + next[1].a;
+}
+
+/// The operator of a Long or Double sum, difference or product, in either form.
+DyadicOp ArithmeticOperator(RegOp op)
+{
+    switch (op) {
+    case RegOp::AddLong:
+    case RegOp::AddLongConstant:
+    case RegOp::AddDouble:
+    case RegOp::AddDoubleConstant: return KV_OPNUM_ADD;
+    case RegOp::SubLong:
+    case RegOp::SubLongConstant:
+    case RegOp::SubDouble:
+    case RegOp::SubDoubleConstant: return KV_OPNUM_SUB;
+    default: return KV_OPNUM_MUL;
+    }
+}
+
+/// A Long or Double operation that the plain code has declined, done by the kernel that the nodes would use.
+template <VARTYPE Type>
+[[gnu::noinline]] bool ByKernel(KV_CodeImp& code, DyadicOp op, NumberOf<Type> left, NumberOf<Type> right,
+                                NumberOf<Type>& result)
+{
+    result = OpKernel<Type>(op, left, right);
+    return !code.StopRequested();
+}
+
+/// As ByKernel, for an instruction that may leave its statement to its node instead: then an error is only noted,
+/// and `retry` says that the node must do the statement.
+template <VARTYPE Type>
+[[gnu::noinline]] bool ByKernelOrNode(KV_CodeImp& code, const RegInstr& in, DyadicOp op, NumberOf<Type> left,
+                                      NumberOf<Type> right, NumberOf<Type>& result, bool& retry)
+{
+    if (!(in.x & kRetryByNode)) return ByKernel<Type>(code, op, left, right, result);
+    const TrialParse quiet(code.Parser());
+    result = OpKernel<Type>(op, left, right);
+    retry = quiet.Failed();
+    return !retry && !code.StopRequested();
+}
+
+[[gnu::noinline]] void RaiseOverflow() { RaiseError(Error::Overflow); }
+
+/// A Currency sum, difference or product that the counts could not hold, done by the nodes' kernel, which computes
+/// it in more bits or raises; a whole number is made Currency first, as the nodes make it. False after raising.
+[[gnu::noinline]] bool CurrencyByKernel(KV_CodeImp& code, const RegInstr& in, const Registers& r)
+{
+    const CY left = CurrencyFromUnits(regcurrency::Read(r.At(in.b)));
+    const CY right = CurrencyFromUnits(in.op == RegOp::MulCurrencyLong ? int64_t{r.Long(in.c)} * kCurrencyScale
+                                                                       : regcurrency::Read(r.At(in.c)));
+    const DyadicOp op = in.op == RegOp::AddCurrency   ? KV_OPNUM_ADD
+                        : in.op == RegOp::SubCurrency ? KV_OPNUM_SUB
+                                                      : KV_OPNUM_MUL;
+    CY result;
+    if (!ByKernel<VT_CY>(code, op, left, right, result)) return false;
+    regcurrency::Write(r.At(in.a), result.int64);
+    return true;
+}
+
+/// Stores the whole number into the Integer at `place`, or raises an overflow when it is out of an Integer's range.
+[[gnu::always_inline]] inline bool StoreInteger(void* place, int32_t number)
+{
+    if (!std::in_range<int16_t>(number)) [[unlikely]] {
+        RaiseOverflow();
+        return false;
+    }
+    *static_cast<int16_t*>(place) = static_cast<int16_t>(number);
+    return true;
+}
+
+/// a = b op c on Variants: two Longs the short way, other plain numbers by the nodes' rules. False when the statement
+/// must go to its node.
+template <DyadicOp Op>
+[[gnu::always_inline]] inline bool VariantArithmetic(const Registers& r, const RegInstr& in)
+{
+    // The target is a temporary or a local, never a constant.
+    return regvariants::ApplyToLongs<Op>(r.LocalAt(in.a), r.At(in.b), r.At(in.c), in.x) ||
+           regvariants::Apply<Op>(r.LocalAt(in.a), r.At(in.b), r.At(in.c), in.x);
+}
+
+/// The element of the Long array whose value lies at `place` in the frame; null when it has none.
+[[gnu::always_inline]] inline int32_t* FindLongElement(std::byte* storage, uint16_t place, int32_t index)
+{
+    const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(storage + place)->Array().Get();
+    return array ? static_cast<int32_t*>(FindElement(*array, {&index, 1})) : nullptr;
+}
+
+/// The statement at which the nodes go on from the instruction that starts a statement: a statement before it that has
+/// no instructions of its own, such as an End If, shares its start, and is where the nodes would be.
+[[gnu::noinline]] int FirstStatementAt(const RegCode& regCode, size_t at)
+{
+    int statement = regCode.statementOf[at];
+    const auto hasNone = [&](int s) {
+        return std::find(regCode.statementOf.begin(), regCode.statementOf.end(), s) == regCode.statementOf.end();
+    };
+    while (statement > 0 && regCode.statementStart[statement - 1] == at && hasNone(statement - 1)) --statement;
+    return statement;
+}
+
+constexpr int kNodesFinished = -1;
+constexpr int kNodesWaiting = -2;
+
+/// Whether the statement is run by its node as a whole, from its first instruction.
+[[gnu::always_inline]] inline bool RunsByNode(const RegCode& regCode, int statement)
+{
+    const RegInstr& first = regCode.instructions[regCode.statementStart[statement]];
+    return first.op == RegOp::RunNode && !first.x;
+}
+
+/// Runs the statement by its node, as a declined clause with `asClause`, and then, unless `onlyOne`, the statements
+/// after it that are run by their nodes as a whole, one after another as the nodes alone would run them. Answers the
+/// statement at which the register code goes on, or that the body has finished or the frame must wait.
+template <class Frame>
+[[gnu::noinline]] int RunNodes(const RegCode& regCode, Frame& frame, int statement, bool asClause, bool onlyOne)
+{
+    KV_CodeImp& code = frame.Unit();
+    const int last = frame.LastIndex();
+    for (;;) {
+        frame.EnterStatement(statement);
+        KV_Stmt& node = frame.StatementAt(statement);
+        if (!(asClause ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code))) return kNodesWaiting;
+        const int next = frame.NextIndex();
+        if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return kNodesFinished;
+        if (code.PollDue()) [[unlikely]]
+            return kNodesWaiting;
+        if (onlyOne || !RunsByNode(regCode, next)) return next;
+        statement = next;
+        asClause = false;
+    }
+}
+
+/// Leaves at the place a the instance that the object variable of a FindInstance holds; false when the statement
+/// must go to its node.
+template <class Frame>
+[[gnu::always_inline]] inline bool FindInstance(KV_CodeImp& code, const Frame& frame, const RegCode& regCode,
+                                                const RegInstr& in, const Registers& r)
+{
+    KV_Macroobject* instance = InstanceForCall(code, ObjectSlot(frame, in), *regCode.sites[in.n].module);
+    if (!instance) return false;
+    std::memcpy(r.At(in.a), &instance, sizeof instance);
+    return true;
+}
+
+/// The object in the element b of the local array of objects at the offset c; false for an index beyond its bounds.
+template <class Frame>
+[[gnu::always_inline]] inline bool ObjectElement(const Frame& frame, const RegInstr& in, const Registers& r,
+                                                 IDispatch*& object)
+{
+    const SAFEARRAY* array = reinterpret_cast<KV_ArrayValue*>(frame.Storage() + in.c)->Array().Get();
+    int32_t index;
+    std::memcpy(&index, r.At(in.b), sizeof index);
+    const void* element = array && array->cbElements == sizeof(IDispatch*) ? FindElement(*array, {&index, 1}) : nullptr;
+    if (!element) return false;
+    std::memcpy(&object, element, sizeof object);
+    return true;
+}
+
+/// Whether the variable holds the last reference to its object, whose release would run the object's end.
+[[gnu::always_inline]] inline bool HoldsLastReference(IUnknown& object)
+{
+    object.AddRef();
+    return object.Release() == 1;
+}
+
+/// The SetObjectFromElement instruction; false when the statement must go to its node, before anything changes.
+template <class Frame>
+[[gnu::noinline]] bool SetObjectFromElement(KV_CodeImp& code, const Frame& frame, const RegCode& regCode,
+                                            const RegInstr& in, const Registers& r)
+{
+    IDispatch* object;
+    if (!ObjectElement(frame, in, r, object)) return false;
+    if (object && !InstanceOfObject(code, object, *regCode.sites[in.n].module)) return false;
+    KV_Value& target = *reinterpret_cast<KV_Value*>(frame.Storage() + in.a);
+    IDispatch* old = target.GetDispatch();
+    if (old && old != object && HoldsLastReference(*old)) return false;
+    target.SetDispatch(object);
+    return true;
+}
+
+/// FindInstance of an element of a local array of objects.
+template <class Frame>
+[[gnu::noinline]] bool FindElementInstance(KV_CodeImp& code, const Frame& frame, const RegCode& regCode,
+                                           const RegInstr& in, const Registers& r)
+{
+    IDispatch* object;
+    if (!ObjectElement(frame, in, r, object)) return false;
+    KV_Macroobject* instance = InstanceOfObject(code, object, *regCode.sites[in.n].module);
+    if (!instance) return false;
+    std::memcpy(r.At(in.a), &instance, sizeof instance);
+    return true;
+}
+
+enum class KernelStep { Failed, GoesOn, Jumps };
+
+/// An instruction with regvariants::kByKernel done by the nodes' kernel, kept out of the run loop.
+[[gnu::noinline]] KernelStep VariantByKernel(KV_CodeImp& code, const RegInstr& in, const Registers& r,
+                                             uint32_t tempBase)
+{
+    const auto isTemp = [&](RegPlace place) { return !(place & kConstantPlace) && place >= tempBase; };
+    const std::optional<bool> done =
+        regvarcalls::ByKernel(code, in, r.At(in.a), r.At(in.b), isTemp(in.b), r.At(in.c), isTemp(in.c));
+    if (!done) return KernelStep::Failed;
+    const bool jumps = in.op == RegOp::JumpUnlessVariant && *done != static_cast<bool>(in.x & regvariants::kTruth);
+    return jumps ? KernelStep::Jumps : KernelStep::GoesOn;
+}
+
+/// A Load or Store of a number in the instance that FindInstance has found.
+[[gnu::noinline]] void MoveInstanceNumber(const RegInstr& in, const Registers& r)
+{
+    std::byte* number = FoundInstanceStorage(r.At(in.b)) + in.n;
+    switch (in.op) {
+    case RegOp::LoadInstanceLong: std::memcpy(r.At(in.a), number, sizeof(int32_t)); break;
+    case RegOp::LoadInstanceDouble: std::memcpy(r.At(in.a), number, sizeof(double)); break;
+    case RegOp::StoreInstanceLong: std::memcpy(number, r.At(in.a), sizeof(int32_t)); break;
+    default: std::memcpy(number, r.At(in.a), sizeof(double)); break;
+    }
+}
+
+} // namespace
+} // namespace kvb
