@@ -217,7 +217,11 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
     case KV_OPNUM_CHRW:
     case KV_OPNUM_SPACE:
     case KV_OPNUM_STR: {
-        // Of whole numbers, and Str$ of Doubles: the nodes convert anything else by rules of their own.
+        // Of whole numbers, and Str$ of Doubles: the nodes convert anything else by rules of their own. The code
+        // of a character may be an untyped number, which becomes a Long as the nodes round it, or goes to them.
+        if ((op == KV_OPNUM_CHR || op == KV_OPNUM_CHRW) && operand.type == RegType::Variant && AllowsVariants())
+            operand = FromVariant(operand, RegType::Long);
+        if (!operand) return {};
         const bool real = op == KV_OPNUM_STR && operand.type == RegType::Double;
         if (!IsWholeOperand(operand) && !real) return {};
         RegPiece piece{RegPieceKind::Number, 0, 0, operand.place};
