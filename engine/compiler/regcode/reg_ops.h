@@ -145,6 +145,7 @@ enum class RegOp : uint8_t {
     TextLengthLong,  ///< a = Len(b)
     VariantLen,      ///< a = Len(b) as a Variant, of the Variant b while it holds a text
     VariantLenLong,  ///< a = Len(b), the same
+    VariantCode,     ///< a = Asc(b) or AscW(b), as n says, of the Variant b while it holds a text
     FindText,        ///< a = InStr(n, b, c) as a Variant, with the start a Long at the place n
     FindTextLong,    ///< a = InStr(n, b, c)
     VariantToLong,   ///< a = b, a Variant that holds a plain number, converted as the nodes convert

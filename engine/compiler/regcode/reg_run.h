@@ -55,6 +55,7 @@ struct Registers {
     [[gnu::always_inline]] double& Double(RegPlace place) const { return *reinterpret_cast<double*>(At(place)); }
 
     // The operands of the instructions whose places the builder keeps in the frame, and their constant twins' last.
+    [[gnu::always_inline]] std::byte* LocalAt(RegPlace place) const { return bases[0] + place; }
     [[gnu::always_inline]] int32_t& LocalLong(RegPlace place) const
     {
         return *reinterpret_cast<int32_t*>(bases[0] + place);

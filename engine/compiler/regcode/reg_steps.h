@@ -122,8 +122,9 @@ template <VARTYPE Type>
 template <DyadicOp Op>
 [[gnu::always_inline]] inline bool VariantArithmetic(const Registers& r, const RegInstr& in)
 {
-    return regvariants::ApplyToLongs<Op>(r.At(in.a), r.At(in.b), r.At(in.c), in.x) ||
-           regvariants::Apply<Op>(r.At(in.a), r.At(in.b), r.At(in.c), in.x);
+    // The target is a temporary or a local, never a constant.
+    return regvariants::ApplyToLongs<Op>(r.LocalAt(in.a), r.At(in.b), r.At(in.c), in.x) ||
+           regvariants::Apply<Op>(r.LocalAt(in.a), r.At(in.b), r.At(in.c), in.x);
 }
 
 /// The element of the Long array whose value lies at `place` in the frame; null when it has none.

@@ -218,7 +218,11 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
     case KV_OPNUM_CHRW:
     case KV_OPNUM_SPACE:
     case KV_OPNUM_STR: {
-        // Of whole numbers, and Str$ of Doubles: the nodes convert anything else by rules of their own.
+        // Of whole numbers, and Str$ of Doubles: the nodes convert anything else by rules of their own. The code
+        // of a character may be an untyped number, which becomes a Long as the nodes round it, or goes to them.
+        if ((op == KV_OPNUM_CHR || op == KV_OPNUM_CHRW) && operand.type == RegType::Variant && AllowsVariants())
+            operand = FromVariant(operand, RegType::Long);
+        if (!operand) return {};
         const bool real = op == KV_OPNUM_STR && operand.type == RegType::Double;
         if (!IsWholeOperand(operand) && !real) return {};
         RegPiece piece{RegPieceKind::Number, 0, 0, operand.place};
@@ -237,9 +241,16 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
     }
     case KV_OPNUM_ASC:
     case KV_OPNUM_ASCW: {
-        if (!IsTextLike(operand)) return {};
+        // Of an untyped text; a number, Null and the rest are converted or refused by the node.
+        const bool untyped = operand.type == RegType::Variant && AllowsVariants() && MayHandOver();
+        if (!IsTextLike(operand) && !untyped) return {};
         const RegValue code = Temp(RegType::Long);
         if (!code) return {};
+        if (untyped) {
+            Emit(RegOp::VariantCode, code.place, operand.place, 0, static_cast<uint16_t>(op));
+            MarkClause();
+            return code;
+        }
         if (operand.type == RegType::Char) {
             Emit(RegOp::CodeOfChar, code.place, operand.place, 0, static_cast<uint16_t>(op));
             return code;

@@ -80,7 +80,24 @@ PlainNumber Combine(DyadicOp op, const PlainNumber& left, const PlainNumber& rig
     return false;
 }
 
-/// target = left op right for such a pair, when the result is a Long too and the target need not be looked at;
+/// Whether the target of a result that is a Long may simply take it: a temporary, or a local that holds no more than
+/// a number, Empty or Null (a Boolean or a Byte is left to Write's general way).
+[[gnu::always_inline]] inline bool TakesLong(const VARIANT& target, uint8_t flags)
+{
+    return !(flags & kIntoLocal) || target.vt <= VT_DATE;
+}
+
+/// target = source, when the source holds a Long and the target may take it; false, and nothing changes, otherwise.
+[[gnu::always_inline]] inline bool CopyLong(std::byte* target, const VARIANT& source, uint8_t flags)
+{
+    auto& into = *reinterpret_cast<VARIANT*>(target);
+    if (source.vt != VT_I4 || !TakesLong(into, flags)) return false;
+    into.vt = VT_I4;
+    into.lVal = source.lVal;
+    return true;
+}
+
+/// target = left op right for such a pair, when the result is a Long too and the target takes it plainly (TakesLong);
 /// false for everything else, which `Apply` does.
 template <DyadicOp Op>
 [[gnu::always_inline]] inline bool ApplyToLongs(std::byte* target, const std::byte* left, const std::byte* right,
@@ -89,7 +106,7 @@ template <DyadicOp Op>
     auto& result = *reinterpret_cast<VARIANT*>(target);
     int32_t a, b;
     if (!AreLongs(*reinterpret_cast<const VARIANT*>(left), *reinterpret_cast<const VARIANT*>(right), a, b) ||
-        ((flags & kIntoLocal) && result.vt != VT_I4))
+        !TakesLong(result, flags))
         return false;
     int32_t number;
     if constexpr (Op == KV_OPNUM_ADD) {
