@@ -622,6 +622,7 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.tempSize = tempPeak_;
     code.lastStatement = static_cast<int>(code.statementStart.size()) - 1;
     if (code.tempBase + code.tempSize > kMaxPlace) return nullptr;
+    code.storageClass = FramePool::SizeClassOf(code.tempBase + code.tempSize);
     code.selfContained = std::none_of(code.instructions.begin(), code.instructions.end(),
                                       [](const RegInstr& instruction) { return instruction.op == RegOp::RunNode; });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.

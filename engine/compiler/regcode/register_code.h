@@ -234,6 +234,8 @@ public:
     /// Where the temporaries begin in the frame's storage, and how many bytes they take.
     uint32_t tempBase = 0;
     uint32_t tempSize = 0;
+    /// The frame pool's class of blocks for a light call's storage of both (FramePool::SizeClassOf), 0 for none.
+    uint32_t storageClass = 0;
     /// The index of the End line, the last statement.
     int lastStatement = 0;
     /// The number of a Function's result variable, where a call from registers takes it.
