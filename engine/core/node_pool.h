@@ -86,9 +86,15 @@ private:
 /// size instead of being stacked. The pool must outlive its blocks.
 class FramePool : Pinned {
 public:
-    void* AllocFrame(size_t size)
+    void* AllocFrame(size_t size) { return AllocFrameOfClass(SizeClassOf(size)); }
+
+    /// The class of blocks that a frame of `size` bytes takes, which a caller may work out once; 0 for none.
+    static constexpr uint32_t SizeClassOf(size_t size)
     {
-        const size_t sizeClass = (size + kGranule - 1) / kGranule;
+        return static_cast<uint32_t>((size + kGranule - 1) / kGranule);
+    }
+    void* AllocFrameOfClass(size_t sizeClass)
+    {
         if (sizeClass >= kSizeClasses || !free_[sizeClass]) return AllocFresh(sizeClass);
         Header* block = free_[sizeClass];
         free_[sizeClass] = block->nextFree;

@@ -614,6 +614,7 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.tempSize = tempPeak_;
     code.lastStatement = static_cast<int>(code.statementStart.size()) - 1;
     if (code.tempBase + code.tempSize > kMaxFramePlace) return nullptr;
+    code.storageClass = FramePool::SizeClassOf(code.tempBase + code.tempSize);
     code.selfContained = std::none_of(code.instructions.begin(), code.instructions.end(),
                                       [](const RegInstr& instruction) { return instruction.op == RegOp::RunNode; });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
@@ -623,6 +624,12 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
             place.type == RegType::Integer || place.type == RegType::Bool || place.type == RegType::Currency)
             code.result = place;
     }
+    if (RegNumberSize(code.result.type) == sizeof(double))
+        code.resultCopy = RegResultCopy::Wide;
+    else if (code.result.type == RegType::Variant)
+        code.resultCopy = RegResultCopy::Variant;
+    else if (code.result.type == RegType::Integer || code.result.type == RegType::Bool)
+        code.resultCopy = RegResultCopy::Short;
     const KV_Userbody& body = *procedure_.Body();
     code.variantTeardown = regvarcalls::TearsDownVariantsOnly(procedure_.Parameters(), body.Locals());
     // A light call hands back its result from its slot; one of an untyped site takes an untyped result as well, and
@@ -651,19 +658,20 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     for (int index = 0; code.bareSlots && index < procedure_.Parameters().Count(); ++index) {
         if (ReferencedParameterType(*slots[index].variable) != RegType::Text) continue;
         if (const RegValue copy = Place(RegType::Long, slots[index].offset + kByrefCopyOffset))
-            code.zeroed.push_back(copy);
+            code.zeroedWords.push_back(copy.place);
         else
             code.bareSlots = false;
     }
     for (size_t index = procedure_.Parameters().Count(); code.bareSlots && index < slots.size(); ++index) {
         const RegType type = RegTypeOfNumber(slots[index].numberType);
         const RegValue place = Place(type, slots[index].offset + RegNumberOffset(type));
-        if (place)
-            code.zeroed.push_back(place);
-        else
+        if (place) {
+            code.zeroedWords.push_back(place.place);
+            if (RegNumberSize(type) == sizeof(double)) code.zeroedWords.push_back(place.place + sizeof(int32_t));
+        } else
             code.bareSlots = false;
     }
-    code.zeroed.shrink_to_fit();
+    code.zeroedWords.shrink_to_fit();
     if (code.untypedLightCalls && !code.bareSlots && !body.NeedsInit()) MakeSlotsHere(code);
     code.compactEntry = code.lightCalls && code.bareSlots && BeginsCompactly(code);
     code.instructions.shrink_to_fit();

@@ -135,8 +135,7 @@ template <bool ByReference, class Frame>
 {
     std::byte* storage = nullptr;
     // Should memory run out, nothing has been done yet.
-    if (const size_t size = callee.tempBase + callee.tempSize)
-        storage = static_cast<std::byte*>(code.Frames().AllocFrame(size));
+    if (callee.storageClass) storage = static_cast<std::byte*>(code.Frames().AllocFrameOfClass(callee.storageClass));
     ZeroBareNumbers(callee, storage);
     PlaceArguments<ByReference, false>(code, *site.procedure, storage, arguments, r, caller);
     size_t pc = kCompactNotBegun;

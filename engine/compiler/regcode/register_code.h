@@ -211,6 +211,10 @@ struct RegArray {
     TypeMask element;
 };
 
+/// How a light call hands back its result: 4 bytes, 8 (a Double's or a Currency's count), an Integer's or a Boolean's
+/// 16 bits widened to 32, or a whole VARIANT, which only a call of an untyped site takes.
+enum class RegResultCopy : uint8_t { Word, Wide, Short, Variant };
+
 /// The code of one procedure, owned by it.
 class RegCode {
 public:
@@ -236,10 +240,14 @@ public:
     /// Where the temporaries begin in the frame's storage, and how many bytes they take.
     uint32_t tempBase = 0;
     uint32_t tempSize = 0;
+    /// The frame pool's class of blocks for a light call's storage of both (FramePool::SizeClassOf), 0 for none.
+    uint32_t storageClass = 0;
     /// The index of the End line, the last statement.
     int lastStatement = 0;
     /// The number of a Function's result variable, where a call from registers takes it.
     RegValue result;
+    /// How a light call copies that number to the caller's register, worked out once from its type.
+    RegResultCopy resultCopy = RegResultCopy::Word;
     /// Whether every statement has register code, so that a call may run without a frame object until something
     /// must see one.
     bool selfContained = false;
@@ -252,8 +260,9 @@ public:
     /// Whether the slots are all Longs and Doubles that need nothing made, so that a call without a frame object
     /// keeps their bare numbers, which become values when the frame object is made.
     bool bareSlots = false;
-    /// The numbers of the locals that such a call sets to zero; the parameters' are placed by the caller.
-    std::vector<RegValue> zeroed;
+    /// The 4-byte words of the locals' numbers that such a call sets to zero, worked out once so that the call only
+    /// stores; a Double's or a Currency's are two. The parameters' are placed by the caller.
+    std::vector<RegPlace> zeroedWords;
     /// For code whose slots are not bare but only numbers, untyped values and untyped parameters by reference, with
     /// nothing else to make (`slotsMadeHere`): the values that a call without a frame object makes itself, by their
     /// slots' places. A Long, a Double or a Variant is the slot's value; a VariantRef is the empty copy that follows a

@@ -93,12 +93,7 @@ template <bool Untyped = false>
 /// Gives the numbers of code with bare slots, which no parameter fills, their start at 0.
 [[gnu::always_inline]] inline void ZeroBareNumbers(const RegCode& regCode, std::byte* storage)
 {
-    for (const RegValue& number : regCode.zeroed) {
-        if (RegNumberSize(number.type) == sizeof(double))
-            *reinterpret_cast<int64_t*>(storage + number.place) = 0;
-        else
-            *reinterpret_cast<int32_t*>(storage + number.place) = 0;
-    }
+    for (const RegPlace word : regCode.zeroedWords) *reinterpret_cast<int32_t*>(storage + word) = 0;
 }
 
 /// Hands the result of a light call whose code has returned in `storage` to `result`. The code hands back a result
@@ -108,14 +103,12 @@ template <bool Untyped = false>
 [[gnu::always_inline]] inline void CopyLightResult(const RegCode& regCode, const std::byte* storage, void* result)
 {
     const std::byte* number = storage + regCode.result.place;
-    if (RegNumberSize(regCode.result.type) == sizeof(double))
-        std::memcpy(result, number, sizeof(double));
-    else if (Untyped && regCode.result.type == RegType::Variant)
-        std::memcpy(result, number, sizeof(VARIANT));
-    else if (regCode.result.type == RegType::Integer || regCode.result.type == RegType::Bool)
-        *static_cast<int32_t*>(result) = *reinterpret_cast<const int16_t*>(number);
-    else
-        std::memcpy(result, number, sizeof(int32_t));
+    switch (regCode.resultCopy) {
+    case RegResultCopy::Word: std::memcpy(result, number, sizeof(int32_t)); break;
+    case RegResultCopy::Wide: std::memcpy(result, number, sizeof(double)); break;
+    case RegResultCopy::Short: *static_cast<int32_t*>(result) = *reinterpret_cast<const int16_t*>(number); break;
+    case RegResultCopy::Variant: std::memcpy(result, number, Untyped ? sizeof(VARIANT) : sizeof(int32_t)); break;
+    }
 }
 
 [[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
