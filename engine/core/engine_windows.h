@@ -15,7 +15,8 @@ constexpr DWORD kPictureFromClipboard = 3;
 constexpr DWORD kPictureReportsFailure = 0x10;
 constexpr UINT kReloadPictureMessage = WM_USER;
 
-/// What a thread's timer window is sent. But for the last, the wParam is the id of a code unit.
+/// What a thread's timer window (or, for the tray icons, its shell window) is sent. But for the last, the wParam is
+/// the id of a code unit.
 enum TimerWindowMessage : UINT {
     kTrayIconMessage = WM_USER,
     kRunActionsMessage,

@@ -1,4 +1,5 @@
-// The icons belong to the thread's timer window, and carry the id of their code unit.
+// The icons belong to the thread's shell window, a hidden top-level window that hears the task bar start again, and
+// carry the id of their code unit.
 #include "engine/core/tray_icon.h"
 
 #include "engine/codeunit/code.h"
@@ -80,9 +81,9 @@ void ReAddTrayIcons()
     }
 }
 
-void HandleTrayMouse(HWND timerWindow, KV_CodeImp& code, UINT mouseMessage)
+void HandleTrayMouse(HWND window, KV_CodeImp& code, UINT mouseMessage)
 {
-    if (mouseMessage == WM_RBUTTONDOWN) ShowTrayMenu(timerWindow, code);
+    if (mouseMessage == WM_RBUTTONDOWN) ShowTrayMenu(window, code);
     if (mouseMessage == WM_LBUTTONDBLCLK && code.Callback())
         CB_Notify(code.Callback(), code.GetDispatch(), ToNumber(Notification::ShowForm));
 }

@@ -33,6 +33,6 @@ struct TrayIcon {
 void UpdateTrayIcon(KV_CodeImp& code, Flags<TrayFlag> wanted);
 /// For a task bar that has been restarted.
 void ReAddTrayIcons();
-void HandleTrayMouse(HWND timerWindow, KV_CodeImp& code, UINT mouseMessage);
+void HandleTrayMouse(HWND window, KV_CodeImp& code, UINT mouseMessage);
 
 } // namespace kvb

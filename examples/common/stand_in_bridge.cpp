@@ -56,6 +56,22 @@ private:
 
 DeferredFactory deferredFactory;
 
+/// Whether the stand-in lies where `Factory` would load it from: where it does not, nothing is registered, and a
+/// bridge installed out of process is still found.
+bool StandInIsThere()
+{
+    wchar_t path[MAX_PATH];
+    const auto there = [&](UINT length) {
+        if (length == 0 || length >= MAX_PATH - 20) return false;
+        wcscpy(path + length, L"\\kvb9_standin.dll");
+        return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+    };
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    wchar_t* slash = length < MAX_PATH ? wcsrchr(path, L'\\') : nullptr;
+    if (slash && there(static_cast<UINT>(slash - path))) return true;
+    return there(GetSystemDirectoryW(path, MAX_PATH));
+}
+
 } // namespace
 
 StandInBridge::StandInBridge()
@@ -65,6 +81,7 @@ StandInBridge::StandInBridge()
         factory->Release(); // a bridge is installed
         return;
     }
+    if (!StandInIsThere()) return;
     CoRegisterClassObject(kBridge, &deferredFactory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
 }
 
