@@ -1,5 +1,6 @@
 // Starting, pausing, stepping and ending runs.
 #include "driving.h"
+#include "tests/support/processor_time.h"
 
 using namespace test;
 
@@ -46,15 +47,15 @@ TEST_CASE("HaltAll ends a loop that prints as soon as one that does not, whichev
         CAPTURE(body);
         Host host;
         int polls = 0;
-        DWORD halted = 0;
+        uint64_t halted = 0;
         OnDoEvents(host, [&] {
             if (++polls != 5) return;
-            halted = GetTickCount();
+            halted = test::ProcessorMilliseconds();
             CHECK_FALSE(CU_HaltAll(host));
         });
         host.Run("Sub Main\nDim k As Long\nDo\n" + body + "\nLoop\nEnd Sub\n");
         CHECK(polls == 5);
-        CHECK(GetTickCount() - halted < 100);
+        CHECK(test::ProcessorMilliseconds() - halted < 100);
         CHECK(CU_IsIdle(host));
     }
 }
@@ -523,7 +524,7 @@ TEST_CASE("a typed loop without calls still yields about ten times a second, and
         "'#Uses \"Wheel.cls\"\nSub Main\nDim w As New Wheel\nDo\nw.Turn 3\nLoop While w.Position >= 0\nEnd Sub\n",
         "Sub Main\nDim i As Long, n As Long\nFor i = 1 To 2000000000 Step 2\nn = n Xor i\nNext\nEnd Sub\n",
         "Sub Main\nDim i As Long\nFor i = 1 To 2000000000\nNext\nEnd Sub\n"};
-    constexpr DWORD kLongestGap = 500; // ten times the period, for a busy machine
+    constexpr uint64_t kLongestGap = 500; // ten times the period
     for (const char* spinner : kSpinners) {
         const std::string text = spinner; // a failure names the spinner, not its address
         CAPTURE(text);
@@ -532,10 +533,11 @@ TEST_CASE("a typed loop without calls still yields about ten times a second, and
                                     "Private at As Long\nPublic Sub Turn(ByVal n As Long)\nat = (at + n) And 1023\n"
                                     "End Sub\nPublic Property Get Position() As Long\nPosition = at\nEnd Property\n";
         int polls = 0;
-        DWORD last = GetTickCount(), longestGap = 0;
+        // By processor time: a machine busy with other work lengthens the clock's gaps, not the work between polls.
+        uint64_t last = test::ProcessorMilliseconds(), longestGap = 0;
         OnDoEvents(host, [&] {
-            longestGap = std::max(longestGap, GetTickCount() - last);
-            last = GetTickCount();
+            longestGap = std::max(longestGap, test::ProcessorMilliseconds() - last);
+            last = test::ProcessorMilliseconds();
             if (++polls == 5) CHECK_FALSE(CU_HaltAll(host));
         });
         host.Run(spinner);

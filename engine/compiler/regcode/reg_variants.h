@@ -81,7 +81,8 @@ PlainNumber Combine(DyadicOp op, const PlainNumber& left, const PlainNumber& rig
 }
 
 /// Whether the target of a result that is a Long may simply take it: a temporary, or a local that holds no more than
-/// a number, Empty or Null (a Boolean or a Byte is left to Write's general way).
+/// Empty, Null, an Integer, a Long, a Single, a Double, a Currency or a Date, which own nothing (a Boolean or a Byte
+/// is left to Write's general way).
 [[gnu::always_inline]] inline bool TakesLong(const VARIANT& target, uint8_t flags)
 {
     return !(flags & kIntoLocal) || target.vt <= VT_DATE;
