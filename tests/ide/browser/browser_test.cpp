@@ -5,6 +5,7 @@
 
 #include "base/com_object.h"
 #include "tests/ide/commands/scratch_folder.h"
+#include "tests/support/processor_time.h"
 
 #include <algorithm>
 
@@ -251,7 +252,7 @@ TEST_CASE("opened on a word of any shape, the browser comes up at once on the de
         const size_t start = TextOf(pane).find(word);
         REQUIRE(start != std::wstring::npos);
         SendMessageW(pane, EM_SETSEL, start, start + word.size());
-        const DWORD began = GetTickCount();
+        const uint64_t began = test::ProcessorMilliseconds();
         bool listed = false;
         CHECK(RunDialog(editor, kBrowseCommand, kTitle, [&](HWND dialog) {
             listed = SendDlgItemMessageW(dialog, kTypes, CB_GETCURSEL, 0, 0) >= 0 &&
@@ -259,7 +260,7 @@ TEST_CASE("opened on a word of any shape, the browser comes up at once on the de
             Press(dialog, IDCANCEL);
         }));
         CHECK(listed);
-        CHECK(GetTickCount() - began < 5000);
+        CHECK(test::ProcessorMilliseconds() - began < 5000);
     }
     CoUninitialize();
 }

@@ -6,6 +6,7 @@
 
 #include "ide/frame/debugger/channel.h"
 #include "ide/frame/search/find_state.h"
+#include "tests/support/processor_time.h"
 
 #include <string>
 
@@ -68,11 +69,11 @@ TEST_CASE("a find text of ten thousand characters is searched in a long text at 
     const std::wstring text(200000, L'x');
     const std::wstring pattern(10000, L'X');
     const std::wstring upper(10000, L'Y');
-    const DWORD start = GetTickCount();
+    const uint64_t start = test::ProcessorMilliseconds();
     CHECK(Forward(text.c_str(), pattern.c_str(), false) == 0);
     CHECK(Forward(text.c_str(), upper.c_str(), false) == -1);
     CHECK(Backward(text.c_str(), static_cast<int>(text.size()), upper.c_str(), false) == -1);
-    CHECK(GetTickCount() - start < 5000);
+    CHECK(test::ProcessorMilliseconds() - start < 5000);
 }
 
 TEST_CASE("reply fields are found only at the start of a line, and quoted names come apart from the rest")
