@@ -2,9 +2,12 @@
 // most macros never reach the bridge, and loading it is a good part of a small macro's start.
 #include "stand_in_bridge.h"
 
+#include <iterator>
+
 namespace sample {
 namespace {
 
+constexpr wchar_t kStandIn[] = L"kvb9_standin.dll";
 constexpr CLSID kBridge{0x97E9FEBC, 0x6A82, 0x4AEA, {0x9F, 0x58, 0xB9, 0x4A, 0x09, 0x97, 0x09, 0x98}};
 
 /// Stands for the stand-in's class object, which it asks for at the first call that needs it. It lives as long as the
@@ -39,8 +42,8 @@ private:
     {
         if (void* known = InterlockedCompareExchangePointer(&factory_, nullptr, nullptr))
             return static_cast<IClassFactory*>(known);
-        const HMODULE standIn = LoadLibraryExW(L"kvb9_standin.dll", nullptr,
-                                               LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+        const HMODULE standIn =
+            LoadLibraryExW(kStandIn, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
         void* entry = standIn ? reinterpret_cast<void*>(GetProcAddress(standIn, "DllGetClassObject")) : nullptr;
         IClassFactory* made = nullptr;
         if (!entry || FAILED(reinterpret_cast<LPFNGETCLASSOBJECT>(entry)(kBridge, IID_PPV_ARGS(&made)))) return nullptr;
@@ -62,8 +65,9 @@ bool StandInIsThere()
 {
     wchar_t path[MAX_PATH];
     const auto there = [&](UINT length) {
-        if (length == 0 || length >= MAX_PATH - 20) return false;
-        wcscpy(path + length, L"\\kvb9_standin.dll");
+        if (length == 0 || length + 1 + std::size(kStandIn) > MAX_PATH) return false;
+        path[length] = L'\\';
+        wcscpy(path + length + 1, kStandIn);
         return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
     };
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);

@@ -124,12 +124,10 @@ bool regvarcalls::TearsDownVariantsOnly(const KV_UserBlock& procedure)
 
 bool regvarcalls::TearsDownVariantsOnly(const KV_IdxsImp<KV_Var>& parameters, const KV_IdxsImp<KV_Var>& locals)
 {
-    const auto untyped = [](const KV_IdxsImp<KV_Var>& variables) {
-        for (const KV_Var* variable : variables)
-            if (variable->NeedsTeardown() && (variable->GetTypeMask().IsArray() || !IsUntyped(*variable))) return false;
-        return true;
+    const auto untyped = [](const KV_Var& variable) {
+        return !variable.GetTypeMask().IsArray() && IsUntyped(variable);
     };
-    return untyped(parameters) && untyped(locals);
+    return TearsDownOnly(parameters, untyped) && TearsDownOnly(locals, untyped);
 }
 
 const void* const regvarcalls::kUntypedVariableKind = [] {

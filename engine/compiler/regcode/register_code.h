@@ -69,7 +69,7 @@ using RegPlace = uint16_t;
 inline constexpr RegPlace kConstantPlace = 0x8000;
 /// The highest place in a frame's storage that a register may have: an 8-byte number there still ends below the
 /// constants.
-inline constexpr uint32_t kMaxFramePlace = kConstantPlace - 8;
+inline constexpr uint32_t kMaxFramePlace = kConstantPlace - sizeof(double);
 /// Marks a Text register that a parameter's slot points to; the frame's own Strings lie below it.
 inline constexpr RegPlace kTextReference = 0x4000;
 
