@@ -28,7 +28,7 @@ local function checksum(a, n)
     return total
 end
 local a, total = {}, 0
-for pass = 1, 10 do
+for pass = 1, 20 do
     fill(a, 1500, pass)
     sort(a, 1500)
     total = (total + checksum(a, 1500)) % 1000003

@@ -1,4 +1,4 @@
-local size, total = 400, 0
+local size, total = 700, 0
 for row = 0, size - 1 do
     for column = 0, size - 1 do
         local cx, cy, x, y, n = column / 128.0 - 2.0, row / 128.0 - 1.5, 0.0, 0.0, 0

@@ -4,5 +4,5 @@ local function mix(h, k)
     return (h * 31 + 7) & 0x7FFFFFF
 end
 local h = 17
-for i = 1, 1000000 do h = mix(h, (i & 65535) * 2654 + 11) end
+for i = 1, 5000000 do h = mix(h, (i & 65535) * 2654 + 11) end
 print(h)

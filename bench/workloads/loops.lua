@@ -1,5 +1,5 @@
 local limit, marks, primes = 200000, {0}, 0
-for _ = 1, 20 do
+for _ = 1, 30 do
     for i = 2, limit do marks[i] = 0 end
     for i = 2, limit do
         if marks[i] == 0 then

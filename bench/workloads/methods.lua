@@ -7,7 +7,7 @@ function Accumulator:setIncrement(value) self.step = value end
 
 local a = Accumulator.new()
 a:setIncrement(1)
-for i = 1, 1000000 do
+for i = 1, 4000000 do
     a:add(i & 7)
     if i & 1023 == 0 then a:setIncrement(a:getIncrement() % 3 + 1) end
 end

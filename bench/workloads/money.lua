@@ -1,6 +1,6 @@
 -- Amounts in ten-thousandths, as integers.
 local price, fee, tick, balance, count = 12345, 500, 1, 0, 0
-for i = 1, 4000000 do
+for i = 1, 6000000 do
     local quantity = i % 7 + 1
     local total = price * quantity + fee
     if total > 50000 then

@@ -20,7 +20,7 @@ end
 local s = Scanner.new()
 local text = "alpha beta  gamma delta epsilon zeta eta theta iota kappa"
 local letters = 0
-for i = 1, 20000 do
+for i = 1, 25000 do
     local pos, found, word = 1, true, ""
     while true do
         found, pos, word = s:nextWord(text, pos)

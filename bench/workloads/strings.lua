@@ -1,5 +1,5 @@
 local found = 0
-for _ = 1, 100 do
+for _ = 1, 150 do
     local pieces = {}
     for i = 1, 2000 do pieces[i] = "item" .. i .. "," end
     local s = table.concat(pieces)
