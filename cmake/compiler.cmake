@@ -27,6 +27,9 @@ add_compile_options(
 add_link_options(-static)
 # Our programs get the 1 MB of stack that a typical host has.
 add_link_options(LINKER:--stack,0x100000)
+# Sections that begin at a page of the file are mapped from it, and only the pages that are touched are read. Wine
+# reads any other section whole into memory when it loads the file: for the library's 7 MB, about 5 ms of each start.
+add_link_options(LINKER:--file-alignment,0x1000)
 
 find_program(CCACHE ccache)
 if(CCACHE)

@@ -2,6 +2,7 @@
 // most macros never reach the bridge, and loading it is a good part of a small macro's start.
 #include "stand_in_bridge.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace sample {
@@ -9,6 +10,7 @@ namespace {
 
 constexpr wchar_t kStandIn[] = L"kvb9_standin.dll";
 constexpr CLSID kBridge{0x97E9FEBC, 0x6A82, 0x4AEA, {0x9F, 0x58, 0xB9, 0x4A, 0x09, 0x97, 0x09, 0x98}};
+constexpr wchar_t kBridgeServerKey[] = L"CLSID\\{97E9FEBC-6A82-4AEA-9F58-B94A09970998}\\InprocServer32";
 
 /// Stands for the stand-in's class object, which it asks for at the first call that needs it. It lives as long as the
 /// process, as the loaded stand-in does.
@@ -76,16 +78,34 @@ bool StandInIsThere()
     return there(GetSystemDirectoryW(path, MAX_PATH));
 }
 
+/// Whether a bridge is registered to run in the process, by its entry in the registry alone: making its class object
+/// to find out would load an installed bridge, and try to make one that is missing, at the start of every process,
+/// where most macros never reach the bridge.
+bool BridgeIsInstalled()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kBridgeServerKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    wchar_t server[MAX_PATH];
+    DWORD size = sizeof server;
+    DWORD type = 0;
+    const bool named =
+        RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(server), &size) == ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ) && size >= sizeof(wchar_t);
+    RegCloseKey(key);
+    if (!named) return false;
+    server[std::min<size_t>(size / sizeof(wchar_t), std::size(server) - 1)] = L'\0';
+    wchar_t expanded[MAX_PATH];
+    const DWORD length = ExpandEnvironmentStringsW(server, expanded, MAX_PATH);
+    // As the system looks for it when it loads the server.
+    wchar_t found[MAX_PATH];
+    return length > 1 && length <= MAX_PATH && SearchPathW(nullptr, expanded, nullptr, MAX_PATH, found, nullptr) > 0;
+}
+
 } // namespace
 
 StandInBridge::StandInBridge()
 {
-    IUnknown* factory = nullptr;
-    if (SUCCEEDED(CoGetClassObject(kBridge, CLSCTX_INPROC_SERVER, nullptr, IID_PPV_ARGS(&factory)))) {
-        factory->Release(); // a bridge is installed
-        return;
-    }
-    if (!StandInIsThere()) return;
+    if (BridgeIsInstalled() || !StandInIsThere()) return;
     CoRegisterClassObject(kBridge, &deferredFactory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
 }
 

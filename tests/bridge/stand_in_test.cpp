@@ -61,6 +61,21 @@ private:
     bool compatible_;
 };
 
+/// Stands in the bridge's place for a bridge that the process has made itself, and counts what it is asked.
+class CountingFactory final : public IClassFactory {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** out) override { return ++asked, *out = this, S_OK; }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CreateInstance(IUnknown*, REFIID, void** out) override
+    {
+        return ++asked, *out = nullptr, CLASS_E_CLASSNOTAVAILABLE;
+    }
+    STDMETHODIMP LockServer(BOOL) override { return ++asked, S_OK; }
+
+    int asked = 0;
+};
+
 void CheckOnlyNetIsRefused(test::Host& host)
 {
     constexpr long kNetNotAvailable = 10644;
@@ -77,6 +92,19 @@ TEST_CASE("without a bridge only the .NET dialect is refused")
 {
     test::Host host;
     CheckOnlyNetIsRefused(host);
+}
+
+TEST_CASE("a sample host's start asks for no bridge and loads no stand-in")
+{
+    CountingFactory counting;
+    DWORD cookie = 0;
+    REQUIRE(CoRegisterClassObject(kEntryClass, &counting, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie) == S_OK);
+    {
+        const sample::StandInBridge standIn;
+    }
+    CoRevokeClassObject(cookie);
+    CHECK(counting.asked == 0);
+    CHECK_FALSE(GetModuleHandleW(L"kvb9_standin.dll"));
 }
 
 TEST_CASE("a bridge that is too old or not compatible is released")

@@ -1,5 +1,5 @@
 // What starting the engine costs a process: the system libraries that only dialogs, the tray icon and the editor use
-// wait for their first call.
+// wait for their first call, and the library's file is mapped rather than read.
 #include "tests/support/host.h"
 
 #include <doctest.h>
@@ -24,4 +24,15 @@ TEST_CASE("a macro's run loads none of the libraries that are bound at their fir
         CAPTURE(static_cast<const void*>(library));
         CHECK(!GetModuleHandleW(library));
     }
+}
+
+TEST_CASE("the library's sections begin at pages of its file, so that loading it reads only what is used")
+{
+    const auto* base = reinterpret_cast<const BYTE*>(GetModuleHandleW(L"kvb9_32w.dll"));
+    REQUIRE(base);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    CHECK(headers->OptionalHeader.FileAlignment % system.dwPageSize == 0);
 }
