@@ -40,7 +40,7 @@ public:
         if (!IsLet(target_.GetUseContext())) return false;
         if (KV_Var* variable = target_.GetVar(true)) {
             if (builder.AimsAtMember(*variable)) return builder.StoreMember(*variable, source_);
-            return builder.Store(*variable, builder.Value(source_));
+            return builder.Store(*variable, builder.ValueToStore(*variable, source_));
         }
         if (const FieldAccess field = target_.GetFieldAccess(); field.field)
             return builder.StoreField(field, builder.Value(source_));

@@ -34,7 +34,11 @@ public:
     void UseValueOnly() final { expression_.UseValueOnly(); }
     bool MayChange(const KV_Var& variable) final { return expression_.MayChange(variable); }
     Formula GetFormula(KV_Parse& parser) final { return expression_.GetFormula(parser); }
-    RegValue EmitReg(RegBuilder& builder) final { return builder.Value(expression_); }
+    RegValue EmitReg(RegBuilder& builder) final
+    {
+        builder.ForwardWideTarget(*this, expression_);
+        return builder.Value(expression_);
+    }
     bool IsQuick() const final { return expression_.IsQuick(); }
     bool EvalBool(KV_CodeImp& code) final { return expression_.EvalBool(code); }
     void WriteSource(TextBuffer& out) const override { expression_.WriteSource(out); }

@@ -14,14 +14,22 @@
 namespace kvb {
 namespace {
 
+/// How an operator meets whole numbers that the nodes widen where typed ones overflow: a sum, difference, product or
+/// minus widens them further; a comparison or a division computes on them as on Doubles, and widens nothing.
+enum class Widening : uint8_t { None, Makes, Takes };
+
 /// A node of a postfix list that works on the values which those before it have pushed.
 class KV_AdicOp : public KV_Op {
 public:
     bool MayChange(const KV_Var&) override { return false; }
     /// Does to a stack of formulas what `Execute` does to the values.
     virtual void ApplyToFormulas(KV_Parse& parser, std::vector<Formula>& stack) = 0;
-    /// The same to a stack of registers; false when the register code cannot do it.
-    virtual bool ApplyToRegs(RegBuilder&, std::vector<RegValue>&) { return false; }
+    /// The same to a stack of registers; false when the register code cannot do it. With `widens`, what the node
+    /// leaves goes only where a whole number widened into a Double (RegBuilder::WidenedArithmetic) computes as the
+    /// nodes compute.
+    virtual bool ApplyToRegs(RegBuilder&, std::vector<RegValue>&, bool /*widens*/) { return false; }
+    /// What the node does with a whole number widened into a Double.
+    virtual Widening WidensAs() const { return Widening::None; }
     /// Whether the result is a Boolean when the operands are typed numbers or texts: a comparison or Like, or a
     /// logical operator on Booleans.
     virtual bool GivesBoolean() const { return false; }
@@ -43,20 +51,30 @@ public:
     {
         stack.back() = Formula::OfMonadic(parser, op_.descriptor->number, stack.back(), KV_VARIANT);
     }
-    bool ApplyToRegs(RegBuilder& builder, std::vector<RegValue>& stack) override
+    bool ApplyToRegs(RegBuilder& builder, std::vector<RegValue>& stack, bool widens) override
     {
         // CStr and the text functions give a String in every form: what the register code reads is never Null.
         const MonadicOp number = op_.descriptor->number;
         const bool givesText = number == KV_OPNUM_CSTR || IsTextFunction(number);
         if (op_.form != MonadicForm::Plain && !givesText) return false;
         // A minus widens an untyped number where it would overflow.
-        if (number == KV_OPNUM_NEG && stack.back().untypedInNodes && !builder.MayHandOver()) return false;
+        if (number == KV_OPNUM_NEG && stack.back().untypedInNodes && !builder.MayHandOver()) {
+            if (!widens) return false;
+            stack.back() = builder.WidenedArithmetic(KV_OPNUM_SUB, stack.back());
+            return static_cast<bool>(stack.back());
+        }
+        if (stack.back().wideBits) return false;
         stack.back() = builder.Monadic(op_.descriptor->number, stack.back());
         // What this node leaves on the stack is untyped, whatever it is computed from.
         stack.back().untypedInNodes = true;
         return static_cast<bool>(stack.back());
     }
     bool GivesBoolean() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
+    Widening WidensAs() const override
+    {
+        return op_.form == MonadicForm::Plain && op_.descriptor->number == KV_OPNUM_NEG ? Widening::Makes
+                                                                                        : Widening::None;
+    }
     Token GetToken() const override { return op_.descriptor->token; }
     TypeMask GetTypeMask() const override { return op_.ResultType(); }
     void WriteSource(TextBuffer& out) const override { op_.Write(out); }
@@ -85,13 +103,21 @@ public:
         stack.pop_back();
         stack.back() = Formula::OfDyadic(parser, number_, stack.back(), right);
     }
-    bool ApplyToRegs(RegBuilder& builder, std::vector<RegValue>& stack) override
+    bool ApplyToRegs(RegBuilder& builder, std::vector<RegValue>& stack, bool widens) override
     {
         if (stack.size() < 2) return false;
         const RegValue right = stack.back();
         stack.pop_back();
         const bool untyped = stack.back().untypedInNodes || right.untypedInNodes;
-        if (untyped && !builder.MayHandOver() && MayWiden(stack.back(), right)) return false;
+        if (untyped && !builder.MayHandOver() && MayWiden(stack.back(), right)) {
+            if (!widens) return false;
+            stack.back() = builder.WidenedArithmetic(number_, stack.back(), right);
+            return static_cast<bool>(stack.back());
+        }
+        // A widened number goes on as a Double only where the nodes too compute in Doubles.
+        if ((stack.back().wideBits || right.wideBits) &&
+            (WidensAs() == Widening::None || !IsNumber(stack.back()) || !IsNumber(right)))
+            return false;
         stack.back() = builder.Dyadic(number_, stack.back(), right);
         // The values' own operator leaves an untyped result too.
         stack.back().untypedInNodes = untyped;
@@ -104,8 +130,16 @@ public:
     }
     Token GetToken() const final { return token_; }
     void WriteSource(TextBuffer& out) const override { out.Append(L" ").Append(GetName()).Append(L" "); }
+    Widening WidensAs() const override
+    {
+        if (number_ == KV_OPNUM_ADD || number_ == KV_OPNUM_SUB || number_ == KV_OPNUM_MUL) return Widening::Makes;
+        return IsComparison(number_) || number_ == KV_OPNUM_DIV ? Widening::Takes : Widening::None;
+    }
 
 private:
+    /// A whole number or a Double, beside which a widened number computes as a Double in both forms.
+    static bool IsNumber(const RegValue& value) { return value.IsWhole() || value.type == RegType::Double; }
+
     /// Whether the nodes would widen the result where the register code raises: on an untyped operand, the nodes
     /// widen whole numbers that overflow, which the register code can only leave to the node before anything in
     /// the statement has had an effect.
@@ -114,7 +148,8 @@ private:
         const bool arithmetic =
             number_ == KV_OPNUM_ADD || number_ == KV_OPNUM_SUB || number_ == KV_OPNUM_MUL || number_ == KV_OPNUM_IDV;
         const auto inexact = [](const RegValue& value) {
-            return value.type == RegType::Double || value.type == RegType::Variant || IsTextKind(value.type);
+            return (value.type == RegType::Double && !value.wideBits) || value.type == RegType::Variant ||
+                   IsTextKind(value.type);
         };
         return arithmetic && !inexact(left) && !inexact(right);
     }
@@ -147,8 +182,9 @@ public:
     {
         stack.back() = Formula::OfDyadic(parser, number_, stack.back(), right_.GetFormula(parser));
     }
-    bool ApplyToRegs(RegBuilder& builder, std::vector<RegValue>& stack) override
+    bool ApplyToRegs(RegBuilder& builder, std::vector<RegValue>& stack, bool) override
     {
+        if (stack.back().wideBits) return false;
         stack.back() = builder.ShortCircuit(number_, stack.back(), right_);
         return static_cast<bool>(stack.back());
     }
@@ -247,16 +283,20 @@ public:
         // types of their operands.
         const Token last = list_.back().node->GetToken();
         const bool ofAnyType = builder.TakeAnyType() || last == Token::AndAlso || last == Token::OrElse;
+        const std::vector<bool> widens = WidenedResults(builder.TakeWideTarget(*this));
         std::vector<RegValue> stack;
-        for (const PostfixNode& item : list_) {
+        for (size_t i = 0; i < list_.size(); ++i) {
+            const PostfixNode& item = list_[i];
             if (item.effect == StackEffect::Push) {
-                stack.push_back(builder.Value(*item.node));
+                stack.push_back(builder.WideValue(*item.node, widens[i]));
                 if (!stack.back()) return {};
-            } else if (stack.empty() || !static_cast<KV_AdicOp*>(item.node)->ApplyToRegs(builder, stack)) {
+            } else if (stack.empty() || !static_cast<KV_AdicOp*>(item.node)->ApplyToRegs(builder, stack, widens[i])) {
                 return {};
             }
         }
         if (stack.size() != 1) return {};
+        // Only a store that converts as the nodes' store does takes a widened number.
+        if (stack.back().wideBits) return stack.back();
         // A comparison that the register code makes is of typed numbers or characters, which give the nodes a
         // Boolean too, whatever the static type says; so does Not, And, Or or Xor of such Booleans.
         const PostfixNode& lastItem = list_.back();
@@ -276,6 +316,10 @@ public:
     void WriteSource(TextBuffer& out) const override;
 
 private:
+    /// For each node, whether what it leaves may be widened into a Double: it widens, or is an operand that may be a
+    /// list that widens, and where its value goes a widened number computes as the nodes compute, up to the list's
+    /// end, where `intoWhole` says that a store into a Long, an Integer or a Double takes it.
+    std::vector<bool> WidenedResults(bool intoWhole) const;
     ExprList PartsToAppend(const QuickAssignment& assignment, std::vector<KV_Var*>& watched) const;
     KV_Expr* TailToAppend(const QuickAssignment& assignment);
     ExprList JoinedOperands() const;
@@ -283,6 +327,34 @@ private:
     std::span<const PostfixNode> list_;
     Formula formula_;
 };
+
+std::vector<bool> KV_OpsVtExpr::WidenedResults(bool intoWhole) const
+{
+    const size_t count = list_.size();
+    const auto widening = [&](size_t at) {
+        return list_[at].effect == StackEffect::Push ? Widening::None
+                                                     : static_cast<const KV_AdicOp*>(list_[at].node)->WidensAs();
+    };
+    // The node that takes each one's value, or `count` for the list's end.
+    std::vector<size_t> taker(count, count);
+    std::vector<size_t> stack;
+    for (size_t at = 0; at < count; ++at) {
+        const int operands = list_[at].effect == StackEffect::Push ? 0 : 1 - DepthChange(list_[at].effect);
+        for (int k = 0; k < operands && !stack.empty(); ++k) {
+            taker[stack.back()] = at;
+            stack.pop_back();
+        }
+        stack.push_back(at);
+    }
+    std::vector<bool> widens(count, false);
+    for (size_t at = count; at-- > 0;) {
+        // An operand may be a list in parentheses, which widens as this one does.
+        if (widening(at) != Widening::Makes && list_[at].effect != StackEffect::Push) continue;
+        const size_t next = taker[at];
+        widens[at] = next == count ? intoWhole : widening(next) == Widening::Takes || widens[next];
+    }
+    return widens;
+}
 
 /// The operands of `a & b & c`; none for any other list.
 ExprList KV_OpsVtExpr::JoinedOperands() const

@@ -17,6 +17,7 @@
 #include "engine/declarations/variables/var.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace kvb {
@@ -398,6 +399,64 @@ RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
         return result;
     }
     return {};
+}
+
+namespace {
+
+/// The whole numbers up to this power of two are all exact in a Double.
+constexpr int kExactDoubleBits = 53;
+
+} // namespace
+
+int RegBuilder::MagnitudeBits(RegValue value) const
+{
+    if (value.wideBits) return value.wideBits;
+    if (value.type == RegType::Integer) return 15;
+    if (value.type != RegType::Long) return 0;
+    if (!(value.place & kConstantPlace)) return 31;
+    int32_t number;
+    std::memcpy(&number, &code_->constants[(value.place - kConstantPlace) / 8], sizeof number);
+    return std::bit_width(static_cast<uint32_t>(number < 0 ? -int64_t{number} : int64_t{number}));
+}
+
+RegValue RegBuilder::WidenedArithmetic(DyadicOp op, RegValue left, RegValue right)
+{
+    const bool negation = !right;
+    const int leftBits = MagnitudeBits(left);
+    const int rightBits = negation ? 0 : MagnitudeBits(right);
+    if (!leftBits || (!negation && !rightBits)) return {};
+    const int bits = negation             ? leftBits
+                     : op == KV_OPNUM_MUL ? leftBits + rightBits
+                                          : std::max(leftBits, rightBits) + 1;
+    if (bits > kExactDoubleBits) return {};
+    left = Convert(left, RegType::Double);
+    right = negation ? right : Convert(right, RegType::Double);
+    RegValue result = Temp(RegType::Double);
+    if (!left || (!negation && !right) || !result) return {};
+    if (negation)
+        Emit(RegOp::NegDouble, result.place, left.place);
+    else
+        Emit(op == KV_OPNUM_ADD   ? RegOp::AddDouble
+             : op == KV_OPNUM_SUB ? RegOp::SubDouble
+                                  : RegOp::MulDouble,
+             result.place, left.place, right.place);
+    result.wideBits = static_cast<uint8_t>(bits);
+    result.untypedInNodes = true;
+    return result;
+}
+
+RegValue RegBuilder::ValueToStore(const KV_Var& target, KV_Expr& source)
+{
+    const TypeMask type = NormalizeTypeMask(target.GetTypeMask());
+    return WideValue(source, type == KV_INT32 || type == KV_INT16 || type == KV_DBL);
+}
+
+RegValue RegBuilder::WideValue(KV_Expr& expression, bool widens)
+{
+    if (widens) wideTarget_ = &expression;
+    const RegValue value = Value(expression);
+    wideTarget_ = nullptr;
+    return value;
 }
 
 RegValue RegBuilder::Value(KV_Expr& expression)

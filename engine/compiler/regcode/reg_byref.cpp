@@ -253,7 +253,12 @@ RegValue RegBuilder::CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMa
              held.place, copy.place);
         copy = held;
     }
-    if (copy) copied_ = &wrapper;
+    // So is a parameter by reference, whose number a later call of the statement must not load again.
+    if (!copy) return {};
+    std::erase_if(referenceReads_, [&](const ReferenceRead& read) {
+        return read.statement == statement_ && code_->instructions[read.instruction].a == copy.place;
+    });
+    copied_ = &wrapper;
     return copy;
 }
 

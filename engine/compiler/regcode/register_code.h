@@ -81,6 +81,10 @@ struct RegValue {
     /// Whether the nodes leave this number in an untyped temporary, as an operator of a postfix list does: their
     /// arithmetic on it then widens where that of typed numbers overflows.
     bool untypedInNodes = false;
+    /// For a Double that holds what the nodes' widening arithmetic keeps as a whole number (an Integer, a Long or a
+    /// wider one): a bound on its magnitude, 2 to this power, which stays within the whole numbers that a Double holds
+    /// exactly. 0 for any other value.
+    uint8_t wideBits = 0;
 
     explicit operator bool() const { return type != RegType::None; }
     bool IsWhole() const { return type == RegType::Long || type == RegType::Bool || type == RegType::Integer; }
@@ -383,6 +387,23 @@ public:
     /// Whether the expression now being made may keep the type it computes in, whatever its declared type; asked
     /// once, before its operands.
     bool TakeAnyType() { return std::exchange(anyType_, false); }
+    /// The value of `source` for a store into `target`: where that is a Long, an Integer or a Double, the arithmetic
+    /// of `source` may widen as the nodes' does (WidenedArithmetic), for the store then converts or raises as theirs.
+    RegValue ValueToStore(const KV_Var& target, KV_Expr& source);
+    /// The value of `expression`, which with `widens` may be widened, for it goes where that computes as the nodes
+    /// compute.
+    RegValue WideValue(KV_Expr& expression, bool widens);
+    /// Whether `expression` is the value of such a store or operand; asked once, before its operands.
+    bool TakeWideTarget(const KV_Expr& expression) { return std::exchange(wideTarget_, nullptr) == &expression; }
+    /// Lets the expression that `wrapper` stands for, as parentheses do, widen where `wrapper` may.
+    void ForwardWideTarget(const KV_Expr& wrapper, const KV_Expr& expression)
+    {
+        if (wideTarget_ == &wrapper) wideTarget_ = &expression;
+    }
+    /// A sum, difference or product (or with no right operand a minus) of whole numbers after a call, of which the
+    /// nodes hold one untyped and so widen where a typed one would overflow: computed in a Double, which is exact
+    /// while the bounds of the operands allow it. Empty where they do not, or for an operand that is not whole.
+    RegValue WidenedArithmetic(DyadicOp op, RegValue left, RegValue right = {});
     /// Whether an instruction that fails may still hand the statement to its node, which runs it from its start:
     /// not once something in the statement has had an effect, such as a call.
     bool MayHandOver() const { return effectsInStatement_ == 0; }
@@ -537,6 +558,9 @@ private:
     /// The number of the array in `arrays`, with the field's type and offset; false when it is beyond the code.
     bool FieldPlaces(const FieldAccess& access, RegValue& index, uint16_t& array, RegType& type, uint16_t& offset);
     RegValue VariantConstant(VARTYPE type, RegValue number);
+    /// The power of two that bounds the magnitude of a whole number in a register, for WidenedArithmetic; 0 for a
+    /// value that it does not take.
+    int MagnitudeBits(RegValue value) const;
     RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
     /// Whether an operator after a call may go to the nodes' kernel with such operands: a typed number beside a
     /// Variant, which may be the untyped result of a call just made, which the operator then takes; or two Variants
@@ -691,6 +715,8 @@ private:
     /// Where two ways through the statement last met: an instruction before it may not be given another target.
     size_t joinAt_ = 0;
     bool anyType_ = false;
+    /// The expression whose value goes straight into a Long, an Integer or a Double (ValueToStore).
+    const KV_Expr* wideTarget_ = nullptr;
     uint32_t tempTop_ = 0;
     uint32_t tempPeak_ = 0;
     bool failed_ = false;

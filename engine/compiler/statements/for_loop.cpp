@@ -48,10 +48,21 @@ protected:
     /// The register code of the head of a Long or Integer counter: the range in order, then the first test.
     bool EmitHead(RegBuilder& builder) const
     {
-        if (!builder.Store(variable_.var, builder.Value(range_.start)) ||
-            !builder.Store(limit_, builder.Value(range_.limit)))
+        // A node that takes the head over stores a constant start again, and computes again a limit or a step that
+        // calls nothing into its hidden variable, which nothing else reads: until something else shows, a limit or a
+        // step whose conversion or function may fail can still leave the head to its node.
+        const auto storeAgainByNode = [&](KV_Var& target, KV_Expr& source, bool constant) {
+            const int before = builder.EffectsInStatement();
+            const RegValue value = builder.Value(source);
+            const bool calls = builder.EffectsInStatement() != before;
+            if (!builder.Store(target, value)) return false;
+            if ((constant || &target != &variable_.var) && !calls) builder.SetEffectsInStatement(before);
+            return true;
+        };
+        if (!storeAgainByNode(variable_.var, range_.start, range_.start.GetConstValue() != nullptr) ||
+            !storeAgainByNode(limit_, range_.limit, false))
             return false;
-        if (step_ && !builder.Store(*step_, builder.Value(*range_.step))) return false;
+        if (step_ && !storeAgainByNode(*step_, *range_.step, false)) return false;
         return builder.PastLong(variable_.var, step_, limit_, EndIndex() + 1);
     }
     bool EmitNextLong(RegBuilder& builder) const { return builder.NextLong(variable_.var, step_, limit_, Index() + 1); }

@@ -102,6 +102,8 @@ Code Writer::Expression(Kind kind, int depth)
 
 Code Writer::IntegerExpression(int depth)
 {
+    if (Chance(6))
+        if (Code minus = MinusOfCall(Kind::Integer, depth); !minus.text.empty()) return minus;
     switch (Below(4)) {
     case 0:
     case 1:
@@ -115,8 +117,26 @@ Code Writer::IntegerExpression(int depth)
     }
 }
 
+/// A minus of a call's result beside a whole number: the nodes hold the minus untyped, and widen the sum where typed
+/// numbers would overflow, so that only its store raises.
+Code Writer::MinusOfCall(Kind kind, int depth)
+{
+    const Code call = kind == Kind::Long ? Code{Marked(Expression(Kind::Long, depth).text, 100)} : CallIn(kind);
+    if (call.text.empty()) return {};
+    const Kind beside = Chance(25) ? Kind::Integer : kind;
+    const std::string other = Expression(beside, depth).text;
+    switch (Below(4)) {
+    case 0: return {"((-" + call.text + ") + " + other + ")"};
+    case 1: return {"(" + other + " - (-" + call.text + "))"};
+    case 2: return {"(-" + call.text + " - " + other + " + " + Literal(beside).text + ")"};
+    default: return {"((-" + call.text + ") * " + Literal(Kind::Integer).text + " - " + other + ")"};
+    }
+}
+
 Code Writer::LongExpression(int depth)
 {
+    if (Chance(6))
+        if (Code minus = MinusOfCall(Kind::Long, depth); !minus.text.empty()) return minus;
     int form = Below(12);
     if (numeric_ && !texts_ && (form == 7 || form == 8)) form = 0; // no texts
     switch (form) {

@@ -80,7 +80,11 @@ void Writer::ForLoop()
     const std::string counter = (numeric_ || Chance(70) ? "k" : "j") + std::to_string(counters_.size() + 1);
     const bool fixed = Chance(60);
     const int bound = fixed ? 1 + Below(4) : 4;
-    const std::string limit = fixed ? std::to_string(bound) : "1 + (" + Assignable(Kind::Long) + " And 3)";
+    std::string limit = fixed ? std::to_string(bound) : "1 + (" + Assignable(Kind::Long) + " And 3)";
+    // A length, or a square root that is now and then of -1, which raises at the head.
+    if (!fixed && Chance(30))
+        limit = (!numeric_ || texts_) && Chance(50) ? "1 + (Len(" + Assignable(Kind::String) + ") And 3)"
+                                                    : "Sqr((" + Assignable(Kind::Long) + " And 15) - 1)";
     Line(Chance(80) ? "For " + counter + " = 1 To " + limit : "For " + counter + " = " + limit + " To 1 Step -1");
     counters_.push_back(counter);
     ++inFor_;

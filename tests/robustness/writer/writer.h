@@ -119,6 +119,7 @@ private:
     Code Binary(Code left, const std::string& op, Code right, Kind rightKind);
     Code Call(const char* function, const Code& argument);
     Code Expression(Kind kind, int depth);
+    Code MinusOfCall(Kind kind, int depth);
     Code IntegerExpression(int depth);
     Code LongExpression(int depth);
     Code DoubleExpression(int depth);
