@@ -2,7 +2,6 @@
 // most macros never reach the bridge, and loading it is a good part of a small macro's start.
 #include "stand_in_bridge.h"
 
-#include <algorithm>
 #include <iterator>
 
 namespace sample {
@@ -78,27 +77,18 @@ bool StandInIsThere()
     return there(GetSystemDirectoryW(path, MAX_PATH));
 }
 
-/// Whether a bridge is registered to run in the process, by its entry in the registry alone: making its class object
-/// to find out would load an installed bridge, and try to make one that is missing, at the start of every process,
-/// where most macros never reach the bridge.
+/// Whether a bridge is installed to run in the process. Its entry in the registry is looked at first, so that where
+/// there is none (most computers) no class object is asked for at the start of every process.
 bool BridgeIsInstalled()
 {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kBridgeServerKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-    wchar_t server[MAX_PATH];
-    DWORD size = sizeof server;
-    DWORD type = 0;
-    const bool named =
-        RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(server), &size) == ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ) && size >= sizeof(wchar_t);
     RegCloseKey(key);
-    if (!named) return false;
-    server[std::min<size_t>(size / sizeof(wchar_t), std::size(server) - 1)] = L'\0';
-    wchar_t expanded[MAX_PATH];
-    const DWORD length = ExpandEnvironmentStringsW(server, expanded, MAX_PATH);
-    // As the system looks for it when it loads the server.
-    wchar_t found[MAX_PATH];
-    return length > 1 && length <= MAX_PATH && SearchPathW(nullptr, expanded, nullptr, MAX_PATH, found, nullptr) > 0;
+    // An entry may name a library that is gone or cannot make the class: only a class object says it is there.
+    IUnknown* factory = nullptr;
+    if (FAILED(CoGetClassObject(kBridge, CLSCTX_INPROC_SERVER, nullptr, IID_PPV_ARGS(&factory)))) return false;
+    factory->Release();
+    return true;
 }
 
 } // namespace
