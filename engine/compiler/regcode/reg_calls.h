@@ -192,7 +192,8 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
     if (!code.PollDue()) [[likely]] {
         // The first statement, the header, begins the code.
         outcome = call.RunCounted([&] {
-            return callee.compactEntry ? RunCompactlyInFrame(callee, call, 0) : Run<false>(callee, call, 0, false);
+            return (Untyped ? callee.untypedCompactEntry : callee.compactEntry) ? RunCompactlyInFrame(callee, call, 0)
+                                                                                : Run<false>(callee, call, 0, false);
         });
     }
     // Something left pending, as a frame's end would find it, makes the caller wait.
