@@ -733,6 +733,8 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.zeroedWords.shrink_to_fit();
     if (code.untypedLightCalls && !code.bareSlots && !body.NeedsInit()) MakeSlotsHere(code);
     code.compactEntry = code.lightCalls && code.bareSlots && BeginsCompactly(code);
+    code.untypedCompactEntry =
+        code.untypedLightCalls && (code.bareSlots || code.slotsMadeHere) && BeginsCompactly(code);
     code.instructions.shrink_to_fit();
     code.constants.shrink_to_fit();
     code.statementOf.shrink_to_fit();

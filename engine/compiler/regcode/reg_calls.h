@@ -105,9 +105,11 @@ inline constexpr size_t kCompactNotBegun = kCompactReturned - 1;
 
 /// The rest of a call that began with no LightFrame (CompactCall) and that something must now see, in a LightFrame
 /// that takes over its storage: from the instruction `pc`, or kCompactNotBegun for the poll that is due at its
-/// entry, or kCompactReturned for a call that has returned and left something pending.
-[[gnu::noinline]] inline LightCall GoOnAsLightFrame(KV_CodeImp& code, const RegSite& site, const RegCode& callee,
-                                                    std::byte* storage, void* result, size_t pc)
+/// entry, or kCompactReturned for a call that has returned and left something pending. `Untyped` for a call of an
+/// untyped site, whose untyped values may own what the frame object's end must release.
+template <bool Untyped = false>
+[[gnu::noinline]] LightCall GoOnAsLightFrame(KV_CodeImp& code, const RegSite& site, const RegCode& callee,
+                                             std::byte* storage, void* result, size_t pc)
 {
     code.AdjustStackDepth(1);
     LightFrame call(code, *site.procedure, callee, result, site.statement, storage);
@@ -118,17 +120,19 @@ inline constexpr size_t kCompactNotBegun = kCompactReturned - 1;
     } else if (pc != kCompactNotBegun) {
         outcome = call.RunCounted([&] { return GoOnCompactlyInFrame(callee, call, pc); });
     }
-    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) [[likely]] {
-        call.Return();
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()))
+        [[likely]] {
+        call.template Return<Untyped>();
         return LightCall::Returned;
     }
     return call.End(outcome) == RegCallOutcome::Returned ? LightCall::ReturnedByFrame : LightCall::Waiting;
 }
 
-/// A light call whose code has `compactEntry`, which LightCallCodeAgain allows: its storage is filled and its code
-/// begins in RunCompactly with no LightFrame, which is made only when the code goes on in Run, or the call must be
-/// seen.
-template <bool ByReference, class Frame>
+/// A light call whose code has `compactEntry`, or `untypedCompactEntry` with `Untyped`, which LightCallCodeAgain
+/// allows: its storage is filled and its code begins in RunCompactly with no LightFrame, which is made only when the
+/// code goes on in Run, or the call must be seen. An untyped call that returns with values that own something leaves
+/// them to the frame object's end.
+template <bool ByReference, bool Untyped = false, class Frame>
 [[gnu::always_inline]] inline LightCall CompactCall(KV_CodeImp& code, const RegSite& site, const RegCode& callee,
                                                     std::span<const RegArgument> arguments, const Registers& r,
                                                     void* result, const Frame& caller)
@@ -136,19 +140,22 @@ template <bool ByReference, class Frame>
     std::byte* storage = nullptr;
     // Should memory run out, nothing has been done yet.
     if (callee.storageClass) storage = static_cast<std::byte*>(code.Frames().AllocFrameOfClass(callee.storageClass));
-    ZeroBareNumbers(callee, storage);
-    PlaceArguments<ByReference, false>(code, *site.procedure, storage, arguments, r, caller);
+    if (!Untyped || callee.bareSlots)
+        ZeroBareNumbers(callee, storage);
+    else
+        MakeListedSlots(callee, storage);
+    PlaceArguments<ByReference, Untyped>(code, *site.procedure, storage, arguments, r, caller);
     size_t pc = kCompactNotBegun;
     // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
     if (!code.PollDue()) [[likely]] {
         pc = RunCompactly(callee, storage);
-        if (pc == kCompactReturned && !code.HasPending()) [[likely]] {
-            if (result) CopyLightResult(callee, storage, result);
+        if (pc == kCompactReturned && !code.HasPending() && (!Untyped || DropsPlainly(callee, storage))) [[likely]] {
+            if (result) CopyLightResult<Untyped>(callee, storage, result);
             if (storage) FramePool::FreeFrame(storage);
             return LightCall::Returned;
         }
     }
-    return GoOnAsLightFrame(code, site, callee, storage, result, pc);
+    return GoOnAsLightFrame<Untyped>(code, site, callee, storage, result, pc);
 }
 
 /// Runs the call of the site as a LightFrame, when LightCallCode allows it (or LightCallCodeAgain, when the caller's
@@ -173,8 +180,8 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
     if (!found) return LightCall::Refused;
     const RegCode& callee = *found;
     if (checked) {
-        if (!Untyped && callee.compactEntry)
-            return CompactCall<ByReference>(code, site, callee, arguments, r, result, caller);
+        if (Untyped ? callee.untypedCompactEntry : callee.compactEntry)
+            return CompactCall<ByReference, Untyped>(code, site, callee, arguments, r, result, caller);
         code.AdjustStackDepth(1);
     }
 
@@ -185,7 +192,8 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
     if (!code.PollDue()) [[likely]] {
         // The first statement, the header, begins the code.
         outcome = call.RunCounted([&] {
-            return callee.compactEntry ? RunCompactlyInFrame(callee, call, 0) : Run<false>(callee, call, 0, false);
+            return (Untyped ? callee.untypedCompactEntry : callee.compactEntry) ? RunCompactlyInFrame(callee, call, 0)
+                                                                                : Run<false>(callee, call, 0, false);
         });
     }
     // Something left pending, as a frame's end would find it, makes the caller wait.

@@ -1,13 +1,16 @@
-// The compact loop: the run loop of a light call whose code begins with plain numbers, forward jumps and calls
-// (RegCode::compactEntry), which costs less to enter than Run's, and the table of what it does, from which the builder
-// decides whether a procedure's code begins so. Until the call has a LightFrame, the loop makes no call. Included by
-// reg_run.cpp alone, whose loops it shares its kernels and calls with.
+// The compact loop: the run loop of a light call whose code begins with plain numbers, untyped values that hold Longs,
+// forward jumps and calls (RegCode::compactEntry, RegCode::untypedCompactEntry), which costs less to enter than Run's,
+// and the table of what it does, from which the builder decides whether a procedure's code begins so. Until the call
+// has a LightFrame, the loop makes no call. Included by reg_run.cpp alone, whose loops it shares its kernels and calls
+// with.
 #pragma once
 
 #include "engine/compiler/regcode/reg_run.h"
 
 #include "engine/compiler/regcode/reg_byref.h"
 #include "engine/compiler/regcode/reg_calls.h"
+#include "engine/compiler/regcode/reg_varcalls.h"
+#include "engine/compiler/regcode/reg_variants.h"
 #include "engine/declarations/frames/user_block_help.h"
 
 #include <vector>
@@ -45,10 +48,20 @@ CompactStep CompactStepOf(RegOp op)
     case RegOp::LoadRefDouble:
     case RegOp::StoreRefLong:
     case RegOp::StoreRefDouble:
+    // Untyped values while they hold plain Longs.
+    case RegOp::LoadRefVariant:
+    case RegOp::StoreRefVariant:
+    case RegOp::MoveVariant:
+    case RegOp::AddVariant:
+    case RegOp::SubVariant:
+    case RegOp::MulVariant:
+    case RegOp::IntDivVariant:
+    case RegOp::ModVariant:
     // Made once the call has its LightFrame, where the loop goes on.
     case RegOp::Call:
     case RegOp::CallByReference: return CompactStep::Next;
-    case RegOp::JumpIfFalse: return CompactStep::Branch;
+    case RegOp::JumpIfFalse:
+    case RegOp::JumpUnlessVariant: return CompactStep::Branch;
     case RegOp::Jump: return CompactStep::Jump;
     case RegOp::Return: return CompactStep::Return;
     default: return CompactStep::Other;
@@ -97,6 +110,14 @@ namespace {
             return ip - begin;                                                                                         \
         break
 
+// An operation of the compact loop on two untyped values, which declines unless both hold Longs whose result is a
+// Long that the target takes plainly, as Run's short way does it.
+#define KVB_COMPACT_VARIANT(op, Operator)                                                                              \
+    case RegOp::op:                                                                                                    \
+        if (!regvariants::ApplyToLongs<Operator>(r.LocalAt(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]          \
+            return ip - begin;                                                                                         \
+        break
+
 /// The instruction that a compact call must go on from in its frame, once it has made a call that waits.
 inline constexpr size_t kCompactWaiting = kCompactReturned - 2;
 
@@ -125,7 +146,38 @@ template <bool InFrame>
             KVB_COMPACT_ARITHMETIC(SubDouble, PlainDouble, KV_OPNUM_SUB, LocalDouble, LocalDouble);
             KVB_COMPACT_ARITHMETIC(MulDouble, PlainDouble, KV_OPNUM_MUL, LocalDouble, LocalDouble);
             KVB_LONG_JUMP_CASES(KVB_COMPACT_JUMP_WHEN)
-        case RegOp::JumpIfFalse: KVB_COMPACT_JUMP_WHEN((r.Long(in.b) != 0) != static_cast<bool>(in.x));
+        case RegOp::JumpIfFalse:
+            KVB_COMPACT_JUMP_WHEN((r.Long(in.b) != 0) != static_cast<bool>(in.x));
+            KVB_COMPACT_VARIANT(AddVariant, KV_OPNUM_ADD);
+            KVB_COMPACT_VARIANT(SubVariant, KV_OPNUM_SUB);
+            KVB_COMPACT_VARIANT(MulVariant, KV_OPNUM_MUL);
+            KVB_COMPACT_VARIANT(IntDivVariant, KV_OPNUM_IDV);
+            KVB_COMPACT_VARIANT(ModVariant, KV_OPNUM_MOD);
+        case RegOp::MoveVariant:
+            if (!regvariants::CopyLong(r.LocalAt(in.a), *reinterpret_cast<const VARIANT*>(r.At(in.b)), in.x))
+                [[unlikely]]
+                return ip - begin;
+            break;
+        case RegOp::LoadRefVariant: {
+            const VARIANT* aliased = regvarcalls::AliasedVariant(r.LocalAt(in.b));
+            if (!aliased || !regvariants::CopyLong(r.LocalAt(in.a), *aliased, in.x)) [[unlikely]]
+                return ip - begin;
+            break;
+        }
+        case RegOp::StoreRefVariant: {
+            auto* aliased = reinterpret_cast<std::byte*>(regvarcalls::AliasedVariant(r.LocalAt(in.b)));
+            if (!aliased || !regvariants::CopyLong(aliased, *reinterpret_cast<const VARIANT*>(r.At(in.a)),
+                                                   regvariants::kIntoLocal)) [[unlikely]]
+                return ip - begin;
+            break;
+        }
+        case RegOp::JumpUnlessVariant: {
+            const std::optional<bool> truth =
+                regvariants::CompareLongs(static_cast<DyadicOp>(in.n), r.At(in.b), r.At(in.c));
+            if (!truth) [[unlikely]]
+                return ip - begin;
+            KVB_COMPACT_JUMP_WHEN(*truth != static_cast<bool>(in.x & regvariants::kTruth));
+        }
         case RegOp::Jump: ip = begin + in.a; continue;
         case RegOp::Call:
             if constexpr (InFrame) {
@@ -168,6 +220,7 @@ template <bool InFrame>
 
 #undef KVB_COMPACT_JUMP_WHEN
 #undef KVB_COMPACT_ARITHMETIC
+#undef KVB_COMPACT_VARIANT
 
 } // namespace
 } // namespace kvb

@@ -276,6 +276,9 @@ public:
     /// Whether a light call, with bare slots, may begin in the run loop that costs less to enter (BeginsCompactly), as
     /// a small procedure's often may.
     bool compactEntry = false;
+    /// The same for a call of an untyped site, whose slots are bare or made here: the compact loop then also does
+    /// the untyped instructions whose plain Longs it can take as Run's would.
+    bool untypedCompactEntry = false;
     std::vector<RegReference> references;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.

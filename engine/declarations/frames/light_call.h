@@ -111,6 +111,30 @@ template <bool Untyped = false>
     }
 }
 
+/// Makes the values of the slots that code whose slots are made here lists (RegCode::slotsMadeHere) in `storage`.
+[[gnu::always_inline]] inline void MakeListedSlots(const RegCode& regCode, std::byte* storage)
+{
+    for (const RegValue& slot : regCode.madeSlots) {
+        std::byte* place = storage + slot.place;
+        switch (slot.type) {
+        case RegType::Long: new (place) VarNumValue<VT_I4>(); break;
+        case RegType::Double: new (place) VarNumValue<VT_R8>(); break;
+        case RegType::Currency: new (place) VarNumValue<VT_CY>(); break;
+        case RegType::Variant: new (place) KV_VarVariantValue(); break;
+        default: new (place + kByrefCopyOffset) KV_VarVariantValue(); break;
+        }
+    }
+}
+
+/// Whether the untyped values that a call of an untyped site would tear down (RegCode::variants) own nothing in
+/// `storage`, so that its end may simply drop them.
+[[gnu::always_inline]] inline bool DropsPlainly(const RegCode& regCode, const std::byte* storage)
+{
+    for (const uint32_t place : regCode.variants)
+        if (!regvarcalls::OwnsNothing(*reinterpret_cast<const VARIANT*>(storage + place))) return false;
+    return true;
+}
+
 [[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
                                                      void* result, int callStatement, std::byte* storage)
     : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()),
@@ -143,31 +167,14 @@ template <bool Untyped = false>
     older_ = std::exchange(code.LightFrames(), this);
 }
 
-[[gnu::always_inline]] inline void LightFrame::MakeListedSlots()
-{
-    for (const RegValue& slot : regCode_.madeSlots) {
-        std::byte* place = storage_ + slot.place;
-        switch (slot.type) {
-        case RegType::Long: new (place) VarNumValue<VT_I4>(); break;
-        case RegType::Double: new (place) VarNumValue<VT_R8>(); break;
-        case RegType::Currency: new (place) VarNumValue<VT_CY>(); break;
-        case RegType::Variant: new (place) KV_VarVariantValue(); break;
-        default: new (place + kByrefCopyOffset) KV_VarVariantValue(); break;
-        }
-    }
-}
+[[gnu::always_inline]] inline void LightFrame::MakeListedSlots() { kvb::MakeListedSlots(regCode_, storage_); }
 
 [[gnu::always_inline]] inline void LightFrame::Place(RegPlace target, const std::byte* number, RegType type)
 {
     PlaceRegisterNumber(storage_, target, number, type);
 }
 
-[[gnu::always_inline]] inline bool LightFrame::DropsPlainly() const
-{
-    for (const uint32_t place : regCode_.variants)
-        if (!regvarcalls::OwnsNothing(*reinterpret_cast<const VARIANT*>(storage_ + place))) return false;
-    return true;
-}
+[[gnu::always_inline]] inline bool LightFrame::DropsPlainly() const { return kvb::DropsPlainly(regCode_, storage_); }
 
 template <class Body>
 [[gnu::always_inline]] inline RegOutcome LightFrame::RunCounted(Body&& body)
