@@ -112,28 +112,32 @@ RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_
     case RegOp::JumpLongEqualConstant: JUMP_WHEN(r.LocalLong(in.b) == r.ConstantLong(in.c));                           \
     case RegOp::JumpLongNotEqualConstant: JUMP_WHEN(r.LocalLong(in.b) != r.ConstantLong(in.c));
 
-/// The cases of the instructions that both run loops do alike, for a loop over registers `r` and an instruction `in`
-/// to expand: moves, And, Or and Xor of Longs, comparisons of Longs into a Boolean, and loads and stores through
+/// The instructions that both run loops do alike, each as `STEP(op, what it does)` for a loop over registers `r` and an
+/// instruction `in`: moves, And, Or and Xor of Longs, comparisons of Longs into a Boolean, and loads and stores through
 /// parameters by reference. None of them raises, calls or jumps; each goes on to the next instruction. The compact
 /// loop's table (CompactStepOf, reg_compact.h) counts each of them as one that it does.
-#define KVB_PLAIN_CASES                                                                                                \
-    case RegOp::MoveLong: r.LocalLong(in.a) = r.LocalLong(in.b); break;                                                \
-    case RegOp::MoveDouble: r.LocalDouble(in.a) = r.LocalDouble(in.b); break;                                          \
-    case RegOp::MoveLongConstant: r.LocalLong(in.a) = r.ConstantLong(in.b); break;                                     \
-    case RegOp::MoveDoubleConstant: r.LocalDouble(in.a) = r.ConstantDouble(in.b); break;                               \
-    case RegOp::LongToDouble: r.Double(in.a) = r.Long(in.b); break;                                                    \
-    case RegOp::AndLong: r.LocalLong(in.a) = r.LocalLong(in.b) & r.LocalLong(in.c); break;                             \
-    case RegOp::OrLong: r.LocalLong(in.a) = r.LocalLong(in.b) | r.LocalLong(in.c); break;                              \
-    case RegOp::XorLong: r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.LocalLong(in.c); break;                             \
-    case RegOp::CompareLong:                                                                                           \
-        r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.LocalLong(in.c)) ? -1 : 0;       \
-        break;                                                                                                         \
-    case RegOp::CompareLongConstant:                                                                                   \
-        r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c)) ? -1 : 0;    \
-        break;                                                                                                         \
-    case RegOp::LoadRefLong: r.Long(in.a) = *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))); break;               \
-    case RegOp::LoadRefDouble: r.Double(in.a) = *static_cast<double*>(ReferencedNumber(r.At(in.b))); break;            \
-    case RegOp::StoreRefLong: *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))) = r.Long(in.a); break;              \
-    case RegOp::StoreRefDouble: *static_cast<double*>(ReferencedNumber(r.At(in.b))) = r.Double(in.a); break;
+#define KVB_PLAIN_STEPS(STEP)                                                                                          \
+    STEP(MoveLong, r.LocalLong(in.a) = r.LocalLong(in.b))                                                              \
+    STEP(MoveDouble, r.LocalDouble(in.a) = r.LocalDouble(in.b))                                                        \
+    STEP(MoveLongConstant, r.LocalLong(in.a) = r.ConstantLong(in.b))                                                   \
+    STEP(MoveDoubleConstant, r.LocalDouble(in.a) = r.ConstantDouble(in.b))                                             \
+    STEP(LongToDouble, r.Double(in.a) = r.Long(in.b))                                                                  \
+    STEP(AndLong, r.LocalLong(in.a) = r.LocalLong(in.b) & r.LocalLong(in.c))                                           \
+    STEP(OrLong, r.LocalLong(in.a) = r.LocalLong(in.b) | r.LocalLong(in.c))                                            \
+    STEP(XorLong, r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.LocalLong(in.c))                                           \
+    STEP(CompareLong,                                                                                                  \
+         r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.LocalLong(in.c)) ? -1 : 0)      \
+    STEP(CompareLongConstant,                                                                                          \
+         r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c)) ? -1 : 0)   \
+    STEP(LoadRefLong, r.LocalLong(in.a) = *static_cast<int32_t*>(ReferencedNumber(r.LocalAt(in.b))))                   \
+    STEP(LoadRefDouble, r.LocalDouble(in.a) = *static_cast<double*>(ReferencedNumber(r.LocalAt(in.b))))                \
+    STEP(StoreRefLong, *static_cast<int32_t*>(ReferencedNumber(r.LocalAt(in.b))) = r.Long(in.a))                       \
+    STEP(StoreRefDouble, *static_cast<double*>(ReferencedNumber(r.LocalAt(in.b))) = r.Double(in.a))
+
+/// One of KVB_PLAIN_STEPS as a case of a run loop's switch.
+#define KVB_PLAIN_CASE(op, ...)                                                                                        \
+    case RegOp::op: __VA_ARGS__; break;
+/// All of them.
+#define KVB_PLAIN_CASES KVB_PLAIN_STEPS(KVB_PLAIN_CASE)
 
 } // namespace kvb
