@@ -126,7 +126,7 @@ inline constexpr size_t kCompactNotBegun = kCompactReturned - 1;
 }
 
 /// A light call whose code has `compactEntry`, which LightCallCodeAgain allows: its storage is filled and its code
-/// begins in RunCompactly with no LightFrame, which is made only when the code goes on in Run, or the call must be
+/// begins in the compact loop with no LightFrame, which is made only when the code goes on in Run, or the call must be
 /// seen.
 template <bool ByReference, class Frame>
 [[gnu::always_inline]] inline LightCall CompactCall(KV_CodeImp& code, const RegSite& site, const RegCode& callee,
@@ -141,7 +141,7 @@ template <bool ByReference, class Frame>
     size_t pc = kCompactNotBegun;
     // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
     if (!code.PollDue()) [[likely]] {
-        pc = RunCompactly(callee, storage);
+        pc = CompactLoop<false>(callee, storage, nullptr, 0);
         if (pc == kCompactReturned && !code.HasPending()) [[likely]] {
             if (result) CopyLightResult(callee, storage, result);
             if (storage) FramePool::FreeFrame(storage);

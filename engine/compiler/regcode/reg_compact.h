@@ -135,11 +135,6 @@ template <bool InFrame>
     }
 }
 
-[[gnu::noinline]] size_t RunCompactly(const RegCode& regCode, std::byte* storage)
-{
-    return CompactLoop<false>(regCode, storage, nullptr, 0);
-}
-
 [[gnu::always_inline]] inline RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_t pc)
 {
     pc = CompactLoop<true>(regCode, frame.Storage(), &frame, pc);
