@@ -331,8 +331,8 @@ template <class Frame>
 {
     KV_Macroobject* instance;
     std::memcpy(&instance, r.At(regCode.sites[in.n].instance), sizeof instance);
-    // The frame takes its instance when it begins; one that has to wait keeps it current itself.
-    code.MakeRoomForMacroobject();
+    // The frame takes its instance when it begins; one that has to wait keeps it current itself. A push that fails
+    // for want of memory has changed nothing.
     const size_t outer = code.MacroobjectDepth();
     code.PushMacroobject(instance);
     // The light calls that began before this push, the caller's among them, put theirs beneath it should they get
