@@ -43,6 +43,19 @@ template <DyadicOp Op>
     return true;
 }
 
+/// A shift of a Long takes the low bits of its count alone, as the kernels' shifts do.
+constexpr int32_t kLongShiftMask = sizeof(int32_t) * 8 - 1;
+
+[[gnu::always_inline]] inline int32_t ShiftLeft(int32_t value, int32_t count)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(value) << (count & kLongShiftMask));
+}
+
+[[gnu::always_inline]] inline int32_t ShiftRight(int32_t value, int32_t count)
+{
+    return value >> (count & kLongShiftMask);
+}
+
 /// More go the operands' way.
 constexpr size_t kMaxRegisterArguments = 16;
 
@@ -117,9 +130,9 @@ RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_
     case RegOp::JumpLongNotEqualConstant: JUMP_WHEN(r.LocalLong(in.b) != r.ConstantLong(in.c));
 
 /// The instructions that both run loops do alike, each as `STEP(op, what it does)` for a loop over registers `r` and an
-/// instruction `in`: moves, And, Or and Xor of Longs, comparisons of Longs into a Boolean, and loads and stores through
-/// parameters by reference. None of them raises, calls or jumps; each goes on to the next instruction. The compact
-/// loop's table (CompactStepOf, reg_compact.h) counts each of them as one that it does.
+/// instruction `in`: moves, And, Or, Xor, Not and shifts of Longs, comparisons of Longs into a Boolean, and loads and
+/// stores through parameters by reference. None of them raises, calls or jumps; each goes on to the next instruction.
+/// The compact loop's table (CompactStepOf, reg_compact.h) counts each of them as one that it does.
 #define KVB_PLAIN_STEPS(STEP)                                                                                          \
     STEP(MoveLong, r.LocalLong(in.a) = r.LocalLong(in.b))                                                              \
     STEP(MoveDouble, r.LocalDouble(in.a) = r.LocalDouble(in.b))                                                        \
@@ -129,6 +142,14 @@ RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_
     STEP(AndLong, r.LocalLong(in.a) = r.LocalLong(in.b) & r.LocalLong(in.c))                                           \
     STEP(OrLong, r.LocalLong(in.a) = r.LocalLong(in.b) | r.LocalLong(in.c))                                            \
     STEP(XorLong, r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.LocalLong(in.c))                                           \
+    STEP(AndLongConstant, r.LocalLong(in.a) = r.LocalLong(in.b) & r.ConstantLong(in.c))                                \
+    STEP(OrLongConstant, r.LocalLong(in.a) = r.LocalLong(in.b) | r.ConstantLong(in.c))                                 \
+    STEP(XorLongConstant, r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.ConstantLong(in.c))                                \
+    STEP(ShiftLeftLong, r.LocalLong(in.a) = ShiftLeft(r.LocalLong(in.b), r.LocalLong(in.c)))                           \
+    STEP(ShiftRightLong, r.LocalLong(in.a) = ShiftRight(r.LocalLong(in.b), r.LocalLong(in.c)))                         \
+    STEP(ShiftLeftLongConstant, r.LocalLong(in.a) = ShiftLeft(r.LocalLong(in.b), r.ConstantLong(in.c)))                \
+    STEP(ShiftRightLongConstant, r.LocalLong(in.a) = ShiftRight(r.LocalLong(in.b), r.ConstantLong(in.c)))              \
+    STEP(NotLong, r.Long(in.a) = ~r.Long(in.b))                                                                        \
     STEP(CompareLong,                                                                                                  \
          r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.LocalLong(in.c)) ? -1 : 0)      \
     STEP(CompareLongConstant,                                                                                          \
