@@ -127,8 +127,10 @@ inline constexpr size_t kCompactNotBegun = kCompactReturned - 1;
 
 /// A light call whose code has `compactEntry`, which LightCallCodeAgain allows: its storage is filled and its code
 /// begins in the compact loop with no LightFrame, which is made only when the code goes on in Run, or the call must be
-/// seen.
-template <bool ByReference, class Frame>
+/// seen. `InCompactLoop` for a call that the compact loop makes, as a recursion's are, which writes the callee's loop
+/// into itself; elsewhere, as in Run, the callee's loop is a call of its own (RunCompactly), for written into Run it
+/// would cost more than it saves.
+template <bool ByReference, bool InCompactLoop, class Frame>
 [[gnu::always_inline]] inline LightCall CompactCall(KV_CodeImp& code, const RegSite& site, const RegCode& callee,
                                                     std::span<const RegArgument> arguments, const Registers& r,
                                                     void* result, const Frame& caller)
@@ -141,7 +143,7 @@ template <bool ByReference, class Frame>
     size_t pc = kCompactNotBegun;
     // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
     if (!code.PollDue()) [[likely]] {
-        pc = CompactLoop<false>(callee, storage, nullptr, 0);
+        pc = InCompactLoop ? CompactLoop<false>(callee, storage, nullptr, 0) : RunCompactly(callee, storage);
         if (pc == kCompactReturned && !code.HasPending()) [[likely]] {
             if (result) CopyLightResult(callee, storage, result);
             if (storage) FramePool::FreeFrame(storage);
@@ -155,8 +157,8 @@ template <bool ByReference, class Frame>
 /// checks hold), with the arguments placed straight from the registers into the callee's slots (PlaceArguments) and
 /// the result, if `result` is not null, written straight back. `Untyped` for a site whose arguments or result are
 /// untyped, which then comes back as a VARIANT. A call whose code begins compactly, once the caller's checks hold,
-/// is a CompactCall.
-template <bool ByReference = false, bool Untyped = false, class Frame>
+/// is a CompactCall, `InCompactLoop` for one that the compact loop makes.
+template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = false, class Frame>
 [[gnu::always_inline]] inline LightCall CallLight(KV_CodeImp& code, bool checked, const RegSite& site,
                                                   std::span<const RegArgument> arguments, const Registers& r,
                                                   void* result, const Frame& caller)
@@ -174,7 +176,7 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
     const RegCode& callee = *found;
     if (checked) {
         if (!Untyped && callee.compactEntry)
-            return CompactCall<ByReference>(code, site, callee, arguments, r, result, caller);
+            return CompactCall<ByReference, InCompactLoop>(code, site, callee, arguments, r, result, caller);
         code.AdjustStackDepth(1);
     }
 
@@ -285,8 +287,9 @@ template <bool Untyped = false, class Frame>
 }
 
 /// The Call instruction: as a LightFrame when it may, which leaves the frame at the call's statement only if something
-/// must see it, else as CallFromRegisters calls. False when the frame must wait for the call.
-template <bool ByReference = false, bool Untyped = false, class Frame>
+/// must see it, else as CallFromRegisters calls. False when the frame must wait for the call. `InCompactLoop` for the
+/// compact loop's calls.
+template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = false, class Frame>
 [[gnu::always_inline]] inline bool CallProcedure(KV_CodeImp& code, Frame& frame, const RegCode& regCode,
                                                  const RegInstr& in, const Registers& r)
 {
@@ -296,8 +299,8 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
     const RegArgument* arguments = regCode.arguments.data() + site.firstArgument;
     // The instruction's index is wanted only when the call does not simply return.
     const auto pc = [&] { return static_cast<size_t>(&in - regCode.instructions.data()); };
-    switch (CallLight<ByReference, Untyped>(code, frame.LightCallsChecked(), site, {arguments, site.argumentCount}, r,
-                                            result, frame)) {
+    switch (CallLight<ByReference, Untyped, InCompactLoop>(code, frame.LightCallsChecked(), site,
+                                                           {arguments, site.argumentCount}, r, result, frame)) {
     case LightCall::Returned: frame.SetLightCallsChecked(); return true;
     case LightCall::ReturnedByFrame: return true;
     case LightCall::Waiting: frame.WaitForCall(static_cast<int>(pc()), depth, false); return false;

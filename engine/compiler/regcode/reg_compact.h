@@ -117,14 +117,14 @@ template <bool InFrame>
         case RegOp::Jump: ip = begin + in.a; continue;
         case RegOp::Call:
             if constexpr (InFrame) {
-                if (!CallProcedure(frame->Unit(), *frame, regCode, in, r)) return kCompactWaiting;
+                if (!CallProcedure<false, false, true>(frame->Unit(), *frame, regCode, in, r)) return kCompactWaiting;
                 break;
             }
             return ip - begin;
         case RegOp::CallByReference:
             if constexpr (InFrame) {
                 // Written in here, where Run keeps it out of its loop.
-                if (!CallProcedure<true>(frame->Unit(), *frame, regCode, in, r)) return kCompactWaiting;
+                if (!CallProcedure<true, false, true>(frame->Unit(), *frame, regCode, in, r)) return kCompactWaiting;
                 break;
             }
             return ip - begin;
@@ -133,6 +133,11 @@ template <bool InFrame>
         }
         ++ip;
     }
+}
+
+[[gnu::noinline]] size_t RunCompactly(const RegCode& regCode, std::byte* storage)
+{
+    return CompactLoop<false>(regCode, storage, nullptr, 0);
 }
 
 [[gnu::always_inline]] inline RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_t pc)

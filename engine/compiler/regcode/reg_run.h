@@ -93,17 +93,19 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed);
 
 /// What the compact loop answers when the code has returned.
 inline constexpr size_t kCompactReturned = SIZE_MAX;
-/// The compact loop, written into the call that runs it (reg_compact.h). Without a frame (`InFrame` false, `frame`
-/// null) it runs code that has `compactEntry` from its start in the storage of a call, as long as its instructions are
-/// those that BeginsCompactly looks for but calls, each as Run does it, in a loop that costs less to enter than Run's
-/// and needs no frame: none of them raises, jumps back or calls, so nothing can see the call meanwhile and no poll
-/// comes due. It answers kCompactReturned once the code has returned; else the instruction that the call must go on
-/// from in its LightFrame (RunCompactlyInFrame), which does it from its start, for nothing of it has been written (an
-/// overflow, a Double that the kernels must compute, a call). In the call's LightFrame, whose storage it runs in, it
-/// also makes the calls.
+/// The compact loop (reg_compact.h), written into the calls that it makes itself (CompactCall). Without a frame
+/// (`InFrame` false, `frame` null) it runs code that has `compactEntry` from its start in the storage of a call, as
+/// long as its instructions are those that BeginsCompactly looks for but calls, each as Run does it, in a loop that
+/// costs less to enter than Run's and needs no frame: none of them raises, jumps back or calls, so nothing can see the
+/// call meanwhile and no poll comes due. It answers kCompactReturned once the code has returned; else the instruction
+/// that the call must go on from in its LightFrame (RunCompactlyInFrame), which does it from its start, for nothing of
+/// it has been written (an overflow, a Double that the kernels must compute, a call). In the call's LightFrame, whose
+/// storage it runs in, it also makes the calls.
 template <bool InFrame>
 [[gnu::always_inline]] inline size_t CompactLoop(const RegCode& regCode, std::byte* storage, LightFrame* frame,
                                                  size_t pc);
+/// The compact loop without a frame, as a call of its own.
+size_t RunCompactly(const RegCode& regCode, std::byte* storage);
 
 /// Runs a light call whose code has `compactEntry` from the instruction `pc`, as Run would: in the compact loop, which
 /// in a LightFrame also makes the calls of Call and CallByReference as Run makes them, and from the first instruction
