@@ -129,10 +129,12 @@ template <bool Untyped = false>
 }
 
 /// A light call whose code has `compactEntry`, or `untypedCompactEntry` with `Untyped`, which LightCallCodeAgain
-/// allows: its storage is filled and its code begins in RunCompactly with no LightFrame, which is made only when the
-/// code goes on in Run, or the call must be seen. An untyped call that returns with values that own something leaves
-/// them to the frame object's end.
-template <bool ByReference, bool Untyped = false, class Frame>
+/// allows: its storage is filled and its code begins in the compact loop with no LightFrame, which is made only when
+/// the code goes on in Run, or the call must be seen. An untyped call that returns with values that own something
+/// leaves them to the frame object's end. `InCompactLoop` for a call that the compact loop makes, as a recursion's are,
+/// which writes the callee's loop into itself; elsewhere, as in Run, the callee's loop is a call of its own
+/// (RunCompactly), for written into Run it would cost more than it saves.
+template <bool ByReference, bool Untyped, bool InCompactLoop, class Frame>
 [[gnu::always_inline]] inline LightCall CompactCall(KV_CodeImp& code, const RegSite& site, const RegCode& callee,
                                                     std::span<const RegArgument> arguments, const Registers& r,
                                                     void* result, const Frame& caller)
@@ -148,7 +150,7 @@ template <bool ByReference, bool Untyped = false, class Frame>
     size_t pc = kCompactNotBegun;
     // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
     if (!code.PollDue()) [[likely]] {
-        pc = RunCompactly(callee, storage);
+        pc = InCompactLoop ? CompactLoop<false>(callee, storage, nullptr, 0) : RunCompactly(callee, storage);
         if (pc == kCompactReturned && !code.HasPending() && (!Untyped || DropsPlainly(callee, storage))) [[likely]] {
             if (result) CopyLightResult<Untyped>(callee, storage, result);
             if (storage) FramePool::FreeFrame(storage);
@@ -162,8 +164,8 @@ template <bool ByReference, bool Untyped = false, class Frame>
 /// checks hold), with the arguments placed straight from the registers into the callee's slots (PlaceArguments) and
 /// the result, if `result` is not null, written straight back. `Untyped` for a site whose arguments or result are
 /// untyped, which then comes back as a VARIANT. A call whose code begins compactly, once the caller's checks hold,
-/// is a CompactCall.
-template <bool ByReference = false, bool Untyped = false, class Frame>
+/// is a CompactCall, `InCompactLoop` for one that the compact loop makes.
+template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = false, class Frame>
 [[gnu::always_inline]] inline LightCall CallLight(KV_CodeImp& code, bool checked, const RegSite& site,
                                                   std::span<const RegArgument> arguments, const Registers& r,
                                                   void* result, const Frame& caller)
@@ -181,7 +183,7 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
     const RegCode& callee = *found;
     if (checked) {
         if (Untyped ? callee.untypedCompactEntry : callee.compactEntry)
-            return CompactCall<ByReference, Untyped>(code, site, callee, arguments, r, result, caller);
+            return CompactCall<ByReference, Untyped, InCompactLoop>(code, site, callee, arguments, r, result, caller);
         code.AdjustStackDepth(1);
     }
 
@@ -293,8 +295,9 @@ template <bool Untyped = false, class Frame>
 }
 
 /// The Call instruction: as a LightFrame when it may, which leaves the frame at the call's statement only if something
-/// must see it, else as CallFromRegisters calls. False when the frame must wait for the call.
-template <bool ByReference = false, bool Untyped = false, class Frame>
+/// must see it, else as CallFromRegisters calls. False when the frame must wait for the call. `InCompactLoop` for the
+/// compact loop's calls.
+template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = false, class Frame>
 [[gnu::always_inline]] inline bool CallProcedure(KV_CodeImp& code, Frame& frame, const RegCode& regCode,
                                                  const RegInstr& in, const Registers& r)
 {
@@ -304,8 +307,8 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
     const RegArgument* arguments = regCode.arguments.data() + site.firstArgument;
     // The instruction's index is wanted only when the call does not simply return.
     const auto pc = [&] { return static_cast<size_t>(&in - regCode.instructions.data()); };
-    switch (CallLight<ByReference, Untyped>(code, frame.LightCallsChecked(), site, {arguments, site.argumentCount}, r,
-                                            result, frame)) {
+    switch (CallLight<ByReference, Untyped, InCompactLoop>(code, frame.LightCallsChecked(), site,
+                                                           {arguments, site.argumentCount}, r, result, frame)) {
     case LightCall::Returned: frame.SetLightCallsChecked(); return true;
     case LightCall::ReturnedByFrame: return true;
     case LightCall::Waiting: frame.WaitForCall(static_cast<int>(pc()), depth, false); return false;
@@ -339,8 +342,8 @@ template <class Frame>
 {
     KV_Macroobject* instance;
     std::memcpy(&instance, r.At(regCode.sites[in.n].instance), sizeof instance);
-    // The frame takes its instance when it begins; one that has to wait keeps it current itself.
-    code.MakeRoomForMacroobject();
+    // The frame takes its instance when it begins; one that has to wait keeps it current itself. A push that fails
+    // for want of memory has changed nothing.
     const size_t outer = code.MacroobjectDepth();
     code.PushMacroobject(instance);
     // The light calls that began before this push, the caller's among them, put theirs beneath it should they get

@@ -18,36 +18,32 @@
 namespace kvb {
 namespace {
 
+/// The compact loop's sums, differences and products, which hand their instruction to Run when they decline (an
+/// overflow, a Double that the kernels must compute), each as `STEP(op, Kernel, Operator, Local, Right)`: the kernel
+/// of the loop's registers `r.Local(in.b)` and `r.Right(in.c)` into `r.Local(in.a)`.
+#define KVB_COMPACT_ARITHMETIC_STEPS(STEP)                                                                             \
+    STEP(AddLong, CheckedLong, KV_OPNUM_ADD, LocalLong, LocalLong)                                                     \
+    STEP(SubLong, CheckedLong, KV_OPNUM_SUB, LocalLong, LocalLong)                                                     \
+    STEP(MulLong, CheckedLong, KV_OPNUM_MUL, LocalLong, LocalLong)                                                     \
+    STEP(AddLongConstant, CheckedLong, KV_OPNUM_ADD, LocalLong, ConstantLong)                                          \
+    STEP(SubLongConstant, CheckedLong, KV_OPNUM_SUB, LocalLong, ConstantLong)                                          \
+    STEP(MulLongConstant, CheckedLong, KV_OPNUM_MUL, LocalLong, ConstantLong)                                          \
+    STEP(AddDouble, PlainDouble, KV_OPNUM_ADD, LocalDouble, LocalDouble)                                               \
+    STEP(SubDouble, PlainDouble, KV_OPNUM_SUB, LocalDouble, LocalDouble)                                               \
+    STEP(MulDouble, PlainDouble, KV_OPNUM_MUL, LocalDouble, LocalDouble)
+
 /// How the compact loop goes on after an instruction that it does.
 enum class CompactStep { Next, Jump, Branch, Return, Other };
+
+// A case label of CompactStepOf for an instruction of either list of the compact loop's steps.
+#define KVB_COMPACT_STEP_CASE(op, ...) case RegOp::op:
 
 CompactStep CompactStepOf(RegOp op)
 {
     if (IsLongJump(op)) return CompactStep::Branch;
     switch (op) {
-    case RegOp::MoveLong:
-    case RegOp::MoveDouble:
-    case RegOp::MoveLongConstant:
-    case RegOp::MoveDoubleConstant:
-    case RegOp::LongToDouble:
-    case RegOp::AddLong:
-    case RegOp::SubLong:
-    case RegOp::MulLong:
-    case RegOp::AddLongConstant:
-    case RegOp::SubLongConstant:
-    case RegOp::MulLongConstant:
-    case RegOp::AddDouble:
-    case RegOp::SubDouble:
-    case RegOp::MulDouble:
-    case RegOp::AndLong:
-    case RegOp::OrLong:
-    case RegOp::XorLong:
-    case RegOp::CompareLong:
-    case RegOp::CompareLongConstant:
-    case RegOp::LoadRefLong:
-    case RegOp::LoadRefDouble:
-    case RegOp::StoreRefLong:
-    case RegOp::StoreRefDouble:
+        KVB_PLAIN_STEPS(KVB_COMPACT_STEP_CASE)
+        KVB_COMPACT_ARITHMETIC_STEPS(KVB_COMPACT_STEP_CASE)
     // Untyped values while they hold plain Longs.
     case RegOp::LoadRefVariant:
     case RegOp::StoreRefVariant:
@@ -108,7 +104,7 @@ namespace {
     case RegOp::op:                                                                                                    \
         if (!Kernel<Operator>(r.Local(in.b), r.Right(in.c), r.Local(in.a))) [[unlikely]]                               \
             return ip - begin;                                                                                         \
-        break
+        break;
 
 // An operation of the compact loop on two untyped values, which declines unless both hold Longs whose result is a
 // Long that the target takes plainly, as Run's short way does it.
@@ -136,15 +132,7 @@ template <bool InFrame>
         const RegInstr& in = *ip;
         switch (in.op) {
             KVB_PLAIN_CASES
-            KVB_COMPACT_ARITHMETIC(AddLong, CheckedLong, KV_OPNUM_ADD, LocalLong, LocalLong);
-            KVB_COMPACT_ARITHMETIC(SubLong, CheckedLong, KV_OPNUM_SUB, LocalLong, LocalLong);
-            KVB_COMPACT_ARITHMETIC(MulLong, CheckedLong, KV_OPNUM_MUL, LocalLong, LocalLong);
-            KVB_COMPACT_ARITHMETIC(AddLongConstant, CheckedLong, KV_OPNUM_ADD, LocalLong, ConstantLong);
-            KVB_COMPACT_ARITHMETIC(SubLongConstant, CheckedLong, KV_OPNUM_SUB, LocalLong, ConstantLong);
-            KVB_COMPACT_ARITHMETIC(MulLongConstant, CheckedLong, KV_OPNUM_MUL, LocalLong, ConstantLong);
-            KVB_COMPACT_ARITHMETIC(AddDouble, PlainDouble, KV_OPNUM_ADD, LocalDouble, LocalDouble);
-            KVB_COMPACT_ARITHMETIC(SubDouble, PlainDouble, KV_OPNUM_SUB, LocalDouble, LocalDouble);
-            KVB_COMPACT_ARITHMETIC(MulDouble, PlainDouble, KV_OPNUM_MUL, LocalDouble, LocalDouble);
+            KVB_COMPACT_ARITHMETIC_STEPS(KVB_COMPACT_ARITHMETIC)
             KVB_LONG_JUMP_CASES(KVB_COMPACT_JUMP_WHEN)
         case RegOp::JumpIfFalse:
             KVB_COMPACT_JUMP_WHEN((r.Long(in.b) != 0) != static_cast<bool>(in.x));
@@ -181,14 +169,14 @@ template <bool InFrame>
         case RegOp::Jump: ip = begin + in.a; continue;
         case RegOp::Call:
             if constexpr (InFrame) {
-                if (!CallProcedure(frame->Unit(), *frame, regCode, in, r)) return kCompactWaiting;
+                if (!CallProcedure<false, false, true>(frame->Unit(), *frame, regCode, in, r)) return kCompactWaiting;
                 break;
             }
             return ip - begin;
         case RegOp::CallByReference:
             if constexpr (InFrame) {
                 // Written in here, where Run keeps it out of its loop.
-                if (!CallProcedure<true>(frame->Unit(), *frame, regCode, in, r)) return kCompactWaiting;
+                if (!CallProcedure<true, false, true>(frame->Unit(), *frame, regCode, in, r)) return kCompactWaiting;
                 break;
             }
             return ip - begin;
@@ -221,6 +209,8 @@ template <bool InFrame>
 #undef KVB_COMPACT_JUMP_WHEN
 #undef KVB_COMPACT_ARITHMETIC
 #undef KVB_COMPACT_VARIANT
+#undef KVB_COMPACT_ARITHMETIC_STEPS
+#undef KVB_COMPACT_STEP_CASE
 
 } // namespace
 } // namespace kvb

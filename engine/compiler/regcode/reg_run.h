@@ -43,6 +43,19 @@ template <DyadicOp Op>
     return true;
 }
 
+/// A shift of a Long takes the low bits of its count alone, as the kernels' shifts do.
+constexpr int32_t kLongShiftMask = sizeof(int32_t) * 8 - 1;
+
+[[gnu::always_inline]] inline int32_t ShiftLeft(int32_t value, int32_t count)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(value) << (count & kLongShiftMask));
+}
+
+[[gnu::always_inline]] inline int32_t ShiftRight(int32_t value, int32_t count)
+{
+    return value >> (count & kLongShiftMask);
+}
+
 /// More go the operands' way.
 constexpr size_t kMaxRegisterArguments = 16;
 
@@ -78,14 +91,20 @@ struct Registers {
 template <bool Stepwise, class Frame>
 RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed);
 
-/// What RunCompactly answers when the code has returned.
+/// What the compact loop answers when the code has returned.
 inline constexpr size_t kCompactReturned = SIZE_MAX;
-/// Runs code that has `compactEntry` from its start in the storage of a call, as long as its instructions are those
-/// that BeginsCompactly looks for but calls, each as Run does it, in a loop that costs less to enter than Run's and
-/// needs no frame: none of them raises, jumps back or calls, so nothing can see the call meanwhile and no poll comes
-/// due. Answers kCompactReturned once the code has returned; else the instruction that the call must go on from in its
-/// LightFrame (RunCompactlyInFrame), which does it from its start, for nothing of it has been written (an overflow, a
-/// Double that the kernels must compute, a call).
+/// The compact loop (reg_compact.h), written into the calls that it makes itself (CompactCall). Without a frame
+/// (`InFrame` false, `frame` null) it runs code that has `compactEntry` from its start in the storage of a call, as
+/// long as its instructions are those that BeginsCompactly looks for but calls, each as Run does it, in a loop that
+/// costs less to enter than Run's and needs no frame: none of them raises, jumps back or calls, so nothing can see the
+/// call meanwhile and no poll comes due. It answers kCompactReturned once the code has returned; else the instruction
+/// that the call must go on from in its LightFrame (RunCompactlyInFrame), which does it from its start, for nothing of
+/// it has been written (an overflow, a Double that the kernels must compute, a call). In the call's LightFrame, whose
+/// storage it runs in, it also makes the calls.
+template <bool InFrame>
+[[gnu::always_inline]] inline size_t CompactLoop(const RegCode& regCode, std::byte* storage, LightFrame* frame,
+                                                 size_t pc);
+/// The compact loop without a frame, as a call of its own.
 size_t RunCompactly(const RegCode& regCode, std::byte* storage);
 
 /// Runs a light call whose code has `compactEntry` from the instruction `pc`, as Run would: in the compact loop, which
@@ -112,28 +131,40 @@ RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_
     case RegOp::JumpLongEqualConstant: JUMP_WHEN(r.LocalLong(in.b) == r.ConstantLong(in.c));                           \
     case RegOp::JumpLongNotEqualConstant: JUMP_WHEN(r.LocalLong(in.b) != r.ConstantLong(in.c));
 
-/// The cases of the instructions that both run loops do alike, for a loop over registers `r` and an instruction `in`
-/// to expand: moves, And, Or and Xor of Longs, comparisons of Longs into a Boolean, and loads and stores through
-/// parameters by reference. None of them raises, calls or jumps; each goes on to the next instruction. The compact
-/// loop's table (CompactStepOf, reg_compact.h) counts each of them as one that it does.
-#define KVB_PLAIN_CASES                                                                                                \
-    case RegOp::MoveLong: r.LocalLong(in.a) = r.LocalLong(in.b); break;                                                \
-    case RegOp::MoveDouble: r.LocalDouble(in.a) = r.LocalDouble(in.b); break;                                          \
-    case RegOp::MoveLongConstant: r.LocalLong(in.a) = r.ConstantLong(in.b); break;                                     \
-    case RegOp::MoveDoubleConstant: r.LocalDouble(in.a) = r.ConstantDouble(in.b); break;                               \
-    case RegOp::LongToDouble: r.Double(in.a) = r.Long(in.b); break;                                                    \
-    case RegOp::AndLong: r.LocalLong(in.a) = r.LocalLong(in.b) & r.LocalLong(in.c); break;                             \
-    case RegOp::OrLong: r.LocalLong(in.a) = r.LocalLong(in.b) | r.LocalLong(in.c); break;                              \
-    case RegOp::XorLong: r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.LocalLong(in.c); break;                             \
-    case RegOp::CompareLong:                                                                                           \
-        r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.LocalLong(in.c)) ? -1 : 0;       \
-        break;                                                                                                         \
-    case RegOp::CompareLongConstant:                                                                                   \
-        r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c)) ? -1 : 0;    \
-        break;                                                                                                         \
-    case RegOp::LoadRefLong: r.Long(in.a) = *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))); break;               \
-    case RegOp::LoadRefDouble: r.Double(in.a) = *static_cast<double*>(ReferencedNumber(r.At(in.b))); break;            \
-    case RegOp::StoreRefLong: *static_cast<int32_t*>(ReferencedNumber(r.At(in.b))) = r.Long(in.a); break;              \
-    case RegOp::StoreRefDouble: *static_cast<double*>(ReferencedNumber(r.At(in.b))) = r.Double(in.a); break;
+/// The instructions that both run loops do alike, each as `STEP(op, what it does)` for a loop over registers `r` and an
+/// instruction `in`: moves, And, Or, Xor, Not and shifts of Longs, comparisons of Longs into a Boolean, and loads and
+/// stores through parameters by reference. None of them raises, calls or jumps; each goes on to the next instruction.
+/// The compact loop's table (CompactStepOf, reg_compact.h) counts each of them as one that it does.
+#define KVB_PLAIN_STEPS(STEP)                                                                                          \
+    STEP(MoveLong, r.LocalLong(in.a) = r.LocalLong(in.b))                                                              \
+    STEP(MoveDouble, r.LocalDouble(in.a) = r.LocalDouble(in.b))                                                        \
+    STEP(MoveLongConstant, r.LocalLong(in.a) = r.ConstantLong(in.b))                                                   \
+    STEP(MoveDoubleConstant, r.LocalDouble(in.a) = r.ConstantDouble(in.b))                                             \
+    STEP(LongToDouble, r.Double(in.a) = r.Long(in.b))                                                                  \
+    STEP(AndLong, r.LocalLong(in.a) = r.LocalLong(in.b) & r.LocalLong(in.c))                                           \
+    STEP(OrLong, r.LocalLong(in.a) = r.LocalLong(in.b) | r.LocalLong(in.c))                                            \
+    STEP(XorLong, r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.LocalLong(in.c))                                           \
+    STEP(AndLongConstant, r.LocalLong(in.a) = r.LocalLong(in.b) & r.ConstantLong(in.c))                                \
+    STEP(OrLongConstant, r.LocalLong(in.a) = r.LocalLong(in.b) | r.ConstantLong(in.c))                                 \
+    STEP(XorLongConstant, r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.ConstantLong(in.c))                                \
+    STEP(ShiftLeftLong, r.LocalLong(in.a) = ShiftLeft(r.LocalLong(in.b), r.LocalLong(in.c)))                           \
+    STEP(ShiftRightLong, r.LocalLong(in.a) = ShiftRight(r.LocalLong(in.b), r.LocalLong(in.c)))                         \
+    STEP(ShiftLeftLongConstant, r.LocalLong(in.a) = ShiftLeft(r.LocalLong(in.b), r.ConstantLong(in.c)))                \
+    STEP(ShiftRightLongConstant, r.LocalLong(in.a) = ShiftRight(r.LocalLong(in.b), r.ConstantLong(in.c)))              \
+    STEP(NotLong, r.Long(in.a) = ~r.Long(in.b))                                                                        \
+    STEP(CompareLong,                                                                                                  \
+         r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.LocalLong(in.c)) ? -1 : 0)      \
+    STEP(CompareLongConstant,                                                                                          \
+         r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c)) ? -1 : 0)   \
+    STEP(LoadRefLong, r.LocalLong(in.a) = *static_cast<int32_t*>(ReferencedNumber(r.LocalAt(in.b))))                   \
+    STEP(LoadRefDouble, r.LocalDouble(in.a) = *static_cast<double*>(ReferencedNumber(r.LocalAt(in.b))))                \
+    STEP(StoreRefLong, *static_cast<int32_t*>(ReferencedNumber(r.LocalAt(in.b))) = r.Long(in.a))                       \
+    STEP(StoreRefDouble, *static_cast<double*>(ReferencedNumber(r.LocalAt(in.b))) = r.Double(in.a))
+
+/// One of KVB_PLAIN_STEPS as a case of a run loop's switch.
+#define KVB_PLAIN_CASE(op, ...)                                                                                        \
+    case RegOp::op: __VA_ARGS__; break;
+/// All of them.
+#define KVB_PLAIN_CASES KVB_PLAIN_STEPS(KVB_PLAIN_CASE)
 
 } // namespace kvb

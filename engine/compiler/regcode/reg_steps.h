@@ -26,19 +26,6 @@ namespace kvb {
 // own.
 namespace {
 
-/// A shift of a Long takes the low bits of its count alone, as the kernels' shifts do.
-constexpr int32_t kLongShiftMask = sizeof(int32_t) * 8 - 1;
-
-[[gnu::always_inline]] inline int32_t ShiftLeft(int32_t value, int32_t count)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(value) << (count & kLongShiftMask));
-}
-
-[[gnu::always_inline]] inline int32_t ShiftRight(int32_t value, int32_t count)
-{
-    return value >> (count & kLongShiftMask);
-}
-
 /// Where a Next goes on that has stepped its counter: past the limit, beyond the jump back that follows it; else
 /// where that jump goes, unless the host's turn has come, which the jump itself then gives.
 [[gnu::always_inline]] inline const RegInstr* AfterNext(KV_CodeImp& code, const RegInstr* begin, const RegInstr* next,

@@ -103,12 +103,14 @@ template <bool Untyped = false>
 [[gnu::always_inline]] inline void CopyLightResult(const RegCode& regCode, const std::byte* storage, void* result)
 {
     const std::byte* number = storage + regCode.result.place;
-    switch (regCode.resultCopy) {
-    case RegResultCopy::Word: std::memcpy(result, number, sizeof(int32_t)); break;
-    case RegResultCopy::Wide: std::memcpy(result, number, sizeof(double)); break;
-    case RegResultCopy::Short: *static_cast<int32_t*>(result) = *reinterpret_cast<const int16_t*>(number); break;
-    case RegResultCopy::Variant: std::memcpy(result, number, Untyped ? sizeof(VARIANT) : sizeof(int32_t)); break;
-    }
+    if (regCode.resultCopy == RegResultCopy::Word) [[likely]]
+        std::memcpy(result, number, sizeof(int32_t));
+    else if (regCode.resultCopy == RegResultCopy::Wide)
+        std::memcpy(result, number, sizeof(double));
+    else if (regCode.resultCopy == RegResultCopy::Short)
+        *static_cast<int32_t*>(result) = *reinterpret_cast<const int16_t*>(number);
+    else
+        std::memcpy(result, number, Untyped ? sizeof(VARIANT) : sizeof(int32_t));
 }
 
 /// Makes the values of the slots that code whose slots are made here lists (RegCode::slotsMadeHere) in `storage`.
@@ -149,9 +151,9 @@ template <bool Untyped = false>
       instanceDepth_(code.MacroobjectDepth()), result_(result), stackBase_(code.Values().Count()),
       callStatement_(callStatement)
 {
-    if (const size_t size = regCode.tempBase + regCode.tempSize) {
+    if (regCode.storageClass) {
         try {
-            storage_ = static_cast<std::byte*>(code.Frames().AllocFrame(size));
+            storage_ = static_cast<std::byte*>(code.Frames().AllocFrameOfClass(regCode.storageClass));
         } catch (const std::bad_alloc&) {
             code.AdjustStackDepth(-1);
             throw;

@@ -28,6 +28,13 @@ constexpr size_t kEntriesPerCall = 2;
 constexpr int32_t kReady = 1;
 constexpr int32_t kRunning = 2;
 
+/// Ends the values of the procedure's locals and parameters in `storage`, as the end of a call tears them down.
+void DestroyFrameValues(const KV_UserBlock& procedure, std::byte* storage)
+{
+    DestroyVars(procedure.Body()->Locals(), storage);
+    DestroyVars(procedure.Parameters(), storage);
+}
+
 /// What ends a call once its frame is gone.
 void EndCall(KV_CodeImp& code)
 {
@@ -420,11 +427,7 @@ void LightFrame::ReleaseTexts()
     for (KV_Var* local : regCode_.textLocals) local->DestroyStorage(storage_ + local->StorageOffset());
 }
 
-void LightFrame::ReleaseVariants()
-{
-    DestroyVars(procedure_.Body()->Locals(), storage_);
-    DestroyVars(procedure_.Parameters(), storage_);
-}
+void LightFrame::ReleaseVariants() { DestroyFrameValues(procedure_, storage_); }
 
 RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
                                          std::span<const RegType> types, void* result, bool light)
@@ -580,9 +583,7 @@ void KV_UserBlockHelp::DestroyLocals()
         KV_Value& slot = code_.Values().At(resultSlot);
         if (!value.TryCopyNumberTo(slot)) value.CopyTo(slot);
     }
-    if (!procedure_.Body()->NeedsTeardown()) return;
-    DestroyVars(procedure_.Body()->Locals(), storage_);
-    DestroyVars(procedure_.Parameters(), storage_);
+    if (procedure_.Body()->NeedsTeardown()) DestroyFrameValues(procedure_, storage_);
 }
 
 KV_UserBlockHelp::~KV_UserBlockHelp()
