@@ -115,8 +115,11 @@ inline constexpr size_t kCompactNotBegun = kCompactReturned - 1;
     if (pc == kCompactReturned) {
         call.EnterStatement(call.LastIndex());
         outcome = RegOutcome::Finished;
-    } else if (pc != kCompactNotBegun) {
-        outcome = call.RunCounted([&] { return GoOnCompactlyInFrame(callee, call, pc); });
+    } else {
+        outcome = call.RunCounted([&] {
+            return pc == kCompactNotBegun ? RunAfterStatementByNode(callee, call, 0)
+                                          : GoOnCompactlyInFrame(callee, call, pc);
+        });
     }
     if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) [[likely]] {
         call.Return();
@@ -139,7 +142,7 @@ template <bool ByReference, class Frame>
     ZeroBareNumbers(callee, storage);
     PlaceArguments<ByReference, false>(code, *site.procedure, storage, arguments, r, caller);
     size_t pc = kCompactNotBegun;
-    // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
+    // A poll that is due at the procedure's entry is taken after its first statement, in its LightFrame.
     if (!code.PollDue()) [[likely]] {
         pc = RunCompactly(callee, storage);
         if (pc == kCompactReturned && !code.HasPending()) [[likely]] {
@@ -180,14 +183,12 @@ template <bool ByReference = false, bool Untyped = false, class Frame>
 
     LightFrame call(code, procedure, callee, result, site.statement);
     PlaceArguments<ByReference, Untyped>(code, procedure, call.Storage(), arguments, r, caller);
-    RegOutcome outcome = RegOutcome::Waiting;
-    // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
-    if (!code.PollDue()) [[likely]] {
-        // The first statement, the header, begins the code.
-        outcome = call.RunCounted([&] {
-            return callee.compactEntry ? RunCompactlyInFrame(callee, call, 0) : Run<false>(callee, call, 0, false);
-        });
-    }
+    // The first statement, the header, begins the code.
+    const RegOutcome outcome = call.RunCounted([&] {
+        if (code.PollDue()) [[unlikely]]
+            return RunAfterStatementByNode(callee, call, 0);
+        return callee.compactEntry ? RunCompactlyInFrame(callee, call, 0) : Run<false>(callee, call, 0, false);
+    });
     // Something left pending, as a frame's end would find it, makes the caller wait.
     if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()))
         [[likely]] {
