@@ -254,8 +254,10 @@ TEST_CASE(
     CHECK(host.Run(untyped ? kUntyped : kMethods) == printed);
     CHECK(CU_IsIdle(host));
     REQUIRE(callers.size() == 3);
-    // Each caller that is a call of the procedure is at the statement that calls.
-    for (size_t depth = 1; depth < callers.size() && !callers[depth].empty(); ++depth) {
+    // Each caller that is a call of the procedure is at the statement that calls, and so is the innermost call of the
+    // method past its header. The nodes begin an untyped call, whose Variant locals they tear down, as a frame that
+    // waits to run, where the host may find it at its header.
+    for (size_t depth = untyped ? 1 : 0; depth < callers.size() && !callers[depth].empty(); ++depth) {
         CAPTURE(callers[depth]);
         CHECK(callers[depth].find("Fib") != std::string::npos);
         CHECK(callers[depth].find("Sub Fib") == std::string::npos);
@@ -588,7 +590,8 @@ TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds th
         "'#Uses \"Doubler.cls\"\nSub Main\nDim d As New Doubler, i As Long, total As Long\n"
         "For i = 1 To 2000000000\ntotal = (total + d.Twice(i)) Mod 7\nNext\nEnd Sub";
     // Each pause as "where the run stands -> where a step into leaves it". The host comes in only after a statement:
-    // where the run stands has run, unless a jump back has led there (`Do`); a call is never found at its header.
+    // the line where the run stands has run, unless a jump back has led to it (the Do line); a call is never found at
+    // its header.
     const std::vector<std::string> kCallPauses = {"Twice 2 < Main 7 -> Main 8", "Main 7 -> Main 6",
                                                   "Main 6 -> Twice 1 < Main 7"};
     struct Case {
