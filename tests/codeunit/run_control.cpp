@@ -2,6 +2,9 @@
 #include "driving.h"
 #include "tests/support/processor_time.h"
 
+#include <algorithm>
+#include <set>
+
 using namespace test;
 
 namespace {
@@ -11,6 +14,28 @@ constexpr const char* kEndlessLoop = "Sub Main\nOn Error Resume Next\nDo\nLoop\n
 void OnDoEvents(Host& host, std::function<void()> action)
 {
     host.callback->Define(L"DoEvents", [action](ScriptedObject::Call&) { action(); });
+}
+
+/// A frame's procedure and line from the host's text of it ("[m|m|Twice#  2] Twice& = n& * 2&" is "Twice 2"); empty
+/// for no frame.
+std::string Where(const std::string& callersLine)
+{
+    const size_t mark = callersLine.find('#'), end = callersLine.find(']', mark);
+    if (mark == std::string::npos || end == std::string::npos) return "";
+    const size_t name = callersLine.rfind('|', mark) + 1;
+    return callersLine.substr(name, mark - name) + " " +
+           std::to_string(std::stol(callersLine.substr(mark + 1, end - mark - 1)));
+}
+
+/// The calls of the run as the host reads them, innermost first: "Twice 2 < Main 7".
+std::string Stack(Host& host)
+{
+    std::string stack;
+    for (short depth = 0;; ++depth) {
+        const std::string frame = Where(Take(CU_CallersLineW(host, depth)));
+        if (frame.empty()) return stack;
+        stack += (depth ? " < " : "") + frame;
+    }
 }
 
 } // namespace
@@ -189,8 +214,11 @@ TEST_CASE("a poll in the middle of typed recursion sees each call's line, and th
     CHECK(host.Run(kProgram) == (halts ? "" : " 2178309\n"));
     CHECK(CU_IsIdle(host));
     REQUIRE(callers.size() == 3);
-    // The poll finds the innermost call at its entry or in its body, and its callers at the statement that calls.
-    CHECK(callers[0].find("|Fib#") != std::string::npos);
+    // The poll finds the innermost call after a statement of its body, as the nodes let the host in: the test of n,
+    // which the register code's poll at the call's entry lets run first, or one after it; never at its header or its
+    // End line. Its callers are at the statement that calls.
+    CAPTURE(callers[0]);
+    CHECK(std::set<std::string>{"Fib 2", "Fib 3", "Fib 4", "Fib 5", "Fib 6"}.contains(Where(callers[0])));
     for (size_t depth = 1; depth < callers.size(); ++depth) {
         CAPTURE(callers[depth]);
         CHECK(callers[depth].find("|Fib#  5] ") != std::string::npos);
@@ -226,8 +254,10 @@ TEST_CASE(
     CHECK(host.Run(untyped ? kUntyped : kMethods) == printed);
     CHECK(CU_IsIdle(host));
     REQUIRE(callers.size() == 3);
-    // Each caller that is a call of the procedure is at the statement that calls.
-    for (size_t depth = 1; depth < callers.size() && !callers[depth].empty(); ++depth) {
+    // Each caller that is a call of the procedure is at the statement that calls, and so is the innermost call of the
+    // method past its header. The nodes begin an untyped call, whose Variant locals they tear down, as a frame that
+    // waits to run, where the host may find it at its header.
+    for (size_t depth = untyped ? 1 : 0; depth < callers.size() && !callers[depth].empty(); ++depth) {
         CAPTURE(callers[depth]);
         CHECK(callers[depth].find("Fib") != std::string::npos);
         CHECK(callers[depth].find("Sub Fib") == std::string::npos);
@@ -524,7 +554,7 @@ TEST_CASE("a typed loop without calls still yields about ten times a second, and
         "'#Uses \"Wheel.cls\"\nSub Main\nDim w As New Wheel\nDo\nw.Turn 3\nLoop While w.Position >= 0\nEnd Sub\n",
         "Sub Main\nDim i As Long, n As Long\nFor i = 1 To 2000000000 Step 2\nn = n Xor i\nNext\nEnd Sub\n",
         "Sub Main\nDim i As Long\nFor i = 1 To 2000000000\nNext\nEnd Sub\n"};
-    constexpr uint64_t kLongestGap = 500; // ten times the period
+    constexpr uint64_t kLongestGap = 500; // five times the period of 100 ms
     for (const char* spinner : kSpinners) {
         const std::string text = spinner; // a failure names the spinner, not its address
         CAPTURE(text);
@@ -545,5 +575,79 @@ TEST_CASE("a typed loop without calls still yields about ten times a second, and
         CHECK(longestGap < kLongestGap);
         CHECK(CU_IsIdle(host));
         CHECK(host.errors.empty());
+    }
+}
+
+TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds the run as the nodes leave it")
+{
+    // A loop without calls, and loops of a small typed Function, of one that is not so small, and of a method.
+    constexpr const char* kLoop = "Sub Main\nDim i As Long, x As Long\nDo\ni = (i + 1) And 1023\nx = x Xor i\nLoop\n"
+                                  "End Sub";
+    constexpr const char* kCalls = "Function Twice(ByVal n As Long) As Long\nTwice = BODY\nEnd Function\nSub Main\n"
+                                   "Dim i As Long, total As Long\nFor i = 1 To 2000000000\n"
+                                   "total = (total + Twice(i)) Mod 7\nNext\nEnd Sub";
+    constexpr const char* kMethods =
+        "'#Uses \"Doubler.cls\"\nSub Main\nDim d As New Doubler, i As Long, total As Long\n"
+        "For i = 1 To 2000000000\ntotal = (total + d.Twice(i)) Mod 7\nNext\nEnd Sub";
+    // Each pause as "where the run stands -> where a step into leaves it". The host comes in only after a statement:
+    // the line where the run stands has run, unless a jump back has led to it (the Do line); a call is never found at
+    // its header.
+    const std::vector<std::string> kCallPauses = {"Twice 2 < Main 7 -> Main 8", "Main 7 -> Main 6",
+                                                  "Main 6 -> Twice 1 < Main 7"};
+    struct Case {
+        std::string program;
+        std::vector<std::string> pauses;
+        long breakLine;   ///< of a breakpoint set at the poll
+        const char* stop; ///< where the run stops at it, before the line runs
+    };
+    const auto calls = [&](const char* body) {
+        std::string program = kCalls;
+        return program.replace(program.find("BODY"), 4, body);
+    };
+    const Case cases[] = {
+        {kLoop,
+         {"Main 3 -> Main 4", "Main 3 -> Main 5", "Main 4 -> Main 6", "Main 5 -> Main 3"},
+         5,
+         "Main 5 -> Main 6"},
+        {calls("n * 2"), kCallPauses, 2, "Twice 2 < Main 7 -> Twice 3 < Main 7"},
+        {calls("(n Mod 5) * 2"), kCallPauses, 7, "Main 7 -> Twice 1 < Main 7"},
+        {kMethods,
+         {"Doubler.Twice 6 < Main 5 -> Main 6", "Main 5 -> Main 4", "Main 4 -> Doubler.Twice 5 < Main 5"},
+         5,
+         "Main 5 -> Doubler.Twice 5 < Main 5"}};
+    for (const Case& test : cases) {
+        CAPTURE(test.program);
+        for (const std::string action : {"pause", "pause", "halt", "break"}) {
+            CAPTURE(action);
+            Host host;
+            host.modules["m"] = test.program;
+            host.modules["Doubler.cls"] = "VERSION 1.0 CLASS\nBEGIN\nEND\nAttribute VB_Name = \"Doubler\"\n"
+                                          "Public Function Twice(ByVal n As Long) As Long\nTwice = n * 2\n"
+                                          "End Function\n";
+            int polls = 0;
+            // Past the first polls, which may come while the program compiles or as Main begins.
+            OnDoEvents(host, [&] {
+                if (++polls != 3) return;
+                if (action == "pause") CU_Stop(host);
+                if (action == "halt") CHECK_FALSE(CU_HaltAll(host));
+                if (action == "break") CHECK(CU_ToggleBreakW(host, L"m", test.breakLine));
+            });
+            CU_RunFileW(host, L"m");
+            if (action == "halt") {
+                CHECK(CU_IsIdle(host));
+                CHECK(host.errors.empty());
+                continue;
+            }
+            REQUIRE(CU_IsStopped(host));
+            std::string pause = Stack(host);
+            Ask(host, "into \"m\"");
+            pause += " -> " + Stack(host);
+            CAPTURE(pause);
+            if (action == "pause")
+                CHECK(std::find(test.pauses.begin(), test.pauses.end(), pause) != test.pauses.end());
+            else
+                CHECK(pause == test.stop);
+            CHECK(CU_HaltAll(host));
+        }
     }
 }

@@ -117,8 +117,11 @@ template <bool Untyped = false>
     if (pc == kCompactReturned) {
         call.EnterStatement(call.LastIndex());
         outcome = RegOutcome::Finished;
-    } else if (pc != kCompactNotBegun) {
-        outcome = call.RunCounted([&] { return GoOnCompactlyInFrame(callee, call, pc); });
+    } else {
+        outcome = call.RunCounted([&] {
+            return pc == kCompactNotBegun ? RunAfterStatementByNode(callee, call, 0)
+                                          : GoOnCompactlyInFrame(callee, call, pc);
+        });
     }
     if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()))
         [[likely]] {
@@ -148,7 +151,7 @@ template <bool ByReference, bool Untyped, bool InCompactLoop, class Frame>
         MakeListedSlots(callee, storage);
     PlaceArguments<ByReference, Untyped>(code, *site.procedure, storage, arguments, r, caller);
     size_t pc = kCompactNotBegun;
-    // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
+    // A poll that is due at the procedure's entry is taken after its first statement, in its LightFrame.
     if (!code.PollDue()) [[likely]] {
         pc = InCompactLoop ? CompactLoop<false>(callee, storage, nullptr, 0) : RunCompactly(callee, storage);
         if (pc == kCompactReturned && !code.HasPending() && (!Untyped || DropsPlainly(callee, storage))) [[likely]] {
@@ -189,15 +192,13 @@ template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = f
 
     LightFrame call(code, procedure, callee, result, site.statement);
     PlaceArguments<ByReference, Untyped>(code, procedure, call.Storage(), arguments, r, caller);
-    RegOutcome outcome = RegOutcome::Waiting;
-    // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
-    if (!code.PollDue()) [[likely]] {
-        // The first statement, the header, begins the code.
-        outcome = call.RunCounted([&] {
-            return (Untyped ? callee.untypedCompactEntry : callee.compactEntry) ? RunCompactlyInFrame(callee, call, 0)
-                                                                                : Run<false>(callee, call, 0, false);
-        });
-    }
+    // The first statement, the header, begins the code.
+    const RegOutcome outcome = call.RunCounted([&] {
+        if (code.PollDue()) [[unlikely]]
+            return RunAfterStatementByNode(callee, call, 0);
+        return (Untyped ? callee.untypedCompactEntry : callee.compactEntry) ? RunCompactlyInFrame(callee, call, 0)
+                                                                            : Run<false>(callee, call, 0, false);
+    });
     // Something left pending, as a frame's end would find it, makes the caller wait.
     if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()))
         [[likely]] {

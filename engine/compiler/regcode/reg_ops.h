@@ -36,7 +36,9 @@ enum class RegOp : uint8_t {
     JumpIfFalse,
     JumpIfFalseDouble,
     Jump,
-    JumpBack, ///< lets the host in, when a poll is due, before it goes on at a
+    /// Lets the host in, when a poll is due, before it goes on at a: the frame is then where the nodes' jump leaves
+    /// it, at the statement n, or past the loop's head n that a Next has entered (kRegEntersHead).
+    JumpBack,
     /// The Next of a Long counter a with step b and limit c, whose head is the statement n: goes on to the jump
     /// back to the body that follows it, or past that jump out of the loop.
     NextLong,

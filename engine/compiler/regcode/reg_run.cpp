@@ -143,6 +143,22 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
 
 #undef KVB_JUMP_WHEN
 
+template <class Frame>
+[[gnu::noinline]] RegOutcome RunAfterStatementByNode(const RegCode& regCode, Frame& frame, int next)
+{
+    // As the nodes run a body: past a header that does nothing, and to an End line that does nothing without a
+    // statement, and so without a turn for the host, on the way.
+    const KV_UserBlock& procedure = frame.Procedure();
+    const std::span<KV_* const> statements = procedure.Body()->Statements().Items();
+    if (next == 0 && statements[0] == procedure.QuietHeader()) next = 1;
+    if (next < frame.LastIndex() || statements[next] != procedure.QuietEnd()) {
+        next = RunNodes(regCode, frame, next, false, true);
+        if (next < 0) return next == kNodesFinished ? RegOutcome::Finished : RegOutcome::Waiting;
+    }
+    // The host has had its turn meanwhile.
+    return Run<false>(regCode, frame, regCode.statementStart[next], false);
+}
+
 } // namespace
 
 RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool stepwise)
@@ -169,7 +185,8 @@ RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool step
     } else {
         const int next = frame.NextIndex();
         if (static_cast<unsigned>(next) > static_cast<unsigned>(frame.LastIndex())) return RegOutcome::HandedOver;
-        if (code.PollDue()) return RegOutcome::Waiting;
+        if (code.PollDue()) [[unlikely]]
+            return stepwise ? RegOutcome::HandedOver : RunAfterStatementByNode(regCode, frame, next);
         pc = regCode.statementStart[next];
     }
     if (stepwise) return resumed ? Run<true>(regCode, frame, pc, true) : RegOutcome::HandedOver;
@@ -178,8 +195,8 @@ RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool step
 
 RegOutcome RunRegCode(const RegCode& regCode, LightFrame& frame)
 {
-    // The host's poll may be due at a procedure's entry, as it is for a frame's first step.
-    if (frame.Unit().PollDue()) return RegOutcome::Waiting;
+    if (frame.Unit().PollDue()) [[unlikely]]
+        return RunAfterStatementByNode(regCode, frame, 0);
     if (regCode.compactEntry) return RunCompactlyInFrame(regCode, frame, 0);
     return Run<false>(regCode, frame, regCode.statementStart[0], false);
 }

@@ -90,6 +90,11 @@ struct Registers {
 /// Runs the code from the instruction `pc` in the frame, a KV_UserBlockHelp or a LightFrame (reg_run.cpp).
 template <bool Stepwise, class Frame>
 RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed);
+/// Run, from the statement `next`, for a frame whose host's turn is due before it: the nodes let the host in only
+/// after a statement, so that statement runs by its node first, as they run it, and the frame waits where it leaves
+/// it (reg_run.cpp). `next` is 0 as a call begins.
+template <class Frame>
+RegOutcome RunAfterStatementByNode(const RegCode& regCode, Frame& frame, int next);
 
 /// What the compact loop answers when the code has returned.
 inline constexpr size_t kCompactReturned = SIZE_MAX;

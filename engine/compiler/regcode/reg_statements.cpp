@@ -40,7 +40,7 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
 {
     if (!condition) {
         const bool back = target < statement_;
-        const uint16_t at = Emit(back ? RegOp::JumpBack : RegOp::Jump, 0);
+        const uint16_t at = Emit(back ? RegOp::JumpBack : RegOp::Jump, 0, 0, 0, static_cast<uint16_t>(target));
         fixups_.push_back({at, target, offset});
         return true;
     }
@@ -96,9 +96,15 @@ bool RegBuilder::NextLong(const KV_Var& counter, const KV_Var* step, const KV_Va
                                                       : RegOp::NextLongByOne;
     Emit(next, count.place, by.place, last.place, static_cast<uint16_t>(bodyStatement - 1));
     // Back to the body, where the host's turn may come; an empty body is the Next itself, which steps again then.
-    const uint16_t back = Emit(RegOp::JumpBack, 0);
-    fixups_.push_back({back, bodyStatement, 0});
+    JumpBackToPass(bodyStatement);
     return true;
+}
+
+void RegBuilder::JumpBackToPass(int bodyStatement)
+{
+    const uint16_t back = Emit(RegOp::JumpBack, 0, 0, 0, static_cast<uint16_t>(bodyStatement - 1));
+    code_->instructions.back().x = kRegEntersHead;
+    fixups_.push_back({back, bodyStatement, 0});
 }
 
 int RegBuilder::JumpAhead(KV_Expr* condition, bool truth)

@@ -303,7 +303,7 @@ bool RegBuilder::NextVariant(const KV_Var& counter, const KV_Var* step, const KV
     if (step && by.type != RegType::Variant) return false;
     Emit(RegOp::NextVariant, count.place, by.place, last.place);
     code_->instructions.back().x = step ? kHasStep : 0;
-    JumpTo(bodyStatement);
+    JumpBackToPass(bodyStatement);
     return true;
 }
 

@@ -109,6 +109,9 @@ inline constexpr uint8_t kRegAsClause = 1;
 /// A bit of the `x` of an instruction that can raise an error: nothing of its statement shows yet when it runs, so
 /// that an error there leaves the whole statement to its node, which raises what the nodes raise, in their order.
 inline constexpr uint8_t kRetryByNode = 0x10;
+/// The `x` of the JumpBack that follows a Next: the nodes' Next enters its loop's head and begins the next pass there,
+/// so that the head counts as run and the body comes next.
+inline constexpr uint8_t kRegEntersHead = 1;
 
 /// Three 16-bit places keep every frame of up to 32 KB in one shape; a jump's target is the place `a`.
 struct RegInstr {
@@ -512,6 +515,8 @@ public:
     /// a condition always. Back jumps let the host in.
     bool JumpUnless(KV_Expr* condition, int target, int offset = 0, bool truth = true);
     void JumpTo(int target, int offset = 0) { JumpUnless(nullptr, target, offset); }
+    /// The jump of a Next back to its loop's body, the statement after the head.
+    void JumpBackToPass(int bodyStatement);
     /// The number of instructions of the current statement so far.
     int StatementLength() const;
     /// A jump within the current statement, to the place that `Land` marks later.
