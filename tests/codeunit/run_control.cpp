@@ -590,8 +590,8 @@ TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds th
         "'#Uses \"Doubler.cls\"\nSub Main\nDim d As New Doubler, i As Long, total As Long\n"
         "For i = 1 To 2000000000\ntotal = (total + d.Twice(i)) Mod 7\nNext\nEnd Sub";
     // Each pause as "where the run stands -> where a step into leaves it". The host comes in only after a statement:
-    // the line where the run stands has run, unless a jump back has led to it (the Do line); a call is never found at
-    // its header.
+    // the line where the run stands has run, unless a jump back has led to it (the Do line); a typed call is never
+    // found at its header.
     const std::vector<std::string> kCallPauses = {"Twice 2 < Main 7 -> Main 8", "Main 7 -> Main 6",
                                                   "Main 6 -> Twice 1 < Main 7"};
     struct Case {
