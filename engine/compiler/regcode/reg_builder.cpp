@@ -422,6 +422,8 @@ int RegBuilder::MagnitudeBits(RegValue value) const
 RegValue RegBuilder::WidenedArithmetic(DyadicOp op, RegValue left, RegValue right)
 {
     const bool negation = !right;
+    // Sums, differences and products alone are exact in a Double while their operands' magnitudes allow it.
+    if (!negation && op != KV_OPNUM_ADD && op != KV_OPNUM_SUB && op != KV_OPNUM_MUL) return {};
     const int leftBits = MagnitudeBits(left);
     const int rightBits = negation ? 0 : MagnitudeBits(right);
     if (!leftBits || (!negation && !rightBits)) return {};

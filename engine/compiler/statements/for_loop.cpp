@@ -48,9 +48,10 @@ protected:
     /// The register code of the head of a Long or Integer counter: the range in order, then the first test.
     bool EmitHead(RegBuilder& builder) const
     {
-        // A node that takes the head over stores a constant start again, and computes again a limit or a step that
-        // calls nothing into its hidden variable, which nothing else reads: until something else shows, a limit or a
-        // step whose conversion or function may fail can still leave the head to its node.
+        // The node that takes a head over does it all again: it stores a constant start into the counter again, and
+        // works a limit or a step out again into its hidden variable, which nothing else reads. So such a store, when
+        // working its value out called nothing, does not count as an effect of the statement, and a later limit or
+        // step whose conversion or function fails can still hand the whole head to its node.
         const auto storeAgainByNode = [&](KV_Var& target, KV_Expr& source, bool constant) {
             const int before = builder.EffectsInStatement();
             const RegValue value = builder.Value(source);
