@@ -32,10 +32,19 @@ namespace {
     STEP(SubDouble, PlainDouble, KV_OPNUM_SUB, LocalDouble, LocalDouble)                                               \
     STEP(MulDouble, PlainDouble, KV_OPNUM_MUL, LocalDouble, LocalDouble)
 
+/// The compact loop's arithmetic on two untyped values, each as `STEP(op, Operator)`, which declines unless both hold
+/// Longs whose result is a Long that the target takes plainly.
+#define KVB_COMPACT_VARIANT_STEPS(STEP)                                                                                \
+    STEP(AddVariant, KV_OPNUM_ADD)                                                                                     \
+    STEP(SubVariant, KV_OPNUM_SUB)                                                                                     \
+    STEP(MulVariant, KV_OPNUM_MUL)                                                                                     \
+    STEP(IntDivVariant, KV_OPNUM_IDV)                                                                                  \
+    STEP(ModVariant, KV_OPNUM_MOD)
+
 /// How the compact loop goes on after an instruction that it does.
 enum class CompactStep { Next, Jump, Branch, Return, Other };
 
-// A case label of CompactStepOf for an instruction of either list of the compact loop's steps.
+// A case label of CompactStepOf for an instruction of one of the lists of the compact loop's steps.
 #define KVB_COMPACT_STEP_CASE(op, ...) case RegOp::op:
 
 CompactStep CompactStepOf(RegOp op)
@@ -44,15 +53,11 @@ CompactStep CompactStepOf(RegOp op)
     switch (op) {
         KVB_PLAIN_STEPS(KVB_COMPACT_STEP_CASE)
         KVB_COMPACT_ARITHMETIC_STEPS(KVB_COMPACT_STEP_CASE)
+        KVB_COMPACT_VARIANT_STEPS(KVB_COMPACT_STEP_CASE)
     // Untyped values while they hold plain Longs.
     case RegOp::LoadRefVariant:
     case RegOp::StoreRefVariant:
     case RegOp::MoveVariant:
-    case RegOp::AddVariant:
-    case RegOp::SubVariant:
-    case RegOp::MulVariant:
-    case RegOp::IntDivVariant:
-    case RegOp::ModVariant:
     // Made once the call has its LightFrame, where the loop goes on.
     case RegOp::Call:
     case RegOp::CallByReference: return CompactStep::Next;
@@ -106,13 +111,12 @@ namespace {
             return ip - begin;                                                                                         \
         break;
 
-// An operation of the compact loop on two untyped values, which declines unless both hold Longs whose result is a
-// Long that the target takes plainly, as Run's short way does it.
+// One of the compact loop's operations on two untyped values, which takes Run's short way and declines as it does.
 #define KVB_COMPACT_VARIANT(op, Operator)                                                                              \
     case RegOp::op:                                                                                                    \
         if (!regvariants::ApplyToLongs<Operator>(r.LocalAt(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]          \
             return ip - begin;                                                                                         \
-        break
+        break;
 
 /// The instruction that a compact call must go on from in its frame, once it has made a call that waits.
 inline constexpr size_t kCompactWaiting = kCompactReturned - 2;
@@ -134,13 +138,8 @@ template <bool InFrame>
             KVB_PLAIN_CASES
             KVB_COMPACT_ARITHMETIC_STEPS(KVB_COMPACT_ARITHMETIC)
             KVB_LONG_JUMP_CASES(KVB_COMPACT_JUMP_WHEN)
-        case RegOp::JumpIfFalse:
-            KVB_COMPACT_JUMP_WHEN((r.Long(in.b) != 0) != static_cast<bool>(in.x));
-            KVB_COMPACT_VARIANT(AddVariant, KV_OPNUM_ADD);
-            KVB_COMPACT_VARIANT(SubVariant, KV_OPNUM_SUB);
-            KVB_COMPACT_VARIANT(MulVariant, KV_OPNUM_MUL);
-            KVB_COMPACT_VARIANT(IntDivVariant, KV_OPNUM_IDV);
-            KVB_COMPACT_VARIANT(ModVariant, KV_OPNUM_MOD);
+            KVB_COMPACT_VARIANT_STEPS(KVB_COMPACT_VARIANT)
+        case RegOp::JumpIfFalse: KVB_COMPACT_JUMP_WHEN((r.Long(in.b) != 0) != static_cast<bool>(in.x));
         case RegOp::MoveVariant:
             if (!regvariants::CopyLong(r.LocalAt(in.a), *reinterpret_cast<const VARIANT*>(r.At(in.b)), in.x))
                 [[unlikely]]
@@ -210,6 +209,7 @@ template <bool InFrame>
 #undef KVB_COMPACT_ARITHMETIC
 #undef KVB_COMPACT_VARIANT
 #undef KVB_COMPACT_ARITHMETIC_STEPS
+#undef KVB_COMPACT_VARIANT_STEPS
 #undef KVB_COMPACT_STEP_CASE
 
 } // namespace
