@@ -153,7 +153,7 @@ template <bool ByReference, bool Untyped, bool InCompactLoop, class Frame>
     size_t pc = kCompactNotBegun;
     // A poll that is due at the procedure's entry is taken after its first statement, in its LightFrame.
     if (!code.PollDue()) [[likely]] {
-        pc = InCompactLoop ? CompactLoop<false>(callee, storage, nullptr, 0) : RunCompactly(callee, storage);
+        pc = InCompactLoop ? CompactLoop<false, Untyped>(callee, storage, nullptr, 0) : RunCompactly(callee, storage);
         if (pc == kCompactReturned && !code.HasPending() && (!Untyped || DropsPlainly(callee, storage))) [[likely]] {
             if (result) CopyLightResult<Untyped>(callee, storage, result);
             if (storage) FramePool::FreeFrame(storage);

@@ -114,7 +114,8 @@ namespace {
 // One of the compact loop's operations on two untyped values, which takes Run's short way and declines as it does.
 #define KVB_COMPACT_VARIANT(op, Operator)                                                                              \
     case RegOp::op:                                                                                                    \
-        if (!regvariants::ApplyToLongs<Operator>(r.LocalAt(in.a), r.At(in.b), r.At(in.c), in.x)) [[unlikely]]          \
+        if (!Untyped || !regvariants::ApplyToLongs<Operator>(r.LocalAt(in.a), r.At(in.b), r.At(in.c), in.x))           \
+            [[unlikely]]                                                                                               \
             return ip - begin;                                                                                         \
         break;
 
@@ -123,8 +124,9 @@ inline constexpr size_t kCompactWaiting = kCompactReturned - 2;
 
 /// The compact loop from the instruction `pc` in `storage`. With a LightFrame, the storage's, it makes calls of Call
 /// and CallByReference as Run makes them, and answers kCompactWaiting when one waits; without, a call is an
-/// instruction that it does not do.
-template <bool InFrame>
+/// instruction that it does not do. Without `Untyped`, for the callees of typed calls, whose slots hold no untyped
+/// value, it declines untyped work at once, which keeps the loop that a recursion runs smaller.
+template <bool InFrame, bool Untyped>
 [[gnu::always_inline]] inline size_t CompactLoop(const RegCode& regCode, std::byte* storage, LightFrame* frame,
                                                  size_t pc)
 {
@@ -141,24 +143,26 @@ template <bool InFrame>
             KVB_COMPACT_VARIANT_STEPS(KVB_COMPACT_VARIANT)
         case RegOp::JumpIfFalse: KVB_COMPACT_JUMP_WHEN((r.Long(in.b) != 0) != static_cast<bool>(in.x));
         case RegOp::MoveVariant:
-            if (!regvariants::CopyLong(r.LocalAt(in.a), *reinterpret_cast<const VARIANT*>(r.At(in.b)), in.x))
-                [[unlikely]]
+            if (!Untyped || !regvariants::CopyLong(r.LocalAt(in.a), *reinterpret_cast<const VARIANT*>(r.At(in.b)),
+                                                   in.x)) [[unlikely]]
                 return ip - begin;
             break;
         case RegOp::LoadRefVariant: {
-            const VARIANT* aliased = regvarcalls::AliasedVariant(r.LocalAt(in.b));
+            const VARIANT* aliased = Untyped ? regvarcalls::AliasedVariant(r.LocalAt(in.b)) : nullptr;
             if (!aliased || !regvariants::CopyLong(r.LocalAt(in.a), *aliased, in.x)) [[unlikely]]
                 return ip - begin;
             break;
         }
         case RegOp::StoreRefVariant: {
-            auto* aliased = reinterpret_cast<std::byte*>(regvarcalls::AliasedVariant(r.LocalAt(in.b)));
+            auto* aliased =
+                Untyped ? reinterpret_cast<std::byte*>(regvarcalls::AliasedVariant(r.LocalAt(in.b))) : nullptr;
             if (!aliased || !regvariants::CopyLong(aliased, *reinterpret_cast<const VARIANT*>(r.At(in.a)),
                                                    regvariants::kIntoLocal)) [[unlikely]]
                 return ip - begin;
             break;
         }
         case RegOp::JumpUnlessVariant: {
+            if (!Untyped) return ip - begin;
             const std::optional<bool> truth =
                 regvariants::CompareLongs(static_cast<DyadicOp>(in.n), r.At(in.b), r.At(in.c));
             if (!truth) [[unlikely]]

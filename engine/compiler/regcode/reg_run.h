@@ -106,7 +106,7 @@ inline constexpr size_t kCompactReturned = SIZE_MAX;
 /// that the call must go on from in its LightFrame (RunCompactlyInFrame), which does it from its start, for nothing of
 /// it has been written (an overflow, a Double that the kernels must compute, a call). In the call's LightFrame, whose
 /// storage it runs in, it also makes the calls.
-template <bool InFrame>
+template <bool InFrame, bool Untyped = true>
 [[gnu::always_inline]] inline size_t CompactLoop(const RegCode& regCode, std::byte* storage, LightFrame* frame,
                                                  size_t pc);
 /// The compact loop without a frame, as a call of its own.
