@@ -391,6 +391,7 @@ RegValue RegBuilder::LoadVariable(const KV_Var& variable)
     if (const RegValue reference = LoadReference(variable)) return reference;
     if (const RegValue text = ReadText(variable)) return text;
     if (const RegValue aliased = LoadRefVariant(variable)) return aliased;
+    if (const RegValue text = LoadModuleText(variable)) return text;
     RegType type;
     const int offset = ModulePlace(variable, type);
     if (offset < 0) return {};
@@ -400,6 +401,21 @@ RegValue RegBuilder::LoadVariable(const KV_Var& variable)
     Emit(type == RegType::Long ? RegOp::LoadModuleLong : RegOp::LoadModuleDouble, value.place, 0, 0,
          static_cast<uint16_t>(offset));
     return value;
+}
+
+RegValue RegBuilder::LoadModuleText(const KV_Var& variable)
+{
+    const TypeMask type = variable.GetTypeMask();
+    if (!AllowsTexts() || !InOwnModule(variable) || type.IsNet() || NormalizeTypeMask(type) != KV_STR ||
+        variable.StorageOffset() > kMaxModuleOffset)
+        return {};
+    const RegValue address = Temp(RegType::Long);
+    if (!address || address.place >= kTextReference) return {};
+    // Read where it lies, as a member's String is: a call later in the statement could change it.
+    ++moduleReads_;
+    ++aliasReads_;
+    Emit(RegOp::LoadModuleAddress, address.place, 0, 0, static_cast<uint16_t>(variable.StorageOffset()));
+    return {RegType::Text, static_cast<RegPlace>(kTextReference | address.place)};
 }
 
 bool RegBuilder::StoreModule(const KV_Var& target, RegValue value)
