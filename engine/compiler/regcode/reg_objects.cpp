@@ -403,7 +403,7 @@ RegValue RegBuilder::LoadVariable(const KV_Var& variable)
     return value;
 }
 
-RegValue RegBuilder::LoadModuleText(const KV_Var& variable)
+RegValue RegBuilder::ModuleTextAddress(const KV_Var& variable)
 {
     const TypeMask type = variable.GetTypeMask();
     if (!AllowsTexts() || !InOwnModule(variable) || type.IsNet() || NormalizeTypeMask(type) != KV_STR ||
@@ -411,15 +411,24 @@ RegValue RegBuilder::LoadModuleText(const KV_Var& variable)
         return {};
     const RegValue address = Temp(RegType::Long);
     if (!address || address.place >= kTextReference) return {};
-    // Read where it lies, as a member's String is: a call later in the statement could change it.
-    ++moduleReads_;
-    ++aliasReads_;
     Emit(RegOp::LoadModuleAddress, address.place, 0, 0, static_cast<uint16_t>(variable.StorageOffset()));
     return {RegType::Text, static_cast<RegPlace>(kTextReference | address.place)};
 }
 
+RegValue RegBuilder::LoadModuleText(const KV_Var& variable)
+{
+    const RegValue text = ModuleTextAddress(variable);
+    if (!text) return {};
+    // Read where it lies, as a member's String is: a call later in the statement could change it.
+    ++moduleReads_;
+    ++aliasReads_;
+    return text;
+}
+
 bool RegBuilder::StoreModule(const KV_Var& target, RegValue value)
 {
+    // Any piece that reads the String reads it through another address, and so is joined aside first.
+    if (const RegValue text = value ? ModuleTextAddress(target) : RegValue{}) return StoreText(text, value);
     RegType type;
     const int offset = ModulePlace(target, type);
     if (offset < 0 || !value) return false;
