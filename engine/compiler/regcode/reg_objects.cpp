@@ -415,6 +415,25 @@ RegValue RegBuilder::ModuleTextAddress(const KV_Var& variable)
     return {RegType::Text, static_cast<RegPlace>(kTextReference | address.place)};
 }
 
+RegValue RegBuilder::ModuleTextTarget(const KV_Var& target, RegValue value)
+{
+    // `g = g & a` appends in place, as the nodes do, when the first piece reads the target through an address of its
+    // own: the store takes that address. Any other piece that reads the String then reads it through another, and
+    // so the text is joined aside first.
+    std::vector<RegPiece> pieces;
+    if (PiecesOf(value, pieces) && !pieces.empty() && pieces[0].kind == RegPieceKind::Text && !pieces[0].form &&
+        (pieces[0].text & kTextReference) && !(pieces[0].text & kConstantPlace)) {
+        const RegPlace address = pieces[0].text & ~kTextReference;
+        // Temporaries are the statement's own, so the last instruction that makes this one is the read's.
+        const auto made = std::find_if(code_->instructions.rbegin(), code_->instructions.rend(),
+                                       [&](const RegInstr& instruction) { return instruction.a == address; });
+        if (made != code_->instructions.rend() && made->op == RegOp::LoadModuleAddress &&
+            made->n == target.StorageOffset() && InOwnModule(target))
+            return {RegType::Text, pieces[0].text};
+    }
+    return ModuleTextAddress(target);
+}
+
 RegValue RegBuilder::LoadModuleText(const KV_Var& variable)
 {
     const RegValue text = ModuleTextAddress(variable);
@@ -427,8 +446,7 @@ RegValue RegBuilder::LoadModuleText(const KV_Var& variable)
 
 bool RegBuilder::StoreModule(const KV_Var& target, RegValue value)
 {
-    // Any piece that reads the String reads it through another address, and so is joined aside first.
-    if (const RegValue text = value ? ModuleTextAddress(target) : RegValue{}) return StoreText(text, value);
+    if (const RegValue text = value ? ModuleTextTarget(target, value) : RegValue{}) return StoreText(text, value);
     RegType type;
     const int offset = ModulePlace(target, type);
     if (offset < 0 || !value) return false;
