@@ -391,6 +391,7 @@ RegValue RegBuilder::LoadVariable(const KV_Var& variable)
     if (const RegValue reference = LoadReference(variable)) return reference;
     if (const RegValue text = ReadText(variable)) return text;
     if (const RegValue aliased = LoadRefVariant(variable)) return aliased;
+    if (const RegValue text = LoadModuleText(variable)) return text;
     RegType type;
     const int offset = ModulePlace(variable, type);
     if (offset < 0) return {};
@@ -402,8 +403,50 @@ RegValue RegBuilder::LoadVariable(const KV_Var& variable)
     return value;
 }
 
+RegValue RegBuilder::ModuleTextAddress(const KV_Var& variable)
+{
+    const TypeMask type = variable.GetTypeMask();
+    if (!AllowsTexts() || !InOwnModule(variable) || type.IsNet() || NormalizeTypeMask(type) != KV_STR ||
+        variable.StorageOffset() > kMaxModuleOffset)
+        return {};
+    const RegValue address = Temp(RegType::Long);
+    if (!address || address.place >= kTextReference) return {};
+    Emit(RegOp::LoadModuleAddress, address.place, 0, 0, static_cast<uint16_t>(variable.StorageOffset()));
+    return {RegType::Text, static_cast<RegPlace>(kTextReference | address.place)};
+}
+
+RegValue RegBuilder::ModuleTextTarget(const KV_Var& target, RegValue value)
+{
+    // `g = g & a` appends in place, as the nodes do, when the first piece reads the target through an address of its
+    // own: the store takes that address. Any other piece that reads the String then reads it through another, and
+    // so the text is joined aside first.
+    std::vector<RegPiece> pieces;
+    if (PiecesOf(value, pieces) && !pieces.empty() && pieces[0].kind == RegPieceKind::Text && !pieces[0].form &&
+        (pieces[0].text & kTextReference) && !(pieces[0].text & kConstantPlace)) {
+        const RegPlace address = pieces[0].text & ~kTextReference;
+        // Temporaries are the statement's own, so the last instruction that makes this one is the read's.
+        const auto made = std::find_if(code_->instructions.rbegin(), code_->instructions.rend(),
+                                       [&](const RegInstr& instruction) { return instruction.a == address; });
+        if (made != code_->instructions.rend() && made->op == RegOp::LoadModuleAddress &&
+            made->n == target.StorageOffset() && InOwnModule(target))
+            return {RegType::Text, pieces[0].text};
+    }
+    return ModuleTextAddress(target);
+}
+
+RegValue RegBuilder::LoadModuleText(const KV_Var& variable)
+{
+    const RegValue text = ModuleTextAddress(variable);
+    if (!text) return {};
+    // Read where it lies, as a member's String is: a call later in the statement could change it.
+    ++moduleReads_;
+    ++aliasReads_;
+    return text;
+}
+
 bool RegBuilder::StoreModule(const KV_Var& target, RegValue value)
 {
+    if (const RegValue text = value ? ModuleTextTarget(target, value) : RegValue{}) return StoreText(text, value);
     RegType type;
     const int offset = ModulePlace(target, type);
     if (offset < 0 || !value) return false;

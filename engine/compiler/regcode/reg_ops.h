@@ -80,6 +80,9 @@ enum class RegOp : uint8_t {
     LoadModuleDouble,
     StoreModuleLong,
     StoreModuleDouble,
+    /// a = the address of the variable of the running instance at the offset n, for a Text register that reads a
+    /// String there through it.
+    LoadModuleAddress,
     /// a = the Long or Double variable at the offset n of the instance that FindInstance has left at b; the other way
     /// round to store.
     LoadInstanceLong,

@@ -656,6 +656,13 @@ private:
     /// Whether the variable holds its value in the storage of the procedure's own module or instance.
     bool InOwnModule(const KV_Var& variable) const;
     bool StoreModule(const KV_Var& target, RegValue value);
+    /// A String variable of the procedure's own module or instance, as a Text register that reads it through its
+    /// address; empty for any other.
+    RegValue LoadModuleText(const KV_Var& variable);
+    /// Emits the address of such a variable; the Text register that reads and stores through it, or none.
+    RegValue ModuleTextAddress(const KV_Var& variable);
+    /// The Text register that a store of `value` into such a variable writes through, or none.
+    RegValue ModuleTextTarget(const KV_Var& target, RegValue value);
     /// The offset of a Long or Double variable's number in the storage of the instance aimed at, or -1.
     int MemberPlace(const KV_Var& variable, RegType& type) const;
     /// A String variable of the instance aimed at, as a Text register that reads it through its address.
