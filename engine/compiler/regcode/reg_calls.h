@@ -142,6 +142,8 @@ template <bool ByReference, bool Untyped, bool InCompactLoop, class Frame>
                                                     std::span<const RegArgument> arguments, const Registers& r,
                                                     void* result, const Frame& caller)
 {
+    // The compact loop makes typed calls alone, whose callees' slots hold no untyped value.
+    static_assert(!InCompactLoop || !Untyped);
     std::byte* storage = nullptr;
     // Should memory run out, nothing has been done yet.
     if (callee.storageClass) storage = static_cast<std::byte*>(code.Frames().AllocFrameOfClass(callee.storageClass));
@@ -153,7 +155,7 @@ template <bool ByReference, bool Untyped, bool InCompactLoop, class Frame>
     size_t pc = kCompactNotBegun;
     // A poll that is due at the procedure's entry is taken after its first statement, in its LightFrame.
     if (!code.PollDue()) [[likely]] {
-        pc = InCompactLoop ? CompactLoop<false, Untyped>(callee, storage, nullptr, 0) : RunCompactly(callee, storage);
+        pc = InCompactLoop ? CompactLoop<false, false>(callee, storage, nullptr, 0) : RunCompactly(callee, storage);
         if (pc == kCompactReturned && !code.HasPending() && (!Untyped || DropsPlainly(callee, storage))) [[likely]] {
             if (result) CopyLightResult<Untyped>(callee, storage, result);
             if (storage) FramePool::FreeFrame(storage);

@@ -111,7 +111,8 @@ namespace {
             return ip - begin;                                                                                         \
         break;
 
-// One of the compact loop's operations on two untyped values, which takes Run's short way and declines as it does.
+// One of the compact loop's operations on two untyped values, which takes Run's short way and declines as it does;
+// without `Untyped`, it declines at once.
 #define KVB_COMPACT_VARIANT(op, Operator)                                                                              \
     case RegOp::op:                                                                                                    \
         if (!Untyped || !regvariants::ApplyToLongs<Operator>(r.LocalAt(in.a), r.At(in.b), r.At(in.c), in.x))           \
