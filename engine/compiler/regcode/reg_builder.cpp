@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 namespace kvb {
 namespace {
@@ -267,11 +268,7 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
         if (whole) Emit(RegOp::DoubleToLong, whole.place, value.place);
         return whole;
     }
-    if (value.place & kConstantPlace) {
-        int32_t number;
-        std::memcpy(&number, &code_->constants[(value.place - kConstantPlace) / 8], sizeof number);
-        return DoubleConstant(number);
-    }
+    if (value.place & kConstantPlace) return DoubleConstant(ConstantLong(value.place));
     const RegValue real = Temp(RegType::Double);
     if (real) Emit(RegOp::LongToDouble, real.place, value.place);
     return real;
@@ -404,18 +401,29 @@ RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
 namespace {
 
 /// The whole numbers up to this power of two are all exact in a Double.
-constexpr int kExactDoubleBits = 53;
+constexpr int kExactDoubleBits = std::numeric_limits<double>::digits;
 
 } // namespace
+
+const double& RegBuilder::ConstantSlot(RegPlace place) const
+{
+    return code_->constants[(place - kConstantPlace) / sizeof(double)];
+}
+
+int32_t RegBuilder::ConstantLong(RegPlace place) const
+{
+    int32_t number;
+    std::memcpy(&number, &ConstantSlot(place), sizeof number);
+    return number;
+}
 
 int RegBuilder::MagnitudeBits(RegValue value) const
 {
     if (value.wideBits) return value.wideBits;
-    if (value.type == RegType::Integer) return 15;
+    if (value.type == RegType::Integer) return std::numeric_limits<int16_t>::digits;
     if (value.type != RegType::Long) return 0;
-    if (!(value.place & kConstantPlace)) return 31;
-    int32_t number;
-    std::memcpy(&number, &code_->constants[(value.place - kConstantPlace) / 8], sizeof number);
+    if (!(value.place & kConstantPlace)) return std::numeric_limits<int32_t>::digits;
+    const int32_t number = ConstantLong(value.place);
     return std::bit_width(static_cast<uint32_t>(number < 0 ? -int64_t{number} : int64_t{number}));
 }
 

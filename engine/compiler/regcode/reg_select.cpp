@@ -62,9 +62,7 @@ bool RegBuilder::FitsInteger(RegValue value) const
 {
     if (value.type == RegType::Integer || value.type == RegType::Bool) return true;
     if (value.type != RegType::Long || !(value.place & kConstantPlace)) return false;
-    int32_t number;
-    std::memcpy(&number, &code_->constants[(value.place - kConstantPlace) / sizeof(double)], sizeof number);
-    return std::in_range<int16_t>(number);
+    return std::in_range<int16_t>(ConstantLong(value.place));
 }
 
 bool RegBuilder::BeginSelect(KV_Expr& selector, int firstCase, int end)

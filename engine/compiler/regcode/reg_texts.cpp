@@ -127,8 +127,7 @@ RegValue RegBuilder::AsText(RegValue value)
 {
     if (value.type == RegType::Text) return value;
     if (value.type != RegType::Char || !(value.place & kConstantPlace)) return {};
-    int32_t character;
-    std::memcpy(&character, &code_->constants[(value.place - kConstantPlace) / 8], sizeof character);
+    const int32_t character = ConstantLong(value.place);
     const wchar_t unit = static_cast<wchar_t>(character);
     return TextConstantOf({reinterpret_cast<const char*>(&unit), character < 0 ? 0u : sizeof unit});
 }

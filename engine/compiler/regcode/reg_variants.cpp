@@ -65,7 +65,7 @@ RegValue RegBuilder::VariantConstant(VARTYPE type, RegValue number)
 {
     VARIANT variant{};
     variant.vt = type;
-    std::memcpy(&variant.llVal, &code_->constants[(number.place - kConstantPlace) / 8], 8);
+    std::memcpy(&variant.llVal, &ConstantSlot(number.place), sizeof variant.llVal);
     if (type == VT_I2 || type == VT_BOOL || type == VT_UI1) variant.iVal = static_cast<int16_t>(variant.lVal);
     if (type == VT_UI1) variant.bVal = static_cast<uint8_t>(variant.iVal);
 

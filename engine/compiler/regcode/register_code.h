@@ -569,6 +569,9 @@ private:
     /// The power of two that bounds the magnitude of a whole number in a register, for WidenedArithmetic; 0 for a
     /// value that it does not take.
     int MagnitudeBits(RegValue value) const;
+    /// The constant slot that a constant's place names, and the whole number that a Long constant's slot begins with.
+    const double& ConstantSlot(RegPlace place) const;
+    int32_t ConstantLong(RegPlace place) const;
     RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
     /// Whether an operator after a call may go to the nodes' kernel with such operands: a typed number beside a
     /// Variant, which may be the untyped result of a call just made, which the operator then takes; or two Variants
