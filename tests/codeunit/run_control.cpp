@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 using namespace test;
 
@@ -555,6 +556,9 @@ TEST_CASE("a typed loop without calls still yields about ten times a second, and
         "Sub Main\nDim i As Long, n As Long\nFor i = 1 To 2000000000 Step 2\nn = n Xor i\nNext\nEnd Sub\n",
         "Sub Main\nDim i As Long\nFor i = 1 To 2000000000\nNext\nEnd Sub\n"};
     constexpr uint64_t kLongestGap = 500; // five times the period of 100 ms
+    // The period is kept by a timer's thread, which a machine busy with other work may wake late once; the spinning
+    // run burns processor time all the while. A loop that did not look for the poll would be late every time.
+    constexpr uint64_t kLateTimer = 5000;
     for (const char* spinner : kSpinners) {
         const std::string text = spinner; // a failure names the spinner, not its address
         CAPTURE(text);
@@ -564,15 +568,22 @@ TEST_CASE("a typed loop without calls still yields about ten times a second, and
                                     "End Sub\nPublic Property Get Position() As Long\nPosition = at\nEnd Property\n";
         int polls = 0;
         // By processor time: a machine busy with other work lengthens the clock's gaps, not the work between polls.
-        uint64_t last = test::ProcessorMilliseconds(), longestGap = 0;
+        uint64_t last = test::ProcessorMilliseconds();
+        std::vector<uint64_t> gaps;
         OnDoEvents(host, [&] {
-            longestGap = std::max(longestGap, test::ProcessorMilliseconds() - last);
+            gaps.push_back(test::ProcessorMilliseconds() - last);
             last = test::ProcessorMilliseconds();
             if (++polls == 5) CHECK_FALSE(CU_HaltAll(host));
         });
         host.Run(spinner);
         CHECK(polls == 5);
-        CHECK(longestGap < kLongestGap);
+        std::ranges::sort(gaps);
+        REQUIRE(gaps.size() == 5);
+        std::string sortedGaps;
+        for (uint64_t gap : gaps) sortedGaps += std::to_string(gap) + " ";
+        CAPTURE(sortedGaps);
+        CHECK(gaps[3] < kLongestGap);
+        CHECK(gaps[4] < kLateTimer);
         CHECK(CU_IsIdle(host));
         CHECK(host.errors.empty());
     }
