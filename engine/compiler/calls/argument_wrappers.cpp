@@ -2,6 +2,7 @@
 #include "engine/compiler/calls/arguments.h"
 #include "engine/compiler/nodes/instances.h"
 #include "engine/compiler/nodes/running.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/core/boxes/boxed_values.h"
 #include "engine/core/values/storage.h"
 #include "engine/core/values/variant_value.h"

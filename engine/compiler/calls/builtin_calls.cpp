@@ -2,6 +2,7 @@
 #include "engine/compiler/calls/function_operand.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parser.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/core/values/number_types.h"
 #include "engine/declarations/frames/value_of.h"
 #include "engine/runtime/calls/builtin_block.h"

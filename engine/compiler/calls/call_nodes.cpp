@@ -7,6 +7,7 @@
 #include "engine/compiler/calls/function_operand.h"
 #include "engine/compiler/nodes/instances.h"
 #include "engine/compiler/parsing.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/value_bridge.h"

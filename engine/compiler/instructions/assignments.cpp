@@ -2,6 +2,7 @@
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/instructions/instructions.h"
 #include "engine/compiler/nodes/operands.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/statements/stepping.h"
 #include "engine/core/errors.h"
 #include "engine/declarations/types/record_type.h"

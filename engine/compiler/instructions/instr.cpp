@@ -5,6 +5,7 @@
 #include "engine/compiler/instructions/instructions.h"
 #include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/parsing.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/registry.h"
 #include "engine/compiler/statements/stepping.h"
 #include "engine/core/errors.h"

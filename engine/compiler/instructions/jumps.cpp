@@ -3,6 +3,7 @@
 #include "engine/compiler/instructions/instructions.h"
 #include "engine/compiler/instructions/on_error.h"
 #include "engine/compiler/parser.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/statements/stepping.h"
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/errors.h"

@@ -3,6 +3,7 @@
 
 #include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/parsing.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/statements/stepping.h"
 #include "engine/core/arrays/elements.h"
 

@@ -4,6 +4,7 @@
 #include "engine/compiler/nodes/operands.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parser.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/types/def_type.h"
 

@@ -4,6 +4,7 @@
 #include "engine/compiler/nodes/operands.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parsing.h"
+#include "engine/compiler/regcode/reg_builder.h"
 
 namespace kvb {
 namespace {

@@ -3,6 +3,7 @@
 #include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/nodes/op.h"
 #include "engine/compiler/nodes/running.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/declarations/variables/var.h"
 
 namespace kvb {

@@ -16,6 +16,7 @@ class KV_Expr;
 class KV_Instr;
 class KV_Parse;
 class KV_Var;
+class RegBuilder;
 struct QuickAssignment;
 
 /// Expressions while they are collected, and as the children of a node.

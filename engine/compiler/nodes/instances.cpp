@@ -6,6 +6,7 @@
 #include "engine/compiler/nodes/member_operand.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parsing.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/types/type.h"
 #include "engine/interop/extensions/def_ext.h"

@@ -4,6 +4,7 @@
 #include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parser.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/core/arrays/array_ops.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/boxes/bridge_calls.h"

@@ -7,6 +7,7 @@
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/nodes/same_type.h"
 #include "engine/compiler/parsing.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/declarations/variables/var.h"
 
 #include <algorithm>

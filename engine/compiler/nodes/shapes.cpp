@@ -5,6 +5,7 @@
 #include "engine/compiler/nodes/operator_nodes.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parser.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/declarations/frames/value_of.h"
 
 namespace kvb {

@@ -4,6 +4,7 @@
 #include "engine/compiler/nodes/operands.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parser.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/declarations/frames/value_of.h"
 

@@ -1,7 +1,7 @@
 // The register code's builder: places, constants and temporaries, the values of expressions, calls, elements and
 // stores, and the finished code with what its calls may leave out. Statements put themselves in through
 // reg_statements.cpp; reg_make.cpp makes a procedure's code with it.
-#include "engine/compiler/regcode/register_code.h"
+#include "engine/compiler/regcode/reg_builder.h"
 
 #include "engine/compiler/regcode/reg_places.h"
 #include "engine/compiler/regcode/reg_varcalls.h"

@@ -4,6 +4,7 @@
 #include "engine/compiler/regcode/reg_byref.h"
 
 #include "engine/compiler/nodes/expr.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/core/values/string_values.h"
 #include "engine/declarations/procedures/user_block.h"
 

@@ -4,7 +4,7 @@
 // quotients, and products with Doubles, in Doubles; anything the kernels would raise for, or would compute in more
 // than 64 bits, hands the statement to its node from its start while the statement shows nothing. After a call, a
 // sum, difference or product goes to the kernel instead, and a conversion that could fail is left out.
-#include "engine/compiler/regcode/register_code.h"
+#include "engine/compiler/regcode/reg_builder.h"
 
 #include "engine/compiler/regcode/reg_places.h"
 

@@ -1,7 +1,7 @@
 // Integer and Boolean locals in register code. Their slots hold 16 bits; a register holds the number widened to 32,
 // so that comparisons, conversions and jumps are those of Longs. Integer arithmetic checks that its result stays an
 // Integer, and leaves everything else to the kernels, which raise what the nodes raise.
-#include "engine/compiler/regcode/register_code.h"
+#include "engine/compiler/regcode/reg_builder.h"
 
 #include "engine/compiler/regcode/reg_places.h"
 

@@ -1,6 +1,6 @@
 // Makes a procedure's register code: reads the switches that keep everything in the node form or report what stays
 // there, and builds the code again with the Selects and loops that it cannot help given to their nodes.
-#include "engine/compiler/regcode/register_code.h"
+#include "engine/compiler/regcode/reg_builder.h"
 
 #include "engine/codeunit/code_imp.h"
 #include "engine/compiler/statements/stmt.h"

@@ -3,7 +3,7 @@
 // (a math function outside its domain, Abs of the smallest number, CInt out of range) are made only where the
 // statement may still go to its node, which raises what it raises.
 #include "engine/compiler/regcode/reg_math.h"
-#include "engine/compiler/regcode/register_code.h"
+#include "engine/compiler/regcode/reg_builder.h"
 
 namespace kvb {
 namespace {

@@ -1,6 +1,6 @@
 // Which statements of register code are better left to their nodes: a loop that hands every statement of its body
 // over would pay for each hand-over, where its nodes alone run the statements one after another.
-#include "engine/compiler/regcode/register_code.h"
+#include "engine/compiler/regcode/reg_builder.h"
 
 #include "engine/compiler/statements/stmt.h"
 #include "engine/declarations/frames/user_body.h"

@@ -7,6 +7,7 @@
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/nodes/instances.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"

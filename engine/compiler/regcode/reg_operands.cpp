@@ -2,7 +2,7 @@
 // operand from the frame's storage, and elements and fields of arrays their indexes, so that the run loop adds a place
 // to one base instead of choosing a base for each; a constant goes to a twin of the instruction that reads its last
 // operand from the constants, and is moved into a temporary first where there is no such twin.
-#include "engine/compiler/regcode/register_code.h"
+#include "engine/compiler/regcode/reg_builder.h"
 
 namespace kvb {
 namespace {

@@ -3,7 +3,7 @@
 // is a local or a constant, so that the search of the Case lines can neither fail nor call nor hand over: the nodes
 // could not take it over halfway, for they keep the selector on the value stack while they search. A head that fails
 // is its node's, which then searches the Case lines too.
-#include "engine/compiler/regcode/register_code.h"
+#include "engine/compiler/regcode/reg_builder.h"
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/statements/stmt.h"

@@ -1,7 +1,7 @@
 // Single locals in register code. A Single register is the local's own float, or a temporary's: it is read widened to
 // a Double, which is exact, so that its comparisons are those of Doubles, and its arithmetic is done in Doubles. A
 // store rounds to the nearest float, and a number beyond a Single's range hands the statement over.
-#include "engine/compiler/regcode/register_code.h"
+#include "engine/compiler/regcode/reg_builder.h"
 
 #include "engine/compiler/regcode/reg_places.h"
 

@@ -1,6 +1,6 @@
 // What statements use to put themselves into register code: their starts, the jumps of conditions and blocks, the
 // steps of loops, a statement left to its node, and the procedure's end.
-#include "engine/compiler/regcode/register_code.h"
+#include "engine/compiler/regcode/reg_builder.h"
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/statements/stmt.h"

@@ -3,6 +3,7 @@
 
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/lexer/tokens.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/core/values/value.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"

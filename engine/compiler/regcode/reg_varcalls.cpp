@@ -6,6 +6,7 @@
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/calls/call_steps.h"
 #include "engine/compiler/nodes/expr.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/regcode/reg_variants.h"
 #include "engine/core/values/variant_value.h"
 #include "engine/core/variant/access.h"

@@ -2,6 +2,7 @@
 #include "engine/compiler/regcode/reg_variants.h"
 
 #include "engine/codeunit/modules/macro.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/declarations/procedures/user_block.h"
 
 #include <cstring>

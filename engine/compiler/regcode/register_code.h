@@ -1,7 +1,8 @@
-// The second form of a procedure: flat register code, made once from the statements and nodes of a body whose values
-// are all typed numbers. It works on the same frame as the nodes do: a local is addressed by the place of its number
-// inside the frame's storage, so either form may take over from the other at any statement. Temporaries follow the
-// locals in the same storage block; constants lie in the code's own table.
+// The shape of a procedure's second form, flat register code: its values, instructions, call sites, the pieces of
+// its texts and `RegCode`, with what makes and runs it. It works on the same frame as the nodes do: a local is
+// addressed by the place of its number inside the frame's storage, so either form may take over from the other at any
+// statement. Temporaries follow the locals in the same storage block; constants lie in the code's own table. The
+// builder that lowers a body into this code is declared in reg_builder.h.
 #pragma once
 
 #include "engine/compiler/regcode/reg_ops.h"
@@ -12,28 +13,19 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace kvb {
 
-namespace regarrays {
-enum class Holder : uint16_t;
-}
-
-class KV_;
 class KV_CodeImp;
-class KV_Expr;
 class KV_Macro;
 class KV_Macroobject;
-class KV_Stmt;
 class KV_UserBlock;
 class KV_UserBlockHelp;
 class LightFrame;
 class KV_Value;
 class KV_Var;
 class KV_Macro;
-struct FieldAccess;
 
 /// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0), an Integer as a Long in
 /// its range, a Byte (an element of a Byte array) as a Long in its own. A Char is a text of one character at most, kept
@@ -61,8 +53,6 @@ enum class RegType : uint8_t {
 /// `kConstantPlace` plus its index in the code's texts. A Pieces value is the builder's own: the parts of a text that
 /// an assignment will join (see reg_texts.h).
 inline bool IsTextKind(RegType type) { return type == RegType::Text || type == RegType::Pieces; }
-/// Whether the register code makes the function's text, or reads one, as a piece of a text.
-bool IsTextFunction(MonadicOp op);
 
 /// Where a register lies: a byte offset into the frame's storage, or into the constants with `kConstantPlace`.
 using RegPlace = uint16_t;
@@ -89,10 +79,6 @@ struct RegValue {
     explicit operator bool() const { return type != RegType::None; }
     bool IsWhole() const { return type == RegType::Long || type == RegType::Bool || type == RegType::Integer; }
 };
-
-/// The value, when the nodes' static type of the expression agrees with the register's; else none, for the
-/// register code would compute in another type than the nodes.
-RegValue OfStaticType(RegValue value, TypeMask type);
 
 /// Where the object variable of a call on an instance lies.
 enum class RegObjectSlot : uint8_t {
@@ -321,12 +307,6 @@ bool IsTextReference(const KV_Var& variable);
 /// Null when some statement is beyond what the register code does, or the switch keeps everything in the node form.
 std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure);
 
-/// What a statement has in register code: nothing (as a declaration), instructions of its own, or its node.
-enum class StatementCode : uint8_t { None, Own, Node };
-
-/// Marks in `byNode` the loops of the procedure whose bodies run by their nodes alone, heads and ends too, for such a
-/// loop runs fastest by its nodes; true when it has marked any. `kinds` follows.
-bool KeepLoopsOfNodes(const KV_UserBlock& procedure, std::vector<StatementCode>& kinds, std::vector<bool>& byNode);
 /// Where the number lies inside the value of a variable that holds nothing but a Long or a Double.
 uint32_t RegNumberOffset(RegType type);
 /// The register of a slot's number of the type, as a call places an argument by value there: a Long, a Double, or a
@@ -334,468 +314,8 @@ uint32_t RegNumberOffset(RegType type);
 /// None for anything else.
 RegType RegTypeOfSlot(VARTYPE type);
 
-/// The jump that a comparison of Longs by `op` makes: when it holds, or with `whenFalse` when it does not; with
-/// `constant`, the twin whose last operand is a constant.
-RegOp LongJump(DyadicOp op, bool whenFalse, bool constant);
-
-/// Whether the register code computes the monadic operator as a function of a typed number (see reg_math.cpp).
-bool IsNumericFunction(MonadicOp op);
-
 /// Whether `KVB_NODE_FORM=1` was set when the process started.
 bool NodeFormOnly();
 void ReadNodeFormSwitch();
-
-/// What the nodes and statements use to put themselves into register code. Every function answers false, or an
-/// empty value, for what it cannot do; the procedure then keeps its node form alone.
-class RegBuilder {
-public:
-    RegBuilder(KV_CodeImp& unit, KV_UserBlock& procedure);
-
-    KV_CodeImp& Unit() const { return unit_; }
-    KV_UserBlock& Procedure() const { return procedure_; }
-
-    // Values
-
-    RegValue Constant(KV_Value& constant);
-    RegValue LongConstant(int32_t number);
-    RegValue DoubleConstant(double number);
-    /// A local or a parameter by value that holds a Long or a Double.
-    RegValue Variable(const KV_Var& variable);
-    RegValue Temp(RegType type);
-    /// Converts to `type`: Long, Double or Bool for a condition. Empty when it cannot be done plainly.
-    RegValue Convert(RegValue value, RegType type);
-    RegValue Dyadic(DyadicOp op, RegValue left, RegValue right);
-    RegValue Monadic(MonadicOp op, RegValue operand);
-    /// AndAlso or OrElse of two Booleans: the right operand is computed only when the left one does not decide.
-    RegValue ShortCircuit(DyadicOp op, RegValue left, KV_Expr& right);
-    /// A Select Case over a Long, Double or String local or a constant, or over a Long, Integer, Boolean,
-    /// Double or Variant expression that calls nothing, whose first Case is `firstCase` and whose End Select is `end`.
-    /// Its Case lines are searched in register code or by their nodes, all of them: the nodes keep the selector on the
-    /// value stack while they search, which the register code never does, so a head that fails is its node's, search
-    /// and all.
-    bool BeginSelect(KV_Expr& selector, int firstCase, int end);
-    /// One comparison of a Case line with the selector; a range is two.
-    struct CaseTest {
-        KV_Expr* value;
-        DyadicOp comparison;
-        bool rangeStart, rangeEnd;
-    };
-    /// A Case line of a Select that BeginSelect took, with no tests for Case Else, and the instruction after its
-    /// colon, if any. A Case line that cannot be made sends its Select back to the nodes as a whole.
-    bool CaseLine(int nextClause, int end, std::span<const CaseTest> tests, KV_Stmt* inlineInstruction);
-    /// Whether a Case value is one that an Integer selector's test takes as it is: an Integer, a Boolean, or a
-    /// constant in an Integer's range.
-    bool FitsInteger(RegValue value) const;
-    /// The heads of Selects that went back to their nodes, which the next build leaves to them.
-    const std::vector<int>& DeclinedSelects() const { return declinedSelects_; }
-    /// Whether the code has grown beyond what its instructions can number, which fails the build whatever is made.
-    bool Outgrown() const { return outgrown_; }
-    /// Whether the expression now being made may keep the type it computes in, whatever its declared type; asked
-    /// once, before its operands.
-    bool TakeAnyType() { return std::exchange(anyType_, false); }
-    /// The value of `source` for a store into `target`: where that is a Long, an Integer or a Double, the arithmetic
-    /// of `source` may widen as the nodes' does (WidenedArithmetic), for the store then converts or raises as theirs.
-    RegValue ValueToStore(const KV_Var& target, KV_Expr& source);
-    /// The value of `expression`, which with `widens` may be widened, for it goes where that computes as the nodes
-    /// compute.
-    RegValue WideValue(KV_Expr& expression, bool widens);
-    /// Whether `expression` is the value of such a store or operand; asked once, before its operands.
-    bool TakeWideTarget(const KV_Expr& expression) { return std::exchange(wideTarget_, nullptr) == &expression; }
-    /// Lets the expression that `wrapper` stands for, as parentheses do, widen where `wrapper` may.
-    void ForwardWideTarget(const KV_Expr& wrapper, const KV_Expr& expression)
-    {
-        if (wideTarget_ == &wrapper) wideTarget_ = &expression;
-    }
-    /// A sum, difference or product (or with no right operand a minus) of whole numbers after a call, of which the
-    /// nodes hold one untyped and so widen where a typed one would overflow: computed in a Double, which is exact
-    /// while the bounds of the operands allow it. Empty where they do not, or for an operand that is not whole.
-    RegValue WidenedArithmetic(DyadicOp op, RegValue left, RegValue right = {});
-    /// Whether an instruction that fails may still hand the statement to its node, which runs it from its start:
-    /// not once something in the statement has had an effect, such as a call.
-    bool MayHandOver() const { return effectsInStatement_ == 0; }
-    /// The value of any expression.
-    RegValue Value(KV_Expr& expression);
-    /// The value as a Variant: itself, a constant, or a temporary that is made from it.
-    RegValue AsVariant(RegValue value);
-    /// Whether a jump on the value must let the nodes decide.
-    bool VariantJump(RegValue value, bool truth);
-    bool NextVariant(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement);
-    /// The effects so far in the current statement; a branch that the other excludes starts from the same count.
-    int EffectsInStatement() const { return effectsInStatement_; }
-    void SetEffectsInStatement(int count) { effectsInStatement_ = count; }
-    /// An element of a local array of Longs with one dimension. A missing one hands the statement to its node,
-    /// which only a statement that has not yet called or stored anything can do.
-    RegValue LoadElement(const KV_Var& array, RegValue index);
-    bool StoreElement(const KV_Var& array, RegValue index, RegValue value);
-    /// LBound or UBound of the first dimension of an array of numbers, which its elements' instructions could reach.
-    RegValue ArrayBound(const KV_Var& array, bool upper);
-    /// The same for an array of numbers with two dimensions, local or of a code module.
-    RegValue LoadElement2(const KV_Var& array, RegValue first, RegValue second);
-    bool StoreElement2(const KV_Var& array, RegValue first, RegValue second, RegValue value);
-    /// A Long or Double field of a record in a local or module-level array of records with one dimension, which
-    /// hands its statement over as an element does.
-    RegValue LoadField(const FieldAccess& access);
-    bool StoreField(const FieldAccess& access, RegValue value);
-    /// `Mid$(text, start, 1)` of a String local, as a Char.
-    RegValue CharOfText(const KV_Var& text, RegValue start);
-    /// A text constant of one character at most, as a Char.
-    RegValue TextConstant(KV_Value& constant);
-    RegValue CompareChars(DyadicOp op, RegValue left, RegValue right);
-    /// A String local of the frame, as a Text; empty for any other variable.
-    RegValue TextLocal(const KV_Var& variable);
-    /// A String local, or a String parameter by reference, which the code reads and writes through its slot.
-    RegValue TextVariable(const KV_Var& variable);
-    /// TextVariable, noted as read by the statement.
-    RegValue ReadText(const KV_Var& variable);
-    /// `&` of texts and Longs, and comparisons of Texts.
-    RegValue TextDyadic(DyadicOp op, RegValue left, RegValue right);
-    /// Len and CStr of texts and Longs.
-    RegValue TextMonadic(MonadicOp op, RegValue operand);
-    /// InStr(start, text, sought), with `start` empty when the call has none.
-    RegValue FindText(RegValue start, RegValue text, RegValue sought);
-    /// InStr where the text or the sought one is made of pieces.
-    RegValue FindJoined(RegValue start, RegValue text, RegValue sought);
-    /// Mid$, Left$ or Right$ of a Text, as a piece of a text to be joined; `length` empty for Mid$ without one.
-    RegValue CutText(Token function, RegValue text, RegValue start, RegValue length);
-    /// String$(count, character) of a Long and a text constant.
-    RegValue RepeatText(RegValue count, RegValue character);
-    /// Replace of three texts, every occurrence.
-    RegValue ReplaceText(RegValue text, RegValue sought, RegValue replacement, RegValue start = {},
-                         RegValue limit = {});
-    /// StrComp(left, right) with `compare` a constant, or none for the module's Option Compare.
-    RegValue CompareStrings(RegValue left, RegValue right, KV_Value* compare, bool hasCompare);
-    /// The Mid$ statement on a String local, with `length` empty when it has none.
-    bool OverwriteText(const KV_Var& target, RegValue start, RegValue length, RegValue replacement);
-    /// Converts a Variant to a Long or a Double, handing the statement over for anything but a plain number.
-    RegValue FromVariant(RegValue value, RegType type);
-    /// While the test of an ElseIf is built, whose node must be run as a declined clause.
-    void SetClauseTest(bool isTest) { clauseTest_ = isTest; }
-    /// A call of a procedure of a module, whose result is wanted unless `type` is None.
-    RegValue Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result);
-    /// The next call is made on the instance of `module` that the local object variable holds; false when the
-    /// variable is not one that the register code can read. Whoever aims must see that a call took the aim.
-    bool AimAtInstance(const KV_Var* object, const KV_Macro* module);
-    /// The same for the object of the innermost With block.
-    bool AimAtWith(const KV_Macro* module);
-    /// The same for the element of a local array of objects of one dimension, at `index`.
-    bool AimAtElement(const KV_Var& array, RegValue index, const KV_Macro* module);
-    /// Whether the aim has been taken, and clears it either way.
-    bool TookAim();
-    /// Calls the Property Let of the instance aimed at, or of the running one, with its indexes and `value`.
-    bool LetProperty(KV_UserBlock& setter, std::span<KV_* const> indexes, KV_Expr& value);
-    /// `Set target = source`, for a local object variable of a class and an element of a local array of its type.
-    bool SetObject(const KV_Var& target, KV_Expr& source);
-    /// A Long or Double variable of the procedure's own module or of its instance, read where it stands in the
-    /// expression.
-    RegValue LoadVariable(const KV_Var& variable);
-    /// Whether the variable is the member of the instance aimed at, which only StoreMember stores into.
-    bool AimsAtMember(const KV_Var& variable) const;
-    /// Stores the value into the variable of the instance aimed at.
-    bool StoreMember(const KV_Var& target, KV_Expr& source);
-    /// A Long or Double parameter by reference, read through its slot, and read again after each call that follows
-    /// in the statement, for the nodes read it when they use it.
-    RegValue LoadReference(const KV_Var& parameter);
-    /// The value of a wrapper that hands its callee a copy of `inner` in `type`, as a parameter by reference then
-    /// takes.
-    RegValue CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMask type);
-
-    // Effects
-
-    /// Stores into a variable that `Variable` knows, converting to its type.
-    bool Store(const KV_Var& target, RegValue value);
-    /// Runs an expression that leaves no value: an assignment or a call.
-    bool Effect(KV_Expr& expression);
-
-    // Control. Targets are statement indexes, patched when the whole body has been built.
-
-    /// The statement that the instructions now emitted belong to.
-    void BeginStatement(int index);
-    int CurrentStatement() const { return statement_; }
-    /// Jumps to the first instruction of statement `target`, plus `offset`, unless `condition` is `truth`; without
-    /// a condition always. Back jumps let the host in.
-    bool JumpUnless(KV_Expr* condition, int target, int offset = 0, bool truth = true);
-    void JumpTo(int target, int offset = 0) { JumpUnless(nullptr, target, offset); }
-    /// The jump of a Next back to its loop's body, the statement after the head.
-    void JumpBackToPass(int bodyStatement);
-    /// The number of instructions of the current statement so far.
-    int StatementLength() const;
-    /// A jump within the current statement, to the place that `Land` marks later.
-    int JumpAhead(KV_Expr* condition, bool truth = true);
-    void Land(int jump);
-    /// The instruction that runs the current statement by its node; with `asClause`, as a declined clause would.
-    void RunNode(bool asClause);
-    /// What has been emitted so far, to go back to when a part of a statement declines.
-    struct Mark {
-        size_t instructions, fixups, sites, arguments;
-    };
-    Mark Here() const;
-    void Rewind(const Mark& mark);
-    bool NextLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement);
-    /// A loop's first test: jumps to `target` when the counter is already past the limit.
-    bool PastLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target);
-    void ExitProcedure();
-    void Return();
-    /// A statement of a body, or an instruction inside one.
-    bool Statement(KV_Stmt& statement);
-
-    /// Patches the jumps; null when a place or a target does not fit.
-    std::unique_ptr<RegCode> Finish();
-    /// Whether every slot is a Long or a Double, or a parameter by reference of a number or of a String.
-    bool NumbersAndTextReferencesOnly() const;
-    /// Whether all that the procedure's teardown releases is String locals, beside String parameters by reference.
-    bool ReleasesOnlyTextLocals() const;
-    /// Sets `madeSlots` and `slotsMadeHere` when the frame's slots allow it.
-    void MakeSlotsHere(RegCode& code) const;
-
-private:
-    uint16_t Emit(RegOp op, RegPlace a, RegPlace b = 0, RegPlace c = 0, uint16_t n = 0);
-    /// Gives an instruction that reads its operands from the frame alone its constant twin, or its constant operand
-    /// a temporary, before it is emitted.
-    void KeepOperandsInFrame(RegOp& op, RegPlace& a, RegPlace& b, RegPlace& c, uint16_t& n);
-    uint16_t AddSite(const RegSite& site);
-    struct LoopRegs {
-        RegValue counter, step, limit;
-    };
-    /// The places of a Long or Integer loop's numbers; false unless all three are Longs of the frame, or Integers,
-    /// whose slots hold 16 bits.
-    bool LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out);
-    RegValue Place(RegType type, uint32_t offset);
-    /// The place of a local of this procedure's own frame whose slot holds a number of `slotType`, `offset` into its
-    /// value, as `type`; empty for any other variable.
-    RegValue LocalNumberPlace(const KV_Var& variable, VARTYPE slotType, RegType type, uint32_t offset);
-    /// The number of the array in `arrays`, with the field's type and offset; false when it is beyond the code.
-    bool FieldPlaces(const FieldAccess& access, RegValue& index, uint16_t& array, RegType& type, uint16_t& offset);
-    RegValue VariantConstant(VARTYPE type, RegValue number);
-    /// The power of two that bounds the magnitude of a whole number in a register, for WidenedArithmetic; 0 for a
-    /// value that it does not take.
-    int MagnitudeBits(RegValue value) const;
-    /// The constant slot that a constant's place names, and the whole number that a Long constant's slot begins with.
-    const double& ConstantSlot(RegPlace place) const;
-    int32_t ConstantLong(RegPlace place) const;
-    RegValue VariantDyadic(DyadicOp op, RegValue left, RegValue right);
-    /// Whether an operator after a call may go to the nodes' kernel with such operands: a typed number beside a
-    /// Variant, which may be the untyped result of a call just made, which the operator then takes; or two Variants
-    /// whose results cannot be held across anything that fails (TakesKernelBoth).
-    bool TakesKernel(DyadicOp op, RegValue left, RegValue right);
-    bool TakesKernelBoth(DyadicOp op, RegValue left, RegValue right);
-    /// Whether the value is the untyped result of the call just made, which the operator then takes.
-    bool TakesCallResult(RegValue value);
-    /// Whether the value is a temporary that a Variant operator of the statement has made by the kernel.
-    bool MadeByKernel(RegValue value) const;
-    /// Whether the value is the result of the last instruction, a Variant operator that the kernel may do.
-    bool KernelResult(RegValue value) const;
-    bool StoreVariant(RegValue place, RegValue value);
-    /// StoreVariant, after a call in the statement, of a constant, a local or a typed number.
-    bool StoreAfterCall(RegValue place, RegValue value);
-    /// Stores an untyped result of a call, or what the kernel made of one, into a Long or Double local.
-    bool StoreVariantNumber(RegValue place, RegValue value);
-    RegValue VariantMonadic(MonadicOp op, RegValue operand);
-    /// Abs, Sgn, Int, Fix, CInt or a math function of a number; empty for what the register code leaves to the nodes.
-    RegValue NumericFunction(MonadicOp op, RegValue operand);
-    /// The slot of a Single local; empty for any other variable.
-    RegValue SinglePlace(const KV_Var& variable);
-    RegValue SingleDyadic(DyadicOp op, RegValue left, RegValue right);
-    bool StoreSingle(RegValue place, RegValue value);
-    /// The value as a Single, rounded as a store into a Single rounds it; empty for what the register code leaves to
-    /// the nodes.
-    RegValue RoundToSingle(RegValue value);
-    /// The slot of a Currency local; empty for any other variable.
-    RegValue CurrencyPlace(const KV_Var& variable);
-    RegValue CurrencyConstant(int64_t units);
-    RegValue ConvertCurrency(RegValue value, RegType type);
-    RegValue CurrencyDyadic(DyadicOp op, RegValue left, RegValue right);
-    RegValue NegateCurrency(RegValue operand);
-    bool StoreCurrency(RegValue place, RegValue value);
-    /// Emits an instruction of Currency that may fail, which only a statement that has shown nothing may do.
-    RegValue CurrencyStep(RegOp op, RegType type, RegValue left, RegValue right = {});
-    /// The place of the address of record `index` of `arrays[array]`, found once in a stretch of a statement that
-    /// runs straight on; empty when the field must be found by itself.
-    RegPlace FoundRecord(uint16_t array, RegValue index);
-    /// The slot of an Integer or Boolean local, which holds 16 bits; empty for any other variable.
-    RegValue ShortPlace(const KV_Var& variable);
-    RegValue LoadShort(RegValue place);
-    bool StoreShort(RegValue place, RegValue value);
-    RegValue IntegerDyadic(DyadicOp op, RegValue left, RegValue right);
-    RegValue ByteDyadic(DyadicOp op, RegValue left, RegValue right);
-    /// An element of an array of numbers that the Long case does not take (see reg_arrays.cpp).
-    RegValue LoadNumberElement(const KV_Var& array, RegValue index);
-    bool StoreNumberElement(const KV_Var& array, RegValue index, RegValue value);
-    /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's or a
-    /// parameter's, whose elements are of the type `element`.
-    bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at, TypeMask element = {});
-    /// The value converted for a store into an element of `type`, with the instruction that stores it.
-    RegValue ElementValue(RegType type, RegValue value, RegOp& store);
-    /// The pieces of a text value, or of a Long as its digits; false for anything else.
-    bool PiecesOf(RegValue value, std::vector<RegPiece>& pieces);
-    bool StoreText(RegValue place, RegValue value);
-    /// The text functions of one operand: case, trimming, Asc, Chr$, Space$ and Str$.
-    RegValue TextFunction(MonadicOp op, RegValue operand);
-    /// The place in `joins` of the pieces of a text value; false for anything else.
-    bool JoinOf(RegValue value, uint16_t& join);
-    /// Marks the last instruction, which may fail, for the nodes to redo its statement when nothing shows yet.
-    void MarkRetry();
-    RegValue TextConstantOf(std::string_view bytes);
-    /// The Text of a Char constant, or the Text itself; empty for anything else.
-    RegValue AsText(RegValue value);
-    bool AllowsTexts() const;
-    /// Marks the last instruction for a run as a declined clause when it hands its statement over.
-    void MarkClause();
-    bool AllowsVariants() const;
-    /// Whether untyped values may pass between this procedure and `callee` in registers: not as the .NET dialect's
-    /// boxes.
-    bool VariantCallsAllowed(const KV_UserBlock& callee) const;
-    /// The argument for an untyped parameter; empty when the register code cannot pass it.
-    RegValue VariantArgument(const KV_Var& parameter, KV_Expr& argument, RegPassing& passing);
-    /// An untyped parameter by reference, read or written through its slot's pointer; empty or false for any other.
-    RegValue LoadRefVariant(const KV_Var& variable);
-    bool StoreRefVariant(const KV_Var& target, RegValue value);
-    /// Stores the result of the call just made into an untyped local, when `value` is that result.
-    bool StoreCallResult(RegValue place, RegValue value);
-    /// Whether every untyped result of a call in the statement has been stored; the statement declines otherwise.
-    bool TakeStoredResults() { return std::exchange(resultsToStore_, 0) == 0; }
-    RegValue MethodCall(KV_UserBlock& procedure, std::span<KV_* const> arguments, KV_Expr* assigned, RegType result);
-    /// The offset of a module or instance variable's number in the instance's storage, or -1.
-    int ModulePlace(const KV_Var& variable, RegType& type) const;
-    /// Whether the variable holds its value in the storage of the procedure's own module or instance.
-    bool InOwnModule(const KV_Var& variable) const;
-    bool StoreModule(const KV_Var& target, RegValue value);
-    /// A String variable of the procedure's own module or instance, as a Text register that reads it through its
-    /// address; empty for any other.
-    RegValue LoadModuleText(const KV_Var& variable);
-    /// Emits the address of such a variable; the Text register that reads and stores through it, or none.
-    RegValue ModuleTextAddress(const KV_Var& variable);
-    /// The Text register that a store of `value` into such a variable writes through, or none.
-    RegValue ModuleTextTarget(const KV_Var& target, RegValue value);
-    /// The offset of a Long or Double variable's number in the storage of the instance aimed at, or -1.
-    int MemberPlace(const KV_Var& variable, RegType& type) const;
-    /// A String variable of the instance aimed at, as a Text register that reads it through its address.
-    RegValue LoadMemberText(const KV_Var& variable);
-    bool IsMemberText(const KV_Var& variable) const;
-    /// Emits the FindInstance of the aim and the address of its String variable; the Text register that reads and
-    /// stores through it, or none.
-    RegValue MemberTextAddress(const KV_Var& variable, uint16_t& site);
-    /// Emits the FindInstance of the aim, which it takes; the place of the instance found, or none.
-    RegValue FindAimedInstance(uint16_t& site);
-    bool StoreReference(const KV_Var& target, RegValue value);
-    /// How the argument goes to a parameter by reference of `type`, as the nodes would bind it; false when the
-    /// register code cannot pass it so.
-    bool PassByReference(KV_Expr& argument, RegType type, RegArgument& passed);
-    bool PassTextByReference(KV_Expr& argument, RegArgument& passed);
-    /// Notes a parameter by reference whose number must be of its type, for the check at the frame's entry.
-    void NoteReference(const KV_Var& parameter, RegType type);
-    /// After a call: loads again the parameters by reference that the statement has read into registers not yet used.
-    void ReloadReferences();
-    struct ReferenceRead {
-        uint16_t instruction;
-        int statement;
-    };
-    struct Aim {
-        const KV_Macro* module = nullptr;
-        RegPlace object = 0;
-        RegObjectSlot slot = RegObjectSlot::Frame;
-        RegPlace index = 0;
-    };
-    /// An instance that a FindInstance of the current statement has found in a local, a With block or an element of
-    /// a local array at a fixed index, which no call can take away from there: valid while nothing has jumped or
-    /// landed since, or anywhere in the statement when it was found at its start, and while the statement has
-    /// stored into neither the local that holds it nor the one that indexes it, nor lent a local to a call.
-    struct FoundInstanceCode {
-        Aim aim;
-        RegPlace instance;
-        size_t instruction, fixups, joinAt;
-        size_t changesBefore;
-        bool atStart;
-    };
-    /// Whether the statement has changed the local that holds the instance found, or that indexes it, since.
-    bool ChangedSince(const FoundInstanceCode& found) const;
-    /// Whether an instance found for `aim` stays where it was found for the rest of the statement.
-    bool StaysFound(const Aim& aim) const;
-    /// Notes an instance that the statement could not find where it wanted it.
-    void NoteLateAim(const Aim& aim);
-    /// Emits the FindInstance of each aim at the statement's start; false when one cannot be made.
-    bool FindAtStart(const std::vector<Aim>& aims);
-    /// The place of the instance that the statement has found for `aim` before, or none.
-    RegValue InstanceFoundBefore(const Aim& aim) const;
-    /// Emits the FindInstance of `aim` for the site, into a new register; none when there is no room.
-    RegValue FindInstanceFor(const Aim& aim, uint16_t site);
-
-    struct Fixup {
-        uint16_t instruction;
-        int statement;
-        int offset;
-    };
-
-    KV_CodeImp& unit_;
-    KV_UserBlock& procedure_;
-    std::unique_ptr<RegCode> code_;
-    std::vector<Fixup> fixups_;
-    int statement_ = 0;
-    /// Where two ways through the statement last met: an instruction before it may not be given another target.
-    size_t joinAt_ = 0;
-    bool anyType_ = false;
-    /// The expression whose value goes straight into a Long, an Integer or a Double (ValueToStore).
-    const KV_Expr* wideTarget_ = nullptr;
-    uint32_t tempTop_ = 0;
-    uint32_t tempPeak_ = 0;
-    bool failed_ = false;
-    bool clauseTest_ = false;
-    int effectsInStatement_ = 0;
-    int moduleReads_ = 0;
-    /// The places of the locals that the statement has stored into so far, and of all of them where it has lent one
-    /// to a call by its address.
-    struct ChangedPlaces {
-        uint32_t from, to;
-    };
-    std::vector<ChangedPlaces> localChanges_;
-    /// Notes a store into the local, or into any when it is none.
-    void NoteLocalChange(const KV_Var* target);
-    /// Instances that the statement wanted found after it had shown something, when the nodes could no longer do
-    /// it all: a second round finds them at its start.
-    std::vector<Aim> lateAims_;
-    /// Whether a call passes the address of a local.
-    bool passesLocals_ = false;
-    /// Untyped results of calls in the statement that no store has taken yet.
-    int resultsToStore_ = 0;
-    /// Copies of what untyped parameters by reference alias, taken since the statement's last conditional jump or
-    /// its last call: the nodes would read them after a later call.
-    int aliasReads_ = 0;
-    Aim aim_;
-    struct SelectCode {
-        int head, end;
-        RegValue selector;
-        /// An Integer's, to whose type the nodes convert each Case value.
-        bool integer = false;
-    };
-    std::vector<SelectCode> selects_;
-    /// The selectors of the Selects being built that are computed, which lie at the start of the temporaries, where
-    /// no statement before the End Select puts its own: each with its End Select and the bytes held below it.
-    struct HeldSelector {
-        int end;
-        uint32_t below;
-    };
-    std::vector<HeldSelector> heldSelectors_;
-    uint32_t selectorTop_ = 0;
-    std::vector<int> declinedSelects_;
-    bool outgrown_ = false;
-    /// A record found in the current statement, valid while nothing has jumped, landed, called or stored since.
-    struct FoundRecordCode {
-        uint16_t array;
-        RegPlace index, address;
-        size_t instruction, fixups, sites, joinAt;
-        int effects;
-    };
-    std::vector<FoundRecordCode> records_;
-    std::vector<FoundInstanceCode> instances_;
-    /// The Pieces values of the current statement.
-    std::vector<std::vector<RegPiece>> joins_;
-    std::vector<ReferenceRead> referenceReads_;
-    /// The last statement that read a String of the frame, which a call that follows in it and takes the String by
-    /// reference could change before the text is read.
-    int textReadStatement_ = -1;
-    /// The same for an Integer or Boolean of the frame, whose number a read copies.
-    int shortReadStatement_ = -1;
-    /// The last wrapper whose value is a copy.
-    const KV_Expr* copied_ = nullptr;
-};
 
 } // namespace kvb

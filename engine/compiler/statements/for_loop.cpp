@@ -2,6 +2,7 @@
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/parsing.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/statements/blocks.h"
 #include "engine/compiler/statements/for_head.h"
 #include "engine/core/errors.h"

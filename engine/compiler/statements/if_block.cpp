@@ -3,6 +3,7 @@
 #include "engine/compiler/instructions/instructions.h"
 #include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/parser.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/statements/blocks.h"
 #include "engine/compiler/statements/clause.h"
 #include "engine/compiler/statements/stepping.h"

@@ -2,6 +2,7 @@
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/instructions/instr.h"
 #include "engine/compiler/parser.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/registry.h"
 #include "engine/compiler/statements/blocks.h"
 #include "engine/compiler/statements/clause.h"

@@ -13,6 +13,7 @@ namespace kvb {
 class KV_JumpStmt;
 class KV_Parse;
 class KV_Text;
+class RegBuilder;
 
 /// Stages that mean the same to every statement, besides RunEntry::kStart and RunEntry::kFinished.
 namespace stage {
