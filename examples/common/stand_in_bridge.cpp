@@ -3,6 +3,7 @@
 #include "stand_in_bridge.h"
 
 #include <iterator>
+#include <string>
 #include <utility>
 
 namespace sample {
@@ -10,39 +11,6 @@ namespace {
 
 constexpr wchar_t kStandIn[] = L"kvb9_standin.dll";
 constexpr CLSID kBridge{0x97E9FEBC, 0x6A82, 0x4AEA, {0x9F, 0x58, 0xB9, 0x4A, 0x09, 0x97, 0x09, 0x98}};
-
-/// The text of a registry key, with its terminating zero.
-struct KeyName {
-    wchar_t text[64] = {};
-};
-
-/// `CLSID\{...}\InprocServer32`: the key that names the library which serves the class `id` in the process.
-constexpr KeyName InprocServerKeyOf(const CLSID& id)
-{
-    KeyName key;
-    wchar_t* end = key.text;
-    const auto put = [&end](const wchar_t* text) {
-        while (*text) *end++ = *text++;
-    };
-    const auto hex = [&end](unsigned long value, int digits) {
-        while (digits-- > 0) *end++ = L"0123456789ABCDEF"[(value >> 4 * digits) & 0xF];
-    };
-    put(L"CLSID\\{");
-    hex(id.Data1, 8);
-    put(L"-");
-    hex(id.Data2, 4);
-    put(L"-");
-    hex(id.Data3, 4);
-    put(L"-");
-    for (int at = 0; at < 8; ++at) {
-        if (at == 2) put(L"-");
-        hex(id.Data4[at], 2);
-    }
-    put(L"}\\InprocServer32");
-    return key;
-}
-
-constexpr KeyName kBridgeServerKey = InprocServerKeyOf(kBridge);
 
 /// Owns one reference to a COM object, and releases it when it goes unless it has been handed on.
 template <typename T>
@@ -136,9 +104,12 @@ bool StandInIsThere()
 /// there is none (most computers) no class object is asked for at the start of every process.
 bool BridgeIsInstalled()
 {
+    constexpr int kGuidLength = 39; // {8-4-4-4-12} and its terminating zero
+    wchar_t bridge[kGuidLength];
+    if (!StringFromGUID2(kBridge, bridge, kGuidLength)) return false;
+    const std::wstring serverKey = std::wstring(L"CLSID\\") + bridge + L"\\InprocServer32";
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kBridgeServerKey.text, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, serverKey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     // An entry may name a library that is gone or cannot make the class: only a class object says it is there.
     Owned<IUnknown> factory;
