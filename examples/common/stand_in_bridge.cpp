@@ -3,13 +3,36 @@
 #include "stand_in_bridge.h"
 
 #include <iterator>
+#include <string>
+#include <utility>
 
 namespace sample {
 namespace {
 
 constexpr wchar_t kStandIn[] = L"kvb9_standin.dll";
 constexpr CLSID kBridge{0x97E9FEBC, 0x6A82, 0x4AEA, {0x9F, 0x58, 0xB9, 0x4A, 0x09, 0x97, 0x09, 0x98}};
-constexpr wchar_t kBridgeServerKey[] = L"CLSID\\{97E9FEBC-6A82-4AEA-9F58-B94A09970998}\\InprocServer32";
+
+/// Owns one reference to a COM object, and releases it when it goes unless it has been handed on.
+template <typename T>
+class Owned {
+public:
+    Owned() = default;
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    ~Owned()
+    {
+        if (object_) object_->Release();
+    }
+
+    T* Get() const { return object_; }
+    /// Where a call that hands over a reference writes it; for an empty holder only.
+    T** Put() { return &object_; }
+    /// Hands the reference over to the caller.
+    T* Detach() { return std::exchange(object_, nullptr); }
+
+private:
+    T* object_ = nullptr;
+};
 
 /// Stands for the stand-in's class object, which it asks for at the first call that needs it. It lives as long as the
 /// process, as the loaded stand-in does.
@@ -46,13 +69,13 @@ private:
         const HMODULE standIn =
             LoadLibraryExW(kStandIn, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
         void* entry = standIn ? reinterpret_cast<void*>(GetProcAddress(standIn, "DllGetClassObject")) : nullptr;
-        IClassFactory* made = nullptr;
-        if (!entry || FAILED(reinterpret_cast<LPFNGETCLASSOBJECT>(entry)(kBridge, IID_PPV_ARGS(&made)))) return nullptr;
-        if (void* earlier = InterlockedCompareExchangePointer(&factory_, made, nullptr)) {
-            made->Release();
+        Owned<IClassFactory> made;
+        if (!entry || FAILED(reinterpret_cast<LPFNGETCLASSOBJECT>(entry)(kBridge, IID_PPV_ARGS(made.Put()))))
+            return nullptr;
+        // The one that loses a race lets its own go.
+        if (void* earlier = InterlockedCompareExchangePointer(&factory_, made.Get(), nullptr))
             return static_cast<IClassFactory*>(earlier);
-        }
-        return made;
+        return made.Detach();
     }
 
     void* factory_ = nullptr;
@@ -81,14 +104,16 @@ bool StandInIsThere()
 /// there is none (most computers) no class object is asked for at the start of every process.
 bool BridgeIsInstalled()
 {
+    constexpr int kGuidLength = 39; // {8-4-4-4-12} and its terminating zero
+    wchar_t bridge[kGuidLength];
+    if (!StringFromGUID2(kBridge, bridge, kGuidLength)) return false;
+    const std::wstring serverKey = std::wstring(L"CLSID\\") + bridge + L"\\InprocServer32";
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kBridgeServerKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, serverKey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     // An entry may name a library that is gone or cannot make the class: only a class object says it is there.
-    IUnknown* factory = nullptr;
-    if (FAILED(CoGetClassObject(kBridge, CLSCTX_INPROC_SERVER, nullptr, IID_PPV_ARGS(&factory)))) return false;
-    factory->Release();
-    return true;
+    Owned<IUnknown> factory;
+    return SUCCEEDED(CoGetClassObject(kBridge, CLSCTX_INPROC_SERVER, nullptr, IID_PPV_ARGS(factory.Put())));
 }
 
 } // namespace
