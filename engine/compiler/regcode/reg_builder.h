@@ -1,5 +1,6 @@
-// The builder that lowers a procedure's statements and nodes into register code: each of them puts itself in through
-// it, and a body that it cannot take whole keeps its node form alone.
+// The builder that lowers a procedure's statements and nodes into register code, each of them putting itself in
+// through it, with the helpers its files share. A statement that it cannot take runs by its node; a body none of whose
+// statements it takes keeps its node form alone.
 #pragma once
 
 #include "engine/compiler/regcode/register_code.h"

@@ -19,13 +19,11 @@ namespace kvb {
 
 class KV_CodeImp;
 class KV_Macro;
-class KV_Macroobject;
 class KV_UserBlock;
 class KV_UserBlockHelp;
 class LightFrame;
 class KV_Value;
 class KV_Var;
-class KV_Macro;
 
 /// The types that registers hold. A Boolean is kept as a Long that is True (-1) or False (0), an Integer as a Long in
 /// its range, a Byte (an element of a Byte array) as a Long in its own. A Char is a text of one character at most, kept
