@@ -22,6 +22,9 @@ class SheetHost;
 class EditView;
 struct SelRange;
 
+/// Whether `key` (a virtual-key code) is held down as the message being handled was sent.
+inline bool KeyDown(int key) { return GetKeyState(key) < 0; }
+
 /// What a text area is asked to paint: the whole client area on screen, or one page of a printout.
 /// Printing fills in the first line and continuation index, and reads them back to continue on the next page.
 /// Hosts hand it over with the paint message as nine 32-bit fields, so the two flags are 32 bits wide, not bools.

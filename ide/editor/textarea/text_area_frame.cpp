@@ -14,6 +14,7 @@
 
 #include <korvane/editor.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 

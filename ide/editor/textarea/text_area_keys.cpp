@@ -15,8 +15,6 @@ namespace kvb::ide {
 
 namespace {
 
-bool KeyDown(int key) { return GetKeyState(key) < 0; }
-
 /// The display width of a text's leading blanks.
 int LeadingWidth(const WString& text, int tab) { return text.DisplayWidth(tab, text.FindNonBlankOrEnd()); }
 

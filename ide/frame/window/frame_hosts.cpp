@@ -2,6 +2,7 @@
 // that belong to the debugger, the files and the names are defined in their folders.
 #include "ide/editor/model/sheet.h"
 #include "ide/editor/winutil/ui_colors.h"
+#include "ide/frame/commands/command_ids.h"
 #include "ide/frame/window/editor_frame.h"
 
 namespace kvb::ide {

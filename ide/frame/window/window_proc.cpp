@@ -6,9 +6,11 @@
 #include "ide/editor/winutil/window_ref.h"
 #include "ide/frame/commands/command_ids.h"
 #include "ide/frame/controls/control_host.h"
+#include "ide/frame/controls/tab_protocol.h"
 #include "ide/frame/controls/toolbar_protocol.h"
 #include "ide/frame/window/editor_frame.h"
 #include "ide/frame/window/ide_process.h"
+#include "ide/frame/window/special_kinds.h"
 #include "ide/frame/window/window_procedures.h"
 
 #include <commctrl.h>
