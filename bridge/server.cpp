@@ -1,11 +1,11 @@
 // The stand-in as an in-process COM server of the bridge's entry class.
 #include "bridge/com_classes.h"
 
+#include "base/bridge_class.h"
+
 namespace kvb::standin {
 
 namespace {
-
-constexpr CLSID kEntryClass = {0x97E9FEBC, 0x6A82, 0x4AEA, {0x9F, 0x58, 0xB9, 0x4A, 0x09, 0x97, 0x09, 0x98}};
 
 /// The objects that are alive, and the locks of `LockServer`.
 LONG g_serverLocks = 0;
@@ -65,7 +65,7 @@ STDAPI DllGetClassObject(REFCLSID classId, REFIID iid, void** out)
     using namespace kvb::standin;
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (classId != kEntryClass) return CLASS_E_CLASSNOTAVAILABLE;
+    if (classId != kvb::kBridgeEntryClass) return CLASS_E_CLASSNOTAVAILABLE;
     const auto factory = kvb::Adopt(new (std::nothrow) EntryFactory);
     return factory ? factory->QueryInterface(iid, out) : E_OUTOFMEMORY;
 }

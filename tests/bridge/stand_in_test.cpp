@@ -1,4 +1,5 @@
 // The stand-in bridge as a COM server. What it does for the language is tested by the macros in tests/macros/net.
+#include "base/bridge_class.h"
 #include "examples/common/stand_in_bridge.h"
 #include "tests/support/host.h"
 
@@ -7,8 +8,6 @@
 using namespace kvb;
 
 namespace {
-
-constexpr CLSID kEntryClass{0x97E9FEBC, 0x6A82, 0x4AEA, {0x9F, 0x58, 0xB9, 0x4A, 0x09, 0x97, 0x09, 0x98}};
 
 bool HasLiveObjects()
 {
@@ -29,7 +28,7 @@ Variant CallByName(IDispatch* object, const wchar_t* name, Variant argument = {}
 ComPtr<_NetUtil> CreateServices()
 {
     ComPtr<_ComUtil2> entry;
-    REQUIRE(CoCreateInstance(kEntryClass, nullptr, CLSCTX_INPROC_SERVER, IID__ComUtil2, entry.PutVoid()) == S_OK);
+    REQUIRE(CoCreateInstance(kBridgeEntryClass, nullptr, CLSCTX_INPROC_SERVER, IID__ComUtil2, entry.PutVoid()) == S_OK);
     ComPtr<IDispatch> services;
     entry->CreateNetUtil(nullptr, services.Put());
     return Query<_NetUtil>(services);
@@ -98,7 +97,8 @@ TEST_CASE("a sample host's start asks for no bridge and loads no stand-in")
 {
     CountingFactory counting;
     DWORD cookie = 0;
-    REQUIRE(CoRegisterClassObject(kEntryClass, &counting, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie) == S_OK);
+    REQUIRE(CoRegisterClassObject(kBridgeEntryClass, &counting, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie) ==
+            S_OK);
     {
         const sample::StandInBridge standIn;
     }

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "base/bridge_class.h"
 #include "base/com_object.h"
 #include "resources/resource_ids.h"
 
@@ -19,8 +20,7 @@
 namespace test_bridge {
 
 /// The bridge's entry class, under which the engine looks for it.
-inline constexpr CLSID kBridgeEntryClass = {
-    0x97E9FEBC, 0x6A82, 0x4AEA, {0x9F, 0x58, 0xB9, 0x4A, 0x09, 0x97, 0x09, 0x98}};
+using kvb::kBridgeEntryClass;
 
 struct Question {
     long flags;

@@ -11,6 +11,7 @@
 #include "engine/interop/late_binding/member_ids.h"
 
 #include "automation/strings.h"
+#include "base/bridge_class.h"
 
 #include <korvane/codeunit.h>
 
@@ -34,7 +35,6 @@ namespace kvb {
 
 namespace {
 
-constexpr CLSID kBridgeEntryClass = {0x97E9FEBC, 0x6A82, 0x4AEA, {0x9F, 0x58, 0xB9, 0x4A, 0x09, 0x97, 0x09, 0x98}};
 constexpr const wchar_t* kBridgeFileName = L"kvb9_net.dll";
 /// The assembly for version 2.0 of the runtime.
 constexpr WORD kBridgeResource = 20;
