@@ -26,6 +26,13 @@ using enum DyadicOp;
 
 constexpr bool IsComparison(DyadicOp op) { return op >= KV_OPNUM_LT && op <= KV_OPNUM_NE; }
 
+/// +, - and *: the operators whose whole-number result may outgrow its type, and that a Double computes exactly while
+/// the operands' magnitudes allow it.
+constexpr bool IsSumDifferenceOrProduct(DyadicOp op)
+{
+    return op == KV_OPNUM_ADD || op == KV_OPNUM_SUB || op == KV_OPNUM_MUL;
+}
+
 constexpr bool IsLogical(DyadicOp op)
 {
     return op == KV_OPNUM_AND || op == KV_OPNUM_OR || op == KV_OPNUM_XOR || op == KV_OPNUM_EQV || op == KV_OPNUM_IMP;

@@ -133,7 +133,7 @@ public:
     void WriteSource(TextBuffer& out) const override { out.Append(L" ").Append(GetName()).Append(L" "); }
     Widening WidensAs() const override
     {
-        if (number_ == KV_OPNUM_ADD || number_ == KV_OPNUM_SUB || number_ == KV_OPNUM_MUL) return Widening::Makes;
+        if (IsSumDifferenceOrProduct(number_)) return Widening::Makes;
         return IsComparison(number_) || number_ == KV_OPNUM_DIV ? Widening::Takes : Widening::None;
     }
 
@@ -146,8 +146,7 @@ private:
     /// the statement has had an effect.
     bool MayWiden(const RegValue& left, const RegValue& right) const
     {
-        const bool arithmetic =
-            number_ == KV_OPNUM_ADD || number_ == KV_OPNUM_SUB || number_ == KV_OPNUM_MUL || number_ == KV_OPNUM_IDV;
+        const bool arithmetic = IsSumDifferenceOrProduct(number_) || number_ == KV_OPNUM_IDV;
         const auto inexact = [](const RegValue& value) {
             return (value.type == RegType::Double && !value.wideBits) || value.type == RegType::Variant ||
                    IsTextKind(value.type);

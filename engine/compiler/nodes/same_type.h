@@ -10,7 +10,7 @@ namespace kvb {
 template <VARTYPE Type>
 constexpr bool KeepsType(DyadicOp op)
 {
-    if (op == KV_OPNUM_ADD || op == KV_OPNUM_SUB || op == KV_OPNUM_MUL) return true;
+    if (IsSumDifferenceOrProduct(op)) return true;
     return Type == VT_R8 ? op == KV_OPNUM_DIV : op == KV_OPNUM_IDV || op == KV_OPNUM_MOD || IsLogical(op);
 }
 

@@ -122,6 +122,15 @@ constexpr bool MayRaise(RegOp op)
     }
 }
 
+/// The step that applies a dyadic operator to two Doubles: +, - and * have their own, the rest share one.
+constexpr RegOp DoubleArithmetic(DyadicOp op)
+{
+    return op == KV_OPNUM_ADD   ? RegOp::AddDouble
+           : op == KV_OPNUM_SUB ? RegOp::SubDouble
+           : op == KV_OPNUM_MUL ? RegOp::MulDouble
+                                : RegOp::DoubleOp;
+}
+
 } // namespace
 
 uint16_t RegBuilder::Emit(RegOp op, RegPlace a, RegPlace b, RegPlace c, uint16_t n)
@@ -162,11 +171,10 @@ RegValue RegBuilder::DoubleConstant(double number)
 {
     std::vector<double>& constants = code_->constants;
     for (size_t i = 0; i < constants.size(); ++i)
-        if (std::memcmp(&constants[i], &number, sizeof number) == 0)
-            return {RegType::Double, static_cast<RegPlace>(kConstantPlace + 8 * i)};
-    if (constants.size() >= (kConstantPlace - 8) / 8) return {};
+        if (std::memcmp(&constants[i], &number, sizeof number) == 0) return {RegType::Double, ConstantPlaceOf(i)};
+    if (constants.size() >= kMostConstantSlots) return {};
     constants.push_back(number);
-    return {RegType::Double, static_cast<RegPlace>(kConstantPlace + 8 * (constants.size() - 1))};
+    return {RegType::Double, ConstantPlaceOf(constants.size() - 1)};
 }
 
 RegValue RegBuilder::Constant(KV_Value& constant)
@@ -336,11 +344,7 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
         right = Convert(right, RegType::Double);
         const RegValue result = Temp(RegType::Double);
         if (!left || !right || !result) return {};
-        const RegOp code = op == KV_OPNUM_ADD   ? RegOp::AddDouble
-                           : op == KV_OPNUM_SUB ? RegOp::SubDouble
-                           : op == KV_OPNUM_MUL ? RegOp::MulDouble
-                                                : RegOp::DoubleOp;
-        Emit(code, result.place, left.place, right.place, opByte);
+        Emit(DoubleArithmetic(op), result.place, left.place, right.place, opByte);
         return result;
     }
     case KV_OPNUM_SHL:
@@ -422,7 +426,7 @@ int RegBuilder::MagnitudeBits(RegValue value) const
     if (value.wideBits) return value.wideBits;
     if (value.type == RegType::Integer) return std::numeric_limits<int16_t>::digits;
     if (value.type != RegType::Long) return 0;
-    if (!(value.place & kConstantPlace)) return std::numeric_limits<int32_t>::digits;
+    if (!IsConstant(value.place)) return std::numeric_limits<int32_t>::digits;
     const int32_t number = ConstantLong(value.place);
     return std::bit_width(static_cast<uint32_t>(number < 0 ? -int64_t{number} : int64_t{number}));
 }
@@ -431,7 +435,7 @@ RegValue RegBuilder::WidenedArithmetic(DyadicOp op, RegValue left, RegValue righ
 {
     const bool negation = !right;
     // Sums, differences and products alone are exact in a Double while their operands' magnitudes allow it.
-    if (!negation && op != KV_OPNUM_ADD && op != KV_OPNUM_SUB && op != KV_OPNUM_MUL) return {};
+    if (!negation && !IsSumDifferenceOrProduct(op)) return {};
     const int leftBits = MagnitudeBits(left);
     const int rightBits = negation ? 0 : MagnitudeBits(right);
     if (!leftBits || (!negation && !rightBits)) return {};
@@ -446,10 +450,7 @@ RegValue RegBuilder::WidenedArithmetic(DyadicOp op, RegValue left, RegValue righ
     if (negation)
         Emit(RegOp::NegDouble, result.place, left.place);
     else
-        Emit(op == KV_OPNUM_ADD   ? RegOp::AddDouble
-             : op == KV_OPNUM_SUB ? RegOp::SubDouble
-                                  : RegOp::MulDouble,
-             result.place, left.place, right.place);
+        Emit(DoubleArithmetic(op), result.place, left.place, right.place);
     result.wideBits = static_cast<uint8_t>(bits);
     result.untypedInNodes = true;
     return result;

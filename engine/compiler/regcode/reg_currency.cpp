@@ -61,14 +61,14 @@ RegValue RegBuilder::ConvertCurrency(RegValue value, RegType type)
     }
     // Whole numbers are counted exactly; a Byte's register holds it as an Integer's would.
     if (value.IsWhole() || value.type == RegType::Byte) {
-        if (value.place & kConstantPlace) return CurrencyConstant(int64_t{ConstantLong(value.place)} * kCurrencyScale);
+        if (IsConstant(value.place)) return CurrencyConstant(int64_t{ConstantLong(value.place)} * kCurrencyScale);
         const RegValue amount = Temp(RegType::Currency);
         if (amount) Emit(RegOp::LongToCurrency, amount.place, value.place);
         return amount;
     }
     if (value.type == RegType::Single) value = Convert(value, RegType::Double);
     if (value.type != RegType::Double) return {};
-    if (CY units; (value.place & kConstantPlace) && DoubleToCurrency(ConstantSlot(value.place), units))
+    if (CY units; IsConstant(value.place) && DoubleToCurrency(ConstantSlot(value.place), units))
         return CurrencyConstant(units.int64);
     return CurrencyStep(RegOp::DoubleToCurrency, RegType::Currency, value);
 }

@@ -1,5 +1,5 @@
-// Register code for the members of class instances held in typed object variables, and for the Long and Double
-// variables of a procedure's own module or instance.
+// Register code for the members of class instances held in typed object variables, and for the Long, Double and
+// String variables of a procedure's own module or instance.
 #include "engine/compiler/regcode/reg_objects.h"
 
 #include "engine/codeunit/code_imp.h"
@@ -423,7 +423,7 @@ RegValue RegBuilder::ModuleTextTarget(const KV_Var& target, RegValue value)
     // so the text is joined aside first.
     std::vector<RegPiece> pieces;
     if (PiecesOf(value, pieces) && !pieces.empty() && pieces[0].kind == RegPieceKind::Text && !pieces[0].form &&
-        (pieces[0].text & kTextReference) && !(pieces[0].text & kConstantPlace)) {
+        (pieces[0].text & kTextReference) && !IsConstant(pieces[0].text)) {
         const RegPlace address = pieces[0].text & ~kTextReference;
         // Temporaries are the statement's own, so the last instruction that makes this one is the read's.
         const auto made = std::find_if(code_->instructions.rbegin(), code_->instructions.rend(),

@@ -34,8 +34,6 @@ constexpr FrameShape kFrameShapes[] = {
     {RegOp::JumpUnlessDouble, RegOp::JumpUnlessDoubleConstant, true, RegType::Double},
 };
 
-bool IsConstant(RegPlace place) { return (place & kConstantPlace) != 0; }
-
 bool IsComparing(RegOp op)
 {
     return op == RegOp::CompareLong || op == RegOp::CompareDouble || op == RegOp::JumpUnlessLong ||

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace kvb {
 // Internal to reg_run.cpp, the one file that includes this, so that the compiler may treat its functions as that file's
@@ -44,7 +45,7 @@ template <DyadicOp Op>
 }
 
 /// A shift of a Long takes the low bits of its count alone, as the kernels' shifts do.
-constexpr int32_t kLongShiftMask = sizeof(int32_t) * 8 - 1;
+constexpr int32_t kLongShiftMask = std::numeric_limits<uint32_t>::digits - 1;
 
 [[gnu::always_inline]] inline int32_t ShiftLeft(int32_t value, int32_t count)
 {

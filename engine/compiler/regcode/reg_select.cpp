@@ -61,7 +61,7 @@ bool RunsInHead(const RegInstr& instruction)
 bool RegBuilder::FitsInteger(RegValue value) const
 {
     if (value.type == RegType::Integer || value.type == RegType::Bool) return true;
-    if (value.type != RegType::Long || !(value.place & kConstantPlace)) return false;
+    if (value.type != RegType::Long || !IsConstant(value.place)) return false;
     return std::in_range<int16_t>(ConstantLong(value.place));
 }
 

@@ -72,11 +72,11 @@ RegValue RegBuilder::VariantConstant(VARTYPE type, RegValue number)
 
     std::vector<double>& constants = code_->constants;
     static_assert(sizeof(VARIANT) == 2 * sizeof(double));
-    if (constants.size() + 2 > (kConstantPlace - 8) / 8) return {};
+    if (constants.size() + 2 > kMostConstantSlots) return {};
     const size_t index = constants.size();
     constants.resize(index + 2);
     std::memcpy(&constants[index], &variant, sizeof variant);
-    return {RegType::Variant, static_cast<RegPlace>(kConstantPlace + 8 * index)};
+    return {RegType::Variant, ConstantPlaceOf(index)};
 }
 
 RegValue RegBuilder::AsVariant(RegValue value)

@@ -58,6 +58,15 @@ inline constexpr RegPlace kConstantPlace = 0x8000;
 /// The highest place in a frame's storage that a register may have: an 8-byte number there still ends below the
 /// constants.
 inline constexpr uint32_t kMaxFramePlace = kConstantPlace - sizeof(double);
+/// How many 8-byte slots the code's constants may fill: the last one ends below the top of a place's range.
+inline constexpr size_t kMostConstantSlots = (kConstantPlace - sizeof(double)) / sizeof(double);
+
+constexpr bool IsConstant(RegPlace place) { return (place & kConstantPlace) != 0; }
+/// The place of the constants' 8-byte slot `slot`.
+constexpr RegPlace ConstantPlaceOf(size_t slot)
+{
+    return static_cast<RegPlace>(kConstantPlace + sizeof(double) * slot);
+}
 /// Marks a Text register that a parameter's slot points to; the frame's own Strings lie below it.
 inline constexpr RegPlace kTextReference = 0x4000;
 
