@@ -51,10 +51,15 @@ bool LookUpHelpFile(TraceScope& trace, Dialect dialect, const wchar_t* extension
 
     const size_t underscore = path.find_last_of(L"_\\");
     if (underscore == path.npos || path[underscore] != L'_') return false;
+    const OwnedWString common = path;
     path = path.substr(0, underscore) + (dialect == Dialect::Legacy ? L"_v90" : L"_000") + extension;
     if (dialect != Dialect::Legacy) return false;
     trace.Event(TraceVerb::None, L"v9.0: " + path);
-    return traceOutcome(IsReadableFile(path));
+    if (traceOutcome(IsReadableFile(path))) return true;
+    // The help file beside the engine covers every dialect, so without a file of its own the legacy dialect takes it.
+    if (!localized) return false;
+    path = common;
+    return true;
 }
 
 } // namespace

@@ -151,6 +151,55 @@ LRESULT ShowHelpFile(EditorFrame& frame, HWND owner, const wchar_t* text, UINT c
     return WindowRef(helpOwner ? helpOwner : frame.Window()).ShowHelp(path.c_str(), command, data);
 }
 
+namespace {
+
+struct OwnTopic {
+    long context;
+    const char* topic;
+};
+
+// The reference's pages for the contexts that the editor and the error reports ask for.
+constexpr OwnTopic kOwnHelpTopics[] = {
+    {1, "index.htm"},         // Help
+    {2, "index.htm"},         // the contents
+    {3, "editor.htm"},        // Editor Help
+    {4, "words.htm"},         // the index of words
+    {5, "error-numbers.htm"}, // an error report
+    {6, "language.htm"},      // Language Help
+};
+
+bool IsOwnHelpFile(std::wstring_view file)
+{
+    const size_t slash = file.find_last_of(L"\\/");
+    const std::wstring_view name = slash == std::wstring_view::npos ? file : file.substr(slash + 1);
+    constexpr std::wstring_view kStem = L"kvb9_", kExtension = L".chm";
+    return name.size() > kStem.size() + kExtension.size() && StartsWithNoCase(name, kStem) &&
+           CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.data() + name.size() - kExtension.size(),
+                          static_cast<int>(kExtension.size()), kExtension.data(),
+                          static_cast<int>(kExtension.size())) == CSTR_EQUAL;
+}
+
+} // namespace
+
+const char* OwnHelpTopic(std::wstring_view file, long context)
+{
+    if (!IsOwnHelpFile(file)) return nullptr;
+    for (const OwnTopic& own : kOwnHelpTopics)
+        if (own.context == context) return own.topic;
+    return nullptr;
+}
+
+void ShowCodeUnitHelp(EditorFrame& frame, long context)
+{
+    _CodeUnit* unit = frame.CodeUnit();
+    if (!unit) return;
+    Bstr file = Bstr::Adopt(CU_HelpFileW(unit));
+    if (const char* topic = OwnHelpTopic(file.View(), context))
+        ShowHelpFile(frame, frame.Window(), file.Text(), kHelpDisplayTopic, reinterpret_cast<ULONG_PTR>(topic));
+    else
+        ShowHelpFile(frame, frame.Window(), file.Text(), HELP_CONTEXT, static_cast<ULONG_PTR>(context));
+}
+
 // A module's own help file, opened at the topic of a VB_HelpID attribute.
 void EditorFrame::ShowHelpTopic(const wchar_t* helpFile, long topic)
 {

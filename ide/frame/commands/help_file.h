@@ -35,6 +35,16 @@ std::wstring DirectiveKeyword(std::wstring_view line);
 /// The identifier around a character index of a line; empty when there is none.
 std::wstring WordAround(std::wstring_view line, size_t index);
 
+/// HTML Help's command that opens a topic of a file by its name (HH_DISPLAY_TOPIC); WinHelp has no command 0.
+constexpr UINT kHelpDisplayTopic = 0;
+
+/// The topic that a help context opens in the engine's own help file (a "kvb9_*.chm"), whose compiler writes no
+/// context map that works, so that its contexts are opened by name; null for another file or an unknown context.
+const char* OwnHelpTopic(std::wstring_view file, long context);
+
+/// Help at a context of the code unit's help file (the Help menu's commands); nothing without a code unit.
+void ShowCodeUnitHelp(EditorFrame& frame, long context);
+
 /// Keyword help on what the caret of the focused pane is on (command 389).
 void TopicSearch(EditorFrame& frame);
 

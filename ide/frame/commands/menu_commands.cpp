@@ -485,12 +485,4 @@ void ChooseEditorFont(EditorFrame& frame)
     }
 }
 
-void ShowCodeUnitHelp(EditorFrame& frame, int context)
-{
-    _CodeUnit* unit = frame.CodeUnit();
-    if (!unit) return;
-    Bstr file = Bstr::Adopt(CU_HelpFileW(unit));
-    ShowHelpFile(frame, frame.Window(), file.Text(), HELP_CONTEXT, static_cast<ULONG_PTR>(context));
-}
-
 } // namespace kvb::ide
