@@ -50,6 +50,20 @@ TEST_CASE("queries")
     CHECK(QueryValue(host, L"GetStack", L"Caller[0]").starts_with("[Macro1|Main#"));
 }
 
+TEST_CASE("the engine's help file is found beside the DLL, by every dialect")
+{
+    Host host;
+    const auto helpFile = [&] {
+        const std::string file = QueryValue(host, L"GetSystemInfo", L"HelpFile");
+        CHECK(GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES);
+        return file;
+    };
+    CHECK(helpFile().ends_with("\\kvb9_000.CHM"));
+    // The legacy dialect has no help file of its own.
+    QueryValue(host, L"Feature KVBv9.0 On", L"Value");
+    CHECK(helpFile().ends_with("\\kvb9_000.CHM"));
+}
+
 TEST_CASE("features")
 {
     Host host;

@@ -14,3 +14,8 @@ run(${OBJDUMP} -p ${WORK}/prefix/bin/kvb9_32w.dll OUTPUT_VARIABLE headers)
 if(headers MATCHES "DLL Name: (lib[^\n]*)")
     message(FATAL_ERROR "The DLL needs ${CMAKE_MATCH_1}, which Windows does not have")
 endif()
+
+# The help file, which the engine looks for beside itself.
+if(NOT EXISTS ${WORK}/prefix/bin/kvb9_000.chm)
+    message(FATAL_ERROR "The package lacks the help file kvb9_000.chm")
+endif()
