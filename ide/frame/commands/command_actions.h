@@ -15,6 +15,8 @@ void SetTabWidth(EditorFrame& frame, bool asSpaces, int width);
 /// 0 no lists, 1 the procedure list, 2 both; a top-level frame gets a new menu bar.
 void SetDialogMode(EditorFrame& frame, int mode);
 void ChooseEditorFont(EditorFrame& frame);
+/// Help on the code unit's help file at a context number; nothing without a code unit.
+void ShowCodeUnitHelp(EditorFrame& frame, int context);
 bool ShowNewModuleMenu(EditorFrame& frame, bool askHost);
 /// The "*menus*" text: menu 101 with nine bare recent-file and sheet entries.
 WString DescribeMenus(EditorFrame& frame);

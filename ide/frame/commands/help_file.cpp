@@ -189,15 +189,11 @@ const char* OwnHelpTopic(std::wstring_view file, long context)
     return nullptr;
 }
 
-void ShowCodeUnitHelp(EditorFrame& frame, long context)
+LRESULT ShowHelpContext(EditorFrame& frame, HWND owner, const wchar_t* file, long context)
 {
-    _CodeUnit* unit = frame.CodeUnit();
-    if (!unit) return;
-    Bstr file = Bstr::Adopt(CU_HelpFileW(unit));
-    if (const char* topic = OwnHelpTopic(file.View(), context))
-        ShowHelpFile(frame, frame.Window(), file.Text(), kHelpDisplayTopic, reinterpret_cast<ULONG_PTR>(topic));
-    else
-        ShowHelpFile(frame, frame.Window(), file.Text(), HELP_CONTEXT, static_cast<ULONG_PTR>(context));
+    if (const char* topic = OwnHelpTopic(file ? file : L"", context))
+        return ShowHelpFile(frame, owner, file, kHelpDisplayTopic, reinterpret_cast<ULONG_PTR>(topic));
+    return ShowHelpFile(frame, owner, file, HELP_CONTEXT, static_cast<ULONG_PTR>(context));
 }
 
 // A module's own help file, opened at the topic of a VB_HelpID attribute.

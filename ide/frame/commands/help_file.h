@@ -42,15 +42,15 @@ constexpr UINT kHelpDisplayTopic = 0;
 /// context map that works, so that its contexts are opened by name; null for another file or an unknown context.
 const char* OwnHelpTopic(std::wstring_view file, long context);
 
-/// Help at a context of the code unit's help file (the Help menu's commands); nothing without a code unit.
-void ShowCodeUnitHelp(EditorFrame& frame, long context);
-
 /// Keyword help on what the caret of the focused pane is on (command 389).
 void TopicSearch(EditorFrame& frame);
 
 /// Shows help from a file for the frame; a missing file is reported in a message box. Answers the help call's result,
 /// or 0.
 LRESULT ShowHelpFile(EditorFrame& frame, HWND owner, const wchar_t* file, UINT command, ULONG_PTR data);
+
+/// Help at a context of a file, as `ShowHelpFile` shows it; the engine's own file opens the context's topic by name.
+LRESULT ShowHelpContext(EditorFrame& frame, HWND owner, const wchar_t* file, long context);
 
 } // namespace kvb::ide
 

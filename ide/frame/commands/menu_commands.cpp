@@ -485,4 +485,12 @@ void ChooseEditorFont(EditorFrame& frame)
     }
 }
 
+void ShowCodeUnitHelp(EditorFrame& frame, int context)
+{
+    _CodeUnit* unit = frame.CodeUnit();
+    if (!unit) return;
+    Bstr file = Bstr::Adopt(CU_HelpFileW(unit));
+    ShowHelpContext(frame, frame.Window(), file.Text(), context);
+}
+
 } // namespace kvb::ide
