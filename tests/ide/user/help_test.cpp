@@ -15,7 +15,7 @@ using namespace user;
 
 namespace {
 
-constexpr UINT kDisplayTopic = 0;  // HH_DISPLAY_TOPIC: the data names a topic
+constexpr UINT kDisplayTopic = 0;   // HH_DISPLAY_TOPIC: the data names a topic
 constexpr UINT kKeywordLookup = 13; // HH_KEYWORD_LOOKUP: the data is an HH_AKLINK
 constexpr WORD kHtmlHelpAOrdinal = 14;
 
@@ -50,9 +50,9 @@ public:
     HelpDetour()
     {
         library_ = LoadLibraryW(L"hhctrl.ocx");
-        entry_ = library_ ? reinterpret_cast<unsigned char*>(
-                                GetProcAddress(library_, MAKEINTRESOURCEA(kHtmlHelpAOrdinal)))
-                          : nullptr;
+        entry_ = library_
+                     ? reinterpret_cast<unsigned char*>(GetProcAddress(library_, MAKEINTRESOURCEA(kHtmlHelpAOrdinal)))
+                     : nullptr;
         if (!entry_ || !VirtualProtect(entry_, sizeof saved_, PAGE_EXECUTE_READWRITE, &protection_)) return;
         std::memcpy(saved_, entry_, sizeof saved_);
         const auto target = reinterpret_cast<intptr_t>(&RecordHtmlHelp);
