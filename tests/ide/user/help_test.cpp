@@ -108,7 +108,8 @@ void SetFeature(HWND editor, const wchar_t* words)
 
 } // namespace
 
-TEST_CASE("F1 looks up the word at the caret in the help file beside the DLL; Shift+F1 and the Help menu open topics")
+TEST_CASE(
+    "F1 looks up the word at the caret in the help file beside the DLL; Shift+F1, Help and the host's help open topics")
 {
     HelpDetour detour;
     REQUIRE(detour.Active());
@@ -142,6 +143,15 @@ TEST_CASE("F1 looks up the word at the caret in the help file beside the DLL; Sh
     });
     CHECK(call.command == kDisplayTopic);
     CHECK(call.topic == "editor.htm");
+
+    // The help commands without a menu item, which a host runs by their codes.
+    const std::pair<int, const char*> hostCommands[] = {
+        {JM_CMD_HELP, "index.htm"}, {JM_CMD_HELPCONTENTS, "index.htm"}, {JM_CMD_HELPINDEX, "words.htm"}};
+    for (const auto& [code, topic] : hostCommands) {
+        call = CallAfter([&, code = code] { editor.Command(code); });
+        CHECK(call.command == kDisplayTopic);
+        CHECK(call.topic == topic);
+    }
 
     // A host of the legacy dialect has no help file of its own, and gets the one beside the DLL.
     SetFeature(editor.window, L"KVBv9.0 On");
