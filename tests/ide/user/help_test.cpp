@@ -109,7 +109,6 @@ void SetFeature(HWND editor, const wchar_t* words)
 } // namespace
 
 TEST_CASE("F1 looks up the word at the caret in the help file beside the DLL, and the help commands open their topics")
-    "F1 looks up the word at the caret in the help file beside the DLL; Shift+F1, Help and the host's help open topics")
 {
     HelpDetour detour;
     REQUIRE(detour.Active());
