@@ -307,7 +307,10 @@ KVB_API(int) CU_FireSucceeded(IDispatch* fire);
 
 /* ---- Handlers ---- */
 
-/* Run the procedure to its end; 1 on success. The block is consumed; the caller frees the texts of an exception. */
+/* Run the procedure to its end; 1 on success. The block is consumed; the caller frees the texts of an exception.
+   Into a macro that is paused, the call steps: it stops at the procedure's first line for a debugger, and returns
+   once the run has gone on through the procedure. Meanwhile the callback's DoEvents is called about every 100 ms,
+   where CU_Continue lets it go on, and CU_HaltAll ends it (the call then fails with 10202). */
 KVB_API(int) CU_HandlerCall(_Handler* handler, OA_ArgBlock* arguments, EXCEPINFO* exception);
 KVB_API(int) CU_HandlerEvaluate(_Handler* handler, OA_ArgBlock* arguments, EXCEPINFO* exception, VARIANT* result);
 /* Starts a Sub as a run of its own. */

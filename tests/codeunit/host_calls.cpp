@@ -229,3 +229,38 @@ TEST_CASE("the debugger cannot touch the statement that a paused call has interr
     });
     CHECK(host.Run("Sub Main\nDebug.Print \"first\";\nDebug.Print \"second\"\nEnd Sub") == "firstresumed\nsecond\n");
 }
+
+TEST_CASE("a handler called while the macro is paused steps into its procedure, and waits for the host's word")
+{
+    Host host;
+    host.modules["main"] = "Sub Main\nStop\nEnd Sub\nFunction Twice(n As Long) As Long\nTwice = 2 * n\nEnd Function\n";
+    const ComPtr<_Handler> handler = Adopt(CU_CreateHandlerW(host, L"Function Twice(n As Long) As Long"));
+    REQUIRE(CU_RunFileW(host, L"main"));
+    REQUIRE(CU_IsStopped(host));
+    int polls = 0;
+    long line = 0;
+    DWORD start = 0;
+    host.callback->Define(L"DoEvents", [&](ScriptedObject::Call&) {
+        ++polls;
+        line = CU_LineNum(host);
+        // Someone at a debugger takes a while to go on.
+        if (GetTickCount() - start >= 1000) CU_PausedPut(host, VARIANT_FALSE);
+    });
+    for (const bool evaluate : {false, true}) {
+        CAPTURE(evaluate);
+        polls = 0;
+        start = GetTickCount();
+        OA_ArgBlock arguments;
+        OA_ArgStart(1, &arguments);
+        OA_ArgAddI4(&arguments, 21);
+        EXCEPINFO error;
+        Variant result;
+        CHECK((evaluate ? CU_HandlerEvaluate(handler.Get(), &arguments, &error, result.Put())
+                        : CU_HandlerCall(handler.Get(), &arguments, &error)));
+        CHECK(TextOf(result) == (evaluate ? "42" : ""));
+        CHECK(line == 4);
+        // It waits for messages, about 100 ms at a time, between the host's turns.
+        CHECK(polls < 30);
+        CHECK(CU_IsStopped(host));
+    }
+}

@@ -235,6 +235,9 @@ void KV_Code::AwaitHostCall(HandlerInvokeState& call)
 {
     constexpr DWORD kLongestWait = 100;
     while (call.fBusy && !imp_->deferredcommand_) {
+        // Only what arrives from now on ends the wait early: messages that the host's DoEvents leaves in the queue
+        // would end every wait at once.
+        GetQueueStatus(QS_ALLINPUT);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, kLongestWait, QS_ALLINPUT);
         const HostMethod doEvents(*imp_, L"DoEvents");
         if (doEvents && imp_->Callback() != defaultCallback_.Get()) {
