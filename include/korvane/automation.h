@@ -371,7 +371,7 @@ typedef struct CB_Functions2 {
 /* A callback object over a copy of the functions. Those that are null go to `forward`, which it holds. */
 KVB_API(IDispatch*) CB_CreateCallBack(IDispatch* forward, const CB_Functions* functions, void* user);
 KVB_API(IDispatch*) CB_CreateCallBack2(IDispatch* forward, const CB_Functions2* functions, void* user);
-/* What a callback object calls when it ends. */
+/* What a callback object calls when it ends. Anything but the instance of a live callback object is left alone. */
 KVB_API(void) OA_DestroyCallBack(void* instance, void* user);
 KVB_API(void) OA_DestroyCallBack2(void* instance, void* user);
 /* Call the member of that name of any callback object; one that it lacks is passed over. */
