@@ -357,6 +357,9 @@ public:
                        int32_t helpContext, _Box* exception);
     void RecordSyntaxError(Error number, std::wstring_view description, std::wstring_view macroName,
                            std::wstring_view lineText, int lineNumber, int offset);
+    /// Describes a request of the host that has been refused while a run goes on, for the host alone: the run neither
+    /// meets the error nor pauses, and nothing is announced.
+    void RecordRefusal(Error number, std::wstring_view description, std::wstring_view macroName);
     /// Gives the current error an exception object, if the bridge can make one.
     void EnsureErrorException();
     /// Unless the evaluation is a quiet one.

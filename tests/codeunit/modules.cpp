@@ -138,3 +138,26 @@ TEST_CASE("a diamond of uses reads each module once")
     CHECK(CU_RunFileW(host, L"T"));
     CHECK(read == "TLBR");
 }
+
+TEST_CASE("a request that the engine refuses from inside a callback fails alone, and the run goes on")
+{
+    using Request = int(__stdcall*)(_CodeUnit*, LPCWSTR);
+    for (const Request request : {Request{CU_SyntaxCheckW}, Request{CU_LoadW}, Request{CU_RunFileW}}) {
+        Host host;
+        host.modules["main"] = "Sub Main\nDebug.Print \"one\"\nDebug.Print \"two\"\nEnd Sub\n";
+        int answer = -1;
+        long reason = 0;
+        host.callback->Define(L"DebugPrint", [&](ScriptedObject::Call& call) {
+            host.output += call.Text(1);
+            if (!call.Text(1).starts_with("one")) return;
+            answer = request(host, L"main");
+            reason = CU_ErrorNumber(host);
+        });
+        CHECK(CU_RunFileW(host, L"main"));
+        CHECK(answer == 0);
+        CHECK(reason == 10010);
+        CHECK(host.TakeOutput() == "one\ntwo\n");
+        CHECK(host.errors.empty());
+        CHECK(CU_IsIdle(host));
+    }
+}

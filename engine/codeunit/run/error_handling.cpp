@@ -154,6 +154,20 @@ void KV_CodeImp::RecordSyntaxError(Error number, std::wstring_view description, 
     });
 }
 
+void KV_CodeImp::RecordRefusal(Error number, std::wstring_view description, std::wstring_view macroName)
+{
+    if (IsQuietEvaluation()) return;
+    report_ = {};
+    LogErrorReport(ToNumber(number), Errorreport::kNoOffset, [&] {
+        report_.errornumber = ToNumber(number);
+        report_.errordesc = description;
+        report_.errorhelpcontext = kSyntaxErrorTopic;
+        report_.errorhelpfile = GetHelpFile();
+        report_.erroroffset = Errorreport::kNoOffset;
+        report_.errorfile = macroName;
+    });
+}
+
 void KV_CodeImp::FillErrorReport(std::wstring_view macroName, std::wstring_view lineText, int lineNumber)
 {
     if (!BeginErrorReport()) return;
