@@ -264,3 +264,29 @@ TEST_CASE("a handler called while the macro is paused steps into its procedure, 
         CHECK(CU_IsStopped(host));
     }
 }
+
+TEST_CASE("a handler finds its procedure whether it is made before the module loads or after")
+{
+    constexpr const char* kPrototype = "Function Twice(n As Long) As Long";
+    for (const bool afterLoad : {false, true}) {
+        CAPTURE(afterLoad);
+        Host host;
+        host.modules["lib"] = "Function Twice(n As Long) As Long\nTwice = 2 * n\nEnd Function\n";
+        ComPtr<_Handler> handler;
+        if (!afterLoad) handler = Adopt(CU_CreateHandlerA(host, kPrototype));
+        REQUIRE(CU_LoadA(host, "lib"));
+        if (afterLoad) handler = Adopt(CU_CreateHandlerA(host, kPrototype));
+        REQUIRE(handler);
+        CHECK(CU_HandlerExists(handler.Get()));
+        OA_ArgBlock arguments;
+        OA_ArgStart(1, &arguments);
+        OA_ArgAddI4(&arguments, 21);
+        Variant result;
+        CHECK(CU_HandlerEvaluate(handler.Get(), &arguments, nullptr, result.Put()));
+        CHECK(TextOf(result) == "42");
+        REQUIRE(CU_UnloadA(host, "lib"));
+        CHECK_FALSE(CU_HandlerExists(handler.Get()));
+    }
+    // A name that means something else is still refused.
+    CHECK_FALSE(Adopt(CU_CreateHandlerA(Host(), "Function Len(n As Long) As Long")));
+}
