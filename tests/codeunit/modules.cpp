@@ -139,6 +139,28 @@ TEST_CASE("a diamond of uses reads each module once")
     CHECK(read == "TLBR");
 }
 
+TEST_CASE("a line feed alone ends a line, for the tokenizer and for every entry point")
+{
+    Host host;
+    // The test host would turn each LF into CR LF.
+    host.callback->Define(L"ReadMacro", [&](ScriptedObject::Call& call) {
+        const std::string name = call.Text(1);
+        if (name == "top") call.result = Variant(L"' first\n'#Uses \"lib\"\nSub Main\nDebug.Print Twice(2)\nEnd Sub\n");
+        if (name == "lib") call.result = Variant(L"Function Twice(n)\nTwice = 2 * n\nEnd Function\n");
+        if (name == "broken") call.result = Variant(L"' first\r\n\n'#Uses \"nowhere\"\nSub Main\nEnd Sub\n");
+    });
+    CHECK(CU_RunFileW(host, L"top"));
+    CHECK(host.TakeOutput() == " 4\n");
+    CHECK(CU_RunThisW(host, L"Sub Main\nDebug.Print \"module\"\nEnd Sub\n"));
+    CHECK(host.TakeOutput() == "module\n");
+    CHECK(host.errors.empty());
+
+    CHECK_FALSE(CU_SyntaxCheckW(host, L"broken"));
+    REQUIRE(host.errors.size() == 1);
+    CHECK(host.errors[0].number == 10013);
+    CHECK(host.errors[0].line == 3);
+}
+
 TEST_CASE("a request that the engine refuses from inside a callback fails alone, and the run goes on")
 {
     using Request = int(__stdcall*)(_CodeUnit*, LPCWSTR);
