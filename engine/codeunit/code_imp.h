@@ -412,6 +412,8 @@ public:
     /// Keeps the code until the module `GetRunThisModuleName` is read.
     void SetRunThisCode(std::wstring_view code);
     OwnedWString GetRunThisModuleName() const;
+    /// Whether the module of that name is the last RunThis code, and it was a line that has been put in a Main.
+    bool IsWrappedRunThis(std::wstring_view name) const { return macrorunthiswrapped_ && name == GetRunThisModuleName(); }
     OwnedWString& HiddenCode() { return hiddenCode_; }
 
     /// The id of a debugger text that answers no command.
@@ -583,6 +585,7 @@ private:
     OwnedWString hiddenCode_;
     int macrorunthisnumber_ = 0;
     OwnedWString macrorunthiscode_;
+    bool macrorunthiswrapped_ = false;
     OwnedWString steptomacroname_;
     int steptoline_ = 0;
     std::bitset<kTokenCount + 1> blocked_;

@@ -161,6 +161,19 @@ TEST_CASE("a line feed alone ends a line, for the tokenizer and for every entry 
     CHECK(host.errors[0].line == 3);
 }
 
+TEST_CASE("the one line that RunThis is given is line 1, for errors and for the debugger")
+{
+    Host host;
+    for (const wchar_t* line : {L"x = (", L"Error 77", L"Stop"}) {
+        CAPTURE(Narrow(line));
+        host.errors.clear();
+        CU_RunThisW(host, line);
+        const long where = host.errors.empty() ? CU_LineNum(host) : host.errors.back().line;
+        CHECK(where == 1);
+        CU_HaltAll(host);
+    }
+}
+
 TEST_CASE("a request that the engine refuses from inside a callback fails alone, and the run goes on")
 {
     using Request = int(__stdcall*)(_CodeUnit*, LPCWSTR);
