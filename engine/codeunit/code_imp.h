@@ -504,6 +504,8 @@ private:
 public:
     /// Tells the host of "Out of memory" where memory is too short to go on, at no cost of memory.
     void ReportShortage();
+    /// Describes the error that a host's call into a procedure takes back, for the host to read; nothing is announced.
+    void ReportHostCallError();
 
 private:
     void ReportEvaluationError();
@@ -512,6 +514,8 @@ private:
     void LogErrorReport(int32_t number, int offset, FunctionRef<void()> fill);
     void SetErrorLocation(std::wstring_view macroName, int lineNumber);
     void FillErrorReport(std::wstring_view macroName, std::wstring_view lineText, int lineNumber);
+    /// The report of the current error; the place that its text carries wins over the one given.
+    void DescribeCurrentError(std::wstring_view macroName, std::wstring_view lineText, int lineNumber);
 
     bool IsOwnModuleName(std::wstring_view name) const;
     void NotifyHost(Notification code);

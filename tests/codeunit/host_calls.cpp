@@ -70,6 +70,43 @@ TEST_CASE("Call2 writes its arguments back, and reports what does not fit")
     CHECK(CU_IsIdle(host));
 }
 
+TEST_CASE("an error that a host's call takes back is announced to no one, and the error properties say where it was")
+{
+    Library host;
+    const ComPtr<_Handler> handler = Adopt(CU_CreateHandlerW(host, L"Sub Fail()"));
+    const ComPtr<IDispatch> fire = Adopt(CU_Fire(host, VARIANT_FALSE));
+    const auto byName = [](auto call) {
+        OA_ArgBlock block;
+        OA_ArgStart(1, &block);
+        OA_ArgAddStringW(&block, L"Fail");
+        return call(&block);
+    };
+    const std::function<int()> calls[] = {
+        [&] { return byName([&](OA_ArgBlock* block) { return CU_Call(host, block); }); },
+        [&] { return byName([&](OA_ArgBlock* block) { return CU_FireCall(fire.Get(), block); }); },
+        [&] {
+            OA_ArgBlock none;
+            OA_ArgStart(0, &none);
+            kvb::ExcepInfo error;
+            return CU_HandlerCall(handler.Get(), &none, &error);
+        },
+    };
+    for (size_t index = 0; index < std::size(calls); ++index) {
+        CAPTURE(index);
+        CU_ErrorDescPutW(host, L"");
+        host.notifications.clear();
+        CHECK_FALSE(calls[index]());
+        CHECK(host.errors.empty());
+        CHECK(std::count(host.notifications.begin(), host.notifications.end(), KV_NOTIFY_ERROR_LOG) == 0);
+        CHECK(CU_ErrorNumber(host) == 1234);
+        CHECK(Take(CU_ErrorDescW(host)) == "(1234) no good");
+        CHECK(Take(CU_ErrorMacroNameW(host)) == "lib");
+        CHECK(CU_ErrorLineNum(host) == 12);
+        CHECK(Take(CU_ErrorLineW(host)).starts_with("Err.Raise 1234"));
+        CHECK(CU_IsIdle(host));
+    }
+}
+
 TEST_CASE("a module object matches arguments to parameters")
 {
     Library host;

@@ -53,6 +53,7 @@ public:
     void Unwind(KV_CodeImp& code) override
     {
         call_.hresult = ErrorStateToExcepInfo(code, call_.pexcepinfo);
+        code.ReportHostCallError();
         // After a halt on this error, the run that the call has interrupted is to go on.
         if (code.Exec().stepping == Stepping::Stopped) code.Exec().stepping = Stepping::Started;
         KV_Help::Unwind(code);
