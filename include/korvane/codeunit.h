@@ -81,7 +81,9 @@ KVB_API(IDispatch*) CU_DefaultCallBack(_CodeUnit* unit);
 /* Whether a running macro lets the host pump messages about every 100 ms. */
 KVB_API(int) CU_DoEvents(_CodeUnit* unit);
 KVB_API(void) CU_DoEventsPut(_CodeUnit* unit, VARIANT_BOOL value);
-/* The description of the last reported error. Setting it reports an error of the host's own. */
+/* The description of the last reported error: of a syntax error, of one that has paused the macro, or of one that a
+   call of the host's has taken back (docs/embedding.md says which call reports how). Setting it reports an error of
+   the host's own. */
 KVB_API(BSTR) CU_ErrorDescW(_CodeUnit* unit);
 KVB_API(BSTR) CU_ErrorDescA(_CodeUnit* unit);
 KVB_API(void) CU_ErrorDescPutW(_CodeUnit* unit, LPCWSTR value);
@@ -291,7 +293,9 @@ KVB_API(BSTR) CU_MacroNetNamesA(_CodeUnit* unit, LPCSTR macroName, long flags, L
 /* Asks by name; the command "?" lists the others. Null when there is no answer. */
 KVB_API(_Result*) CU_QueryW(_CodeUnit* unit, LPCWSTR command, SAFEARRAY** arguments);
 KVB_API(_Result*) CU_QueryA(_CodeUnit* unit, LPCSTR command, SAFEARRAY** arguments);
-/* Calls a public Sub. The block holds its name and then up to five arguments, and is consumed. */
+/* Calls a public Sub. The block holds its name and then up to five arguments, and is consumed. 0 when the Sub does
+   not exist or meets an error that it does not trap, which is then announced to no one: the Error properties say
+   what and where it was. */
 KVB_API(int) CU_Call(_CodeUnit* unit, OA_ArgBlock* arguments);
 
 /* ---- The object that CU_Fire answers ---- */
