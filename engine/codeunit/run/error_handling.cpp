@@ -159,14 +159,17 @@ void KV_CodeImp::RecordRefusal(Error number, std::wstring_view description, std:
 {
     if (IsQuietEvaluation()) return;
     report_ = {};
-    LogErrorReport(ToNumber(number), Errorreport::kNoOffset, [&] {
-        report_.errornumber = ToNumber(number);
+    report_.errornumber = ToNumber(number);
+    report_.erroroffset = Errorreport::kNoOffset;
+    // Without memory for its texts, the number alone says why.
+    try {
         report_.errordesc = description;
         report_.errorhelpcontext = kSyntaxErrorTopic;
         report_.errorhelpfile = GetHelpFile();
-        report_.erroroffset = Errorreport::kNoOffset;
         report_.errorfile = macroName;
-    });
+    } catch (const std::bad_alloc&) {
+        report_.errordesc.clear();
+    }
 }
 
 void KV_CodeImp::FillErrorReport(std::wstring_view macroName, std::wstring_view lineText, int lineNumber)
