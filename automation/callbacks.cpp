@@ -1,8 +1,10 @@
 // Callback objects over a host's C functions, and calls of any callback object by name.
 #include "automation/strings.h"
 #include "base/com_ptr.h"
+#include "base/lock.h"
 
 #include <new>
+#include <utility>
 
 namespace kvb {
 namespace {
@@ -79,6 +81,7 @@ struct OA_CallBack final {
     virtual HWND __stdcall Window() KVB_SYMBOL(OA_CallBack_Window);
 
     HostFunctions host;
+    OA_CallBack* nextLive = nullptr;
 };
 
 struct OA_CallBack2 final {
@@ -97,6 +100,7 @@ struct OA_CallBack2 final {
     virtual HWND __stdcall Window() KVB_SYMBOL(OA_CallBack2_Window);
 
     HostFunctions host;
+    OA_CallBack2* nextLive = nullptr;
 };
 
 #undef KVB_SYMBOL
@@ -119,14 +123,51 @@ HWND OA_CallBack2::Window() { return host.Window(); }
 
 namespace {
 
+/// The callback objects of one kind that are alive. Their release functions are exported, and leave alone what is not
+/// one of them.
+template <class CallBack>
+class LiveCallBacks {
+public:
+    static void Add(CallBack& object)
+    {
+        const Lock hold(lock_);
+        object.nextLive = std::exchange(first_, &object);
+    }
+
+    /// False when the object is not on the list.
+    static bool Remove(const void* object)
+    {
+        const Lock hold(lock_);
+        for (CallBack** link = &first_; *link; link = &(*link)->nextLive) {
+            if (*link != object) continue;
+            *link = (*link)->nextLive;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static inline CriticalSection lock_;
+    static inline CallBack* first_ = nullptr;
+};
+
 template <class CallBack>
 IDispatch* CreateCallBack(HostFunctions functions, OA_ReleaseProc destroy)
 {
     const auto type = Adopt(OA_CreateTypeA(CallBack::kDefinition));
     auto* instance = new (std::nothrow) CallBack(std::move(functions));
     IDispatch* object = instance ? OA_CreateDispatch(type.Get(), destroy, instance, nullptr) : nullptr;
-    if (!object) delete instance;
+    if (object)
+        LiveCallBacks<CallBack>::Add(*instance);
+    else
+        delete instance;
     return object;
+}
+
+template <class CallBack>
+void DestroyCallBack(void* instance)
+{
+    if (LiveCallBacks<CallBack>::Remove(instance)) delete static_cast<CallBack*>(instance);
 }
 
 } // namespace
@@ -143,9 +184,9 @@ KVB_API(IDispatch*) CB_CreateCallBack2(IDispatch* forward, const CB_Functions2* 
     return CreateCallBack<OA_CallBack2>({forward, functions ? *functions : CB_Functions2{}, user}, OA_DestroyCallBack2);
 }
 
-KVB_API(void) OA_DestroyCallBack(void* instance, void*) { delete static_cast<OA_CallBack*>(instance); }
+KVB_API(void) OA_DestroyCallBack(void* instance, void*) { DestroyCallBack<OA_CallBack>(instance); }
 
-KVB_API(void) OA_DestroyCallBack2(void* instance, void*) { delete static_cast<OA_CallBack2*>(instance); }
+KVB_API(void) OA_DestroyCallBack2(void* instance, void*) { DestroyCallBack<OA_CallBack2>(instance); }
 
 KVB_API(void) CB_DebugPrintA(IDispatch* callback, IDispatch* codeUnit, LPCSTR text)
 {

@@ -357,6 +357,9 @@ public:
                        int32_t helpContext, _Box* exception);
     void RecordSyntaxError(Error number, std::wstring_view description, std::wstring_view macroName,
                            std::wstring_view lineText, int lineNumber, int offset);
+    /// Describes a request of the host that has been refused while a run goes on, for the host alone: the run neither
+    /// meets the error nor pauses, and nothing is announced.
+    void RecordRefusal(Error number, std::wstring_view description, std::wstring_view macroName);
     /// Gives the current error an exception object, if the bridge can make one.
     void EnsureErrorException();
     /// Unless the evaluation is a quiet one.
@@ -409,6 +412,8 @@ public:
     /// Keeps the code until the module `GetRunThisModuleName` is read.
     void SetRunThisCode(std::wstring_view code);
     OwnedWString GetRunThisModuleName() const;
+    /// Whether the module of that name is the last RunThis code, and it was a line that has been put in a Main.
+    bool IsWrappedRunThis(std::wstring_view name) const { return macrorunthiswrapped_ && name == GetRunThisModuleName(); }
     OwnedWString& HiddenCode() { return hiddenCode_; }
 
     /// The id of a debugger text that answers no command.
@@ -499,6 +504,8 @@ private:
 public:
     /// Tells the host of "Out of memory" where memory is too short to go on, at no cost of memory.
     void ReportShortage();
+    /// Describes the error that a host's call into a procedure takes back, for the host to read; nothing is announced.
+    void ReportHostCallError();
 
 private:
     void ReportEvaluationError();
@@ -507,6 +514,8 @@ private:
     void LogErrorReport(int32_t number, int offset, FunctionRef<void()> fill);
     void SetErrorLocation(std::wstring_view macroName, int lineNumber);
     void FillErrorReport(std::wstring_view macroName, std::wstring_view lineText, int lineNumber);
+    /// The report of the current error; the place that its text carries wins over the one given.
+    void DescribeCurrentError(std::wstring_view macroName, std::wstring_view lineText, int lineNumber);
 
     bool IsOwnModuleName(std::wstring_view name) const;
     void NotifyHost(Notification code);
@@ -580,6 +589,7 @@ private:
     OwnedWString hiddenCode_;
     int macrorunthisnumber_ = 0;
     OwnedWString macrorunthiscode_;
+    bool macrorunthiswrapped_ = false;
     OwnedWString steptomacroname_;
     int steptoline_ = 0;
     std::bitset<kTokenCount + 1> blocked_;

@@ -42,6 +42,8 @@ Parsing::Parsing(KV_Macro& macro, std::wstring_view text)
 
 Parsing::~Parsing() = default;
 
+int Parsing::FirstLine() const { return macro_.settings.firstLine; }
+
 void Parsing::BeginPass()
 {
     savedLanguage_ = code_.GetDialect();

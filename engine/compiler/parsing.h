@@ -25,6 +25,8 @@ public:
     KV_Parse& Parser() const { return parser_; }
     NodePool& Pool() const { return pool_; }
     const std::wstring& SourceText() const { return text_; }
+    /// The number that the tokenizer gives the text's first line.
+    int FirstLine() const;
 
     /// A pass binds the parser to this module's text, dialect and pool, from the first line.
     void BeginPass();

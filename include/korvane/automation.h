@@ -18,7 +18,9 @@
 KVB_API(BOOL) OA_Initialize(void);
 /* Undoes OA_Initialize. */
 KVB_API(void) OA_Uninitialize(void);
-/* Whether the library shows no message box or dialog on this thread. */
+/* Whether the library shows no message box or dialog on this thread. While it shows none, what a macro would have
+   asked the user answers as if the user had dismissed it: MsgBox Cancel, InputBox and GetFilePath an empty text, a
+   user dialog Cancel, ShowPopupMenu -1; SendKeys types nothing, and the about box and Debug.Print's box are left out. */
 KVB_API(BOOL) OA_IgnoreDialogsGet(void);
 KVB_API(void) OA_IgnoreDialogsSet(BOOL ignore);
 /* Does nothing; a call of it makes a program depend on the DLL. */
@@ -369,7 +371,7 @@ typedef struct CB_Functions2 {
 /* A callback object over a copy of the functions. Those that are null go to `forward`, which it holds. */
 KVB_API(IDispatch*) CB_CreateCallBack(IDispatch* forward, const CB_Functions* functions, void* user);
 KVB_API(IDispatch*) CB_CreateCallBack2(IDispatch* forward, const CB_Functions2* functions, void* user);
-/* What a callback object calls when it ends. */
+/* What a callback object calls when it ends. Anything but the instance of a live callback object is left alone. */
 KVB_API(void) OA_DestroyCallBack(void* instance, void* user);
 KVB_API(void) OA_DestroyCallBack2(void* instance, void* user);
 /* Call the member of that name of any callback object; one that it lacks is passed over. */

@@ -51,7 +51,8 @@ KVB_API(int) KV_IsUnicodeDLL(void);
 KVB_API(void) CU_Yield(void);
 KVB_API(void) KV_Yield(void);
 
-/* The OA_FetchProc of a _Handlers and of a _Result of this library. The caller clears `item`. */
+/* The OA_FetchProc of a _Handlers and of a _Result of this library. The caller clears `item`. 0 past the end, and
+   for a null object. */
 KVB_API(BOOL) KV_HandlersGetItem(IUnknown* handlers, long index, VARIANT* item);
 KVB_API(BOOL) KV_ResultGetItem(IUnknown* result, long index, VARIANT* item);
 /* The OA_TypeNameProc that qualifies a type with its library's name, as the calling code unit knows it. */
@@ -80,7 +81,9 @@ KVB_API(IDispatch*) CU_DefaultCallBack(_CodeUnit* unit);
 /* Whether a running macro lets the host pump messages about every 100 ms. */
 KVB_API(int) CU_DoEvents(_CodeUnit* unit);
 KVB_API(void) CU_DoEventsPut(_CodeUnit* unit, VARIANT_BOOL value);
-/* The description of the last reported error. Setting it reports an error of the host's own. */
+/* The description of the last reported error: of a syntax error, of one that has paused the macro, or of one that a
+   call of the host's has taken back (docs/embedding.md says which call reports how). Setting it reports an error of
+   the host's own. */
 KVB_API(BSTR) CU_ErrorDescW(_CodeUnit* unit);
 KVB_API(BSTR) CU_ErrorDescA(_CodeUnit* unit);
 KVB_API(void) CU_ErrorDescPutW(_CodeUnit* unit, LPCWSTR value);
@@ -290,7 +293,9 @@ KVB_API(BSTR) CU_MacroNetNamesA(_CodeUnit* unit, LPCSTR macroName, long flags, L
 /* Asks by name; the command "?" lists the others. Null when there is no answer. */
 KVB_API(_Result*) CU_QueryW(_CodeUnit* unit, LPCWSTR command, SAFEARRAY** arguments);
 KVB_API(_Result*) CU_QueryA(_CodeUnit* unit, LPCSTR command, SAFEARRAY** arguments);
-/* Calls a public Sub. The block holds its name and then up to five arguments, and is consumed. */
+/* Calls a public Sub. The block holds its name and then up to five arguments, and is consumed. 0 when the Sub does
+   not exist or meets an error that it does not trap, which is then announced to no one: the Error properties say
+   what and where it was. */
 KVB_API(int) CU_Call(_CodeUnit* unit, OA_ArgBlock* arguments);
 
 /* ---- The object that CU_Fire answers ---- */
@@ -307,7 +312,10 @@ KVB_API(int) CU_FireSucceeded(IDispatch* fire);
 
 /* ---- Handlers ---- */
 
-/* Run the procedure to its end; 1 on success. The block is consumed; the caller frees the texts of an exception. */
+/* Run the procedure to its end; 1 on success. The block is consumed; the caller frees the texts of an exception.
+   Into a macro that is paused, the call steps: it stops at the procedure's first line for a debugger, and returns
+   once the run has gone on through the procedure. Meanwhile the callback's DoEvents is called about every 100 ms,
+   where CU_Continue lets it go on, and CU_HaltAll ends it (the call then fails with 10202). */
 KVB_API(int) CU_HandlerCall(_Handler* handler, OA_ArgBlock* arguments, EXCEPINFO* exception);
 KVB_API(int) CU_HandlerEvaluate(_Handler* handler, OA_ArgBlock* arguments, EXCEPINFO* exception, VARIANT* result);
 /* Starts a Sub as a run of its own. */

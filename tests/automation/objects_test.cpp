@@ -5,6 +5,8 @@
 
 #include <doctest.h>
 
+#include <memory>
+
 using namespace test;
 
 namespace {
@@ -151,6 +153,13 @@ TEST_CASE("a callback object forwards what it lacks, and lets go at its end")
     CHECK(TakeBytes(CB_ReadMacroA(callback.Get(), nullptr, "n")) == "text of n");
     callback.Reset();
     CHECK(ReferenceCountOf(second.Get()) == 1);
+
+    // A release function given what is not its own object leaves it to its owner.
+    const std::unique_ptr<char[]> foreign(new char[sizeof(void*) * 8]{});
+    for (void* instance : {static_cast<void*>(foreign.get()), static_cast<void*>(nullptr)}) {
+        OA_DestroyCallBack(instance, nullptr);
+        OA_DestroyCallBack2(instance, nullptr);
+    }
 }
 
 TEST_CASE("enumerators skip, clone and stay exhausted")

@@ -114,7 +114,9 @@ TEST_CASE("an error ends only the evaluation, whatever handlers the macro has")
     CHECK(host.ErrorOf("Main") == 10581);
     CHECK(host.ErrorOf(std::string(5000, '(')) != 0);
     CHECK(host.ErrorOf("Broken()") != 0);
-    CHECK(Take(CU_ErrorLineW(host)).starts_with("[main|Broken#"));
+    CHECK(Take(CU_ErrorMacroNameW(host)) == "main");
+    CHECK(CU_ErrorLineNum(host) == 23);
+    CHECK(Take(CU_ErrorLineW(host)).starts_with("Err.Raise 11"));
     CHECK(host.errors.empty());
     CHECK(CU_IsStopped(host));
     CHECK(CU_StackDepth(host) == 2);

@@ -70,6 +70,43 @@ TEST_CASE("Call2 writes its arguments back, and reports what does not fit")
     CHECK(CU_IsIdle(host));
 }
 
+TEST_CASE("an error that a host's call takes back is announced to no one, and the error properties say where it was")
+{
+    Library host;
+    const ComPtr<_Handler> handler = Adopt(CU_CreateHandlerW(host, L"Sub Fail()"));
+    const ComPtr<IDispatch> fire = Adopt(CU_Fire(host, VARIANT_FALSE));
+    const auto byName = [](auto call) {
+        OA_ArgBlock block;
+        OA_ArgStart(1, &block);
+        OA_ArgAddStringW(&block, L"Fail");
+        return call(&block);
+    };
+    const std::function<int()> calls[] = {
+        [&] { return byName([&](OA_ArgBlock* block) { return CU_Call(host, block); }); },
+        [&] { return byName([&](OA_ArgBlock* block) { return CU_FireCall(fire.Get(), block); }); },
+        [&] {
+            OA_ArgBlock none;
+            OA_ArgStart(0, &none);
+            kvb::ExcepInfo error;
+            return CU_HandlerCall(handler.Get(), &none, &error);
+        },
+    };
+    for (size_t index = 0; index < std::size(calls); ++index) {
+        CAPTURE(index);
+        CU_ErrorDescPutW(host, L"");
+        host.notifications.clear();
+        CHECK_FALSE(calls[index]());
+        CHECK(host.errors.empty());
+        CHECK(std::count(host.notifications.begin(), host.notifications.end(), KV_NOTIFY_ERROR_LOG) == 0);
+        CHECK(CU_ErrorNumber(host) == 1234);
+        CHECK(Take(CU_ErrorDescW(host)) == "(1234) no good");
+        CHECK(Take(CU_ErrorMacroNameW(host)) == "lib");
+        CHECK(CU_ErrorLineNum(host) == 12);
+        CHECK(Take(CU_ErrorLineW(host)).starts_with("Err.Raise 1234"));
+        CHECK(CU_IsIdle(host));
+    }
+}
+
 TEST_CASE("a module object matches arguments to parameters")
 {
     Library host;
@@ -228,4 +265,65 @@ TEST_CASE("the debugger cannot touch the statement that a paused call has interr
         CHECK(CU_StackDepth(host) == 1);
     });
     CHECK(host.Run("Sub Main\nDebug.Print \"first\";\nDebug.Print \"second\"\nEnd Sub") == "firstresumed\nsecond\n");
+}
+
+TEST_CASE("a handler called while the macro is paused steps into its procedure, and waits for the host's word")
+{
+    Host host;
+    host.modules["main"] = "Sub Main\nStop\nEnd Sub\nFunction Twice(n As Long) As Long\nTwice = 2 * n\nEnd Function\n";
+    const ComPtr<_Handler> handler = Adopt(CU_CreateHandlerW(host, L"Function Twice(n As Long) As Long"));
+    REQUIRE(CU_RunFileW(host, L"main"));
+    REQUIRE(CU_IsStopped(host));
+    int polls = 0;
+    long line = 0;
+    DWORD start = 0;
+    host.callback->Define(L"DoEvents", [&](ScriptedObject::Call&) {
+        ++polls;
+        line = CU_LineNum(host);
+        // Someone at a debugger takes a while to go on.
+        if (GetTickCount() - start >= 1000) CU_PausedPut(host, VARIANT_FALSE);
+    });
+    for (const bool evaluate : {false, true}) {
+        CAPTURE(evaluate);
+        polls = 0;
+        start = GetTickCount();
+        OA_ArgBlock arguments;
+        OA_ArgStart(1, &arguments);
+        OA_ArgAddI4(&arguments, 21);
+        EXCEPINFO error;
+        Variant result;
+        CHECK((evaluate ? CU_HandlerEvaluate(handler.Get(), &arguments, &error, result.Put())
+                        : CU_HandlerCall(handler.Get(), &arguments, &error)));
+        CHECK(TextOf(result) == (evaluate ? "42" : ""));
+        CHECK(line == 4);
+        // It waits for messages, about 100 ms at a time, between the host's turns.
+        CHECK(polls < 30);
+        CHECK(CU_IsStopped(host));
+    }
+}
+
+TEST_CASE("a handler finds its procedure whether it is made before the module loads or after")
+{
+    constexpr const char* kPrototype = "Function Twice(n As Long) As Long";
+    for (const bool afterLoad : {false, true}) {
+        CAPTURE(afterLoad);
+        Host host;
+        host.modules["lib"] = "Function Twice(n As Long) As Long\nTwice = 2 * n\nEnd Function\n";
+        ComPtr<_Handler> handler;
+        if (!afterLoad) handler = Adopt(CU_CreateHandlerA(host, kPrototype));
+        REQUIRE(CU_LoadA(host, "lib"));
+        if (afterLoad) handler = Adopt(CU_CreateHandlerA(host, kPrototype));
+        REQUIRE(handler);
+        CHECK(CU_HandlerExists(handler.Get()));
+        OA_ArgBlock arguments;
+        OA_ArgStart(1, &arguments);
+        OA_ArgAddI4(&arguments, 21);
+        Variant result;
+        CHECK(CU_HandlerEvaluate(handler.Get(), &arguments, nullptr, result.Put()));
+        CHECK(TextOf(result) == "42");
+        REQUIRE(CU_UnloadA(host, "lib"));
+        CHECK_FALSE(CU_HandlerExists(handler.Get()));
+    }
+    // A name that means something else is still refused.
+    CHECK_FALSE(Adopt(CU_CreateHandlerA(Host(), "Function Len(n As Long) As Long")));
 }

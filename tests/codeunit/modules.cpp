@@ -138,3 +138,61 @@ TEST_CASE("a diamond of uses reads each module once")
     CHECK(CU_RunFileW(host, L"T"));
     CHECK(read == "TLBR");
 }
+
+TEST_CASE("a line feed alone ends a line, for the tokenizer and for every entry point")
+{
+    Host host;
+    // The test host would turn each LF into CR LF.
+    host.callback->Define(L"ReadMacro", [&](ScriptedObject::Call& call) {
+        const std::string name = call.Text(1);
+        if (name == "top") call.result = Variant(L"' first\n'#Uses \"lib\"\nSub Main\nDebug.Print Twice(2)\nEnd Sub\n");
+        if (name == "lib") call.result = Variant(L"Function Twice(n)\nTwice = 2 * n\nEnd Function\n");
+        if (name == "broken") call.result = Variant(L"' first\r\n\n'#Uses \"nowhere\"\nSub Main\nEnd Sub\n");
+    });
+    CHECK(CU_RunFileW(host, L"top"));
+    CHECK(host.TakeOutput() == " 4\n");
+    CHECK(CU_RunThisW(host, L"Sub Main\nDebug.Print \"module\"\nEnd Sub\n"));
+    CHECK(host.TakeOutput() == "module\n");
+    CHECK(host.errors.empty());
+
+    CHECK_FALSE(CU_SyntaxCheckW(host, L"broken"));
+    REQUIRE(host.errors.size() == 1);
+    CHECK(host.errors[0].number == 10013);
+    CHECK(host.errors[0].line == 3);
+}
+
+TEST_CASE("the one line that RunThis is given is line 1, for errors and for the debugger")
+{
+    Host host;
+    for (const wchar_t* line : {L"x = (", L"Error 77", L"Stop"}) {
+        CAPTURE(Narrow(line));
+        host.errors.clear();
+        CU_RunThisW(host, line);
+        const long where = host.errors.empty() ? CU_LineNum(host) : host.errors.back().line;
+        CHECK(where == 1);
+        CU_HaltAll(host);
+    }
+}
+
+TEST_CASE("a request that the engine refuses from inside a callback fails alone, and the run goes on")
+{
+    using Request = int(__stdcall*)(_CodeUnit*, LPCWSTR);
+    for (const Request request : {Request{CU_SyntaxCheckW}, Request{CU_LoadW}, Request{CU_RunFileW}}) {
+        Host host;
+        host.modules["main"] = "Sub Main\nDebug.Print \"one\"\nDebug.Print \"two\"\nEnd Sub\n";
+        int answer = -1;
+        long reason = 0;
+        host.callback->Define(L"DebugPrint", [&](ScriptedObject::Call& call) {
+            host.output += call.Text(1);
+            if (!call.Text(1).starts_with("one")) return;
+            answer = request(host, L"main");
+            reason = CU_ErrorNumber(host);
+        });
+        CHECK(CU_RunFileW(host, L"main"));
+        CHECK(answer == 0);
+        CHECK(reason == 10010);
+        CHECK(host.TakeOutput() == "one\ntwo\n");
+        CHECK(host.errors.empty());
+        CHECK(CU_IsIdle(host));
+    }
+}

@@ -7,6 +7,9 @@ TEST_CASE("the flat functions convert texts, and answer zero without a code unit
 {
     CHECK(CU_CaptionA(nullptr) == nullptr);
     CHECK(CU_IsMacroW(nullptr, L"m") == 0);
+    Variant item;
+    CHECK_FALSE(KV_HandlersGetItem(nullptr, 0, item.Put()));
+    CHECK_FALSE(KV_ResultGetItem(nullptr, 0, item.Put()));
     Host host;
     CHECK(Take(CU_CaptionW(host)) == "Korvane Basic");
     CU_CaptionPutA(host, "\xE9");

@@ -142,6 +142,20 @@ TEST_CASE("a reference falls back on another version, and a bad one can be ignor
     CHECK(RunMain(host, body, bad + otherVersion) == "8\n");
 }
 
+TEST_CASE("a library file whose full path is too long for the system is a reference that cannot be added")
+{
+    Host host;
+    for (const std::string& path : {std::string(250, 'r'), "C:\\" + std::string(1000, 'a')}) {
+        CAPTURE(path.size());
+        const std::string reference = "'#Reference {}" + path + "\n";
+        CHECK(RunMain(host, "Debug.Print 1", reference) == "");
+        CHECK(host.LastError() == 10642);
+        host.modules["checked"] = reference + "Sub Main\nEnd Sub\n";
+        CHECK_FALSE(CU_SyntaxCheckW(host, L"checked"));
+    }
+    CHECK(RunMain(host, "Debug.Print \"ok\"") == "ok\n");
+}
+
 TEST_CASE("extensions are removed only when no code can use them, and the engine's own stay")
 {
     const auto gadget = kvb::MakeCom<TestGadget>();

@@ -53,6 +53,7 @@ public:
     void Unwind(KV_CodeImp& code) override
     {
         call_.hresult = ErrorStateToExcepInfo(code, call_.pexcepinfo);
+        code.ReportHostCallError();
         // After a halt on this error, the run that the call has interrupted is to go on.
         if (code.Exec().stepping == Stepping::Stopped) code.Exec().stepping = Stepping::Started;
         KV_Help::Unwind(code);
@@ -235,6 +236,9 @@ void KV_Code::AwaitHostCall(HandlerInvokeState& call)
 {
     constexpr DWORD kLongestWait = 100;
     while (call.fBusy && !imp_->deferredcommand_) {
+        // Only what arrives from now on ends the wait early: messages that the host's DoEvents leaves in the queue
+        // would end every wait at once.
+        GetQueueStatus(QS_ALLINPUT);
         MsgWaitForMultipleObjects(0, nullptr, FALSE, kLongestWait, QS_ALLINPUT);
         const HostMethod doEvents(*imp_, L"DoEvents");
         if (doEvents && imp_->Callback() != defaultCallback_.Get()) {

@@ -179,8 +179,10 @@ std::optional<OwnedWString> KV_CodeImp::ReadProjectText()
 void KV_CodeImp::SetRunThisCode(std::wstring_view code)
 {
     ++macrorunthisnumber_;
-    const bool isModule = code.find(L'\r') != code.npos;
+    // A line end of either kind makes the text a module; a line alone is the body of its Main.
+    const bool isModule = code.find_first_of(L"\r\n") != code.npos;
     macrorunthiscode_ = isModule ? OwnedWString(code) : Concat(L"Public Sub Main\r\n", code, L"\r\nEnd Sub\r\n");
+    macrorunthiswrapped_ = !isModule;
 }
 
 OwnedWString KV_CodeImp::GetRunThisModuleName() const

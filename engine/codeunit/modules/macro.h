@@ -137,6 +137,9 @@ public:
         int headerLines = 0;
         /// The last of the leading '#Reference lines.
         int lastReferenceLine = 0;
+        /// The number of the text's first line: 0 above a line that the engine has put in a Main of its own, which is
+        /// then the line 1 that its host gave.
+        int firstLine = 1;
     };
     Settings settings;
 

@@ -204,9 +204,12 @@ ComPtr<KV_Macro> ModuleCompiler::LoadMacro(std::wstring_view name, bool eventCod
     if (RaiseIfOutOfMemory() || !code_.Types().HasRoom()) return fail(LoadResult::AllocFailed);
     KV_Project* project = code_.SelectedProject();
     if (!project) return fail(LoadResult::SyntaxErrors);
-    const std::optional<OwnedWString> text = code_.ReadMacroText(Concat(project->GetNamePrefix(), name));
+    const OwnedWString qualifiedName = Concat(project->GetNamePrefix(), name);
+    const std::optional<OwnedWString> text = code_.ReadMacroText(qualifiedName);
     if (!text) return fail(LoadResult::NotFound);
-    return Adopt(new KV_Macro(*project, name, *text, kind, eventCode));
+    auto macro = Adopt(new KV_Macro(*project, name, *text, kind, eventCode));
+    if (code_.IsWrappedRunThis(qualifiedName)) macro->settings.firstLine = 0;
+    return macro;
 }
 
 void ModuleCompiler::ParsePhase1(KV_Macro& macro, KV_Macro& root)

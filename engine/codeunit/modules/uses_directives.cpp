@@ -56,10 +56,19 @@ std::optional<std::wstring_view> ReadDirective(std::wstring_view line, std::wstr
     return name.substr(0, name.find_last_not_of(L' ') + 1);
 }
 
-/// Only a carriage return ends a line here.
+/// A line ends, as the tokenizer ends it, at a carriage return, at a line feed, or at both.
 std::wstring_view LineAt(std::wstring_view text, size_t start)
 {
-    return text.substr(start, text.find(L'\r', start) - start);
+    return text.substr(start, text.find_first_of(L"\r\n", start) - start);
+}
+
+/// Where the line after the one at `start` begins.
+size_t NextLineStart(std::wstring_view text, size_t start)
+{
+    size_t next = start + LineAt(text, start).size();
+    if (next < text.size() && text[next] == L'\r') ++next;
+    if (next < text.size() && text[next] == L'\n') ++next;
+    return next;
 }
 
 } // namespace
@@ -84,8 +93,7 @@ void ModuleCompiler::ScanDirectives(KV_Macro& macro, KV_Macro& root, std::wstrin
                                                                               : LoadUsedModule(macro, root, *name);
             if (error) return DirectiveError(macro, start, *error);
         }
-        start += line.size() + 1;
-        if (start < text.size() && text[start] == L'\n') ++start;
+        start = NextLineStart(text, start);
     }
 }
 
@@ -110,7 +118,8 @@ std::optional<Error> ModuleCompiler::LoadUsedModule(KV_Macro& macro, KV_Macro& r
 void ModuleCompiler::DirectiveError(KV_Macro& macro, size_t lineStart, Error error)
 {
     const std::wstring_view text = macro.GetParsing()->SourceText();
-    const int line = 1 + static_cast<int>(std::ranges::count(text.substr(0, lineStart), L'\r'));
+    int line = 1;
+    for (size_t start = 0; start < lineStart; start = NextLineStart(text, start)) ++line;
     code_.RecordSyntaxError(error, LoadErrorText(error), macro.GetQualifiedName(), LineAt(text, lineStart), line, 0);
     // The host has been told where the error is, so it must not hear that the module itself is missing.
     if (result_ != LoadResult::AllocFailed) result_ = LoadResult::SyntaxErrors;

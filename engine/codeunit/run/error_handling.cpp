@@ -9,6 +9,7 @@
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/errors.h"
 #include "engine/declarations/frames/user_block_help.h"
+#include "engine/declarations/procedures/user_block.h"
 
 #include <new>
 
@@ -154,9 +155,37 @@ void KV_CodeImp::RecordSyntaxError(Error number, std::wstring_view description, 
     });
 }
 
+void KV_CodeImp::RecordRefusal(Error number, std::wstring_view description, std::wstring_view macroName)
+{
+    if (IsQuietEvaluation()) return;
+    report_ = {};
+    report_.errornumber = ToNumber(number);
+    report_.erroroffset = Errorreport::kNoOffset;
+    // Without memory for its texts, the number alone says why.
+    try {
+        report_.errordesc = description;
+        report_.errorhelpcontext = kSyntaxErrorTopic;
+        report_.errorhelpfile = GetHelpFile();
+        report_.errorfile = macroName;
+    } catch (const std::bad_alloc&) {
+        report_.errordesc.clear();
+    }
+}
+
 void KV_CodeImp::FillErrorReport(std::wstring_view macroName, std::wstring_view lineText, int lineNumber)
 {
-    if (!BeginErrorReport()) return;
+    if (BeginErrorReport()) DescribeCurrentError(macroName, lineText, lineNumber);
+}
+
+void KV_CodeImp::ReportHostCallError()
+{
+    if (IsQuietEvaluation()) return;
+    report_ = {};
+    DescribeCurrentError({}, {}, 0);
+}
+
+void KV_CodeImp::DescribeCurrentError(std::wstring_view macroName, std::wstring_view lineText, int lineNumber)
+{
     LogErrorReport(error_.code, Errorreport::kNoOffset, [&] {
         const CarriedLocation where =
             FindCarriedLocation(error_.text).value_or(CarriedLocation{error_.text, macroName, lineText, lineNumber});
@@ -174,14 +203,18 @@ void KV_CodeImp::FillErrorReport(std::wstring_view macroName, std::wstring_view 
         report_.errorsource = error_.source;
         report_.errorline = where.lineText;
         report_.erroroffset = Errorreport::kNoOffset;
-        SetErrorLocation(where.macroName, where.lineNumber);
+        // Also where the error goes back to a caller rather than halting the run, the report says where it was.
+        report_.errorfile = where.macroName;
+        report_.errorlinenum = where.lineNumber;
     });
 }
 
 void KV_CodeImp::ReportEvaluationError()
 {
-    const bool inCalledProcedure = frame_ && frame_ != evaluation_->InitialFrame();
-    FillErrorReport({}, inCalledProcedure ? SourceOf(*frame_) : OwnedWString(), 0);
+    // In a procedure that the evaluation, or a host's call, has called, the error has a place of its own.
+    if (!frame_ || frame_ == evaluation_->InitialFrame()) return FillErrorReport({}, {}, 0);
+    const OwnedWString statement = SourceOf(frame_->StatementAt(frame_->CurrentIndex()));
+    FillErrorReport(frame_->Procedure().Macro().GetQualifiedName(), statement, frame_->GetCurrentLine());
 }
 
 void KV_CodeImp::SetErrorDesc(std::wstring_view text)

@@ -259,21 +259,18 @@ bool KV_CodeImp::RunMacroCommand(MacroCommand command, std::wstring_view name, s
         RaiseErrorEx(error, insert);
         return false;
     }
-    if (!report_.HasError()) {
-        if (exec_.IsLoopActive()) {
-            RaiseErrorEx(error, insert);
-            try {
-                report_.errordesc = error_.text;
-            } catch (const std::bad_alloc&) {
-                report_.errordesc.clear();
-            }
-        } else {
-            const bool wasOpen = std::exchange(erroroutputopen_, true);
-            RecordSyntaxError(error, description, name, {}, 0, Errorreport::kNoOffset);
-            if (!wasOpen) CloseErrorOutput();
-        }
+    // Asked from inside a callback of a run, the host's request fails alone: the run goes on as if it had not been
+    // made, and the host reads why from the error properties.
+    if (exec_.IsLoopActive()) {
+        if (!report_.HasError()) RecordRefusal(error, description, name);
+        return false;
     }
-    if (!exec_.IsLoopActive()) Notify(Notification::Errors);
+    if (!report_.HasError()) {
+        const bool wasOpen = std::exchange(erroroutputopen_, true);
+        RecordSyntaxError(error, description, name, {}, 0, Errorreport::kNoOffset);
+        if (!wasOpen) CloseErrorOutput();
+    }
+    Notify(Notification::Errors);
     return false;
 }
 

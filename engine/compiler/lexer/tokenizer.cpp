@@ -35,12 +35,14 @@ void KV_ParseBase::SetText(Parsing* parsing, std::wstring_view text, int user)
     parsing_ = parsing;
     text_ = std::wstring(text.empty() ? L" " : text);
     user_ = user;
+    firstLine_ = parsing ? parsing->FirstLine() : 1;
     Rewind();
 }
 
 void KV_ParseBase::Rewind()
 {
     at_ = {};
+    at_.line = at_.scanLine = firstLine_;
     BeginLine();
 }
 

@@ -182,6 +182,8 @@ private:
     const KeywordTable* keywords_;
     Dialect language_;
     int user_ = kNoText;
+    /// The number of the text's first line.
+    int firstLine_ = 1;
     std::wstring text_ = L" ";
     Position at_;
     bool lineIsBad_ = false;

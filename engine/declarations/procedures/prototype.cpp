@@ -67,6 +67,17 @@ void KV_Prototype::Connect(KV_UserBlock& procedure)
     CurrentTrace(project_->Code()).HandlerEvent(TraceVerb::Connect, owner_, name_);
 }
 
+void KV_ActualPrototype::SetOwner(KV_Handler* owner)
+{
+    const bool registers = owner && !Owner();
+    KV_Prototype::SetOwner(owner);
+    if (!registers || GetSite()) return;
+    // The module has been loaded before the handler was made: it meets the procedure now, as the load would have.
+    KV_Block* block = AsBlock(GetProject().FindGlobalMember(GetName()));
+    if (KV_UserBlock* procedure = block ? block->AsUserBlock() : nullptr; procedure && procedure->IsPublic())
+        GetProject().Handlers().Bind(*procedure);
+}
+
 bool KV_ActualPrototype::MatchBlock(KV_UserBlock& procedure)
 {
     if (Owner()->Procedure()) return Failure(Error::HandlerInUse);

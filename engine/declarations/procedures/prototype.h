@@ -101,6 +101,8 @@ public:
 
     bool IsClone() const override { return false; }
     bool GetHandlesOptional() const override { return GetEntrypoint().handlesOptional; }
+    /// A prototype of the project also binds its owner to a procedure of that name that a loaded module defines.
+    void SetOwner(KV_Handler* owner) override;
     bool MatchBlock(KV_UserBlock& procedure) override;
     OwnedWString GetPrototypeText() const override;
 };

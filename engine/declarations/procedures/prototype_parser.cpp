@@ -53,10 +53,17 @@ private:
         if (request_.anyWordAsName ? !IsWordToken(parser_.CurrentToken()) : !parser_.AtName())
             return Refuse(L"Expecting a valid id");
         shape_.name = parser_.TokenText();
-        if (!request_.site && request_.project.ResolveName(shape_.name, parser_.CurrentToken()))
+        if (!request_.site && IsTaken(request_.project.ResolveName(shape_.name, parser_.CurrentToken())))
             return Refuse(L"Symbol is already defined");
         parser_.NextToken();
         return true;
+    }
+
+    /// A procedure of a loaded module is what a handler of its name is for; any other meaning takes the name.
+    static bool IsTaken(KV_* meaning)
+    {
+        KV_Block* block = AsBlock(meaning);
+        return meaning && !(block && block->AsUserBlock());
     }
 
     std::unique_ptr<KV_Prototype> CloneExisting() const

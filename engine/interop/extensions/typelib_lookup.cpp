@@ -53,10 +53,21 @@ bool LibraryFileExists(std::wstring_view path)
     return GetFileAttributesW(OwnedWString(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+/// The system's loader of type libraries copies the full path into a buffer of MAX_PATH characters unchecked, and a
+/// longer one takes the process down with it; such a path names no library.
+bool FitsLibraryLoader(WideText path)
+{
+    wchar_t full[MAX_PATH];
+    const DWORD length = GetFullPathNameW(path.c_str(), std::size(full), full, nullptr);
+    return length > 0 && length < std::size(full);
+}
+
 ComPtr<ITypeLib> LoadLibraryFile(WideText path)
 {
     ITypeLib* library = nullptr;
-    return !path.empty() && SUCCEEDED(LoadTypeLib(path.c_str(), &library)) ? Adopt(library) : nullptr;
+    return !path.empty() && FitsLibraryLoader(path) && SUCCEEDED(LoadTypeLib(path.c_str(), &library))
+               ? Adopt(library)
+               : nullptr;
 }
 
 /// The registered files of one library, ranked by how well they fit the version that is wanted.

@@ -7,6 +7,7 @@
 
 KVB_API(BOOL) KV_HandlersGetItem(IUnknown* collection, long position, VARIANT* item)
 {
+    if (!collection) return FALSE;
     const auto& entries = static_cast<kvb::KV_Handlers*>(collection)->Entries();
     if (static_cast<size_t>(position) >= entries.size()) return FALSE;
     if (item) *item = kvb::Variant(static_cast<IDispatch*>(entries[position].handler.Get())).Detach();

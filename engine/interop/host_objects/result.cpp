@@ -8,7 +8,7 @@
 
 KVB_API(BOOL) KV_ResultGetItem(IUnknown* result, long position, VARIANT* item)
 {
-    return kvb::Boundary(false, [&] { return static_cast<kvb::KV_Result*>(result)->Fetch(position, item); });
+    return result && kvb::Boundary(false, [&] { return static_cast<kvb::KV_Result*>(result)->Fetch(position, item); });
 }
 
 namespace kvb {

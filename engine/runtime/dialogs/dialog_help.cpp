@@ -10,6 +10,8 @@
 #include "engine/runtime/dialogs/dyn_dlg_info.h"
 #include "engine/runtime/dialogs/user_dialog.h"
 
+#include <korvane/automation.h>
+
 #include <cstdlib>
 
 namespace kvb {
@@ -65,7 +67,7 @@ private:
     enum Stage { kCreating = RunEntry::kStart + 1, kDispatching, kAnswered };
     static constexpr int32_t kIdleWait = 50;
 
-    /// False after raising.
+    /// False after raising, or when the dialog has been answered without being shown.
     bool CreateDynDlgInfo(KV_CodeImp& code)
     {
         const auto defaultButton = defaultButton_ ? std::optional(code.PopAsInt16()) : std::nullopt;
@@ -73,6 +75,11 @@ private:
         const std::shared_ptr<KV_Dlg>& description = FrameOf(code).GetDialogDefinition();
         if (!description || description->GetRecordType() != variable_.GetTypeMask())
             return Failure(Error::DialogNotDefined);
+        // A thread that shows no dialogs has no one to answer this one, which is dismissed as Cancel dismisses it.
+        if (OA_IgnoreDialogsGet()) {
+            DeliverResult(code, KV_DynDlgInfo::kCancel);
+            return false;
+        }
 
         const auto& type = static_cast<KV_DlgUserRecDefType&>(*description->GetRecordType().GetType(code));
         auto* record = static_cast<std::byte*>(variable_.GetValue(code).GetDataPtr());

@@ -11,6 +11,8 @@
 #include "engine/runtime/dialogs/standard_dialogs.h"
 #include "resources/string_ids.h"
 
+#include <korvane/automation.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -109,7 +111,7 @@ HWND PopupMenuOwner(KV_CodeImp& code)
 
 void ShowPopupMenu(BuiltinCall& call)
 {
-    constexpr int16_t kNoMenu = -2;
+    constexpr int16_t kNoMenu = -2, kDismissed = -1;
     constexpr UINT kStyleBits = 0x3F;
 
     const MenuHandle menu(CreatePopupMenu());
@@ -122,6 +124,7 @@ void ShowPopupMenu(BuiltinCall& call)
     call.result->SetInt16(kNoMenu);
     if (!ForEachElement(call.code, call[0].GetArray(), addItem)) return;
     if (GetMenuItemCount(menu.Get()) <= 0) return RaiseError(Error::InvalidArgument);
+    if (OA_IgnoreDialogsGet()) return call.result->SetInt16(kDismissed);
 
     const HWND owner = PopupMenuOwner(call.code);
     POINT given{call.Int16(2), call.Int16(3)}, cursor{};

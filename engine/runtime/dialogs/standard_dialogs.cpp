@@ -154,6 +154,7 @@ DialogOutcome ShowFileDialog(KV_CodeImp& code, OPENFILENAMEW& request, FileDialo
 
 DialogOutcome ShowAboutBox(KV_CodeImp& code, const wchar_t* caption, DWORD milliseconds)
 {
+    if (OA_IgnoreDialogsGet()) return DialogOutcome::Cancelled;
     KV_MsgInfo guard(code);
     return OutcomeOf(guard,
                      ShowModally(guard, [&](HWND owner) { return OA_KorvaneAboutBoxW(owner, caption, milliseconds); }));

@@ -1,6 +1,6 @@
 // The message box, the file dialogs, the about box and the input box, each shown under a guard.
 //
-// All but the about box show nothing while the thread ignores dialogs, and then answer as if they were cancelled.
+// None of them shows anything while the thread ignores dialogs: each then answers as if it were cancelled.
 #pragma once
 
 #include "base/platform.h"
