@@ -28,12 +28,10 @@ struct SystemFormatter {
     decltype(&VarFormatFromTokens) format = FindExport<decltype(format)>(library, "VarFormatFromTokens");
 };
 
-/// The number of a plain decimal text too long for the conversions, or nothing. Beyond the range of a Double it is
-/// one, with its sign, and the formatter shows the text's own digits.
-std::optional<double> LongNumberOf(std::wstring_view text, LCID locale)
+/// The number of a plain decimal text, or nothing. Beyond the range of a Double it is one, with its sign, and the
+/// formatter shows the text's own digits.
+std::optional<double> PlainDecimalNumberOf(std::wstring_view text, LCID locale)
 {
-    constexpr size_t kLongestConvertedText = 100;
-    if (text.size() <= kLongestConvertedText) return std::nullopt;
     const std::wstring separator = LocaleText(locale, LOCALE_SDECIMAL);
     std::string plain;
     bool hasPoint = false;
@@ -58,6 +56,13 @@ std::optional<double> LongNumberOf(std::wstring_view text, LCID locale)
     return text.front() == L'-' ? -1.0 : 1.0;
 }
 
+/// The same for a text too long for the conversions.
+std::optional<double> LongNumberOf(std::wstring_view text, LCID locale)
+{
+    constexpr size_t kLongestConvertedText = 100;
+    return text.size() > kLongestConvertedText ? PlainDecimalNumberOf(text, locale) : std::nullopt;
+}
+
 std::optional<std::wstring> FormatAsKind(UnitState& unit, Variant& value, const FormatSections& format)
 {
     const LCID locale = OA_NlsGetThreadLocale();
@@ -74,7 +79,12 @@ std::optional<std::wstring> FormatAsKind(UnitState& unit, Variant& value, const 
     const std::wstring text = value.vt == VT_BSTR ? plainText() : std::wstring();
     if (const std::optional<double> number = LongNumberOf(text, locale))
         return FormatNumber(format, number, locale, text);
-    if (value.vt == VT_EMPTY || !VariantTryNumeric(value, unit)) return plainText();
+    if (value.vt == VT_EMPTY) return plainText();
+    if (!VariantTryNumeric(value, unit)) {
+        // Whole numbers of more digits than the conversions read.
+        const std::optional<double> number = PlainDecimalNumberOf(text, locale);
+        return number ? FormatNumber(format, number, locale, text) : plainText();
+    }
     return FormatNumber(format, VariantToDouble(value), locale, text);
 }
 
@@ -127,6 +137,34 @@ bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_vie
     const int64_t digits = std::max(text, IntegerDigitsOf(unit, value, format));
     return digits + digits / 3 + 2 * std::ssize(format) <= kLongestSystemText;
 }
+
+/// Whether the system's formatter reads a number format otherwise than the engine's: it groups digits where a comma
+/// scales the number or stands in the fraction, and takes a "c" for the general date. Only the engine's own formatter
+/// then gives one result for the format, whatever its length and the number's.
+bool SystemMisreadsNumberFormat(std::wstring_view format)
+{
+    bool placeholder = false, fraction = false;
+    for (SectionReader reader(format); !reader.AtEnd();) {
+        if (reader.AtUnterminatedQuote()) return false;
+        if (reader.TakeLiteral()) continue;
+        switch (FormatCodeOf(reader.Take())) {
+        case L';': placeholder = fraction = false; break;
+        case L'0':
+        case L'#': placeholder = true; break;
+        case L'.':
+        case L'E': fraction = fraction || placeholder; break;
+        case L'C': return true;
+        case L',':
+            if (placeholder && (fraction || (reader.Peek() != L'0' && reader.Peek() != L'#'))) return true;
+            break;
+        }
+    }
+    return false;
+}
+
+/// An empty text is no date, and shows as nothing in a date format, as the engine's own formatter shows it. The
+/// system's takes it for midnight, and gives that with stray characters.
+bool IsEmptyText(const Variant& value) { return value.vt == VT_BSTR && SysStringLen(value.bstrVal) == 0; }
 
 /// Characters that every kind of section shows as they are.
 bool IsPlainLiteral(wchar_t ch) { return std::wstring_view(L" -+()$=_").find(ch) != std::wstring_view::npos; }
@@ -306,6 +344,10 @@ Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules wee
     const FormatKind kind = sections ? sections->kind : FormatKind::Undecided;
     // Nothing stands for the number of an empty value; the system's answer varies.
     if (value.vt == VT_EMPTY && kind == FormatKind::Number) return Bstr(L"");
+    // The week rules count only in dates.
+    if (kind == FormatKind::Number && SystemMisreadsNumberFormat(formatText))
+        return FormatBySections(unit, std::move(value), formatText, WeekRules());
+    if (kind == FormatKind::Date && IsEmptyText(value)) return Bstr(L"");
 
     const bool hasGeneralDate = kind == FormatKind::Date && formatText.find_first_of(L"cC") != formatText.npos;
     const bool isValid = sections.has_value();
