@@ -139,8 +139,9 @@ bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_vie
 }
 
 /// Whether the system's formatter reads a number format otherwise than the engine's: it groups digits where a comma
-/// scales the number or stands in the fraction, and takes a "c" for the general date. Only the engine's own formatter
-/// then gives one result for the format, whatever its length and the number's.
+/// scales the number or stands in the fraction, and takes a "c" before the first digit for the general date, which it
+/// gives wrongly. Only the engine's own formatter then gives one result for the format, whatever its length and the
+/// number's.
 bool SystemMisreadsNumberFormat(std::wstring_view format)
 {
     bool placeholder = false, fraction = false;
@@ -153,7 +154,9 @@ bool SystemMisreadsNumberFormat(std::wstring_view format)
         case L'#': placeholder = true; break;
         case L'.':
         case L'E': fraction = fraction || placeholder; break;
-        case L'C': return true;
+        case L'C':
+            if (!placeholder) return true;
+            break;
         case L',':
             if (placeholder && (fraction || (reader.Peek() != L'0' && reader.Peek() != L'#'))) return true;
             break;
