@@ -71,9 +71,9 @@ Code Writer::StringExpression(int depth)
 /// refuse, and not take a number it cannot hold for an argument left out.
 Code Writer::EdgeArgument(int depth)
 {
-    const std::string edge = Pick<std::string>({"0", "-1", "255", "256", "-32768", "-32769", "32767", "32768",
-                                                "(-2147483647 - 1)", "-2147483648", "-2147483649", "2147483647",
-                                                "2147483648", "4294967297", "1E+300"});
+    const std::string edge =
+        Pick<std::string>({"0", "-1", "255", "256", "-32768", "-32769", "32767", "32768", "(-2147483647 - 1)",
+                           "-2147483648", "-2147483649", "2147483647", "2147483648", "4294967297", "1E+300"});
     // A join of texts that are all constants is one too, whatever the writer marks it.
     const std::string variable = Variable(Kind::String).text;
     const std::string text =
