@@ -172,19 +172,16 @@ bool IsEmptyText(const Variant& value) { return value.vt == VT_BSTR && SysString
 /// Characters that every kind of section shows as they are.
 bool IsPlainLiteral(wchar_t ch) { return std::wstring_view(L" -+()$=_").find(ch) != std::wstring_view::npos; }
 
-/// A shorter format and value that give the same result, with characters of the private use area standing in for runs
-/// of literal text, for the general date and for what a text has beyond its placeholders. `Expand` puts them back.
+/// A shorter format that gives the same result, with characters of the private use area standing in for runs of
+/// literal text and for the general date. `Expand` puts them back.
 class ShortenedJob {
 public:
-    ShortenedJob(const Variant& value, std::wstring_view format, const FormatSections& sections)
-        : value_(value), format_(format), sections_(sections)
+    ShortenedJob(const Variant& value, std::wstring_view format, FormatKind kind) : value_(value), format_(format)
     {
-        if (sections.kind == FormatKind::Date) general_ = GeneralDateOf(value);
+        if (kind == FormatKind::Date) general_ = GeneralDateOf(value);
         ShortenFormat();
-        if (sections.kind == FormatKind::String && value.vt == VT_BSTR) ShortenText();
     }
 
-    const Variant& Value() const { return shortValue_.vt == VT_EMPTY ? value_ : shortValue_; }
     std::wstring_view Format() const { return shortFormat_; }
     /// The result of a format that has only literal text, once the general date stands in for its codes.
     std::optional<std::wstring> OnlyText() const { return hasCodes_ ? std::nullopt : std::optional(text_); }
@@ -281,32 +278,14 @@ private:
         endLiteral(format_.size());
     }
 
-    /// The system's formatter fills the placeholders from the left and puts what is left at the end.
-    void ShortenText()
-    {
-        const StringLayout layout = ScanStringLayout(sections_.sections[0].text);
-        const std::wstring_view text(value_.bstrVal, SysStringLen(value_.bstrVal));
-        if (text.size() <= layout.placeholders + 1) return;
-        const std::wstring_view overflow = text.substr(layout.placeholders);
-        std::wstring rest(overflow);
-        if (layout.caseMapping)
-            LCMapStringW(OA_NlsGetThreadLocale(), layout.caseMapping, overflow.data(), overflow.size(), rest.data(),
-                         rest.size());
-        std::wstring shortText(text.substr(0, layout.placeholders));
-        shortText += AddStandIn(std::move(rest));
-        shortValue_ = Variant(shortText);
-    }
-
     static constexpr wchar_t kFirstStandIn = 0xE000;
 
     const Variant& value_;
     std::wstring_view format_;
-    const FormatSections& sections_;
     std::optional<std::wstring> general_;
     std::wstring shortFormat_;
     std::wstring text_;
     bool hasCodes_ = false;
-    Variant shortValue_;
     std::vector<StandIn> standIns_;
 };
 
@@ -351,6 +330,9 @@ Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules wee
     if (kind == FormatKind::Number && SystemMisreadsNumberFormat(formatText))
         return FormatBySections(unit, std::move(value), formatText, WeekRules());
     if (kind == FormatKind::Date && IsEmptyText(value)) return Bstr(L"");
+    // The system's formatter lowers the case of a text that its format leaves as it is, and reads "!" otherwise than
+    // the engine's own, which gives one result whatever the lengths.
+    if (kind == FormatKind::String) return FormatBySections(unit, std::move(value), formatText, WeekRules());
 
     const bool hasGeneralDate = kind == FormatKind::Date && formatText.find_first_of(L"cC") != formatText.npos;
     const bool isValid = sections.has_value();
@@ -359,10 +341,10 @@ Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules wee
             return std::move(*text);
     }
     if (sections) {
-        const ShortenedJob job(value, formatText, *sections);
+        const ShortenedJob job(value, formatText, kind);
         if (const std::optional<std::wstring> text = job.OnlyText(); text && hasGeneralDate) return Bstr(*text);
-        if (FitsSystemFormatter(unit, job.Value(), job.Format(), kind)) {
-            if (const std::optional<Bstr> text = FormatBySystem(system, job.Value(), job.Format(), weeks, isValid))
+        if (FitsSystemFormatter(unit, value, job.Format(), kind)) {
+            if (const std::optional<Bstr> text = FormatBySystem(system, value, job.Format(), weeks, isValid))
                 return Bstr(job.Expand(text->View()));
         }
     }
