@@ -63,7 +63,7 @@ std::wstring Take(BSTR owned)
 }
 
 /// The newest of the reports that the engine writes when it, or a DLL that a macro calls, crashes, if it was written
-/// at `since` or later. They are in the user's application data, or beside the DLL when that has no room for them.
+/// at `since` or later. They are in the user's application data, or beside the DLL when no folder can be made there.
 std::optional<std::wstring> ReportWrittenSince(FILETIME since)
 {
     constexpr wchar_t kNewestReport[] = L"KVB9-000.TXT";

@@ -326,8 +326,8 @@ private:
                    return item.effect == StackEffect::Push && MayRunCodeWhenRead(item.node->GetTypeMask());
                });
     }
-    /// `joinsAside` is set where a part may run code that changes the target.
-    ExprList PartsToAppend(const QuickAssignment& assignment, std::vector<KV_Var*>& watched, bool& joinsAside);
+    /// `joinsAside` is set where the default member of an object among the parts may change the target.
+    ExprList PartsToAppend(const QuickAssignment& assignment, std::vector<KV_Var*>& watched, bool& joinsAside) const;
     KV_Expr* TailToAppend(const QuickAssignment& assignment, bool& joinsAside);
     ExprList JoinedOperands() const;
 
@@ -375,7 +375,8 @@ ExprList KV_OpsVtExpr::JoinedOperands() const
 }
 
 /// What the assignment appends to its target, when that is all it does; otherwise nothing.
-ExprList KV_OpsVtExpr::PartsToAppend(const QuickAssignment& assignment, std::vector<KV_Var*>& watched, bool& joinsAside)
+ExprList KV_OpsVtExpr::PartsToAppend(const QuickAssignment& assignment, std::vector<KV_Var*>& watched,
+                                     bool& joinsAside) const
 {
     const KV_Var& target = assignment.target;
     if (target.GetTypeMask() != KV_STR || list_.back().effect != StackEffect::Join) return {};
