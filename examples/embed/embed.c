@@ -23,7 +23,7 @@ static long __stdcall Twice(void* self, long number)
     return 2 * number;
 }
 
-static void* const appFunctions[] = {Say, Twice};
+static void* const appFunctions[] = {OA_METHOD(Say), OA_METHOD(Twice)};
 static void* const* appInstance = appFunctions;
 
 /* The engine asks its host for the text of a module. */
@@ -33,11 +33,14 @@ static BSTR __stdcall ReadMacro(IDispatch* unit, const char* name, void* user)
     return OA_SysAllocStringA(macro);
 }
 
+/* DebugPrint, DoEvents, Notify, ReadMacro and Window: a host leaves out those it does not need. */
+static const CB_Functions callbacks = {NULL, NULL, NULL, ReadMacro, NULL};
+
 int main(void)
 {
     OA_Initialize();
     _CodeUnit* unit = CU_CreateCodeUnitA("");
-    IDispatch* callback = CB_CreateCallBack(NULL, &(CB_Functions){.ReadMacro = ReadMacro}, NULL);
+    IDispatch* callback = CB_CreateCallBack(NULL, &callbacks, NULL);
     CU_SetCallBack(unit, callback);
 
     ITypeInfo* appType = OA_CreateTypeA(appMembers);

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
 #include <exception>
+#include <optional>
+#include <string>
 #include <type_traits>
 
 namespace {
@@ -59,6 +62,30 @@ std::wstring Take(BSTR owned)
     return text;
 }
 
+/// The newest of the reports that the engine writes when it, or a DLL that a macro calls, crashes, if it was written
+/// at `since` or later. They are in the user's application data, or beside the DLL when no folder can be made there.
+std::optional<std::wstring> ReportWrittenSince(FILETIME since)
+{
+    constexpr wchar_t kNewestReport[] = L"KVB9-000.TXT";
+    wchar_t folder[MAX_PATH];
+    std::wstring places[2];
+    const DWORD length = GetEnvironmentVariableW(L"APPDATA", folder, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) places[0] = folder + std::wstring(L"\\Brenmoor\\Korvane Basic (x86)\\");
+    const DWORD libraryLength = GetModuleFileNameW(GetModuleHandleW(L"kvb9_32w.dll"), folder, MAX_PATH);
+    if (libraryLength > 0 && libraryLength < MAX_PATH) {
+        places[1] = folder;
+        places[1].erase(places[1].rfind(L'\\') + 1);
+    }
+    for (const std::wstring& place : places) {
+        WIN32_FILE_ATTRIBUTE_DATA file;
+        const std::wstring path = place + kNewestReport;
+        if (!place.empty() && GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &file) &&
+            CompareFileTime(&file.ftLastWriteTime, &since) >= 0)
+            return path;
+    }
+    return std::nullopt;
+}
+
 /// The callback object. Its virtual functions are the function table for `kMembers`, in the same order.
 class Console final {
 public:
@@ -72,6 +99,7 @@ public:
     explicit Console(std::wstring_view typedPath)
         : typedPath_(typedPath), path_(sample::ResolvePath(typedPath)), unit_(CU_CreateCodeUnitW(L""))
     {
+        GetSystemTimeAsFileTime(&started_);
     }
     ~Console() { OA_Release(unit_); }
 
@@ -123,7 +151,11 @@ public:
         OA_Release(callback);
         OA_Release(type);
 
+        running_ = this;
+        SetUnhandledExceptionFilter(OnCrash);
         const bool started = CU_RunFileW(unit_, (L'"' + path_ + L"\" " + arguments).c_str());
+        SetUnhandledExceptionFilter(nullptr);
+        running_ = nullptr;
         ReportStop();
         CU_HaltAll(unit_);
         return interrupted ? kInterrupted : started && !failed_ ? kSucceeded : kMacroFailed;
@@ -178,6 +210,24 @@ private:
         if (!line.empty()) Write(stderr, line + L'\n' + std::wstring(column, L' ') + L"^\n");
     }
 
+    /// A fault that nothing handles, such as one in a DLL that the macro calls: by now the engine has written its
+    /// report, and the user is told where that is and at which line the macro was, in place of the system's
+    /// backtrace. The process ends here, for what it holds may be broken.
+    static LONG WINAPI OnCrash(EXCEPTION_POINTERS* fault)
+    {
+        if (Console* console = running_) {
+            wchar_t code[16];
+            swprintf(code, std::size(code), L"0x%08lX", fault->ExceptionRecord->ExceptionCode);
+            const std::optional<std::wstring> report = ReportWrittenSince(console->started_);
+            Write(stderr, console->Place(Take(CU_MacroNameW(console->unit_)), CU_LineNum(console->unit_)) +
+                              L": crashed with exception " + code +
+                              (report ? L"; the engine's report is " + *report : L"; the engine wrote no report") +
+                              L'\n');
+        }
+        TerminateProcess(GetCurrentProcess(), kMacroFailed);
+        return EXCEPTION_EXECUTE_HANDLER;
+    }
+
     static std::wstring SourceLine(const std::wstring& file, long number)
     {
         const std::wstring text = sample::ReadMacroFile(file).value_or(L"");
@@ -186,8 +236,11 @@ private:
         return number == 1 ? text.substr(start, text.find(L'\r', start) - start) : L"";
     }
 
+    static inline Console* running_ = nullptr;
+
     std::wstring typedPath_, path_;
     _CodeUnit* unit_;
+    FILETIME started_;
     bool failed_ = false;
 };
 

@@ -270,6 +270,8 @@ KVB_API(ULONG) OA_Release(IUnknown* object);
 /* An object over `instance`, whose first word points to a table of __stdcall functions. Each gets the instance and
  * then the member's arguments. The instance stays the host's; `release` may be null. */
 KVB_API(IDispatch*) OA_CreateDispatch(ITypeInfo* type, OA_ReleaseProc release, void* instance, void* user);
+/* An entry of such a table: C takes a function for a void* as it stands, and C++ only through a cast. */
+#define OA_METHOD(function) ((void*)(function))
 /* The instance of an object made by OA_CreateDispatch; null for any other. */
 KVB_API(void*) OA_GetDispatchData(IDispatch* object);
 /* An object that passes calls on to `object` and claims to be of `type`. When either is null, `object` itself is

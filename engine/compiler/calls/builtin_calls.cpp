@@ -66,7 +66,10 @@ public:
         const RegValue text = builder.Value(*arguments_[0]);
         const RegValue second = builder.Value(*arguments_[1]);
         if (function != Token::Mid) return builder.CutText(function, text, {}, second);
-        return builder.CutText(function, text, second, count == 3 ? builder.Value(*arguments_[2]) : RegValue{});
+        // A length that the register code cannot hold, such as a constant beyond a Long, is not a length left out.
+        const RegValue length = count == 3 ? builder.Value(*arguments_[2]) : RegValue{};
+        if (count == 3 && !length) return {};
+        return builder.CutText(function, text, second, length);
     }
 
 protected:

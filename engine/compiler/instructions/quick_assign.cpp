@@ -15,6 +15,15 @@ KV_Value& OperandValue(const QuickOperand& operand, KV_CodeImp& code)
     return operand.constant ? *operand.constant : ValueOf(*operand.variable, code);
 }
 
+/// Whether reading the value as it is now may run code, as an object's default member does. An array may hold objects,
+/// and so may a Variant within it.
+bool HoldsWhatRunsCode(KV_Value& value)
+{
+    const VARTYPE content = value.GetContentVarType();
+    const VARTYPE base = content & VT_TYPEMASK;
+    return (content & VT_ARRAY) || base == VT_DISPATCH || base == VT_UNKNOWN || base == VT_VARIANT || base == VT_RECORD;
+}
+
 /// Writes itself back as the instruction that it replaces.
 class KV_AssignQuickInstr : public KV_Instr {
 public:
@@ -136,7 +145,15 @@ public:
     {
         KV_Value& target = ValueOf(target_, code);
         if (shape_.left.variable == &target_) {
-            target.DyadicAssign(code, shape_.op, OperandValue(shape_.right, code));
+            KV_Value& right = OperandValue(shape_.right, code);
+            if (shape_.op == KV_OPNUM_CAT && HoldsWhatRunsCode(right)) {
+                // What the text of an object runs may change the target, which then keeps the text that it had first.
+                const auto text = target.PeekString();
+                code.NewTempString(text ? Bstr::FromBytes(*text) : Bstr()).DyadicAssign(code, shape_.op, right);
+                AssignTop(code);
+                return Done(code);
+            }
+            target.DyadicAssign(code, shape_.op, right);
         } else {
             KV_Value& left = OperandValue(shape_.left, code);
             target.DyadicStore(code, shape_.op, left, OperandValue(shape_.right, code));
@@ -177,23 +194,26 @@ private:
 };
 
 /// Appends in place, so that a loop that builds a string never copies what it has so far. As an assignment of the
-/// whole would, a part that fails leaves the target as it was.
+/// whole would, a part that fails leaves the target as it was. Parts whose objects may change the target are joined
+/// aside, after the text that the target had when the statement began.
 class KV_CatAssignQuickInstr final : public KV_AssignQuickInstr {
 public:
     KV_CatAssignQuickInstr(const QuickAssignment& assignment, std::span<KV_Expr* const> parts,
-                           std::span<KV_Var* const> watched)
-        : KV_AssignQuickInstr(assignment), parts_(parts), watched_(watched)
+                           std::span<KV_Var* const> watched, bool joinsAside)
+        : KV_AssignQuickInstr(assignment), parts_(parts), watched_(watched), joinsAside_(joinsAside)
     {
     }
 
-    /// Stage 2n starts part n, and stage 2n + 1 appends it.
+    /// Stage 2n starts part n, and stage 2n + 1 appends it; from kAside on, the same for the text joined aside.
     bool Step(KV_CodeImp& code, RunEntry& entry) override
     {
-        if (entry.stage == RunEntry::kStart && MayRunCode(code)) {
-            // What the assignment as written leaves to wait for, it waits for on its own.
-            entry.stage = RunEntry::kFinished;
-            return original_.Execute(code) && Done(code);
+        if (entry.stage == RunEntry::kStart && (joinsAside_ || MayRunCode(code))) {
+            // A compound assignment reads its target once the parts are made.
+            const auto text = IsLet(kind_) ? ValueOf(target_, code).PeekString() : std::nullopt;
+            code.NewTempString(text ? Bstr::FromBytes(*text) : Bstr());
+            entry.stage = kAside;
         }
+        if (entry.stage >= kAside) return JoinAside(code, entry);
         // Of several parts none can change the target or wait; a lone part may do either, but fails before anything is
         // appended.
         const bool mayCut = entry.stage == 0 && parts_.size() > 1;
@@ -206,13 +226,23 @@ public:
 private:
     bool MayRunCode(KV_CodeImp& code) const
     {
-        return std::ranges::any_of(watched_, [&](KV_Var* variable) {
-            // An array may hold objects, and so may a Variant within it.
-            const VARTYPE content = ValueOf(*variable, code, true).GetContentVarType();
-            const VARTYPE base = content & VT_TYPEMASK;
-            return (content & VT_ARRAY) || base == VT_DISPATCH || base == VT_UNKNOWN || base == VT_VARIANT ||
-                   base == VT_RECORD;
-        });
+        return std::ranges::any_of(watched_,
+                                   [&](KV_Var* variable) { return HoldsWhatRunsCode(ValueOf(*variable, code, true)); });
+    }
+
+    static constexpr int32_t kAside = 0x10000;
+
+    /// Joins the parts to the text on top of the stack, and stores that unless a part fails.
+    bool JoinAside(KV_CodeImp& code, RunEntry& entry) const
+    {
+        for (size_t n = (entry.stage - kAside) / 2; n < parts_.size() && !code.StopRequested();
+             entry.stage = kAside + 2 * static_cast<int32_t>(++n)) {
+            if (!RunAt(kAside + 2 * static_cast<int32_t>(n), *parts_[n], code, entry)) return false;
+            code.Values().FromTop(1).DyadicAssign(code, KV_OPNUM_CAT, code.TopValue());
+            code.PopValue();
+        }
+        AssignTop(code);
+        return Finish(code, entry);
     }
 
     /// False when a part suspends or fails.
@@ -242,6 +272,7 @@ private:
 
     std::span<KV_Expr* const> parts_;
     std::span<KV_Var* const> watched_;
+    bool joinsAside_;
 };
 
 class KV_VarIndex1AssignQuickInstr final : public KV_AssignQuickInstr {
@@ -332,11 +363,11 @@ KV_Instr* MakeQuickDyadicAssign(const QuickAssignment& assignment, DyadicOp op, 
 }
 
 KV_Instr* MakeQuickAppend(const QuickAssignment& assignment, std::span<KV_Expr* const> parts,
-                          std::span<KV_Var* const> watched)
+                          std::span<KV_Var* const> watched, bool joinsAside)
 {
     Parsing& parsing = assignment.parsing;
     return MakeNode<KV_CatAssignQuickInstr>(parsing, assignment, parsing.Pool().CopyArray(parts),
-                                            parsing.Pool().CopyArray(watched));
+                                            parsing.Pool().CopyArray(watched), joinsAside);
 }
 
 KV_Instr* MakeQuickElementAssign(const QuickAssignment& assignment, QuickOperand index, QuickOperand source)

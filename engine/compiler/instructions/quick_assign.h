@@ -37,10 +37,11 @@ KV_Instr* MakeQuickMonadicAssign(const QuickAssignment& assignment, MonadicOp op
 /// target = left op right, where `type` is the static type of the result and one operand at least is a variable.
 KV_Instr* MakeQuickDyadicAssign(const QuickAssignment& assignment, DyadicOp op, TypeMask type, QuickOperand left,
                                 QuickOperand right);
-/// Appends each part to the target, which is not one of them. While one of the `watched` Variants that the parts read
-/// holds an object, whose default member may change the target, the assignment runs as it is written instead.
+/// Appends each part to the String target, which is not one of them. Where the default member of an object among the
+/// parts may change the target (`joinsAside`, or while one of the `watched` Variants that they read holds an object),
+/// they are joined aside instead with the text that the target had when the assignment began, and stored.
 KV_Instr* MakeQuickAppend(const QuickAssignment& assignment, std::span<KV_Expr* const> parts,
-                          std::span<KV_Var* const> watched = {});
+                          std::span<KV_Var* const> watched = {}, bool joinsAside = false);
 /// target(index) = source
 KV_Instr* MakeQuickElementAssign(const QuickAssignment& assignment, QuickOperand index, QuickOperand source);
 /// Stores `result` into `target`, and runs `general` only when one of them gives up.

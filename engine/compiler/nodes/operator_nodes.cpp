@@ -267,15 +267,7 @@ public:
         return true;
     }
 
-    bool MayChange(const KV_Var& variable) override
-    {
-        // An operator reads an object that an operand pushes through its default member.
-        const auto mayChange = [&](const PostfixNode& item) {
-            const bool mayPushObject = item.effect == StackEffect::Push && MayRunCodeWhenRead(item.node->GetTypeMask());
-            return item.node->MayChange(variable) || (mayPushObject && IsReachableFromOtherCode(variable));
-        };
-        return std::ranges::any_of(list_, mayChange);
-    }
+    bool MayChange(const KV_Var& variable) override { return NodeMayChange(variable) || ObjectMayChange(variable); }
     Formula GetFormula(KV_Parse&) override { return formula_; }
     RegValue EmitReg(RegBuilder& builder) override
     {
@@ -308,9 +300,11 @@ public:
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {
         std::vector<KV_Var*> watched;
-        ExprList parts = PartsToAppend(assignment, watched);
-        if (KV_Expr* tail = parts.empty() ? TailToAppend(assignment) : nullptr) parts = {tail};
-        return parts.empty() ? KV_Expr::MakeAssignInstr(assignment) : MakeQuickAppend(assignment, parts, watched);
+        bool joinsAside = false;
+        ExprList parts = PartsToAppend(assignment, watched, joinsAside);
+        if (KV_Expr* tail = parts.empty() ? TailToAppend(assignment, joinsAside) : nullptr) parts = {tail};
+        if (parts.empty()) return KV_Expr::MakeAssignInstr(assignment);
+        return MakeQuickAppend(assignment, parts, watched, joinsAside);
     }
 
     void WriteSource(TextBuffer& out) const override;
@@ -320,8 +314,21 @@ private:
     /// list that widens, and where its value goes a widened number computes as the nodes compute, up to the list's
     /// end, where `intoWhole` says that a store into a Long, an Integer or a Double takes it.
     std::vector<bool> WidenedResults(bool intoWhole) const;
-    ExprList PartsToAppend(const QuickAssignment& assignment, std::vector<KV_Var*>& watched) const;
-    KV_Expr* TailToAppend(const QuickAssignment& assignment);
+    /// Whether a node may change `variable` as it runs, such as a call.
+    bool NodeMayChange(const KV_Var& variable) const
+    {
+        return std::ranges::any_of(list_, [&](const PostfixNode& item) { return item.node->MayChange(variable); });
+    }
+    /// Whether an operator may read an object that an operand pushes, through a default member that changes `variable`.
+    bool ObjectMayChange(const KV_Var& variable) const
+    {
+        return IsReachableFromOtherCode(variable) && std::ranges::any_of(list_, [](const PostfixNode& item) {
+                   return item.effect == StackEffect::Push && MayRunCodeWhenRead(item.node->GetTypeMask());
+               });
+    }
+    /// `joinsAside` is set where the default member of an object among the parts may change the target.
+    ExprList PartsToAppend(const QuickAssignment& assignment, std::vector<KV_Var*>& watched, bool& joinsAside) const;
+    KV_Expr* TailToAppend(const QuickAssignment& assignment, bool& joinsAside);
     ExprList JoinedOperands() const;
 
     std::span<const PostfixNode> list_;
@@ -368,7 +375,8 @@ ExprList KV_OpsVtExpr::JoinedOperands() const
 }
 
 /// What the assignment appends to its target, when that is all it does; otherwise nothing.
-ExprList KV_OpsVtExpr::PartsToAppend(const QuickAssignment& assignment, std::vector<KV_Var*>& watched) const
+ExprList KV_OpsVtExpr::PartsToAppend(const QuickAssignment& assignment, std::vector<KV_Var*>& watched,
+                                     bool& joinsAside) const
 {
     const KV_Var& target = assignment.target;
     if (target.GetTypeMask() != KV_STR || list_.back().effect != StackEffect::Join) return {};
@@ -376,9 +384,18 @@ ExprList KV_OpsVtExpr::PartsToAppend(const QuickAssignment& assignment, std::vec
     ExprList parts = JoinedOperands();
     if (IsLet(assignment.kind)) {
         if (list_.front().node->GetVar(true) != &target) return {};
-        // One part is evaluated before the target changes, so it may be anything.
-        if (const auto tail = list_.subspan(1, list_.size() - 2); IsOneOperand(tail))
-            return {MakePostfixExpr(assignment.parsing.Parser(), tail, KV_VARIANT)};
+        // One part is evaluated before the target changes, so it may be anything; but the default member of an object
+        // that gives its text may change the target as it is appended.
+        if (const auto tail = list_.subspan(1, list_.size() - 2); IsOneOperand(tail)) {
+            KV_Expr* part = MakePostfixExpr(assignment.parsing.Parser(), tail, KV_VARIANT);
+            KV_Var* variable = part->GetVar(true);
+            const TypeMask type = variable ? variable->GetTypeMask() : TypeMask();
+            if (type.IsVariant() && !type.IsArray() && IsReachableFromOtherCode(target))
+                watched.push_back(variable);
+            else
+                joinsAside = !NodeMayChange(target) && ObjectMayChange(target);
+            return {part};
+        }
         if (!parts.empty()) parts.erase(parts.begin());
     } else if (assignment.kind != AssignKind::Concat && assignment.kind != AssignKind::Add) {
         return {};
@@ -389,13 +406,16 @@ ExprList KV_OpsVtExpr::PartsToAppend(const QuickAssignment& assignment, std::vec
 }
 
 /// For `s = s & a & b`, the expression `"" & a & b`, so that only the new text is copied. Null for other assignments.
-KV_Expr* KV_OpsVtExpr::TailToAppend(const QuickAssignment& assignment)
+KV_Expr* KV_OpsVtExpr::TailToAppend(const QuickAssignment& assignment, bool& joinsAside)
 {
     KV_Parse& parser = assignment.parsing.Parser();
     const KV_Var& target = assignment.target;
     const bool isVariant = target.GetTypeMask() == KV_VARIANT && !parser.IsNet();
     if (!isVariant && target.GetTypeMask() != KV_STR) return nullptr;
-    if (!IsLet(assignment.kind) || list_.front().node->GetVar(true) != &target || MayChange(target)) return nullptr;
+    if (!IsLet(assignment.kind) || list_.front().node->GetVar(true) != &target || NodeMayChange(target)) return nullptr;
+    // The default member of an object among the parts may change a String, which then keeps the text that it had.
+    joinsAside = ObjectMayChange(target);
+    if (joinsAside && isVariant) return nullptr;
 
     // Nulls alone give Null, which only a Variant would keep.
     bool yieldsText = !isVariant;

@@ -28,12 +28,10 @@ struct SystemFormatter {
     decltype(&VarFormatFromTokens) format = FindExport<decltype(format)>(library, "VarFormatFromTokens");
 };
 
-/// The number of a plain decimal text too long for the conversions, or nothing. Beyond the range of a Double it is
-/// one, with its sign, and the formatter shows the text's own digits.
-std::optional<double> LongNumberOf(std::wstring_view text, LCID locale)
+/// The number of a plain decimal text, or nothing. Beyond the range of a Double it is one, with its sign, and the
+/// formatter shows the text's own digits.
+std::optional<double> PlainDecimalNumberOf(std::wstring_view text, LCID locale)
 {
-    constexpr size_t kLongestConvertedText = 100;
-    if (text.size() <= kLongestConvertedText) return std::nullopt;
     const std::wstring separator = LocaleText(locale, LOCALE_SDECIMAL);
     std::string plain;
     bool hasPoint = false;
@@ -58,6 +56,13 @@ std::optional<double> LongNumberOf(std::wstring_view text, LCID locale)
     return text.front() == L'-' ? -1.0 : 1.0;
 }
 
+/// The same for a text too long for the conversions.
+std::optional<double> LongNumberOf(std::wstring_view text, LCID locale)
+{
+    constexpr size_t kLongestConvertedText = 100;
+    return text.size() > kLongestConvertedText ? PlainDecimalNumberOf(text, locale) : std::nullopt;
+}
+
 std::optional<std::wstring> FormatAsKind(UnitState& unit, Variant& value, const FormatSections& format)
 {
     const LCID locale = OA_NlsGetThreadLocale();
@@ -74,7 +79,12 @@ std::optional<std::wstring> FormatAsKind(UnitState& unit, Variant& value, const 
     const std::wstring text = value.vt == VT_BSTR ? plainText() : std::wstring();
     if (const std::optional<double> number = LongNumberOf(text, locale))
         return FormatNumber(format, number, locale, text);
-    if (value.vt == VT_EMPTY || !VariantTryNumeric(value, unit)) return plainText();
+    if (value.vt == VT_EMPTY) return plainText();
+    if (!VariantTryNumeric(value, unit)) {
+        // Whole numbers of more digits than the conversions read.
+        const std::optional<double> number = PlainDecimalNumberOf(text, locale);
+        return number ? FormatNumber(format, number, locale, text) : plainText();
+    }
     return FormatNumber(format, VariantToDouble(value), locale, text);
 }
 
@@ -128,22 +138,50 @@ bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_vie
     return digits + digits / 3 + 2 * std::ssize(format) <= kLongestSystemText;
 }
 
+/// Whether the system's formatter reads a number format otherwise than the engine's: it groups digits where a comma
+/// scales the number or stands in the fraction, and takes a "c" before the first digit for the general date, which it
+/// gives wrongly. Only the engine's own formatter then gives one result for the format, whatever its length and the
+/// number's.
+bool SystemMisreadsNumberFormat(std::wstring_view format)
+{
+    bool placeholder = false, fraction = false;
+    for (SectionReader reader(format); !reader.AtEnd();) {
+        if (reader.AtUnterminatedQuote()) return false;
+        if (reader.TakeLiteral()) continue;
+        switch (FormatCodeOf(reader.Take())) {
+        case L';': placeholder = fraction = false; break;
+        case L'0':
+        case L'#': placeholder = true; break;
+        case L'.':
+        case L'E': fraction = fraction || placeholder; break;
+        case L'C':
+            if (!placeholder) return true;
+            break;
+        case L',':
+            if (placeholder && (fraction || (reader.Peek() != L'0' && reader.Peek() != L'#'))) return true;
+            break;
+        }
+    }
+    return false;
+}
+
+/// An empty text is no date, and shows as nothing in a date format, as the engine's own formatter shows it. The
+/// system's takes it for midnight, and gives that with stray characters.
+bool IsEmptyText(const Variant& value) { return value.vt == VT_BSTR && SysStringLen(value.bstrVal) == 0; }
+
 /// Characters that every kind of section shows as they are.
 bool IsPlainLiteral(wchar_t ch) { return std::wstring_view(L" -+()$=_").find(ch) != std::wstring_view::npos; }
 
-/// A shorter format and value that give the same result, with characters of the private use area standing in for runs
-/// of literal text, for the general date and for what a text has beyond its placeholders. `Expand` puts them back.
+/// A shorter format that gives the same result, with characters of the private use area standing in for runs of
+/// literal text and for the general date. `Expand` puts them back.
 class ShortenedJob {
 public:
-    ShortenedJob(const Variant& value, std::wstring_view format, const FormatSections& sections)
-        : value_(value), format_(format), sections_(sections)
+    ShortenedJob(const Variant& value, std::wstring_view format, FormatKind kind) : value_(value), format_(format)
     {
-        if (sections.kind == FormatKind::Date) general_ = GeneralDateOf(value);
+        if (kind == FormatKind::Date) general_ = GeneralDateOf(value);
         ShortenFormat();
-        if (sections.kind == FormatKind::String && value.vt == VT_BSTR) ShortenText();
     }
 
-    const Variant& Value() const { return shortValue_.vt == VT_EMPTY ? value_ : shortValue_; }
     std::wstring_view Format() const { return shortFormat_; }
     /// The result of a format that has only literal text, once the general date stands in for its codes.
     std::optional<std::wstring> OnlyText() const { return hasCodes_ ? std::nullopt : std::optional(text_); }
@@ -240,32 +278,14 @@ private:
         endLiteral(format_.size());
     }
 
-    /// The system's formatter fills the placeholders from the left and puts what is left at the end.
-    void ShortenText()
-    {
-        const StringLayout layout = ScanStringLayout(sections_.sections[0].text);
-        const std::wstring_view text(value_.bstrVal, SysStringLen(value_.bstrVal));
-        if (text.size() <= layout.placeholders + 1) return;
-        const std::wstring_view overflow = text.substr(layout.placeholders);
-        std::wstring rest(overflow);
-        if (layout.caseMapping)
-            LCMapStringW(OA_NlsGetThreadLocale(), layout.caseMapping, overflow.data(), overflow.size(), rest.data(),
-                         rest.size());
-        std::wstring shortText(text.substr(0, layout.placeholders));
-        shortText += AddStandIn(std::move(rest));
-        shortValue_ = Variant(shortText);
-    }
-
     static constexpr wchar_t kFirstStandIn = 0xE000;
 
     const Variant& value_;
     std::wstring_view format_;
-    const FormatSections& sections_;
     std::optional<std::wstring> general_;
     std::wstring shortFormat_;
     std::wstring text_;
     bool hasCodes_ = false;
-    Variant shortValue_;
     std::vector<StandIn> standIns_;
 };
 
@@ -306,6 +326,13 @@ Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules wee
     const FormatKind kind = sections ? sections->kind : FormatKind::Undecided;
     // Nothing stands for the number of an empty value; the system's answer varies.
     if (value.vt == VT_EMPTY && kind == FormatKind::Number) return Bstr(L"");
+    // The week rules count only in dates.
+    if (kind == FormatKind::Number && SystemMisreadsNumberFormat(formatText))
+        return FormatBySections(unit, std::move(value), formatText, WeekRules());
+    if (kind == FormatKind::Date && IsEmptyText(value)) return Bstr(L"");
+    // The system's formatter lowers the case of a text that its format leaves as it is, and reads "!" otherwise than
+    // the engine's own, which gives one result whatever the lengths.
+    if (kind == FormatKind::String) return FormatBySections(unit, std::move(value), formatText, WeekRules());
 
     const bool hasGeneralDate = kind == FormatKind::Date && formatText.find_first_of(L"cC") != formatText.npos;
     const bool isValid = sections.has_value();
@@ -314,10 +341,10 @@ Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules wee
             return std::move(*text);
     }
     if (sections) {
-        const ShortenedJob job(value, formatText, *sections);
+        const ShortenedJob job(value, formatText, kind);
         if (const std::optional<std::wstring> text = job.OnlyText(); text && hasGeneralDate) return Bstr(*text);
-        if (FitsSystemFormatter(unit, job.Value(), job.Format(), kind)) {
-            if (const std::optional<Bstr> text = FormatBySystem(system, job.Value(), job.Format(), weeks, isValid))
+        if (FitsSystemFormatter(unit, value, job.Format(), kind)) {
+            if (const std::optional<Bstr> text = FormatBySystem(system, value, job.Format(), weeks, isValid))
                 return Bstr(job.Expand(text->View()));
         }
     }

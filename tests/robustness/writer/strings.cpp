@@ -25,6 +25,7 @@ Code Writer::StringExpression(int depth)
     case 4:
         return {"Mid(" + NotConstant(Kind::String, depth).text + ", 1 + (" + Variable(Kind::Long).text + " And 3), 2)"};
     case 5: // fails for a start below 1
+        if (Chance(30)) return EdgeArgument(depth);
         return {"Mid(" + NotConstant(Kind::String, depth).text + ", " + Variable(Kind::Long).text + ")"};
     case 6:
         if (Chance(50)) return Call(Pick({"UCase", "LCase", "Trim"}), NotConstant(Kind::String, depth));
@@ -63,6 +64,35 @@ Code Writer::StringExpression(int depth)
                     ", \"a\", \"Ab\")"};
         return {"Replace(" + NotConstant(Kind::String, depth).text + ", \"b\", \"\", " + Variable(Kind::Long).text +
                 " And 3, " + Variable(Kind::Long).text + " Mod 3)"};
+    }
+}
+
+/// A string built-in given a constant at or past the edge of a type: the register code must refuse what the nodes
+/// refuse, and not take a number it cannot hold for an argument left out.
+Code Writer::EdgeArgument(int depth)
+{
+    const std::string edge =
+        Pick<std::string>({"0", "-1", "255", "256", "-32768", "-32769", "32767", "32768", "(-2147483647 - 1)",
+                           "-2147483648", "-2147483649", "2147483647", "2147483648", "4294967297", "1E+300"});
+    // A join of texts that are all constants is one too, whatever the writer marks it.
+    const std::string variable = Variable(Kind::String).text;
+    const std::string text =
+        Chance(50) ? variable : "(" + NotConstant(Kind::String, depth).text + " & " + variable + ")";
+    const std::string start = "1 + (" + Variable(Kind::Long).text + " And 3)";
+    switch (Below(6)) {
+    case 0: return {"Mid$(" + text + ", " + start + ", " + edge + ")"};
+    case 1: return {"Mid(" + text + ", " + edge + Pick<std::string>({"", ", 2"}) + ")"};
+    case 2: return {Pick<std::string>({"Left$(", "Right$(", "Left(", "Right("}) + text + ", " + edge + ")"};
+    case 3: return {"CStr(InStr(" + edge + ", " + text + ", \"a\"))"};
+    case 4:
+        return {"CStr(" + Pick<std::string>({"Mid$(", "Left$("}) + text + ", " + edge + ") " +
+                Pick<std::string>({"=", "<", ">="}) + " " + text + ")"};
+    default: {
+        // Only counts that give no text, or that are refused, for a long one would fill the program's output. A
+        // built-in of constants alone is computed, and refused, by the compiler.
+        const std::string count = Pick<std::string>({"0", "-1", "-32769", "-2147483649", "2147483648", "4294967297"});
+        return {"String$(" + count + ", " + text + ")"};
+    }
     }
 }
 

@@ -129,6 +129,7 @@ private:
     // Texts (strings.cpp)
     std::string ChangerPart();
     Code StringExpression(int depth);
+    Code EdgeArgument(int depth);
     std::string CharacterTest();
     void Capped(const std::string& text);
     void AppendWithCode();
