@@ -6,7 +6,6 @@
 #include "tests/ide/user/user_input.h"
 
 #include <algorithm>
-#include <cstdio>
 
 using namespace user;
 
@@ -64,39 +63,6 @@ bool RowShowsSelection(const Editor& editor, int line)
 {
     const std::vector<int> lines = debugging::LinesPaintedIn(editor.pane, GetSysColor(COLOR_HIGHLIGHT));
     return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-/// With KVB_PICTURES naming a folder, the screen around the editor is kept there as NAME.bmp, for a look.
-void Picture(const Editor& editor, const char* name)
-{
-    char folder[MAX_PATH] = {};
-    if (!GetEnvironmentVariableA("KVB_PICTURES", folder, MAX_PATH)) return;
-    RECT r;
-    GetWindowRect(editor.window, &r);
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC picture = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(picture, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(picture, bitmap);
-    BitBlt(picture, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    const DWORD size = static_cast<DWORD>(((width * 3 + 3) & ~3) * height);
-    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
-                          sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
-    const std::string path = std::string(folder) + "\\" + name + ".bmp";
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(&file, sizeof file, 1, out);
-        std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
-        std::fwrite(bits, size, 1, out);
-        std::fclose(out);
-    }
-    SelectObject(picture, old);
-    DeleteObject(bitmap);
-    DeleteDC(picture);
-    ReleaseDC(nullptr, screen);
 }
 
 } // namespace
