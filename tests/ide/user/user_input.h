@@ -325,4 +325,25 @@ inline HWND ShownDialog(int control)
     return found;
 }
 
+// ---- The completion list ----
+
+/// The completion list's list box while it shows, or null.
+inline HWND OpenList()
+{
+    HWND found = nullptr;
+    ForEachThreadWindow([&](HWND window) {
+        if (ClassOf(window) != L"KorvaneAutoFill.9" || !IsWindowVisible(window)) return true;
+        found = FindWindowExW(window, nullptr, L"ListBox", nullptr);
+        return false;
+    });
+    return found;
+}
+
+inline HWND WaitForList()
+{
+    const DWORD until = GetTickCount() + 3000;
+    test::PumpUntil([&] { return OpenList() != nullptr || GetTickCount() > until; });
+    return OpenList();
+}
+
 } // namespace user

@@ -13,25 +13,6 @@ namespace {
 
 constexpr int kFindWhat = 1152;
 
-/// The completion list's list box while it shows, or null.
-HWND OpenList()
-{
-    HWND found = nullptr;
-    ForEachThreadWindow([&](HWND window) {
-        if (ClassOf(window) != L"KorvaneAutoFill.9" || !IsWindowVisible(window)) return true;
-        found = FindWindowExW(window, nullptr, L"ListBox", nullptr);
-        return false;
-    });
-    return found;
-}
-
-HWND WaitForList()
-{
-    const DWORD until = GetTickCount() + 3000;
-    test::PumpUntil([&] { return OpenList() != nullptr || GetTickCount() > until; });
-    return OpenList();
-}
-
 /// The name of a list entry, without its blank and kind letter.
 std::wstring EntryName(HWND list, int index)
 {
