@@ -807,7 +807,10 @@ WString EditorFrame::ReadUsedModule(const wchar_t* name)
 {
     // A remote engine's modules come only with a sheet to show them.
     if (IsRemote() || !name || !*name) return WString();
-    return files::ReadModuleText(*this, name);
+    // Read as a module opened in a sheet is: whatever its files' line ends, its lines are found.
+    WString text = files::ReadModuleText(*this, name);
+    files::CleanModuleText(text);
+    return text;
 }
 
 WString EditorFrame::GetModuleKindText(int kind, bool localized)
