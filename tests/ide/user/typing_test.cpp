@@ -77,3 +77,33 @@ TEST_CASE("a '#Uses line typed by hand stays as typed, and its Enter makes a new
     CHECK(Shown(editor.Text()) ==
           "'#Uses \"Counter.cls\"\\r\\nDim x\\r\\n\\r\\nSub Main\\r\\n\\tDim c As New Counter\\r\\nEnd Sub\\r\\n");
 }
+
+TEST_CASE("the parameter tip of a call after a named argument keeps the prototype's blanks")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Sub Foo(a As Long, b As String)\r\nEnd Sub\r\n\r\nSub Main\r\n\t\r\nEnd Sub\r\n");
+    editor.Caret(5, 1);
+    const auto tipWidth = [] {
+        HWND tip = nullptr;
+        ForEachThreadWindow([&](HWND window) {
+            if (ClassOf(window) != L"KorvaneAutoParm.9" || !IsWindowVisible(window)) return true;
+            tip = window;
+            return false;
+        });
+        RECT r{};
+        if (tip) GetWindowRect(tip, &r);
+        return r.right - r.left;
+    };
+    Type(L"Foo ");
+    const int first = tipWidth(); // "a As Long" in bold
+    Type(L"b:=\"x\", 2");
+    Settle();
+    // No parameter is current: only the name is bold, a shorter run than the first parameter, and the blanks are
+    // the same, so the tip is no wider.
+    const int none = tipWidth();
+    REQUIRE(first > 0);
+    CHECK(none > 0);
+    CHECK(none <= first);
+    Picture(editor, "parameter_tip");
+}
