@@ -159,8 +159,9 @@ TEST_CASE("a used module that no sheet shows is read whatever its line ends: its
         CAPTURE(Narrow(std::wstring(end, end + std::strlen(end))));
         ScratchFolder folder(L"kvb_uses_ends");
         std::string ticker;
-        for (const char* line : {"VERSION 1.0 CLASS", "BEGIN", "  MultiUse = -1", "END", "Attribute VB_Name = \"Ticker\"",
-                                 "Public Event Tick(ByVal count As Long)", "Public Sub Start()", "End Sub"})
+        for (const char* line :
+             {"VERSION 1.0 CLASS", "BEGIN", "  MultiUse = -1", "END", "Attribute VB_Name = \"Ticker\"",
+              "Public Event Tick(ByVal count As Long)", "Public Sub Start()", "End Sub"})
             ticker += std::string(line) + end;
         WriteFile(folder / L"Ticker.cls", ticker);
         const std::wstring main = folder / L"Main.kvb";

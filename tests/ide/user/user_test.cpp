@@ -270,3 +270,56 @@ TEST_CASE("a new macro's caret waits in its body, so the first line typed is ind
     CAPTURE(text);
     CHECK(text.ends_with("Sub Main\\r\\n\\tx = 1\\r\\nEnd Sub\\r\\n"));
 }
+
+TEST_CASE("a message box with a short text is wide enough for its caption")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Sub Main\r\nEnd Sub\r\n");
+    OA_IgnoreDialogsSet(FALSE);
+    std::wstring caption;
+    int width = 0;
+    {
+        Script script({[&] {
+                           const HWND dialog = ShownDialog(kFindWhat);
+                           if (!dialog) return false;
+                           SetFocus(GetDlgItem(dialog, kFindWhat));
+                           Type(L"zzz", 10);
+                           Press(VK_RETURN); // Find Next: "Search string not found."
+                           return true;
+                       },
+                       [&] {
+                           const HWND box = ShownDialog(0xFFFF);
+                           if (!box) return false;
+                           caption = WindowText(box);
+                           RECT r{};
+                           GetWindowRect(box, &r);
+                           width = r.right - r.left;
+                           Press(VK_RETURN);
+                           return true;
+                       },
+                       [&] {
+                           const HWND dialog = ShownDialog(kFindWhat);
+                           if (dialog) Press(VK_ESCAPE);
+                           return true;
+                       }});
+        Press('F', true);
+        test::PumpUntil([&] { return script.Done() && !ShownDialog(); });
+    }
+    OA_IgnoreDialogsSet(TRUE);
+    REQUIRE(!caption.empty());
+    // The caption in the system's caption font, beside the title bar's icon and three buttons, with room between.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    CAPTURE(Shown(caption));
+    CHECK(width >= extent.cx + 5 * GetSystemMetrics(SM_CXSIZE));
+}
