@@ -48,7 +48,8 @@ TEST_CASE("the Case that Enter puts after Select Case gives way to a Case typed 
         {L"Case 1", "\\tCase 1"},
         {L"case Else", "\\tcase Else"},
         {L"1", "\\tCase 1"},
-        {L"Cases", "\\tCase Cases"}, // a word that only begins like Case is the Case's expression
+        // A word that only begins like Case is the Case's expression.
+        {L"Cases", "\\tCase Cases"},
         {L"Case Is > 2", "\\tCase Is > 2"},
     };
     for (const auto& c : cases) {
