@@ -95,9 +95,11 @@ std::wstring FitOutputLines(std::wstring_view text, int carried, int limit, std:
         if (lineLength + part.size() <= room) {
             fitted += part;
             lineLength += part.size();
-        } else if (lineLength + marker.size() <= room) {
-            // Cut once; what follows on the same line has no room left.
-            fitted += part.substr(0, room - marker.size() - lineLength);
+        } else if (lineLength + marker.size() + 2 <= room) {
+            // Cut once; what follows on the same line has no room left. The note has a line of its own, where it is
+            // seen: the pane scrolls only so far to the right.
+            fitted += part.substr(0, room - marker.size() - 2 - lineLength);
+            fitted += L"\r\n";
             fitted += marker;
             lineLength = room;
         }

@@ -75,7 +75,8 @@ TEST_CASE("a run's output goes after the Immediate pane's text, and a line too l
     REQUIRE(text.starts_with(before));
     CHECK(text.ends_with(L"\r\nafter\r\n"));
     CHECK(static_cast<int>(text.size()) <= limit);
-    const size_t marker = text.find(L" ... (line cut");
+    // The note has a line of its own, where the pane can show it.
+    const size_t marker = text.find(L"\r\n ... (line cut");
     REQUIRE(marker != std::wstring::npos);
     CHECK(text.find_first_not_of(L'x', before.size()) == marker);
     CHECK(marker - before.size() > 40000);
