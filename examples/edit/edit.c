@@ -4,10 +4,22 @@
 #include <korvane/editor.h>
 
 #include <stdio.h>
+#include <wchar.h>
 
 /* More than JM_CreateOverlappedWindow gives: the file commands, the edit buttons, tabs for several sheets, and the
  * Immediate pane also while no macro runs. */
 #define EDIT_STYLE (JM_STYLE_FILECOMMANDS | JM_STYLE_EDITBUTTONS | JM_STYLE_SHEETTABS | JM_STYLE_SPLIT)
+
+/* The editor's last status text: after a file is refused, it says why. */
+static wchar_t status[1024];
+
+static BOOL __stdcall KeepStatus(HWND editor, LPCWSTR text, BOOL important)
+{
+    (void)editor;
+    (void)important;
+    lstrcpynW(status, text ? text : L"", sizeof status / sizeof *status);
+    return FALSE; /* the editor shows it as ever */
+}
 
 int wmain(int count, wchar_t** arguments)
 {
@@ -30,14 +42,19 @@ int wmain(int count, wchar_t** arguments)
     /* The module keeps the name it is opened under: a full one still finds the file once a file dialog has changed
      * the current folder. */
     wchar_t path[MAX_PATH];
-    int status = 0;
+    int failed = 0;
+    SendMessageW(editor, JMM_STATUSCALLBACK, 0, (LPARAM)KeepStatus);
     if (count == 2 && (!GetFullPathNameW(arguments[1], MAX_PATH, path, NULL) ||
                        SendMessageW(editor, JMM_MACROFILE, 1, (LPARAM)path) != 0)) {
-        fwprintf(stderr, L"edit: cannot open %ls\n", arguments[1]);
-        status = 1;
+        /* The status text's last line says why. */
+        const wchar_t* why = wcsrchr(status, L'\n');
+        why = why ? why + 1 : status;
+        fwprintf(stderr, L"edit: cannot open %ls%ls%ls\n", arguments[1], *why ? L": " : L"", why);
+        failed = 1;
     }
+    SendMessageW(editor, JMM_STATUSCALLBACK, 0, 0);
 
-    if (status == 0) {
+    if (!failed) {
         ShowWindow(editor, SW_SHOWNORMAL);
         /* The editor destroys its window when the user closes it; the loop ends with it. */
         MSG message;
@@ -50,5 +67,5 @@ int wmain(int count, wchar_t** arguments)
 
     JM_SetLibInfoW(NULL, NULL, NULL, NULL);
     OA_Uninitialize();
-    return status;
+    return failed;
 }

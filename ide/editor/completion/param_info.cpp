@@ -471,8 +471,7 @@ void TextArea::UpdateParamInfo(bool offerList)
     const long previous = ParamInfoIndex();
     if (index != previous) {
         SetParamInfoIndex(index);
-        if (previous != -1 && offerList && ShowCompletion(false, false))
-            PostCommand(CommandIdValue(CommandId::CompleteWord));
+        if (previous != -1 && offerList && ShowCompletion(false, false)) OfferCompletionWhileTyping();
     }
 }
 

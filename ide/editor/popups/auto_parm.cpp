@@ -245,10 +245,9 @@ bool RenderPrototype(HDC dc, RECT& rect, const wchar_t* text, long index, HFONT 
         closed = false;
     } else {
         // A Sub's arguments follow its name after a blank: they are counted as a parenthesised list's would be
-        // whichever of them is current.
-        closed = true;
-        atSeparator = false;
-        if (index >= 0) closed = false, atSeparator = true;
+        // whichever of them is current, and also when none is (after a named argument).
+        closed = false;
+        atSeparator = true;
     }
     bool argumentStart = atSeparator;
     for (int guard = 0; guard < 100000; ++guard) {

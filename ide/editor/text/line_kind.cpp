@@ -148,10 +148,11 @@ LineKind ClassifyIf(const wchar_t* cursor)
     return kOpensBlock | kIf;
 }
 
-/// Whether " As " stands in the line from two units after `cursor`. Quotes and comments are not respected.
+/// Whether " As " stands in the line from two units after `cursor`. Quotes and comments are not respected; a line
+/// that ends within those two units has none, whatever the next line holds.
 bool HasTypedName(const wchar_t* cursor)
 {
-    if (!cursor[0] || !cursor[1]) return false;
+    if (IsLineBreak(cursor[0]) || IsLineBreak(cursor[1])) return false;
     for (const wchar_t* at = cursor + 2;; at += 2) {
         while (!IsLineBreak(*at) && *at != L's' && *at != L'S') ++at;
         if (IsLineBreak(*at)) return false;

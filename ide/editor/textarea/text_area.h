@@ -196,6 +196,8 @@ private:
     bool LeaveTypedLine();
     bool IsAutomaticCloser(int line, std::uint16_t kind, const WString& indent) const;
     void AddBlockEnd();
+    /// Before a character is typed: the word that smart Enter put in goes when the user has typed it again.
+    void GiveWayToTypedWord(wchar_t character);
     bool IsBlockOpen(int line, int width, int kind) const;
     void RunPaneLine();
     bool SmartEditingOn() const;
@@ -236,6 +238,8 @@ private:
     void FollowTyping();
     bool AcceptCompletionFor(wchar_t character);
     void OfferCompletionAfter(wchar_t character);
+    /// Asks the frame for the completion list, as typing does: after the character that asked is served.
+    void OfferCompletionWhileTyping();
     bool ShowCompletion(bool show, bool withGlobals);
     /// 1 when the character that accepted may still be typed, 0 when it is dropped.
     int AcceptCompletion();
@@ -285,6 +289,14 @@ private:
     bool caretCreated_ = false;
     bool caretShown_ = false;
     bool insertMode_ = true;
+    // What smart Enter put in on its own at the start of a line, for the user to type on after: its line (0 for
+    // none) and its start.
+    struct PreTyped {
+        int line = 0;
+        int index = 0;
+        WString word;
+    };
+    PreTyped preTyped_;
 
     bool selecting_ = false;
     bool keepScroll_ = true;
@@ -309,6 +321,8 @@ private:
     HWND completionWindow_ = nullptr;
     bool directiveMode_ = false;
     bool usesHasName_ = false;
+    // The list asked for on behalf of a typed character: it opens even for one name, which the user may be typing.
+    bool offeredWhileTyping_ = false;
     int completionColumn_ = 0;
     WString completionPrefix_;
     ComPtr<IDispatch> autoFill_;

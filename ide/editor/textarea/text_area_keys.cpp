@@ -3,6 +3,7 @@
 // one editing primitive, so undo and the frame's notifications follow from there.
 #include "ide/editor/textarea/text_area.h"
 
+#include "ide/editor/text/char_class.h"
 #include "ide/editor/textarea/block_ends.h"
 #include "ide/editor/textarea/text_area_messages.h"
 #include "ide/editor/textarea/text_area_view.h"
@@ -140,6 +141,7 @@ void TextArea::OnChar(wchar_t character)
     if (!IsWindowUnicode(hwnd_) && !JoinDoubleByte(character)) return;
     if ((character < L' ' && character != L'\t') || character == 127) return;
     if (RefuseChange()) return;
+    GiveWayToTypedWord(character);
     if (AcceptCompletionFor(character)) return;
     TypeChar(character);
     OfferCompletionAfter(character);
@@ -251,6 +253,7 @@ void TextArea::NewLine(bool ctrl)
         view.ReplaceSelection(L"\r\n", true, false, 1);
         return;
     }
+    GiveWayToTypedWord(L'\r');
     const bool aligned = AlignTypedBlockLine();
     const int columnBefore = view.CaretColumn();
     const int lineBefore = view.CaretLine();
@@ -366,7 +369,46 @@ void TextArea::AddBlockEnd()
     view.MoveCaret(caretLine + end.caretLinesDown, 0, false, false, 1);
     WString first = blanks;
     first.Append(end.firstLine.Text());
-    view.ReplaceSelection(SpacesForTabs(first, view.TabAsSpaces(), tab).Text(), true, true, 1);
+    const WString indented = SpacesForTabs(first, view.TabAsSpaces(), tab);
+    view.ReplaceSelection(indented.Text(), true, true, 1);
+    WString word = end.firstLine;
+    word.Trim();
+    if (!word.IsEmpty()) preTyped_ = {view.CaretLine(), indented.Length() - end.firstLine.Length(), end.firstLine};
+}
+
+// "Case " stands ready after Enter on a Select Case line; a user who types "Case" there anyway gets it once. The
+// typed word is the one kept, as typed, so that one undo takes back only what the user typed.
+void TextArea::GiveWayToTypedWord(wchar_t character)
+{
+    if (!preTyped_.line) return;
+    EditView& view = *view_;
+    const int line = view.CaretLine();
+    const WString text = LineTextOf(view, line);
+    const int typedFrom = preTyped_.index + preTyped_.word.Length();
+    const int caretIndex = text.IndexOfColumn(view.TabWidth(), view.CaretColumn());
+    if (line != preTyped_.line || view.HasSelection() || caretIndex < typedFrom ||
+        !text.Mid(preTyped_.index, preTyped_.word.Length()).Equals(preTyped_.word.Text())) {
+        preTyped_ = {};
+        return;
+    }
+    WString word = preTyped_.word;
+    word.Trim();
+    const WString typed = text.Mid(typedFrom, caretIndex - typedFrom);
+    if (typed.Length() < word.Length() || IdentCharClass::IsIdentifierChar(character)) {
+        // Still typing: the typed text may yet become the word, or has already become something else.
+        if (typed.Length() > word.Length() || typed.ComparePrefixNoCase(word.Text()) != 0) preTyped_ = {};
+        return;
+    }
+    const bool same = EqualsNoCase(typed.Text(), word.Text());
+    const int index = preTyped_.index;
+    preTyped_ = {};
+    if (!same) return;
+    const int tab = view.TabWidth();
+    view.MoveCaret(line, text.ColumnOfIndex(tab, index), false, false, 0);
+    view.MoveCaret(line, text.ColumnOfIndex(tab, typedFrom), true, false, 0);
+    view.ReplaceSelection(nullptr, false, false, 1);
+    const WString now = LineTextOf(view, line);
+    view.MoveCaret(line, now.ColumnOfIndex(tab, caretIndex - (typedFrom - index)), false, false, 1);
 }
 
 bool TextArea::IsBlockOpen(int line, int width, int k) const

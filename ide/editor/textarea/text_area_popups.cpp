@@ -12,6 +12,8 @@
 #include "ide/frame/window/editor_frame.h"
 #include <korvane/automation.h>
 
+#include <utility>
+
 namespace kvb::ide {
 namespace {
 
@@ -112,11 +114,15 @@ void TextArea::RequestPopup(int kind)
         CheckParamInfo(true);
         return;
     }
+    const bool whileTyping = std::exchange(offeredWhileTyping_, false);
     if (kind != 0 || IsReadOnly()) return;
-    if (completionWindow_ && !CompletionSelected().IsEmpty())
+    if (completionWindow_ && !CompletionSelected().IsEmpty()) {
         AcceptCompletion();
-    else
-        ShowCompletion(true, true);
+        return;
+    }
+    offeredWhileTyping_ = whileTyping;
+    ShowCompletion(true, true);
+    offeredWhileTyping_ = false;
 }
 
 WString TextArea::CaretLogicalLine(int& caret)
@@ -163,8 +169,8 @@ bool TextArea::ShowCompletion(bool show, bool withGlobals)
     WString lines(search.list.Text());
     const int firstBreak = lines.Find(L"\r\n");
     if (firstBreak < 0) return false;
-    if (firstBreak + 2 == lines.Length()) {
-        // One name: it goes in at once, replacing what was typed of it.
+    if (firstBreak + 2 == lines.Length() && !offeredWhileTyping_) {
+        // One name asked for: it goes in at once, replacing what was typed of it.
         WString name = lines.Left(firstBreak >= 2 ? firstBreak - 2 : 0);
         const int typed = caret - search.wordStart;
         if (typed > 0 && !search.directive) view_->MoveCaretChars(-typed, true, false, 0);
@@ -324,7 +330,13 @@ bool TextArea::AcceptCompletionFor(wchar_t character)
     if (!completionWindow_) return false;
     if (IsIdentUnit(character)) return false;
     const bool blank = character == L' ' || character == L'\t';
-    if (blank && CompletionSelected().IsEmpty()) return false;
+    const WString selected = CompletionSelected();
+    if (blank && selected.IsEmpty()) return false;
+    if (directiveMode_ && character != L'\t' && EqualsNoCase(selected.Text(), L"Uses \"")) {
+        // A '#Uses line typed on by hand names its module itself: only a chosen item opens the dialog for it.
+        HideCompletion();
+        return false;
+    }
     const int typeOn = AcceptCompletion();
     if (character == L'\t') return true;
     if (!typeOn) return true;
@@ -371,7 +383,13 @@ void TextArea::OfferCompletionAfter(wchar_t character)
         return;
     }
     if (character == L')') return;
-    if (ShowCompletion(false, false)) PostCommand(CommandIdValue(CommandId::CompleteWord));
+    if (ShowCompletion(false, false)) OfferCompletionWhileTyping();
+}
+
+void TextArea::OfferCompletionWhileTyping()
+{
+    offeredWhileTyping_ = true;
+    PostCommand(CommandIdValue(CommandId::CompleteWord));
 }
 
 } // namespace kvb::ide

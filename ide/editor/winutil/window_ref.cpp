@@ -2,6 +2,7 @@
 #include "ide/editor/winutil/window_ref.h"
 
 #include "ide/editor/text/wstring.h"
+#include "ide/editor/winutil/caption_fit.h"
 
 #include <commctrl.h>
 #include <korvane/automation.h>
@@ -259,6 +260,7 @@ int WindowRef::MessageBox(const wchar_t* text, const wchar_t* caption, UINT styl
         ownText = GetText();
         caption = ownText.Text();
     }
+    const CaptionFit fit(caption);
     return MessageBoxExW(window_, OrEmpty(text), caption, style, OA_NlsGetLangID());
 }
 

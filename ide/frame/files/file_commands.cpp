@@ -96,6 +96,41 @@ void ShowFileMessage(EditorFrame& frame, UINT id, bool show)
     if (show) frame.ShowMessageBoxResource(id, MB_OK | MB_ICONEXCLAMATION, nullptr);
 }
 
+/// A file message with the line that says why, <FILE> in it replaced by the file's name.
+WString FileMessage(EditorFrame& frame, UINT id, UINT reason, const wchar_t* name)
+{
+    WString message = frame.LoadString(id);
+    if (reason) {
+        message.Append(L"\r\n");
+        message.Append(frame.LoadString(reason));
+    }
+    message.Replace(L"<FILE>", name);
+    return message;
+}
+
+/// Why a file that gave no text gave none, when the file system can tell: 0 otherwise (an empty file, a host's).
+UINT WhyNoText(const wchar_t* name)
+{
+    if (!IsFileMacroName(name)) return 0;
+    const DWORD attributes = GetFileAttributesW(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return IDE_STR_NO_SUCH_FILE;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? IDE_STR_IS_FOLDER : 0;
+}
+
+UINT WhyNotWritten(WriteFailure failure)
+{
+    switch (failure) {
+    case WriteFailure::None: return 0;
+    case WriteFailure::NoFolder: return IDE_STR_NO_FOLDER;
+    case WriteFailure::IsFolder: return IDE_STR_IS_FOLDER;
+    case WriteFailure::ReadOnly: return IDE_STR_FILE_READ_ONLY;
+    case WriteFailure::CannotCreate: return IDE_STR_CANNOT_CREATE;
+    case WriteFailure::CannotWrite: return IDE_STR_CANNOT_WRITE;
+    case WriteFailure::CannotReplace: return IDE_STR_CANNOT_REPLACE;
+    }
+    return 0;
+}
+
 } // namespace
 
 // ---- The sheet list ----
@@ -317,8 +352,9 @@ void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const 
     target->BatchUpdate(false);
 }
 
-Sheet* OpenFile(EditorFrame& frame, const wchar_t* name, bool showErrors, Sheet* sheet)
+Sheet* OpenFile(EditorFrame& frame, const wchar_t* name, bool showErrors, Sheet* sheet, WString* refusal)
 {
+    if (refusal) refusal->Free();
     if (!name || !*name) return nullptr;
     bool isNew = false;
     if (sheet) {
@@ -338,26 +374,18 @@ Sheet* OpenFile(EditorFrame& frame, const wchar_t* name, bool showErrors, Sheet*
 
     bool holdsNul = false;
     WString text = ReadModuleText(frame, name, &holdsNul);
-    auto giveUp = [&] {
+    auto giveUp = [&](const WString& message) -> Sheet* {
         if (isNew) CloseSheet(frame, sheet, false);
+        if (showErrors) frame.ShowMessageBox(message.Text(), MB_OK | MB_ICONEXCLAMATION, nullptr);
+        if (refusal) *refusal = message;
         return nullptr;
     };
-    if (holdsNul) {
-        // Binary content, or a text in an encoding that was not recognised: shown cut at its first NUL it would be
-        // saved back as that remnant. The file is left alone and the sheet keeps what it had.
-        if (showErrors) {
-            WString message = frame.LoadString(IDE_STR_NOT_TEXT);
-            message.Replace(L"<FILE>", name);
-            frame.ShowMessageBox(message.Text(), MB_OK | MB_ICONEXCLAMATION, nullptr);
-        }
-        return giveUp();
-    }
-    if (text.IsEmpty()) {
-        ShowFileMessage(frame, IDE_STR_CANNOT_OPEN, showErrors);
-        return giveUp();
-    }
+    // Binary content, or a text in an encoding that was not recognised: shown cut at its first NUL it would be saved
+    // back as that remnant. The file is left alone and the sheet keeps what it had.
+    if (holdsNul) return giveUp(FileMessage(frame, IDE_STR_NOT_TEXT, 0, name));
+    if (text.IsEmpty()) return giveUp(FileMessage(frame, IDE_STR_CANNOT_OPEN, WhyNoText(name), name));
     CleanModuleText(text);
-    if (!showErrors && HasHiddenDirective(text)) return giveUp();
+    if (!showErrors && HasHiddenDirective(text)) return giveUp(WString());
 
     ReleaseUntitledName(frame, *sheet);
     LoadSheetText(frame, true, name, text.Text(), sheet);
@@ -466,8 +494,10 @@ bool SaveMacro(EditorFrame& frame, const wchar_t* name, bool showMessages, Sheet
         auto encoding = static_cast<ModuleEncoding>(frame.CodeUnitSpecial(kSpecialStoreEncoding, 0));
         std::string bytes = EncodeModuleText(View(text), encoding, OA_NlsGetThreadACP());
         // The module is written to a new file first, so that a failed write never costs the saved one.
-        if (ReplaceFileContents(name, bytes) != WriteFailure::None) {
-            ShowFileMessage(frame, IDE_STR_NOT_SAVED, showMessages);
+        if (const WriteFailure failure = ReplaceFileContents(name, bytes); failure != WriteFailure::None) {
+            if (showMessages)
+                frame.ShowMessageBox(FileMessage(frame, IDE_STR_NOT_SAVED, WhyNotWritten(failure), name).Text(),
+                                     MB_OK | MB_ICONEXCLAMATION, nullptr);
             return false;
         }
     }
@@ -807,7 +837,10 @@ WString EditorFrame::ReadUsedModule(const wchar_t* name)
 {
     // A remote engine's modules come only with a sheet to show them.
     if (IsRemote() || !name || !*name) return WString();
-    return files::ReadModuleText(*this, name);
+    // Read as a module opened in a sheet is: whatever its files' line ends, its lines are found.
+    WString text = files::ReadModuleText(*this, name);
+    files::CleanModuleText(text);
+    return text;
 }
 
 WString EditorFrame::GetModuleKindText(int kind, bool localized)

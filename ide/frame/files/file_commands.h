@@ -35,7 +35,9 @@ void NewModuleCommand(EditorFrame& frame, int kind);
 // ---- Opening ----
 /// The module's text as the engine or the host gives it; empty when there is none.
 WString ReadModuleText(EditorFrame& frame, const wchar_t* name, bool* holdsNul = nullptr);
-Sheet* OpenFile(EditorFrame& frame, const wchar_t* name, bool showErrors, Sheet* sheet);
+/// Opens a module in a sheet; null when it is not opened. Why not is shown in a box with `showErrors`, and given in
+/// `refusal` when asked for (empty when the user declined to save the sheet it was to replace).
+Sheet* OpenFile(EditorFrame& frame, const wchar_t* name, bool showErrors, Sheet* sheet, WString* refusal = nullptr);
 /// Replaces the sheet's text (null: the current sheet); `newName` gives it the name too.
 void LoadSheetText(EditorFrame& frame, bool newName, const wchar_t* name, const wchar_t* text, Sheet* sheet);
 /// A form-file module takes the header its host gives it, asked once; the host then holds its properties.

@@ -14,6 +14,14 @@
 #define IDE_STR_MODULE_WORD 602    // in the engine's string table
 #define IDE_STR_NEW_MACRO_ITEM 607 // the new-module popup's item for a macro
 #define IDE_STR_OPEN_TITLE 634     // "&Open...", the remote Open dialog's title without "&" and "..."
+// Why a file was not opened or saved: a line after "Can't open..." or "... was not saved.".
+#define IDE_STR_NO_SUCH_FILE 640
+#define IDE_STR_NO_FOLDER 641
+#define IDE_STR_IS_FOLDER 642
+#define IDE_STR_FILE_READ_ONLY 643
+#define IDE_STR_CANNOT_CREATE 644
+#define IDE_STR_CANNOT_WRITE 645
+#define IDE_STR_CANNOT_REPLACE 646
 
 // The controls of the remote Open dialog.
 #define IDE_OPEN_FOLDER 200

@@ -231,7 +231,11 @@ LRESULT MacroFile(EditorFrame& frame, WPARAM open, LPARAM lParam)
     Sheet* sheet = frame.GetTargetSheet(false);
     WString name;
     if (!NameArgument(frame, lParam, name, nullptr)) return kFailed;
-    return Answer(files::OpenFile(frame, name.Text(), false, sheet) != nullptr);
+    // No box for the host's request; why it was refused goes to the status line, and to the host's status callback.
+    WString refusal;
+    if (files::OpenFile(frame, name.Text(), false, sheet, &refusal)) return kDone;
+    if (!refusal.IsEmpty()) frame.ShowMessage(refusal.Text(), false);
+    return kFailed;
 }
 
 // ---- Callbacks ----

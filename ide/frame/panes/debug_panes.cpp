@@ -82,8 +82,9 @@ void RunQueryLine(EditorFrame& frame, const std::wstring& command)
 
 std::wstring FitOutputLines(std::wstring_view text, int carried, int limit, std::wstring_view marker)
 {
-    // A line and its break must fit the pane, or the pane drops it whole to keep its limit.
-    const size_t room = limit > 2 ? static_cast<size_t>(limit - 2) : 0;
+    // The pane keeps its limit by dropping its oldest lines: one line may fill half of it, so that a long line
+    // neither pushes out the output before it nor is pushed out whole by the output after it.
+    const size_t room = limit > 2 ? static_cast<size_t>(limit / 2) : 0;
     std::wstring fitted;
     fitted.reserve(text.size());
     size_t lineLength = carried > 0 ? static_cast<size_t>(carried) : 0;
@@ -94,9 +95,11 @@ std::wstring FitOutputLines(std::wstring_view text, int carried, int limit, std:
         if (lineLength + part.size() <= room) {
             fitted += part;
             lineLength += part.size();
-        } else if (lineLength + marker.size() <= room) {
-            // Cut once; what follows on the same line has no room left.
-            fitted += part.substr(0, room - marker.size() - lineLength);
+        } else if (lineLength + marker.size() + 2 <= room) {
+            // Cut once; what follows on the same line has no room left. The note has a line of its own, where it is
+            // seen: the pane scrolls only so far to the right.
+            fitted += part.substr(0, room - marker.size() - 2 - lineLength);
+            fitted += L"\r\n";
             fitted += marker;
             lineLength = room;
         }
@@ -147,7 +150,17 @@ void PutEvaluationResult(EditorFrame& frame, const wchar_t* text, bool quickWatc
         frame.ShowMessageBox(text, MB_OK, nullptr);
         return;
     }
-    if (quickWatch) frame.SelectPane(IDE_CHILD_IMMEDIATE, false);
+    if (quickWatch) {
+        // A Quick Watch line is output: it goes after what the pane holds, on a line of its own.
+        frame.SelectPane(IDE_CHILD_IMMEDIATE, false);
+        pane.MoveCaretToEnd();
+        std::wstring line = pane.GetCaretLineDisplayText().IsEmpty() ? L"" : L"\r\n";
+        line += text ? text : L"";
+        line += L"\r\n";
+        AppendToImmediate(frame, line);
+        frame.RequestUpdate(PendingUpdate::WatchPane);
+        return;
+    }
     pane.ReplaceSel(text, true);
     // The caret goes to the start of the line after the value; after the last line, that line is made.
     const int line = pane.GetCaretLine();

@@ -18,7 +18,8 @@ namespace panes {
 void DebugPrint(EditorFrame& frame, std::wstring_view text);
 /// Puts what a run writes at the end of the Immediate pane, a line too long for it cut with a note.
 void AppendToImmediate(EditorFrame& frame, std::wstring_view text);
-/// The result of "?get" (or "?getq", with the Immediate pane brought in front first) at the Immediate selection.
+/// The result of "?get" at the Immediate selection; that of "?getq" (Quick Watch) at the end of the pane, with the
+/// pane brought in front first.
 void PutEvaluationResult(EditorFrame& frame, const wchar_t* text, bool quickWatch);
 void ShowDataTip(EditorFrame& frame, const wchar_t* text);
 void ClearImmediatePane(EditorFrame& frame);

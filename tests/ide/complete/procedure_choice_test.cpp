@@ -6,6 +6,7 @@
 #include "tests/ide/complete/completion_host.h"
 #include "tests/ide/complete/user_input.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -149,4 +150,40 @@ TEST_CASE("a WithEvents variable of a class in a used module offers the class's 
     CHECK(offered == std::vector<std::wstring>{L"Stopped", L"Tick"});
     CHECK(written == std::vector<std::wstring>{L"Tick"}); // drawn in bold
     CHECK(CaretLine(editor.pane) == 5);
+}
+
+TEST_CASE("a used module that no sheet shows is read whatever its line ends: its members after a dot, and the events "
+          "of a WithEvents variable")
+{
+    for (const char* end : {"\r\n", "\n"}) {
+        CAPTURE(Narrow(std::wstring(end, end + std::strlen(end))));
+        ScratchFolder folder(L"kvb_uses_ends");
+        std::string ticker;
+        for (const char* line :
+             {"VERSION 1.0 CLASS", "BEGIN", "  MultiUse = -1", "END", "Attribute VB_Name = \"Ticker\"",
+              "Public Event Tick(ByVal count As Long)", "Public Sub Start()", "End Sub"})
+            ticker += std::string(line) + end;
+        WriteFile(folder / L"Ticker.cls", ticker);
+        const std::wstring main = folder / L"Main.kvb";
+        WriteFile(main, "'#Uses \"Ticker.cls\"\r\nDim WithEvents source As Ticker\r\nSub Main()\r\n"
+                        "\tDim t As New Ticker\r\n\t\r\nEnd Sub\r\n");
+        Editor editor;
+        REQUIRE(editor.window);
+        constexpr LPARAM kBothLists = 2;
+        SendMessageW(editor.window, JMM_LISTMODEPUT, 0, kBothLists);
+        REQUIRE(editor.Open(main));
+        REQUIRE(user_input::FocusCodePane(editor));
+
+        const int body = editor.FindLine(L"\tDim t");
+        REQUIRE(body > 0);
+        editor.AppendToLine(body + 1, L"t");
+        user_input::Type(L".");
+        const HWND list = WaitForList();
+        CHECK(list);
+        if (list) CHECK(Narrow(Items(list)) == "Start A;");
+        user_input::Press(VK_ESCAPE);
+
+        REQUIRE(ChooseWithMouse(GetDlgItem(editor.window, kObjectList), L"source"));
+        CHECK(Offered(GetDlgItem(editor.window, kProcList)) == std::vector<std::wstring>{L"Tick"});
+    }
 }

@@ -65,17 +65,21 @@ TEST_CASE("a run's output goes after the Immediate pane's text, and a line too l
 
     const int limit = static_cast<int>(SendMessageW(immediate, EM_GETLIMITTEXT, 0, 0));
     REQUIRE(limit == 100000);
-    // The line alone is more than the pane holds; the older lines go to make room for what fits of it.
-    editor.SetText(L"Sub Main\r\n\tDebug.Print String(100005, \"x\")\r\nEnd Sub\r\n");
+    // The line alone is more than the pane holds: what fits of it stays, marked as cut, between the output before
+    // and after it.
+    editor.SetText(L"Sub Main\r\n\tDebug.Print \"first\"\r\n\tDebug.Print String(100001, \"x\")\r\n"
+                   L"\tDebug.Print \"after\"\r\nEnd Sub\r\n");
     RunToEnd(editor);
     const std::wstring text = editor.PaneText(kImmediate);
-    REQUIRE(text.size() > 2);
-    CHECK(Narrow(text.substr(text.size() - 2)) == "\\r\\n");
-    const std::wstring cut = text.substr(0, text.size() - 2);
-    CHECK(static_cast<int>(cut.size()) == limit - 2);
-    const size_t marker = cut.find(L" ... (line cut");
-    CHECK(cut.find_first_not_of(L'x') == marker);
-    CHECK(cut.size() - marker < 60);
+    const std::wstring before = L"out\r\nout\r\nout\r\nfirst\r\n";
+    REQUIRE(text.starts_with(before));
+    CHECK(text.ends_with(L"\r\nafter\r\n"));
+    CHECK(static_cast<int>(text.size()) <= limit);
+    // The note has a line of its own, where the pane can show it.
+    const size_t marker = text.find(L"\r\n ... (line cut");
+    REQUIRE(marker != std::wstring::npos);
+    CHECK(text.find_first_not_of(L'x', before.size()) == marker);
+    CHECK(marker - before.size() > 40000);
 }
 
 TEST_CASE("while a macro runs the status bar says so, and a breakpoint brings the editor forward through the host")

@@ -297,6 +297,19 @@ TEST_CASE_FIXTURE(ViewFixture, "walks pass continued lines once, with their kind
     CHECK(U8(visits[1].text) == "Sub Main(x, _\r\n    zy)");
 }
 
+TEST_CASE_FIXTURE(ViewFixture, "a loaded line whose only word ends it is classified without the line below it")
+{
+    Load(Lines({L"Public", L"x As Long", L"End", L"Dim y As Long"}));
+    std::vector<Visit> visits;
+    LineWalk walk;
+    walk.Init(&visits, Record, line_kind::kTyped);
+    CHECK(view.WalkLines(walk, 0));
+    std::vector<int> typed;
+    for (const Visit& visit : visits) typed.push_back(visit.first);
+    CHECK(typed == std::vector<int>{1, 2, 4}); // "Public" alone declares, as "Public x" does
+    CHECK(view.LineAt(1)->GetKindFor(0) == line_kind::kPublicDeclaration);
+}
+
 TEST_CASE_FIXTURE(ViewFixture, "a procedure is selected from the previous End Sub or the header")
 {
     Load(Lines({L"Dim a", L"", L"Sub One()", L"End Sub", L"", L"Sub Two()", L"  x = 1", L"End Sub"}));

@@ -153,6 +153,12 @@ TEST_CASE("the shallow scans see what a parser would not")
         {L"Dummy x\r\n y As Integer", 0},
         {L"Public Sub Main()\r\nDim x As Long", 0xE892},
         {L"End Sub\r\nSub Next()", 0x0492},
+        // Not even when the line's only word ends it, or its only word and a blank.
+        {L"End\r\nDim x As Long", 0},
+        {L"Public\r\nx As Long", 0xA000},
+        {L"Public \r\nx As Long", 0xA000},
+        {L"x\r\ny As Long", 0},
+        {L"Private\nx As Long", 0},
     };
     CheckKinds(cases);
 }

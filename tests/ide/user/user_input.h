@@ -10,6 +10,7 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <string>
@@ -215,6 +216,39 @@ struct Editor {
     HWND pane = nullptr;
 };
 
+/// With KVB_PICTURES naming a folder, the screen around the editor is kept there as NAME.bmp, for a look.
+inline void Picture(const Editor& editor, const char* name)
+{
+    char folder[MAX_PATH] = {};
+    if (!GetEnvironmentVariableA("KVB_PICTURES", folder, MAX_PATH)) return;
+    RECT r;
+    GetWindowRect(editor.window, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC picture = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(picture, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(picture, bitmap);
+    BitBlt(picture, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const DWORD size = static_cast<DWORD>(((width * 3 + 3) & ~3) * height);
+    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
+                          sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
+    const std::string path = std::string(folder) + "\\" + name + ".bmp";
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(&file, sizeof file, 1, out);
+        std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
+        std::fwrite(bits, size, 1, out);
+        std::fclose(out);
+    }
+    SelectObject(picture, old);
+    DeleteObject(bitmap);
+    DeleteDC(picture);
+    ReleaseDC(nullptr, screen);
+}
+
 // ---- Dialogs that a command runs inside its own message loop ----
 
 inline HWND ShownDialog(int control = 0);
@@ -289,6 +323,27 @@ inline HWND ShownDialog(int control)
         return false;
     });
     return found;
+}
+
+// ---- The completion list ----
+
+/// The completion list's list box while it shows, or null.
+inline HWND OpenList()
+{
+    HWND found = nullptr;
+    ForEachThreadWindow([&](HWND window) {
+        if (ClassOf(window) != L"KorvaneAutoFill.9" || !IsWindowVisible(window)) return true;
+        found = FindWindowExW(window, nullptr, L"ListBox", nullptr);
+        return false;
+    });
+    return found;
+}
+
+inline HWND WaitForList()
+{
+    const DWORD until = GetTickCount() + 3000;
+    test::PumpUntil([&] { return OpenList() != nullptr || GetTickCount() > until; });
+    return OpenList();
 }
 
 } // namespace user

@@ -6,32 +6,12 @@
 #include "tests/ide/user/user_input.h"
 
 #include <algorithm>
-#include <cstdio>
 
 using namespace user;
 
 namespace {
 
 constexpr int kFindWhat = 1152;
-
-/// The completion list's list box while it shows, or null.
-HWND OpenList()
-{
-    HWND found = nullptr;
-    ForEachThreadWindow([&](HWND window) {
-        if (ClassOf(window) != L"KorvaneAutoFill.9" || !IsWindowVisible(window)) return true;
-        found = FindWindowExW(window, nullptr, L"ListBox", nullptr);
-        return false;
-    });
-    return found;
-}
-
-HWND WaitForList()
-{
-    const DWORD until = GetTickCount() + 3000;
-    test::PumpUntil([&] { return OpenList() != nullptr || GetTickCount() > until; });
-    return OpenList();
-}
 
 /// The name of a list entry, without its blank and kind letter.
 std::wstring EntryName(HWND list, int index)
@@ -64,39 +44,6 @@ bool RowShowsSelection(const Editor& editor, int line)
 {
     const std::vector<int> lines = debugging::LinesPaintedIn(editor.pane, GetSysColor(COLOR_HIGHLIGHT));
     return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-/// With KVB_PICTURES naming a folder, the screen around the editor is kept there as NAME.bmp, for a look.
-void Picture(const Editor& editor, const char* name)
-{
-    char folder[MAX_PATH] = {};
-    if (!GetEnvironmentVariableA("KVB_PICTURES", folder, MAX_PATH)) return;
-    RECT r;
-    GetWindowRect(editor.window, &r);
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC picture = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(picture, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(picture, bitmap);
-    BitBlt(picture, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    const DWORD size = static_cast<DWORD>(((width * 3 + 3) & ~3) * height);
-    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
-                          sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
-    const std::string path = std::string(folder) + "\\" + name + ".bmp";
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(&file, sizeof file, 1, out);
-        std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
-        std::fwrite(bits, size, 1, out);
-        std::fclose(out);
-    }
-    SelectObject(picture, old);
-    DeleteObject(bitmap);
-    DeleteDC(picture);
-    ReleaseDC(nullptr, screen);
 }
 
 } // namespace
@@ -322,4 +269,57 @@ TEST_CASE("a new macro's caret waits in its body, so the first line typed is ind
     const std::string text = Shown(editor.Text());
     CAPTURE(text);
     CHECK(text.ends_with("Sub Main\\r\\n\\tx = 1\\r\\nEnd Sub\\r\\n"));
+}
+
+TEST_CASE("a message box with a short text is wide enough for its caption")
+{
+    Editor editor;
+    REQUIRE(editor.window);
+    editor.SetText(L"Sub Main\r\nEnd Sub\r\n");
+    OA_IgnoreDialogsSet(FALSE);
+    std::wstring caption;
+    int width = 0;
+    {
+        Script script({[&] {
+                           const HWND dialog = ShownDialog(kFindWhat);
+                           if (!dialog) return false;
+                           SetFocus(GetDlgItem(dialog, kFindWhat));
+                           Type(L"zzz", 10);
+                           Press(VK_RETURN); // Find Next: "Search string not found."
+                           return true;
+                       },
+                       [&] {
+                           const HWND box = ShownDialog(0xFFFF);
+                           if (!box) return false;
+                           caption = WindowText(box);
+                           RECT r{};
+                           GetWindowRect(box, &r);
+                           width = r.right - r.left;
+                           Press(VK_RETURN);
+                           return true;
+                       },
+                       [&] {
+                           const HWND dialog = ShownDialog(kFindWhat);
+                           if (dialog) Press(VK_ESCAPE);
+                           return true;
+                       }});
+        Press('F', true);
+        test::PumpUntil([&] { return script.Done() && !ShownDialog(); });
+    }
+    OA_IgnoreDialogsSet(TRUE);
+    REQUIRE(!caption.empty());
+    // The caption in the system's caption font, beside the title bar's icon and three buttons, with room between.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    CAPTURE(Shown(caption));
+    CHECK(width >= extent.cx + 5 * GetSystemMetrics(SM_CXSIZE));
 }
