@@ -47,6 +47,14 @@ def main(help_file):
         chmls("extractindex", help_file, f"{folder}/index")
         toc = sitemap_entries(Path(f"{folder}/toc").read_text(encoding="utf-8", errors="replace"))
         index = sitemap_entries(Path(f"{folder}/index").read_text(encoding="utf-8", errors="replace"))
+        # A table keeps its columns in every row, also where a cell of the page is empty.
+        for page in pages:
+            shown = tables["topic"](page)
+            chmls("extract", help_file, "/" + shown, f"{folder}/{shown}")
+            text = Path(f"{folder}/{shown}").read_text(encoding="utf-8")
+            for table in re.findall(r"<table>(.*?)</table>", text, re.S):
+                widths = [len(re.findall(r"<t[hd]>", row)) for row in re.findall(r"<tr>(.*?)</tr>", table)]
+                check(len(set(widths)) == 1, f"a table of {page}.md has rows of {sorted(set(widths))} cells")
 
     shown = {local for _, local in toc}
     for page in pages:
