@@ -69,8 +69,12 @@ def main(help_file):
             check(keyword in keywords, f"the index lacks \"{keyword}\"")
             if word in members:
                 check(keywords.get(keyword) not in (None, "words.htm"), f"the built-in {keyword} has no page")
-    for keyword in ("'#Uses", "KVB.NET: '#Uses", "KVB-COM: '#Language", "vbYesNo", "Error numbers"):
+    for keyword in ("'#Uses", "KVB.NET: '#Uses", "KVB-COM: '#Language", "Error numbers"):
         check(keyword in keywords, f"the index lacks \"{keyword}\"")
+    # F1 on a constant asks for it under the sheet's dialect too.
+    for _, prefix, _ in tables["DIALECTS"]:
+        for _, name, _ in tables["constants"]():
+            check(keywords.get(prefix + name) == "constants.htm", f"the index lacks \"{prefix + name}\" of the constants")
 
     # The contexts that the editor opens by topic name, from its own table.
     source = (ROOT / "ide/frame/commands/help_file.cpp").read_text(encoding="utf-8")
