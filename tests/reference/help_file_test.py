@@ -71,10 +71,13 @@ def main(help_file):
                 check(keywords.get(keyword) not in (None, "words.htm"), f"the built-in {keyword} has no page")
     for keyword in ("'#Uses", "KVB.NET: '#Uses", "KVB-COM: '#Language", "Error numbers"):
         check(keyword in keywords, f"the index lacks \"{keyword}\"")
-    # F1 on a constant asks for it under the sheet's dialect too.
+    # F1 on a constant, or on a member such as Err.Raise that a page names, asks for it under the sheet's dialect too.
+    lowered = {keyword.lower() for keyword in keywords}
     for _, prefix, _ in tables["DIALECTS"]:
         for _, name, _ in tables["constants"]():
             check(keywords.get(prefix + name) == "constants.htm", f"the index lacks \"{prefix + name}\" of the constants")
+        for word in tables["word_pages"](tables["pages"]()):
+            check((prefix + word).lower() in lowered, f"the index lacks \"{prefix + word}\" of a page")
 
     # The contexts that the editor opens by topic name, from its own table.
     source = (ROOT / "ide/frame/commands/help_file.cpp").read_text(encoding="utf-8")
