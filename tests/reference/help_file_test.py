@@ -47,6 +47,14 @@ def main(help_file):
         chmls("extractindex", help_file, f"{folder}/index")
         toc = sitemap_entries(Path(f"{folder}/toc").read_text(encoding="utf-8", errors="replace"))
         index = sitemap_entries(Path(f"{folder}/index").read_text(encoding="utf-8", errors="replace"))
+        # A table keeps its columns in every row, also where a cell of the page is empty.
+        for page in pages:
+            shown = tables["topic"](page)
+            chmls("extract", help_file, "/" + shown, f"{folder}/{shown}")
+            text = Path(f"{folder}/{shown}").read_text(encoding="utf-8")
+            for table in re.findall(r"<table>(.*?)</table>", text, re.S):
+                widths = [len(re.findall(r"<t[hd]>", row)) for row in re.findall(r"<tr>(.*?)</tr>", table)]
+                check(len(set(widths)) == 1, f"a table of {page}.md has rows of {sorted(set(widths))} cells")
 
     shown = {local for _, local in toc}
     for page in pages:
@@ -61,8 +69,15 @@ def main(help_file):
             check(keyword in keywords, f"the index lacks \"{keyword}\"")
             if word in members:
                 check(keywords.get(keyword) not in (None, "words.htm"), f"the built-in {keyword} has no page")
-    for keyword in ("'#Uses", "KVB.NET: '#Uses", "KVB-COM: '#Language", "vbYesNo", "Error numbers"):
+    for keyword in ("'#Uses", "KVB.NET: '#Uses", "KVB-COM: '#Language", "Error numbers"):
         check(keyword in keywords, f"the index lacks \"{keyword}\"")
+    # F1 on a constant, or on a member such as Err.Raise that a page names, asks for it under the sheet's dialect too.
+    lowered = {keyword.lower() for keyword in keywords}
+    for _, prefix, _ in tables["DIALECTS"]:
+        for _, name, _ in tables["constants"]():
+            check(keywords.get(prefix + name) == "constants.htm", f"the index lacks \"{prefix + name}\" of the constants")
+        for word in tables["word_pages"](tables["pages"]()):
+            check((prefix + word).lower() in lowered, f"the index lacks \"{prefix + word}\" of a page")
 
     # The contexts that the editor opens by topic name, from its own table.
     source = (ROOT / "ide/frame/commands/help_file.cpp").read_text(encoding="utf-8")
