@@ -165,9 +165,15 @@ bool SystemMisreadsNumberFormat(std::wstring_view format)
     return false;
 }
 
-/// An empty text is no date, and shows as nothing in a date format, as the engine's own formatter shows it. The
-/// system's takes it for midnight, and gives that with stray characters.
-bool IsEmptyText(const Variant& value) { return value.vt == VT_BSTR && SysStringLen(value.bstrVal) == 0; }
+/// Whether a date format shows the value as its text, and Null as nothing, as the engine's own formatter shows them.
+/// The system's takes an empty text for midnight, and without a date for the general date to show it reads past the end
+/// of the format, which gives stray characters or a crash.
+bool IsNoDate(const Variant& value)
+{
+    Variant date;
+    date.CopyFrom(value);
+    return date.vt == VT_NULL || !VariantToDateInPlace(date);
+}
 
 /// Characters that every kind of section shows as they are.
 bool IsPlainLiteral(wchar_t ch) { return std::wstring_view(L" -+()$=_").find(ch) != std::wstring_view::npos; }
@@ -329,7 +335,8 @@ Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules wee
     // The week rules count only in dates.
     if (kind == FormatKind::Number && SystemMisreadsNumberFormat(formatText))
         return FormatBySections(unit, std::move(value), formatText, WeekRules());
-    if (kind == FormatKind::Date && IsEmptyText(value)) return Bstr(L"");
+    if (kind == FormatKind::Date && IsNoDate(value))
+        return FormatBySections(unit, std::move(value), formatText, WeekRules());
     // The system's formatter lowers the case of a text that its format leaves as it is, and reads "!" otherwise than
     // the engine's own, which gives one result whatever the lengths.
     if (kind == FormatKind::String) return FormatBySections(unit, std::move(value), formatText, WeekRules());
