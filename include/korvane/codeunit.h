@@ -52,7 +52,7 @@ KVB_API(void) CU_Yield(void);
 KVB_API(void) KV_Yield(void);
 
 /* The OA_FetchProc of a _Handlers and of a _Result of this library. The caller clears `item`. 0 past the end, and
-   for a null object. */
+   for null or any other object. */
 KVB_API(BOOL) KV_HandlersGetItem(IUnknown* handlers, long index, VARIANT* item);
 KVB_API(BOOL) KV_ResultGetItem(IUnknown* result, long index, VARIANT* item);
 /* The OA_TypeNameProc that qualifies a type with its library's name, as the calling code unit knows it. */
