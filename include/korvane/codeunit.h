@@ -52,7 +52,7 @@ KVB_API(void) CU_Yield(void);
 KVB_API(void) KV_Yield(void);
 
 /* The OA_FetchProc of a _Handlers and of a _Result of this library. The caller clears `item`. 0 past the end, and
-   for a null object. */
+   for null or any other object. */
 KVB_API(BOOL) KV_HandlersGetItem(IUnknown* handlers, long index, VARIANT* item);
 KVB_API(BOOL) KV_ResultGetItem(IUnknown* result, long index, VARIANT* item);
 /* The OA_TypeNameProc that qualifies a type with its library's name, as the calling code unit knows it. */
@@ -160,7 +160,7 @@ KVB_API(void) CU_SetCallBack(_CodeUnit* unit, IDispatch* callback);
 /* Compiles a macro and makes its Main ready to Run or Step. Arguments may follow the name after a blank. */
 KVB_API(int) CU_StartW(_CodeUnit* unit, LPCWSTR macroName);
 KVB_API(int) CU_StartA(_CodeUnit* unit, LPCSTR macroName);
-/* Runs one statement. True when the macro has not ended. */
+/* Runs one statement. True when the macro has not ended and has not paused at an error. */
 KVB_API(int) CU_Step(_CodeUnit* unit);
 /* Pauses. False when that has to wait for the running statement. */
 KVB_API(int) CU_Stop(_CodeUnit* unit);
@@ -276,7 +276,7 @@ KVB_API(int) CU_LoadHiddenCode(_CodeUnit* unit);
 /* Starts a macro and runs it. True when it could be started, whatever happened then. */
 KVB_API(int) CU_RunFileW(_CodeUnit* unit, LPCWSTR macroName);
 KVB_API(int) CU_RunFileA(_CodeUnit* unit, LPCSTR macroName);
-/* RunFile for a line of statements, or for a whole module whose lines end in CR LF. */
+/* RunFile for a line of statements, or for a whole module whose lines end in CR LF or in LF alone. */
 KVB_API(int) CU_RunThisW(_CodeUnit* unit, LPCWSTR code);
 KVB_API(int) CU_RunThisA(_CodeUnit* unit, LPCSTR code);
 /* Compiles a module, reports its errors, and keeps nothing. */
@@ -315,7 +315,8 @@ KVB_API(int) CU_FireSucceeded(IDispatch* fire);
 /* Run the procedure to its end; 1 on success. The block is consumed; the caller frees the texts of an exception.
    Into a macro that is paused, the call steps: it stops at the procedure's first line for a debugger, and returns
    once the run has gone on through the procedure. Meanwhile the callback's DoEvents is called about every 100 ms,
-   where CU_Continue lets it go on, and CU_HaltAll ends it (the call then fails with 10202). */
+   where CU_PausedPut(unit, FALSE) lets it go on (CU_Continue only makes it ready: CU_Run must follow), and CU_HaltAll
+   ends it (the call then fails with 10202). */
 KVB_API(int) CU_HandlerCall(_Handler* handler, OA_ArgBlock* arguments, EXCEPINFO* exception);
 KVB_API(int) CU_HandlerEvaluate(_Handler* handler, OA_ArgBlock* arguments, EXCEPINFO* exception, VARIANT* result);
 /* Starts a Sub as a run of its own. */

@@ -134,6 +134,27 @@ TEST_CASE("a query result splits its command and keeps one row")
     CHECK(result->get_Item(Variant(before + 1), &unused) == DISP_E_BADINDEX);
 }
 
+TEST_CASE("the fetch functions of handlers and of results take no other object for theirs")
+{
+    Host host;
+    const auto handlers = Adopt(CU_CreateHandlersW(host, L"D_\r\nStop()", nullptr));
+    const auto result = Adopt(CU_QueryW(host, L"? a", nullptr));
+    REQUIRE(handlers);
+    REQUIRE(result);
+    Variant item;
+    CHECK(KV_HandlersGetItem(handlers.Get(), 0, item.Put()));
+    CHECK(item.vt == VT_DISPATCH);
+    CHECK(KV_ResultGetItem(result.Get(), 0, item.Put()));
+    for (IUnknown* foreign : {static_cast<IUnknown*>(result.Get()), static_cast<IUnknown*>(host.callback.Get())}) {
+        CHECK_FALSE(KV_HandlersGetItem(foreign, 0, item.Put()));
+        CHECK(item.vt == VT_EMPTY);
+    }
+    for (IUnknown* foreign : {static_cast<IUnknown*>(handlers.Get()), static_cast<IUnknown*>(host.callback.Get())}) {
+        CHECK_FALSE(KV_ResultGetItem(foreign, 0, item.Put()));
+        CHECK(item.vt == VT_EMPTY);
+    }
+}
+
 TEST_CASE("every member that the built-in object publishes has its id in some dialect")
 {
     ComPtr<IDispatch> basic;

@@ -7,6 +7,7 @@
 // expectations and print and raise exactly what the first did. --trace writes what each case printed and raised.
 #include "common/macro_files.h"
 #include "common/stand_in_bridge.h"
+#include "tests/support/faults_after_tests.h"
 #include "tests/support/host.h"
 #include "tests/support/macro_cases.h"
 #include "tests/support/memory.h"
@@ -292,5 +293,6 @@ int wmain(int count, wchar_t** arguments)
     bool nodeFormPassed = true;
     const int differ = forms ? test::CompareWithNodeForm(passedOn, cases, traces, nodeFormPassed) : 0;
     if (differ != 0) std::printf("cases where the forms differ: %d\n", differ);
+    test::EndOnFaultsFromNowOn();
     return failed == 0 && passed != 0 && nodeFormPassed && differ == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -2,6 +2,8 @@
 #define DOCTEST_CONFIG_IMPLEMENT
 // Wine's own report of a crash has a backtrace, and doctest's has none.
 #define DOCTEST_CONFIG_NO_WINDOWS_SEH
+#include "tests/support/faults_after_tests.h"
+
 #include <doctest.h>
 
 #include <ole2.h>
@@ -14,5 +16,6 @@ int main(int count, char** arguments)
     OleInitialize(nullptr);
     const int status = doctest::Context(count, arguments).run();
     OleUninitialize();
+    test::EndOnFaultsFromNowOn();
     return status;
 }

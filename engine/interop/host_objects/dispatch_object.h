@@ -24,6 +24,15 @@ private:
     const IID& iid_;
 };
 
+/// The engine's object that answers `identity`, lent, or null. Only the engine's own objects answer their identities,
+/// so any object that a host hands in may be asked before it is taken for one of them.
+template <class Object>
+Object* OwnObjectOf(IUnknown* object, REFIID identity)
+{
+    // The caller's reference keeps the object alive.
+    return static_cast<Object*>(Query<IUnknown>(object, identity).Get());
+}
+
 /// An object that the engine's type library describes. It keeps the library loaded. The members of a dual interface
 /// are reached through its table; any other object overrides `Invoke`.
 template <class Interface>

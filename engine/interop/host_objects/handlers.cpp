@@ -7,14 +7,32 @@
 
 KVB_API(BOOL) KV_HandlersGetItem(IUnknown* collection, long position, VARIANT* item)
 {
-    if (!collection) return FALSE;
-    const auto& entries = static_cast<kvb::KV_Handlers*>(collection)->Entries();
+    const kvb::KV_Handlers* handlers = kvb::KV_Handlers::Of(collection);
+    if (!handlers) return FALSE;
+    const auto& entries = handlers->Entries();
     if (static_cast<size_t>(position) >= entries.size()) return FALSE;
     if (item) *item = kvb::Variant(static_cast<IDispatch*>(entries[position].handler.Get())).Detach();
     return TRUE;
 }
 
 namespace kvb {
+
+namespace {
+
+/// Answered by the collections alone, which know themselves by it.
+constexpr GUID kHandlersIdentity{0x1A68225C, 0x1321, 0x4993, {0xBA, 0x3F, 0xCD, 0x60, 0x3E, 0xDD, 0xF2, 0xBE}};
+
+} // namespace
+
+KV_Handlers* KV_Handlers::Of(IUnknown* object)
+{
+    return OwnObjectOf<KV_Handlers>(object, kHandlersIdentity);
+}
+
+IUnknown* KV_Handlers::FindInterface(REFIID iid)
+{
+    return iid == kHandlersIdentity ? this : DescribedObject::FindInterface(iid);
+}
 
 KV_Handlers::KV_Handlers(std::wstring_view prefix, std::vector<Entry> entries)
     : prefix_(prefix), entries_(std::move(entries))

@@ -19,6 +19,9 @@ public:
     KV_Handlers(std::wstring_view prefix, std::vector<Entry> entries);
     ~KV_Handlers() override;
 
+    /// The collection that `object` is, or null for any other object.
+    static KV_Handlers* Of(IUnknown* object);
+
     WideText Prefix() const { return prefix_; }
     const std::vector<Entry>& Entries() const { return entries_; }
     const CodeUnitLink& CodeUnit() const { return entries_.front().handler->CodeUnit(); }
@@ -35,6 +38,9 @@ public:
     STDMETHODIMP get_Prefix(BSTR* prefix) override { return ReturnText(prefix_, prefix); }
     STDMETHODIMP get__NewEnum(IUnknown** enumerator) override;
     STDMETHODIMP get_Index(short position, _Handler** handler) override;
+
+protected:
+    IUnknown* FindInterface(REFIID iid) override;
 
 private:
     const Entry* FindEntry(std::wstring_view eventName) const;

@@ -8,12 +8,18 @@
 
 KVB_API(BOOL) KV_ResultGetItem(IUnknown* result, long position, VARIANT* item)
 {
-    return result && kvb::Boundary(false, [&] { return static_cast<kvb::KV_Result*>(result)->Fetch(position, item); });
+    return kvb::Boundary(false, [&] {
+        const kvb::KV_Result* own = kvb::KV_Result::Of(result);
+        return own && own->Fetch(position, item);
+    });
 }
 
 namespace kvb {
 
 namespace {
+
+/// Answered by the results alone, which know themselves by it.
+constexpr GUID kResultIdentity{0xAF0E70D2, 0xB9DB, 0x4DD9, {0xBC, 0x11, 0xA0, 0xF1, 0x55, 0x08, 0x81, 0xA8}};
 
 constexpr const wchar_t* kTextKey = L"Text";
 /// With the text, the count still fits its 16 bits.
@@ -50,6 +56,13 @@ bool IsVariantVector(SAFEARRAY* array)
 }
 
 } // namespace
+
+KV_Result* KV_Result::Of(IUnknown* object) { return OwnObjectOf<KV_Result>(object, kResultIdentity); }
+
+IUnknown* KV_Result::FindInterface(REFIID iid)
+{
+    return iid == kResultIdentity ? this : DescribedObject::FindInterface(iid);
+}
 
 KV_Result::KV_Result(std::wstring_view command, SAFEARRAY* arguments)
 {

@@ -24,6 +24,9 @@ public:
     /// The item at that position, which may be the text; false past the end. `item` may be null.
     bool Fetch(long position, VARIANT* item) const;
 
+    /// The result that `object` is, or null for any other object.
+    static KV_Result* Of(IUnknown* object);
+
     STDMETHODIMP get_Count(short* count) override;
     STDMETHODIMP get_Item(VARIANT key, VARIANT* value) override;
     STDMETHODIMP put_Item(VARIANT key, VARIANT value) override;
@@ -33,6 +36,9 @@ public:
     STDMETHODIMP Next(VARIANT_BOOL* moved) override { return ReturnValue(VARIANT_FALSE, moved); }
     STDMETHODIMP Rewind(VARIANT_BOOL* moved) override { return ReturnValue(VARIANT_TRUE, moved); }
     STDMETHODIMP get__NewEnum(IUnknown** enumerator) override;
+
+protected:
+    IUnknown* FindInterface(REFIID iid) override;
 
 private:
     struct Item {

@@ -42,12 +42,6 @@ ComPtr<IDispatch> MakeTracedObject(KV_Macroobject& instance, KV_UserBlock* targe
     return NoteObject(trace, MakeInitializedObject(instance, target, hold));
 }
 
-KV_Macrodisp* OwnObjectOf(IUnknown* object, const GUID& identity)
-{
-    // The caller's reference keeps the object alive.
-    return static_cast<KV_Macrodisp*>(Query<IDispatch>(object, identity).Get());
-}
-
 /// `address` is that of the host's object for the instance, in hexadecimal.
 ComPtr<IDispatch> FindObjectOfHostObject(const KV_Project& project, std::wstring_view address)
 {
@@ -126,13 +120,13 @@ KV_Macroobject* MacroObjectFromDispatch(KV_CodeImp& code, IUnknown* object)
     // Most objects asked about are the instances' own, which need no call to be recognised.
     if (const KV_Macrodisp* known = object ? KV_Macrodisp::Recognize(object) : nullptr)
         return known->AnswersIdentity(identity) ? known->Instance() : nullptr;
-    const KV_Macrodisp* own = OwnObjectOf(object, identity);
+    const KV_Macrodisp* own = OwnObjectOf<KV_Macrodisp>(object, identity);
     return own ? own->Instance() : nullptr;
 }
 
 KV_Macrodisp* DelegateFromDispatch(KV_CodeImp& code, IUnknown* object)
 {
-    return OwnObjectOf(object, code.Owner().Identities().delegate);
+    return OwnObjectOf<KV_Macrodisp>(object, code.Owner().Identities().delegate);
 }
 
 KV_UserBlock* DelegateTargetFromDispatch(KV_CodeImp& code, IUnknown* object, KV_Macroobject*& instance)
