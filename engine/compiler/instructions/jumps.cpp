@@ -104,7 +104,8 @@ public:
     }
     bool EmitReg(RegBuilder& builder) override
     {
-        if (!std::ranges::all_of(blocks_, &KV_JumpStmt::LeavesByJump)) return false;
+        for (const KV_JumpStmt* block : blocks_)
+            if (!block->EmitAbandon(builder)) return false;
         builder.JumpTo(blocks_.back()->ExitIndex());
         return true;
     }

@@ -34,6 +34,8 @@ public:
     /// Whether the result is a Boolean when the operands are typed numbers or texts: a comparison or Like, or a
     /// logical operator on Booleans.
     virtual bool GivesBoolean() const { return false; }
+    /// Whether the operator works on the bits of whole numbers: Not, And, Or or Xor.
+    virtual bool IsBitwise() const { return false; }
 };
 
 class KV_MonAdicOp final : public KV_AdicOp {
@@ -71,6 +73,7 @@ public:
         return static_cast<bool>(stack.back());
     }
     bool GivesBoolean() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
+    bool IsBitwise() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
     Widening WidensAs() const override
     {
         return op_.form == MonadicForm::Plain && op_.descriptor->number == KV_OPNUM_NEG ? Widening::Makes
@@ -128,6 +131,10 @@ public:
     {
         return IsComparison(number_) || number_ == KV_OPNUM_LIKE || number_ == KV_OPNUM_AND || number_ == KV_OPNUM_OR ||
                number_ == KV_OPNUM_XOR;
+    }
+    bool IsBitwise() const final
+    {
+        return number_ == KV_OPNUM_AND || number_ == KV_OPNUM_OR || number_ == KV_OPNUM_XOR;
     }
     Token GetToken() const final { return token_; }
     void WriteSource(TextBuffer& out) const override { out.Append(L" ").Append(GetName()).Append(L" "); }
@@ -299,11 +306,14 @@ public:
         if (stack.back().wideBits) return stack.back();
         // A comparison that the register code makes is of typed numbers or characters, which give the nodes a
         // Boolean too, whatever the static type says; so does Not, And, Or or Xor of such Booleans.
+        // Nor can Not, And, Or or Xor overflow, so the Integer that they make of Integers and Booleans is the nodes'
+        // Integer too.
         const PostfixNode& lastItem = list_.back();
-        const bool compares = lastItem.effect != StackEffect::Push &&
-                              static_cast<const KV_AdicOp*>(lastItem.node)->GivesBoolean() &&
-                              stack.back().type == RegType::Bool;
-        return ofAnyType || compares ? stack.back() : OfStaticType(stack.back(), type_);
+        const auto* lastOperator =
+            lastItem.effect != StackEffect::Push ? static_cast<const KV_AdicOp*>(lastItem.node) : nullptr;
+        const bool compares = lastOperator && lastOperator->GivesBoolean() && stack.back().type == RegType::Bool;
+        const bool bitwise = lastOperator && lastOperator->IsBitwise() && stack.back().type == RegType::Integer;
+        return ofAnyType || compares || bitwise ? stack.back() : OfStaticType(stack.back(), type_);
     }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {

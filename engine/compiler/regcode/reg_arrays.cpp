@@ -246,6 +246,47 @@ RegValue RegBuilder::ArrayBound(const KV_Var& array, bool upper)
     return result;
 }
 
+bool RegBuilder::BeginForEach(const KV_Var& counter, const KV_Var& array, uint32_t state, int pastEnd)
+{
+    const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
+    if (!found || !ForEachPlaces(counter, state)) return false;
+    uint16_t at = 0;
+    if (!ArrayOperand(found->holder, found->module, found->place, at, found->elementMask)) return false;
+    // The loop that the state held before ends here, and the array is locked until this one ends: nothing of the
+    // head can go to its node after this.
+    ++effectsInStatement_;
+    Emit(RegOp::ForEachBegin, 0, static_cast<RegPlace>(state), static_cast<RegPlace>(found->holder), at);
+    const uint16_t next = Emit(RegOp::ForEachNext, 0, static_cast<RegPlace>(state),
+                               static_cast<RegPlace>(counter.StorageOffset()));
+    fixups_.push_back({next, pastEnd, 0});
+    return true;
+}
+
+bool RegBuilder::NextForEach(const KV_Var& counter, uint32_t state, int bodyStatement, int pastEnd)
+{
+    if (!ForEachPlaces(counter, state)) return false;
+    const uint16_t next = Emit(RegOp::ForEachNext, 0, static_cast<RegPlace>(state),
+                               static_cast<RegPlace>(counter.StorageOffset()));
+    fixups_.push_back({next, pastEnd, 0});
+    JumpBackToPass(bodyStatement);
+    return true;
+}
+
+bool RegBuilder::EndForEach(uint32_t state)
+{
+    if (state > kMaxFramePlace) return false;
+    ++effectsInStatement_;
+    Emit(RegOp::ForEachEnd, 0, static_cast<RegPlace>(state));
+    return true;
+}
+
+bool RegBuilder::ForEachPlaces(const KV_Var& counter, uint32_t state)
+{
+    // The element goes into an untyped local, as the nodes' store into it does: no conversion can fail there.
+    return counter.GetTypeMask() == KV_VARIANT && Variable(counter).type == RegType::Variant &&
+           state <= kMaxFramePlace && counter.StorageOffset() <= kMaxFramePlace;
+}
+
 bool RegBuilder::ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at,
                               TypeMask element)
 {

@@ -292,7 +292,8 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
     if (left.type == RegType::Char || right.type == RegType::Char) return CompareChars(op, left, right);
     if (left.type == RegType::Byte || right.type == RegType::Byte) return ByteDyadic(op, left, right);
     if (left.type == RegType::Variant || right.type == RegType::Variant) return VariantDyadic(op, left, right);
-    if (left.type == RegType::Integer || right.type == RegType::Integer) return IntegerDyadic(op, left, right);
+    if (left.type == RegType::Integer || right.type == RegType::Integer || TakesBooleanAsInteger(op, left, right))
+        return IntegerDyadic(op, left, right);
     const bool wholes = left.IsWhole() && right.IsWhole();
     const auto opByte = static_cast<uint8_t>(op);
 
@@ -334,8 +335,6 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
             Emit(code, result.place, left.place, right.place);
             return result;
         }
-        // Booleans in arithmetic make an Integer, which the register code does not hold.
-        if (left.type == RegType::Bool || right.type == RegType::Bool) return {};
         [[fallthrough]];
     case KV_OPNUM_DIV:
     case KV_OPNUM_POW: {
@@ -388,7 +387,9 @@ RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
         if (result) Emit(op == KV_OPNUM_NEG ? RegOp::NegInteger : RegOp::NotLong, result.place, operand.place);
         return result;
     }
-    if (op == KV_OPNUM_NEG && operand.type != RegType::Bool) {
+    // Minus a Boolean is an Integer to the nodes: 1 or 0.
+    if (op == KV_OPNUM_NEG && operand.type == RegType::Bool) return Monadic(op, {RegType::Integer, operand.place});
+    if (op == KV_OPNUM_NEG) {
         const RegValue result = Temp(operand.type);
         if (result)
             Emit(operand.type == RegType::Long ? RegOp::NegLong : RegOp::NegDouble, result.place, operand.place);
@@ -425,6 +426,7 @@ int RegBuilder::MagnitudeBits(RegValue value) const
 {
     if (value.wideBits) return value.wideBits;
     if (value.type == RegType::Integer) return std::numeric_limits<int16_t>::digits;
+    if (value.type == RegType::Bool) return 1;
     if (value.type != RegType::Long) return 0;
     if (!IsConstant(value.place)) return std::numeric_limits<int32_t>::digits;
     const int32_t number = ConstantLong(value.place);

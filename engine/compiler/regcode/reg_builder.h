@@ -42,6 +42,10 @@ RegOp LongJump(DyadicOp op, bool whenFalse, bool constant);
 /// Whether the register code computes the monadic operator as a function of a typed number (see reg_math.cpp).
 bool IsNumericFunction(MonadicOp op);
 
+/// Whether the dyadic operator computes a Boolean operand as an Integer, as the nodes' result types say: in arithmetic,
+/// and in And, Or and Xor beside an Integer or a Byte constant (see reg_integers.cpp).
+bool TakesBooleanAsInteger(DyadicOp op, const RegValue& left, const RegValue& right);
+
 /// What the nodes and statements use to put themselves into register code. Every function answers false, or an
 /// empty value, for what it cannot do; the procedure then keeps its node form alone.
 class RegBuilder {
@@ -117,6 +121,15 @@ public:
     /// Whether a jump on the value must let the nodes decide.
     bool VariantJump(RegValue value, bool truth);
     bool NextVariant(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement);
+    /// The head of a For Each over an array of numbers or Variants of one dimension into an untyped local, whose
+    /// loop keeps its state in the frame at `state`, as the nodes keep it; `pastEnd` is the statement after its Next.
+    bool BeginForEach(const KV_Var& counter, const KV_Var& array, uint32_t state, int pastEnd);
+    /// The Next of such a loop.
+    bool NextForEach(const KV_Var& counter, uint32_t state, int bodyStatement, int pastEnd);
+    /// What an Exit out of such a loop does to its state.
+    bool EndForEach(uint32_t state);
+    /// The first test of a loop over an untyped counter, after its head has stored plain numbers.
+    bool PastVariant(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target);
     /// The effects so far in the current statement; a branch that the other excludes starts from the same count.
     int EffectsInStatement() const { return effectsInStatement_; }
     void SetEffectsInStatement(int count) { effectsInStatement_ = count; }
@@ -257,6 +270,8 @@ private:
     /// whose slots hold 16 bits.
     bool LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out);
     RegValue Place(RegType type, uint32_t offset);
+    /// Whether a For Each's untyped local and the state of its loop have places that its instructions can name.
+    bool ForEachPlaces(const KV_Var& counter, uint32_t state);
     /// The place of a local of this procedure's own frame whose slot holds a number of `slotType`, `offset` into its
     /// value, as `type`; empty for any other variable.
     RegValue LocalNumberPlace(const KV_Var& variable, VARTYPE slotType, RegType type, uint32_t offset);
@@ -312,6 +327,9 @@ private:
     RegValue ShortPlace(const KV_Var& variable);
     RegValue LoadShort(RegValue place);
     bool StoreShort(RegValue place, RegValue value);
+    /// The value converted for a store into an Integer or a Boolean (`type`), which checks an Integer's range itself;
+    /// empty for what such a store leaves to the nodes.
+    RegValue ShortValueToStore(RegType type, RegValue value);
     RegValue IntegerDyadic(DyadicOp op, RegValue left, RegValue right);
     RegValue ByteDyadic(DyadicOp op, RegValue left, RegValue right);
     /// An element of an array of numbers that the Long case does not take (see reg_arrays.cpp).
@@ -356,6 +374,9 @@ private:
     /// Whether the variable holds its value in the storage of the procedure's own module or instance.
     bool InOwnModule(const KV_Var& variable) const;
     bool StoreModule(const KV_Var& target, RegValue value);
+    /// The offset of a module or instance variable's Integer or Boolean in the instance's storage, or -1.
+    int ModuleShortPlace(const KV_Var& variable, RegType& type) const;
+    bool StoreModuleShort(const KV_Var& target, RegValue value);
     /// A String variable of the procedure's own module or instance, as a Text register that reads it through its
     /// address; empty for any other.
     RegValue LoadModuleText(const KV_Var& variable);

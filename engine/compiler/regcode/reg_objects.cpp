@@ -1,5 +1,5 @@
-// Register code for the members of class instances held in typed object variables, and for the Long, Double and
-// String variables of a procedure's own module or instance.
+// Register code for the members of class instances held in typed object variables, and for the Long, Double, Integer,
+// Boolean and String variables of a procedure's own module or instance.
 #include "engine/compiler/regcode/reg_objects.h"
 
 #include "engine/codeunit/code_imp.h"
@@ -8,6 +8,7 @@
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/nodes/instances.h"
 #include "engine/compiler/regcode/reg_builder.h"
+#include "engine/core/values/numeric_values.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
@@ -394,13 +395,16 @@ RegValue RegBuilder::LoadVariable(const KV_Var& variable)
     if (const RegValue aliased = LoadRefVariant(variable)) return aliased;
     if (const RegValue text = LoadModuleText(variable)) return text;
     RegType type;
-    const int offset = ModulePlace(variable, type);
+    int offset = ModulePlace(variable, type);
+    const bool isShort = offset < 0 && (offset = ModuleShortPlace(variable, type)) >= 0;
     if (offset < 0) return {};
     const RegValue value = Temp(type);
     if (!value) return {};
     ++moduleReads_;
-    Emit(type == RegType::Long ? RegOp::LoadModuleLong : RegOp::LoadModuleDouble, value.place, 0, 0,
-         static_cast<uint16_t>(offset));
+    const RegOp load = isShort                  ? RegOp::LoadModuleShort
+                       : type == RegType::Long ? RegOp::LoadModuleLong
+                                               : RegOp::LoadModuleDouble;
+    Emit(load, value.place, 0, 0, static_cast<uint16_t>(offset));
     return value;
 }
 
@@ -450,11 +454,37 @@ bool RegBuilder::StoreModule(const KV_Var& target, RegValue value)
     if (const RegValue text = value ? ModuleTextTarget(target, value) : RegValue{}) return StoreText(text, value);
     RegType type;
     const int offset = ModulePlace(target, type);
-    if (offset < 0 || !value) return false;
+    if (offset < 0) return StoreModuleShort(target, value);
+    if (!value) return false;
     ++effectsInStatement_;
     value = Convert(value, type);
     if (!value) return false;
     Emit(type == RegType::Long ? RegOp::StoreModuleLong : RegOp::StoreModuleDouble, value.place, 0, 0,
+         static_cast<uint16_t>(offset));
+    return true;
+}
+
+int RegBuilder::ModuleShortPlace(const KV_Var& variable, RegType& type) const
+{
+    if (!InOwnModule(variable)) return -1;
+    const VARTYPE slot = variable.SlotNumberType();
+    if (slot != VT_I2 && slot != VT_BOOL) return -1;
+    type = slot == VT_I2 ? RegType::Integer : RegType::Bool;
+    static const uint32_t integerOffset = NumberOffset<VT_I2>();
+    static const uint32_t boolOffset = NumberOffset<VT_BOOL>();
+    const uint32_t offset = variable.StorageOffset() + (slot == VT_I2 ? integerOffset : boolOffset);
+    return offset <= kMaxModuleOffset ? static_cast<int>(offset) : -1;
+}
+
+bool RegBuilder::StoreModuleShort(const KV_Var& target, RegValue value)
+{
+    RegType type;
+    const int offset = ModuleShortPlace(target, type);
+    if (offset < 0 || !value) return false;
+    ++effectsInStatement_;
+    value = ShortValueToStore(type, value);
+    if (!value) return false;
+    Emit(type == RegType::Bool ? RegOp::StoreModuleBool : RegOp::StoreModuleInteger, value.place, 0, 0,
          static_cast<uint16_t>(offset));
     return true;
 }

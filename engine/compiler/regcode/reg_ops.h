@@ -80,6 +80,11 @@ enum class RegOp : uint8_t {
     LoadModuleDouble,
     StoreModuleLong,
     StoreModuleDouble,
+    /// a = the Integer or Boolean variable of the running instance at the offset n, widened; the other way round to
+    /// store, with the checks of a store into a local of its type.
+    LoadModuleShort,
+    StoreModuleInteger,
+    StoreModuleBool,
     /// a = the address of the variable of the running instance at the offset n, for a Text register that reads a
     /// String there through it.
     LoadModuleAddress,
@@ -108,6 +113,15 @@ enum class RegOp : uint8_t {
     JumpUnlessVariant, ///< as JumpUnlessLong
     JumpIfFalseVariant,
     NextVariant, ///< as NextLong, with the Variants a, b and c
+    /// As PastLong, with the Variants b (the counter), c (the limit) and n (the step, with kHasStep in x)
+    PastVariant,
+    /// Begins a For Each over the array that c (a regarrays::Holder) and n name, in the loop's state at the offset b,
+    /// as the loop's node begins it.
+    ForEachBegin,
+    /// The next element of the For Each whose state lies at the offset b, into the untyped local at the offset c; past
+    /// the last one the loop ends, and the code jumps to a.
+    ForEachNext,
+    ForEachEnd, ///< ends the For Each whose state lies at the offset b, as an Exit out of it does
     // Integer and Boolean locals, whose slots a and b hold 16 bits (see reg_integers.cpp).
     LoadShort,    ///< a = the 16-bit b
     StoreInteger, ///< a = b, which must be in the range of an Integer

@@ -18,6 +18,7 @@
 #include "engine/codeunit/code_imp.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/regcode/reg_data.h"
+#include "engine/compiler/statements/for_each.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/arrays/elements.h"

@@ -295,6 +295,19 @@ RegValue RegBuilder::ShortCircuit(DyadicOp op, RegValue left, KV_Expr& right)
     return result;
 }
 
+bool RegBuilder::PastVariant(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target)
+{
+    const RegValue count = Variable(counter);
+    const RegValue by = step ? Variable(*step) : RegValue{};
+    const RegValue last = Variable(limit);
+    if (count.type != RegType::Variant || last.type != RegType::Variant) return false;
+    if (step && by.type != RegType::Variant) return false;
+    const uint16_t at = Emit(RegOp::PastVariant, 0, count.place, last.place, by.place);
+    code_->instructions.back().x = step ? kHasStep : 0;
+    fixups_.push_back({at, target, 0});
+    return true;
+}
+
 bool RegBuilder::NextVariant(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement)
 {
     const RegValue count = Variable(counter);

@@ -165,6 +165,19 @@ inline bool Apply(DyadicOp op, std::byte* target, const std::byte* left, const s
     return {operand.type, ~operand.whole};
 }
 
+/// The first test of a loop over a Variant counter, as its head makes it: whether the counter is past the limit
+/// already; nothing when one of them is no plain number.
+[[gnu::always_inline]] inline std::optional<bool> IsPast(const std::byte* counter, const std::byte* step,
+                                                         const std::byte* limit)
+{
+    const PlainNumber current = Read(counter);
+    const PlainNumber last = Read(limit);
+    const PlainNumber by = step ? Read(step) : PlainNumber{VT_I4, 1};
+    if (!current || !last || !by) return std::nullopt;
+    return (by.IsNegative() ? CombinePlain<KV_OPNUM_LT>(current, last) : CombinePlain<KV_OPNUM_GT>(current, last))
+        .IsTrue();
+}
+
 /// The Next of a loop over a Variant counter: whether it is past the limit; nothing when the counter is no plain
 /// number, would change its type, or cannot be stored.
 [[gnu::always_inline]] inline std::optional<bool> Advance(std::byte* counter, const std::byte* step,

@@ -1,6 +1,9 @@
 // For Each ... Next, over arrays, COM collections and .NET collections.
+#include "engine/compiler/statements/for_each.h"
+
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/parsing.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/statements/blocks.h"
 #include "engine/compiler/statements/for_head.h"
 #include "engine/core/arrays/array_ref.h"
@@ -38,7 +41,17 @@ struct Enumeration {
         enumerator.Reset();
         collection.Reset();
     }
+
+    /// The next element; none when the loop is past its last, which ends it.
+    bool Next(Variant& element)
+    {
+        if (EnumNextVariant(enumerator.Get(), element)) return true;
+        End();
+        return false;
+    }
 };
+
+Enumeration& EnumerationIn(std::byte* slot) { return *reinterpret_cast<Enumeration*>(slot); }
 
 /// The hidden variable in which a frame keeps a loop's Enumeration. It is never an operand.
 class KV_ForeachMacroVar final : public KV_MacroVar {
@@ -50,16 +63,13 @@ public:
         needsTeardown_ = true;
     }
 
-    Enumeration& State(KV_CodeImp& code) const { return StateIn(FrameOf(code).Storage() + StorageOffset()); }
+    Enumeration& State(KV_CodeImp& code) const { return EnumerationIn(FrameOf(code).Storage() + StorageOffset()); }
 
     uint32_t GetStorageSize() const override { return sizeof(Enumeration); }
     void ConstructStorage(KV_CodeImp&, std::byte* slot) override { new (slot) Enumeration; }
-    void ReleaseStorage(std::byte* slot) override { StateIn(slot).End(); }
-    void DestroyStorage(std::byte* slot) override { StateIn(slot).~Enumeration(); }
+    void ReleaseStorage(std::byte* slot) override { EnumerationIn(slot).End(); }
+    void DestroyStorage(std::byte* slot) override { EnumerationIn(slot).~Enumeration(); }
     void DumpState(DumpWriter&) const override {}
-
-private:
-    static Enumeration& StateIn(std::byte* slot) { return *reinterpret_cast<Enumeration*>(slot); }
 };
 
 class KV_ForeachJumpStmt final : public ForHeadStmt {
@@ -84,14 +94,23 @@ public:
     void Repeat(KV_CodeImp& code)
     {
         Variant element;
-        if (EnumNextVariant(enumeration_.State(code).enumerator.Get(), element)) {
-            return VariantToValue(element, ValueToReplace(variable_.var, code));
-        }
-        Abandon(code);
+        if (enumeration_.State(code).Next(element)) return VariantToValue(element, ValueToReplace(variable_.var, code));
         Leave(code);
     }
 
+    /// Over an array of numbers or of Variants into an untyped local, the loop is register code.
+    bool EmitReg(RegBuilder& builder) override
+    {
+        const KV_Var* array = collection_.GetVar(false);
+        return array && builder.BeginForEach(variable_.var, *array, enumeration_.StorageOffset(), EndIndex() + 1);
+    }
+    bool EmitNext(RegBuilder& builder) const
+    {
+        return builder.NextForEach(variable_.var, enumeration_.StorageOffset(), Index() + 1, EndIndex() + 1);
+    }
+
     void Abandon(KV_CodeImp& code) override { enumeration_.State(code).End(); }
+    bool EmitAbandon(RegBuilder& builder) const override { return builder.EndForEach(enumeration_.StorageOffset()); }
 
     void WriteSource(TextBuffer& out) const override
     {
@@ -110,6 +129,24 @@ private:
 };
 
 } // namespace
+
+bool BeginEnumeration(KV_CodeImp& code, std::byte* slot, KV_Value& collection)
+{
+    Enumeration& state = EnumerationIn(slot);
+    state.End();
+    state = Enumeration::Of(collection);
+    return !code.StopRequested();
+}
+
+void EndEnumeration(std::byte* slot) { EnumerationIn(slot).End(); }
+
+bool NextOfEnumeration(std::byte* slot, KV_Value& element)
+{
+    Variant next;
+    if (!EnumerationIn(slot).Next(next)) return false;
+    VariantToValue(next, element);
+    return true;
+}
 
 // for each = "For" "Each" variable "In" expression
 KV_Stmt* ParseForEachStmt(KV_Parse& parser)
