@@ -126,15 +126,34 @@ void Writer::DoLoop()
     const std::string counter = "w" + std::to_string(counters_.size() + 1);
     const int bound = 1 + Below(3);
     Line(counter + " = 0");
+    // Now and then until the module's flag is set, which the body may set too; the counter sets it at the bound.
+    const bool flagged = Chance(25);
     const bool testsFirst = Chance(50);
-    Line(testsFirst ? "Do While " + counter + " < " + std::to_string(bound) : "Do");
+    if (flagged) Line("gO = False");
+    Line(testsFirst ? (flagged ? "Do While Not gO" : "Do While " + counter + " < " + std::to_string(bound)) : "Do");
     counters_.push_back(counter);
     Loop(bound, [&] { Block(1 + Below(3)); });
     counters_.pop_back();
     ++indent_;
     Line(counter + " = " + counter + " + 1");
+    if (flagged) Line("If " + counter + " >= " + std::to_string(bound) + " Then gO = True");
     --indent_;
-    Line(testsFirst ? "Loop" : "Loop Until " + counter + " >= " + std::to_string(bound));
+    if (!testsFirst)
+        Line(flagged ? "Loop Until gO" : "Loop Until " + counter + " >= " + std::to_string(bound));
+    else
+        Line("Loop");
+}
+
+/// The module's Boolean flag, set from a condition or a number, and read by a condition.
+void Writer::FlagStatement()
+{
+    if (Chance(40)) {
+        Line("gO = " + (Chance(70) ? Condition(1) : Expression(Plain({Kind::Long, Kind::Double, Kind::Integer}), 1).text));
+        return;
+    }
+    const Kind kind = Plain({Kind::Long, Kind::Integer});
+    Line("If " + Pick<std::string>({"gO", "Not gO", "gO And " + Condition(0)}) + " Then " + Assignable(kind) + " = " +
+         Expression(kind, 1).text);
 }
 
 void Writer::IfBlock()
@@ -236,6 +255,8 @@ void Writer::Statement()
         SelfCall();
     } else if (roll < 96) {
         Chance(50) ? InstanceStatement() : MemberStatement();
+    } else if (roll < 98) {
+        FlagStatement();
     } else {
         const Kind kind = AnyKind();
         Assign(Assignable(kind), kind);

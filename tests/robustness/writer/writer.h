@@ -120,6 +120,7 @@ private:
     Code Call(const char* function, const Code& argument);
     Code Expression(Kind kind, int depth);
     Code MinusOfCall(Kind kind, int depth);
+    Code ComparisonAsNumber(int depth);
     Code IntegerExpression(int depth);
     Code LongExpression(int depth);
     Code DoubleExpression(int depth);
@@ -147,6 +148,7 @@ private:
     void ForLoop();
     void EdgeForLoop();
     void DoLoop();
+    void FlagStatement();
     void IfBlock();
     void SelectBlock();
     void SelectOverVariable();
@@ -194,6 +196,7 @@ private:
     std::string UntypedCondition();
     void UntypedStatement();
     void UntypedErrorCheck();
+    void ForEachLoop();
     void WriteUntyped();
     std::string CalleeExpression(std::initializer_list<const char*> names, int depth);
     void WriteUntypedCallees();
