@@ -36,6 +36,8 @@ public:
     virtual bool GivesBoolean() const { return false; }
     /// Whether the operator works on the bits of whole numbers: Not, And, Or or Xor.
     virtual bool IsBitwise() const { return false; }
+    /// Whether the operator is a minus of one operand.
+    virtual bool IsMinus() const { return false; }
 };
 
 class KV_MonAdicOp final : public KV_AdicOp {
@@ -74,6 +76,10 @@ public:
     }
     bool GivesBoolean() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
     bool IsBitwise() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
+    bool IsMinus() const override
+    {
+        return op_.form == MonadicForm::Plain && op_.descriptor->number == KV_OPNUM_NEG;
+    }
     Widening WidensAs() const override
     {
         return op_.form == MonadicForm::Plain && op_.descriptor->number == KV_OPNUM_NEG ? Widening::Makes
@@ -292,8 +298,11 @@ public:
         const bool ofAnyType = builder.TakeAnyType() || last == Token::AndAlso || last == Token::OrElse;
         const std::vector<bool> widens = WidenedResults(builder.TakeWideTarget(*this));
         std::vector<RegValue> stack;
+        // What the last node takes on top.
+        RegType lastOperand = RegType::None;
         for (size_t i = 0; i < list_.size(); ++i) {
             const PostfixNode& item = list_[i];
+            if (!stack.empty()) lastOperand = stack.back().type;
             if (item.effect == StackEffect::Push) {
                 stack.push_back(builder.WideValue(*item.node, widens[i]));
                 if (!stack.back()) return {};
@@ -306,13 +315,14 @@ public:
         if (stack.back().wideBits) return stack.back();
         // A comparison that the register code makes is of typed numbers or characters, which give the nodes a
         // Boolean too, whatever the static type says; so does Not, And, Or or Xor of such Booleans.
-        // Nor can Not, And, Or or Xor overflow, so the Integer that they make of Integers and Booleans is the nodes'
-        // Integer too.
+        // Nor can Not, And, Or or Xor overflow, or a minus of a Boolean, so the Integer that they make of Integers and
+        // Booleans is the nodes' Integer too.
         const PostfixNode& lastItem = list_.back();
         const auto* lastOperator =
             lastItem.effect != StackEffect::Push ? static_cast<const KV_AdicOp*>(lastItem.node) : nullptr;
         const bool compares = lastOperator && lastOperator->GivesBoolean() && stack.back().type == RegType::Bool;
-        const bool bitwise = lastOperator && lastOperator->IsBitwise() && stack.back().type == RegType::Integer;
+        const bool bitwise = lastOperator && stack.back().type == RegType::Integer &&
+                             (lastOperator->IsBitwise() || (lastOperator->IsMinus() && lastOperand == RegType::Bool));
         return ofAnyType || compares || bitwise ? stack.back() : OfStaticType(stack.back(), type_);
     }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
