@@ -6,6 +6,8 @@
 #include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/statements/blocks.h"
 #include "engine/compiler/statements/for_head.h"
+#include "base/variant_freeing.h"
+#include "engine/core/arithmetic/number_conversion.h"
 #include "engine/core/arrays/array_ref.h"
 #include "engine/core/com/enumerators.h"
 #include "engine/core/errors.h"
@@ -14,30 +16,103 @@
 
 #include <korvane/interfaces.h>
 
+#include <cstring>
+#include <utility>
+
 namespace kvb {
 namespace {
 
-struct Enumeration {
-    ComPtr<IUnknown> collection; ///< Null for an array.
-    ComPtr<IEnumVARIANT> enumerator;
+/// Walks the elements of an array of numbers or of Variants in the order they lie, each read when it is asked for so
+/// that changes during the loop are seen, with the array locked while it walks: what the enumerator over an array
+/// does, without the enumerator.
+class ArrayCursor {
+public:
+    ArrayCursor() = default;
+    ArrayCursor(const ArrayCursor&) = delete;
+    ArrayCursor& operator=(const ArrayCursor&) = delete;
+    ~ArrayCursor() { End(); }
 
-    static Enumeration Of(KV_Value& source)
+    static bool Walks(TypeMask element)
     {
-        if (source.IsNetReference()) {
-            const ComPtr<_Box> box = source.GetBoxedObject();
-            return {box, GetEnumerator(box.Get())};
-        }
-        if (source.IsArray()) {
-            // An array that lies in a record has a descriptor only for as long as the value lives.
-            const bool diesWithValue = source.IsTempArray() || source.IsStorageArray();
-            return {nullptr, ArrayForEachEnumerator(source.GetArray(), diesWithValue)};
-        }
-        const ComPtr<IDispatch> object = source.GetDispatchQI();
-        return {object, GetEnumerator(object.Get())};
+        if (element.IsFixedString() || !element.CanBeInVariant()) return false;
+        const VARTYPE type = TypeMaskToVarType(element);
+        return type == VT_VARIANT || (type != VT_DECIMAL && IsNumberVarType(type));
+    }
+
+    void Begin(SAFEARRAY* array, TypeMask element)
+    {
+        elementType_ = TypeMaskToVarType(element);
+        index_ = 0;
+        if (!array || array->cDims == 0) return;
+        ULONG count = 1;
+        for (UINT dimension = 0; dimension < array->cDims; ++dimension) count *= array->rgsabound[dimension].cElements;
+        if (count == 0 || FAILED(SafeArrayLock(array))) return;
+        array_ = array;
+        count_ = count;
     }
 
     void End()
     {
+        if (SAFEARRAY* array = std::exchange(array_, nullptr)) UnlockArray(array);
+        count_ = 0;
+    }
+
+    /// The next element into `element`; false past the last.
+    bool Next(Variant& element)
+    {
+        element.Reset();
+        if (index_ >= count_ || !array_->pvData) return false;
+        auto* at = static_cast<std::byte*>(array_->pvData) + index_ * array_->cbElements;
+        if (elementType_ == VT_VARIANT) {
+            if (FAILED(VariantCopyInd(&element, reinterpret_cast<VARIANT*>(at)))) return false;
+        } else {
+            // A number is copied as it lies, as a copy through a reference to it would be.
+            element.vt = elementType_;
+            std::memcpy(&element.llVal, at, array_->cbElements);
+        }
+        ++index_;
+        return true;
+    }
+
+private:
+    SAFEARRAY* array_ = nullptr; ///< locked while the cursor walks it
+    VARTYPE elementType_ = VT_EMPTY;
+    ULONG count_ = 0;
+    ULONG index_ = 0;
+};
+
+struct Enumeration {
+    ComPtr<IUnknown> collection; ///< Null for an array.
+    ComPtr<IEnumVARIANT> enumerator;
+    /// Of an array that outlives the loop, whose elements need no enumerator.
+    ArrayCursor cursor;
+
+    /// Begins the loop over the value, ending the one before.
+    void Begin(KV_Value& source)
+    {
+        End();
+        if (source.IsNetReference()) {
+            const ComPtr<_Box> box = source.GetBoxedObject();
+            collection = box;
+            enumerator = GetEnumerator(box.Get());
+        } else if (source.IsArray()) {
+            // An array that lies in a record has a descriptor only for as long as the value lives.
+            const bool diesWithValue = source.IsTempArray() || source.IsStorageArray();
+            const ArrayRef array = source.GetArray();
+            if (!diesWithValue && ArrayCursor::Walks(array.ElementMask()))
+                cursor.Begin(array.Get(), array.ElementMask());
+            else
+                enumerator = ArrayForEachEnumerator(array, diesWithValue);
+        } else {
+            const ComPtr<IDispatch> object = source.GetDispatchQI();
+            collection = object;
+            enumerator = GetEnumerator(object.Get());
+        }
+    }
+
+    void End()
+    {
+        cursor.End();
         enumerator.Reset();
         collection.Reset();
     }
@@ -45,7 +120,7 @@ struct Enumeration {
     /// The next element; none when the loop is past its last, which ends it.
     bool Next(Variant& element)
     {
-        if (EnumNextVariant(enumerator.Get(), element)) return true;
+        if (enumerator ? EnumNextVariant(enumerator.Get(), element) : cursor.Next(element)) return true;
         End();
         return false;
     }
@@ -84,7 +159,7 @@ public:
         if (entry.stage == RunEntry::kStart) Abandon(code);
         if (!RunAt(RunEntry::kStart, collection_, code, entry)) return false;
         if (!stage::IsHandedOver(entry.stage)) {
-            enumeration_.State(code) = Enumeration::Of(code.TopValue());
+            enumeration_.State(code).Begin(code.TopValue());
             code.PopValue();
         }
         if (!code.StopRequested()) Repeat(code);
@@ -132,9 +207,7 @@ private:
 
 bool BeginEnumeration(KV_CodeImp& code, std::byte* slot, KV_Value& collection)
 {
-    Enumeration& state = EnumerationIn(slot);
-    state.End();
-    state = Enumeration::Of(collection);
+    EnumerationIn(slot).Begin(collection);
     return !code.StopRequested();
 }
 
