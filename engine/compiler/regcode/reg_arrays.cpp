@@ -2,7 +2,8 @@
 // untyped arrays of one dimension that are locals, variables of a code module (the procedure's own or another's), or
 // variables of the procedure's own instance, and those of two dimensions, but Single, Currency and untyped, that are
 // locals or of a code module. An untyped element is a plain number in a Variant register, or goes to the nodes. Local
-// Long arrays of one dimension have instructions of their own, in reg_builder.cpp.
+// Long arrays of one dimension have instructions of their own, in reg_builder.cpp. For Each walks any array that these
+// places reach, by the loop's own routines.
 #include "engine/compiler/regcode/reg_arrays.h"
 
 #include "engine/codeunit/code_imp.h"
@@ -45,13 +46,9 @@ RegType ElementType(TypeMask array)
 }
 
 /// Where the array's value lies, or nothing when the register code cannot reach it: a parameter by value, a Static
-/// local, an array of another type or of more dimensions.
-std::optional<NumberArray> NumberArrayOf(const KV_Var& array, const KV_UserBlock& procedure, int rank = 1)
+/// local.
+std::optional<NumberArray> PlaceOfArray(const KV_Var& array, const KV_UserBlock& procedure, NumberArray found)
 {
-    const TypeMask type = array.GetTypeMask();
-    if (type.IsNet() || (type.GetRank() != rank && type.GetRank() != KV_UNKDIM)) return std::nullopt;
-    NumberArray found{.place = array.StorageOffset(), .element = ElementType(type), .elementMask = type.Element()};
-    if (found.element == RegType::None) return std::nullopt;
     if (array.GetStorageKind() == StorageKind::ByRef && array.Scope() == VarScope::Parameter &&
         array.GetSlotAccess() == SlotAccess::FramePointer) {
         found.holder = Holder::Reference;
@@ -71,6 +68,17 @@ std::optional<NumberArray> NumberArrayOf(const KV_Var& array, const KV_UserBlock
         return std::nullopt;
     }
     return found;
+}
+
+/// Where the array's value lies, or nothing when the register code cannot reach it: a parameter by value, a Static
+/// local, an array of another type or of more dimensions.
+std::optional<NumberArray> NumberArrayOf(const KV_Var& array, const KV_UserBlock& procedure, int rank = 1)
+{
+    const TypeMask type = array.GetTypeMask();
+    if (type.IsNet() || (type.GetRank() != rank && type.GetRank() != KV_UNKDIM)) return std::nullopt;
+    NumberArray found{.place = array.StorageOffset(), .element = ElementType(type), .elementMask = type.Element()};
+    if (found.element == RegType::None) return std::nullopt;
+    return PlaceOfArray(array, procedure, found);
 }
 
 /// The type that the nodes give a register's number, or nothing for one that is not a plain number.
@@ -248,7 +256,11 @@ RegValue RegBuilder::ArrayBound(const KV_Var& array, bool upper)
 
 bool RegBuilder::BeginForEach(const KV_Var& counter, const KV_Var& array, uint32_t state, int pastEnd)
 {
-    const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
+    // The loop's own routines walk an array of any elements and dimensions, as the nodes' do.
+    const TypeMask type = array.GetTypeMask();
+    if (!type.IsArray() || type.IsNet()) return false;
+    const std::optional<NumberArray> found =
+        PlaceOfArray(array, procedure_, {.place = array.StorageOffset(), .elementMask = type.Element()});
     if (!found || !ForEachPlaces(counter, state)) return false;
     uint16_t at = 0;
     if (!ArrayOperand(found->holder, found->module, found->place, at, found->elementMask)) return false;

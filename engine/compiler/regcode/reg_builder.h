@@ -121,7 +121,7 @@ public:
     /// Whether a jump on the value must let the nodes decide.
     bool VariantJump(RegValue value, bool truth);
     bool NextVariant(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement);
-    /// The head of a For Each over an array of numbers or Variants of one dimension into an untyped local, whose
+    /// The head of a For Each over an array variable into an untyped local, whose
     /// loop keeps its state in the frame at `state`, as the nodes keep it; `pastEnd` is the statement after its Next.
     bool BeginForEach(const KV_Var& counter, const KV_Var& array, uint32_t state, int pastEnd);
     /// The Next of such a loop.
