@@ -74,11 +74,32 @@ public:
         access.element = chain_[0]->GetSingleIndex();
         return access.field && access.element.array ? access : FieldAccess{};
     }
-    RegValue EmitReg(RegBuilder& builder) override { return builder.LoadField(GetFieldAccess()); }
+    RegValue EmitReg(RegBuilder& builder) override
+    {
+        if (const FieldAccess access = GetFieldAccess(); access.field) return builder.LoadField(access);
+        const IndexedField held = GetHeldField();
+        return held.field ? builder.LoadHeldField(*chain_[0], *held.field, held.index) : RegValue{};
+    }
+    bool EmitRegStore(RegBuilder& builder, KV_Expr& value) override
+    {
+        // The value first, then the record and the index, as the nodes compute them.
+        const IndexedField held = GetHeldField();
+        if (!held.field || !IsLet(use_)) return false;
+        return builder.StoreHeldField(*chain_[0], *held.field, held.index, builder.Value(value));
+    }
     AssignKind GetUseContext() const override { return use_; }
     void SetUseContext(AssignKind use) override { use_ = use; }
 
 private:
+    /// The field of `record.field` or `record.field(index)`, whatever the record is; none for a longer chain.
+    IndexedField GetHeldField() const
+    {
+        if (chain_.Count() != 2) return {};
+        if (const IndexedField element = chain_[1]->GetIndexedField(); element.field) return element;
+        const FieldAccess access = chain_[1]->GetFieldAccess();
+        return {access.element.array ? nullptr : access.field, nullptr};
+    }
+
     AssignKind use_ = AssignKind::Read;
 };
 

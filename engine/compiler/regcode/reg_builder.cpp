@@ -502,6 +502,12 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             placed.push_back({value, 0, passing});
             continue;
         }
+        if (parameter.GetStorageKind() == StorageKind::ByRef && parameter.GetTypeMask().IsRecord()) {
+            if (!PassRecordByReference(*static_cast<KV_Expr*>(arguments[i]), parameter, placed.emplace_back()))
+                return {};
+            byReference = true;
+            continue;
+        }
         if (parameter.GetStorageKind() == StorageKind::ByRef) {
             const RegType type = ReferencedParameterType(parameter);
             KV_Expr& argument = *static_cast<KV_Expr*>(arguments[i]);
@@ -604,6 +610,11 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     if (!value) return false;
     if (place.type == RegType::Variant) return StoreVariant(place, value);
     if (value.type == RegType::Variant && !MayHandOver()) return StoreVariantNumber(place, value);
+    return MoveInto(place, value);
+}
+
+bool RegBuilder::MoveInto(RegValue place, RegValue value)
+{
     // Converting comes before the store shows, so that a conversion may still leave the statement to its node.
     value = Convert(value, place.type);
     ++effectsInStatement_;

@@ -17,6 +17,7 @@ enum class Holder : uint16_t;
 }
 
 class KV_;
+class KV_Elem;
 class KV_Expr;
 class KV_Stmt;
 struct FieldAccess;
@@ -133,6 +134,15 @@ public:
     /// hands its statement over as an element does.
     RegValue LoadField(const FieldAccess& access);
     bool StoreField(const FieldAccess& access, RegValue value);
+    /// A number field of the record that `holder` gives (a local record, a record parameter by reference, or the
+    /// record of the innermost With block), or with `index` an element of such a field's fixed array of one
+    /// dimension; empty for anything else. An index beyond the bounds hands the statement over.
+    RegValue LoadHeldField(KV_Expr& holder, const KV_Elem& field, KV_Expr* index);
+    /// Stores `value`, computed before, into such a field or element.
+    bool StoreHeldField(KV_Expr& holder, const KV_Elem& field, KV_Expr* index, RegValue value);
+    /// The argument for a record parameter by reference: a local record of the parameter's type, or the frame's own
+    /// record parameter of that type, by its address; false for anything else, which the nodes bind.
+    bool PassRecordByReference(KV_Expr& argument, const KV_Var& parameter, RegArgument& passed);
     /// `Mid$(text, start, 1)` of a String local, as a Char.
     RegValue CharOfText(const KV_Var& text, RegValue start);
     /// A text constant of one character at most, as a Char.
@@ -200,6 +210,8 @@ public:
 
     /// Stores into a variable that `Variable` knows, converting to its type.
     bool Store(const KV_Var& target, RegValue value);
+    /// Stores a Long or a Double into the register `place` of the frame, converting to its type.
+    bool MoveInto(RegValue place, RegValue value);
     /// Runs an expression that leaves no value: an assignment or a call.
     bool Effect(KV_Expr& expression);
 
@@ -474,6 +486,22 @@ private:
     uint32_t selectorTop_ = 0;
     std::vector<int> declinedSelects_;
     bool outgrown_ = false;
+    /// Where the bytes of a record that a field chain begins with lie: at the place `base` of the frame, or at the
+    /// address that the register `base` holds.
+    struct HeldRecord {
+        RegPlace base = 0;
+        bool inFrame = false;
+    };
+    /// False for a holder that the register code cannot reach, or a record whose fields it does not know.
+    bool FindHeldRecord(KV_Expr& holder, HeldRecord& found);
+    /// The address of a record that a parameter or a With block gives, found once in a stretch of the statement
+    /// that runs straight on: neither can change while the statement runs.
+    struct HeldRecordCode {
+        const void* holder;
+        RegPlace address;
+        size_t instruction, fixups, joinAt;
+    };
+    std::vector<HeldRecordCode> heldRecords_;
     /// A record found in the current statement, valid while nothing has jumped, landed, called or stored since.
     struct FoundRecordCode {
         uint16_t array;

@@ -62,13 +62,22 @@ RegType ReferencedParameterType(const KV_Var& parameter)
 
 bool ReferencesFit(const RegCode& code, std::byte* storage)
 {
-    return std::all_of(code.references.begin(), code.references.end(), [&](const RegReference& reference) {
-        KV_Value& value = *ReferenceInSlot(storage + reference.slot);
-        // Only a String variable's value is read and written as the Text registers do; a Variant, an element or
-        // a copy that the nodes have made is something else.
-        if (reference.type == VT_BSTR) return typeid(value) == typeid(KV_VarStrValue);
-        return value.NumberType() == reference.type;
-    });
+    const bool numbersFit =
+        std::all_of(code.references.begin(), code.references.end(), [&](const RegReference& reference) {
+            KV_Value& value = *ReferenceInSlot(storage + reference.slot);
+            // Only a String variable's value is read and written as the Text registers do; a Variant, an element or
+            // a copy that the nodes have made is something else.
+            if (reference.type == VT_BSTR) return typeid(value) == typeid(KV_VarStrValue);
+            return value.NumberType() == reference.type;
+        });
+    return numbersFit && std::all_of(code.recordReferences.begin(), code.recordReferences.end(),
+                                     [&](const RegRecordReference& reference) {
+                                         KV_Value& value = *ReferenceInSlot(storage + reference.slot);
+                                         // A Variant that holds a record is not one; a temporary record the nodes
+                                         // pass on as such, where a call from registers would pass its address.
+                                         return value.GetTypeMask() == reference.type && !value.IsTempRecord() &&
+                                                value.GetDataPtr();
+                                     });
 }
 
 namespace {

@@ -251,6 +251,17 @@ enum class RegOp : uint8_t {
     OverwriteText,
     FindJoined,     ///< a = InStr(n, b, c) as a Variant, with the start a Long at the place n
     FindJoinedLong, ///< a = InStr(n, b, c)
+    // Records that a local holds, that a parameter by reference points to or that a With block keeps (see
+    // reg_records.cpp), whose address lies in a register; LoadFieldAtLong and its like reach their plain fields.
+    RecordOfReference, ///< a = the address of the bytes of the record that the slot b points to
+    /// a = the address of the bytes of the innermost With block's record, of the type `recordTypes[n]`; no such
+    /// record hands the statement over.
+    RecordOfWith,
+    /// a = the number `fields[n]`, or the element b of that array, of the record whose bytes lie at the place c of
+    /// the frame with kHeldInFrame, or whose address the register c holds. An index beyond the bounds hands the
+    /// statement over, as does a store of a number beyond the element's range.
+    LoadHeldNumber,
+    StoreHeldNumber, ///< that number = a
 };
 
 /// Whether the instruction is a fused comparison of Longs that jumps, to `a`, when it holds.

@@ -1,0 +1,233 @@
+// Puts into register code the number fields of records that a local holds, that a parameter by reference points to or
+// that a With block keeps, and the elements of their fields that are fixed arrays of numbers; and passes such records
+// to parameters by reference. A local record's bytes lie in the frame, so its fields are registers like any local's;
+// the others are reached through the address of their bytes, found once in a stretch of the statement.
+#include "engine/compiler/nodes/expr.h"
+#include "engine/compiler/regcode/reg_builder.h"
+#include "engine/declarations/types/record_elem.h"
+#include "engine/declarations/variables/var.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+namespace kvb {
+namespace {
+
+/// The type of a field's numbers, or of its elements; None for any other.
+RegType HeldNumberType(TypeMask type)
+{
+    const TypeMask element = NormalizeTypeMask(type.Element());
+    if (element == KV_UINT8) return RegType::Byte;
+    if (element == KV_INT16) return RegType::Integer;
+    if (element == KV_BOOL) return RegType::Bool;
+    if (element == KV_INT32) return RegType::Long;
+    if (element == KV_DBL) return RegType::Double;
+    if (element == KV_SNG) return RegType::Single;
+    if (element == KV_CUR) return RegType::Currency;
+    return RegType::None;
+}
+
+/// The numbers that LoadFieldAtLong and its like move as they lie: 4 bytes or 8.
+bool MovesAsItLies(RegType type)
+{
+    return type == RegType::Long || type == RegType::Single || type == RegType::Double || type == RegType::Currency;
+}
+
+/// A plain field, or with an index one that is a fixed array of one dimension; not a dialog's field, nor one whose
+/// object is made as it is read. False for anything else.
+bool IsKnownField(const KV_Elem& field, bool indexed)
+{
+    if (typeid(field) == typeid(KV_RecElem)) return !indexed && !field.GetTypeMask().IsArray();
+    return typeid(field) == typeid(KV_ArrayRecElem) && indexed && field.GetLowerBounds().size() == 1;
+}
+
+/// Whether the variable holds its record's bytes in its own slot in the frame: a local or a parameter by value.
+bool HoldsRecordInFrame(const KV_Var& variable)
+{
+    return variable.GetSlotAccess() == SlotAccess::FrameValue && LivesInFrame(variable.Scope()) &&
+           variable.GetStorageKind() == StorageKind::Value;
+}
+
+bool IsRecordReference(const KV_Var& variable)
+{
+    return variable.Scope() == VarScope::Parameter && variable.GetStorageKind() == StorageKind::ByRef &&
+           variable.GetSlotAccess() == SlotAccess::FramePointer && variable.StorageOffset() <= kMaxFramePlace;
+}
+
+void NoteRecordReference(RegCode& code, RegPlace slot, TypeMask type)
+{
+    if (std::none_of(code.recordReferences.begin(), code.recordReferences.end(),
+                     [&](const RegRecordReference& reference) { return reference.slot == slot; }))
+        code.recordReferences.push_back({slot, type});
+}
+
+/// The field as LoadHeldNumber and StoreHeldNumber describe it.
+RegField Described(const KV_Elem& field, RegType type, bool indexed)
+{
+    RegField described{.offset = field.GetOffset(), .indexed = indexed, .element = type};
+    if (indexed) {
+        described.lower = field.GetLowerBounds()[0];
+        described.count = static_cast<uint32_t>(field.GetUpperBounds()[0] - described.lower + 1);
+    }
+    return described;
+}
+
+/// Stands for the innermost With block among the holders whose record a statement has found: a statement lies in one
+/// block, whose object it cannot change.
+constexpr char kWithHolder = 0;
+
+} // namespace
+
+bool RegBuilder::FindHeldRecord(KV_Expr& holder, HeldRecord& found)
+{
+    const TypeMask type = holder.GetTypeMask();
+    if (!type.IsRecord() || type.IsArray() || type.IsNet()) return false;
+    const KV_Var* variable = holder.IsWithObject() ? nullptr : holder.GetVar(true);
+    if (!holder.IsWithObject() && (!variable || variable->GetTypeMask() != type || variable->IsDialogVar()))
+        return false;
+    if (variable && HoldsRecordInFrame(*variable)) {
+        const RegValue place = Place(RegType::Long, variable->StorageOffset() + RecordDataOffset());
+        found = {place.place, true};
+        return static_cast<bool>(place);
+    }
+    if (variable && !IsRecordReference(*variable)) return false;
+
+    const void* key = variable ? static_cast<const void*>(variable) : &kWithHolder;
+    RegCode& code = *code_;
+    for (const HeldRecordCode& held : heldRecords_) {
+        if (held.holder == key && held.instruction < code.instructions.size() &&
+            code.statementOf[held.instruction] == statement_ && code.instructions[held.instruction].a == held.address &&
+            held.fixups == fixups_.size() && held.joinAt == joinAt_) {
+            found = {held.address, false};
+            return true;
+        }
+    }
+    // A With block that is not there, or holds another record, is the nodes' to report.
+    if (!variable && !MayHandOver()) return false;
+    const RegValue address = Temp(RegType::Long);
+    if (!address) return false;
+    size_t at;
+    if (variable) {
+        const auto slot = static_cast<RegPlace>(variable->StorageOffset());
+        NoteRecordReference(code, slot, type);
+        at = Emit(RegOp::RecordOfReference, address.place, slot);
+    } else {
+        auto known = std::find(code.recordTypes.begin(), code.recordTypes.end(), type);
+        if (known == code.recordTypes.end()) known = code.recordTypes.insert(known, type);
+        if (code.recordTypes.size() > 0xFFFF) return false;
+        at = Emit(RegOp::RecordOfWith, address.place, 0, 0, static_cast<uint16_t>(known - code.recordTypes.begin()));
+        code.instructions.back().x = clauseTest_;
+    }
+    heldRecords_.push_back({key, address.place, at, fixups_.size(), joinAt_});
+    found = {address.place, false};
+    return true;
+}
+
+RegValue RegBuilder::LoadHeldField(KV_Expr& holder, const KV_Elem& field, KV_Expr* index)
+{
+    const RegType type = HeldNumberType(field.GetTypeMask());
+    HeldRecord record;
+    if (failed_ || type == RegType::None || !IsKnownField(field, index) || !FindHeldRecord(holder, record)) return {};
+    const uint32_t offset = field.GetOffset();
+    if (!index && record.inFrame && type != RegType::Byte) {
+        const RegValue place = Place(type, record.base + offset);
+        if (!place) return {};
+        if (type != RegType::Integer && type != RegType::Bool) return place;
+        // A copy, which a call later in the statement that is given the record must not miss.
+        shortReadStatement_ = statement_;
+        return LoadShort(place);
+    }
+    // What a parameter or a With block points to may be seen by a call later in the statement, after which the nodes
+    // read it; a local's copy by a call given the record.
+    if (!record.inFrame)
+        ++moduleReads_;
+    else
+        shortReadStatement_ = statement_;
+    if (!index && MovesAsItLies(type) && offset <= 0xFFFF) {
+        const RegValue result = Temp(type);
+        if (result)
+            Emit(RegNumberSize(type) == sizeof(double) ? RegOp::LoadFieldAtDouble : RegOp::LoadFieldAtLong,
+                 result.place, record.base, static_cast<RegPlace>(offset));
+        return result;
+    }
+    RegValue at;
+    if (index) {
+        at = Convert(Value(*index), RegType::Long);
+        if (!at || !MayHandOver()) return {};
+    }
+    RegValue result = Temp(type);
+    if (!result || code_->fields.size() >= 0xFFFF) return {};
+    code_->fields.push_back(Described(field, type, index));
+    // A Variant that it is stored in holds a Byte.
+    if (type == RegType::Byte) result.constantType = VT_UI1;
+    Emit(RegOp::LoadHeldNumber, result.place, at.place, record.base, static_cast<uint16_t>(code_->fields.size() - 1));
+    code_->instructions.back().x = static_cast<uint8_t>(clauseTest_ | (record.inFrame ? kHeldInFrame : 0));
+    return result;
+}
+
+bool RegBuilder::StoreHeldField(KV_Expr& holder, const KV_Elem& field, KV_Expr* index, RegValue value)
+{
+    const RegType type = HeldNumberType(field.GetTypeMask());
+    HeldRecord record;
+    if (failed_ || !value || type == RegType::None || !IsKnownField(field, index) || !FindHeldRecord(holder, record))
+        return false;
+    const uint32_t offset = field.GetOffset();
+    if (!index && record.inFrame && type != RegType::Byte) {
+        const RegValue place = Place(type, record.base + offset);
+        if (!place) return false;
+        switch (type) {
+        case RegType::Integer:
+        case RegType::Bool: return StoreShort(place, value);
+        case RegType::Single: return StoreSingle(place, value);
+        case RegType::Currency: return StoreCurrency(place, value);
+        default: break;
+        }
+        // The nodes' Let of an untyped result needs a variable's value, which a field has not.
+        if (value.type == RegType::Variant && !MayHandOver()) return false;
+        return MoveInto(place, value);
+    }
+    if (!index && MovesAsItLies(type) && offset <= 0xFFFF) {
+        value = type == RegType::Single ? RoundToSingle(value) : Convert(value, type);
+        if (!value) return false;
+        ++effectsInStatement_;
+        Emit(RegNumberSize(type) == sizeof(double) ? RegOp::StoreFieldAtDouble : RegOp::StoreFieldAtLong, value.place,
+             record.base, static_cast<RegPlace>(offset));
+        return true;
+    }
+    RegValue at;
+    if (index) {
+        at = Convert(Value(*index), RegType::Long);
+        if (!at) return false;
+    }
+    RegOp elementStore;
+    value = ElementValue(type, value, elementStore);
+    // An index beyond the bounds, or a number beyond a Byte's or an Integer's range, is the node's to report.
+    if (!value || !MayHandOver() || code_->fields.size() >= 0xFFFF) return false;
+    code_->fields.push_back(Described(field, type, index));
+    ++effectsInStatement_;
+    Emit(RegOp::StoreHeldNumber, value.place, at.place, record.base, static_cast<uint16_t>(code_->fields.size() - 1));
+    code_->instructions.back().x = record.inFrame ? kHeldInFrame : 0;
+    return true;
+}
+
+bool RegBuilder::PassRecordByReference(KV_Expr& argument, const KV_Var& parameter, RegArgument& passed)
+{
+    const TypeMask type = parameter.GetTypeMask();
+    const KV_Var* variable = argument.GetVar(false);
+    if (!variable || type.IsNet() || variable->GetTypeMask() != type || variable->IsDialogVar() ||
+        variable->StorageOffset() > kMaxFramePlace)
+        return false;
+    const auto offset = static_cast<RegPlace>(variable->StorageOffset());
+    if (HoldsRecordInFrame(*variable)) {
+        // A field read before the call in the statement is a copy, which must not miss what the callee makes of it.
+        if (shortReadStatement_ == statement_) return false;
+        passed = {{RegType::Long, offset}, 0, RegPassing::Frame};
+        return true;
+    }
+    if (!IsRecordReference(*variable)) return false;
+    NoteRecordReference(*code_, offset, type);
+    passed = {{RegType::Long, offset}, 0, RegPassing::Forward};
+    return true;
+}
+
+} // namespace kvb
