@@ -502,6 +502,10 @@ private:
         size_t instruction, fixups, joinAt;
     };
     std::vector<HeldRecordCode> heldRecords_;
+    /// The `x` of an instruction on a held record that may fail: it hands the statement over, or raises.
+    uint8_t Failing() const;
+    /// Notes a field read through a record's address, which a call later in the statement reads again.
+    void NoteHeldRead(const HeldRecord& record, uint16_t load, RegValue index);
     /// A record found in the current statement, valid while nothing has jumped, landed, called or stored since.
     struct FoundRecordCode {
         uint16_t array;

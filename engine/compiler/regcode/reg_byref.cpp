@@ -46,9 +46,11 @@ RegOp LoadOfReferenced(RegType type)
     }
 }
 
+/// Also of a field through the address of its record (reg_records.cpp).
 bool IsReferenceLoad(RegOp op)
 {
-    return op == RegOp::LoadRefLong || op == RegOp::LoadRefDouble || op == RegOp::LoadRefShort;
+    return op == RegOp::LoadRefLong || op == RegOp::LoadRefDouble || op == RegOp::LoadRefShort ||
+           op == RegOp::LoadFieldAtLong || op == RegOp::LoadFieldAtDouble || op == RegOp::LoadHeldNumber;
 }
 
 } // namespace
@@ -184,7 +186,9 @@ void RegBuilder::ReloadReferences()
         if (used) continue;
         // The load made now is the one that a later call of the statement looks past: it fills the register again
         // rather than using it.
-        read.instruction = Emit(load.op, load.a, load.b);
+        read.instruction = Emit(load.op, load.a, load.b, load.c, load.n);
+        // After the call, what fails can no longer go to the statement's node.
+        code.instructions.back().x = load.x & ~kRetryByNode;
     }
 }
 

@@ -41,35 +41,40 @@ template <class Frame>
 }
 
 /// Reads into the register `registerA` (a Byte, an Integer or a Boolean widened to a Long) or stores from it the
-/// number that a LoadHeldNumber or StoreHeldNumber names in the record's bytes. False, before anything changes, for an
-/// index beyond the array's bounds or a number beyond its element's range.
-[[gnu::always_inline]] inline bool AccessHeldNumber(const RegField& field, std::byte* record, bool load,
-                                                    std::byte* registerA, int32_t index)
+/// number that a LoadHeldNumber or StoreHeldNumber names in the record's bytes; or tells, before anything changes,
+/// what the nodes raise for it: an index beyond the array's bounds, which they find first, or a number beyond its
+/// element's range.
+[[gnu::always_inline]] inline Error AccessHeldNumber(const RegField& field, std::byte* record, bool load,
+                                                     std::byte* registerA, int32_t index)
 {
     std::byte* number = record + field.offset;
     const auto move = [&]<class Number>(Number) {
         if (field.indexed) {
             const int64_t at = int64_t{index} - field.lower;
-            if (at < 0 || at >= field.count) return false;
+            if (at < 0 || at >= field.count) return Error::IndexOutOfRange;
             number += at * sizeof(Number);
         }
         if constexpr (sizeof(Number) >= sizeof(int32_t)) {
-            if (load) return std::memcpy(registerA, number, sizeof(Number)), true;
-            return std::memcpy(number, registerA, sizeof(Number)), true;
+            if (load)
+                std::memcpy(registerA, number, sizeof(Number));
+            else
+                std::memcpy(number, registerA, sizeof(Number));
         } else {
             int32_t whole;
             if (load) {
                 Number held;
                 std::memcpy(&held, number, sizeof held);
                 whole = held;
-                return std::memcpy(registerA, &whole, sizeof whole), true;
+                std::memcpy(registerA, &whole, sizeof whole);
+                return Error::None;
             }
             std::memcpy(&whole, registerA, sizeof whole);
             if (field.element == RegType::Bool) whole = whole != 0 ? VARIANT_TRUE : VARIANT_FALSE;
-            if (!std::in_range<Number>(whole)) return false;
+            if (!std::in_range<Number>(whole)) return Error::Overflow;
             const auto held = static_cast<Number>(whole);
-            return std::memcpy(number, &held, sizeof held), true;
+            std::memcpy(number, &held, sizeof held);
         }
+        return Error::None;
     };
     switch (field.element) {
     case RegType::Byte: return move(uint8_t{});

@@ -255,11 +255,11 @@ enum class RegOp : uint8_t {
     // reg_records.cpp), whose address lies in a register; LoadFieldAtLong and its like reach their plain fields.
     RecordOfReference, ///< a = the address of the bytes of the record that the slot b points to
     /// a = the address of the bytes of the innermost With block's record, of the type `recordTypes[n]`; no such
-    /// record hands the statement over.
+    /// record hands the statement over, or with a call before it in the statement raises what the nodes raise.
     RecordOfWith,
     /// a = the number `fields[n]`, or the element b of that array, of the record whose bytes lie at the place c of
-    /// the frame with kHeldInFrame, or whose address the register c holds. An index beyond the bounds hands the
-    /// statement over, as does a store of a number beyond the element's range.
+    /// the frame with kHeldInFrame, or whose address the register c holds. An index beyond the bounds, or a store of
+    /// a number beyond the element's range, hands the statement over, or raises as RecordOfWith does.
     LoadHeldNumber,
     StoreHeldNumber, ///< that number = a
 };

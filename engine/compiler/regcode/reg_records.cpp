@@ -102,8 +102,6 @@ bool RegBuilder::FindHeldRecord(KV_Expr& holder, HeldRecord& found)
             return true;
         }
     }
-    // A With block that is not there, or holds another record, is the nodes' to report.
-    if (!variable && !MayHandOver()) return false;
     const RegValue address = Temp(RegType::Long);
     if (!address) return false;
     size_t at;
@@ -116,7 +114,7 @@ bool RegBuilder::FindHeldRecord(KV_Expr& holder, HeldRecord& found)
         if (known == code.recordTypes.end()) known = code.recordTypes.insert(known, type);
         if (code.recordTypes.size() > 0xFFFF) return false;
         at = Emit(RegOp::RecordOfWith, address.place, 0, 0, static_cast<uint16_t>(known - code.recordTypes.begin()));
-        code.instructions.back().x = clauseTest_;
+        code.instructions.back().x = Failing();
     }
     heldRecords_.push_back({key, address.place, at, fixups_.size(), joinAt_});
     found = {address.place, false};
@@ -137,32 +135,51 @@ RegValue RegBuilder::LoadHeldField(KV_Expr& holder, const KV_Elem& field, KV_Exp
         shortReadStatement_ = statement_;
         return LoadShort(place);
     }
-    // What a parameter or a With block points to may be seen by a call later in the statement, after which the nodes
-    // read it; a local's copy by a call given the record.
-    if (!record.inFrame)
-        ++moduleReads_;
-    else
-        shortReadStatement_ = statement_;
+    // A local's copy must not miss what a call later in the statement that is given the record makes of it.
+    if (record.inFrame) shortReadStatement_ = statement_;
     if (!index && MovesAsItLies(type) && offset <= 0xFFFF) {
         const RegValue result = Temp(type);
-        if (result)
+        if (!result) return {};
+        const uint16_t load =
             Emit(RegNumberSize(type) == sizeof(double) ? RegOp::LoadFieldAtDouble : RegOp::LoadFieldAtLong,
                  result.place, record.base, static_cast<RegPlace>(offset));
+        NoteHeldRead(record, load, {});
         return result;
     }
     RegValue at;
     if (index) {
         at = Convert(Value(*index), RegType::Long);
-        if (!at || !MayHandOver()) return {};
+        if (!at) return {};
     }
     RegValue result = Temp(type);
     if (!result || code_->fields.size() >= 0xFFFF) return {};
     code_->fields.push_back(Described(field, type, index));
     // A Variant that it is stored in holds a Byte.
     if (type == RegType::Byte) result.constantType = VT_UI1;
-    Emit(RegOp::LoadHeldNumber, result.place, at.place, record.base, static_cast<uint16_t>(code_->fields.size() - 1));
-    code_->instructions.back().x = static_cast<uint8_t>(clauseTest_ | (record.inFrame ? kHeldInFrame : 0));
+    const uint16_t load = Emit(RegOp::LoadHeldNumber, result.place, at.place, record.base,
+                               static_cast<uint16_t>(code_->fields.size() - 1));
+    code_->instructions.back().x = static_cast<uint8_t>(Failing() | (record.inFrame ? kHeldInFrame : 0));
+    NoteHeldRead(record, load, at);
     return result;
+}
+
+uint8_t RegBuilder::Failing() const
+{
+    // An index beyond the bounds, a number beyond a Byte's or an Integer's range, or a With block that is not there
+    // is the node's to report while the statement has shown nothing; after that, the instruction raises it.
+    return MayHandOver() ? static_cast<uint8_t>(kRetryByNode | (clauseTest_ ? kRegAsClause : 0)) : 0;
+}
+
+void RegBuilder::NoteHeldRead(const HeldRecord& record, uint16_t load, RegValue index)
+{
+    if (record.inFrame) return;
+    // What a parameter or a With block points to may be changed by a call later in the statement, after which the
+    // nodes read it: the field is read again after the call, at the index found before it, which a local could not
+    // keep.
+    if (index && !IsConstant(index.place) && index.place < code_->tempBase)
+        ++moduleReads_;
+    else
+        referenceReads_.push_back({load, statement_});
 }
 
 bool RegBuilder::StoreHeldField(KV_Expr& holder, const KV_Elem& field, KV_Expr* index, RegValue value)
@@ -199,14 +216,17 @@ bool RegBuilder::StoreHeldField(KV_Expr& holder, const KV_Elem& field, KV_Expr* 
         at = Convert(Value(*index), RegType::Long);
         if (!at) return false;
     }
+    // The nodes find the element before they convert the number; a conversion that could fail is made first here,
+    // which only its statement's node could still put right.
+    const bool whole = type != RegType::Double && type != RegType::Single && type != RegType::Currency;
+    if (index && whole && !value.IsWhole() && value.type != RegType::Byte && !MayHandOver()) return false;
     RegOp elementStore;
     value = ElementValue(type, value, elementStore);
-    // An index beyond the bounds, or a number beyond a Byte's or an Integer's range, is the node's to report.
-    if (!value || !MayHandOver() || code_->fields.size() >= 0xFFFF) return false;
+    if (!value || code_->fields.size() >= 0xFFFF) return false;
     code_->fields.push_back(Described(field, type, index));
     ++effectsInStatement_;
     Emit(RegOp::StoreHeldNumber, value.place, at.place, record.base, static_cast<uint16_t>(code_->fields.size() - 1));
-    code_->instructions.back().x = record.inFrame ? kHeldInFrame : 0;
+    code_->instructions.back().x = static_cast<uint8_t>(Failing() | (record.inFrame ? kHeldInFrame : 0));
     return true;
 }
 
