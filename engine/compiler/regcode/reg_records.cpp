@@ -1,6 +1,6 @@
-// Puts into register code the number fields of records that a local holds, that a parameter by reference points to or
-// that a With block keeps, and the elements of their fields that are fixed arrays of numbers; and passes such records
-// to parameters by reference. A local record's bytes lie in the frame, so its fields are registers like any local's;
+// Puts into register code the number fields of records that a local or the procedure's module holds, that a parameter
+// by reference points to or that a With block keeps, and the elements of their fields that are fixed arrays of
+// numbers; and passes such records to parameters by reference. A local record's bytes lie in the frame, so its fields are registers like any local's;
 // the others are reached through the address of their bytes, found once in a stretch of the statement.
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_builder.h"
@@ -8,6 +8,7 @@
 #include "engine/declarations/variables/var.h"
 
 #include <algorithm>
+#include <limits>
 #include <typeinfo>
 
 namespace kvb {
@@ -90,7 +91,8 @@ bool RegBuilder::FindHeldRecord(KV_Expr& holder, HeldRecord& found)
         found = {place.place, true};
         return static_cast<bool>(place);
     }
-    if (variable && !IsRecordReference(*variable)) return false;
+    const bool ofModule = variable && InOwnModule(*variable);
+    if (variable && !ofModule && !IsRecordReference(*variable)) return false;
 
     const void* key = variable ? static_cast<const void*>(variable) : &kWithHolder;
     RegCode& code = *code_;
@@ -105,7 +107,12 @@ bool RegBuilder::FindHeldRecord(KV_Expr& holder, HeldRecord& found)
     const RegValue address = Temp(RegType::Long);
     if (!address) return false;
     size_t at;
-    if (variable) {
+    if (ofModule) {
+        // In the storage of the frame's module or instance, which stays while the frame runs.
+        const uint32_t place = variable->StorageOffset() + RecordDataOffset();
+        if (place > std::numeric_limits<uint16_t>::max()) return false;
+        at = Emit(RegOp::LoadModuleAddress, address.place, 0, 0, static_cast<uint16_t>(place));
+    } else if (variable) {
         const auto slot = static_cast<RegPlace>(variable->StorageOffset());
         NoteRecordReference(code, slot, type);
         at = Emit(RegOp::RecordOfReference, address.place, slot);
@@ -242,6 +249,10 @@ bool RegBuilder::PassRecordByReference(KV_Expr& argument, const KV_Var& paramete
         // A field read before the call in the statement is a copy, which must not miss what the callee makes of it.
         if (shortReadStatement_ == statement_) return false;
         passed = {{RegType::Long, offset}, 0, RegPassing::Frame};
+        return true;
+    }
+    if (InOwnModule(*variable)) {
+        passed = {{RegType::Long, offset}, 0, RegPassing::Module};
         return true;
     }
     if (!IsRecordReference(*variable)) return false;
