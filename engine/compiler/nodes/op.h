@@ -22,9 +22,11 @@ struct FieldAccess {
 };
 
 /// A link `.field(index)` of a chain, of a field that is an array with one index; `field` is null for anything else.
+/// For the field of a record that is itself a field, `within` is the offset of that record in the chain's first.
 struct IndexedField {
     const KV_Elem* field = nullptr;
     KV_Expr* index = nullptr;
+    uint32_t within = 0;
 };
 
 class KV_Op : public KV_Expr {

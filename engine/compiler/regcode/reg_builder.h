@@ -21,6 +21,7 @@ class KV_Elem;
 class KV_Expr;
 class KV_Stmt;
 struct FieldAccess;
+struct IndexedField;
 
 /// Whether the register code makes the function's text, or reads one, as a piece of a text.
 bool IsTextFunction(MonadicOp op);
@@ -134,12 +135,12 @@ public:
     /// hands its statement over as an element does.
     RegValue LoadField(const FieldAccess& access);
     bool StoreField(const FieldAccess& access, RegValue value);
-    /// A number field of the record that `holder` gives (a local record, a record parameter by reference, or the
-    /// record of the innermost With block), or with `index` an element of such a field's fixed array of one
-    /// dimension; empty for anything else. An index beyond the bounds hands the statement over.
-    RegValue LoadHeldField(KV_Expr& holder, const KV_Elem& field, KV_Expr* index);
+    /// A number field of the record that `holder` gives (a local record or one of the module, a record parameter by
+    /// reference, or the record of the innermost With block), or with an index an element of such a field's fixed
+    /// array of one dimension; empty for anything else. An index beyond the bounds hands the statement over.
+    RegValue LoadHeldField(KV_Expr& holder, const IndexedField& field);
     /// Stores `value`, computed before, into such a field or element.
-    bool StoreHeldField(KV_Expr& holder, const KV_Elem& field, KV_Expr* index, RegValue value);
+    bool StoreHeldField(KV_Expr& holder, const IndexedField& field, RegValue value);
     /// The argument for a record parameter by reference: a local record of the parameter's type, or the frame's own
     /// record parameter of that type, by its address; false for anything else, which the nodes bind.
     bool PassRecordByReference(KV_Expr& argument, const KV_Var& parameter, RegArgument& passed);

@@ -2,7 +2,7 @@
 // by reference points to or that a With block keeps, and the elements of their fields that are fixed arrays of
 // numbers; and passes such records to parameters by reference. A local record's bytes lie in the frame, so its fields are registers like any local's;
 // the others are reached through the address of their bytes, found once in a stretch of the statement.
-#include "engine/compiler/nodes/expr.h"
+#include "engine/compiler/nodes/op.h"
 #include "engine/compiler/regcode/reg_builder.h"
 #include "engine/declarations/types/record_elem.h"
 #include "engine/declarations/variables/var.h"
@@ -62,10 +62,10 @@ void NoteRecordReference(RegCode& code, RegPlace slot, TypeMask type)
         code.recordReferences.push_back({slot, type});
 }
 
-/// The field as LoadHeldNumber and StoreHeldNumber describe it.
-RegField Described(const KV_Elem& field, RegType type, bool indexed)
+/// The field, at `offset` in the chain's first record, as LoadHeldNumber and StoreHeldNumber describe it.
+RegField Described(const KV_Elem& field, uint32_t offset, RegType type, bool indexed)
 {
-    RegField described{.offset = field.GetOffset(), .indexed = indexed, .element = type};
+    RegField described{.offset = offset, .indexed = indexed, .element = type};
     if (indexed) {
         described.lower = field.GetLowerBounds()[0];
         described.count = static_cast<uint32_t>(field.GetUpperBounds()[0] - described.lower + 1);
@@ -128,12 +128,14 @@ bool RegBuilder::FindHeldRecord(KV_Expr& holder, HeldRecord& found)
     return true;
 }
 
-RegValue RegBuilder::LoadHeldField(KV_Expr& holder, const KV_Elem& field, KV_Expr* index)
+RegValue RegBuilder::LoadHeldField(KV_Expr& holder, const IndexedField& held)
 {
+    const KV_Elem& field = *held.field;
+    KV_Expr* const index = held.index;
     const RegType type = HeldNumberType(field.GetTypeMask());
     HeldRecord record;
     if (failed_ || type == RegType::None || !IsKnownField(field, index) || !FindHeldRecord(holder, record)) return {};
-    const uint32_t offset = field.GetOffset();
+    const uint32_t offset = held.within + field.GetOffset();
     if (!index && record.inFrame && type != RegType::Byte) {
         const RegValue place = Place(type, record.base + offset);
         if (!place) return {};
@@ -160,7 +162,7 @@ RegValue RegBuilder::LoadHeldField(KV_Expr& holder, const KV_Elem& field, KV_Exp
     }
     RegValue result = Temp(type);
     if (!result || code_->fields.size() >= 0xFFFF) return {};
-    code_->fields.push_back(Described(field, type, index));
+    code_->fields.push_back(Described(field, offset, type, index));
     // A Variant that it is stored in holds a Byte.
     if (type == RegType::Byte) result.constantType = VT_UI1;
     const uint16_t load = Emit(RegOp::LoadHeldNumber, result.place, at.place, record.base,
@@ -189,13 +191,15 @@ void RegBuilder::NoteHeldRead(const HeldRecord& record, uint16_t load, RegValue 
         referenceReads_.push_back({load, statement_});
 }
 
-bool RegBuilder::StoreHeldField(KV_Expr& holder, const KV_Elem& field, KV_Expr* index, RegValue value)
+bool RegBuilder::StoreHeldField(KV_Expr& holder, const IndexedField& held, RegValue value)
 {
+    const KV_Elem& field = *held.field;
+    KV_Expr* const index = held.index;
     const RegType type = HeldNumberType(field.GetTypeMask());
     HeldRecord record;
     if (failed_ || !value || type == RegType::None || !IsKnownField(field, index) || !FindHeldRecord(holder, record))
         return false;
-    const uint32_t offset = field.GetOffset();
+    const uint32_t offset = held.within + field.GetOffset();
     if (!index && record.inFrame && type != RegType::Byte) {
         const RegValue place = Place(type, record.base + offset);
         if (!place) return false;
@@ -230,7 +234,7 @@ bool RegBuilder::StoreHeldField(KV_Expr& holder, const KV_Elem& field, KV_Expr* 
     RegOp elementStore;
     value = ElementValue(type, value, elementStore);
     if (!value || code_->fields.size() >= 0xFFFF) return false;
-    code_->fields.push_back(Described(field, type, index));
+    code_->fields.push_back(Described(field, offset, type, index));
     ++effectsInStatement_;
     Emit(RegOp::StoreHeldNumber, value.place, at.place, record.base, static_cast<uint16_t>(code_->fields.size() - 1));
     code_->instructions.back().x = static_cast<uint8_t>(Failing() | (record.inFrame ? kHeldInFrame : 0));
