@@ -73,6 +73,11 @@ RegField Described(const KV_Elem& field, uint32_t offset, RegType type, bool ind
     return described;
 }
 
+bool FindsRecord(RegOp op)
+{
+    return op == RegOp::RecordOfReference || op == RegOp::RecordOfWith || op == RegOp::LoadModuleAddress;
+}
+
 /// Stands for the innermost With block among the holders whose record a statement has found: a statement lies in one
 /// block, whose object it cannot change.
 constexpr char kWithHolder = 0;
@@ -98,8 +103,9 @@ bool RegBuilder::FindHeldRecord(KV_Expr& holder, HeldRecord& found)
     RegCode& code = *code_;
     for (const HeldRecordCode& held : heldRecords_) {
         if (held.holder == key && held.instruction < code.instructions.size() &&
-            code.statementOf[held.instruction] == statement_ && code.instructions[held.instruction].a == held.address &&
-            held.fixups == fixups_.size() && held.joinAt == joinAt_) {
+            code.statementOf[held.instruction] == statement_ && FindsRecord(code.instructions[held.instruction].op) &&
+            code.instructions[held.instruction].a == held.address && held.fixups == fixups_.size() &&
+            held.joinAt == joinAt_) {
             found = {held.address, false};
             return true;
         }
