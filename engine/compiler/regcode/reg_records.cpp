@@ -1,7 +1,8 @@
 // Puts into register code the number fields of records that a local or the procedure's module holds, that a parameter
 // by reference points to or that a With block keeps, and the elements of their fields that are fixed arrays of
-// numbers; and passes such records to parameters by reference. A local record's bytes lie in the frame, so its fields are registers like any local's;
-// the others are reached through the address of their bytes, found once in a stretch of the statement.
+// numbers; and passes such records to parameters by reference. A local record's bytes lie in the frame, so its fields
+// are registers like any local's; the others are reached through the address of their bytes, found once in a stretch of
+// the statement.
 #include "engine/compiler/nodes/op.h"
 #include "engine/compiler/regcode/reg_builder.h"
 #include "engine/declarations/types/record_elem.h"
@@ -188,9 +189,9 @@ uint8_t RegBuilder::Failing() const
 void RegBuilder::NoteHeldRead(const HeldRecord& record, uint16_t load, RegValue index)
 {
     if (record.inFrame) return;
-    // What a parameter or a With block points to may be changed by a call later in the statement, after which the
-    // nodes read it: the field is read again after the call, at the index found before it, which a local could not
-    // keep.
+    // What a parameter, a With block or the module holds may be changed by a call later in the statement, after which
+    // the nodes read it: the field is read again after the call, at the index found before it. An index that a local
+    // holds could change meanwhile, so a call then leaves the statement to its node.
     if (index && !IsConstant(index.place) && index.place < code_->tempBase)
         ++moduleReads_;
     else
