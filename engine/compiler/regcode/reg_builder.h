@@ -141,6 +141,11 @@ public:
     RegValue LoadHeldField(KV_Expr& holder, const IndexedField& field);
     /// Stores `value`, computed before, into such a field or element.
     bool StoreHeldField(KV_Expr& holder, const IndexedField& field, RegValue value);
+    /// The head of a With block over a record that a local, a parameter by reference or the module holds, which keeps
+    /// it on the value stack as the nodes keep it; false for any other.
+    bool BeginWith(KV_Expr& object);
+    /// The end of a With block over a record.
+    bool EndWith();
     /// The argument for a record parameter by reference: a local record of the parameter's type, or the frame's own
     /// record parameter of that type, by its address; false for anything else, which the nodes bind.
     bool PassRecordByReference(KV_Expr& argument, const KV_Var& parameter, RegArgument& passed);

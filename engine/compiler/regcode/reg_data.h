@@ -40,6 +40,18 @@ template <class Frame>
     return nullptr;
 }
 
+/// Begins a With block over the variable's record in the frame, pushing it as the nodes' operand pushes it.
+[[gnu::noinline]] inline bool BeginWithBlock(KV_CodeImp& code, KV_UserBlockHelp& frame, KV_Var& variable)
+{
+    if (variable.GetSlotAccess() == SlotAccess::FrameValue)
+        code.PushValue(*reinterpret_cast<KV_Value*>(frame.Storage() + variable.StorageOffset()));
+    else
+        variable.PushValue(code);
+    if (code.StopRequested()) return false;
+    frame.PushWith();
+    return true;
+}
+
 /// Reads into the register `registerA` (a Byte, an Integer or a Boolean widened to a Long) or stores from it the
 /// number that a LoadHeldNumber or StoreHeldNumber names in the record's bytes; or tells, before anything changes,
 /// what the nodes raise for it: an index beyond the array's bounds, which they find first, or a number beyond its

@@ -248,6 +248,27 @@ bool RegBuilder::StoreHeldField(KV_Expr& holder, const IndexedField& held, RegVa
     return true;
 }
 
+bool RegBuilder::BeginWith(KV_Expr& object)
+{
+    const TypeMask type = object.GetTypeMask();
+    KV_Var* variable = object.GetVar(true);
+    if (!variable || !type.IsRecord() || type.IsNet() || variable->GetTypeMask() != type || variable->IsDialogVar() ||
+        (!HoldsRecordInFrame(*variable) && !InOwnModule(*variable) && !IsRecordReference(*variable)))
+        return false;
+    std::vector<KV_Var*>& variables = code_->withVariables;
+    auto known = std::find(variables.begin(), variables.end(), variable);
+    if (known == variables.end()) known = variables.insert(known, variable);
+    if (variables.size() > 0xFFFF) return false;
+    Emit(RegOp::BeginWith, 0, 0, 0, static_cast<uint16_t>(known - variables.begin()));
+    return true;
+}
+
+bool RegBuilder::EndWith()
+{
+    Emit(RegOp::EndWith, 0);
+    return true;
+}
+
 bool RegBuilder::PassRecordByReference(KV_Expr& argument, const KV_Var& parameter, RegArgument& passed)
 {
     const TypeMask type = parameter.GetTypeMask();

@@ -301,6 +301,8 @@ public:
     /// The fields that LoadHeldNumber and StoreHeldNumber name, and the record types that RecordOfWith asks for.
     std::vector<RegField> fields;
     std::vector<TypeMask> recordTypes;
+    /// The variables whose records BeginWith keeps.
+    std::vector<KV_Var*> withVariables;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;
