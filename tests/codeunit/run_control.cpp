@@ -125,10 +125,9 @@ TEST_CASE("a breakpoint that is set while typed code runs stops it at its line")
                                     ".b(i And 7) = .n\nEnd With\nEnd Sub\nSub Main\nDim i As Long, t As Tally\n"
                                     "For i = 1 To 20000000\nCount t, i\nNext\nDebug.Print \"done\"\nEnd Sub";
     // In the procedure that is called, and in the loop of the one that is running.
-    for (const Case& test :
-         {Case{kTyped, 2}, Case{kTyped, 7}, Case{kUntyped, 3}, Case{kUntyped, 9}, Case{kByReference, 2},
-          Case{kByReference, 8}, Case{kText, 3}, Case{kText, 9}, Case{kTextLocal, 4}, Case{kTextLocal, 9},
-          Case{kRecord, 8}, Case{kRecord, 14}}) {
+    for (const Case& test : {Case{kTyped, 2}, Case{kTyped, 7}, Case{kUntyped, 3}, Case{kUntyped, 9},
+                             Case{kByReference, 2}, Case{kByReference, 8}, Case{kText, 3}, Case{kText, 9},
+                             Case{kTextLocal, 4}, Case{kTextLocal, 9}, Case{kRecord, 8}, Case{kRecord, 14}}) {
         const long line = test.line;
         CAPTURE(test.program);
         CAPTURE(line);

@@ -697,9 +697,11 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     if (code.tempBase + code.tempSize > kMaxFramePlace) return nullptr;
     code.storageClass = FramePool::SizeClassOf(code.tempBase + code.tempSize);
     // A With block lives in a frame object.
-    code.selfContained = std::none_of(code.instructions.begin(), code.instructions.end(), [](const RegInstr& instruction) {
-        return instruction.op == RegOp::RunNode || instruction.op == RegOp::BeginWith || instruction.op == RegOp::EndWith;
-    });
+    code.selfContained =
+        std::none_of(code.instructions.begin(), code.instructions.end(), [](const RegInstr& instruction) {
+            return instruction.op == RegOp::RunNode || instruction.op == RegOp::BeginWith ||
+                   instruction.op == RegOp::EndWith;
+        });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
     if (const KV_Var* result = procedure_.GetResultVar()) {
         const RegValue place = ShortPlace(*result) ? ShortPlace(*result) : Variable(*result);

@@ -3,6 +3,7 @@
 
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
+#include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_texts.h"
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/core/arrays/elements.h"
@@ -40,14 +41,11 @@ template <class Frame>
     return nullptr;
 }
 
-/// Begins a With block over the variable's record in the frame, pushing it as the nodes' operand pushes it.
-[[gnu::noinline]] inline bool BeginWithBlock(KV_CodeImp& code, KV_UserBlockHelp& frame, KV_Var& variable)
+/// Begins a With block over the record that `object`, a variable or an element, pushes at once, as its node does.
+[[gnu::noinline]] inline bool BeginWithBlock(KV_CodeImp& code, KV_UserBlockHelp& frame, KV_Expr& object)
 {
-    if (variable.GetSlotAccess() == SlotAccess::FrameValue)
-        code.PushValue(*reinterpret_cast<KV_Value*>(frame.Storage() + variable.StorageOffset()));
-    else
-        variable.PushValue(code);
-    if (code.StopRequested()) return false;
+    // An element beyond the bounds, or a stop, leaves the block unopened, as the nodes leave it.
+    if (!object.Execute(code) || code.StopRequested()) return false;
     frame.PushWith();
     return true;
 }

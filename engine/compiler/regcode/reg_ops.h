@@ -262,8 +262,8 @@ enum class RegOp : uint8_t {
     /// a number beyond the element's range, hands the statement over, or raises as RecordOfWith does.
     LoadHeldNumber,
     StoreHeldNumber, ///< that number = a
-    /// The head of a With block over the record of `withVariables[n]`, pushed as the nodes push it, and its end. Only
-    /// a frame object keeps With blocks: code that has them makes no light calls.
+    /// The head of a With block over the record that the operand `withObjects[n]` pushes, as the nodes push it, and
+    /// its end. Only a frame object keeps With blocks: code that has them makes no light calls.
     BeginWith,
     EndWith,
 };

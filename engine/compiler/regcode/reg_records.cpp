@@ -1,8 +1,8 @@
 // Puts into register code the number fields of records that a local or the procedure's module holds, that a parameter
 // by reference points to or that a With block keeps, and the elements of their fields that are fixed arrays of
-// numbers; and passes such records to parameters by reference. A local record's bytes lie in the frame, so its fields
-// are registers like any local's; the others are reached through the address of their bytes, found once in a stretch of
-// the statement.
+// numbers; begins and ends With blocks over them; and passes such records to parameters by reference. A local record's
+// bytes lie in the frame, so its fields are registers like any local's; the others are reached through the address of
+// their bytes, found once in a stretch of the statement.
 #include "engine/compiler/nodes/op.h"
 #include "engine/compiler/regcode/reg_builder.h"
 #include "engine/declarations/types/record_elem.h"
@@ -250,16 +250,24 @@ bool RegBuilder::StoreHeldField(KV_Expr& holder, const IndexedField& held, RegVa
 
 bool RegBuilder::BeginWith(KV_Expr& object)
 {
+    // A variable, or an element at an index that is a constant or a variable, which its operand pushes at once.
     const TypeMask type = object.GetTypeMask();
-    KV_Var* variable = object.GetVar(true);
-    if (!variable || !type.IsRecord() || type.IsNet() || variable->GetTypeMask() != type || variable->IsDialogVar() ||
-        (!HoldsRecordInFrame(*variable) && !InOwnModule(*variable) && !IsRecordReference(*variable)))
+    const KV_Var* variable = object.GetVar(true);
+    const auto* operand = dynamic_cast<const KV_Op*>(&object);
+    const SingleIndex element = operand ? operand->GetSingleIndex() : SingleIndex{};
+    if (!type.IsRecord() || type.IsNet()) return false;
+    if (variable) {
+        if (variable->GetTypeMask() != type || variable->IsDialogVar() ||
+            (!HoldsRecordInFrame(*variable) && !InOwnModule(*variable) && !IsRecordReference(*variable)))
+            return false;
+    } else if (!element.array || (!element.constant && !element.variable)) {
         return false;
-    std::vector<KV_Var*>& variables = code_->withVariables;
-    auto known = std::find(variables.begin(), variables.end(), variable);
-    if (known == variables.end()) known = variables.insert(known, variable);
-    if (variables.size() > 0xFFFF) return false;
-    Emit(RegOp::BeginWith, 0, 0, 0, static_cast<uint16_t>(known - variables.begin()));
+    }
+    std::vector<KV_Expr*>& objects = code_->withObjects;
+    auto known = std::find(objects.begin(), objects.end(), &object);
+    if (known == objects.end()) known = objects.insert(known, &object);
+    if (objects.size() > 0xFFFF) return false;
+    Emit(RegOp::BeginWith, 0, 0, 0, static_cast<uint16_t>(known - objects.begin()));
     return true;
 }
 

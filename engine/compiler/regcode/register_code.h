@@ -18,6 +18,7 @@
 namespace kvb {
 
 class KV_CodeImp;
+class KV_Expr;
 class KV_Macro;
 class KV_UserBlock;
 class KV_UserBlockHelp;
@@ -301,8 +302,8 @@ public:
     /// The fields that LoadHeldNumber and StoreHeldNumber name, and the record types that RecordOfWith asks for.
     std::vector<RegField> fields;
     std::vector<TypeMask> recordTypes;
-    /// The variables whose records BeginWith keeps.
-    std::vector<KV_Var*> withVariables;
+    /// The operands whose records BeginWith keeps.
+    std::vector<KV_Expr*> withObjects;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;
