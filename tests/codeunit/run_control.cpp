@@ -119,10 +119,15 @@ TEST_CASE("a breakpoint that is set while typed code runs stops it at its line")
                                        "Digits = Len(t)\nEnd Function\nSub Main\nDim i As Long, total As Long\n"
                                        "For i = 1 To 20000000\ntotal = (total + Digits(i)) Mod 7\nNext\n"
                                        "Debug.Print \"done\"\nEnd Sub";
+    // The nodes go on inside a With block that the typed code has begun.
+    constexpr const char* kRecord = "Type Tally\nn As Long\nb(0 To 7) As Byte\nEnd Type\n"
+                                    "Sub Count(t As Tally, ByVal i As Long)\nWith t\n.n = (.n + i) Mod 7\n"
+                                    ".b(i And 7) = .n\nEnd With\nEnd Sub\nSub Main\nDim i As Long, t As Tally\n"
+                                    "For i = 1 To 20000000\nCount t, i\nNext\nDebug.Print \"done\"\nEnd Sub";
     // In the procedure that is called, and in the loop of the one that is running.
-    for (const Case& test :
-         {Case{kTyped, 2}, Case{kTyped, 7}, Case{kUntyped, 3}, Case{kUntyped, 9}, Case{kByReference, 2},
-          Case{kByReference, 8}, Case{kText, 3}, Case{kText, 9}, Case{kTextLocal, 4}, Case{kTextLocal, 9}}) {
+    for (const Case& test : {Case{kTyped, 2}, Case{kTyped, 7}, Case{kUntyped, 3}, Case{kUntyped, 9},
+                             Case{kByReference, 2}, Case{kByReference, 8}, Case{kText, 3}, Case{kText, 9},
+                             Case{kTextLocal, 4}, Case{kTextLocal, 9}, Case{kRecord, 8}, Case{kRecord, 14}}) {
         const long line = test.line;
         CAPTURE(test.program);
         CAPTURE(line);

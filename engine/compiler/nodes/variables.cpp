@@ -235,6 +235,12 @@ public:
         KV_Var* variable = array_.GetVar(true);
         return variable ? Formula::OfElement(parser, *variable, indexes_.Items()) : Formula();
     }
+    IndexedField GetIndexedField() const override
+    {
+        const FieldAccess access = array_.GetFieldAccess();
+        if (!access.field || access.element.array || indexes_.Count() != 1) return {};
+        return {access.field, indexes_[0]};
+    }
     void WriteSource(TextBuffer& out) const override
     {
         array_.WriteSource(out);

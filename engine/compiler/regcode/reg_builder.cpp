@@ -504,6 +504,12 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             placed.push_back({value, 0, passing});
             continue;
         }
+        if (parameter.GetStorageKind() == StorageKind::ByRef && parameter.GetTypeMask().IsRecord()) {
+            if (!PassRecordByReference(*static_cast<KV_Expr*>(arguments[i]), parameter, placed.emplace_back()))
+                return {};
+            byReference = true;
+            continue;
+        }
         if (parameter.GetStorageKind() == StorageKind::ByRef) {
             const RegType type = ReferencedParameterType(parameter);
             KV_Expr& argument = *static_cast<KV_Expr*>(arguments[i]);
@@ -606,6 +612,11 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     if (!value) return false;
     if (place.type == RegType::Variant) return StoreVariant(place, value);
     if (value.type == RegType::Variant && !MayHandOver()) return StoreVariantNumber(place, value);
+    return MoveInto(place, value);
+}
+
+bool RegBuilder::MoveInto(RegValue place, RegValue value)
+{
     // Converting comes before the store shows, so that a conversion may still leave the statement to its node.
     value = Convert(value, place.type);
     ++effectsInStatement_;
@@ -687,8 +698,12 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.lastStatement = static_cast<int>(code.statementStart.size()) - 1;
     if (code.tempBase + code.tempSize > kMaxFramePlace) return nullptr;
     code.storageClass = FramePool::SizeClassOf(code.tempBase + code.tempSize);
-    code.selfContained = std::none_of(code.instructions.begin(), code.instructions.end(),
-                                      [](const RegInstr& instruction) { return instruction.op == RegOp::RunNode; });
+    // A With block lives in a frame object.
+    code.selfContained =
+        std::none_of(code.instructions.begin(), code.instructions.end(), [](const RegInstr& instruction) {
+            return instruction.op == RegOp::RunNode || instruction.op == RegOp::BeginWith ||
+                   instruction.op == RegOp::EndWith;
+        });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
     if (const KV_Var* result = procedure_.GetResultVar()) {
         const RegValue place = ShortPlace(*result) ? ShortPlace(*result) : Variable(*result);

@@ -17,9 +17,11 @@ enum class Holder : uint16_t;
 }
 
 class KV_;
+class KV_Elem;
 class KV_Expr;
 class KV_Stmt;
 struct FieldAccess;
+struct IndexedField;
 
 /// Whether the register code makes the function's text, or reads one, as a piece of a text.
 bool IsTextFunction(MonadicOp op);
@@ -146,6 +148,20 @@ public:
     /// hands its statement over as an element does.
     RegValue LoadField(const FieldAccess& access);
     bool StoreField(const FieldAccess& access, RegValue value);
+    /// A number field of the record that `holder` gives (a local record or one of the module, a record parameter by
+    /// reference, or the record of the innermost With block), or with an index an element of such a field's fixed
+    /// array of one dimension; empty for anything else. An index beyond the bounds hands the statement over.
+    RegValue LoadHeldField(KV_Expr& holder, const IndexedField& field);
+    /// Stores `value`, computed before, into such a field or element.
+    bool StoreHeldField(KV_Expr& holder, const IndexedField& field, RegValue value);
+    /// The head of a With block over a record that a local, a parameter by reference or the module holds, which keeps
+    /// it on the value stack as the nodes keep it; false for any other.
+    bool BeginWith(KV_Expr& object);
+    /// The end of a With block over a record.
+    bool EndWith();
+    /// The argument for a record parameter by reference: a local record of the parameter's type, or the frame's own
+    /// record parameter of that type, by its address; false for anything else, which the nodes bind.
+    bool PassRecordByReference(KV_Expr& argument, const KV_Var& parameter, RegArgument& passed);
     /// `Mid$(text, start, 1)` of a String local, as a Char.
     RegValue CharOfText(const KV_Var& text, RegValue start);
     /// A text constant of one character at most, as a Char.
@@ -213,6 +229,8 @@ public:
 
     /// Stores into a variable that `Variable` knows, converting to its type.
     bool Store(const KV_Var& target, RegValue value);
+    /// Stores a Long or a Double into the register `place` of the frame, converting to its type.
+    bool MoveInto(RegValue place, RegValue value);
     /// Runs an expression that leaves no value: an assignment or a call.
     bool Effect(KV_Expr& expression);
 
@@ -495,6 +513,26 @@ private:
     uint32_t selectorTop_ = 0;
     std::vector<int> declinedSelects_;
     bool outgrown_ = false;
+    /// Where the bytes of a record that a field chain begins with lie: at the place `base` of the frame, or at the
+    /// address that the register `base` holds.
+    struct HeldRecord {
+        RegPlace base = 0;
+        bool inFrame = false;
+    };
+    /// False for a holder that the register code cannot reach, or a record whose fields it does not know.
+    bool FindHeldRecord(KV_Expr& holder, HeldRecord& found);
+    /// The address of a record that a parameter or a With block gives, found once in a stretch of the statement
+    /// that runs straight on: neither can change while the statement runs.
+    struct HeldRecordCode {
+        const void* holder;
+        RegPlace address;
+        size_t instruction, fixups, joinAt;
+    };
+    std::vector<HeldRecordCode> heldRecords_;
+    /// The `x` of an instruction on a held record that may fail: it hands the statement over, or raises.
+    uint8_t Failing() const;
+    /// Notes a field read through a record's address, which a call later in the statement reads again.
+    void NoteHeldRead(const HeldRecord& record, uint16_t load, RegValue index);
     /// A record found in the current statement, valid while nothing has jumped, landed, called or stored since.
     struct FoundRecordCode {
         uint16_t array;

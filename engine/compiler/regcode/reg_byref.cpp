@@ -46,9 +46,11 @@ RegOp LoadOfReferenced(RegType type)
     }
 }
 
+/// Also of a field through the address of its record (reg_records.cpp).
 bool IsReferenceLoad(RegOp op)
 {
-    return op == RegOp::LoadRefLong || op == RegOp::LoadRefDouble || op == RegOp::LoadRefShort;
+    return op == RegOp::LoadRefLong || op == RegOp::LoadRefDouble || op == RegOp::LoadRefShort ||
+           op == RegOp::LoadFieldAtLong || op == RegOp::LoadFieldAtDouble || op == RegOp::LoadHeldNumber;
 }
 
 } // namespace
@@ -62,13 +64,22 @@ RegType ReferencedParameterType(const KV_Var& parameter)
 
 bool ReferencesFit(const RegCode& code, std::byte* storage)
 {
-    return std::all_of(code.references.begin(), code.references.end(), [&](const RegReference& reference) {
-        KV_Value& value = *ReferenceInSlot(storage + reference.slot);
-        // Only a String variable's value is read and written as the Text registers do; a Variant, an element or
-        // a copy that the nodes have made is something else.
-        if (reference.type == VT_BSTR) return typeid(value) == typeid(KV_VarStrValue);
-        return value.NumberType() == reference.type;
-    });
+    const bool numbersFit =
+        std::all_of(code.references.begin(), code.references.end(), [&](const RegReference& reference) {
+            KV_Value& value = *ReferenceInSlot(storage + reference.slot);
+            // Only a String variable's value is read and written as the Text registers do; a Variant, an element or
+            // a copy that the nodes have made is something else.
+            if (reference.type == VT_BSTR) return typeid(value) == typeid(KV_VarStrValue);
+            return value.NumberType() == reference.type;
+        });
+    return numbersFit && std::all_of(code.recordReferences.begin(), code.recordReferences.end(),
+                                     [&](const RegRecordReference& reference) {
+                                         KV_Value& value = *ReferenceInSlot(storage + reference.slot);
+                                         // A Variant that holds a record is not one; a temporary record the nodes
+                                         // pass on as such, where a call from registers would pass its address.
+                                         return value.GetTypeMask() == reference.type && !value.IsTempRecord() &&
+                                                value.GetDataPtr();
+                                     });
 }
 
 namespace {
@@ -175,7 +186,9 @@ void RegBuilder::ReloadReferences()
         if (used) continue;
         // The load made now is the one that a later call of the statement looks past: it fills the register again
         // rather than using it.
-        read.instruction = Emit(load.op, load.a, load.b);
+        read.instruction = Emit(load.op, load.a, load.b, load.c, load.n);
+        // After the call, what fails can no longer go to the statement's node.
+        code.instructions.back().x = load.x & ~kRetryByNode;
     }
 }
 

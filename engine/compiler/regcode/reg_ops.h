@@ -265,6 +265,21 @@ enum class RegOp : uint8_t {
     OverwriteText,
     FindJoined,     ///< a = InStr(n, b, c) as a Variant, with the start a Long at the place n
     FindJoinedLong, ///< a = InStr(n, b, c)
+    // Records that a local holds, that a parameter by reference points to or that a With block keeps (see
+    // reg_records.cpp), whose address lies in a register; LoadFieldAtLong and its like reach their plain fields.
+    RecordOfReference, ///< a = the address of the bytes of the record that the slot b points to
+    /// a = the address of the bytes of the innermost With block's record, of the type `recordTypes[n]`; no such
+    /// record hands the statement over, or with a call before it in the statement raises what the nodes raise.
+    RecordOfWith,
+    /// a = the number `fields[n]`, or the element b of that array, of the record whose bytes lie at the place c of
+    /// the frame with kHeldInFrame, or whose address the register c holds. An index beyond the bounds, or a store of
+    /// a number beyond the element's range, hands the statement over, or raises as RecordOfWith does.
+    LoadHeldNumber,
+    StoreHeldNumber, ///< that number = a
+    /// The head of a With block over the record that the operand `withObjects[n]` pushes, as the nodes push it, and
+    /// its end. Only a frame object keeps With blocks: code that has them makes no light calls.
+    BeginWith,
+    EndWith,
 };
 
 /// Whether the instruction is a fused comparison of Longs that jumps, to `a`, when it holds.

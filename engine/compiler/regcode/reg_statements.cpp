@@ -27,6 +27,7 @@ void RegBuilder::BeginStatement(int index)
     aim_ = {};
     joins_.clear();
     records_.clear();
+    heldRecords_.clear();
     instances_.clear();
     code_->statementStart[index] = static_cast<uint16_t>(code_->instructions.size());
 }

@@ -18,6 +18,7 @@
 namespace kvb {
 
 class KV_CodeImp;
+class KV_Expr;
 class KV_Macro;
 class KV_UserBlock;
 class KV_UserBlockHelp;
@@ -105,6 +106,8 @@ inline constexpr uint8_t kRetryByNode = 0x10;
 /// The `x` of the JumpBack that follows a Next: the nodes' Next enters its loop's head and begins the next pass there,
 /// so that the head counts as run and the body comes next.
 inline constexpr uint8_t kRegEntersHead = 1;
+/// A bit of the `x` of LoadHeldNumber and StoreHeldNumber: the record's bytes lie in the frame, at the place `c`.
+inline constexpr uint8_t kHeldInFrame = 2;
 
 /// Three 16-bit places keep every frame of up to 32 KB in one shape; a jump's target is the place `a`.
 struct RegInstr {
@@ -211,6 +214,25 @@ struct RegArray {
     TypeMask element;
 };
 
+/// A number field of a record, or a field that is a fixed array of numbers of one dimension, as LoadHeldNumber and
+/// StoreHeldNumber reach it in the record's bytes.
+struct RegField {
+    uint32_t offset = 0;
+    /// For an array: its lower bound and its number of elements, beyond which an index hands the statement over.
+    bool indexed = false;
+    int32_t lower = 0;
+    uint32_t count = 1;
+    /// Byte, Integer, Bool, Long or Double; a Single moves as a Long's 4 bytes, a Currency's count as a Double's 8.
+    RegType element = RegType::Long;
+};
+
+/// A record parameter by reference whose fields the code reads through its slot: what the slot points to must be a
+/// record of the type, as it is unless the caller was the nodes.
+struct RegRecordReference {
+    RegPlace slot;
+    TypeMask type;
+};
+
 /// How a light call hands back its result: 4 bytes, 8 (a Double's or a Currency's count), an Integer's or a Boolean's
 /// 16 bits widened to 32, or a whole VARIANT, which only a call of an untyped site takes.
 enum class RegResultCopy : uint8_t { Word, Wide, Short, Variant };
@@ -276,6 +298,12 @@ public:
     /// the untyped instructions whose plain Longs it can take as Run's would.
     bool untypedCompactEntry = false;
     std::vector<RegReference> references;
+    std::vector<RegRecordReference> recordReferences;
+    /// The fields that LoadHeldNumber and StoreHeldNumber name, and the record types that RecordOfWith asks for.
+    std::vector<RegField> fields;
+    std::vector<TypeMask> recordTypes;
+    /// The operands whose records BeginWith keeps.
+    std::vector<KV_Expr*> withObjects;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;

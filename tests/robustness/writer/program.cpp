@@ -40,6 +40,8 @@ void Writer::Header()
     Line("    s As String");
     Line("    i As Integer");
     Line("    c As Currency");
+    Line("    w(1 To 3) As Long");
+    Line("    b(0 To 3) As Byte");
     Line("End Type");
     Line("Public Target As String");
     Line("Dim gL As Long, gI As Integer, gD As Double, gC As Currency, gM As Variant, gS As String");
@@ -58,6 +60,7 @@ void Writer::BeginScope()
     records_ = {"gR"};
     recordArrays_ = {"gQ"};
     counters_.clear();
+    withDepth_ = 0;
     cost_ = 0;
     multiplier_ = 1;
     selfCalls_ = 0;

@@ -212,6 +212,18 @@ void Writer::SelectOverVariable()
     Line("End Select");
 }
 
+/// A With block over a record, or over a record in an array, whose statements name its fields by their dots too.
+void Writer::WithBlock()
+{
+    const bool element = !recordArrays_.empty() && Chance(30);
+    Line("With " + (element ? recordArrays_[Below(recordArrays_.size())] + "(" + Variable(Kind::Long).text + " And 7)"
+                            : records_[Below(records_.size())]));
+    ++withDepth_;
+    Block(1 + Below(3));
+    --withDepth_;
+    Line("End With");
+}
+
 void Writer::Statement()
 {
     cost_ += multiplier_;
@@ -257,6 +269,8 @@ void Writer::Statement()
         Chance(50) ? InstanceStatement() : MemberStatement();
     } else if (roll < 98) {
         FlagStatement();
+    } else if (blocks && !numeric_ && Chance(40)) {
+        WithBlock();
     } else {
         const Kind kind = AnyKind();
         Assign(Assignable(kind), kind);

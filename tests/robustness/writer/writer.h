@@ -152,6 +152,7 @@ private:
     void IfBlock();
     void SelectBlock();
     void SelectOverVariable();
+    void WithBlock();
     void Statement();
 
     // Calls, and the fixed procedures that recursion and references go through (calls.cpp)
@@ -180,6 +181,7 @@ private:
     // Elements of arrays and fields of records (arrays.cpp)
     Code Element(Kind kind);
     Code RecordElement(Kind kind);
+    std::string HeldRecord();
     std::string ElementIndex(const NumberArray& array);
     Code NumberElement(bool booleans = false);
     std::string GridElement();
@@ -217,6 +219,7 @@ private:
     bool texts_ = false;         ///< and Strings
     bool localInstance_ = false; ///< Main's own instance, kc
     long cost_ = 0, multiplier_ = 1, budget_ = 0;
+    int withDepth_ = 0; ///< of the With blocks around the statement, whose record a field may name by its dot alone
     int selfCalls_ = 0, nesting_ = 0, inFor_ = 0, elementDepth_ = 0, callDepth_ = 0, marks_ = 0, labels_ = 0;
 };
 
