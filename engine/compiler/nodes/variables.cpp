@@ -123,7 +123,10 @@ public:
         KV_* const indexes[] = {&index_};
         return Formula::OfElement(parser, array_, indexes);
     }
-    RegValue EmitReg(RegBuilder& builder) final { return builder.LoadElement(array_, builder.Value(index_)); }
+    RegValue EmitReg(RegBuilder& builder) final
+    {
+        return builder.LoadElement(array_, builder.Value(index_), valueOnly_);
+    }
     bool EmitRegAim(RegBuilder& builder, const KV_Macro* module) final
     {
         const RegValue index = builder.Value(index_);

@@ -73,6 +73,14 @@ std::optional<NumberArray> NumberArrayOf(const KV_Var& array, const KV_UserBlock
     return found;
 }
 
+/// Whether an element that is not there may raise what the nodes raise, once the statement can no longer go to its
+/// node: not in the array of a parameter, which may hold what the register code hands over for, nor an untyped one,
+/// whose element may hold what it hands over for.
+bool RaisesMisses(const NumberArray& array)
+{
+    return array.holder != Holder::Reference && array.element != RegType::Variant;
+}
+
 /// The type that the nodes give a register's number, or nothing for one that is not a plain number.
 std::optional<TypeMask> MaskOf(const RegValue& value)
 {
@@ -105,16 +113,17 @@ RegValue RegBuilder::ByteDyadic(DyadicOp op, RegValue left, RegValue right)
     return OfStaticType(result, leftType->GetDyadicResultType(unit_, op, *rightType));
 }
 
-RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index)
+RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index, bool copied)
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
     if (found && found->element == RegType::Variant && !AllowsVariants()) return {};
     index = Convert(index, RegType::Long);
-    if (failed_ || !found || !index || !MayHandOver()) return {};
+    if (failed_ || !found || !index || (!MayHandOver() && !RaisesMisses(*found))) return {};
     uint16_t at = 0;
     if (!ArrayOperand(found->holder, found->module, found->place, at, found->elementMask)) return {};
-    // A call later in the statement may change an array that other code can see; the nodes read it after that.
-    if (found->holder != Holder::Frame) ++moduleReads_;
+    // A call later in the statement may change an array that other code can see; the nodes read it after that,
+    // unless they copy the number where the element stands.
+    if (found->holder != Holder::Frame && (!copied || found->element == RegType::Variant)) ++moduleReads_;
     RegValue result = Temp(found->element);
     if (!result) return {};
     // A Variant that it is stored in holds a Byte.
@@ -126,8 +135,9 @@ RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index)
                      : found->element == RegType::Single   ? RegOp::LoadSingleElement
                      : found->element == RegType::Currency ? RegOp::LoadCurrencyElement
                                                            : RegOp::LoadShortElement;
+    const uint8_t miss = ElementMiss();
     Emit(op, result.place, index.place, static_cast<RegPlace>(found->holder), at);
-    code_->instructions.back().x = clauseTest_;
+    code_->instructions.back().x = miss;
     return result;
 }
 
@@ -162,11 +172,13 @@ bool RegBuilder::StoreNumberElement(const KV_Var& array, RegValue index, RegValu
     RegOp op;
     value = ElementValue(found->element, value, op);
     uint16_t at = 0;
-    if (!index || !value || !MayHandOver() ||
+    if (!index || !value || (!MayHandOver() && !RaisesMisses(*found)) ||
         !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
         return false;
+    const uint8_t miss = ElementMiss() & ~kRegAsClause;
     ++effectsInStatement_;
     Emit(op, value.place, index.place, static_cast<RegPlace>(found->holder), at);
+    code_->instructions.back().x = miss;
     return true;
 }
 

@@ -567,16 +567,17 @@ int LongArrayPlace(const KV_Var& array)
 
 } // namespace
 
-RegValue RegBuilder::LoadElement(const KV_Var& array, RegValue index)
+RegValue RegBuilder::LoadElement(const KV_Var& array, RegValue index, bool copied)
 {
     const int place = LongArrayPlace(array);
-    if (place < 0) return LoadNumberElement(array, index);
+    if (place < 0) return LoadNumberElement(array, index, copied);
     index = Convert(index, RegType::Long);
-    if (!index || !MayHandOver()) return {};
+    if (!index) return {};
     const RegValue result = Temp(RegType::Long);
     if (!result) return {};
+    const uint8_t miss = ElementMiss();
     Emit(RegOp::LoadElementLong, result.place, index.place, 0, static_cast<uint16_t>(place));
-    code_->instructions.back().x = clauseTest_;
+    code_->instructions.back().x = miss;
     return result;
 }
 
@@ -586,11 +587,15 @@ bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue valu
     if (place < 0) return StoreNumberElement(array, index, value);
     index = Convert(index, RegType::Long);
     value = Convert(value, RegType::Long);
-    if (!index || !value || !MayHandOver()) return false;
+    if (!index || !value) return false;
+    const uint8_t miss = ElementMiss() & ~kRegAsClause;
     ++effectsInStatement_;
     Emit(RegOp::StoreElementLong, value.place, index.place, 0, static_cast<uint16_t>(place));
+    code_->instructions.back().x = miss;
     return true;
 }
+
+uint8_t RegBuilder::ElementMiss() const { return MayHandOver() ? (clauseTest_ ? kRegAsClause : 0) : kRegRaisesMiss; }
 
 bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {

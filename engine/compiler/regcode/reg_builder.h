@@ -122,7 +122,8 @@ public:
     void SetEffectsInStatement(int count) { effectsInStatement_ = count; }
     /// An element of a local array of Longs with one dimension. A missing one hands the statement to its node,
     /// which only a statement that has not yet called or stored anything can do.
-    RegValue LoadElement(const KV_Var& array, RegValue index);
+    /// With `copied`, the nodes copy the element's number where it stands, so that a later call cannot change it.
+    RegValue LoadElement(const KV_Var& array, RegValue index, bool copied = false);
     bool StoreElement(const KV_Var& array, RegValue index, RegValue value);
     /// LBound or UBound of the first dimension of an array of numbers, which its elements' instructions could reach.
     RegValue ArrayBound(const KV_Var& array, bool upper);
@@ -315,8 +316,10 @@ private:
     RegValue IntegerDyadic(DyadicOp op, RegValue left, RegValue right);
     RegValue ByteDyadic(DyadicOp op, RegValue left, RegValue right);
     /// An element of an array of numbers that the Long case does not take (see reg_arrays.cpp).
-    RegValue LoadNumberElement(const KV_Var& array, RegValue index);
+    RegValue LoadNumberElement(const KV_Var& array, RegValue index, bool copied);
     bool StoreNumberElement(const KV_Var& array, RegValue index, RegValue value);
+    /// The `x` of an element's instruction: after the statement has shown something, a missing element raises.
+    uint8_t ElementMiss() const;
     /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's or a
     /// parameter's, whose elements are of the type `element`.
     bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at, TypeMask element = {});

@@ -130,6 +130,13 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         }
         goto handOver;
 
+    elementMiss:
+        // After something of the statement has shown, the nodes' access raises what they raise for the element.
+        if (!(in.x & kRegRaisesMiss)) goto handOver;
+        if (!ElementByNodes(code, regCode, frame, in, r)) return fail(ip);
+        ++ip;
+        continue;
+
     handOver:
         // Nothing of the statement has been done that shows: its node does it all, and raises what it must.
         if (const int next =
