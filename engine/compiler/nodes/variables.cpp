@@ -132,6 +132,10 @@ public:
         const RegValue index = builder.Value(index_);
         return index && builder.AimAtElement(array_, index, module);
     }
+    bool EmitRegReference(RegBuilder& builder, RegType type, RegArgument& passed) final
+    {
+        return builder.PassElementByReference(array_, index_, type, passed);
+    }
     bool EmitRegStore(RegBuilder& builder, KV_Expr& value) final
     {
         // The value first, then the index, as the nodes compute them.

@@ -141,6 +141,30 @@ RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index, bool
     return result;
 }
 
+bool RegBuilder::PassElementByReference(const KV_Var& array, KV_Expr& index, RegType type, RegArgument& passed)
+{
+    // The elements whose reference the callee reads as a number of its parameter's type, of an array that no slot of
+    // a parameter may hold as something else.
+    const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
+    if (failed_ || !found || found->holder == Holder::Reference || found->element != type ||
+        (type != RegType::Long && type != RegType::Double))
+        return false;
+    uint16_t at = 0;
+    if (!ArrayOperand(found->holder, found->module, found->place, at, found->elementMask)) return false;
+    const RegValue number = Convert(Value(index), RegType::Long);
+    static_assert(sizeof(KV_Value*) <= sizeof(int32_t));
+    const RegValue address = Temp(RegType::Long);
+    if (!number || !address) return false;
+    Emit(RegOp::PushElementReference, address.place, number.place, static_cast<RegPlace>(found->holder), at);
+    // A statement that has pushed something can no longer go to its node, which would find it on the stack; the
+    // call that takes it pops it.
+    ++effectsInStatement_;
+    ++pushedReferences_;
+    if (found->holder == Holder::Frame) NoteLocalChange(nullptr);
+    passed = {{type, address.place}, 0, RegPassing::Pushed};
+    return true;
+}
+
 RegValue RegBuilder::ElementValue(RegType type, RegValue value, RegOp& store)
 {
     switch (type) {

@@ -3,6 +3,8 @@
 // reg_statements.cpp; reg_make.cpp makes a procedure's code with it.
 #include "engine/compiler/regcode/reg_builder.h"
 
+#include "base/scope.h"
+
 #include "engine/compiler/regcode/reg_places.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 
@@ -489,6 +491,9 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     if (procedure.HasResult() != (result != RegType::None)) return {};
     if (result == RegType::Variant && !VariantCallsAllowed(procedure)) return {};
 
+    HoldPendingResult();
+    // The references that this call's arguments push are its own to pop, beside those of the call around it.
+    const ScopeExit restorePushed([this, outer = std::exchange(pushedReferences_, 0)] { pushedReferences_ = outer; });
     std::vector<RegArgument> placed;
     bool byReference = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -549,6 +554,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     // later call of the statement cannot change it.
     aliasReads_ = 0;
     ReloadReferences();
+    PopPushedReferences();
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 

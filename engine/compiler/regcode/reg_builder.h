@@ -196,6 +196,10 @@ public:
     /// The value of a wrapper that hands its callee a copy of `inner` in `type`, as a parameter by reference then
     /// takes.
     RegValue CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMask type);
+    /// The reference to an element of a local or module array of Longs or Doubles of one dimension, for a parameter
+    /// by reference of `type`, pushed as the nodes push it, and popped once the call has returned; false for any
+    /// other element.
+    bool PassElementByReference(const KV_Var& array, KV_Expr& index, RegType type, RegArgument& passed);
 
     // Effects
 
@@ -276,6 +280,15 @@ private:
     /// whose results cannot be held across anything that fails (TakesKernelBoth).
     bool TakesKernel(DyadicOp op, RegValue left, RegValue right);
     bool TakesKernelBoth(DyadicOp op, RegValue left, RegValue right);
+    /// Before a call: holds what the last instruction has made, an untyped result of a call or what may own a text,
+    /// which an operator takes after the call (HoldVariant).
+    void HoldPendingResult();
+    /// Whether the value is the one held last, which the operator being made takes, as its operand `bit`
+    /// (regvariants::kLeftHeld or kRightHeld).
+    bool TakesHeld(RegValue value, uint8_t bit);
+    /// Whether the value is what the kernel's + of two untyped values has made, which may own a text.
+    bool MayOwn(RegValue value) const;
+    bool TakesStoredResults() const;
     /// Whether the value is the untyped result of the call just made, which the operator then takes.
     bool TakesCallResult(RegValue value);
     /// Whether the value is a temporary that a Variant operator of the statement has made by the kernel.
@@ -351,8 +364,14 @@ private:
     bool StoreRefVariant(const KV_Var& target, RegValue value);
     /// Stores the result of the call just made into an untyped local, when `value` is that result.
     bool StoreCallResult(RegValue place, RegValue value);
-    /// Whether every untyped result of a call in the statement has been stored; the statement declines otherwise.
-    bool TakeStoredResults() { return std::exchange(resultsToStore_, 0) == 0; }
+    /// Whether every untyped result of a call in the statement has been stored, and every held value and every one
+    /// that may own a text taken; the statement declines otherwise.
+    bool TakeStoredResults()
+    {
+        const bool taken = TakesStoredResults();
+        resultsToStore_ = 0;
+        return taken;
+    }
     RegValue MethodCall(KV_UserBlock& procedure, std::span<KV_* const> arguments, KV_Expr* assigned, RegType result);
     /// The offset of a module or instance variable's number in the instance's storage, or -1.
     int ModulePlace(const KV_Var& variable, RegType& type) const;
@@ -385,6 +404,8 @@ private:
     void NoteReference(const KV_Var& parameter, RegType type);
     /// After a call: loads again the parameters by reference that the statement has read into registers not yet used.
     void ReloadReferences();
+    /// After a call: pops what its arguments have pushed (PassElementByReference).
+    void PopPushedReferences();
     struct ReferenceRead {
         uint16_t instruction;
         int statement;
@@ -454,8 +475,23 @@ private:
     std::vector<Aim> lateAims_;
     /// Whether a call passes the address of a local.
     bool passesLocals_ = false;
+    /// The references that the arguments of the call being made have pushed onto the value stack.
+    int pushedReferences_ = 0;
     /// Untyped results of calls in the statement that no store has taken yet.
     int resultsToStore_ = 0;
+    /// The values that HoldVariant holds across a later call of the statement, the last held last, each until an
+    /// operator takes it; whether it is a call's result, which counts among resultsToStore_.
+    struct HeldValue {
+        RegPlace place;
+        uint16_t instruction;
+        bool callResult;
+    };
+    std::vector<HeldValue> held_;
+    /// The temporaries of the statement that the kernel's + of two untyped values makes, which may own a text.
+    std::vector<RegPlace> owning_;
+    /// Of the operator being made: whether its result may own a text, and which of its operands are held.
+    bool owningResult_ = false;
+    uint8_t heldOperands_ = 0;
     /// Copies of what untyped parameters by reference alias, taken since the statement's last conditional jump or
     /// its last call: the nodes would read them after a later call.
     int aliasReads_ = 0;

@@ -179,6 +179,12 @@ void RegBuilder::ReloadReferences()
     }
 }
 
+void RegBuilder::PopPushedReferences()
+{
+    if (pushedReferences_ > 0)
+        Emit(RegOp::PopValues, 0, 0, 0, static_cast<uint16_t>(std::exchange(pushedReferences_, 0)));
+}
+
 bool RegBuilder::PassTextByReference(KV_Expr& argument, RegArgument& passed)
 {
     // Only a String variable of the frame's own, or one that a parameter points to, is passed by its address; the
@@ -226,8 +232,9 @@ bool RegBuilder::PassByReference(KV_Expr& argument, RegType type, RegArgument& p
         passed = {{type, static_cast<RegPlace>(offset)}, 0, RegPassing::Module};
         return true;
     }
-    // An element or a field is bound by reference too, which the register code leaves to the nodes; a wrapper that
-    // names a variable makes a copy of it.
+    // An element of an array of numbers is bound to the reference that the nodes push; a field is left to them, and
+    // a wrapper that names a variable makes a copy of it.
+    if (argument.EmitRegReference(*this, type, passed)) return true;
     copied_ = nullptr;
     const RegValue value = Convert(Value(argument), type);
     if (!value || (argument.GetRefKind() == RefKind::Variable && copied_ != &argument)) return false;

@@ -247,8 +247,8 @@ template <class Frame>
 [[gnu::noinline]] bool ElementByNodes(KV_CodeImp& code, const RegCode& regCode, const Frame& frame, const RegInstr& in,
                                       const Registers& r)
 {
-    const bool local = in.op == RegOp::LoadElementLong || in.op == RegOp::StoreElementLong ||
-                       in.op == RegOp::StoreElementLongConstant;
+    const bool local =
+        in.op == RegOp::LoadElementLong || in.op == RegOp::StoreElementLong || in.op == RegOp::StoreElementLongConstant;
     std::byte* held = local || static_cast<regarrays::Holder>(in.c) == regarrays::Holder::Frame
                           ? frame.Storage() + in.n
                           : regarrays::HeldArray(regCode, frame, in);
@@ -284,6 +284,20 @@ template <class Frame>
     case RegOp::StoreCurrencyElement: return store.template operator()<VT_CY>();
     default: return store.template operator()<VT_I4>();
     }
+}
+
+/// PushElementReference, kept out of the run loop. False after raising.
+template <class Frame>
+[[gnu::noinline]] bool PushElementReference(KV_CodeImp& code, const RegCode& regCode, const Frame& frame,
+                                            const RegInstr& in, const Registers& r)
+{
+    std::byte* held = static_cast<regarrays::Holder>(in.c) == regarrays::Holder::Frame
+                          ? frame.Storage() + in.n
+                          : regarrays::HeldArray(regCode, frame, in);
+    ArrayElementPtr1(reinterpret_cast<KV_ArrayValue*>(held)->Array(), code, r.Long(in.b), nullptr, AssignKind::Read);
+    const KV_Value* value = &code.TopValue();
+    std::memcpy(r.At(in.a), &value, sizeof value);
+    return !code.StopRequested();
 }
 
 /// A Load or Store of a number in the instance that FindInstance has found.
