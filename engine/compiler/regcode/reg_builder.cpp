@@ -601,7 +601,7 @@ bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue valu
     return true;
 }
 
-uint8_t RegBuilder::ElementMiss() const { return MayHandOver() ? (clauseTest_ ? kRegAsClause : 0) : kRegRaisesMiss; }
+uint8_t RegBuilder::ElementMiss() const { return MayHandOver() ? (clauseTest_ ? kRegAsClause : 0) : kRegRaisesItself; }
 
 bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {

@@ -193,6 +193,8 @@ public:
     /// A Long or Double parameter by reference, read through its slot, and read again after each call that follows
     /// in the statement, for the nodes read it when they use it.
     RegValue LoadReference(const KV_Var& parameter);
+    /// A copy of the value in an Integer, converted and checked as the nodes' copy converts it.
+    RegValue IntegerCopy(RegValue value);
     /// The value of a wrapper that hands its callee a copy of `inner` in `type`, as a parameter by reference then
     /// takes.
     RegValue CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMask type);

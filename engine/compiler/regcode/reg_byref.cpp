@@ -236,10 +236,28 @@ bool RegBuilder::PassByReference(KV_Expr& argument, RegType type, RegArgument& p
     // a wrapper that names a variable makes a copy of it.
     if (argument.EmitRegReference(*this, type, passed)) return true;
     copied_ = nullptr;
-    const RegValue value = Convert(Value(argument), type);
+    const RegValue value = type == RegType::Integer ? IntegerCopy(Value(argument)) : Convert(Value(argument), type);
     if (!value || (argument.GetRefKind() == RefKind::Variable && copied_ != &argument)) return false;
     passed = {value, 0, RegPassing::Copy};
     return true;
+}
+
+RegValue RegBuilder::IntegerCopy(RegValue value)
+{
+    // An Integer is a Long in its register, and a whole number is checked as the copy converts it, which raises an
+    // overflow; a constant is checked here.
+    if (value.type == RegType::Integer || value.type == RegType::Byte) return {RegType::Integer, value.place};
+    if (value.type == RegType::Bool || value.type == RegType::Single) return {};
+    const RegValue whole = Convert(value, RegType::Long);
+    if (!whole) return {};
+    if (IsConstant(whole.place))
+        return std::in_range<int16_t>(ConstantLong(whole.place)) ? RegValue{RegType::Integer, whole.place} : RegValue{};
+    const RegValue copy = Temp(RegType::Integer);
+    if (!copy) return {};
+    const bool raises = !MayHandOver();
+    Emit(RegOp::ToInteger, copy.place, whole.place);
+    if (raises) code_->instructions.back().x = kRegRaisesItself;
+    return copy;
 }
 
 RegValue RegBuilder::CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMask type)
@@ -248,7 +266,7 @@ RegValue RegBuilder::CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMa
     const RegValue value = Value(inner);
     // A Variant would be converted where it lies.
     if (wanted == RegType::None || !value || value.type == RegType::Variant || value.type == RegType::Char) return {};
-    RegValue copy = Convert(value, wanted);
+    RegValue copy = wanted == RegType::Integer ? IntegerCopy(value) : Convert(value, wanted);
     // The nodes copy a variable where the argument stands, before a later argument's call can change it; its own
     // place would be read only when the call places its arguments.
     if (copy && !(copy.place & kConstantPlace) && copy.place < code_->tempBase) {

@@ -102,9 +102,10 @@ inline constexpr uint8_t kRegAsClause = 1;
 /// A bit of the `x` of an instruction that can raise an error: nothing of its statement shows yet when it runs, so
 /// that an error there leaves the whole statement to its node, which raises what the nodes raise, in their order.
 inline constexpr uint8_t kRetryByNode = 0x10;
-/// A bit of the `x` of an instruction for an element of an array of one dimension, after something of its statement
-/// has shown: an element that is not there raises what the nodes raise for it, where it would hand the statement over.
-inline constexpr uint8_t kRegRaisesMiss = 0x40;
+/// A bit of the `x` of an instruction for an element of an array of one dimension, or of a ToInteger, after something
+/// of its statement has shown: an element that is not there, or a number beyond an Integer, raises what the nodes raise
+/// for it, where it would hand the statement over.
+inline constexpr uint8_t kRegRaisesItself = 0x40;
 /// The `x` of the JumpBack that follows a Next: the nodes' Next enters its loop's head and begins the next pass there,
 /// so that the head counts as run and the body comes next.
 inline constexpr uint8_t kRegEntersHead = 1;
