@@ -74,12 +74,9 @@ std::optional<NumberArray> NumberArrayOf(const KV_Var& array, const KV_UserBlock
 }
 
 /// Whether an element that is not there may raise what the nodes raise, once the statement can no longer go to its
-/// node: not in the array of a parameter, which may hold what the register code hands over for, nor an untyped one,
-/// whose element may hold what it hands over for.
-bool RaisesMisses(const NumberArray& array)
-{
-    return array.holder != Holder::Reference && array.element != RegType::Variant;
-}
+/// node: not in an untyped array, whose element may hold what the register code hands over for. The array of a
+/// parameter must then be one of its elements, which the frame's entry checks (NoteArrayReference).
+bool RaisesMisses(const NumberArray& array) { return array.element != RegType::Variant; }
 
 /// The type that the nodes give a register's number, or nothing for one that is not a plain number.
 std::optional<TypeMask> MaskOf(const RegValue& value)
@@ -136,6 +133,8 @@ RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index, bool
                      : found->element == RegType::Currency ? RegOp::LoadCurrencyElement
                                                            : RegOp::LoadShortElement;
     const uint8_t miss = ElementMiss();
+    if ((miss & kRegRaisesItself) && found->holder == Holder::Reference)
+        NoteArrayReference(found->place, found->elementMask);
     Emit(op, result.place, index.place, static_cast<RegPlace>(found->holder), at);
     code_->instructions.back().x = miss;
     return result;
@@ -200,6 +199,8 @@ bool RegBuilder::StoreNumberElement(const KV_Var& array, RegValue index, RegValu
         !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
         return false;
     const uint8_t miss = ElementMiss() & ~kRegAsClause;
+    if ((miss & kRegRaisesItself) && found->holder == Holder::Reference)
+        NoteArrayReference(found->place, found->elementMask);
     ++effectsInStatement_;
     Emit(op, value.place, index.place, static_cast<RegPlace>(found->holder), at);
     code_->instructions.back().x = miss;

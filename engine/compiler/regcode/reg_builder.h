@@ -404,6 +404,9 @@ private:
     bool PassTextByReference(KV_Expr& argument, RegArgument& passed);
     /// Notes a parameter by reference whose number must be of its type, for the check at the frame's entry.
     void NoteReference(const KV_Var& parameter, RegType type);
+    /// The same for an array parameter, in whose slot an array variable of `element` must lie, so that an element
+    /// that is not there is what the nodes raise for.
+    void NoteArrayReference(uint32_t slot, TypeMask element);
     /// After a call: loads again the parameters by reference that the statement has read into registers not yet used.
     void ReloadReferences();
     /// After a call: pops what its arguments have pushed (PassElementByReference).

@@ -5,6 +5,7 @@
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_builder.h"
+#include "engine/core/values/array_values.h"
 #include "engine/core/values/string_values.h"
 #include "engine/declarations/procedures/user_block.h"
 
@@ -67,6 +68,13 @@ bool ReferencesFit(const RegCode& code, std::byte* storage)
         // Only a String variable's value is read and written as the Text registers do; a Variant, an element or
         // a copy that the nodes have made is something else.
         if (reference.type == VT_BSTR) return typeid(value) == typeid(KV_VarStrValue);
+        // An array of a parameter must be an array variable of its elements, whose elements are then numbers that
+        // are there or not, and not a Variant that holds an array, whose elements the nodes read as they are.
+        if (reference.type & VT_ARRAY) {
+            const auto* array = dynamic_cast<const KV_ArrayValue*>(&value);
+            return array &&
+                   TypeMaskToVarType(NormalizeTypeMask(array->Array().ElementMask())) == (reference.type & ~VT_ARRAY);
+        }
         return value.NumberType() == reference.type;
     });
 }
@@ -94,6 +102,16 @@ bool IsTextReference(const KV_Var& variable)
 void RegBuilder::NoteReference(const KV_Var& parameter, RegType type)
 {
     const RegReference reference{static_cast<RegPlace>(parameter.StorageOffset()), VarTypeOfReferenced(type)};
+    std::vector<RegReference>& references = code_->references;
+    const bool known = std::any_of(references.begin(), references.end(),
+                                   [&](const RegReference& other) { return other.slot == reference.slot; });
+    if (!known) references.push_back(reference);
+}
+
+void RegBuilder::NoteArrayReference(uint32_t slot, TypeMask element)
+{
+    const RegReference reference{static_cast<RegPlace>(slot),
+                                 static_cast<VARTYPE>(VT_ARRAY | TypeMaskToVarType(NormalizeTypeMask(element)))};
     std::vector<RegReference>& references = code_->references;
     const bool known = std::any_of(references.begin(), references.end(),
                                    [&](const RegReference& other) { return other.slot == reference.slot; });

@@ -249,10 +249,13 @@ template <class Frame>
 {
     const bool local =
         in.op == RegOp::LoadElementLong || in.op == RegOp::StoreElementLong || in.op == RegOp::StoreElementLongConstant;
-    std::byte* held = local || static_cast<regarrays::Holder>(in.c) == regarrays::Holder::Frame
-                          ? frame.Storage() + in.n
-                          : regarrays::HeldArray(regCode, frame, in);
-    const ArrayRef& array = reinterpret_cast<KV_ArrayValue*>(held)->Array();
+    const auto holder = local ? regarrays::Holder::Frame : static_cast<regarrays::Holder>(in.c);
+    // A parameter's slot holds an array variable of the elements, as the frame's entry has checked.
+    const KV_Value* held = holder == regarrays::Holder::Frame ? reinterpret_cast<KV_Value*>(frame.Storage() + in.n)
+                           : holder == regarrays::Holder::Reference
+                               ? ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)
+                               : reinterpret_cast<KV_Value*>(regarrays::HeldArray(regCode, frame, in));
+    const ArrayRef& array = static_cast<const KV_ArrayValue*>(held)->Array();
     const int32_t index = r.Long(in.b);
     std::byte* number = r.At(in.a);
     const auto load = [&]<VARTYPE Type>() {

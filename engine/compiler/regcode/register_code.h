@@ -203,7 +203,8 @@ inline bool PlacesCurrency(std::span<const RegArgument> arguments)
 inline constexpr RegType kRegReference = RegType::None;
 
 /// A parameter by reference that the register code reads or passes on: the number that its slot points to must be
-/// of the type, and a String (VT_BSTR) a String variable's value, as they are unless the caller was the nodes.
+/// of the type, a String (VT_BSTR) a String variable's value, and an array (VT_ARRAY with the elements' type) an array
+/// variable of such elements, as they are unless the caller was the nodes.
 struct RegReference {
     RegPlace slot;
     VARTYPE type;
