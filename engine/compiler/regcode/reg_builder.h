@@ -120,9 +120,9 @@ public:
     /// The effects so far in the current statement; a branch that the other excludes starts from the same count.
     int EffectsInStatement() const { return effectsInStatement_; }
     void SetEffectsInStatement(int count) { effectsInStatement_ = count; }
-    /// An element of a local array of Longs with one dimension. A missing one hands the statement to its node,
-    /// which only a statement that has not yet called or stored anything can do.
-    /// With `copied`, the nodes copy the element's number where it stands, so that a later call cannot change it.
+    /// An element of a local array of Longs with one dimension. A missing one hands the statement to its node while
+    /// the statement has not yet called or stored anything, and raises what the nodes raise after. With `copied`,
+    /// the nodes copy the element's number where it stands, so that a later call cannot change it.
     RegValue LoadElement(const KV_Var& array, RegValue index, bool copied = false);
     bool StoreElement(const KV_Var& array, RegValue index, RegValue value);
     /// LBound or UBound of the first dimension of an array of numbers, which its elements' instructions could reach.

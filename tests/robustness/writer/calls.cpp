@@ -61,7 +61,7 @@ std::string Writer::Marked(const std::string& value, int percent)
 }
 
 /// A call of a function of `kind` that the budget allows, or nothing; now and then one in an argument of another, as
-/// modules that emulate unsigned arithmetic nest their helpers.
+/// modules that emulate unsigned arithmetic nest their small Functions.
 Code Writer::CallIn(Kind kind)
 {
     std::vector<const Procedure*> candidates;
