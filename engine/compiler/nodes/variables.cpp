@@ -123,11 +123,18 @@ public:
         KV_* const indexes[] = {&index_};
         return Formula::OfElement(parser, array_, indexes);
     }
-    RegValue EmitReg(RegBuilder& builder) final { return builder.LoadElement(array_, builder.Value(index_)); }
+    RegValue EmitReg(RegBuilder& builder) final
+    {
+        return builder.LoadElement(array_, builder.Value(index_), valueOnly_);
+    }
     bool EmitRegAim(RegBuilder& builder, const KV_Macro* module) final
     {
         const RegValue index = builder.Value(index_);
         return index && builder.AimAtElement(array_, index, module);
+    }
+    bool EmitRegReference(RegBuilder& builder, RegType type, RegArgument& passed) final
+    {
+        return builder.PassElementByReference(array_, index_, type, passed);
     }
     bool EmitRegStore(RegBuilder& builder, KV_Expr& value) final
     {

@@ -81,6 +81,11 @@ std::optional<NumberArray> NumberArrayOf(const KV_Var& array, const KV_UserBlock
     return PlaceOfArray(array, procedure, found);
 }
 
+/// Whether an element that is not there may raise what the nodes raise, once the statement can no longer go to its
+/// node: not in an untyped array, whose element may hold what the register code hands over for. The array of a
+/// parameter must then be one of its elements, which the frame's entry checks (NoteArrayReference).
+bool RaisesMisses(const NumberArray& array) { return array.element != RegType::Variant; }
+
 /// The type that the nodes give a register's number, or nothing for one that is not a plain number.
 std::optional<TypeMask> MaskOf(const RegValue& value)
 {
@@ -113,16 +118,17 @@ RegValue RegBuilder::ByteDyadic(DyadicOp op, RegValue left, RegValue right)
     return OfStaticType(result, leftType->GetDyadicResultType(unit_, op, *rightType));
 }
 
-RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index)
+RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index, bool copied)
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
     if (found && found->element == RegType::Variant && !AllowsVariants()) return {};
     index = Convert(index, RegType::Long);
-    if (failed_ || !found || !index || !MayHandOver()) return {};
+    if (failed_ || !found || !index || (!MayHandOver() && !RaisesMisses(*found))) return {};
     uint16_t at = 0;
     if (!ArrayOperand(found->holder, found->module, found->place, at, found->elementMask)) return {};
-    // A call later in the statement may change an array that other code can see; the nodes read it after that.
-    if (found->holder != Holder::Frame) ++moduleReads_;
+    // A call later in the statement may change an array that other code can see; the nodes read it after that,
+    // unless they copy the number where the element stands.
+    if (found->holder != Holder::Frame && (!copied || found->element == RegType::Variant)) ++moduleReads_;
     RegValue result = Temp(found->element);
     if (!result) return {};
     // A Variant that it is stored in holds a Byte.
@@ -134,9 +140,36 @@ RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index)
                      : found->element == RegType::Single   ? RegOp::LoadSingleElement
                      : found->element == RegType::Currency ? RegOp::LoadCurrencyElement
                                                            : RegOp::LoadShortElement;
+    const uint8_t miss = ElementMiss();
+    if ((miss & kRegRaisesItself) && found->holder == Holder::Reference)
+        NoteArrayReference(found->place, found->elementMask);
     Emit(op, result.place, index.place, static_cast<RegPlace>(found->holder), at);
-    code_->instructions.back().x = clauseTest_;
+    code_->instructions.back().x = miss;
     return result;
+}
+
+bool RegBuilder::PassElementByReference(const KV_Var& array, KV_Expr& index, RegType type, RegArgument& passed)
+{
+    // The elements whose reference the callee reads as a number of its parameter's type, of an array that no slot of
+    // a parameter may hold as something else.
+    const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
+    if (failed_ || !found || found->holder == Holder::Reference || found->element != type ||
+        (type != RegType::Long && type != RegType::Double))
+        return false;
+    uint16_t at = 0;
+    if (!ArrayOperand(found->holder, found->module, found->place, at, found->elementMask)) return false;
+    const RegValue number = Convert(Value(index), RegType::Long);
+    static_assert(sizeof(KV_Value*) <= sizeof(int32_t));
+    const RegValue address = Temp(RegType::Long);
+    if (!number || !address) return false;
+    Emit(RegOp::PushElementReference, address.place, number.place, static_cast<RegPlace>(found->holder), at);
+    // A statement that has pushed something can no longer go to its node, which would find it on the stack; the
+    // call that takes it pops it.
+    ++effectsInStatement_;
+    ++pushedReferences_;
+    if (found->holder == Holder::Frame) NoteLocalChange(nullptr);
+    passed = {{type, address.place}, 0, RegPassing::Pushed};
+    return true;
 }
 
 RegValue RegBuilder::ElementValue(RegType type, RegValue value, RegOp& store)
@@ -170,11 +203,15 @@ bool RegBuilder::StoreNumberElement(const KV_Var& array, RegValue index, RegValu
     RegOp op;
     value = ElementValue(found->element, value, op);
     uint16_t at = 0;
-    if (!index || !value || !MayHandOver() ||
+    if (!index || !value || (!MayHandOver() && !RaisesMisses(*found)) ||
         !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
         return false;
+    const uint8_t miss = ElementMiss() & ~kRegAsClause;
+    if ((miss & kRegRaisesItself) && found->holder == Holder::Reference)
+        NoteArrayReference(found->place, found->elementMask);
     ++effectsInStatement_;
     Emit(op, value.place, index.place, static_cast<RegPlace>(found->holder), at);
+    code_->instructions.back().x = miss;
     return true;
 }
 

@@ -3,6 +3,8 @@
 // reg_statements.cpp; reg_make.cpp makes a procedure's code with it.
 #include "engine/compiler/regcode/reg_builder.h"
 
+#include "base/scope.h"
+
 #include "engine/compiler/regcode/reg_places.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 
@@ -491,6 +493,9 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     if (procedure.HasResult() != (result != RegType::None)) return {};
     if (result == RegType::Variant && !VariantCallsAllowed(procedure)) return {};
 
+    HoldPendingResult();
+    // The references that this call's arguments push are its own to pop, beside those of the call around it.
+    const ScopeExit restorePushed([this, outer = std::exchange(pushedReferences_, 0)] { pushedReferences_ = outer; });
     std::vector<RegArgument> placed;
     bool byReference = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -557,6 +562,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     // later call of the statement cannot change it.
     aliasReads_ = 0;
     ReloadReferences();
+    PopPushedReferences();
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 
@@ -575,16 +581,17 @@ int LongArrayPlace(const KV_Var& array)
 
 } // namespace
 
-RegValue RegBuilder::LoadElement(const KV_Var& array, RegValue index)
+RegValue RegBuilder::LoadElement(const KV_Var& array, RegValue index, bool copied)
 {
     const int place = LongArrayPlace(array);
-    if (place < 0) return LoadNumberElement(array, index);
+    if (place < 0) return LoadNumberElement(array, index, copied);
     index = Convert(index, RegType::Long);
-    if (!index || !MayHandOver()) return {};
+    if (!index) return {};
     const RegValue result = Temp(RegType::Long);
     if (!result) return {};
+    const uint8_t miss = ElementMiss();
     Emit(RegOp::LoadElementLong, result.place, index.place, 0, static_cast<uint16_t>(place));
-    code_->instructions.back().x = clauseTest_;
+    code_->instructions.back().x = miss;
     return result;
 }
 
@@ -594,11 +601,15 @@ bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue valu
     if (place < 0) return StoreNumberElement(array, index, value);
     index = Convert(index, RegType::Long);
     value = Convert(value, RegType::Long);
-    if (!index || !value || !MayHandOver()) return false;
+    if (!index || !value) return false;
+    const uint8_t miss = ElementMiss() & ~kRegAsClause;
     ++effectsInStatement_;
     Emit(RegOp::StoreElementLong, value.place, index.place, 0, static_cast<uint16_t>(place));
+    code_->instructions.back().x = miss;
     return true;
 }
+
+uint8_t RegBuilder::ElementMiss() const { return MayHandOver() ? (clauseTest_ ? kRegAsClause : 0) : kRegRaisesItself; }
 
 bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {

@@ -135,9 +135,10 @@ public:
     /// The effects so far in the current statement; a branch that the other excludes starts from the same count.
     int EffectsInStatement() const { return effectsInStatement_; }
     void SetEffectsInStatement(int count) { effectsInStatement_ = count; }
-    /// An element of a local array of Longs with one dimension. A missing one hands the statement to its node,
-    /// which only a statement that has not yet called or stored anything can do.
-    RegValue LoadElement(const KV_Var& array, RegValue index);
+    /// An element of a local array of Longs with one dimension. A missing one hands the statement to its node while
+    /// the statement has not yet called or stored anything, and raises what the nodes raise after. With `copied`,
+    /// the nodes copy the element's number where it stands, so that a later call cannot change it.
+    RegValue LoadElement(const KV_Var& array, RegValue index, bool copied = false);
     bool StoreElement(const KV_Var& array, RegValue index, RegValue value);
     /// LBound or UBound of the first dimension of an array of numbers, which its elements' instructions could reach.
     RegValue ArrayBound(const KV_Var& array, bool upper);
@@ -221,9 +222,15 @@ public:
     /// A Long or Double parameter by reference, read through its slot, and read again after each call that follows
     /// in the statement, for the nodes read it when they use it.
     RegValue LoadReference(const KV_Var& parameter);
+    /// A copy of the value in an Integer, converted and checked as the nodes' copy converts it.
+    RegValue IntegerCopy(RegValue value);
     /// The value of a wrapper that hands its callee a copy of `inner` in `type`, as a parameter by reference then
     /// takes.
     RegValue CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMask type);
+    /// The reference to an element of a local or module array of Longs or Doubles of one dimension, for a parameter
+    /// by reference of `type`, pushed as the nodes push it, and popped once the call has returned; false for any
+    /// other element.
+    bool PassElementByReference(const KV_Var& array, KV_Expr& index, RegType type, RegArgument& passed);
 
     // Effects
 
@@ -308,6 +315,15 @@ private:
     /// whose results cannot be held across anything that fails (TakesKernelBoth).
     bool TakesKernel(DyadicOp op, RegValue left, RegValue right);
     bool TakesKernelBoth(DyadicOp op, RegValue left, RegValue right);
+    /// Before a call: holds what the last instruction has made, an untyped result of a call or what may own a text,
+    /// which an operator takes after the call (HoldVariant).
+    void HoldPendingResult();
+    /// Whether the value is the one held last, which the operator being made takes, as its operand `bit`
+    /// (regvariants::kLeftHeld or kRightHeld).
+    bool TakesHeld(RegValue value, uint8_t bit);
+    /// Whether the value is what the kernel's + of two untyped values has made, which may own a text.
+    bool MayOwn(RegValue value) const;
+    bool TakesStoredResults() const;
     /// Whether the value is the untyped result of the call just made, which the operator then takes.
     bool TakesCallResult(RegValue value);
     /// Whether the value is a temporary that a Variant operator of the statement has made by the kernel.
@@ -351,8 +367,10 @@ private:
     RegValue IntegerDyadic(DyadicOp op, RegValue left, RegValue right);
     RegValue ByteDyadic(DyadicOp op, RegValue left, RegValue right);
     /// An element of an array of numbers that the Long case does not take (see reg_arrays.cpp).
-    RegValue LoadNumberElement(const KV_Var& array, RegValue index);
+    RegValue LoadNumberElement(const KV_Var& array, RegValue index, bool copied);
     bool StoreNumberElement(const KV_Var& array, RegValue index, RegValue value);
+    /// The `x` of an element's instruction: after the statement has shown something, a missing element raises.
+    uint8_t ElementMiss() const;
     /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's or a
     /// parameter's, whose elements are of the type `element`.
     bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at, TypeMask element = {});
@@ -384,8 +402,14 @@ private:
     bool StoreRefVariant(const KV_Var& target, RegValue value);
     /// Stores the result of the call just made into an untyped local, when `value` is that result.
     bool StoreCallResult(RegValue place, RegValue value);
-    /// Whether every untyped result of a call in the statement has been stored; the statement declines otherwise.
-    bool TakeStoredResults() { return std::exchange(resultsToStore_, 0) == 0; }
+    /// Whether every untyped result of a call in the statement has been stored, and every held value and every one
+    /// that may own a text taken; the statement declines otherwise.
+    bool TakeStoredResults()
+    {
+        const bool taken = TakesStoredResults();
+        resultsToStore_ = 0;
+        return taken;
+    }
     RegValue MethodCall(KV_UserBlock& procedure, std::span<KV_* const> arguments, KV_Expr* assigned, RegType result);
     /// The offset of a module or instance variable's number in the instance's storage, or -1.
     int ModulePlace(const KV_Var& variable, RegType& type) const;
@@ -419,8 +443,13 @@ private:
     bool PassTextByReference(KV_Expr& argument, RegArgument& passed);
     /// Notes a parameter by reference whose number must be of its type, for the check at the frame's entry.
     void NoteReference(const KV_Var& parameter, RegType type);
+    /// The same for an array parameter, in whose slot an array variable of `element` must lie, so that an element
+    /// that is not there is what the nodes raise for.
+    void NoteArrayReference(uint32_t slot, TypeMask element);
     /// After a call: loads again the parameters by reference that the statement has read into registers not yet used.
     void ReloadReferences();
+    /// After a call: pops what its arguments have pushed (PassElementByReference).
+    void PopPushedReferences();
     struct ReferenceRead {
         uint16_t instruction;
         int statement;
@@ -490,8 +519,23 @@ private:
     std::vector<Aim> lateAims_;
     /// Whether a call passes the address of a local.
     bool passesLocals_ = false;
+    /// The references that the arguments of the call being made have pushed onto the value stack.
+    int pushedReferences_ = 0;
     /// Untyped results of calls in the statement that no store has taken yet.
     int resultsToStore_ = 0;
+    /// The values that HoldVariant holds across a later call of the statement, the last held last, each until an
+    /// operator takes it; whether it is a call's result, which counts among resultsToStore_.
+    struct HeldValue {
+        RegPlace place;
+        uint16_t instruction;
+        bool callResult;
+    };
+    std::vector<HeldValue> held_;
+    /// The temporaries of the statement that the kernel's + of two untyped values makes, which may own a text.
+    std::vector<RegPlace> owning_;
+    /// Of the operator being made: whether its result may own a text, and which of its operands are held.
+    bool owningResult_ = false;
+    uint8_t heldOperands_ = 0;
     /// Copies of what untyped parameters by reference alias, taken since the statement's last conditional jump or
     /// its last call: the nodes would read them after a later call.
     int aliasReads_ = 0;

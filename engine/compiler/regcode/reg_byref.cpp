@@ -5,6 +5,7 @@
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_builder.h"
+#include "engine/core/values/array_values.h"
 #include "engine/core/values/string_values.h"
 #include "engine/declarations/procedures/user_block.h"
 
@@ -66,12 +67,19 @@ bool ReferencesFit(const RegCode& code, std::byte* storage)
 {
     const bool numbersFit =
         std::all_of(code.references.begin(), code.references.end(), [&](const RegReference& reference) {
-            KV_Value& value = *ReferenceInSlot(storage + reference.slot);
-            // Only a String variable's value is read and written as the Text registers do; a Variant, an element or
-            // a copy that the nodes have made is something else.
-            if (reference.type == VT_BSTR) return typeid(value) == typeid(KV_VarStrValue);
-            return value.NumberType() == reference.type;
-        });
+        KV_Value& value = *ReferenceInSlot(storage + reference.slot);
+        // Only a String variable's value is read and written as the Text registers do; a Variant, an element or
+        // a copy that the nodes have made is something else.
+        if (reference.type == VT_BSTR) return typeid(value) == typeid(KV_VarStrValue);
+        // An array of a parameter must be an array variable of its elements, whose elements are then numbers that
+        // are there or not, and not a Variant that holds an array, whose elements the nodes read as they are.
+        if (reference.type & VT_ARRAY) {
+            const auto* array = dynamic_cast<const KV_ArrayValue*>(&value);
+            return array &&
+                   TypeMaskToVarType(NormalizeTypeMask(array->Array().ElementMask())) == (reference.type & ~VT_ARRAY);
+        }
+        return value.NumberType() == reference.type;
+    });
     return numbersFit && std::all_of(code.recordReferences.begin(), code.recordReferences.end(),
                                      [&](const RegRecordReference& reference) {
                                          KV_Value& value = *ReferenceInSlot(storage + reference.slot);
@@ -105,6 +113,16 @@ bool IsTextReference(const KV_Var& variable)
 void RegBuilder::NoteReference(const KV_Var& parameter, RegType type)
 {
     const RegReference reference{static_cast<RegPlace>(parameter.StorageOffset()), VarTypeOfReferenced(type)};
+    std::vector<RegReference>& references = code_->references;
+    const bool known = std::any_of(references.begin(), references.end(),
+                                   [&](const RegReference& other) { return other.slot == reference.slot; });
+    if (!known) references.push_back(reference);
+}
+
+void RegBuilder::NoteArrayReference(uint32_t slot, TypeMask element)
+{
+    const RegReference reference{static_cast<RegPlace>(slot),
+                                 static_cast<VARTYPE>(VT_ARRAY | TypeMaskToVarType(NormalizeTypeMask(element)))};
     std::vector<RegReference>& references = code_->references;
     const bool known = std::any_of(references.begin(), references.end(),
                                    [&](const RegReference& other) { return other.slot == reference.slot; });
@@ -192,6 +210,12 @@ void RegBuilder::ReloadReferences()
     }
 }
 
+void RegBuilder::PopPushedReferences()
+{
+    if (pushedReferences_ > 0)
+        Emit(RegOp::PopValues, 0, 0, 0, static_cast<uint16_t>(std::exchange(pushedReferences_, 0)));
+}
+
 bool RegBuilder::PassTextByReference(KV_Expr& argument, RegArgument& passed)
 {
     // Only a String variable of the frame's own, or one that a parameter points to, is passed by its address; the
@@ -239,13 +263,32 @@ bool RegBuilder::PassByReference(KV_Expr& argument, RegType type, RegArgument& p
         passed = {{type, static_cast<RegPlace>(offset)}, 0, RegPassing::Module};
         return true;
     }
-    // An element or a field is bound by reference too, which the register code leaves to the nodes; a wrapper that
-    // names a variable makes a copy of it.
+    // An element of an array of numbers is bound to the reference that the nodes push; a field is left to them, and
+    // a wrapper that names a variable makes a copy of it.
+    if (argument.EmitRegReference(*this, type, passed)) return true;
     copied_ = nullptr;
-    const RegValue value = Convert(Value(argument), type);
+    const RegValue value = type == RegType::Integer ? IntegerCopy(Value(argument)) : Convert(Value(argument), type);
     if (!value || (argument.GetRefKind() == RefKind::Variable && copied_ != &argument)) return false;
     passed = {value, 0, RegPassing::Copy};
     return true;
+}
+
+RegValue RegBuilder::IntegerCopy(RegValue value)
+{
+    // An Integer is a Long in its register, and a whole number is checked as the copy converts it, which raises an
+    // overflow; a constant is checked here.
+    if (value.type == RegType::Integer || value.type == RegType::Byte) return {RegType::Integer, value.place};
+    if (value.type == RegType::Bool || value.type == RegType::Single) return {};
+    const RegValue whole = Convert(value, RegType::Long);
+    if (!whole) return {};
+    if (IsConstant(whole.place))
+        return std::in_range<int16_t>(ConstantLong(whole.place)) ? RegValue{RegType::Integer, whole.place} : RegValue{};
+    const RegValue copy = Temp(RegType::Integer);
+    if (!copy) return {};
+    const bool raises = !MayHandOver();
+    Emit(RegOp::ToInteger, copy.place, whole.place);
+    if (raises) code_->instructions.back().x = kRegRaisesItself;
+    return copy;
 }
 
 RegValue RegBuilder::CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMask type)
@@ -254,7 +297,7 @@ RegValue RegBuilder::CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMa
     const RegValue value = Value(inner);
     // A Variant would be converted where it lies.
     if (wanted == RegType::None || !value || value.type == RegType::Variant || value.type == RegType::Char) return {};
-    RegValue copy = Convert(value, wanted);
+    RegValue copy = wanted == RegType::Integer ? IntegerCopy(value) : Convert(value, wanted);
     // The nodes copy a variable where the argument stands, before a later argument's call can change it; its own
     // place would be read only when the call places its arguments.
     if (copy && !(copy.place & kConstantPlace) && copy.place < code_->tempBase) {

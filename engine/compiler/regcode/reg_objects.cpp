@@ -2,6 +2,8 @@
 // Boolean and String variables of a procedure's own module or instance.
 #include "engine/compiler/regcode/reg_objects.h"
 
+#include "base/scope.h"
+
 #include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
@@ -216,6 +218,7 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     const uint16_t siteIndex = AddSite({&procedure, result, 0, 0, earlier.place, 0, aim.module});
     if (!earlier && !FindInstanceFor(aim, siteIndex)) return {};
 
+    const ScopeExit restorePushed([this, outer = std::exchange(pushedReferences_, 0)] { pushedReferences_ = outer; });
     std::vector<RegArgument> placed;
     bool byReference = false, targeted = true;
     for (size_t i = 0; i < count; ++i) {
@@ -264,6 +267,7 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
         code_->instructions.back().x =
             kRegLightCall | (targeted ? kRegPlacesArguments : 0) | (byReference ? kRegBindsReferences : 0);
     ReloadReferences();
+    PopPushedReferences();
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 

@@ -242,6 +242,15 @@ enum class RegOp : uint8_t {
     ArrayBound,
     StoreCallResult, ///< the untyped local whose value is at a = the result that a call has left in the Variant b
     CallUntyped,     ///< as Call, of a site some of whose arguments or whose result are untyped
+    /// The untyped result of a call in a, which a later call of the statement comes before its operator: one that owns
+    /// something moves to the value stack, where an unwinding releases it, and a holds regvariants::kHeldMark until
+    /// the operator takes it back (regvariants::kLeftHeld, regvariants::kRightHeld).
+    HoldVariant,
+    /// The reference to element b of the array of numbers that n and c find, pushed onto the value stack as the nodes
+    /// push it for a parameter by reference, which locks the array; its address goes into a. Raises as they do for an
+    /// element that is not there.
+    PushElementReference,
+    PopValues, ///< pops n values that the statement has pushed, once the call that takes them has returned
     // The numeric functions (see reg_math.h). What the nodes would raise for hands the statement over.
     MathDouble,  ///< a = the math function n (Sqr, Sin, Exp and their like) of the Double b
     RoundDouble, ///< a = Int(b) or Fix(b), as n says, of a Double

@@ -23,6 +23,9 @@ void RegBuilder::BeginStatement(int index)
     localChanges_.clear();
     lateAims_.clear();
     resultsToStore_ = 0;
+    held_.clear();
+    pushedReferences_ = 0;
+    owning_.clear();
     aliasReads_ = 0;
     aim_ = {};
     joins_.clear();
@@ -134,6 +137,7 @@ RegBuilder::Mark RegBuilder::Here() const
 void RegBuilder::Rewind(const Mark& mark)
 {
     code_->instructions.resize(mark.instructions);
+    std::erase_if(held_, [&](const HeldValue& held) { return held.instruction >= mark.instructions; });
     joinAt_ = std::min(joinAt_, mark.instructions);
     code_->statementOf.resize(mark.instructions);
     fixups_.resize(mark.fixups);

@@ -20,6 +20,13 @@ inline constexpr uint8_t kHasStep = 8;             ///< a counter's loop has a S
 /// After a call, where no statement may go to its node from its start: an operand may be an untyped result that holds
 /// anything, which the nodes' kernel then works on (regvarcalls::ByKernel).
 inline constexpr uint8_t kByKernel = 0x20;
+/// An operand of an operator after a call that HoldVariant has held across a later call of the statement: where it
+/// holds kHeldMark, its VARIANT lies on the value stack, the right one's above the left one's.
+inline constexpr uint8_t kLeftHeld = 0x40;
+inline constexpr uint8_t kRightHeld = 0x80;
+/// What a held register holds while its VARIANT lies on the value stack. A result of that type owns something, so
+/// that HoldVariant never leaves one of its own in the register.
+inline constexpr VARTYPE kHeldMark = VT_ERROR;
 
 /// The operators that are done here; the others leave the statement to its node from the start.
 constexpr bool IsPlainOperator(DyadicOp op)

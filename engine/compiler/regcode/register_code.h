@@ -103,6 +103,10 @@ inline constexpr uint8_t kRegAsClause = 1;
 /// A bit of the `x` of an instruction that can raise an error: nothing of its statement shows yet when it runs, so
 /// that an error there leaves the whole statement to its node, which raises what the nodes raise, in their order.
 inline constexpr uint8_t kRetryByNode = 0x10;
+/// A bit of the `x` of an instruction for an element of an array of one dimension, or of a ToInteger, after something
+/// of its statement has shown: an element that is not there, or a number beyond an Integer, raises what the nodes raise
+/// for it, where it would hand the statement over.
+inline constexpr uint8_t kRegRaisesItself = 0x40;
 /// The `x` of the JumpBack that follows a Next: the nodes' Next enters its loop's head and begins the next pass there,
 /// so that the head counts as run and the body comes next.
 inline constexpr uint8_t kRegEntersHead = 1;
@@ -169,7 +173,11 @@ struct RegPiece {
 /// How an argument goes to a parameter by reference: a copy of the register, or the address of the value that it
 /// names, whose place is then that of the value in the frame, of the frame's own parameter by reference (whose slot
 /// holds the address), or in the storage of the frame's module or instance.
-enum class RegPassing : uint8_t { Copy, Frame, Forward, Module };
+/// How an argument goes to a parameter by reference: a copy of the register's number, or the value that the nodes
+/// would bind, at the register's place in the frame (a local's own), through a parameter's slot there, in the module's
+/// storage, or at the address that the register holds, of a value that the statement has pushed onto the value stack
+/// (the reference to an element).
+enum class RegPassing : uint8_t { Copy, Frame, Forward, Module, Pushed };
 
 struct RegArgument {
     RegValue value;
@@ -198,7 +206,8 @@ inline bool PlacesCurrency(std::span<const RegArgument> arguments)
 inline constexpr RegType kRegReference = RegType::None;
 
 /// A parameter by reference that the register code reads or passes on: the number that its slot points to must be
-/// of the type, and a String (VT_BSTR) a String variable's value, as they are unless the caller was the nodes.
+/// of the type, a String (VT_BSTR) a String variable's value, and an array (VT_ARRAY with the elements' type) an array
+/// variable of such elements, as they are unless the caller was the nodes.
 struct RegReference {
     RegPlace slot;
     VARTYPE type;

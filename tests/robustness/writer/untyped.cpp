@@ -198,7 +198,7 @@ void Writer::UntypedCall()
     const std::string target = kUntyped[Below(std::size(kUntyped))];
     // A typed number or a literal beside a result, which may be anything.
     const auto typed = [&] { return Pick<std::string>({"gL", "gI", "gD", "3", "1.5", "2147483647", "(-2)"}); };
-    switch (Below(9)) {
+    switch (Below(10)) {
     case 0: Line(target + " = UMix(" + argument() + ", " + argument() + ")"); break;
     case 1: Line(target + " = UPick(" + argument() + ", " + argument() + ")"); break;
     case 2: Line("UBump " + argument() + ", " + argument()); break;
@@ -237,6 +237,15 @@ void Writer::UntypedCall()
         Line(Pick<std::string>({"t1", "t2"}) + " = UMix(" + argument() + ", " + argument() + ")" +
              (Chance(50) ? "" : " \\ 2"));
         break;
+    case 9: {
+        // Two untyped results in one operator, or an untyped local before a call, which the nodes read after it.
+        const std::string op = Pick<std::string>({" + ", " - ", " * ", " \\ ", " Mod ", " > ", " Xor "});
+        const std::string first =
+            Chance(50) ? "UMix(" + argument() + ", " + argument() + ")" : kUntyped[Below(std::size(kUntyped))];
+        Line(target + " = " + first + op + Pick<std::string>({"UMix(", "UPick("}) + argument() + ", " + argument() +
+             ")");
+        break;
+    }
     default: Line(target + " = UDepth(" + std::to_string(Pick({3, 31, 33, 40})) + ", " + argument() + ")"); break;
     }
     UntypedErrorCheck();
