@@ -380,7 +380,8 @@ private:
     bool PassTextByReference(KV_Expr& argument, RegArgument& passed);
     /// Notes a parameter by reference whose number must be of its type, for the check at the frame's entry.
     void NoteReference(const KV_Var& parameter, RegType type);
-    /// After a call: loads again the parameters by reference that the statement has read into registers not yet used.
+    /// After a call: loads again the parameters by reference and the module's numbers that the statement has read into
+    /// registers not yet used.
     void ReloadReferences();
     struct ReferenceRead {
         uint16_t instruction;

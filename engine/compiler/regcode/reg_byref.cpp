@@ -48,7 +48,8 @@ RegOp LoadOfReferenced(RegType type)
 
 bool IsReferenceLoad(RegOp op)
 {
-    return op == RegOp::LoadRefLong || op == RegOp::LoadRefDouble || op == RegOp::LoadRefShort;
+    return op == RegOp::LoadRefLong || op == RegOp::LoadRefDouble || op == RegOp::LoadRefShort ||
+           op == RegOp::LoadModuleLong || op == RegOp::LoadModuleDouble;
 }
 
 } // namespace
@@ -175,7 +176,7 @@ void RegBuilder::ReloadReferences()
         if (used) continue;
         // The load made now is the one that a later call of the statement looks past: it fills the register again
         // rather than using it.
-        read.instruction = Emit(load.op, load.a, load.b);
+        read.instruction = Emit(load.op, load.a, load.b, load.c, load.n);
     }
 }
 

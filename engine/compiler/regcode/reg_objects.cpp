@@ -398,9 +398,11 @@ RegValue RegBuilder::LoadVariable(const KV_Var& variable)
     if (offset < 0) return {};
     const RegValue value = Temp(type);
     if (!value) return {};
-    ++moduleReads_;
-    Emit(type == RegType::Long ? RegOp::LoadModuleLong : RegOp::LoadModuleDouble, value.place, 0, 0,
-         static_cast<uint16_t>(offset));
+    // The nodes read it where they use it, as they read a parameter by reference: a call that follows in the
+    // statement has it read again (ReloadReferences).
+    referenceReads_.push_back({Emit(type == RegType::Long ? RegOp::LoadModuleLong : RegOp::LoadModuleDouble,
+                                    value.place, 0, 0, static_cast<uint16_t>(offset)),
+                               statement_});
     return value;
 }
 
