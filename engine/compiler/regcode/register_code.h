@@ -148,6 +148,7 @@ enum class RegPieceKind : uint8_t {
     Repeat,    ///< String$ of the Long at `length`, of the first character of the Text `text`
     Real,      ///< the Double at `start`, as CStr writes it, or as Str$ with kSignPlace
     Replaced,  ///< Replace(text, the Text at `start`, the Text at `length`)
+    Hex,       ///< Hex$ of the Long at `start`, or of the Integer there with kIntegerHex
 };
 inline constexpr RegPlace kNoLength = 0xFFFF;
 
