@@ -313,6 +313,9 @@ private:
     RegValue LoadShort(RegValue place);
     bool StoreShort(RegValue place, RegValue value);
     RegValue IntegerDyadic(DyadicOp op, RegValue left, RegValue right);
+    /// The argument of an Integer parameter by value: an Integer, a Byte or a constant that fits, as it is, or a Long
+    /// checked against an Integer's range. Empty for anything else, which the nodes convert by rules of their own.
+    RegValue IntegerArgument(KV_Expr& argument);
     RegValue ByteDyadic(DyadicOp op, RegValue left, RegValue right);
     /// An element of an array of numbers that the Long case does not take (see reg_arrays.cpp).
     RegValue LoadNumberElement(const KV_Var& array, RegValue index);

@@ -132,6 +132,9 @@ struct RegSite {
     const KV_Macro* module = nullptr;
     /// Whether an untyped local goes to a parameter by value, which copies what it holds.
     bool copiesUntypedLocals = false;
+    /// Whether the arguments go the operands' way alone, for the nodes to bind: an Integer parameter by value has a
+    /// slot that a call from registers does not make.
+    bool byOperands = false;
 };
 
 /// A part of a text that BuildText joins.
