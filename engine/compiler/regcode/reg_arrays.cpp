@@ -1,6 +1,6 @@
 // Puts the elements of arrays of numbers into register code: Boolean, Byte, Integer, Long, Single, Double, Currency and
 // untyped arrays of one dimension that are locals, variables of a code module (the procedure's own or another's), or
-// variables of the procedure's own instance, and those of two dimensions, but Single, Currency and untyped, that are
+// variables of the procedure's own instance, and those of two dimensions, but Single and untyped, that are
 // locals or of a code module. An untyped element is a plain number in a Variant register, or goes to the nodes. Local
 // Long arrays of one dimension have instructions of their own, in reg_builder.cpp. For Each walks any array that these
 // places reach, by the loop's own routines.
@@ -222,8 +222,7 @@ std::optional<NumberArray> Array2Of(const KV_Var& array, const KV_UserBlock& pro
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure, 2);
     if (!found || found->holder == Holder::Instance || found->holder == Holder::Reference) return std::nullopt;
-    if (found->element == RegType::Single || found->element == RegType::Currency || found->element == RegType::Variant)
-        return std::nullopt;
+    if (found->element == RegType::Single || found->element == RegType::Variant) return std::nullopt;
     return found;
 }
 
@@ -231,11 +230,12 @@ std::optional<NumberArray> Array2Of(const KV_Var& array, const KV_UserBlock& pro
 uint8_t KindBits(RegType element)
 {
     using regarrays::ElementKind;
-    const ElementKind kind = element == RegType::Bool     ? ElementKind::Bool
-                             : element == RegType::Byte   ? ElementKind::Byte
-                             : element == RegType::Long   ? ElementKind::Long
-                             : element == RegType::Double ? ElementKind::Double
-                                                          : ElementKind::Integer;
+    const ElementKind kind = element == RegType::Bool       ? ElementKind::Bool
+                             : element == RegType::Byte     ? ElementKind::Byte
+                             : element == RegType::Long     ? ElementKind::Long
+                             : element == RegType::Double   ? ElementKind::Double
+                             : element == RegType::Currency ? ElementKind::Currency
+                                                            : ElementKind::Integer;
     return static_cast<uint8_t>(static_cast<uint8_t>(kind) << regarrays::kKindShift);
 }
 

@@ -365,6 +365,9 @@ private:
     /// empty for what such a store leaves to the nodes.
     RegValue ShortValueToStore(RegType type, RegValue value);
     RegValue IntegerDyadic(DyadicOp op, RegValue left, RegValue right);
+    /// The argument of an Integer parameter by value: an Integer, a Byte or a constant that fits, as it is, or a Long
+    /// checked against an Integer's range. Empty for anything else, which the nodes convert by rules of their own.
+    RegValue IntegerArgument(KV_Expr& argument);
     RegValue ByteDyadic(DyadicOp op, RegValue left, RegValue right);
     /// An element of an array of numbers that the Long case does not take (see reg_arrays.cpp).
     RegValue LoadNumberElement(const KV_Var& array, RegValue index, bool copied);
@@ -446,7 +449,8 @@ private:
     /// The same for an array parameter, in whose slot an array variable of `element` must lie, so that an element
     /// that is not there is what the nodes raise for.
     void NoteArrayReference(uint32_t slot, TypeMask element);
-    /// After a call: loads again the parameters by reference that the statement has read into registers not yet used.
+    /// After a call: loads again the parameters by reference and the module's numbers that the statement has read into
+    /// registers not yet used.
     void ReloadReferences();
     /// After a call: pops what its arguments have pushed (PassElementByReference).
     void PopPushedReferences();

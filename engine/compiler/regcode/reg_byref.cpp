@@ -51,7 +51,8 @@ RegOp LoadOfReferenced(RegType type)
 bool IsReferenceLoad(RegOp op)
 {
     return op == RegOp::LoadRefLong || op == RegOp::LoadRefDouble || op == RegOp::LoadRefShort ||
-           op == RegOp::LoadFieldAtLong || op == RegOp::LoadFieldAtDouble || op == RegOp::LoadHeldNumber;
+           op == RegOp::LoadFieldAtLong || op == RegOp::LoadFieldAtDouble || op == RegOp::LoadHeldNumber ||
+           op == RegOp::LoadModuleLong || op == RegOp::LoadModuleDouble;
 }
 
 } // namespace

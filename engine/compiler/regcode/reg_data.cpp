@@ -142,11 +142,13 @@ RegValue RegBuilder::TextConstant(KV_Value& constant)
 
 RegValue RegBuilder::CharOfText(const KV_Var& text, RegValue start)
 {
-    // A String of the frame's own, whose slot holds a String variable's value, or one that a parameter points to.
+    // A String of the frame's own, whose slot holds a String variable's value, one that a parameter points to, or
+    // one of the procedure's module, read where it lies.
     const TypeMask type = text.GetTypeMask();
     if (type.IsNet() || NormalizeTypeMask(type) != KV_STR) return {};
     if (failed_ || start.type != RegType::Long || !MayHandOver()) return {};
-    const RegValue place = ReadText(text);
+    RegValue place = ReadText(text);
+    if (!place) place = LoadModuleText(text);
     if (!place) return {};
     const RegValue result = Temp(RegType::Char);
     if (!result) return {};

@@ -65,6 +65,22 @@ bool RegBuilder::StoreShort(RegValue place, RegValue value)
     return static_cast<bool>(value);
 }
 
+RegValue RegBuilder::IntegerArgument(KV_Expr& argument)
+{
+    const RegValue value = Value(argument);
+    if (value.type == RegType::Byte || (IsShortWhole(value) && value.type != RegType::Bool))
+        return {RegType::Integer, value.place};
+    if (value.type != RegType::Long) return {};
+    if (IsConstant(value.place) && std::in_range<int16_t>(ConstantLong(value.place)))
+        return {RegType::Integer, value.place};
+    // Any other Long is checked against an Integer's range, where the statement's node raises for it as the nodes
+    // raise when they bind the argument: only before anything in the statement has shown.
+    if (!MayHandOver()) return {};
+    const RegValue checked = Temp(RegType::Integer);
+    if (checked) Emit(RegOp::ToInteger, checked.place, value.place);
+    return checked;
+}
+
 RegValue RegBuilder::IntegerDyadic(DyadicOp op, RegValue left, RegValue right)
 {
     // A shift keeps the type of the number shifted, whose bits an Integer has fewer of: the nodes' to do.

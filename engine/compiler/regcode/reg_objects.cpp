@@ -404,11 +404,17 @@ RegValue RegBuilder::LoadVariable(const KV_Var& variable)
     if (offset < 0) return {};
     const RegValue value = Temp(type);
     if (!value) return {};
-    ++moduleReads_;
-    const RegOp load = isShort                  ? RegOp::LoadModuleShort
-                       : type == RegType::Long ? RegOp::LoadModuleLong
-                                               : RegOp::LoadModuleDouble;
-    Emit(load, value.place, 0, 0, static_cast<uint16_t>(offset));
+    if (isShort) {
+        // A call that follows in the statement could change it; the nodes read it after the call.
+        ++moduleReads_;
+        Emit(RegOp::LoadModuleShort, value.place, 0, 0, static_cast<uint16_t>(offset));
+        return value;
+    }
+    // The nodes read it where they use it, as they read a parameter by reference: a call that follows in the
+    // statement has it read again (ReloadReferences).
+    referenceReads_.push_back({Emit(type == RegType::Long ? RegOp::LoadModuleLong : RegOp::LoadModuleDouble,
+                                    value.place, 0, 0, static_cast<uint16_t>(offset)),
+                               statement_});
     return value;
 }
 

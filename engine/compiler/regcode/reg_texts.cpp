@@ -45,6 +45,7 @@ bool IsFallible(const RegPiece& piece)
         [[fallthrough]];
     case RegPieceKind::Text:
     case RegPieceKind::Number:
+    case RegPieceKind::Hex:
     case RegPieceKind::Real:
     case RegPieceKind::Character: return piece.form & (regtexts::kUpperCase | regtexts::kLowerCase);
     default: return true;
@@ -74,6 +75,7 @@ bool IsTextFunction(MonadicOp op)
     case KV_OPNUM_CHR:
     case KV_OPNUM_CHRW:
     case KV_OPNUM_SPACE:
+    case KV_OPNUM_HEX:
     case KV_OPNUM_STR: return true;
     default: return false;
     }
@@ -237,6 +239,17 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
                                                : RegPieceKind::Number;
             if (op == KV_OPNUM_STR) piece.form = regtexts::kSignPlace;
         }
+        return piecesValue({piece});
+    }
+    case KV_OPNUM_HEX: {
+        // Of a whole number, whose type says how many bits it has; the nodes round anything else first.
+        const bool integer = operand.type == RegType::Integer ||
+                             (operand.type == RegType::Long && operand.constantType == VT_I2);
+        if (operand.type == RegType::Byte) operand = {RegType::Long, operand.place};
+        if (!IsWholeOperand(operand) || (operand.type == RegType::Long && operand.constantType == VT_UI1))
+            return {};
+        RegPiece piece{RegPieceKind::Hex, 0, operand.place};
+        if (integer) piece.form = regtexts::kIntegerHex;
         return piecesValue({piece});
     }
     case KV_OPNUM_ASC:

@@ -41,6 +41,8 @@ inline constexpr uint8_t kLowerCase = 0x8;
 inline constexpr uint8_t kSignPlace = 0x10; ///< a blank before the digits of a number that is not negative, as Str$
 /// The piece's `text` is a place in `joins`: the text that it cuts is made of pieces itself.
 inline constexpr uint8_t kOfJoin = 0x20;
+/// Hex$ of an Integer, whose negative numbers have four digits.
+inline constexpr uint8_t kIntegerHex = 0x40;
 
 /// More pieces than a line of ordinary code joins are left to the nodes.
 inline constexpr size_t kMostPieces = 16;
@@ -159,6 +161,19 @@ inline constexpr int32_t kMostRepeats = INT32_MAX / sizeof(wchar_t) - 1;
     return {mapped.Bytes()};
 }
 
+/// The hexadecimal digits of the number's bits, in capitals as Hex$ writes them: 32 of them, or 16 for an Integer.
+inline std::string_view HexDigits(int32_t number, bool integer, wchar_t (&room)[kRoomUnits])
+{
+    uint32_t bits = integer ? static_cast<uint16_t>(number) : static_cast<uint32_t>(number);
+    wchar_t* end = room + kRoomUnits;
+    wchar_t* first = end;
+    do {
+        *--first = L"0123456789ABCDEF"[bits & 0xF];
+        bits >>= 4;
+    } while (bits != 0);
+    return UnitsAsBytes({first, static_cast<size_t>(end - first)});
+}
+
 /// A Double as CStr writes it, or as Str$ does with `signPlace`: by the nodes' own operator, so that both forms write
 /// it alike, held by the instruction.
 [[gnu::noinline]] inline PieceText RealText(double number, bool signPlace, std::vector<Bstr>& held)
@@ -185,6 +200,7 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
         return {TextAt(code, storage, piece.text)};
     case RegPieceKind::Number: return {Digits(r.Long(piece.start), room, piece.form & kSignPlace)};
     case RegPieceKind::Real: return RealText(r.Double(piece.start), piece.form & kSignPlace, held);
+    case RegPieceKind::Hex: return {HexDigits(r.Long(piece.start), piece.form & kIntegerHex, room)};
     case RegPieceKind::Replaced: {
         // As the built-in refuses them, before the text is made.
         const int32_t start = piece.from == kNoLength ? 1 : r.Long(piece.from);
@@ -255,7 +271,7 @@ PieceText TextOfPiece(const RegCode& code, std::byte* storage, const Registers& 
                       wchar_t (&room)[kRoomUnits], std::vector<Bstr>& held)
 {
     const PieceText cut = CutPiece(code, storage, r, piece, room, held);
-    if (cut.error != Error::None || !(piece.form & ~(kSignPlace | kOfJoin))) [[likely]]
+    if (cut.error != Error::None || !(piece.form & ~(kSignPlace | kOfJoin | kIntegerHex))) [[likely]]
         return cut;
     std::wstring_view text = BytesAsText(cut.bytes);
     if (piece.form & kTrimStart) text.remove_prefix(std::min(text.find_first_not_of(L' '), text.size()));

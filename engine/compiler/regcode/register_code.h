@@ -139,6 +139,9 @@ struct RegSite {
     const KV_Macro* module = nullptr;
     /// Whether an untyped local goes to a parameter by value, which copies what it holds.
     bool copiesUntypedLocals = false;
+    /// Whether the arguments go the operands' way alone, for the nodes to bind: an Integer parameter by value has a
+    /// slot that a call from registers does not make.
+    bool byOperands = false;
 };
 
 /// A part of a text that BuildText joins.
@@ -155,6 +158,7 @@ enum class RegPieceKind : uint8_t {
     Repeat,    ///< String$ of the Long at `length`, of the first character of the Text `text`
     Real,      ///< the Double at `start`, as CStr writes it, or as Str$ with kSignPlace
     Replaced,  ///< Replace(text, the Text at `start`, the Text at `length`)
+    Hex,       ///< Hex$ of the Long at `start`, or of the Integer there with kIntegerHex
 };
 inline constexpr RegPlace kNoLength = 0xFFFF;
 
