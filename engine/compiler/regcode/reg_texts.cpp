@@ -77,6 +77,7 @@ bool IsTextFunction(MonadicOp op)
     case KV_OPNUM_CHRW:
     case KV_OPNUM_SPACE:
     case KV_OPNUM_HEX:
+    case KV_OPNUM_VAL:
     case KV_OPNUM_STR: return true;
     default: return false;
     }
@@ -257,6 +258,16 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
         RegPiece piece{RegPieceKind::Hex, 0, operand.place};
         if (integer) piece.form = regtexts::kIntegerHex;
         return piecesValue({piece});
+    }
+    case KV_OPNUM_VAL: {
+        // Of a text that may be made of pieces; a number or an untyped value is converted first by the node.
+        if (!IsTextLike(operand) || !MayHandOver()) return {};
+        const RegValue number = Temp(RegType::Double);
+        uint16_t join;
+        if (!number || !JoinOf(operand, join)) return {};
+        Emit(RegOp::NumberOfJoined, number.place, join);
+        MarkRetry();
+        return number;
     }
     case KV_OPNUM_ASC:
     case KV_OPNUM_ASCW: {

@@ -14,6 +14,7 @@
 #include "engine/core/values/string_values.h"
 #include "engine/core/variant/evaluators.h"
 #include "engine/core/variant/strings.h"
+#include "engine/core/variant/text_readers.h"
 #include "engine/declarations/variables/var.h"
 #include "engine/runtime/builtins/text_argument.h"
 #include "engine/runtime/format/format_value.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -511,8 +513,17 @@ template <class Registers>
     return Built::Done;
 }
 
-/// Runs the instructions that read texts of pieces: CompareJoined, CodeOfJoined, JoinedLength, CompareStrings and
-/// OverwriteText.
+/// Val of a text, by the nodes' own routine; nothing where that raises (a number beyond a Double's range).
+[[gnu::noinline]] inline std::optional<double> NumberOfText(std::wstring_view text, UnitState& unit)
+{
+    const Variant operand(text);
+    double number = 0;
+    if (!TryIgnoringErrors([&] { number = ValText(operand, unit); })) return std::nullopt;
+    return number;
+}
+
+/// Runs the instructions that read texts of pieces: CompareJoined, CodeOfJoined, JoinedLength, NumberOfJoined,
+/// CompareStrings and OverwriteText.
 template <class Registers, class Unit>
 [[gnu::noinline]] Built ReadTexts(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in,
                                   Unit& unit)
@@ -549,6 +560,14 @@ template <class Registers, class Unit>
         break;
     case RegOp::JoinedLength: SetVariantLong(r.At(in.a), static_cast<int32_t>(first.size())); break;
     case RegOp::JoinedLengthLong: r.Long(in.a) = static_cast<int32_t>(first.size()); break;
+    case RegOp::NumberOfJoined: {
+        // Made only while the statement may still go to its node, which raises what Val raises.
+        const std::optional<double> number = NumberOfText(first, unit);
+        if (!number) [[unlikely]]
+            return Built::HandOver;
+        r.Double(in.a) = *number;
+        break;
+    }
     case RegOp::OverwriteText: {
         // The nodes refuse a start below 1 once the replacement is made, and take a negative length as none.
         const int32_t start = r.Long(in.n);
