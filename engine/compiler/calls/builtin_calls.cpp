@@ -60,9 +60,7 @@ public:
             KV_Value* length = arguments_[2] ? arguments_[2]->GetConstValue() : nullptr;
             const VARTYPE lengthType = length ? length->NumberType() : VARTYPE{VT_EMPTY};
             const bool one = (lengthType == VT_I4 || lengthType == VT_I2) && length->GetInt32() == 1;
-            // A constant's text is cut as any other text is, below.
-            const bool variable = text && text->GetStorageKind() != StorageKind::Constant;
-            if (variable && one && arguments_[1]) return builder.CharOfText(*text, builder.Value(*arguments_[1]));
+            if (text && one && arguments_[1]) return builder.CharOfText(*text, builder.Value(*arguments_[1]));
         }
         const int count = CountGiven();
         if (count < 2 || count > (function == Token::Mid ? 3 : 2)) return {};
