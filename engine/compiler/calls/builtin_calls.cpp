@@ -57,6 +57,8 @@ public:
         if (function != Token::Mid && function != Token::Left && function != Token::Right) return {};
         if (function == Token::Mid && resultType_ == KV_STR && arguments_.Count() == 3) {
             KV_Var* text = arguments_[0] ? arguments_[0]->GetVar(true) : nullptr;
+            // A constant's text is cut as any other text is.
+            if (text && text->GetStorageKind() == StorageKind::Constant) text = nullptr;
             KV_Value* length = arguments_[2] ? arguments_[2]->GetConstValue() : nullptr;
             const VARTYPE lengthType = length ? length->NumberType() : VARTYPE{VT_EMPTY};
             const bool one = (lengthType == VT_I4 || lengthType == VT_I2) && length->GetInt32() == 1;
