@@ -187,6 +187,8 @@ public:
     /// String$(count, character) of a Long and a text constant.
     RegValue RepeatText(RegValue count, RegValue character);
     /// Replace of three texts, every occurrence.
+    /// Format of a whole number, a Double or a Currency by a constant format that is no name, as a piece of a text.
+    RegValue FormatText(RegValue number, std::string_view format);
     RegValue ReplaceText(RegValue text, RegValue sought, RegValue replacement, RegValue start = {},
                          RegValue limit = {});
     /// StrComp(left, right) with `compare` a constant, or none for the module's Option Compare.
@@ -600,6 +602,10 @@ private:
     int shortReadStatement_ = -1;
     /// The last wrapper whose value is a copy.
     const KV_Expr* copied_ = nullptr;
+    /// The fewest effects that the statement had shown when it made a Chr$ or ChrW$ piece after its first, or -1.
+    /// Such a piece is checked as its text is built, which is where the nodes check it while nothing has been shown
+    /// since it was made.
+    int lateCheckEffects_ = -1;
 };
 
 } // namespace kvb

@@ -265,6 +265,7 @@ enum class RegOp : uint8_t {
     CodeOfJoined,     ///< a = Asc(b) or AscW(b), as n says
     JoinedLength,     ///< a = Len(b) as a Variant
     JoinedLengthLong, ///< a = Len(b)
+    NumberOfJoined,   ///< a = Val(b), a Double
     /// a = StrComp(b, c) as a Variant, by the text comparison that x's kCompareText bit asks for, or by the running
     /// module's Option Compare with kCompareByModule
     CompareStrings,

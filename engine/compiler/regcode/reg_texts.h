@@ -14,12 +14,15 @@
 #include "engine/core/values/string_values.h"
 #include "engine/core/variant/evaluators.h"
 #include "engine/core/variant/strings.h"
+#include "engine/core/variant/text_readers.h"
 #include "engine/declarations/variables/var.h"
 #include "engine/runtime/builtins/text_argument.h"
+#include "engine/runtime/format/format_value.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,8 @@ inline constexpr uint8_t kSignPlace = 0x10; ///< a blank before the digits of a 
 inline constexpr uint8_t kOfJoin = 0x20;
 /// Hex$ of an Integer, whose negative numbers have four digits.
 inline constexpr uint8_t kIntegerHex = 0x40;
+/// A character code made after the statement had shown an effect, which BuildText checks and raises for itself.
+inline constexpr uint8_t kCheckedLate = 0x80;
 
 /// More pieces than a line of ordinary code joins are left to the nodes.
 inline constexpr size_t kMostPieces = 16;
@@ -184,6 +189,34 @@ inline std::string_view HexDigits(int32_t number, bool integer, wchar_t (&room)[
     return {held.emplace_back(Bstr::Adopt(operand.Detach().bstrVal)).Bytes()};
 }
 
+/// Format of a number by a format text, as the built-in formats it, held by the instruction. A format that the
+/// built-in would refuse leaves the statement to its node, which refuses it.
+template <class Registers>
+[[gnu::noinline]] PieceText FormattedText(const RegCode& code, std::byte* storage, const Registers& r,
+                                          const RegPiece& piece, std::vector<Bstr>& held)
+{
+    // Of the type that the nodes give the built-in, which owns nothing.
+    Variant number;
+    number.vt = piece.from;
+    switch (piece.from) {
+    case VT_R8: number.dblVal = r.Double(piece.start); break;
+    case VT_I2: number.iVal = static_cast<SHORT>(r.Long(piece.start)); break;
+    case VT_UI1: number.bVal = static_cast<BYTE>(r.Long(piece.start)); break;
+    case VT_CY: std::memcpy(&number.cyVal.int64, r.At(piece.start), sizeof number.cyVal.int64); break;
+    default: number.lVal = r.Long(piece.start); break;
+    }
+    UnitState& unit = SelectedUnit();
+    // The built-in gives nothing once the run is to stop.
+    if (unit.StopRequested()) return {};
+    const std::wstring_view units = BytesAsText(TextAt(code, storage, piece.text));
+    const OwnedWString format(units);
+    Bstr text;
+    if (!TryIgnoringErrors([&] { text = FormatByText(unit, std::move(number), format, {}); }))
+        return {{}, Error::InvalidArgument};
+    if (!text) return {};
+    return {held.emplace_back(std::move(text)).Bytes()};
+}
+
 /// The text that a piece of pieces cuts, held by the instruction.
 template <class Registers>
 [[gnu::noinline]] PieceText JoinOfPiece(const RegCode& code, std::byte* storage, const Registers& r,
@@ -201,6 +234,7 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
     case RegPieceKind::Number: return {Digits(r.Long(piece.start), room, piece.form & kSignPlace)};
     case RegPieceKind::Real: return RealText(r.Double(piece.start), piece.form & kSignPlace, held);
     case RegPieceKind::Hex: return {HexDigits(r.Long(piece.start), piece.form & kIntegerHex, room)};
+    case RegPieceKind::Formatted: return FormattedText(code, storage, r, piece, held);
     case RegPieceKind::Replaced: {
         // As the built-in refuses them, before the text is made.
         const int32_t start = piece.from == kNoLength ? 1 : r.Long(piece.from);
@@ -271,7 +305,7 @@ PieceText TextOfPiece(const RegCode& code, std::byte* storage, const Registers& 
                       wchar_t (&room)[kRoomUnits], std::vector<Bstr>& held)
 {
     const PieceText cut = CutPiece(code, storage, r, piece, room, held);
-    if (cut.error != Error::None || !(piece.form & ~(kSignPlace | kOfJoin | kIntegerHex))) [[likely]]
+    if (cut.error != Error::None || !(piece.form & ~(kSignPlace | kOfJoin | kIntegerHex | kCheckedLate))) [[likely]]
         return cut;
     std::wstring_view text = BytesAsText(cut.bytes);
     if (piece.form & kTrimStart) text.remove_prefix(std::min(text.find_first_not_of(L' '), text.size()));
@@ -479,8 +513,17 @@ template <class Registers>
     return Built::Done;
 }
 
-/// Runs the instructions that read texts of pieces: CompareJoined, CodeOfJoined, JoinedLength, CompareStrings and
-/// OverwriteText.
+/// Val of a text, by the nodes' own routine; nothing where that raises (a number beyond a Double's range).
+[[gnu::noinline]] inline std::optional<double> NumberOfText(std::wstring_view text, UnitState& unit)
+{
+    const Variant operand(text);
+    double number = 0;
+    if (!TryIgnoringErrors([&] { number = ValText(operand, unit); })) return std::nullopt;
+    return number;
+}
+
+/// Runs the instructions that read texts of pieces: CompareJoined, CodeOfJoined, JoinedLength, NumberOfJoined,
+/// CompareStrings and OverwriteText.
 template <class Registers, class Unit>
 [[gnu::noinline]] Built ReadTexts(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in,
                                   Unit& unit)
@@ -517,6 +560,14 @@ template <class Registers, class Unit>
         break;
     case RegOp::JoinedLength: SetVariantLong(r.At(in.a), static_cast<int32_t>(first.size())); break;
     case RegOp::JoinedLengthLong: r.Long(in.a) = static_cast<int32_t>(first.size()); break;
+    case RegOp::NumberOfJoined: {
+        // Made only while the statement may still go to its node, which raises what Val raises.
+        const std::optional<double> number = NumberOfText(first, unit);
+        if (!number) [[unlikely]]
+            return Built::HandOver;
+        r.Double(in.a) = *number;
+        break;
+    }
     case RegOp::OverwriteText: {
         // The nodes refuse a start below 1 once the replacement is made, and take a negative length as none.
         const int32_t start = r.Long(in.n);

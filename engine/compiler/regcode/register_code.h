@@ -159,6 +159,7 @@ enum class RegPieceKind : uint8_t {
     Real,      ///< the Double at `start`, as CStr writes it, or as Str$ with kSignPlace
     Replaced,  ///< Replace(text, the Text at `start`, the Text at `length`)
     Hex,       ///< Hex$ of the Long at `start`, or of the Integer there with kIntegerHex
+    Formatted, ///< Format of the number at `start`, whose VARTYPE is `from`, by the Text `text`
 };
 inline constexpr RegPlace kNoLength = 0xFFFF;
 
@@ -170,6 +171,7 @@ struct RegPiece {
     /// What is done to the piece once it is cut (see reg_texts.h).
     uint8_t form = 0;
     /// For a replacement: the Long registers of its start and of its count of replacements, or kNoLength for none.
+    /// For a formatted number: `from` is its VARTYPE.
     RegPlace from = kNoLength;
     RegPlace limit = kNoLength;
 };

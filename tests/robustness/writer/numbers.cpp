@@ -227,7 +227,10 @@ Code Writer::DoubleExpression(int depth)
         return {"Sqr(Abs(" + NotConstant(Kind::Double, depth).text + "))"};
     case 4: return Call(Pick({"Int", "Fix"}), NotConstant(Kind::Double, depth));
     case 5: return {"Round(" + NotConstant(Kind::Double, depth).text + ", 2)"};
-    case 6: return Call("CDbl", NotConstant(Plain({Kind::Long, Kind::Currency, Kind::Decimal, Kind::String}), depth));
+    case 6:
+        // The number that a text begins with, which may be beyond a Double's.
+        if (Chance(30)) return Call("Val", NotConstant(Kind::String, depth));
+        return Call("CDbl", NotConstant(Plain({Kind::Long, Kind::Currency, Kind::Decimal, Kind::String}), depth));
     default: return Binary(Expression(Kind::Double, depth), "^", {"2", true}, Kind::Double);
     }
 }
