@@ -649,7 +649,7 @@ TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds th
         // The nodes may be found at an untyped call's header, the register code there or past it.
         {kUntyped,
          {"Mix 2 < Main 8 -> Main 9", "Mix 2 < Main 8 -> Mix 1 < Main 8", "Mix 1 < Main 8 -> Mix 2 < Main 8",
-          "Main 8 -> Main 9", "Main 8 -> Mix 1 < Main 8", "Main 7 -> Mix 1 < Main 8"},
+          "Main 8 -> Main 9", "Main 8 -> Main 7", "Main 8 -> Mix 1 < Main 8", "Main 7 -> Mix 1 < Main 8"},
          2,
          "Mix 2 < Main 8 -> Mix 3 < Main 8"}};
     for (const Case& test : cases) {
