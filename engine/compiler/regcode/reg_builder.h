@@ -359,6 +359,12 @@ private:
     /// The place of the address of record `index` of `arrays[array]`, found once in a stretch of a statement that
     /// runs straight on; empty when the field must be found by itself.
     RegPlace FoundRecord(uint16_t array, RegValue index);
+    /// The address of the record, found by FoundRecord in a local array and afresh in a module's; 0 when it cannot
+    /// be found without a hand-over that the statement no longer allows.
+    RegPlace ElementAddress(uint16_t array, RegValue index);
+    /// The Integer, Byte and Boolean fields of records in arrays, which LoadHeldNumber and StoreHeldNumber move.
+    RegValue LoadShortField(uint16_t array, RegValue index, RegType type, uint16_t offset);
+    bool StoreShortField(uint16_t array, RegValue index, RegType type, uint16_t offset, RegValue value);
     /// The slot of an Integer or Boolean local, which holds 16 bits; empty for any other variable.
     RegValue ShortPlace(const KV_Var& variable);
     RegValue LoadShort(RegValue place);
