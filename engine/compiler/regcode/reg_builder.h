@@ -319,6 +319,11 @@ private:
     /// An element of an array of numbers that the Long case does not take (see reg_arrays.cpp).
     RegValue LoadNumberElement(const KV_Var& array, RegValue index);
     bool StoreNumberElement(const KV_Var& array, RegValue index, RegValue value);
+    /// An element of a String array of one dimension: the address of its BSTR, which a Text register reads through,
+    /// and which StoreElementText stores a text made of pieces into.
+    RegValue TextElementAddress(const KV_Var& array, RegValue index);
+    RegValue LoadTextElement(const KV_Var& array, RegValue index);
+    bool StoreTextElement(const KV_Var& array, RegValue index, RegValue value);
     /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's or a
     /// parameter's, whose elements are of the type `element`.
     bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at, TypeMask element = {});

@@ -131,6 +131,9 @@ enum class RegOp : uint8_t {
     LoadCurrencyElement,
     StoreSingleElement,
     StoreCurrencyElement,
+    /// a = the address of the BSTR of element b of the String array that n and c find, for a Text register that
+    /// reads it there (kTextElement) or StoreElementText; a missing element hands the statement over.
+    FindTextElement,
     /// An untyped element, as a Variant register, of the same arrays: one that holds no plain number, or a store over
     /// one that holds what a plain store may not overwrite, hands the statement over. With regvariants::kIntoLocal, a
     /// load's `a` is an untyped local.
@@ -252,6 +255,8 @@ enum class RegOp : uint8_t {
     OverwriteText,
     FindJoined,     ///< a = InStr(n, b, c) as a Variant, with the start a Long at the place n
     FindJoinedLong, ///< a = InStr(n, b, c)
+    /// The element of a String array whose BSTR's address lies at a = the text `joins[b]`.
+    StoreElementText,
 };
 
 /// Whether the instruction is a fused comparison of Longs that jumps, to `a`, when it holds.

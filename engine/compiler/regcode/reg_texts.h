@@ -63,10 +63,20 @@ inline constexpr size_t kRoomUnits = 12;
     return *reinterpret_cast<KV_VarStrValue*>(storage + place);
 }
 
+/// The bytes of the element of a String array whose BSTR's address lies at `place`: none for one never given a text.
+[[gnu::noinline]] inline std::string_view ElementTextAt(std::byte* storage, RegPlace place)
+{
+    BSTR* element;
+    std::memcpy(&element, storage + place, sizeof element);
+    return {reinterpret_cast<const char*>(*element), SysStringByteLen(*element)};
+}
+
 /// The bytes of the Text at `place`.
 [[gnu::always_inline]] inline std::string_view TextAt(const RegCode& code, std::byte* storage, RegPlace place)
 {
     if (place & kConstantPlace) return code.texts[place & ~kConstantPlace];
+    if (place & kTextElement) [[unlikely]]
+        return ElementTextAt(storage, place & ~kTextElement);
     return TextVariableAt(storage, place).TextBytes();
 }
 
@@ -445,7 +455,8 @@ template <class Registers>
     const RegPiece* const pieces = code.pieces.data() + in.b;
     const size_t count = in.c;
     KV_VarStrValue& target = TextVariableAt(storage, in.a);
-    if (count == 1 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form && !(pieces[0].text & kConstantPlace)) {
+    if (count == 1 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form &&
+        !(pieces[0].text & (kConstantPlace | kTextElement))) {
         KV_VarStrValue& source = TextVariableAt(storage, pieces[0].text);
         if (&source == &target) return Built::Done;
         if (source.HasNullText()) {
@@ -523,7 +534,7 @@ template <class Registers>
 }
 
 /// Runs the instructions that read texts of pieces: CompareJoined, CodeOfJoined, JoinedLength, NumberOfJoined,
-/// CompareStrings and OverwriteText.
+/// CompareStrings, OverwriteText and StoreElementText.
 template <class Registers, class Unit>
 [[gnu::noinline]] Built ReadTexts(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in,
                                   Unit& unit)
@@ -553,6 +564,20 @@ template <class Registers, class Unit>
             return Built::Failed;
         }
         r.Long(in.a) = *matches ? -1 : 0;
+        break;
+    }
+    case RegOp::StoreElementText: {
+        // The old text may be one of the pieces, and so goes only once the new one is made.
+        BSTR made = SysAllocStringLen(first.data(), static_cast<UINT>(first.size()));
+        if (!made) [[unlikely]] {
+            if (in.x & kRetryByNode) return Built::HandOver;
+            RaiseError(Error::OutOfMemory);
+            return Built::Failed;
+        }
+        BSTR* element;
+        std::memcpy(&element, storage + in.a, sizeof element);
+        SysFreeString(*element);
+        *element = made;
         break;
     }
     case RegOp::CodeOfJoined:

@@ -22,7 +22,9 @@ Code Writer::Element(Kind kind)
         if (Chance(50)) return {"gB(" + Index() + ")"};
         return {records_[Below(records_.size())] + ".d"};
     case Kind::Integer: return {records_[Below(records_.size())] + ".i"};
-    case Kind::String: return {records_[Below(records_.size())] + ".s"};
+    case Kind::String:
+        if (Chance(50)) return {"gW(" + Index() + ")"};
+        return {records_[Below(records_.size())] + ".s"};
     case Kind::Currency: return {records_[Below(records_.size())] + ".c"};
     default: return {};
     }
