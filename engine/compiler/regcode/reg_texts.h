@@ -524,6 +524,48 @@ template <class Registers>
     return Built::Done;
 }
 
+/// Runs StoreElementText: the pieces are joined straight into a new BSTR, which takes the element's place once it is
+/// made, for the old text may be one of them.
+template <class Registers>
+[[gnu::noinline]] Built StoreElementText(const RegCode& code, std::byte* storage, const Registers& r,
+                                         const RegInstr& in)
+{
+    const RegCode::Join& where = code.joins[in.b];
+    const RegPiece* pieces = code.pieces.data() + where.first;
+    PieceRooms rooms;
+    // Only the first `count` are written, and read.
+    union Texts {
+        Texts() {}
+        std::string_view of[kMostPieces];
+    } texts;
+    size_t total = 0;
+    Error error = Error::None;
+    for (size_t i = 0; i < where.count && error == Error::None; ++i) {
+        if (!PlainPiece(code, storage, r, pieces[i], rooms.rooms[i], texts.of[i])) {
+            const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms.rooms[i], rooms.held);
+            error = piece.error;
+            texts.of[i] = piece.bytes;
+        }
+        total += texts.of[i].size();
+    }
+    Bstr made;
+    if (error == Error::None) {
+        made = Bstr::Adopt(total < INT32_MAX ? SysAllocStringByteLen(nullptr, static_cast<UINT>(total)) : nullptr);
+        if (!made) error = Error::OutOfMemory;
+    }
+    if (error != Error::None) [[unlikely]] {
+        if (in.x & kRetryByNode) return Built::HandOver;
+        RaiseError(error);
+        return Built::Failed;
+    }
+    CopyPieces(texts.of, 0, where.count, reinterpret_cast<char*>(made.Get()));
+    BSTR* element;
+    std::memcpy(&element, storage + in.a, sizeof element);
+    SysFreeString(*element);
+    *element = made.Detach();
+    return Built::Done;
+}
+
 /// Val of a text, by the nodes' own routine; nothing where that raises (a number beyond a Double's range).
 [[gnu::noinline]] inline std::optional<double> NumberOfText(std::wstring_view text, UnitState& unit)
 {
@@ -534,7 +576,7 @@ template <class Registers>
 }
 
 /// Runs the instructions that read texts of pieces: CompareJoined, CodeOfJoined, JoinedLength, NumberOfJoined,
-/// CompareStrings, OverwriteText and StoreElementText.
+/// CompareStrings and OverwriteText.
 template <class Registers, class Unit>
 [[gnu::noinline]] Built ReadTexts(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in,
                                   Unit& unit)
@@ -564,20 +606,6 @@ template <class Registers, class Unit>
             return Built::Failed;
         }
         r.Long(in.a) = *matches ? -1 : 0;
-        break;
-    }
-    case RegOp::StoreElementText: {
-        // The old text may be one of the pieces, and so goes only once the new one is made.
-        BSTR made = SysAllocStringLen(first.data(), static_cast<UINT>(first.size()));
-        if (!made) [[unlikely]] {
-            if (in.x & kRetryByNode) return Built::HandOver;
-            RaiseError(Error::OutOfMemory);
-            return Built::Failed;
-        }
-        BSTR* element;
-        std::memcpy(&element, storage + in.a, sizeof element);
-        SysFreeString(*element);
-        *element = made;
         break;
     }
     case RegOp::CodeOfJoined:
