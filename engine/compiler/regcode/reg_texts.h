@@ -524,30 +524,43 @@ template <class Registers>
     return Built::Done;
 }
 
-/// Runs StoreElementText: the pieces are joined straight into a new BSTR, which takes the element's place once it is
-/// made, for the old text may be one of them.
-template <class Registers>
-[[gnu::noinline]] Built StoreElementText(const RegCode& code, std::byte* storage, const Registers& r,
-                                         const RegInstr& in)
-{
-    const RegCode::Join& where = code.joins[in.b];
-    const RegPiece* pieces = code.pieces.data() + where.first;
+/// The texts of the pieces of `joins[join]`, cut where they lie or made in their rooms.
+struct CutJoin {
     PieceRooms rooms;
     // Only the first `count` are written, and read.
     union Texts {
         Texts() {}
         std::string_view of[kMostPieces];
     } texts;
-    size_t total = 0;
-    Error error = Error::None;
-    for (size_t i = 0; i < where.count && error == Error::None; ++i) {
-        if (!PlainPiece(code, storage, r, pieces[i], rooms.rooms[i], texts.of[i])) {
-            const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms.rooms[i], rooms.held);
-            error = piece.error;
-            texts.of[i] = piece.bytes;
-        }
-        total += texts.of[i].size();
+    size_t count = 0;
+};
+
+/// Cuts the pieces of `joins[join]` into `cut`; the error of the first that fails, if one does.
+template <class Registers>
+Error CutPieces(const RegCode& code, std::byte* storage, const Registers& r, uint16_t join, CutJoin& cut)
+{
+    const RegCode::Join& where = code.joins[join];
+    const RegPiece* pieces = code.pieces.data() + where.first;
+    cut.count = where.count;
+    for (size_t i = 0; i < where.count; ++i) {
+        if (PlainPiece(code, storage, r, pieces[i], cut.rooms.rooms[i], cut.texts.of[i])) continue;
+        const PieceText piece = TextOfPiece(code, storage, r, pieces[i], cut.rooms.rooms[i], cut.rooms.held);
+        if (piece.error != Error::None) return piece.error;
+        cut.texts.of[i] = piece.bytes;
     }
+    return Error::None;
+}
+
+/// Runs StoreElementText: the pieces are joined straight into a new BSTR, which takes the element's place once it is
+/// made, for the old text may be one of them.
+template <class Registers>
+[[gnu::noinline]] Built StoreElementText(const RegCode& code, std::byte* storage, const Registers& r,
+                                         const RegInstr& in)
+{
+    CutJoin cut;
+    Error error = CutPieces(code, storage, r, in.b, cut);
+    size_t total = 0;
+    for (size_t i = 0; i < cut.count && error == Error::None; ++i) total += cut.texts.of[i].size();
     Bstr made;
     if (error == Error::None) {
         made = Bstr::Adopt(total < INT32_MAX ? SysAllocStringByteLen(nullptr, static_cast<UINT>(total)) : nullptr);
@@ -558,7 +571,7 @@ template <class Registers>
         RaiseError(error);
         return Built::Failed;
     }
-    CopyPieces(texts.of, 0, where.count, reinterpret_cast<char*>(made.Get()));
+    CopyPieces(cut.texts.of, 0, cut.count, reinterpret_cast<char*>(made.Get()));
     BSTR* element;
     std::memcpy(&element, storage + in.a, sizeof element);
     SysFreeString(*element);
@@ -688,26 +701,13 @@ inline std::optional<int32_t> FindInPieces(const std::string_view* pieces, size_
 template <class Registers>
 [[gnu::noinline]] Built FindJoined(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in)
 {
-    const RegCode::Join& where = code.joins[in.b];
-    const RegPiece* pieces = code.pieces.data() + where.first;
-    PieceRooms rooms;
-    // Only the first `count` are written, and read.
-    union Texts {
-        Texts() {}
-        std::string_view of[kMostPieces];
-    } texts;
-    Error error = Error::None;
-    for (size_t i = 0; i < where.count && error == Error::None; ++i) {
-        if (PlainPiece(code, storage, r, pieces[i], rooms.rooms[i], texts.of[i])) continue;
-        const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms.rooms[i], rooms.held);
-        error = piece.error;
-        texts.of[i] = piece.bytes;
-    }
+    CutJoin cut;
+    Error error = CutPieces(code, storage, r, in.b, cut);
     JoinReading soughtReading;
     std::wstring_view sought;
     if (error == Error::None) error = ReadJoin(code, storage, r, in.c, soughtReading, sought);
     const std::optional<int32_t> found =
-        error == Error::None ? FindInPieces(texts.of, where.count, sought, r.Long(in.n)) : std::nullopt;
+        error == Error::None ? FindInPieces(cut.texts.of, cut.count, sought, r.Long(in.n)) : std::nullopt;
     if (!found) [[unlikely]] {
         if (in.x & kRetryByNode) return Built::HandOver;
         RaiseError(error != Error::None ? error : Error::BadStringIndex);
