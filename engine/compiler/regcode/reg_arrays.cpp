@@ -42,6 +42,7 @@ RegType ElementType(TypeMask array)
     if (element == KV_SNG) return RegType::Single;
     if (element == KV_CUR) return RegType::Currency;
     if (element == KV_VARIANT) return RegType::Variant;
+    if (element == KV_STR) return RegType::Text;
     return RegType::None;
 }
 
@@ -122,6 +123,7 @@ RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index, bool
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
     if (found && found->element == RegType::Variant && !AllowsVariants()) return {};
+    if (found && found->element == RegType::Text) return LoadTextElement(array, index);
     index = Convert(index, RegType::Long);
     if (failed_ || !found || !index || (!MayHandOver() && !RaisesMisses(*found))) return {};
     uint16_t at = 0;
@@ -199,6 +201,7 @@ bool RegBuilder::StoreNumberElement(const KV_Var& array, RegValue index, RegValu
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
     if (failed_ || !found || !value || (found->element == RegType::Variant && !AllowsVariants())) return false;
+    if (found->element == RegType::Text) return StoreTextElement(array, index, value);
     index = Convert(index, RegType::Long);
     RegOp op;
     value = ElementValue(found->element, value, op);
@@ -222,7 +225,8 @@ std::optional<NumberArray> Array2Of(const KV_Var& array, const KV_UserBlock& pro
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure, 2);
     if (!found || found->holder == Holder::Instance || found->holder == Holder::Reference) return std::nullopt;
-    if (found->element == RegType::Single || found->element == RegType::Variant) return std::nullopt;
+    if (found->element == RegType::Single || found->element == RegType::Variant || found->element == RegType::Text)
+        return std::nullopt;
     return found;
 }
 
@@ -274,6 +278,45 @@ bool RegBuilder::StoreElement2(const KV_Var& array, RegValue first, RegValue sec
     ++effectsInStatement_;
     Emit(RegOp::StoreElement2, value.place, first.place, second.place, at);
     code_->instructions.back().x = KindBits(found->element);
+    return true;
+}
+
+RegValue RegBuilder::TextElementAddress(const KV_Var& array, RegValue index)
+{
+    const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
+    index = Convert(index, RegType::Long);
+    uint16_t at = 0;
+    if (failed_ || !found || !AllowsTexts() || !index || !MayHandOver() ||
+        !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
+        return {};
+    const RegValue address = Temp(RegType::Long);
+    if (!address || address.place >= kTextElement) return {};
+    Emit(RegOp::FindTextElement, address.place, index.place, static_cast<RegPlace>(found->holder), at);
+    code_->instructions.back().x = clauseTest_;
+    return address;
+}
+
+RegValue RegBuilder::LoadTextElement(const KV_Var& array, RegValue index)
+{
+    const RegValue address = TextElementAddress(array, index);
+    if (!address) return {};
+    // Read where it lies when the text is made: a call later in the statement could change it, or let go of the
+    // array, which even a local one is when the call is given it.
+    ++moduleReads_;
+    ++aliasReads_;
+    return {RegType::Text, static_cast<RegPlace>(kTextElement | address.place)};
+}
+
+bool RegBuilder::StoreTextElement(const KV_Var& array, RegValue index, RegValue value)
+{
+    const RegValue address = TextElementAddress(array, index);
+    uint16_t join;
+    if (!address || !JoinOf(value, join)) return false;
+    // What the nodes would refuse in a piece they refuse before the element changes; the statement has shown
+    // nothing yet, for the element's search could hand it over.
+    ++effectsInStatement_;
+    Emit(RegOp::StoreElementText, address.place, join);
+    MarkRetry();
     return true;
 }
 

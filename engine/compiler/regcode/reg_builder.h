@@ -382,6 +382,11 @@ private:
     bool StoreNumberElement(const KV_Var& array, RegValue index, RegValue value);
     /// The `x` of an element's instruction: after the statement has shown something, a missing element raises.
     uint8_t ElementMiss() const;
+    /// An element of a String array of one dimension: the address of its BSTR, which a Text register reads through,
+    /// and which StoreElementText stores a text made of pieces into.
+    RegValue TextElementAddress(const KV_Var& array, RegValue index);
+    RegValue LoadTextElement(const KV_Var& array, RegValue index);
+    bool StoreTextElement(const KV_Var& array, RegValue index, RegValue value);
     /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's or a
     /// parameter's, whose elements are of the type `element`.
     bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at, TypeMask element = {});

@@ -108,7 +108,7 @@ RegType ReferenceType(const KV_Var& variable)
 bool IsTextReference(const KV_Var& variable)
 {
     return IsStringByReference(variable) && variable.GetSlotAccess() == SlotAccess::FramePointer &&
-           variable.StorageOffset() < kTextReference;
+           variable.StorageOffset() < kTextElement;
 }
 
 void RegBuilder::NoteReference(const KV_Var& parameter, RegType type)

@@ -309,7 +309,7 @@ RegValue RegBuilder::MemberTextAddress(const KV_Var& variable, uint16_t& site)
 {
     const RegValue instance = FindAimedInstance(site);
     const RegValue address = instance ? Temp(RegType::Long) : RegValue{};
-    if (!address || address.place >= kTextReference) return {};
+    if (!address || address.place >= kTextElement) return {};
     Emit(RegOp::LoadInstanceAddress, address.place, instance.place, 0, static_cast<uint16_t>(variable.StorageOffset()));
     return {RegType::Text, static_cast<RegPlace>(kTextReference | address.place)};
 }
@@ -425,7 +425,7 @@ RegValue RegBuilder::ModuleTextAddress(const KV_Var& variable)
         variable.StorageOffset() > kMaxModuleOffset)
         return {};
     const RegValue address = Temp(RegType::Long);
-    if (!address || address.place >= kTextReference) return {};
+    if (!address || address.place >= kTextElement) return {};
     Emit(RegOp::LoadModuleAddress, address.place, 0, 0, static_cast<uint16_t>(variable.StorageOffset()));
     return {RegType::Text, static_cast<RegPlace>(kTextReference | address.place)};
 }

@@ -145,6 +145,9 @@ enum class RegOp : uint8_t {
     LoadCurrencyElement,
     StoreSingleElement,
     StoreCurrencyElement,
+    /// a = the address of the BSTR of element b of the String array that n and c find, for a Text register that
+    /// reads it there (kTextElement) or StoreElementText; a missing element hands the statement over.
+    FindTextElement,
     /// An untyped element, as a Variant register, of the same arrays: one that holds no plain number, or a store over
     /// one that holds what a plain store may not overwrite, hands the statement over. With regvariants::kIntoLocal, a
     /// load's `a` is an untyped local.
@@ -290,6 +293,8 @@ enum class RegOp : uint8_t {
     /// its end. Only a frame object keeps With blocks: code that has them makes no light calls.
     BeginWith,
     EndWith,
+    /// The element of a String array whose BSTR's address lies at a = the text `joins[b]`.
+    StoreElementText,
 };
 
 /// Whether the instruction is a fused comparison of Longs that jumps, to `a`, when it holds.

@@ -95,7 +95,7 @@ RegValue RegBuilder::TextLocal(const KV_Var& variable)
     if (!AllowsTexts() || type.IsNet() || NormalizeTypeMask(type) != KV_STR) return {};
     if (variable.GetStorageKind() != StorageKind::Value) return {};
     if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
-    if (variable.StorageOffset() >= kTextReference) return {};
+    if (variable.StorageOffset() >= kTextElement) return {};
     return Place(RegType::Text, variable.StorageOffset());
 }
 

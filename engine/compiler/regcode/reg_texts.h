@@ -63,10 +63,20 @@ inline constexpr size_t kRoomUnits = 12;
     return *reinterpret_cast<KV_VarStrValue*>(storage + place);
 }
 
+/// The bytes of the element of a String array whose BSTR's address lies at `place`: none for one never given a text.
+[[gnu::noinline]] inline std::string_view ElementTextAt(std::byte* storage, RegPlace place)
+{
+    BSTR* element;
+    std::memcpy(&element, storage + place, sizeof element);
+    return {reinterpret_cast<const char*>(*element), SysStringByteLen(*element)};
+}
+
 /// The bytes of the Text at `place`.
 [[gnu::always_inline]] inline std::string_view TextAt(const RegCode& code, std::byte* storage, RegPlace place)
 {
     if (place & kConstantPlace) return code.texts[place & ~kConstantPlace];
+    if (place & kTextElement) [[unlikely]]
+        return ElementTextAt(storage, place & ~kTextElement);
     return TextVariableAt(storage, place).TextBytes();
 }
 
@@ -445,7 +455,8 @@ template <class Registers>
     const RegPiece* const pieces = code.pieces.data() + in.b;
     const size_t count = in.c;
     KV_VarStrValue& target = TextVariableAt(storage, in.a);
-    if (count == 1 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form && !(pieces[0].text & kConstantPlace)) {
+    if (count == 1 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form &&
+        !(pieces[0].text & (kConstantPlace | kTextElement))) {
         KV_VarStrValue& source = TextVariableAt(storage, pieces[0].text);
         if (&source == &target) return Built::Done;
         if (source.HasNullText()) {
@@ -510,6 +521,61 @@ template <class Registers>
     }
     CopyPieces(texts.of, 0, count, reinterpret_cast<char*>(joined.Get()));
     target.SetBSTRMove(std::move(joined));
+    return Built::Done;
+}
+
+/// The texts of the pieces of `joins[join]`, cut where they lie or made in their rooms.
+struct CutJoin {
+    PieceRooms rooms;
+    // Only the first `count` are written, and read.
+    union Texts {
+        Texts() {}
+        std::string_view of[kMostPieces];
+    } texts;
+    size_t count = 0;
+};
+
+/// Cuts the pieces of `joins[join]` into `cut`; the error of the first that fails, if one does.
+template <class Registers>
+Error CutPieces(const RegCode& code, std::byte* storage, const Registers& r, uint16_t join, CutJoin& cut)
+{
+    const RegCode::Join& where = code.joins[join];
+    const RegPiece* pieces = code.pieces.data() + where.first;
+    cut.count = where.count;
+    for (size_t i = 0; i < where.count; ++i) {
+        if (PlainPiece(code, storage, r, pieces[i], cut.rooms.rooms[i], cut.texts.of[i])) continue;
+        const PieceText piece = TextOfPiece(code, storage, r, pieces[i], cut.rooms.rooms[i], cut.rooms.held);
+        if (piece.error != Error::None) return piece.error;
+        cut.texts.of[i] = piece.bytes;
+    }
+    return Error::None;
+}
+
+/// Runs StoreElementText: the pieces are joined straight into a new BSTR, which takes the element's place once it is
+/// made, for the old text may be one of them.
+template <class Registers>
+[[gnu::noinline]] Built StoreElementText(const RegCode& code, std::byte* storage, const Registers& r,
+                                         const RegInstr& in)
+{
+    CutJoin cut;
+    Error error = CutPieces(code, storage, r, in.b, cut);
+    size_t total = 0;
+    for (size_t i = 0; i < cut.count && error == Error::None; ++i) total += cut.texts.of[i].size();
+    Bstr made;
+    if (error == Error::None) {
+        made = Bstr::Adopt(total < INT32_MAX ? SysAllocStringByteLen(nullptr, static_cast<UINT>(total)) : nullptr);
+        if (!made) error = Error::OutOfMemory;
+    }
+    if (error != Error::None) [[unlikely]] {
+        if (in.x & kRetryByNode) return Built::HandOver;
+        RaiseError(error);
+        return Built::Failed;
+    }
+    CopyPieces(cut.texts.of, 0, cut.count, reinterpret_cast<char*>(made.Get()));
+    BSTR* element;
+    std::memcpy(&element, storage + in.a, sizeof element);
+    SysFreeString(*element);
+    *element = made.Detach();
     return Built::Done;
 }
 
@@ -635,26 +701,13 @@ inline std::optional<int32_t> FindInPieces(const std::string_view* pieces, size_
 template <class Registers>
 [[gnu::noinline]] Built FindJoined(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in)
 {
-    const RegCode::Join& where = code.joins[in.b];
-    const RegPiece* pieces = code.pieces.data() + where.first;
-    PieceRooms rooms;
-    // Only the first `count` are written, and read.
-    union Texts {
-        Texts() {}
-        std::string_view of[kMostPieces];
-    } texts;
-    Error error = Error::None;
-    for (size_t i = 0; i < where.count && error == Error::None; ++i) {
-        if (PlainPiece(code, storage, r, pieces[i], rooms.rooms[i], texts.of[i])) continue;
-        const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms.rooms[i], rooms.held);
-        error = piece.error;
-        texts.of[i] = piece.bytes;
-    }
+    CutJoin cut;
+    Error error = CutPieces(code, storage, r, in.b, cut);
     JoinReading soughtReading;
     std::wstring_view sought;
     if (error == Error::None) error = ReadJoin(code, storage, r, in.c, soughtReading, sought);
     const std::optional<int32_t> found =
-        error == Error::None ? FindInPieces(texts.of, where.count, sought, r.Long(in.n)) : std::nullopt;
+        error == Error::None ? FindInPieces(cut.texts.of, cut.count, sought, r.Long(in.n)) : std::nullopt;
     if (!found) [[unlikely]] {
         if (in.x & kRetryByNode) return Built::HandOver;
         RaiseError(error != Error::None ? error : Error::BadStringIndex);

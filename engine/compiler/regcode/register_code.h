@@ -48,8 +48,9 @@ enum class RegType : uint8_t {
 };
 
 /// A Text register is read in place and never owns what it reads: a String local of the frame, at the place of its
-/// value, a String parameter by reference, `kTextReference` plus the place of its slot, or a text constant,
-/// `kConstantPlace` plus its index in the code's texts. A Pieces value is the builder's own: the parts of a text that
+/// value, a String parameter by reference, `kTextReference` plus the place of its slot, an element of a String array,
+/// `kTextElement` plus the place of its address, or a text constant, `kConstantPlace` plus its index in the code's
+/// texts. A Pieces value is the builder's own: the parts of a text that
 /// an assignment will join (see reg_texts.h).
 inline bool IsTextKind(RegType type) { return type == RegType::Text || type == RegType::Pieces; }
 
@@ -70,6 +71,9 @@ constexpr RegPlace ConstantPlaceOf(size_t slot)
 }
 /// Marks a Text register that a parameter's slot points to; the frame's own Strings lie below it.
 inline constexpr RegPlace kTextReference = 0x4000;
+/// Marks a Text register that reads an element of a String array: the place holds the address of the element's
+/// BSTR, which FindTextElement has found. The frame's Strings and the slots of those it points to lie below it.
+inline constexpr RegPlace kTextElement = 0x2000;
 
 struct RegValue {
     RegType type = RegType::None;

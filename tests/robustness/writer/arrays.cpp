@@ -27,7 +27,9 @@ Code Writer::Element(Kind kind)
         // A Byte, which overflows below 0 and above 255.
         if (Chance(20)) return {HeldRecord() + ".b(" + Variable(Kind::Long).text + " And 3)"};
         return {HeldRecord() + ".i"};
-    case Kind::String: return {HeldRecord() + ".s"};
+    case Kind::String:
+        if (Chance(50)) return {"gW(" + Index() + ")"};
+        return {HeldRecord() + ".s"};
     case Kind::Currency: return {HeldRecord() + ".c"};
     default: return {};
     }
