@@ -119,10 +119,15 @@ TEST_CASE("a breakpoint that is set while typed code runs stops it at its line")
                                        "Digits = Len(t)\nEnd Function\nSub Main\nDim i As Long, total As Long\n"
                                        "For i = 1 To 20000000\ntotal = (total + Digits(i)) Mod 7\nNext\n"
                                        "Debug.Print \"done\"\nEnd Sub";
+    // The nodes go on inside a With block that the typed code has begun.
+    constexpr const char* kRecord = "Type Tally\nn As Long\nb(0 To 7) As Byte\nEnd Type\n"
+                                    "Sub Count(t As Tally, ByVal i As Long)\nWith t\n.n = (.n + i) Mod 7\n"
+                                    ".b(i And 7) = .n\nEnd With\nEnd Sub\nSub Main\nDim i As Long, t As Tally\n"
+                                    "For i = 1 To 20000000\nCount t, i\nNext\nDebug.Print \"done\"\nEnd Sub";
     // In the procedure that is called, and in the loop of the one that is running.
-    for (const Case& test :
-         {Case{kTyped, 2}, Case{kTyped, 7}, Case{kUntyped, 3}, Case{kUntyped, 9}, Case{kByReference, 2},
-          Case{kByReference, 8}, Case{kText, 3}, Case{kText, 9}, Case{kTextLocal, 4}, Case{kTextLocal, 9}}) {
+    for (const Case& test : {Case{kTyped, 2}, Case{kTyped, 7}, Case{kUntyped, 3}, Case{kUntyped, 9},
+                             Case{kByReference, 2}, Case{kByReference, 8}, Case{kText, 3}, Case{kText, 9},
+                             Case{kTextLocal, 4}, Case{kTextLocal, 9}, Case{kRecord, 8}, Case{kRecord, 14}}) {
         const long line = test.line;
         CAPTURE(test.program);
         CAPTURE(line);
@@ -591,12 +596,22 @@ TEST_CASE("a typed loop without calls still yields about ten times a second, and
 
 TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds the run as the nodes leave it")
 {
-    // A loop without calls, and loops of a small typed Function, of one that is not so small, and of a method.
+    // A loop without calls, and loops of a small typed Function, of one that is not so small, of a method, of calls
+    // nested in arguments and of two untyped calls in one operator.
     constexpr const char* kLoop = "Sub Main\nDim i As Long, x As Long\nDo\ni = (i + 1) And 1023\nx = x Xor i\nLoop\n"
                                   "End Sub";
     constexpr const char* kCalls = "Function Twice(ByVal n As Long) As Long\nTwice = BODY\nEnd Function\nSub Main\n"
                                    "Dim i As Long, total As Long\nFor i = 1 To 2000000000\n"
                                    "total = (total + Twice(i)) Mod 7\nNext\nEnd Sub";
+    // Calls nested in the arguments of calls, beside an element and a local read after them.
+    constexpr const char* kNested =
+        "Function Twice(ByVal n As Long) As Long\nTwice = n * 2\nEnd Function\n"
+        "Sub Main\nDim i As Long, total As Long, w(7) As Long\n"
+        "For i = 1 To 2000000000\n"
+        "total = Twice(Twice(w(i And 7)) Mod 5 + Twice(total)) Mod 7 + total\nNext\nEnd Sub";
+    constexpr const char* kUntyped = "Function Mix(a, b)\nMix = (a * 31 + b) Mod 65521\nEnd Function\nSub Main\n"
+                                     "Dim i As Long, s, k, t\ns = 7: k = 3\nFor i = 1 To 2000000000\n"
+                                     "t = Mix(s, k) + Mix(k, t)\nNext\nEnd Sub";
     constexpr const char* kMethods =
         "'#Uses \"Doubler.cls\"\nSub Main\nDim d As New Doubler, i As Long, total As Long\n"
         "For i = 1 To 2000000000\ntotal = (total + d.Twice(i)) Mod 7\nNext\nEnd Sub";
@@ -625,7 +640,18 @@ TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds th
         {kMethods,
          {"Doubler.Twice 6 < Main 5 -> Main 6", "Main 5 -> Main 4", "Main 4 -> Doubler.Twice 5 < Main 5"},
          5,
-         "Main 5 -> Doubler.Twice 5 < Main 5"}};
+         "Main 5 -> Doubler.Twice 5 < Main 5"},
+        {kNested,
+         {"Twice 2 < Main 7 -> Main 8", "Twice 2 < Main 7 -> Twice 1 < Main 7", "Main 7 -> Main 6",
+          "Main 6 -> Twice 1 < Main 7"},
+         2,
+         "Twice 2 < Main 7 -> Twice 3 < Main 7"},
+        // The nodes may be found at an untyped call's header, the register code there or past it.
+        {kUntyped,
+         {"Mix 2 < Main 8 -> Main 9", "Mix 2 < Main 8 -> Mix 1 < Main 8", "Mix 1 < Main 8 -> Mix 2 < Main 8",
+          "Main 8 -> Main 9", "Main 8 -> Main 7", "Main 8 -> Mix 1 < Main 8", "Main 7 -> Mix 1 < Main 8"},
+         2,
+         "Mix 2 < Main 8 -> Mix 3 < Main 8"}};
     for (const Case& test : cases) {
         CAPTURE(test.program);
         for (const std::string action : {"pause", "pause", "halt", "break"}) {

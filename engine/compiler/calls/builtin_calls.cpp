@@ -32,7 +32,7 @@ public:
     }
 
     /// `Mid$(text, start, 1)` of a String variable as a character; InStr, Mid$, Left$, Right$, String$, StrComp and
-    /// Replace of texts; LBound and UBound of arrays of numbers.
+    /// Replace of texts; Format of numbers; LBound and UBound of arrays of numbers.
     RegValue EmitReg(RegBuilder& builder) final
     {
         const Token function = Builtin().GetToken();
@@ -42,6 +42,7 @@ public:
             return EmitBound(builder, function == Token::UBound);
         if (function == Token::String) return EmitRepeat(builder);
         if (function == Token::StrComp) return EmitCompare(builder);
+        if (function == Token::Format) return EmitFormat(builder);
         if (function == Token::Replace) {
             const int count = CountGiven();
             if (count < 3 || count > 5) return {};
@@ -56,6 +57,8 @@ public:
         if (function != Token::Mid && function != Token::Left && function != Token::Right) return {};
         if (function == Token::Mid && resultType_ == KV_STR && arguments_.Count() == 3) {
             KV_Var* text = arguments_[0] ? arguments_[0]->GetVar(true) : nullptr;
+            // A constant's text is cut as any other text is.
+            if (text && text->GetStorageKind() == StorageKind::Constant) text = nullptr;
             KV_Value* length = arguments_[2] ? arguments_[2]->GetConstValue() : nullptr;
             const VARTYPE lengthType = length ? length->NumberType() : VARTYPE{VT_EMPTY};
             const bool one = (lengthType == VT_I4 || lengthType == VT_I2) && length->GetInt32() == 1;
@@ -105,6 +108,16 @@ protected:
         if (count == 3 && !start) return {};
         const RegValue text = builder.Value(*arguments_[count - 2]);
         return builder.FindText(start, text, builder.Value(*arguments_[count - 1]));
+    }
+
+    /// Format of a number by a constant format, given without the calendar's arguments.
+    RegValue EmitFormat(RegBuilder& builder)
+    {
+        if (CountGiven() != 2) return {};
+        KV_Value* format = arguments_[1]->GetConstValue();
+        const std::optional<std::string_view> text = format ? format->PeekString() : std::nullopt;
+        if (!text) return {};
+        return builder.FormatText(builder.Value(*arguments_[0]), *text);
     }
 
     RegValue EmitRepeat(RegBuilder& builder)

@@ -194,11 +194,13 @@ private:
     /// The register that the result comes back in; None for a type that the register code does not take.
     RegType ResultRegType() const
     {
-        return resultNumberType_ == VT_I4                     ? RegType::Long
-               : resultNumberType_ == VT_R8                   ? RegType::Double
-               : resultNumberType_ == VT_BOOL                 ? RegType::Bool
-               : resultNumberType_ == VT_I2                   ? RegType::Integer
-               : resultNumberType_ == VT_CY                   ? RegType::Currency
+        // An Enum's result is the Long it holds.
+        const VARTYPE number = NumberTypeOf(NormalizeTypeMask(resultType_));
+        return number == VT_I4                                ? RegType::Long
+               : number == VT_R8                              ? RegType::Double
+               : number == VT_BOOL                            ? RegType::Bool
+               : number == VT_I2                              ? RegType::Integer
+               : number == VT_CY                              ? RegType::Currency
                : NormalizeTypeMask(resultType_) == KV_VARIANT ? RegType::Variant
                                                               : RegType::None;
     }

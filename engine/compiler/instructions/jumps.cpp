@@ -84,6 +84,15 @@ public:
         FrameOf(code).ClearError();
         return DepartTo(code, FrameOf(code).LastIndex());
     }
+    /// Goes to the End line as the nodes do, which lets go of what the procedure's blocks hold; not out of a Try or
+    /// Using block, whose record must see it leave.
+    bool EmitReg(RegBuilder& builder) override
+    {
+        if (PassesProtectedBlock(builder.Procedure(), builder.CurrentStatement(), builder.Procedure().LastIndex()))
+            return false;
+        builder.ExitProcedure();
+        return true;
+    }
 };
 
 /// Exit Do, For, While or Try.
@@ -104,7 +113,8 @@ public:
     }
     bool EmitReg(RegBuilder& builder) override
     {
-        if (!std::ranges::all_of(blocks_, &KV_JumpStmt::LeavesByJump)) return false;
+        for (const KV_JumpStmt* block : blocks_)
+            if (!block->EmitAbandon(builder)) return false;
         builder.JumpTo(blocks_.back()->ExitIndex());
         return true;
     }

@@ -74,11 +74,45 @@ public:
         access.element = chain_[0]->GetSingleIndex();
         return access.field && access.element.array ? access : FieldAccess{};
     }
-    RegValue EmitReg(RegBuilder& builder) override { return builder.LoadField(GetFieldAccess()); }
+    RegValue EmitReg(RegBuilder& builder) override
+    {
+        if (const FieldAccess access = GetFieldAccess(); access.field) return builder.LoadField(access);
+        const IndexedField held = GetHeldField();
+        return held.field ? builder.LoadHeldField(*chain_[0], held) : RegValue{};
+    }
+    bool EmitRegStore(RegBuilder& builder, KV_Expr& value) override
+    {
+        // The value first, then the record and the index, as the nodes compute them.
+        const IndexedField held = GetHeldField();
+        if (!held.field || !IsLet(use_)) return false;
+        return builder.StoreHeldField(*chain_[0], held, builder.Value(value));
+    }
     AssignKind GetUseContext() const override { return use_; }
     void SetUseContext(AssignKind use) override { use_ = use; }
 
 private:
+    /// The field of `record.field` or `record.field(index)`, whatever the record is, also through fields that are
+    /// records themselves (`record.inner.field`); none for a chain of anything else.
+    IndexedField GetHeldField() const
+    {
+        const int last = chain_.Count() - 1;
+        uint32_t within = 0;
+        for (int link = 1; link < last; ++link) {
+            const FieldAccess inner = chain_[link]->GetFieldAccess();
+            const TypeMask type = inner.field ? inner.field->GetTypeMask() : TypeMask();
+            if (!inner.field || inner.element.array || !type.IsRecord() || type.IsArray()) return {};
+            within += inner.field->GetOffset();
+        }
+        if (last < 1) return {};
+        IndexedField held = chain_[last]->GetIndexedField();
+        if (!held.field) {
+            const FieldAccess access = chain_[last]->GetFieldAccess();
+            held = {access.element.array ? nullptr : access.field, nullptr};
+        }
+        held.within = within;
+        return held;
+    }
+
     AssignKind use_ = AssignKind::Read;
 };
 

@@ -72,6 +72,9 @@ public:
     /// Aims the next call of register code at the instance of `module` that this element holds, computing its index
     /// first; false when the register code cannot reach it.
     virtual bool EmitRegAim(RegBuilder&, const KV_Macro* /*module*/) { return false; }
+    /// Puts into register code the reference to this element that the nodes bind to a parameter by reference of
+    /// `type`, computing its index first; false, with nothing emitted, when the register code cannot make it.
+    virtual bool EmitRegReference(RegBuilder&, RegType /*type*/, RegArgument& /*passed*/) { return false; }
 };
 
 /// `ReadsOnly` of any expression, a constant or a variable among them.

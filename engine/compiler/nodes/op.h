@@ -21,6 +21,14 @@ struct FieldAccess {
     const KV_Elem* field = nullptr;
 };
 
+/// A link `.field(index)` of a chain, of a field that is an array with one index; `field` is null for anything else.
+/// For the field of a record that is itself a field, `within` is the offset of that record in the chain's first.
+struct IndexedField {
+    const KV_Elem* field = nullptr;
+    KV_Expr* index = nullptr;
+    uint32_t within = 0;
+};
+
 class KV_Op : public KV_Expr {
 public:
     /// A node whose use is a store takes the value on top of the stack instead of pushing one.
@@ -30,6 +38,7 @@ public:
     virtual TypeMask GetValueTypeMask(bool lateBoundOnly) const { return GetTypeMask().GetValueType(lateBoundOnly); }
     virtual SingleIndex GetSingleIndex() const { return {}; }
     virtual FieldAccess GetFieldAccess() const { return {}; }
+    virtual IndexedField GetIndexedField() const { return {}; }
     /// Whether the node is a call of a procedure of a module, which leaves a value of its own, never a reference.
     virtual bool CallsProcedure() const { return false; }
     /// For a link of a chain: the formula of the field or element that it selects in `holder`.

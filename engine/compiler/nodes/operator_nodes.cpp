@@ -34,6 +34,10 @@ public:
     /// Whether the result is a Boolean when the operands are typed numbers or texts: a comparison or Like, or a
     /// logical operator on Booleans.
     virtual bool GivesBoolean() const { return false; }
+    /// Whether the operator works on the bits of whole numbers: Not, And, Or or Xor.
+    virtual bool IsBitwise() const { return false; }
+    /// Whether the operator is a minus of one operand.
+    virtual bool IsMinus() const { return false; }
 };
 
 class KV_MonAdicOp final : public KV_AdicOp {
@@ -71,6 +75,11 @@ public:
         return static_cast<bool>(stack.back());
     }
     bool GivesBoolean() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
+    bool IsBitwise() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
+    bool IsMinus() const override
+    {
+        return op_.form == MonadicForm::Plain && op_.descriptor->number == KV_OPNUM_NEG;
+    }
     Widening WidensAs() const override
     {
         return op_.form == MonadicForm::Plain && op_.descriptor->number == KV_OPNUM_NEG ? Widening::Makes
@@ -128,6 +137,10 @@ public:
     {
         return IsComparison(number_) || number_ == KV_OPNUM_LIKE || number_ == KV_OPNUM_AND || number_ == KV_OPNUM_OR ||
                number_ == KV_OPNUM_XOR;
+    }
+    bool IsBitwise() const final
+    {
+        return number_ == KV_OPNUM_AND || number_ == KV_OPNUM_OR || number_ == KV_OPNUM_XOR;
     }
     Token GetToken() const final { return token_; }
     void WriteSource(TextBuffer& out) const override { out.Append(L" ").Append(GetName()).Append(L" "); }
@@ -277,8 +290,11 @@ public:
         const bool ofAnyType = builder.TakeAnyType() || last == Token::AndAlso || last == Token::OrElse;
         const std::vector<bool> widens = WidenedResults(builder.TakeWideTarget(*this));
         std::vector<RegValue> stack;
+        // What the last node takes on top.
+        RegType lastOperand = RegType::None;
         for (size_t i = 0; i < list_.size(); ++i) {
             const PostfixNode& item = list_[i];
+            if (!stack.empty()) lastOperand = stack.back().type;
             if (item.effect == StackEffect::Push) {
                 stack.push_back(builder.WideValue(*item.node, widens[i]));
                 if (!stack.back()) return {};
@@ -291,11 +307,15 @@ public:
         if (stack.back().wideBits) return stack.back();
         // A comparison that the register code makes is of typed numbers or characters, which give the nodes a
         // Boolean too, whatever the static type says; so does Not, And, Or or Xor of such Booleans.
+        // Nor can Not, And, Or or Xor overflow, or a minus of a Boolean, so the Integer that they make of Integers and
+        // Booleans is the nodes' Integer too.
         const PostfixNode& lastItem = list_.back();
-        const bool compares = lastItem.effect != StackEffect::Push &&
-                              static_cast<const KV_AdicOp*>(lastItem.node)->GivesBoolean() &&
-                              stack.back().type == RegType::Bool;
-        return ofAnyType || compares ? stack.back() : OfStaticType(stack.back(), type_);
+        const auto* lastOperator =
+            lastItem.effect != StackEffect::Push ? static_cast<const KV_AdicOp*>(lastItem.node) : nullptr;
+        const bool compares = lastOperator && lastOperator->GivesBoolean() && stack.back().type == RegType::Bool;
+        const bool bitwise = lastOperator && stack.back().type == RegType::Integer &&
+                             (lastOperator->IsBitwise() || (lastOperator->IsMinus() && lastOperand == RegType::Bool));
+        return ofAnyType || compares || bitwise ? stack.back() : OfStaticType(stack.back(), type_);
     }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {

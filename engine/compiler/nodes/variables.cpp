@@ -123,11 +123,18 @@ public:
         KV_* const indexes[] = {&index_};
         return Formula::OfElement(parser, array_, indexes);
     }
-    RegValue EmitReg(RegBuilder& builder) final { return builder.LoadElement(array_, builder.Value(index_)); }
+    RegValue EmitReg(RegBuilder& builder) final
+    {
+        return builder.LoadElement(array_, builder.Value(index_), valueOnly_);
+    }
     bool EmitRegAim(RegBuilder& builder, const KV_Macro* module) final
     {
         const RegValue index = builder.Value(index_);
         return index && builder.AimAtElement(array_, index, module);
+    }
+    bool EmitRegReference(RegBuilder& builder, RegType type, RegArgument& passed) final
+    {
+        return builder.PassElementByReference(array_, index_, type, passed);
     }
     bool EmitRegStore(RegBuilder& builder, KV_Expr& value) final
     {
@@ -234,6 +241,12 @@ public:
     {
         KV_Var* variable = array_.GetVar(true);
         return variable ? Formula::OfElement(parser, *variable, indexes_.Items()) : Formula();
+    }
+    IndexedField GetIndexedField() const override
+    {
+        const FieldAccess access = array_.GetFieldAccess();
+        if (!access.field || access.element.array || indexes_.Count() != 1) return {};
+        return {access.field, indexes_[0]};
     }
     void WriteSource(TextBuffer& out) const override
     {

@@ -1,8 +1,9 @@
 // Puts the elements of arrays of numbers into register code: Boolean, Byte, Integer, Long, Single, Double, Currency and
 // untyped arrays of one dimension that are locals, variables of a code module (the procedure's own or another's), or
-// variables of the procedure's own instance, and those of two dimensions, but Single, Currency and untyped, that are
+// variables of the procedure's own instance, and those of two dimensions, but Single and untyped, that are
 // locals or of a code module. An untyped element is a plain number in a Variant register, or goes to the nodes. Local
-// Long arrays of one dimension have instructions of their own, in reg_builder.cpp.
+// Long arrays of one dimension have instructions of their own, in reg_builder.cpp. For Each walks any array that these
+// places reach, by the loop's own routines.
 #include "engine/compiler/regcode/reg_arrays.h"
 
 #include "engine/codeunit/code_imp.h"
@@ -41,17 +42,14 @@ RegType ElementType(TypeMask array)
     if (element == KV_SNG) return RegType::Single;
     if (element == KV_CUR) return RegType::Currency;
     if (element == KV_VARIANT) return RegType::Variant;
+    if (element == KV_STR) return RegType::Text;
     return RegType::None;
 }
 
 /// Where the array's value lies, or nothing when the register code cannot reach it: a parameter by value, a Static
-/// local, an array of another type or of more dimensions.
-std::optional<NumberArray> NumberArrayOf(const KV_Var& array, const KV_UserBlock& procedure, int rank = 1)
+/// local.
+std::optional<NumberArray> PlaceOfArray(const KV_Var& array, const KV_UserBlock& procedure, NumberArray found)
 {
-    const TypeMask type = array.GetTypeMask();
-    if (type.IsNet() || (type.GetRank() != rank && type.GetRank() != KV_UNKDIM)) return std::nullopt;
-    NumberArray found{.place = array.StorageOffset(), .element = ElementType(type), .elementMask = type.Element()};
-    if (found.element == RegType::None) return std::nullopt;
     if (array.GetStorageKind() == StorageKind::ByRef && array.Scope() == VarScope::Parameter &&
         array.GetSlotAccess() == SlotAccess::FramePointer) {
         found.holder = Holder::Reference;
@@ -72,6 +70,22 @@ std::optional<NumberArray> NumberArrayOf(const KV_Var& array, const KV_UserBlock
     }
     return found;
 }
+
+/// Where the array's value lies, or nothing when the register code cannot reach it: a parameter by value, a Static
+/// local, an array of another type or of more dimensions.
+std::optional<NumberArray> NumberArrayOf(const KV_Var& array, const KV_UserBlock& procedure, int rank = 1)
+{
+    const TypeMask type = array.GetTypeMask();
+    if (type.IsNet() || (type.GetRank() != rank && type.GetRank() != KV_UNKDIM)) return std::nullopt;
+    NumberArray found{.place = array.StorageOffset(), .element = ElementType(type), .elementMask = type.Element()};
+    if (found.element == RegType::None) return std::nullopt;
+    return PlaceOfArray(array, procedure, found);
+}
+
+/// Whether an element that is not there may raise what the nodes raise, once the statement can no longer go to its
+/// node: not in an untyped array, whose element may hold what the register code hands over for. The array of a
+/// parameter must then be one of its elements, which the frame's entry checks (NoteArrayReference).
+bool RaisesMisses(const NumberArray& array) { return array.element != RegType::Variant; }
 
 /// The type that the nodes give a register's number, or nothing for one that is not a plain number.
 std::optional<TypeMask> MaskOf(const RegValue& value)
@@ -105,16 +119,18 @@ RegValue RegBuilder::ByteDyadic(DyadicOp op, RegValue left, RegValue right)
     return OfStaticType(result, leftType->GetDyadicResultType(unit_, op, *rightType));
 }
 
-RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index)
+RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index, bool copied)
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
     if (found && found->element == RegType::Variant && !AllowsVariants()) return {};
+    if (found && found->element == RegType::Text) return LoadTextElement(array, index);
     index = Convert(index, RegType::Long);
-    if (failed_ || !found || !index || !MayHandOver()) return {};
+    if (failed_ || !found || !index || (!MayHandOver() && !RaisesMisses(*found))) return {};
     uint16_t at = 0;
     if (!ArrayOperand(found->holder, found->module, found->place, at, found->elementMask)) return {};
-    // A call later in the statement may change an array that other code can see; the nodes read it after that.
-    if (found->holder != Holder::Frame) ++moduleReads_;
+    // A call later in the statement may change an array that other code can see; the nodes read it after that,
+    // unless they copy the number where the element stands.
+    if (found->holder != Holder::Frame && (!copied || found->element == RegType::Variant)) ++moduleReads_;
     RegValue result = Temp(found->element);
     if (!result) return {};
     // A Variant that it is stored in holds a Byte.
@@ -126,9 +142,36 @@ RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index)
                      : found->element == RegType::Single   ? RegOp::LoadSingleElement
                      : found->element == RegType::Currency ? RegOp::LoadCurrencyElement
                                                            : RegOp::LoadShortElement;
+    const uint8_t miss = ElementMiss();
+    if ((miss & kRegRaisesItself) && found->holder == Holder::Reference)
+        NoteArrayReference(found->place, found->elementMask);
     Emit(op, result.place, index.place, static_cast<RegPlace>(found->holder), at);
-    code_->instructions.back().x = clauseTest_;
+    code_->instructions.back().x = miss;
     return result;
+}
+
+bool RegBuilder::PassElementByReference(const KV_Var& array, KV_Expr& index, RegType type, RegArgument& passed)
+{
+    // The elements whose reference the callee reads as a number of its parameter's type, of an array that no slot of
+    // a parameter may hold as something else.
+    const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
+    if (failed_ || !found || found->holder == Holder::Reference || found->element != type ||
+        (type != RegType::Long && type != RegType::Double))
+        return false;
+    uint16_t at = 0;
+    if (!ArrayOperand(found->holder, found->module, found->place, at, found->elementMask)) return false;
+    const RegValue number = Convert(Value(index), RegType::Long);
+    static_assert(sizeof(KV_Value*) <= sizeof(int32_t));
+    const RegValue address = Temp(RegType::Long);
+    if (!number || !address) return false;
+    Emit(RegOp::PushElementReference, address.place, number.place, static_cast<RegPlace>(found->holder), at);
+    // A statement that has pushed something can no longer go to its node, which would find it on the stack; the
+    // call that takes it pops it.
+    ++effectsInStatement_;
+    ++pushedReferences_;
+    if (found->holder == Holder::Frame) NoteLocalChange(nullptr);
+    passed = {{type, address.place}, 0, RegPassing::Pushed};
+    return true;
 }
 
 RegValue RegBuilder::ElementValue(RegType type, RegValue value, RegOp& store)
@@ -158,15 +201,20 @@ bool RegBuilder::StoreNumberElement(const KV_Var& array, RegValue index, RegValu
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
     if (failed_ || !found || !value || (found->element == RegType::Variant && !AllowsVariants())) return false;
+    if (found->element == RegType::Text) return StoreTextElement(array, index, value);
     index = Convert(index, RegType::Long);
     RegOp op;
     value = ElementValue(found->element, value, op);
     uint16_t at = 0;
-    if (!index || !value || !MayHandOver() ||
+    if (!index || !value || (!MayHandOver() && !RaisesMisses(*found)) ||
         !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
         return false;
+    const uint8_t miss = ElementMiss() & ~kRegAsClause;
+    if ((miss & kRegRaisesItself) && found->holder == Holder::Reference)
+        NoteArrayReference(found->place, found->elementMask);
     ++effectsInStatement_;
     Emit(op, value.place, index.place, static_cast<RegPlace>(found->holder), at);
+    code_->instructions.back().x = miss;
     return true;
 }
 
@@ -177,7 +225,7 @@ std::optional<NumberArray> Array2Of(const KV_Var& array, const KV_UserBlock& pro
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure, 2);
     if (!found || found->holder == Holder::Instance || found->holder == Holder::Reference) return std::nullopt;
-    if (found->element == RegType::Single || found->element == RegType::Currency || found->element == RegType::Variant)
+    if (found->element == RegType::Single || found->element == RegType::Variant || found->element == RegType::Text)
         return std::nullopt;
     return found;
 }
@@ -186,11 +234,12 @@ std::optional<NumberArray> Array2Of(const KV_Var& array, const KV_UserBlock& pro
 uint8_t KindBits(RegType element)
 {
     using regarrays::ElementKind;
-    const ElementKind kind = element == RegType::Bool     ? ElementKind::Bool
-                             : element == RegType::Byte   ? ElementKind::Byte
-                             : element == RegType::Long   ? ElementKind::Long
-                             : element == RegType::Double ? ElementKind::Double
-                                                          : ElementKind::Integer;
+    const ElementKind kind = element == RegType::Bool       ? ElementKind::Bool
+                             : element == RegType::Byte     ? ElementKind::Byte
+                             : element == RegType::Long     ? ElementKind::Long
+                             : element == RegType::Double   ? ElementKind::Double
+                             : element == RegType::Currency ? ElementKind::Currency
+                                                            : ElementKind::Integer;
     return static_cast<uint8_t>(static_cast<uint8_t>(kind) << regarrays::kKindShift);
 }
 
@@ -232,6 +281,45 @@ bool RegBuilder::StoreElement2(const KV_Var& array, RegValue first, RegValue sec
     return true;
 }
 
+RegValue RegBuilder::TextElementAddress(const KV_Var& array, RegValue index)
+{
+    const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
+    index = Convert(index, RegType::Long);
+    uint16_t at = 0;
+    if (failed_ || !found || !AllowsTexts() || !index || !MayHandOver() ||
+        !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
+        return {};
+    const RegValue address = Temp(RegType::Long);
+    if (!address || address.place >= kTextElement) return {};
+    Emit(RegOp::FindTextElement, address.place, index.place, static_cast<RegPlace>(found->holder), at);
+    code_->instructions.back().x = clauseTest_;
+    return address;
+}
+
+RegValue RegBuilder::LoadTextElement(const KV_Var& array, RegValue index)
+{
+    const RegValue address = TextElementAddress(array, index);
+    if (!address) return {};
+    // Read where it lies when the text is made: a call later in the statement could change it, or let go of the
+    // array, which even a local one is when the call is given it.
+    ++moduleReads_;
+    ++aliasReads_;
+    return {RegType::Text, static_cast<RegPlace>(kTextElement | address.place)};
+}
+
+bool RegBuilder::StoreTextElement(const KV_Var& array, RegValue index, RegValue value)
+{
+    const RegValue address = TextElementAddress(array, index);
+    uint16_t join;
+    if (!address || !JoinOf(value, join)) return false;
+    // What the nodes would refuse in a piece they refuse before the element changes; the statement has shown
+    // nothing yet, for the element's search could hand it over.
+    ++effectsInStatement_;
+    Emit(RegOp::StoreElementText, address.place, join);
+    MarkRetry();
+    return true;
+}
+
 RegValue RegBuilder::ArrayBound(const KV_Var& array, bool upper)
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
@@ -244,6 +332,51 @@ RegValue RegBuilder::ArrayBound(const KV_Var& array, bool upper)
     if (!result) return {};
     Emit(RegOp::ArrayBound, result.place, upper, static_cast<RegPlace>(found->holder), at);
     return result;
+}
+
+bool RegBuilder::BeginForEach(const KV_Var& counter, const KV_Var& array, uint32_t state, int pastEnd)
+{
+    // The loop's own routines walk an array of any elements and dimensions, as the nodes' do.
+    const TypeMask type = array.GetTypeMask();
+    if (!type.IsArray() || type.IsNet()) return false;
+    const std::optional<NumberArray> found =
+        PlaceOfArray(array, procedure_, {.place = array.StorageOffset(), .elementMask = type.Element()});
+    if (!found || !ForEachPlaces(counter, state)) return false;
+    uint16_t at = 0;
+    if (!ArrayOperand(found->holder, found->module, found->place, at, found->elementMask)) return false;
+    // The loop that the state held before ends here, and the array is locked until this one ends: nothing of the
+    // head can go to its node after this.
+    ++effectsInStatement_;
+    Emit(RegOp::ForEachBegin, 0, static_cast<RegPlace>(state), static_cast<RegPlace>(found->holder), at);
+    const uint16_t next = Emit(RegOp::ForEachNext, 0, static_cast<RegPlace>(state),
+                               static_cast<RegPlace>(counter.StorageOffset()));
+    fixups_.push_back({next, pastEnd, 0});
+    return true;
+}
+
+bool RegBuilder::NextForEach(const KV_Var& counter, uint32_t state, int bodyStatement, int pastEnd)
+{
+    if (!ForEachPlaces(counter, state)) return false;
+    const uint16_t next = Emit(RegOp::ForEachNext, 0, static_cast<RegPlace>(state),
+                               static_cast<RegPlace>(counter.StorageOffset()));
+    fixups_.push_back({next, pastEnd, 0});
+    JumpBackToPass(bodyStatement);
+    return true;
+}
+
+bool RegBuilder::EndForEach(uint32_t state)
+{
+    if (state > kMaxFramePlace) return false;
+    ++effectsInStatement_;
+    Emit(RegOp::ForEachEnd, 0, static_cast<RegPlace>(state));
+    return true;
+}
+
+bool RegBuilder::ForEachPlaces(const KV_Var& counter, uint32_t state)
+{
+    // The element goes into an untyped local, as the nodes' store into it does: no conversion can fail there.
+    return counter.GetTypeMask() == KV_VARIANT && Variable(counter).type == RegType::Variant &&
+           state <= kMaxFramePlace && counter.StorageOffset() <= kMaxFramePlace;
 }
 
 bool RegBuilder::ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at,

@@ -133,7 +133,7 @@ template <class Frame>
 }
 
 /// The type of the elements of an array of two dimensions, in the top bits of an instruction's `x`.
-enum class ElementKind : uint8_t { Integer, Bool, Byte, Long, Double };
+enum class ElementKind : uint8_t { Integer, Bool, Byte, Long, Double, Currency };
 inline constexpr int kKindShift = 5;
 
 /// Reads or stores element (first, second) of the array of two dimensions `arrays[n]`: a local when its module is
@@ -172,6 +172,7 @@ template <class Frame>
     case ElementKind::Byte: return move(uint8_t{});
     case ElementKind::Long: return move(int32_t{});
     case ElementKind::Double: return move(double{});
+    case ElementKind::Currency: return move(int64_t{});
     default: return move(int16_t{});
     }
 }

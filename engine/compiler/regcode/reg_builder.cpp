@@ -3,6 +3,8 @@
 // reg_statements.cpp; reg_make.cpp makes a procedure's code with it.
 #include "engine/compiler/regcode/reg_builder.h"
 
+#include "base/scope.h"
+
 #include "engine/compiler/regcode/reg_places.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 
@@ -292,7 +294,8 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
     if (left.type == RegType::Char || right.type == RegType::Char) return CompareChars(op, left, right);
     if (left.type == RegType::Byte || right.type == RegType::Byte) return ByteDyadic(op, left, right);
     if (left.type == RegType::Variant || right.type == RegType::Variant) return VariantDyadic(op, left, right);
-    if (left.type == RegType::Integer || right.type == RegType::Integer) return IntegerDyadic(op, left, right);
+    if (left.type == RegType::Integer || right.type == RegType::Integer || TakesBooleanAsInteger(op, left, right))
+        return IntegerDyadic(op, left, right);
     const bool wholes = left.IsWhole() && right.IsWhole();
     const auto opByte = static_cast<uint8_t>(op);
 
@@ -334,8 +337,6 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
             Emit(code, result.place, left.place, right.place);
             return result;
         }
-        // Booleans in arithmetic make an Integer, which the register code does not hold.
-        if (left.type == RegType::Bool || right.type == RegType::Bool) return {};
         [[fallthrough]];
     case KV_OPNUM_DIV:
     case KV_OPNUM_POW: {
@@ -388,7 +389,9 @@ RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
         if (result) Emit(op == KV_OPNUM_NEG ? RegOp::NegInteger : RegOp::NotLong, result.place, operand.place);
         return result;
     }
-    if (op == KV_OPNUM_NEG && operand.type != RegType::Bool) {
+    // Minus a Boolean is an Integer to the nodes: 1 or 0.
+    if (op == KV_OPNUM_NEG && operand.type == RegType::Bool) return Monadic(op, {RegType::Integer, operand.place});
+    if (op == KV_OPNUM_NEG) {
         const RegValue result = Temp(operand.type);
         if (result)
             Emit(operand.type == RegType::Long ? RegOp::NegLong : RegOp::NegDouble, result.place, operand.place);
@@ -425,6 +428,7 @@ int RegBuilder::MagnitudeBits(RegValue value) const
 {
     if (value.wideBits) return value.wideBits;
     if (value.type == RegType::Integer) return std::numeric_limits<int16_t>::digits;
+    if (value.type == RegType::Bool) return 1;
     if (value.type != RegType::Long) return 0;
     if (!IsConstant(value.place)) return std::numeric_limits<int32_t>::digits;
     const int32_t number = ConstantLong(value.place);
@@ -489,8 +493,11 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     if (procedure.HasResult() != (result != RegType::None)) return {};
     if (result == RegType::Variant && !VariantCallsAllowed(procedure)) return {};
 
+    HoldPendingResult();
+    // The references that this call's arguments push are its own to pop, beside those of the call around it.
+    const ScopeExit restorePushed([this, outer = std::exchange(pushedReferences_, 0)] { pushedReferences_ = outer; });
     std::vector<RegArgument> placed;
-    bool byReference = false;
+    bool byReference = false, byOperands = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const KV_Var& parameter = *parameters[static_cast<int>(i)];
         if (!arguments[i] || parameter.GetArgKind() != ArgKind::Required) return {};
@@ -502,6 +509,12 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             placed.push_back({value, 0, passing});
             continue;
         }
+        if (parameter.GetStorageKind() == StorageKind::ByRef && parameter.GetTypeMask().IsRecord()) {
+            if (!PassRecordByReference(*static_cast<KV_Expr*>(arguments[i]), parameter, placed.emplace_back()))
+                return {};
+            byReference = true;
+            continue;
+        }
         if (parameter.GetStorageKind() == StorageKind::ByRef) {
             const RegType type = ReferencedParameterType(parameter);
             KV_Expr& argument = *static_cast<KV_Expr*>(arguments[i]);
@@ -510,6 +523,14 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             continue;
         }
         const RegType type = RegTypeOfSlot(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
+        if (type == RegType::None && parameter.GetStorageKind() == StorageKind::Value &&
+            parameter.SlotNumberType() == VT_I2) {
+            const RegValue value = IntegerArgument(*static_cast<KV_Expr*>(arguments[i]));
+            if (!value) return {};
+            placed.push_back({value, 0});
+            byOperands = true;
+            continue;
+        }
         if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value) return {};
         // The slot holds a number of the parameter's type, which the argument is placed in.
         if (RegTypeOfSlot(parameter.SlotNumberType()) != type) return {};
@@ -525,6 +546,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     site.copiesUntypedLocals = std::any_of(placed.begin(), placed.end(), [](const RegArgument& argument) {
         return argument.value.type == RegType::VariantRef && argument.passing == RegPassing::Copy;
     });
+    site.byOperands = byOperands;
     // The way of untyped calls passes numbers by value only; a Currency goes only where every slot of the callee is
     // made as a value of its own type.
     if (byReference && regvarcalls::IsUntypedCall(site, placed)) return {};
@@ -549,6 +571,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     // later call of the statement cannot change it.
     aliasReads_ = 0;
     ReloadReferences();
+    PopPushedReferences();
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 
@@ -567,16 +590,17 @@ int LongArrayPlace(const KV_Var& array)
 
 } // namespace
 
-RegValue RegBuilder::LoadElement(const KV_Var& array, RegValue index)
+RegValue RegBuilder::LoadElement(const KV_Var& array, RegValue index, bool copied)
 {
     const int place = LongArrayPlace(array);
-    if (place < 0) return LoadNumberElement(array, index);
+    if (place < 0) return LoadNumberElement(array, index, copied);
     index = Convert(index, RegType::Long);
-    if (!index || !MayHandOver()) return {};
+    if (!index) return {};
     const RegValue result = Temp(RegType::Long);
     if (!result) return {};
+    const uint8_t miss = ElementMiss();
     Emit(RegOp::LoadElementLong, result.place, index.place, 0, static_cast<uint16_t>(place));
-    code_->instructions.back().x = clauseTest_;
+    code_->instructions.back().x = miss;
     return result;
 }
 
@@ -586,11 +610,15 @@ bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue valu
     if (place < 0) return StoreNumberElement(array, index, value);
     index = Convert(index, RegType::Long);
     value = Convert(value, RegType::Long);
-    if (!index || !value || !MayHandOver()) return false;
+    if (!index || !value) return false;
+    const uint8_t miss = ElementMiss() & ~kRegAsClause;
     ++effectsInStatement_;
     Emit(RegOp::StoreElementLong, value.place, index.place, 0, static_cast<uint16_t>(place));
+    code_->instructions.back().x = miss;
     return true;
 }
+
+uint8_t RegBuilder::ElementMiss() const { return MayHandOver() ? (clauseTest_ ? kRegAsClause : 0) : kRegRaisesItself; }
 
 bool RegBuilder::Store(const KV_Var& target, RegValue value)
 {
@@ -604,6 +632,11 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     if (!value) return false;
     if (place.type == RegType::Variant) return StoreVariant(place, value);
     if (value.type == RegType::Variant && !MayHandOver()) return StoreVariantNumber(place, value);
+    return MoveInto(place, value);
+}
+
+bool RegBuilder::MoveInto(RegValue place, RegValue value)
+{
     // Converting comes before the store shows, so that a conversion may still leave the statement to its node.
     value = Convert(value, place.type);
     ++effectsInStatement_;
@@ -685,8 +718,12 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.lastStatement = static_cast<int>(code.statementStart.size()) - 1;
     if (code.tempBase + code.tempSize > kMaxFramePlace) return nullptr;
     code.storageClass = FramePool::SizeClassOf(code.tempBase + code.tempSize);
-    code.selfContained = std::none_of(code.instructions.begin(), code.instructions.end(),
-                                      [](const RegInstr& instruction) { return instruction.op == RegOp::RunNode; });
+    // A With block lives in a frame object.
+    code.selfContained =
+        std::none_of(code.instructions.begin(), code.instructions.end(), [](const RegInstr& instruction) {
+            return instruction.op == RegOp::RunNode || instruction.op == RegOp::BeginWith ||
+                   instruction.op == RegOp::EndWith;
+        });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
     if (const KV_Var* result = procedure_.GetResultVar()) {
         const RegValue place = ShortPlace(*result) ? ShortPlace(*result) : Variable(*result);

@@ -17,9 +17,11 @@ enum class Holder : uint16_t;
 }
 
 class KV_;
+class KV_Elem;
 class KV_Expr;
 class KV_Stmt;
 struct FieldAccess;
+struct IndexedField;
 
 /// Whether the register code makes the function's text, or reads one, as a piece of a text.
 bool IsTextFunction(MonadicOp op);
@@ -41,6 +43,10 @@ RegOp LongJump(DyadicOp op, bool whenFalse, bool constant);
 
 /// Whether the register code computes the monadic operator as a function of a typed number (see reg_math.cpp).
 bool IsNumericFunction(MonadicOp op);
+
+/// Whether the dyadic operator computes a Boolean operand as an Integer, as the nodes' result types say: in arithmetic,
+/// and in And, Or and Xor beside an Integer or a Byte constant (see reg_integers.cpp).
+bool TakesBooleanAsInteger(DyadicOp op, const RegValue& left, const RegValue& right);
 
 /// What the nodes and statements use to put themselves into register code. Every function answers false, or an
 /// empty value, for what it cannot do; the procedure then keeps its node form alone.
@@ -117,12 +123,22 @@ public:
     /// Whether a jump on the value must let the nodes decide.
     bool VariantJump(RegValue value, bool truth);
     bool NextVariant(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement);
+    /// The head of a For Each over an array variable into an untyped local, whose
+    /// loop keeps its state in the frame at `state`, as the nodes keep it; `pastEnd` is the statement after its Next.
+    bool BeginForEach(const KV_Var& counter, const KV_Var& array, uint32_t state, int pastEnd);
+    /// The Next of such a loop.
+    bool NextForEach(const KV_Var& counter, uint32_t state, int bodyStatement, int pastEnd);
+    /// What an Exit out of such a loop does to its state.
+    bool EndForEach(uint32_t state);
+    /// The first test of a loop over an untyped counter, after its head has stored plain numbers.
+    bool PastVariant(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target);
     /// The effects so far in the current statement; a branch that the other excludes starts from the same count.
     int EffectsInStatement() const { return effectsInStatement_; }
     void SetEffectsInStatement(int count) { effectsInStatement_ = count; }
-    /// An element of a local array of Longs with one dimension. A missing one hands the statement to its node,
-    /// which only a statement that has not yet called or stored anything can do.
-    RegValue LoadElement(const KV_Var& array, RegValue index);
+    /// An element of a local array of Longs with one dimension. A missing one hands the statement to its node while
+    /// the statement has not yet called or stored anything, and raises what the nodes raise after. With `copied`,
+    /// the nodes copy the element's number where it stands, so that a later call cannot change it.
+    RegValue LoadElement(const KV_Var& array, RegValue index, bool copied = false);
     bool StoreElement(const KV_Var& array, RegValue index, RegValue value);
     /// LBound or UBound of the first dimension of an array of numbers, which its elements' instructions could reach.
     RegValue ArrayBound(const KV_Var& array, bool upper);
@@ -133,6 +149,20 @@ public:
     /// hands its statement over as an element does.
     RegValue LoadField(const FieldAccess& access);
     bool StoreField(const FieldAccess& access, RegValue value);
+    /// A number field of the record that `holder` gives (a local record or one of the module, a record parameter by
+    /// reference, or the record of the innermost With block), or with an index an element of such a field's fixed
+    /// array of one dimension; empty for anything else. An index beyond the bounds hands the statement over.
+    RegValue LoadHeldField(KV_Expr& holder, const IndexedField& field);
+    /// Stores `value`, computed before, into such a field or element.
+    bool StoreHeldField(KV_Expr& holder, const IndexedField& field, RegValue value);
+    /// The head of a With block over a record that a local, a parameter by reference or the module holds, which keeps
+    /// it on the value stack as the nodes keep it; false for any other.
+    bool BeginWith(KV_Expr& object);
+    /// The end of a With block over a record.
+    bool EndWith();
+    /// The argument for a record parameter by reference: a local record of the parameter's type, or the frame's own
+    /// record parameter of that type, by its address; false for anything else, which the nodes bind.
+    bool PassRecordByReference(KV_Expr& argument, const KV_Var& parameter, RegArgument& passed);
     /// `Mid$(text, start, 1)` of a String local, as a Char.
     RegValue CharOfText(const KV_Var& text, RegValue start);
     /// A text constant of one character at most, as a Char.
@@ -157,6 +187,8 @@ public:
     /// String$(count, character) of a Long and a text constant.
     RegValue RepeatText(RegValue count, RegValue character);
     /// Replace of three texts, every occurrence.
+    /// Format of a whole number, a Double or a Currency by a constant format that is no name, as a piece of a text.
+    RegValue FormatText(RegValue number, std::string_view format);
     RegValue ReplaceText(RegValue text, RegValue sought, RegValue replacement, RegValue start = {},
                          RegValue limit = {});
     /// StrComp(left, right) with `compare` a constant, or none for the module's Option Compare.
@@ -192,14 +224,22 @@ public:
     /// A Long or Double parameter by reference, read through its slot, and read again after each call that follows
     /// in the statement, for the nodes read it when they use it.
     RegValue LoadReference(const KV_Var& parameter);
+    /// A copy of the value in an Integer, converted and checked as the nodes' copy converts it.
+    RegValue IntegerCopy(RegValue value);
     /// The value of a wrapper that hands its callee a copy of `inner` in `type`, as a parameter by reference then
     /// takes.
     RegValue CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMask type);
+    /// The reference to an element of a local or module array of Longs or Doubles of one dimension, for a parameter
+    /// by reference of `type`, pushed as the nodes push it, and popped once the call has returned; false for any
+    /// other element.
+    bool PassElementByReference(const KV_Var& array, KV_Expr& index, RegType type, RegArgument& passed);
 
     // Effects
 
     /// Stores into a variable that `Variable` knows, converting to its type.
     bool Store(const KV_Var& target, RegValue value);
+    /// Stores a Long or a Double into the register `place` of the frame, converting to its type.
+    bool MoveInto(RegValue place, RegValue value);
     /// Runs an expression that leaves no value: an assignment or a call.
     bool Effect(KV_Expr& expression);
 
@@ -257,6 +297,8 @@ private:
     /// whose slots hold 16 bits.
     bool LoopPlaces(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, LoopRegs& out);
     RegValue Place(RegType type, uint32_t offset);
+    /// Whether a For Each's untyped local and the state of its loop have places that its instructions can name.
+    bool ForEachPlaces(const KV_Var& counter, uint32_t state);
     /// The place of a local of this procedure's own frame whose slot holds a number of `slotType`, `offset` into its
     /// value, as `type`; empty for any other variable.
     RegValue LocalNumberPlace(const KV_Var& variable, VARTYPE slotType, RegType type, uint32_t offset);
@@ -275,6 +317,15 @@ private:
     /// whose results cannot be held across anything that fails (TakesKernelBoth).
     bool TakesKernel(DyadicOp op, RegValue left, RegValue right);
     bool TakesKernelBoth(DyadicOp op, RegValue left, RegValue right);
+    /// Before a call: holds what the last instruction has made, an untyped result of a call or what may own a text,
+    /// which an operator takes after the call (HoldVariant).
+    void HoldPendingResult();
+    /// Whether the value is the one held last, which the operator being made takes, as its operand `bit`
+    /// (regvariants::kLeftHeld or kRightHeld).
+    bool TakesHeld(RegValue value, uint8_t bit);
+    /// Whether the value is what the kernel's + of two untyped values has made, which may own a text.
+    bool MayOwn(RegValue value) const;
+    bool TakesStoredResults() const;
     /// Whether the value is the untyped result of the call just made, which the operator then takes.
     bool TakesCallResult(RegValue value);
     /// Whether the value is a temporary that a Variant operator of the statement has made by the kernel.
@@ -308,15 +359,34 @@ private:
     /// The place of the address of record `index` of `arrays[array]`, found once in a stretch of a statement that
     /// runs straight on; empty when the field must be found by itself.
     RegPlace FoundRecord(uint16_t array, RegValue index);
+    /// The address of the record, found by FoundRecord in a local array and afresh in a module's; 0 when it cannot
+    /// be found without a hand-over that the statement no longer allows.
+    RegPlace ElementAddress(uint16_t array, RegValue index);
+    /// The Integer, Byte and Boolean fields of records in arrays, which LoadHeldNumber and StoreHeldNumber move.
+    RegValue LoadShortField(uint16_t array, RegValue index, RegType type, uint16_t offset);
+    bool StoreShortField(uint16_t array, RegValue index, RegType type, uint16_t offset, RegValue value);
     /// The slot of an Integer or Boolean local, which holds 16 bits; empty for any other variable.
     RegValue ShortPlace(const KV_Var& variable);
     RegValue LoadShort(RegValue place);
     bool StoreShort(RegValue place, RegValue value);
+    /// The value converted for a store into an Integer or a Boolean (`type`), which checks an Integer's range itself;
+    /// empty for what such a store leaves to the nodes.
+    RegValue ShortValueToStore(RegType type, RegValue value);
     RegValue IntegerDyadic(DyadicOp op, RegValue left, RegValue right);
+    /// The argument of an Integer parameter by value: an Integer, a Byte or a constant that fits, as it is, or a Long
+    /// checked against an Integer's range. Empty for anything else, which the nodes convert by rules of their own.
+    RegValue IntegerArgument(KV_Expr& argument);
     RegValue ByteDyadic(DyadicOp op, RegValue left, RegValue right);
     /// An element of an array of numbers that the Long case does not take (see reg_arrays.cpp).
-    RegValue LoadNumberElement(const KV_Var& array, RegValue index);
+    RegValue LoadNumberElement(const KV_Var& array, RegValue index, bool copied);
     bool StoreNumberElement(const KV_Var& array, RegValue index, RegValue value);
+    /// The `x` of an element's instruction: after the statement has shown something, a missing element raises.
+    uint8_t ElementMiss() const;
+    /// An element of a String array of one dimension: the address of its BSTR, which a Text register reads through,
+    /// and which StoreElementText stores a text made of pieces into.
+    RegValue TextElementAddress(const KV_Var& array, RegValue index);
+    RegValue LoadTextElement(const KV_Var& array, RegValue index);
+    bool StoreTextElement(const KV_Var& array, RegValue index, RegValue value);
     /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's or a
     /// parameter's, whose elements are of the type `element`.
     bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at, TypeMask element = {});
@@ -348,14 +418,23 @@ private:
     bool StoreRefVariant(const KV_Var& target, RegValue value);
     /// Stores the result of the call just made into an untyped local, when `value` is that result.
     bool StoreCallResult(RegValue place, RegValue value);
-    /// Whether every untyped result of a call in the statement has been stored; the statement declines otherwise.
-    bool TakeStoredResults() { return std::exchange(resultsToStore_, 0) == 0; }
+    /// Whether every untyped result of a call in the statement has been stored, and every held value and every one
+    /// that may own a text taken; the statement declines otherwise.
+    bool TakeStoredResults()
+    {
+        const bool taken = TakesStoredResults();
+        resultsToStore_ = 0;
+        return taken;
+    }
     RegValue MethodCall(KV_UserBlock& procedure, std::span<KV_* const> arguments, KV_Expr* assigned, RegType result);
     /// The offset of a module or instance variable's number in the instance's storage, or -1.
     int ModulePlace(const KV_Var& variable, RegType& type) const;
     /// Whether the variable holds its value in the storage of the procedure's own module or instance.
     bool InOwnModule(const KV_Var& variable) const;
     bool StoreModule(const KV_Var& target, RegValue value);
+    /// The offset of a module or instance variable's Integer or Boolean in the instance's storage, or -1.
+    int ModuleShortPlace(const KV_Var& variable, RegType& type) const;
+    bool StoreModuleShort(const KV_Var& target, RegValue value);
     /// A String variable of the procedure's own module or instance, as a Text register that reads it through its
     /// address; empty for any other.
     RegValue LoadModuleText(const KV_Var& variable);
@@ -380,8 +459,14 @@ private:
     bool PassTextByReference(KV_Expr& argument, RegArgument& passed);
     /// Notes a parameter by reference whose number must be of its type, for the check at the frame's entry.
     void NoteReference(const KV_Var& parameter, RegType type);
-    /// After a call: loads again the parameters by reference that the statement has read into registers not yet used.
+    /// The same for an array parameter, in whose slot an array variable of `element` must lie, so that an element
+    /// that is not there is what the nodes raise for.
+    void NoteArrayReference(uint32_t slot, TypeMask element);
+    /// After a call: loads again the parameters by reference and the module's numbers that the statement has read into
+    /// registers not yet used.
     void ReloadReferences();
+    /// After a call: pops what its arguments have pushed (PassElementByReference).
+    void PopPushedReferences();
     struct ReferenceRead {
         uint16_t instruction;
         int statement;
@@ -451,8 +536,23 @@ private:
     std::vector<Aim> lateAims_;
     /// Whether a call passes the address of a local.
     bool passesLocals_ = false;
+    /// The references that the arguments of the call being made have pushed onto the value stack.
+    int pushedReferences_ = 0;
     /// Untyped results of calls in the statement that no store has taken yet.
     int resultsToStore_ = 0;
+    /// The values that HoldVariant holds across a later call of the statement, the last held last, each until an
+    /// operator takes it; whether it is a call's result, which counts among resultsToStore_.
+    struct HeldValue {
+        RegPlace place;
+        uint16_t instruction;
+        bool callResult;
+    };
+    std::vector<HeldValue> held_;
+    /// The temporaries of the statement that the kernel's + of two untyped values makes, which may own a text.
+    std::vector<RegPlace> owning_;
+    /// Of the operator being made: whether its result may own a text, and which of its operands are held.
+    bool owningResult_ = false;
+    uint8_t heldOperands_ = 0;
     /// Copies of what untyped parameters by reference alias, taken since the statement's last conditional jump or
     /// its last call: the nodes would read them after a later call.
     int aliasReads_ = 0;
@@ -474,6 +574,26 @@ private:
     uint32_t selectorTop_ = 0;
     std::vector<int> declinedSelects_;
     bool outgrown_ = false;
+    /// Where the bytes of a record that a field chain begins with lie: at the place `base` of the frame, or at the
+    /// address that the register `base` holds.
+    struct HeldRecord {
+        RegPlace base = 0;
+        bool inFrame = false;
+    };
+    /// False for a holder that the register code cannot reach, or a record whose fields it does not know.
+    bool FindHeldRecord(KV_Expr& holder, HeldRecord& found);
+    /// The address of a record that a parameter or a With block gives, found once in a stretch of the statement
+    /// that runs straight on: neither can change while the statement runs.
+    struct HeldRecordCode {
+        const void* holder;
+        RegPlace address;
+        size_t instruction, fixups, joinAt;
+    };
+    std::vector<HeldRecordCode> heldRecords_;
+    /// The `x` of an instruction on a held record that may fail: it hands the statement over, or raises.
+    uint8_t Failing() const;
+    /// Notes a field read through a record's address, which a call later in the statement reads again.
+    void NoteHeldRead(const HeldRecord& record, uint16_t load, RegValue index);
     /// A record found in the current statement, valid while nothing has jumped, landed, called or stored since.
     struct FoundRecordCode {
         uint16_t array;
@@ -493,6 +613,10 @@ private:
     int shortReadStatement_ = -1;
     /// The last wrapper whose value is a copy.
     const KV_Expr* copied_ = nullptr;
+    /// The fewest effects that the statement had shown when it made a Chr$ or ChrW$ piece after its first, or -1.
+    /// Such a piece is checked as its text is built, which is where the nodes check it while nothing has been shown
+    /// since it was made.
+    int lateCheckEffects_ = -1;
 };
 
 } // namespace kvb

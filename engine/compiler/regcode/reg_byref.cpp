@@ -5,6 +5,7 @@
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_builder.h"
+#include "engine/core/values/array_values.h"
 #include "engine/core/values/string_values.h"
 #include "engine/declarations/procedures/user_block.h"
 
@@ -46,9 +47,12 @@ RegOp LoadOfReferenced(RegType type)
     }
 }
 
+/// Also of a field through the address of its record (reg_records.cpp).
 bool IsReferenceLoad(RegOp op)
 {
-    return op == RegOp::LoadRefLong || op == RegOp::LoadRefDouble || op == RegOp::LoadRefShort;
+    return op == RegOp::LoadRefLong || op == RegOp::LoadRefDouble || op == RegOp::LoadRefShort ||
+           op == RegOp::LoadFieldAtLong || op == RegOp::LoadFieldAtDouble || op == RegOp::LoadHeldNumber ||
+           op == RegOp::LoadModuleLong || op == RegOp::LoadModuleDouble;
 }
 
 } // namespace
@@ -62,13 +66,29 @@ RegType ReferencedParameterType(const KV_Var& parameter)
 
 bool ReferencesFit(const RegCode& code, std::byte* storage)
 {
-    return std::all_of(code.references.begin(), code.references.end(), [&](const RegReference& reference) {
+    const bool numbersFit =
+        std::all_of(code.references.begin(), code.references.end(), [&](const RegReference& reference) {
         KV_Value& value = *ReferenceInSlot(storage + reference.slot);
         // Only a String variable's value is read and written as the Text registers do; a Variant, an element or
         // a copy that the nodes have made is something else.
         if (reference.type == VT_BSTR) return typeid(value) == typeid(KV_VarStrValue);
+        // An array of a parameter must be an array variable of its elements, whose elements are then numbers that
+        // are there or not, and not a Variant that holds an array, whose elements the nodes read as they are.
+        if (reference.type & VT_ARRAY) {
+            const auto* array = dynamic_cast<const KV_ArrayValue*>(&value);
+            return array &&
+                   TypeMaskToVarType(NormalizeTypeMask(array->Array().ElementMask())) == (reference.type & ~VT_ARRAY);
+        }
         return value.NumberType() == reference.type;
     });
+    return numbersFit && std::all_of(code.recordReferences.begin(), code.recordReferences.end(),
+                                     [&](const RegRecordReference& reference) {
+                                         KV_Value& value = *ReferenceInSlot(storage + reference.slot);
+                                         // A Variant that holds a record is not one; a temporary record the nodes
+                                         // pass on as such, where a call from registers would pass its address.
+                                         return value.GetTypeMask() == reference.type && !value.IsTempRecord() &&
+                                                value.GetDataPtr();
+                                     });
 }
 
 namespace {
@@ -88,12 +108,22 @@ RegType ReferenceType(const KV_Var& variable)
 bool IsTextReference(const KV_Var& variable)
 {
     return IsStringByReference(variable) && variable.GetSlotAccess() == SlotAccess::FramePointer &&
-           variable.StorageOffset() < kTextReference;
+           variable.StorageOffset() < kTextElement;
 }
 
 void RegBuilder::NoteReference(const KV_Var& parameter, RegType type)
 {
     const RegReference reference{static_cast<RegPlace>(parameter.StorageOffset()), VarTypeOfReferenced(type)};
+    std::vector<RegReference>& references = code_->references;
+    const bool known = std::any_of(references.begin(), references.end(),
+                                   [&](const RegReference& other) { return other.slot == reference.slot; });
+    if (!known) references.push_back(reference);
+}
+
+void RegBuilder::NoteArrayReference(uint32_t slot, TypeMask element)
+{
+    const RegReference reference{static_cast<RegPlace>(slot),
+                                 static_cast<VARTYPE>(VT_ARRAY | TypeMaskToVarType(NormalizeTypeMask(element)))};
     std::vector<RegReference>& references = code_->references;
     const bool known = std::any_of(references.begin(), references.end(),
                                    [&](const RegReference& other) { return other.slot == reference.slot; });
@@ -175,8 +205,16 @@ void RegBuilder::ReloadReferences()
         if (used) continue;
         // The load made now is the one that a later call of the statement looks past: it fills the register again
         // rather than using it.
-        read.instruction = Emit(load.op, load.a, load.b);
+        read.instruction = Emit(load.op, load.a, load.b, load.c, load.n);
+        // After the call, what fails can no longer go to the statement's node.
+        code.instructions.back().x = load.x & ~kRetryByNode;
     }
+}
+
+void RegBuilder::PopPushedReferences()
+{
+    if (pushedReferences_ > 0)
+        Emit(RegOp::PopValues, 0, 0, 0, static_cast<uint16_t>(std::exchange(pushedReferences_, 0)));
 }
 
 bool RegBuilder::PassTextByReference(KV_Expr& argument, RegArgument& passed)
@@ -226,13 +264,32 @@ bool RegBuilder::PassByReference(KV_Expr& argument, RegType type, RegArgument& p
         passed = {{type, static_cast<RegPlace>(offset)}, 0, RegPassing::Module};
         return true;
     }
-    // An element or a field is bound by reference too, which the register code leaves to the nodes; a wrapper that
-    // names a variable makes a copy of it.
+    // An element of an array of numbers is bound to the reference that the nodes push; a field is left to them, and
+    // a wrapper that names a variable makes a copy of it.
+    if (argument.EmitRegReference(*this, type, passed)) return true;
     copied_ = nullptr;
-    const RegValue value = Convert(Value(argument), type);
+    const RegValue value = type == RegType::Integer ? IntegerCopy(Value(argument)) : Convert(Value(argument), type);
     if (!value || (argument.GetRefKind() == RefKind::Variable && copied_ != &argument)) return false;
     passed = {value, 0, RegPassing::Copy};
     return true;
+}
+
+RegValue RegBuilder::IntegerCopy(RegValue value)
+{
+    // An Integer is a Long in its register, and a whole number is checked as the copy converts it, which raises an
+    // overflow; a constant is checked here.
+    if (value.type == RegType::Integer || value.type == RegType::Byte) return {RegType::Integer, value.place};
+    if (value.type == RegType::Bool || value.type == RegType::Single) return {};
+    const RegValue whole = Convert(value, RegType::Long);
+    if (!whole) return {};
+    if (IsConstant(whole.place))
+        return std::in_range<int16_t>(ConstantLong(whole.place)) ? RegValue{RegType::Integer, whole.place} : RegValue{};
+    const RegValue copy = Temp(RegType::Integer);
+    if (!copy) return {};
+    const bool raises = !MayHandOver();
+    Emit(RegOp::ToInteger, copy.place, whole.place);
+    if (raises) code_->instructions.back().x = kRegRaisesItself;
+    return copy;
 }
 
 RegValue RegBuilder::CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMask type)
@@ -241,7 +298,7 @@ RegValue RegBuilder::CopyArgument(const KV_Expr& wrapper, KV_Expr& inner, TypeMa
     const RegValue value = Value(inner);
     // A Variant would be converted where it lies.
     if (wanted == RegType::None || !value || value.type == RegType::Variant || value.type == RegType::Char) return {};
-    RegValue copy = Convert(value, wanted);
+    RegValue copy = wanted == RegType::Integer ? IntegerCopy(value) : Convert(value, wanted);
     // The nodes copy a variable where the argument stands, before a later argument's call can change it; its own
     // place would be read only when the call places its arguments.
     if (copy && !(copy.place & kConstantPlace) && copy.place < code_->tempBase) {

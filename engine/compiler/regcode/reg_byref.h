@@ -62,6 +62,11 @@ template <class Frame>
     switch (argument.passing) {
     case RegPassing::Frame: return *reinterpret_cast<KV_Value*>(frame.Storage() + place);
     case RegPassing::Forward: return *ReferenceInSlot(frame.Storage() + place);
+    case RegPassing::Pushed: {
+        KV_Value* value;
+        std::memcpy(&value, frame.Storage() + place, sizeof value);
+        return *value;
+    }
     default: return *reinterpret_cast<KV_Value*>(ModuleStorage(frame) + place);
     }
 }

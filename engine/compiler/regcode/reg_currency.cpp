@@ -37,11 +37,13 @@ RegValue RegBuilder::CurrencyStep(RegOp op, RegType type, RegValue left, RegValu
     if (!left || (right.type == RegType::None && op != RegOp::CurrencyToLong && op != RegOp::DoubleToCurrency &&
                   op != RegOp::NegCurrency))
         return {};
-    // Sums, differences and products that the counts cannot hold go to the kernel when the node cannot do them.
+    // Sums, differences and products that the counts cannot hold go to the kernel when the node cannot do them; a
+    // conversion that does not fit raises the overflow that the node's would.
     const bool byKernel = op == RegOp::AddCurrency || op == RegOp::SubCurrency || op == RegOp::MulCurrency ||
                           op == RegOp::MulCurrencyLong;
+    const bool raises = op == RegOp::DoubleToCurrency || op == RegOp::CurrencyToLong;
     const bool retry = MayHandOver();
-    if (!retry && !byKernel) return {};
+    if (!retry && !byKernel && !raises) return {};
     const RegValue result = Temp(type);
     if (!result) return {};
     Emit(op, result.place, left.place, right.place);

@@ -29,8 +29,14 @@ RegType FieldType(const KV_Elem& field)
     if (type == KV_INT32) return RegType::Long;
     if (type == KV_DBL) return RegType::Double;
     if (type == KV_SNG) return RegType::Single;
+    if (type == KV_INT16) return RegType::Integer;
+    if (type == KV_UINT8) return RegType::Byte;
+    if (type == KV_BOOL) return RegType::Bool;
     return type == KV_CUR ? RegType::Currency : RegType::None;
 }
+
+/// A field narrower than a Long, which LoadHeldNumber widens and StoreHeldNumber checks against its range.
+bool IsShort(RegType type) { return type == RegType::Integer || type == RegType::Byte || type == RegType::Bool; }
 
 /// A field is moved as it lies, by its size: a Single as a Long's four bytes, a Currency's count as a Double's eight.
 bool MovesFourBytes(RegType type) { return type == RegType::Long || type == RegType::Single; }
@@ -90,6 +96,7 @@ RegValue RegBuilder::LoadField(const FieldAccess& access)
     uint16_t array = 0, offset = 0;
     RegType type = RegType::None;
     if (failed_ || !FieldPlaces(access, index, array, type, offset)) return {};
+    if (IsShort(type)) return LoadShortField(array, index, type, offset);
     if (const RegPlace record = FoundRecord(array, index)) {
         const RegValue result = Temp(type);
         if (result)
@@ -114,6 +121,7 @@ bool RegBuilder::StoreField(const FieldAccess& access, RegValue value)
     uint16_t array = 0, offset = 0;
     RegType type = RegType::None;
     if (!value || !FieldPlaces(access, index, array, type, offset)) return false;
+    if (IsShort(type)) return StoreShortField(array, index, type, offset, value);
     value = type == RegType::Single ? RoundToSingle(value) : Convert(value, type);
     if (!value) return false;
     if (const RegPlace record = FoundRecord(array, index)) {
@@ -125,6 +133,46 @@ bool RegBuilder::StoreField(const FieldAccess& access, RegValue value)
     ++effectsInStatement_;
     Emit(MovesFourBytes(type) ? RegOp::StoreFieldLong : RegOp::StoreFieldDouble, value.place, index.place, offset,
          array);
+    return true;
+}
+
+RegPlace RegBuilder::ElementAddress(uint16_t array, RegValue index)
+{
+    if (!code_->arrays[array].module) return FoundRecord(array, index);
+    // A module's record is found afresh by each access, since a call may have changed its array.
+    if (failed_ || !MayHandOver()) return 0;
+    const RegValue address = Temp(RegType::Long);
+    if (!address) return 0;
+    Emit(RegOp::FindRecord, address.place, index.place, 0, array);
+    code_->instructions.back().x = clauseTest_;
+    return address.place;
+}
+
+RegValue RegBuilder::LoadShortField(uint16_t array, RegValue index, RegType type, uint16_t offset)
+{
+    // As LoadField's number read where it lies, which a call later in the statement may change in a module's array.
+    const bool ofModule = code_->arrays[array].module != nullptr;
+    const RegPlace record = ElementAddress(array, index);
+    RegValue result = Temp(type);
+    if (!record || !result || code_->fields.size() >= 0xFFFF) return {};
+    if (ofModule) ++moduleReads_;
+    code_->fields.push_back({.offset = offset, .element = type});
+    // A Variant that it is stored in holds a Byte.
+    if (type == RegType::Byte) result.constantType = VT_UI1;
+    Emit(RegOp::LoadHeldNumber, result.place, 0, record, static_cast<uint16_t>(code_->fields.size() - 1));
+    return result;
+}
+
+bool RegBuilder::StoreShortField(uint16_t array, RegValue index, RegType type, uint16_t offset, RegValue value)
+{
+    // The nodes find the record before they convert the number, and raise a number beyond the field's range after.
+    const RegPlace record = ElementAddress(array, index);
+    RegOp elementStore;
+    if (!record || !(value = ElementValue(type, value, elementStore)) || code_->fields.size() >= 0xFFFF) return false;
+    code_->fields.push_back({.offset = offset, .element = type});
+    ++effectsInStatement_;
+    Emit(RegOp::StoreHeldNumber, value.place, 0, record, static_cast<uint16_t>(code_->fields.size() - 1));
+    code_->instructions.back().x = Failing();
     return true;
 }
 
@@ -142,11 +190,13 @@ RegValue RegBuilder::TextConstant(KV_Value& constant)
 
 RegValue RegBuilder::CharOfText(const KV_Var& text, RegValue start)
 {
-    // A String of the frame's own, whose slot holds a String variable's value, or one that a parameter points to.
+    // A String of the frame's own, whose slot holds a String variable's value, one that a parameter points to, or
+    // one of the procedure's module, read where it lies.
     const TypeMask type = text.GetTypeMask();
     if (type.IsNet() || NormalizeTypeMask(type) != KV_STR) return {};
     if (failed_ || start.type != RegType::Long || !MayHandOver()) return {};
-    const RegValue place = ReadText(text);
+    RegValue place = ReadText(text);
+    if (!place) place = LoadModuleText(text);
     if (!place) return {};
     const RegValue result = Temp(RegType::Char);
     if (!result) return {};

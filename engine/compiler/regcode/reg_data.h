@@ -3,14 +3,18 @@
 
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
+#include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_texts.h"
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/string_values.h"
 #include "engine/core/variant/strings.h"
+#include "engine/declarations/frames/user_block_help.h"
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace kvb {
 
@@ -23,6 +27,73 @@ namespace kvb {
     const SAFEARRAY* records = reinterpret_cast<KV_ArrayValue*>(holder + array.place)->Array().Get();
     auto* record = records ? static_cast<std::byte*>(FindElement(*records, {&index, 1})) : nullptr;
     return record ? record + in.c : nullptr;
+}
+
+/// The bytes of the record that the innermost With block keeps, when it is one of `type`; null otherwise, and in a
+/// frame that has no With blocks, as a light call's has not, for their statements are nodes.
+template <class Frame>
+[[gnu::noinline]] void* WithRecord(const Frame& frame, TypeMask type)
+{
+    if constexpr (std::is_same_v<Frame, KV_UserBlockHelp>) {
+        KV_Value* object = frame.WithDepth() > 0 ? frame.GetWithObject({}) : nullptr;
+        return object && object->GetTypeMask() == type ? object->GetDataPtr() : nullptr;
+    }
+    return nullptr;
+}
+
+/// Begins a With block over the record that `object`, a variable or an element, pushes at once, as its node does.
+[[gnu::noinline]] inline bool BeginWithBlock(KV_CodeImp& code, KV_UserBlockHelp& frame, KV_Expr& object)
+{
+    // An element beyond the bounds, or a stop, leaves the block unopened, as the nodes leave it.
+    if (!object.Execute(code) || code.StopRequested()) return false;
+    frame.PushWith();
+    return true;
+}
+
+/// Reads into the register `registerA` (a Byte, an Integer or a Boolean widened to a Long) or stores from it the
+/// number that a LoadHeldNumber or StoreHeldNumber names in the record's bytes; or tells, before anything changes,
+/// what the nodes raise for it: an index beyond the array's bounds, which they find first, or a number beyond its
+/// element's range.
+[[gnu::always_inline]] inline Error AccessHeldNumber(const RegField& field, std::byte* record, bool load,
+                                                     std::byte* registerA, int32_t index)
+{
+    std::byte* number = record + field.offset;
+    const auto move = [&]<class Number>(Number) {
+        if (field.indexed) {
+            const int64_t at = int64_t{index} - field.lower;
+            if (at < 0 || at >= field.count) return Error::IndexOutOfRange;
+            number += at * sizeof(Number);
+        }
+        if constexpr (sizeof(Number) >= sizeof(int32_t)) {
+            if (load)
+                std::memcpy(registerA, number, sizeof(Number));
+            else
+                std::memcpy(number, registerA, sizeof(Number));
+        } else {
+            int32_t whole;
+            if (load) {
+                Number held;
+                std::memcpy(&held, number, sizeof held);
+                whole = held;
+                std::memcpy(registerA, &whole, sizeof whole);
+                return Error::None;
+            }
+            std::memcpy(&whole, registerA, sizeof whole);
+            if (field.element == RegType::Bool) whole = whole != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+            if (!std::in_range<Number>(whole)) return Error::Overflow;
+            const auto held = static_cast<Number>(whole);
+            std::memcpy(number, &held, sizeof held);
+        }
+        return Error::None;
+    };
+    switch (field.element) {
+    case RegType::Byte: return move(uint8_t{});
+    case RegType::Integer:
+    case RegType::Bool: return move(int16_t{});
+    case RegType::Double:
+    case RegType::Currency: return move(double{});
+    default: return move(int32_t{});
+    }
 }
 
 /// Mid$(text, start, 1) of the String variable of the Text register `place` in the frame's `storage`, as a Char: -1

@@ -20,6 +20,18 @@ bool IsShortWhole(const RegValue& value)
 
 } // namespace
 
+bool TakesBooleanAsInteger(DyadicOp op, const RegValue& left, const RegValue& right)
+{
+    if (left.type != RegType::Bool && right.type != RegType::Bool) return false;
+    if (IsComparison(op) || op == KV_OPNUM_EQV || op == KV_OPNUM_IMP) return false;
+    // Two Booleans stay one in a logical operator, and a Long beside one makes it a Long.
+    if (IsLogical(op)) {
+        const RegValue& other = left.type == RegType::Bool ? right : left;
+        return other.type != RegType::Bool && IsShortWhole(other);
+    }
+    return true;
+}
+
 RegValue RegBuilder::ShortPlace(const KV_Var& variable)
 {
     static const uint32_t integerOffset = NumberOffset<VT_I2>();
@@ -35,20 +47,38 @@ RegValue RegBuilder::LoadShort(RegValue place)
     return value;
 }
 
+RegValue RegBuilder::ShortValueToStore(RegType type, RegValue value)
+{
+    if (type == RegType::Bool) return Convert(value, RegType::Bool);
+    if (value.type == RegType::Double || value.type == RegType::Single || value.type == RegType::Currency)
+        value = Convert(value, RegType::Long);
+    if (!value || value.type == RegType::Variant || value.type == RegType::Char || IsTextKind(value.type)) return {};
+    return value;
+}
+
 bool RegBuilder::StoreShort(RegValue place, RegValue value)
 {
     if (!value) return false;
     ++effectsInStatement_;
-    if (place.type == RegType::Bool) {
-        value = Convert(value, RegType::Bool);
-        if (value) Emit(RegOp::StoreBool, place.place, value.place);
-        return static_cast<bool>(value);
-    }
-    if (value.type == RegType::Double || value.type == RegType::Single || value.type == RegType::Currency)
-        value = Convert(value, RegType::Long);
-    if (!value || value.type == RegType::Variant || value.type == RegType::Char || IsTextKind(value.type)) return false;
-    Emit(RegOp::StoreInteger, place.place, value.place);
-    return true;
+    value = ShortValueToStore(place.type, value);
+    if (value) Emit(place.type == RegType::Bool ? RegOp::StoreBool : RegOp::StoreInteger, place.place, value.place);
+    return static_cast<bool>(value);
+}
+
+RegValue RegBuilder::IntegerArgument(KV_Expr& argument)
+{
+    const RegValue value = Value(argument);
+    if (value.type == RegType::Byte || (IsShortWhole(value) && value.type != RegType::Bool))
+        return {RegType::Integer, value.place};
+    if (value.type != RegType::Long) return {};
+    if (IsConstant(value.place) && std::in_range<int16_t>(ConstantLong(value.place)))
+        return {RegType::Integer, value.place};
+    // Any other Long is checked against an Integer's range, where the statement's node raises for it as the nodes
+    // raise when they bind the argument: only before anything in the statement has shown.
+    if (!MayHandOver()) return {};
+    const RegValue checked = Temp(RegType::Integer);
+    if (checked) Emit(RegOp::ToInteger, checked.place, value.place);
+    return checked;
 }
 
 RegValue RegBuilder::IntegerDyadic(DyadicOp op, RegValue left, RegValue right)

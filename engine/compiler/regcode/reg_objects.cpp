@@ -1,6 +1,8 @@
-// Register code for the members of class instances held in typed object variables, and for the Long, Double and
-// String variables of a procedure's own module or instance.
+// Register code for the members of class instances held in typed object variables, and for the Long, Double, Integer,
+// Boolean and String variables of a procedure's own module or instance.
 #include "engine/compiler/regcode/reg_objects.h"
+
+#include "base/scope.h"
 
 #include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
@@ -8,6 +10,7 @@
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/nodes/instances.h"
 #include "engine/compiler/regcode/reg_builder.h"
+#include "engine/core/values/numeric_values.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
@@ -215,6 +218,7 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     const uint16_t siteIndex = AddSite({&procedure, result, 0, 0, earlier.place, 0, aim.module});
     if (!earlier && !FindInstanceFor(aim, siteIndex)) return {};
 
+    const ScopeExit restorePushed([this, outer = std::exchange(pushedReferences_, 0)] { pushedReferences_ = outer; });
     std::vector<RegArgument> placed;
     bool byReference = false, targeted = true;
     for (size_t i = 0; i < count; ++i) {
@@ -263,6 +267,7 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
         code_->instructions.back().x =
             kRegLightCall | (targeted ? kRegPlacesArguments : 0) | (byReference ? kRegBindsReferences : 0);
     ReloadReferences();
+    PopPushedReferences();
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 
@@ -304,7 +309,7 @@ RegValue RegBuilder::MemberTextAddress(const KV_Var& variable, uint16_t& site)
 {
     const RegValue instance = FindAimedInstance(site);
     const RegValue address = instance ? Temp(RegType::Long) : RegValue{};
-    if (!address || address.place >= kTextReference) return {};
+    if (!address || address.place >= kTextElement) return {};
     Emit(RegOp::LoadInstanceAddress, address.place, instance.place, 0, static_cast<uint16_t>(variable.StorageOffset()));
     return {RegType::Text, static_cast<RegPlace>(kTextReference | address.place)};
 }
@@ -394,13 +399,22 @@ RegValue RegBuilder::LoadVariable(const KV_Var& variable)
     if (const RegValue aliased = LoadRefVariant(variable)) return aliased;
     if (const RegValue text = LoadModuleText(variable)) return text;
     RegType type;
-    const int offset = ModulePlace(variable, type);
+    int offset = ModulePlace(variable, type);
+    const bool isShort = offset < 0 && (offset = ModuleShortPlace(variable, type)) >= 0;
     if (offset < 0) return {};
     const RegValue value = Temp(type);
     if (!value) return {};
-    ++moduleReads_;
-    Emit(type == RegType::Long ? RegOp::LoadModuleLong : RegOp::LoadModuleDouble, value.place, 0, 0,
-         static_cast<uint16_t>(offset));
+    if (isShort) {
+        // A call that follows in the statement could change it; the nodes read it after the call.
+        ++moduleReads_;
+        Emit(RegOp::LoadModuleShort, value.place, 0, 0, static_cast<uint16_t>(offset));
+        return value;
+    }
+    // The nodes read it where they use it, as they read a parameter by reference: a call that follows in the
+    // statement has it read again (ReloadReferences).
+    referenceReads_.push_back({Emit(type == RegType::Long ? RegOp::LoadModuleLong : RegOp::LoadModuleDouble,
+                                    value.place, 0, 0, static_cast<uint16_t>(offset)),
+                               statement_});
     return value;
 }
 
@@ -411,7 +425,7 @@ RegValue RegBuilder::ModuleTextAddress(const KV_Var& variable)
         variable.StorageOffset() > kMaxModuleOffset)
         return {};
     const RegValue address = Temp(RegType::Long);
-    if (!address || address.place >= kTextReference) return {};
+    if (!address || address.place >= kTextElement) return {};
     Emit(RegOp::LoadModuleAddress, address.place, 0, 0, static_cast<uint16_t>(variable.StorageOffset()));
     return {RegType::Text, static_cast<RegPlace>(kTextReference | address.place)};
 }
@@ -450,11 +464,37 @@ bool RegBuilder::StoreModule(const KV_Var& target, RegValue value)
     if (const RegValue text = value ? ModuleTextTarget(target, value) : RegValue{}) return StoreText(text, value);
     RegType type;
     const int offset = ModulePlace(target, type);
-    if (offset < 0 || !value) return false;
+    if (offset < 0) return StoreModuleShort(target, value);
+    if (!value) return false;
     ++effectsInStatement_;
     value = Convert(value, type);
     if (!value) return false;
     Emit(type == RegType::Long ? RegOp::StoreModuleLong : RegOp::StoreModuleDouble, value.place, 0, 0,
+         static_cast<uint16_t>(offset));
+    return true;
+}
+
+int RegBuilder::ModuleShortPlace(const KV_Var& variable, RegType& type) const
+{
+    if (!InOwnModule(variable)) return -1;
+    const VARTYPE slot = variable.SlotNumberType();
+    if (slot != VT_I2 && slot != VT_BOOL) return -1;
+    type = slot == VT_I2 ? RegType::Integer : RegType::Bool;
+    static const uint32_t integerOffset = NumberOffset<VT_I2>();
+    static const uint32_t boolOffset = NumberOffset<VT_BOOL>();
+    const uint32_t offset = variable.StorageOffset() + (slot == VT_I2 ? integerOffset : boolOffset);
+    return offset <= kMaxModuleOffset ? static_cast<int>(offset) : -1;
+}
+
+bool RegBuilder::StoreModuleShort(const KV_Var& target, RegValue value)
+{
+    RegType type;
+    const int offset = ModuleShortPlace(target, type);
+    if (offset < 0 || !value) return false;
+    ++effectsInStatement_;
+    value = ShortValueToStore(type, value);
+    if (!value) return false;
+    Emit(type == RegType::Bool ? RegOp::StoreModuleBool : RegOp::StoreModuleInteger, value.place, 0, 0,
          static_cast<uint16_t>(offset));
     return true;
 }

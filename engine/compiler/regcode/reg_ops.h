@@ -80,6 +80,11 @@ enum class RegOp : uint8_t {
     LoadModuleDouble,
     StoreModuleLong,
     StoreModuleDouble,
+    /// a = the Integer or Boolean variable of the running instance at the offset n, widened; the other way round to
+    /// store, with the checks of a store into a local of its type.
+    LoadModuleShort,
+    StoreModuleInteger,
+    StoreModuleBool,
     /// a = the address of the variable of the running instance at the offset n, for a Text register that reads a
     /// String there through it.
     LoadModuleAddress,
@@ -108,6 +113,15 @@ enum class RegOp : uint8_t {
     JumpUnlessVariant, ///< as JumpUnlessLong
     JumpIfFalseVariant,
     NextVariant, ///< as NextLong, with the Variants a, b and c
+    /// As PastLong, with the Variants b (the counter), c (the limit) and n (the step, with kHasStep in x)
+    PastVariant,
+    /// Begins a For Each over the array that c (a regarrays::Holder) and n name, in the loop's state at the offset b,
+    /// as the loop's node begins it.
+    ForEachBegin,
+    /// The next element of the For Each whose state lies at the offset b, into the untyped local at the offset c; past
+    /// the last one the loop ends, and the code jumps to a.
+    ForEachNext,
+    ForEachEnd, ///< ends the For Each whose state lies at the offset b, as an Exit out of it does
     // Integer and Boolean locals, whose slots a and b hold 16 bits (see reg_integers.cpp).
     LoadShort,    ///< a = the 16-bit b
     StoreInteger, ///< a = b, which must be in the range of an Integer
@@ -131,6 +145,9 @@ enum class RegOp : uint8_t {
     LoadCurrencyElement,
     StoreSingleElement,
     StoreCurrencyElement,
+    /// a = the address of the BSTR of element b of the String array that n and c find, for a Text register that
+    /// reads it there (kTextElement) or StoreElementText; a missing element hands the statement over.
+    FindTextElement,
     /// An untyped element, as a Variant register, of the same arrays: one that holds no plain number, or a store over
     /// one that holds what a plain store may not overwrite, hands the statement over. With regvariants::kIntoLocal, a
     /// load's `a` is an untyped local.
@@ -228,6 +245,15 @@ enum class RegOp : uint8_t {
     ArrayBound,
     StoreCallResult, ///< the untyped local whose value is at a = the result that a call has left in the Variant b
     CallUntyped,     ///< as Call, of a site some of whose arguments or whose result are untyped
+    /// The untyped result of a call in a, which a later call of the statement comes before its operator: one that owns
+    /// something moves to the value stack, where an unwinding releases it, and a holds regvariants::kHeldMark until
+    /// the operator takes it back (regvariants::kLeftHeld, regvariants::kRightHeld).
+    HoldVariant,
+    /// The reference to element b of the array of numbers that n and c find, pushed onto the value stack as the nodes
+    /// push it for a parameter by reference, which locks the array; its address goes into a. Raises as they do for an
+    /// element that is not there.
+    PushElementReference,
+    PopValues, ///< pops n values that the statement has pushed, once the call that takes them has returned
     // The numeric functions (see reg_math.h). What the nodes would raise for hands the statement over.
     MathDouble,  ///< a = the math function n (Sqr, Sin, Exp and their like) of the Double b
     RoundDouble, ///< a = Int(b) or Fix(b), as n says, of a Double
@@ -242,6 +268,7 @@ enum class RegOp : uint8_t {
     CodeOfJoined,     ///< a = Asc(b) or AscW(b), as n says
     JoinedLength,     ///< a = Len(b) as a Variant
     JoinedLengthLong, ///< a = Len(b)
+    NumberOfJoined,   ///< a = Val(b), a Double
     /// a = StrComp(b, c) as a Variant, by the text comparison that x's kCompareText bit asks for, or by the running
     /// module's Option Compare with kCompareByModule
     CompareStrings,
@@ -251,6 +278,23 @@ enum class RegOp : uint8_t {
     OverwriteText,
     FindJoined,     ///< a = InStr(n, b, c) as a Variant, with the start a Long at the place n
     FindJoinedLong, ///< a = InStr(n, b, c)
+    // Records that a local holds, that a parameter by reference points to or that a With block keeps (see
+    // reg_records.cpp), whose address lies in a register; LoadFieldAtLong and its like reach their plain fields.
+    RecordOfReference, ///< a = the address of the bytes of the record that the slot b points to
+    /// a = the address of the bytes of the innermost With block's record, of the type `recordTypes[n]`; no such
+    /// record hands the statement over, or with a call before it in the statement raises what the nodes raise.
+    RecordOfWith,
+    /// a = the number `fields[n]`, or the element b of that array, of the record whose bytes lie at the place c of
+    /// the frame with kHeldInFrame, or whose address the register c holds. An index beyond the bounds, or a store of
+    /// a number beyond the element's range, hands the statement over, or raises as RecordOfWith does.
+    LoadHeldNumber,
+    StoreHeldNumber, ///< that number = a
+    /// The head of a With block over the record that the operand `withObjects[n]` pushes, as the nodes push it, and
+    /// its end. Only a frame object keeps With blocks: code that has them makes no light calls.
+    BeginWith,
+    EndWith,
+    /// The element of a String array whose BSTR's address lies at a = the text `joins[b]`.
+    StoreElementText,
 };
 
 /// Whether the instruction is a fused comparison of Longs that jumps, to `a`, when it holds.

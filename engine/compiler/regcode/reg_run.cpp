@@ -18,6 +18,7 @@
 #include "engine/codeunit/code_imp.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/regcode/reg_data.h"
+#include "engine/compiler/statements/for_each.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/arrays/elements.h"
@@ -130,6 +131,13 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
         }
         goto handOver;
 
+    elementMiss:
+        // After something of the statement has shown, the nodes' access raises what they raise for the element.
+        if (!(in.x & kRegRaisesItself)) goto handOver;
+        if (!ElementByNodes(code, regCode, frame, in, r)) return fail(ip);
+        ++ip;
+        continue;
+
     handOver:
         // Nothing of the statement has been done that shows: its node does it all, and raises what it must.
         if (const int next =
@@ -175,7 +183,8 @@ RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool step
         const bool returned =
             frame.WaitsForStack() ? code.Values().Count() == frame.WaitDepth() + onStack : frame.CallReturned();
         if (!returned) {
-            code.PopValuesTo(std::min(code.Values().Count(), frame.WaitDepth()));
+            // With what the statement has pushed for the call: held results and the references to elements.
+            code.PopValuesTo(std::min(code.Values().Count(), frame.StatementBase()));
             resumed = false;
         }
     }

@@ -19,14 +19,19 @@ void RegBuilder::BeginStatement(int index)
     }
     tempTop_ = selectorTop_;
     effectsInStatement_ = 0;
+    lateCheckEffects_ = -1;
     moduleReads_ = 0;
     localChanges_.clear();
     lateAims_.clear();
     resultsToStore_ = 0;
+    held_.clear();
+    pushedReferences_ = 0;
+    owning_.clear();
     aliasReads_ = 0;
     aim_ = {};
     joins_.clear();
     records_.clear();
+    heldRecords_.clear();
     instances_.clear();
     code_->statementStart[index] = static_cast<uint16_t>(code_->instructions.size());
 }
@@ -133,6 +138,7 @@ RegBuilder::Mark RegBuilder::Here() const
 void RegBuilder::Rewind(const Mark& mark)
 {
     code_->instructions.resize(mark.instructions);
+    std::erase_if(held_, [&](const HeldValue& held) { return held.instruction >= mark.instructions; });
     joinAt_ = std::min(joinAt_, mark.instructions);
     code_->statementOf.resize(mark.instructions);
     fixups_.resize(mark.fixups);

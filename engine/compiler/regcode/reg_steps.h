@@ -240,6 +240,69 @@ enum class KernelStep { Failed, GoesOn, Jumps };
     return jumps ? KernelStep::Jumps : KernelStep::GoesOn;
 }
 
+/// An element instruction of an array of one dimension that has found no element, or a store whose number the element
+/// cannot take, after its statement has shown something and so can no longer go to its node: the nodes' own access
+/// raises what they raise, or converts as their store does. False after raising.
+template <class Frame>
+[[gnu::noinline]] bool ElementByNodes(KV_CodeImp& code, const RegCode& regCode, const Frame& frame, const RegInstr& in,
+                                      const Registers& r)
+{
+    const bool local =
+        in.op == RegOp::LoadElementLong || in.op == RegOp::StoreElementLong || in.op == RegOp::StoreElementLongConstant;
+    const auto holder = local ? regarrays::Holder::Frame : static_cast<regarrays::Holder>(in.c);
+    // A parameter's slot holds an array variable of the elements, as the frame's entry has checked.
+    const KV_Value* held = holder == regarrays::Holder::Frame ? reinterpret_cast<KV_Value*>(frame.Storage() + in.n)
+                           : holder == regarrays::Holder::Reference
+                               ? ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)
+                               : reinterpret_cast<KV_Value*>(regarrays::HeldArray(regCode, frame, in));
+    const ArrayRef& array = static_cast<const KV_ArrayValue*>(held)->Array();
+    const int32_t index = r.Long(in.b);
+    std::byte* number = r.At(in.a);
+    const auto load = [&]<VARTYPE Type>() {
+        ArrayElementPtr1(array, code, index, nullptr, AssignKind::Read);
+        if (!code.StopRequested()) {
+            const NumberOf<Type> found = code.TopValue().template Get<Type>();
+            std::memcpy(number, &found, sizeof found);
+        }
+        code.PopValue();
+        return !code.StopRequested();
+    };
+    const auto store = [&]<VARTYPE Type>() {
+        NumberOf<Type> held;
+        std::memcpy(&held, number, sizeof held);
+        code.NewTemp<Type>(held);
+        if (!code.StopRequested()) ArrayElementPtr1(array, code, index, nullptr, AssignKind::Let);
+        return !code.StopRequested();
+    };
+    switch (in.op) {
+    case RegOp::LoadElementLong:
+    case RegOp::LoadShortElement:
+    case RegOp::LoadByteElement:
+    case RegOp::LoadLongElement: return load.template operator()<VT_I4>();
+    case RegOp::LoadDoubleElement: return load.template operator()<VT_R8>();
+    case RegOp::LoadSingleElement: return load.template operator()<VT_R4>();
+    case RegOp::LoadCurrencyElement: return load.template operator()<VT_CY>();
+    case RegOp::StoreDoubleElement: return store.template operator()<VT_R8>();
+    case RegOp::StoreSingleElement: return store.template operator()<VT_R4>();
+    case RegOp::StoreCurrencyElement: return store.template operator()<VT_CY>();
+    default: return store.template operator()<VT_I4>();
+    }
+}
+
+/// PushElementReference, kept out of the run loop. False after raising.
+template <class Frame>
+[[gnu::noinline]] bool PushElementReference(KV_CodeImp& code, const RegCode& regCode, const Frame& frame,
+                                            const RegInstr& in, const Registers& r)
+{
+    std::byte* held = static_cast<regarrays::Holder>(in.c) == regarrays::Holder::Frame
+                          ? frame.Storage() + in.n
+                          : regarrays::HeldArray(regCode, frame, in);
+    ArrayElementPtr1(reinterpret_cast<KV_ArrayValue*>(held)->Array(), code, r.Long(in.b), nullptr, AssignKind::Read);
+    const KV_Value* value = &code.TopValue();
+    std::memcpy(r.At(in.a), &value, sizeof value);
+    return !code.StopRequested();
+}
+
 /// A Load or Store of a number in the instance that FindInstance has found.
 [[gnu::noinline]] void MoveInstanceNumber(const RegInstr& in, const Registers& r)
 {

@@ -7,6 +7,7 @@
 #include "engine/core/values/value.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
+#include "engine/runtime/format/format_value.h"
 
 namespace kvb {
 namespace {
@@ -45,6 +46,7 @@ bool IsFallible(const RegPiece& piece)
         [[fallthrough]];
     case RegPieceKind::Text:
     case RegPieceKind::Number:
+    case RegPieceKind::Hex:
     case RegPieceKind::Real:
     case RegPieceKind::Character: return piece.form & (regtexts::kUpperCase | regtexts::kLowerCase);
     default: return true;
@@ -74,6 +76,8 @@ bool IsTextFunction(MonadicOp op)
     case KV_OPNUM_CHR:
     case KV_OPNUM_CHRW:
     case KV_OPNUM_SPACE:
+    case KV_OPNUM_HEX:
+    case KV_OPNUM_VAL:
     case KV_OPNUM_STR: return true;
     default: return false;
     }
@@ -91,7 +95,7 @@ RegValue RegBuilder::TextLocal(const KV_Var& variable)
     if (!AllowsTexts() || type.IsNet() || NormalizeTypeMask(type) != KV_STR) return {};
     if (variable.GetStorageKind() != StorageKind::Value) return {};
     if (variable.GetSlotAccess() != SlotAccess::FrameValue || !LivesInFrame(variable.Scope())) return {};
-    if (variable.StorageOffset() >= kTextReference) return {};
+    if (variable.StorageOffset() >= kTextElement) return {};
     return Place(RegType::Text, variable.StorageOffset());
 }
 
@@ -237,7 +241,33 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
                                                : RegPieceKind::Number;
             if (op == KV_OPNUM_STR) piece.form = regtexts::kSignPlace;
         }
+        if ((op == KV_OPNUM_CHR || op == KV_OPNUM_CHRW) && !MayHandOver()) {
+            piece.form |= regtexts::kCheckedLate;
+            if (lateCheckEffects_ < 0 || effectsInStatement_ < lateCheckEffects_)
+                lateCheckEffects_ = effectsInStatement_;
+        }
         return piecesValue({piece});
+    }
+    case KV_OPNUM_HEX: {
+        // Of a whole number, whose type says how many bits it has; the nodes round anything else first.
+        const bool integer = operand.type == RegType::Integer ||
+                             (operand.type == RegType::Long && operand.constantType == VT_I2);
+        if (operand.type == RegType::Byte) operand = {RegType::Long, operand.place};
+        if (!IsWholeOperand(operand) || (operand.type == RegType::Long && operand.constantType == VT_UI1))
+            return {};
+        RegPiece piece{RegPieceKind::Hex, 0, operand.place};
+        if (integer) piece.form = regtexts::kIntegerHex;
+        return piecesValue({piece});
+    }
+    case KV_OPNUM_VAL: {
+        // Of a text that may be made of pieces; a number or an untyped value is converted first by the node.
+        if (!IsTextLike(operand) || !MayHandOver()) return {};
+        const RegValue number = Temp(RegType::Double);
+        uint16_t join;
+        if (!number || !JoinOf(operand, join)) return {};
+        Emit(RegOp::NumberOfJoined, number.place, join);
+        MarkRetry();
+        return number;
     }
     case KV_OPNUM_ASC:
     case KV_OPNUM_ASCW: {
@@ -489,13 +519,41 @@ RegValue RegBuilder::FromVariant(RegValue value, RegType type)
     return result;
 }
 
+RegValue RegBuilder::FormatText(RegValue number, std::string_view format)
+{
+    if (!AllowsTexts() || failed_ || !number || !FormatsByText(BytesAsText(format))) return {};
+    // Of the type that the nodes give the built-in: a constant keeps its own.
+    VARTYPE type = VT_I4;
+    switch (number.type) {
+    case RegType::Long:
+        if (number.constantType == VT_I2 || number.constantType == VT_UI1) type = number.constantType;
+        break;
+    case RegType::Integer: type = VT_I2; break;
+    case RegType::Byte: type = VT_UI1; break;
+    case RegType::Double: type = VT_R8; break;
+    case RegType::Currency: type = VT_CY; break;
+    default: return {};
+    }
+    const RegValue text = TextConstantOf(format);
+    if (!text || joins_.size() >= kConstantPlace) return {};
+    RegPiece piece{RegPieceKind::Formatted, text.place, number.place};
+    piece.from = type;
+    joins_.push_back({piece});
+    return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
+}
+
 bool RegBuilder::StoreText(RegValue place, RegValue value)
 {
     std::vector<RegPiece> pieces;
     if (!value || !PiecesOf(value, pieces) || pieces.empty()) return false;
-    // Mid$, Left$ and Right$ refuse some numbers, which only the nodes may report when something shows before.
+    // Mid$, Left$ and Right$ refuse some numbers, which only the nodes may report when something shows before. A
+    // character code made after the statement's last effect is refused here as the nodes would refuse it then.
     const bool fallible = std::ranges::any_of(pieces, IsFallible);
-    if (fallible && !MayHandOver()) return false;
+    const bool checkedHere =
+        lateCheckEffects_ == effectsInStatement_ && std::ranges::all_of(pieces, [](const RegPiece& piece) {
+            return !IsFallible(piece) || (piece.form & regtexts::kCheckedLate);
+        });
+    if (fallible && !MayHandOver() && !checkedHere) return false;
     // `s = s & a & b` appends in place, as the nodes do, when nothing after the first piece reads the target.
     const bool appends = pieces.size() >= 2 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form &&
                          pieces[0].text == place.place &&

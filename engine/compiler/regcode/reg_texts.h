@@ -14,12 +14,15 @@
 #include "engine/core/values/string_values.h"
 #include "engine/core/variant/evaluators.h"
 #include "engine/core/variant/strings.h"
+#include "engine/core/variant/text_readers.h"
 #include "engine/declarations/variables/var.h"
 #include "engine/runtime/builtins/text_argument.h"
+#include "engine/runtime/format/format_value.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,10 @@ inline constexpr uint8_t kLowerCase = 0x8;
 inline constexpr uint8_t kSignPlace = 0x10; ///< a blank before the digits of a number that is not negative, as Str$
 /// The piece's `text` is a place in `joins`: the text that it cuts is made of pieces itself.
 inline constexpr uint8_t kOfJoin = 0x20;
+/// Hex$ of an Integer, whose negative numbers have four digits.
+inline constexpr uint8_t kIntegerHex = 0x40;
+/// A character code made after the statement had shown an effect, which BuildText checks and raises for itself.
+inline constexpr uint8_t kCheckedLate = 0x80;
 
 /// More pieces than a line of ordinary code joins are left to the nodes.
 inline constexpr size_t kMostPieces = 16;
@@ -56,10 +63,20 @@ inline constexpr size_t kRoomUnits = 12;
     return *reinterpret_cast<KV_VarStrValue*>(storage + place);
 }
 
+/// The bytes of the element of a String array whose BSTR's address lies at `place`: none for one never given a text.
+[[gnu::noinline]] inline std::string_view ElementTextAt(std::byte* storage, RegPlace place)
+{
+    BSTR* element;
+    std::memcpy(&element, storage + place, sizeof element);
+    return {reinterpret_cast<const char*>(*element), SysStringByteLen(*element)};
+}
+
 /// The bytes of the Text at `place`.
 [[gnu::always_inline]] inline std::string_view TextAt(const RegCode& code, std::byte* storage, RegPlace place)
 {
     if (place & kConstantPlace) return code.texts[place & ~kConstantPlace];
+    if (place & kTextElement) [[unlikely]]
+        return ElementTextAt(storage, place & ~kTextElement);
     return TextVariableAt(storage, place).TextBytes();
 }
 
@@ -159,6 +176,19 @@ inline constexpr int32_t kMostRepeats = INT32_MAX / sizeof(wchar_t) - 1;
     return {mapped.Bytes()};
 }
 
+/// The hexadecimal digits of the number's bits, in capitals as Hex$ writes them: 32 of them, or 16 for an Integer.
+inline std::string_view HexDigits(int32_t number, bool integer, wchar_t (&room)[kRoomUnits])
+{
+    uint32_t bits = integer ? static_cast<uint16_t>(number) : static_cast<uint32_t>(number);
+    wchar_t* end = room + kRoomUnits;
+    wchar_t* first = end;
+    do {
+        *--first = L"0123456789ABCDEF"[bits & 0xF];
+        bits >>= 4;
+    } while (bits != 0);
+    return UnitsAsBytes({first, static_cast<size_t>(end - first)});
+}
+
 /// A Double as CStr writes it, or as Str$ does with `signPlace`: by the nodes' own operator, so that both forms write
 /// it alike, held by the instruction.
 [[gnu::noinline]] inline PieceText RealText(double number, bool signPlace, std::vector<Bstr>& held)
@@ -167,6 +197,34 @@ inline constexpr int32_t kMostRepeats = INT32_MAX / sizeof(wchar_t) - 1;
     VariantMonadicOp(operand, SelectedUnit(), signPlace ? KV_OPNUM_STR : KV_OPNUM_CSTR, OperandKind::Typed);
     if (operand.vt != VT_BSTR || !operand.bstrVal) return {{}, Error::OutOfMemory};
     return {held.emplace_back(Bstr::Adopt(operand.Detach().bstrVal)).Bytes()};
+}
+
+/// Format of a number by a format text, as the built-in formats it, held by the instruction. A format that the
+/// built-in would refuse leaves the statement to its node, which refuses it.
+template <class Registers>
+[[gnu::noinline]] PieceText FormattedText(const RegCode& code, std::byte* storage, const Registers& r,
+                                          const RegPiece& piece, std::vector<Bstr>& held)
+{
+    // Of the type that the nodes give the built-in, which owns nothing.
+    Variant number;
+    number.vt = piece.from;
+    switch (piece.from) {
+    case VT_R8: number.dblVal = r.Double(piece.start); break;
+    case VT_I2: number.iVal = static_cast<SHORT>(r.Long(piece.start)); break;
+    case VT_UI1: number.bVal = static_cast<BYTE>(r.Long(piece.start)); break;
+    case VT_CY: std::memcpy(&number.cyVal.int64, r.At(piece.start), sizeof number.cyVal.int64); break;
+    default: number.lVal = r.Long(piece.start); break;
+    }
+    UnitState& unit = SelectedUnit();
+    // The built-in gives nothing once the run is to stop.
+    if (unit.StopRequested()) return {};
+    const std::wstring_view units = BytesAsText(TextAt(code, storage, piece.text));
+    const OwnedWString format(units);
+    Bstr text;
+    if (!TryIgnoringErrors([&] { text = FormatByText(unit, std::move(number), format, {}); }))
+        return {{}, Error::InvalidArgument};
+    if (!text) return {};
+    return {held.emplace_back(std::move(text)).Bytes()};
 }
 
 /// The text that a piece of pieces cuts, held by the instruction.
@@ -185,6 +243,8 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
         return {TextAt(code, storage, piece.text)};
     case RegPieceKind::Number: return {Digits(r.Long(piece.start), room, piece.form & kSignPlace)};
     case RegPieceKind::Real: return RealText(r.Double(piece.start), piece.form & kSignPlace, held);
+    case RegPieceKind::Hex: return {HexDigits(r.Long(piece.start), piece.form & kIntegerHex, room)};
+    case RegPieceKind::Formatted: return FormattedText(code, storage, r, piece, held);
     case RegPieceKind::Replaced: {
         // As the built-in refuses them, before the text is made.
         const int32_t start = piece.from == kNoLength ? 1 : r.Long(piece.from);
@@ -255,7 +315,7 @@ PieceText TextOfPiece(const RegCode& code, std::byte* storage, const Registers& 
                       wchar_t (&room)[kRoomUnits], std::vector<Bstr>& held)
 {
     const PieceText cut = CutPiece(code, storage, r, piece, room, held);
-    if (cut.error != Error::None || !(piece.form & ~(kSignPlace | kOfJoin))) [[likely]]
+    if (cut.error != Error::None || !(piece.form & ~(kSignPlace | kOfJoin | kIntegerHex | kCheckedLate))) [[likely]]
         return cut;
     std::wstring_view text = BytesAsText(cut.bytes);
     if (piece.form & kTrimStart) text.remove_prefix(std::min(text.find_first_not_of(L' '), text.size()));
@@ -395,7 +455,8 @@ template <class Registers>
     const RegPiece* const pieces = code.pieces.data() + in.b;
     const size_t count = in.c;
     KV_VarStrValue& target = TextVariableAt(storage, in.a);
-    if (count == 1 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form && !(pieces[0].text & kConstantPlace)) {
+    if (count == 1 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form &&
+        !(pieces[0].text & (kConstantPlace | kTextElement))) {
         KV_VarStrValue& source = TextVariableAt(storage, pieces[0].text);
         if (&source == &target) return Built::Done;
         if (source.HasNullText()) {
@@ -463,8 +524,72 @@ template <class Registers>
     return Built::Done;
 }
 
-/// Runs the instructions that read texts of pieces: CompareJoined, CodeOfJoined, JoinedLength, CompareStrings and
-/// OverwriteText.
+/// The texts of the pieces of `joins[join]`, cut where they lie or made in their rooms.
+struct CutJoin {
+    PieceRooms rooms;
+    // Only the first `count` are written, and read.
+    union Texts {
+        Texts() {}
+        std::string_view of[kMostPieces];
+    } texts;
+    size_t count = 0;
+};
+
+/// Cuts the pieces of `joins[join]` into `cut`; the error of the first that fails, if one does.
+template <class Registers>
+Error CutPieces(const RegCode& code, std::byte* storage, const Registers& r, uint16_t join, CutJoin& cut)
+{
+    const RegCode::Join& where = code.joins[join];
+    const RegPiece* pieces = code.pieces.data() + where.first;
+    cut.count = where.count;
+    for (size_t i = 0; i < where.count; ++i) {
+        if (PlainPiece(code, storage, r, pieces[i], cut.rooms.rooms[i], cut.texts.of[i])) continue;
+        const PieceText piece = TextOfPiece(code, storage, r, pieces[i], cut.rooms.rooms[i], cut.rooms.held);
+        if (piece.error != Error::None) return piece.error;
+        cut.texts.of[i] = piece.bytes;
+    }
+    return Error::None;
+}
+
+/// Runs StoreElementText: the pieces are joined straight into a new BSTR, which takes the element's place once it is
+/// made, for the old text may be one of them.
+template <class Registers>
+[[gnu::noinline]] Built StoreElementText(const RegCode& code, std::byte* storage, const Registers& r,
+                                         const RegInstr& in)
+{
+    CutJoin cut;
+    Error error = CutPieces(code, storage, r, in.b, cut);
+    size_t total = 0;
+    for (size_t i = 0; i < cut.count && error == Error::None; ++i) total += cut.texts.of[i].size();
+    Bstr made;
+    if (error == Error::None) {
+        made = Bstr::Adopt(total < INT32_MAX ? SysAllocStringByteLen(nullptr, static_cast<UINT>(total)) : nullptr);
+        if (!made) error = Error::OutOfMemory;
+    }
+    if (error != Error::None) [[unlikely]] {
+        if (in.x & kRetryByNode) return Built::HandOver;
+        RaiseError(error);
+        return Built::Failed;
+    }
+    CopyPieces(cut.texts.of, 0, cut.count, reinterpret_cast<char*>(made.Get()));
+    BSTR* element;
+    std::memcpy(&element, storage + in.a, sizeof element);
+    SysFreeString(*element);
+    *element = made.Detach();
+    return Built::Done;
+}
+
+/// Val of a text, by the nodes' own routine; nothing where that raises (a number beyond a Double's range).
+[[gnu::noinline]] inline std::optional<double> NumberOfText(std::wstring_view text, UnitState& unit)
+{
+    const Variant operand(text);
+    double number = 0;
+    if (!TryIgnoringErrors([&] { number = ValText(operand, unit); })) return std::nullopt;
+    return number;
+}
+
+/// Runs the instructions that read texts of pieces: CompareJoined, CodeOfJoined, JoinedLength, NumberOfJoined,
+/// CompareStrings and OverwriteText.
 template <class Registers, class Unit>
 [[gnu::noinline]] Built ReadTexts(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in,
                                   Unit& unit)
@@ -501,6 +626,14 @@ template <class Registers, class Unit>
         break;
     case RegOp::JoinedLength: SetVariantLong(r.At(in.a), static_cast<int32_t>(first.size())); break;
     case RegOp::JoinedLengthLong: r.Long(in.a) = static_cast<int32_t>(first.size()); break;
+    case RegOp::NumberOfJoined: {
+        // Made only while the statement may still go to its node, which raises what Val raises.
+        const std::optional<double> number = NumberOfText(first, unit);
+        if (!number) [[unlikely]]
+            return Built::HandOver;
+        r.Double(in.a) = *number;
+        break;
+    }
     case RegOp::OverwriteText: {
         // The nodes refuse a start below 1 once the replacement is made, and take a negative length as none.
         const int32_t start = r.Long(in.n);
@@ -568,26 +701,13 @@ inline std::optional<int32_t> FindInPieces(const std::string_view* pieces, size_
 template <class Registers>
 [[gnu::noinline]] Built FindJoined(const RegCode& code, std::byte* storage, const Registers& r, const RegInstr& in)
 {
-    const RegCode::Join& where = code.joins[in.b];
-    const RegPiece* pieces = code.pieces.data() + where.first;
-    PieceRooms rooms;
-    // Only the first `count` are written, and read.
-    union Texts {
-        Texts() {}
-        std::string_view of[kMostPieces];
-    } texts;
-    Error error = Error::None;
-    for (size_t i = 0; i < where.count && error == Error::None; ++i) {
-        if (PlainPiece(code, storage, r, pieces[i], rooms.rooms[i], texts.of[i])) continue;
-        const PieceText piece = TextOfPiece(code, storage, r, pieces[i], rooms.rooms[i], rooms.held);
-        error = piece.error;
-        texts.of[i] = piece.bytes;
-    }
+    CutJoin cut;
+    Error error = CutPieces(code, storage, r, in.b, cut);
     JoinReading soughtReading;
     std::wstring_view sought;
     if (error == Error::None) error = ReadJoin(code, storage, r, in.c, soughtReading, sought);
     const std::optional<int32_t> found =
-        error == Error::None ? FindInPieces(texts.of, where.count, sought, r.Long(in.n)) : std::nullopt;
+        error == Error::None ? FindInPieces(cut.texts.of, cut.count, sought, r.Long(in.n)) : std::nullopt;
     if (!found) [[unlikely]] {
         if (in.x & kRetryByNode) return Built::HandOver;
         RaiseError(error != Error::None ? error : Error::BadStringIndex);

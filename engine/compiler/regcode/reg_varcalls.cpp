@@ -216,6 +216,15 @@ void regvarcalls::TakeResult(KV_Value& value, void* temporary)
     into = copy.Detach();
 }
 
+bool regvarcalls::Hold(KV_CodeImp& code, std::byte* held)
+{
+    auto& result = *reinterpret_cast<VARIANT*>(held);
+    VARIANT moved = result;
+    result.vt = regvariants::kHeldMark;
+    code.NewTempVariant(Variant::Adopt(moved));
+    return !code.StopRequested();
+}
+
 bool regvarcalls::LetResult(KV_CodeImp& code, std::byte* local, std::byte* temporary)
 {
     auto& result = *reinterpret_cast<VARIANT*>(temporary);
@@ -262,12 +271,29 @@ std::optional<bool> regvarcalls::ByKernel(KV_CodeImp& code, const RegInstr& in, 
         held.vt = VT_EMPTY;
         return operand;
     };
+    // An operand that HoldVariant has moved to the value stack comes back from there, the right one first, which lies
+    // above the left one.
+    const auto heldOnStack = [&](const std::byte* place, uint8_t held) {
+        return (in.x & held) && reinterpret_cast<const VARIANT*>(place)->vt == regvariants::kHeldMark;
+    };
+    const auto unhold = [&](std::byte* place) {
+        VARIANT* contents = code.TopValue().GetVariantPtr();
+        Variant operand = Variant::Adopt(*contents);
+        contents->vt = VT_EMPTY;
+        code.PopValue();
+        reinterpret_cast<VARIANT*>(place)->vt = VT_EMPTY;
+        return operand;
+    };
     const bool moves = in.op == RegOp::MoveVariant;
-    Variant result = take(left, leftTemporary);
-    if (in.op == RegOp::NegVariant || in.op == RegOp::NotVariant) {
+    const bool monadic = in.op == RegOp::NegVariant || in.op == RegOp::NotVariant;
+    Variant operand;
+    const bool rightHeld = !moves && !monadic && heldOnStack(right, regvariants::kRightHeld);
+    if (rightHeld) operand = unhold(right);
+    Variant result = heldOnStack(left, regvariants::kLeftHeld) ? unhold(left) : take(left, leftTemporary);
+    if (monadic) {
         VariantMonadicOp(result, code, in.op == RegOp::NegVariant ? KV_OPNUM_NEG : KV_OPNUM_NOT, OperandKind::Variant);
     } else if (!moves) {
-        Variant operand = take(right, rightTemporary);
+        if (!rightHeld) operand = take(right, rightTemporary);
         VariantDyadicOp(result, code, static_cast<DyadicOp>(in.n), operand);
     }
     if (code.StopRequested()) return std::nullopt;

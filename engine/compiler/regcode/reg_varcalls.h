@@ -85,6 +85,9 @@ void BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* slot, double c
 void PushArgument(KV_CodeImp& code, const KV_UserBlock& procedure, int position, const std::byte* data, RegType type);
 /// Moves a result that a callee has left in `value` into the caller's Variant temporary.
 void TakeResult(KV_Value& value, void* temporary);
+/// HoldVariant for a result that owns something: its VARIANT moves to a temporary of the value stack, and the
+/// register holds regvariants::kHeldMark. False after raising.
+[[gnu::noinline]] bool Hold(KV_CodeImp& code, std::byte* held);
 /// StoreResult for a result or a local that owns something: the nodes' Let.
 [[gnu::noinline]] bool LetResult(KV_CodeImp& code, std::byte* local, std::byte* temporary);
 /// A MoveVariant, a Variant operator of one operand or two, or a JumpUnlessVariant with kByKernel, whose plain numbers

@@ -104,6 +104,8 @@ RegValue RegBuilder::VariantDyadic(DyadicOp op, RegValue left, RegValue right)
     // After a call the statement can no longer go to its node, and the nodes' kernel does what plain numbers cannot.
     // Beside a typed number, whatever the Variant holds gives a result that owns nothing.
     const bool byKernel = !MayHandOver();
+    owningResult_ = false;
+    heldOperands_ = 0;
     if (byKernel && !TakesKernel(op, left, right)) return {};
     left = AsVariant(left);
     right = AsVariant(right);
@@ -117,7 +119,8 @@ RegValue RegBuilder::VariantDyadic(DyadicOp op, RegValue left, RegValue right)
                                             : RegOp::VariantOp;
     Emit(code, result.place, left.place, right.place, static_cast<uint16_t>(op));
     MarkClause();
-    if (byKernel) code_->instructions.back().x |= kByKernel;
+    if (byKernel) code_->instructions.back().x |= kByKernel | heldOperands_;
+    if (owningResult_) owning_.push_back(result.place);
     return result;
 }
 
@@ -127,7 +130,7 @@ bool RegBuilder::TakesKernel(DyadicOp op, RegValue left, RegValue right)
     if (leftTyped && rightTyped) return false;
     if (!leftTyped && !rightTyped) return TakesKernelBoth(op, left, right);
     const RegValue untyped = leftTyped ? right : left;
-    if (TakesCallResult(untyped)) return true;
+    if (TakesCallResult(untyped) || TakesHeld(untyped, leftTyped ? kRightHeld : kLeftHeld)) return true;
     // Anything else that the kernel reads, a local or an operator's result, it copies or takes.
     return untyped.place < code_->tempBase || KernelResult(untyped);
 }
@@ -150,18 +153,66 @@ bool RegBuilder::TakesCallResult(RegValue value)
 
 bool RegBuilder::TakesKernelBoth(DyadicOp op, RegValue left, RegValue right)
 {
-    // The left one was computed first, as the nodes compute it: an untyped local would be read after what the right
-    // one calls, which is left to the nodes.
     const RegCode& code = *code_;
-    if (left.place < code.tempBase) return false;
-    const bool leftMade = MadeByKernel(left), rightMade = MadeByKernel(right);
-    // What the kernel makes of two Variants, one of them its own result, is never a text; two texts joined by + would
-    // be a result that owns something.
-    if (op == KV_OPNUM_ADD && !leftMade && !rightMade) return false;
-    // The right one is a local, made by the kernel too, or the result of a call just made; a result of a call on the
-    // left is then held no longer than to this operator, with nothing between.
-    if (right.place < code.tempBase) return leftMade || TakesCallResult(left);
-    return rightMade ? leftMade : leftMade && TakesCallResult(right);
+    // Held values come back from the value stack, the right one first, which was held last.
+    const bool rightHeld = TakesHeld(right, kRightHeld), leftHeld = TakesHeld(left, kLeftHeld);
+    const bool leftMade = MadeByKernel(left) && !MayOwn(left), rightMade = MadeByKernel(right) && !MayOwn(right);
+    // What the kernel makes of two Variants, one of them its own result, is never a text; two texts joined by + are a
+    // result that owns something, which the instruction after it must take, unless a call comes first and holds it.
+    if (op == KV_OPNUM_ADD && !leftMade && !rightMade) owningResult_ = true;
+    // The right one is made by the kernel, held, or the result of a call just made, or what a + just made; an untyped
+    // local on the left is read when the operator takes it, after what the right one calls, as the nodes read it.
+    const bool rightTaken = rightMade || rightHeld || TakesCallResult(right) || (MayOwn(right) && KernelResult(right));
+    if (left.place < code.tempBase) return right.place >= code.tempBase && rightTaken;
+    // The right one is a local, or taken as above; a result on the left that is not held is then the one just made,
+    // with nothing between.
+    if (right.place < code.tempBase)
+        return leftMade || leftHeld || TakesCallResult(left) || (MayOwn(left) && KernelResult(left));
+    return rightTaken && (leftMade || leftHeld);
+}
+
+void RegBuilder::HoldPendingResult()
+{
+    // Only what the last instruction has made may still be held: anything after it that fails would leave it owned by
+    // no one.
+    const RegCode& code = *code_;
+    if (code.instructions.size() <= std::max<size_t>(joinAt_, code.statementStart[statement_])) return;
+    const RegInstr& last = code.instructions.back();
+    const bool callResult = last.op == RegOp::CallUntyped && code.sites[last.n].result == RegType::Variant &&
+                            resultsToStore_ > 0 && last.a >= code.tempBase;
+    if (!callResult && !(MayOwn({RegType::Variant, last.a}) && KernelResult({RegType::Variant, last.a}))) return;
+    const RegPlace place = last.a;
+    held_.push_back({place, Emit(RegOp::HoldVariant, place), callResult});
+}
+
+bool RegBuilder::TakesHeld(RegValue value, uint8_t bit)
+{
+    if (held_.empty() || value.type != RegType::Variant || held_.back().place != value.place) return false;
+    if (held_.back().callResult) --resultsToStore_;
+    held_.pop_back();
+    heldOperands_ |= bit;
+    return true;
+}
+
+bool RegBuilder::MayOwn(RegValue value) const
+{
+    return std::find(owning_.begin(), owning_.end(), value.place) != owning_.end();
+}
+
+bool RegBuilder::TakesStoredResults() const
+{
+    if (resultsToStore_ != 0 || !held_.empty()) return false;
+    // What may own a text is taken by the instruction right after the one that made it, or held by it.
+    const RegCode& code = *code_;
+    for (const RegPlace place : owning_) {
+        size_t at = code.statementStart[statement_];
+        while (at < code.instructions.size() && code.instructions[at].a != place) ++at;
+        if (at == code.instructions.size()) continue;
+        if (at + 1 == code.instructions.size()) return false;
+        const RegInstr& next = code.instructions[at + 1];
+        if (next.b != place && next.c != place && !(next.op == RegOp::HoldVariant && next.a == place)) return false;
+    }
+    return true;
 }
 
 bool RegBuilder::MadeByKernel(RegValue value) const
@@ -293,6 +344,19 @@ RegValue RegBuilder::ShortCircuit(DyadicOp op, RegValue left, KV_Expr& right)
     Emit(RegOp::MoveLong, result.place, value.place);
     Land(jump);
     return result;
+}
+
+bool RegBuilder::PastVariant(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target)
+{
+    const RegValue count = Variable(counter);
+    const RegValue by = step ? Variable(*step) : RegValue{};
+    const RegValue last = Variable(limit);
+    if (count.type != RegType::Variant || last.type != RegType::Variant) return false;
+    if (step && by.type != RegType::Variant) return false;
+    const uint16_t at = Emit(RegOp::PastVariant, 0, count.place, last.place, by.place);
+    code_->instructions.back().x = step ? kHasStep : 0;
+    fixups_.push_back({at, target, 0});
+    return true;
 }
 
 bool RegBuilder::NextVariant(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int bodyStatement)

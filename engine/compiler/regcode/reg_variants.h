@@ -20,6 +20,13 @@ inline constexpr uint8_t kHasStep = 8;             ///< a counter's loop has a S
 /// After a call, where no statement may go to its node from its start: an operand may be an untyped result that holds
 /// anything, which the nodes' kernel then works on (regvarcalls::ByKernel).
 inline constexpr uint8_t kByKernel = 0x20;
+/// An operand of an operator after a call that HoldVariant has held across a later call of the statement: where it
+/// holds kHeldMark, its VARIANT lies on the value stack, the right one's above the left one's.
+inline constexpr uint8_t kLeftHeld = 0x40;
+inline constexpr uint8_t kRightHeld = 0x80;
+/// What a held register holds while its VARIANT lies on the value stack. A result of that type owns something, so
+/// that HoldVariant never leaves one of its own in the register.
+inline constexpr VARTYPE kHeldMark = VT_ERROR;
 
 /// The operators that are done here; the others leave the statement to its node from the start.
 constexpr bool IsPlainOperator(DyadicOp op)
@@ -163,6 +170,19 @@ inline bool Apply(DyadicOp op, std::byte* target, const std::byte* left, const s
 {
     if (operand.type != VT_I4 && operand.type != VT_I2 && operand.type != VT_BOOL) return {};
     return {operand.type, ~operand.whole};
+}
+
+/// The first test of a loop over a Variant counter, as its head makes it: whether the counter is past the limit
+/// already; nothing when one of them is no plain number.
+[[gnu::always_inline]] inline std::optional<bool> IsPast(const std::byte* counter, const std::byte* step,
+                                                         const std::byte* limit)
+{
+    const PlainNumber current = Read(counter);
+    const PlainNumber last = Read(limit);
+    const PlainNumber by = step ? Read(step) : PlainNumber{VT_I4, 1};
+    if (!current || !last || !by) return std::nullopt;
+    return (by.IsNegative() ? CombinePlain<KV_OPNUM_LT>(current, last) : CombinePlain<KV_OPNUM_GT>(current, last))
+        .IsTrue();
 }
 
 /// The Next of a loop over a Variant counter: whether it is past the limit; nothing when the counter is no plain

@@ -18,6 +18,7 @@
 namespace kvb {
 
 class KV_CodeImp;
+class KV_Expr;
 class KV_Macro;
 class KV_UserBlock;
 class KV_UserBlockHelp;
@@ -47,8 +48,9 @@ enum class RegType : uint8_t {
 };
 
 /// A Text register is read in place and never owns what it reads: a String local of the frame, at the place of its
-/// value, a String parameter by reference, `kTextReference` plus the place of its slot, or a text constant,
-/// `kConstantPlace` plus its index in the code's texts. A Pieces value is the builder's own: the parts of a text that
+/// value, a String parameter by reference, `kTextReference` plus the place of its slot, an element of a String array,
+/// `kTextElement` plus the place of its address, or a text constant, `kConstantPlace` plus its index in the code's
+/// texts. A Pieces value is the builder's own: the parts of a text that
 /// an assignment will join (see reg_texts.h).
 inline bool IsTextKind(RegType type) { return type == RegType::Text || type == RegType::Pieces; }
 
@@ -69,6 +71,9 @@ constexpr RegPlace ConstantPlaceOf(size_t slot)
 }
 /// Marks a Text register that a parameter's slot points to; the frame's own Strings lie below it.
 inline constexpr RegPlace kTextReference = 0x4000;
+/// Marks a Text register that reads an element of a String array: the place holds the address of the element's
+/// BSTR, which FindTextElement has found. The frame's Strings and the slots of those it points to lie below it.
+inline constexpr RegPlace kTextElement = 0x2000;
 
 struct RegValue {
     RegType type = RegType::None;
@@ -102,9 +107,15 @@ inline constexpr uint8_t kRegAsClause = 1;
 /// A bit of the `x` of an instruction that can raise an error: nothing of its statement shows yet when it runs, so
 /// that an error there leaves the whole statement to its node, which raises what the nodes raise, in their order.
 inline constexpr uint8_t kRetryByNode = 0x10;
+/// A bit of the `x` of an instruction for an element of an array of one dimension, or of a ToInteger, after something
+/// of its statement has shown: an element that is not there, or a number beyond an Integer, raises what the nodes raise
+/// for it, where it would hand the statement over.
+inline constexpr uint8_t kRegRaisesItself = 0x40;
 /// The `x` of the JumpBack that follows a Next: the nodes' Next enters its loop's head and begins the next pass there,
 /// so that the head counts as run and the body comes next.
 inline constexpr uint8_t kRegEntersHead = 1;
+/// A bit of the `x` of LoadHeldNumber and StoreHeldNumber: the record's bytes lie in the frame, at the place `c`.
+inline constexpr uint8_t kHeldInFrame = 2;
 
 /// Three 16-bit places keep every frame of up to 32 KB in one shape; a jump's target is the place `a`.
 struct RegInstr {
@@ -132,6 +143,9 @@ struct RegSite {
     const KV_Macro* module = nullptr;
     /// Whether an untyped local goes to a parameter by value, which copies what it holds.
     bool copiesUntypedLocals = false;
+    /// Whether the arguments go the operands' way alone, for the nodes to bind: an Integer parameter by value has a
+    /// slot that a call from registers does not make.
+    bool byOperands = false;
 };
 
 /// A part of a text that BuildText joins.
@@ -148,6 +162,8 @@ enum class RegPieceKind : uint8_t {
     Repeat,    ///< String$ of the Long at `length`, of the first character of the Text `text`
     Real,      ///< the Double at `start`, as CStr writes it, or as Str$ with kSignPlace
     Replaced,  ///< Replace(text, the Text at `start`, the Text at `length`)
+    Hex,       ///< Hex$ of the Long at `start`, or of the Integer there with kIntegerHex
+    Formatted, ///< Format of the number at `start`, whose VARTYPE is `from`, by the Text `text`
 };
 inline constexpr RegPlace kNoLength = 0xFFFF;
 
@@ -159,6 +175,7 @@ struct RegPiece {
     /// What is done to the piece once it is cut (see reg_texts.h).
     uint8_t form = 0;
     /// For a replacement: the Long registers of its start and of its count of replacements, or kNoLength for none.
+    /// For a formatted number: `from` is its VARTYPE.
     RegPlace from = kNoLength;
     RegPlace limit = kNoLength;
 };
@@ -166,7 +183,11 @@ struct RegPiece {
 /// How an argument goes to a parameter by reference: a copy of the register, or the address of the value that it
 /// names, whose place is then that of the value in the frame, of the frame's own parameter by reference (whose slot
 /// holds the address), or in the storage of the frame's module or instance.
-enum class RegPassing : uint8_t { Copy, Frame, Forward, Module };
+/// How an argument goes to a parameter by reference: a copy of the register's number, or the value that the nodes
+/// would bind, at the register's place in the frame (a local's own), through a parameter's slot there, in the module's
+/// storage, or at the address that the register holds, of a value that the statement has pushed onto the value stack
+/// (the reference to an element).
+enum class RegPassing : uint8_t { Copy, Frame, Forward, Module, Pushed };
 
 struct RegArgument {
     RegValue value;
@@ -195,7 +216,8 @@ inline bool PlacesCurrency(std::span<const RegArgument> arguments)
 inline constexpr RegType kRegReference = RegType::None;
 
 /// A parameter by reference that the register code reads or passes on: the number that its slot points to must be
-/// of the type, and a String (VT_BSTR) a String variable's value, as they are unless the caller was the nodes.
+/// of the type, a String (VT_BSTR) a String variable's value, and an array (VT_ARRAY with the elements' type) an array
+/// variable of such elements, as they are unless the caller was the nodes.
 struct RegReference {
     RegPlace slot;
     VARTYPE type;
@@ -209,6 +231,25 @@ struct RegArray {
     /// For an array parameter, whose slot lies at `place`: the type of the elements that the code reads and writes,
     /// which the array that the slot points to must have.
     TypeMask element;
+};
+
+/// A number field of a record, or a field that is a fixed array of numbers of one dimension, as LoadHeldNumber and
+/// StoreHeldNumber reach it in the record's bytes.
+struct RegField {
+    uint32_t offset = 0;
+    /// For an array: its lower bound and its number of elements, beyond which an index hands the statement over.
+    bool indexed = false;
+    int32_t lower = 0;
+    uint32_t count = 1;
+    /// Byte, Integer, Bool, Long or Double; a Single moves as a Long's 4 bytes, a Currency's count as a Double's 8.
+    RegType element = RegType::Long;
+};
+
+/// A record parameter by reference whose fields the code reads through its slot: what the slot points to must be a
+/// record of the type, as it is unless the caller was the nodes.
+struct RegRecordReference {
+    RegPlace slot;
+    TypeMask type;
 };
 
 /// How a light call hands back its result: 4 bytes, 8 (a Double's or a Currency's count), an Integer's or a Boolean's
@@ -276,6 +317,12 @@ public:
     /// the untyped instructions whose plain Longs it can take as Run's would.
     bool untypedCompactEntry = false;
     std::vector<RegReference> references;
+    std::vector<RegRecordReference> recordReferences;
+    /// The fields that LoadHeldNumber and StoreHeldNumber name, and the record types that RecordOfWith asks for.
+    std::vector<RegField> fields;
+    std::vector<TypeMask> recordTypes;
+    /// The operands whose records BeginWith keeps.
+    std::vector<KV_Expr*> withObjects;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;

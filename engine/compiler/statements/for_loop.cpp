@@ -46,17 +46,21 @@ protected:
                (!step_ || StepInto(4, *range_.step, *step_, code, entry));
     }
 
-    /// The register code of the head of a Long or Integer counter: the range in order, then the first test.
+    /// The register code of the head of a Long, Integer or untyped counter: the range in order, then the first test.
     bool EmitHead(RegBuilder& builder) const
     {
         // The node that takes a head over does it all again: it stores a constant start into the counter again, and
         // works a limit or a step out again into its hidden variable, which nothing else reads. So such a store, when
         // working its value out called nothing, does not count as an effect of the statement, and a later limit or
         // step whose conversion or function fails can still hand the whole head to its node.
+        // An untyped counter's node makes what it stores a number, where a plain store hands anything but a number
+        // over: so its head takes an untyped value only while it may still do that, and calls nothing.
+        const bool untyped = variable_.var.GetTypeMask() == KV_VARIANT;
         const auto storeAgainByNode = [&](KV_Var& target, KV_Expr& source, bool constant) {
             const int before = builder.EffectsInStatement();
             const RegValue value = builder.Value(source);
             const bool calls = builder.EffectsInStatement() != before;
+            if (untyped && (calls || (value.type == RegType::Variant && !builder.MayHandOver()))) return false;
             if (!builder.Store(target, value)) return false;
             if ((constant || &target != &variable_.var) && !calls) builder.SetEffectsInStatement(before);
             return true;
@@ -65,6 +69,7 @@ protected:
             !storeAgainByNode(limit_, range_.limit, false))
             return false;
         if (step_ && !storeAgainByNode(*step_, *range_.step, false)) return false;
+        if (untyped) return builder.PastVariant(variable_.var, step_, limit_, EndIndex() + 1);
         return builder.PastLong(variable_.var, step_, limit_, EndIndex() + 1);
     }
     bool EmitNextLong(RegBuilder& builder) const { return builder.NextLong(variable_.var, step_, limit_, Index() + 1); }
@@ -143,8 +148,11 @@ public:
         if (code.StopRequested() || IsPastLimit(code) || code.StopRequested()) Leave(code);
     }
 
-    /// An Integer counter's loop is register code; a Variant counter's head runs by its node, and its passes need not.
-    bool EmitReg(RegBuilder& builder) override { return CountsIntegers() && EmitHead(builder); }
+    /// An Integer or a Variant counter's loop is register code.
+    bool EmitReg(RegBuilder& builder) override
+    {
+        return (CountsIntegers() || variable_.var.GetTypeMask() == KV_VARIANT) && EmitHead(builder);
+    }
     bool EmitNext(RegBuilder& builder) const
     {
         if (CountsIntegers()) return EmitNextLong(builder);

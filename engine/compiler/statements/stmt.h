@@ -74,6 +74,8 @@ public:
     virtual void Abandon(KV_CodeImp&) {}
     /// Whether an Exit instruction leaves the block by a jump alone, with nothing to let go of.
     virtual bool LeavesByJump() const { return false; }
+    /// The register code of what an Exit instruction lets go of when it leaves the block; false when it has none.
+    virtual bool EmitAbandon(RegBuilder&) const { return LeavesByJump(); }
     /// Whether the block is a For, For Each, Do or While loop.
     bool IsLoop() const
     {

@@ -1,6 +1,7 @@
 // With ... End With.
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/parsing.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/statements/blocks.h"
 #include "engine/compiler/statements/stepping.h"
 #include "engine/core/errors.h"
@@ -12,13 +13,15 @@ namespace {
 
 class KV_WithEndStmt final : public KV_EndStmt {
 public:
-    explicit KV_WithEndStmt(int depth) : KV_EndStmt(Token::With), depth_(depth) {}
+    KV_WithEndStmt(int depth, bool overRecord) : KV_EndStmt(Token::With), depth_(depth), overRecord_(overRecord) {}
 
     bool Execute(KV_CodeImp& code) override
     {
         FrameOf(code).PopWith();
         return Done(code);
     }
+    /// Letting go of a record runs no code, as the end of an object may.
+    bool EmitReg(RegBuilder& builder) override { return overRecord_ && builder.EndWith(); }
 
     std::optional<int> GetWithDepth(Direction direction) const override
     {
@@ -27,6 +30,7 @@ public:
 
 private:
     int depth_;
+    bool overRecord_;
 };
 
 class KV_WithJumpStmt final : public KV_JumpStmt {
@@ -42,6 +46,7 @@ public:
         return Finish(code, entry);
     }
 
+    bool EmitReg(RegBuilder& builder) override { return type_.IsRecord() && builder.BeginWith(object_); }
     Token GetToken() const override { return Token::With; }
     void WriteSource(TextBuffer& out) const override { object_.WriteSource(out.Append(L"With ")); }
     TypeMask GetWithObjectType() const override { return type_; }
@@ -54,7 +59,7 @@ public:
     KV_Stmt* ParseContinuation(KV_Parse& parser, bool afterEnd) override
     {
         if (!afterEnd || !parser.IsToken(Token::With)) return nullptr;
-        return MakeNode<KV_WithEndStmt>(parser, parser.GetParsing()->withDepth--);
+        return MakeNode<KV_WithEndStmt>(parser, parser.GetParsing()->withDepth--, type_.IsRecord());
     }
 
 private:

@@ -185,6 +185,8 @@ public:
     // With. The objects lie on the value stack, directly above the arguments.
 
     int WithDepth() const { return withDepth_; }
+    /// Where the values of the statement that runs begin on the value stack: above the arguments and the With objects.
+    size_t StatementBase() const { return stackBase_ + withDepth_; }
     /// The top value becomes the innermost With object.
     void PushWith() { ++withDepth_; }
     void PopWith();

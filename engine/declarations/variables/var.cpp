@@ -44,9 +44,12 @@ SlotClass TypedSlot(TypeMask type)
 
 /// The data follows the value in the slot.
 template <class Value>
+constexpr uint32_t kDataOffsetOf = AlignSlot(sizeof(Value));
+
+template <class Value>
 SlotClass SlotWithData(TypeMask type)
 {
-    constexpr uint32_t kDataOffset = AlignSlot(sizeof(Value));
+    constexpr uint32_t kDataOffset = kDataOffsetOf<Value>;
     const auto construct = [](std::byte* slot, TypeMask mask) { new (slot) Value(slot + kDataOffset, mask); };
     return {kDataOffset + type.GetStorageSize(), construct, type, !type.IsBlittable()};
 }
@@ -73,6 +76,8 @@ SlotClass ChooseSlotClass(TypeMask declared, Dialect dialect)
 }
 
 } // namespace
+
+uint32_t RecordDataOffset() { return kDataOffsetOf<KV_VarTypeValue>; }
 
 KV_Var::KV_Var(Parsing& parsing, const KV_Text* name, VarScope scope)
     : scope_(scope), name_(name ? name->GetName() : WideText()), macro_(parsing.Macro())

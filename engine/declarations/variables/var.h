@@ -204,6 +204,9 @@ constexpr uint32_t kSlotAlignment = 8;
 inline KV_Value*& ReferenceInSlot(std::byte* slot) { return *reinterpret_cast<KV_Value**>(slot); }
 inline constexpr uint32_t kByrefCopyOffset = kSlotAlignment;
 
+/// Where the bytes of a record begin in the slot of a variable that holds the record itself.
+uint32_t RecordDataOffset();
+
 /// A parameter by reference to a String of the language's own kind. Its slot holds the String's address, or that of a
 /// copy that the nodes bind, a BSTR whose release runs no code. A .NET String is a box, and is not one.
 inline bool IsStringByReference(const KV_Var& variable)

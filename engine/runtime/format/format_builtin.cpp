@@ -112,6 +112,14 @@ void GetOrSetFeature(BuiltinCall& call, std::wstring_view request)
     call.result->AssignFromVariant(Variant(GetFeature(call.code, *feature)));
 }
 
+/// A format that names one of the formats above, or asks the engine something.
+bool IsNamedFormat(std::wstring_view format)
+{
+    return EqualsNoCase(format, L"Medium Date") || EqualsNoCase(format, L"General Number") ||
+           FindFormatName(kTruthFormats, format) || FindFormatName(kEngineFormats, format) ||
+           MatchLeadingWord(L"$Feature", format) || FindFormatName(kFormatAliases, format);
+}
+
 void FormatValue(BuiltinCall& call, Variant value, const OwnedWString& format)
 {
     KV_Value& result = *call.result;
@@ -149,6 +157,8 @@ void FormatBuiltinNet(BuiltinCall& call)
 }
 
 } // namespace
+
+bool FormatsByText(std::wstring_view format) { return !format.empty() && !IsNamedFormat(format); }
 
 BuiltinFamily FormatBuiltins()
 {

@@ -19,6 +19,10 @@ struct WeekRules {
 /// With the system's formatter or, where there is none, with `FormatBySections`. Raises for a bad format.
 Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules weeks);
 
+/// Whether the Format built-in of the COM dialects gives `FormatByText` of its value by `format`, with the usual
+/// week rules: a format that is neither empty nor a name.
+bool FormatsByText(std::wstring_view format);
+
 /// With the engine's own formatter.
 Bstr FormatBySections(UnitState& unit, Variant value, std::wstring_view format, WeekRules weeks);
 

@@ -17,15 +17,30 @@ Code Writer::Element(Kind kind)
     switch (kind) {
     case Kind::Long:
         if (Chance(50)) return {longArrays_[Below(longArrays_.size())] + "(" + Index() + ")"};
-        return {records_[Below(records_.size())] + ".n"};
+        // An element of the record's fixed array, whose index 0 is below its bounds.
+        if (Chance(25)) return {HeldRecord() + ".w(" + Variable(Kind::Long).text + " And 3)"};
+        return {HeldRecord() + ".n"};
     case Kind::Double:
         if (Chance(50)) return {"gB(" + Index() + ")"};
-        return {records_[Below(records_.size())] + ".d"};
-    case Kind::Integer: return {records_[Below(records_.size())] + ".i"};
-    case Kind::String: return {records_[Below(records_.size())] + ".s"};
-    case Kind::Currency: return {records_[Below(records_.size())] + ".c"};
+        return {HeldRecord() + ".d"};
+    case Kind::Integer:
+        // A Byte, which overflows below 0 and above 255.
+        if (Chance(20)) return {HeldRecord() + ".b(" + Variable(Kind::Long).text + " And 3)"};
+        return {HeldRecord() + ".i"};
+    case Kind::String:
+        if (Chance(50)) return {"gW(" + Index() + ")"};
+        return {HeldRecord() + ".s"};
+    case Kind::Currency: return {HeldRecord() + ".c"};
     default: return {};
     }
+}
+
+/// A record whose field is named after it: a local, a parameter or the module's, or in a With block now and then the
+/// block's, which the dot alone names.
+std::string Writer::HeldRecord()
+{
+    if (withDepth_ > 0 && Chance(50)) return "";
+    return records_[Below(records_.size())];
 }
 
 /// A field of a record in an array, by an index that is often a plain variable, or nothing.

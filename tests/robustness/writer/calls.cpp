@@ -60,13 +60,14 @@ std::string Writer::Marked(const std::string& value, int percent)
     return "Mark(" + value + ")";
 }
 
-/// A call of a function of `kind` that the budget allows, or nothing.
+/// A call of a function of `kind` that the budget allows, or nothing; now and then one in an argument of another, as
+/// modules that emulate unsigned arithmetic nest their small Functions.
 Code Writer::CallIn(Kind kind)
 {
     std::vector<const Procedure*> candidates;
     for (const Procedure& procedure : procedures_)
         if (procedure.isFunction && procedure.result == kind && Callable(procedure)) candidates.push_back(&procedure);
-    if (candidates.empty() || callDepth_ > 0) return {};
+    if (candidates.empty() || callDepth_ > 1 || (callDepth_ == 1 && !Chance(30))) return {};
     ++callDepth_;
     const Procedure& callee = *candidates[Below(candidates.size())];
     Code call{CallText(callee, DepthArgument(callee))};

@@ -105,7 +105,9 @@ void Writer::MemberStatement()
         Line(Assignable(Kind::Long) + " = Len(" + object + ".Note) + InStr(1, " + object + ".Note & " +
              Variable(Kind::String).text + ", \"a\")");
         break;
-    case 3:
+    case 3: {
+        // Inside, a dot names the object's members, not a record's fields.
+        const int recordWiths = std::exchange(withDepth_, 0);
         Line("With " + object);
         ++indent_;
         Line(".Feed " + Expression(Kind::Long, 1).text + ", .Level");
@@ -113,7 +115,9 @@ void Writer::MemberStatement()
         Line(Assignable(Kind::Double) + " = .Weight + .Twice(" + Expression(Kind::Long, 1).text + ")");
         --indent_;
         Line("End With");
+        withDepth_ = recordWiths;
         break;
+    }
     case 1: Line(object + ".Level = " + object + ".Level * 0.5 + " + Expression(Kind::Double, 2).text); break;
     default: Line(Assignable(Kind::Long) + " = " + object + ".Settle(" + Marked(Expression(Kind::Long, 1).text) + ")");
     }

@@ -111,6 +111,11 @@ Code Writer::IntegerExpression(int depth)
                       Expression(Kind::Integer, depth), Kind::Integer);
     case 2: {
         const Kind from = Pick({Kind::Long, Kind::Double, Kind::Currency});
+        if (Chance(25)) {
+            // A Boolean beside an Integer is an Integer, in arithmetic and in And, Or and Xor.
+            return {"((" + Condition(depth) + ") " + Pick<std::string>({"And", "Or", "Xor", "+", "*"}) + " " +
+                    (Chance(50) ? Literal(Kind::Integer).text : Variable(Kind::Integer).text) + ")"};
+        }
         return Call("CInt", NotConstant(from, depth));
     }
     default: return {"(-" + NotConstant(Kind::Integer, depth).text + ")"};
@@ -133,10 +138,26 @@ Code Writer::MinusOfCall(Kind kind, int depth)
     }
 }
 
+/// A comparison used as a number, as code that emulates unsigned arithmetic uses it: its minus is 1 or 0, itself -1
+/// or 0, and its product with a Long is a Long that may overflow.
+Code Writer::ComparisonAsNumber(int depth)
+{
+    const std::string test = "(" + Condition(depth) + ")";
+    switch (Below(4)) {
+    case 0: return {"(-" + test + " * " + Expression(Kind::Long, depth).text + ")"};
+    case 1: return {"(" + test + " * " + Expression(Kind::Long, depth).text + ")"};
+    case 2:
+        return {"(-((" + Variable(Kind::Long).text + " And " + Pick<std::string>({"&H80", "&H40000000", "1"}) +
+                ") <> 0) * &H80000000)"};
+    default: return {"(" + Variable(Kind::Long).text + " Or (-" + test + " * " + Literal(Kind::Long).text + "))"};
+    }
+}
+
 Code Writer::LongExpression(int depth)
 {
     if (Chance(6))
         if (Code minus = MinusOfCall(Kind::Long, depth); !minus.text.empty()) return minus;
+    if (Chance(5)) return ComparisonAsNumber(depth);
     int form = Below(12);
     if (numeric_ && !texts_ && (form == 7 || form == 8)) form = 0; // no texts
     switch (form) {
@@ -206,7 +227,10 @@ Code Writer::DoubleExpression(int depth)
         return {"Sqr(Abs(" + NotConstant(Kind::Double, depth).text + "))"};
     case 4: return Call(Pick({"Int", "Fix"}), NotConstant(Kind::Double, depth));
     case 5: return {"Round(" + NotConstant(Kind::Double, depth).text + ", 2)"};
-    case 6: return Call("CDbl", NotConstant(Plain({Kind::Long, Kind::Currency, Kind::Decimal, Kind::String}), depth));
+    case 6:
+        // The number that a text begins with, which may be beyond a Double's.
+        if (Chance(30)) return Call("Val", NotConstant(Kind::String, depth));
+        return Call("CDbl", NotConstant(Plain({Kind::Long, Kind::Currency, Kind::Decimal, Kind::String}), depth));
     default: return Binary(Expression(Kind::Double, depth), "^", {"2", true}, Kind::Double);
     }
 }

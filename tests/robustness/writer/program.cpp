@@ -40,6 +40,8 @@ void Writer::Header()
     Line("    s As String");
     Line("    i As Integer");
     Line("    c As Currency");
+    Line("    w(1 To 3) As Long");
+    Line("    b(0 To 3) As Byte");
     Line("End Type");
     Line("Public Target As String");
     Line("Dim gL As Long, gI As Integer, gD As Double, gC As Currency, gM As Variant, gS As String");
@@ -47,6 +49,8 @@ void Writer::Header()
     Line("Dim gQ(7) As Rec");
     Line("Dim gK As New Changer");
     Line("Dim gF() As Boolean, gY(7) As Byte, gN(-2 To 5) As Integer, gE() As Double, gG() As Integer");
+    Line("Dim gO As Boolean");
+    Line("Dim gW(7) As String");
 }
 
 void Writer::BeginScope()
@@ -57,6 +61,7 @@ void Writer::BeginScope()
     records_ = {"gR"};
     recordArrays_ = {"gQ"};
     counters_.clear();
+    withDepth_ = 0;
     cost_ = 0;
     multiplier_ = 1;
     selfCalls_ = 0;
@@ -198,6 +203,7 @@ void Writer::WriteMain()
     Line("    gB(k1) = k1 / 3 - " + Literal(Kind::Double).text);
     Line("    gQ(k1).n = k1 - " + Literal(Kind::Long).text);
     Line("    gQ(k1).d = k1 * " + Literal(Kind::Double).text);
+    Line("    gW(k1) = " + Literal(Kind::String).text + " & CStr(k1)");
     Line("Next");
     const int rounds = 4 + Below(7);
     Line("For kr = 1 To " + std::to_string(rounds));
@@ -215,6 +221,7 @@ void Writer::WriteMain()
          "CStr(gR.d) & \" \" & gR.s & \" \" & CStr(gR.i) & \" \" & CStr(gV.Count)");
     Line("Debug.Print \"records \" & CStr(gQ(0).n) & \" \" & CStr(gQ(5).n) & \" \" & CStr(gQ(3).d) & \" \" & "
          "gQ(7).s");
+    Line("Debug.Print \"texts \" & gW(0) & \" \" & gW(3) & \" \" & gW(7)");
     Line("Debug.Print \"instances \" & CStr(gK.Amount) & \" \" & CStr(gK.Weight) & \" \" & CStr(kc.Amount)");
     Line("Debug.Print \"members \" & CStr(gK.Count) & \" \" & CStr(gK.Level) & \" \" & CStr(kc.Level)");
     ErrorCheck();

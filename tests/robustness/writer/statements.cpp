@@ -126,15 +126,34 @@ void Writer::DoLoop()
     const std::string counter = "w" + std::to_string(counters_.size() + 1);
     const int bound = 1 + Below(3);
     Line(counter + " = 0");
+    // Now and then until the module's flag is set, which the body may set too; the counter sets it at the bound.
+    const bool flagged = Chance(25);
     const bool testsFirst = Chance(50);
-    Line(testsFirst ? "Do While " + counter + " < " + std::to_string(bound) : "Do");
+    if (flagged) Line("gO = False");
+    Line(testsFirst ? (flagged ? "Do While Not gO" : "Do While " + counter + " < " + std::to_string(bound)) : "Do");
     counters_.push_back(counter);
     Loop(bound, [&] { Block(1 + Below(3)); });
     counters_.pop_back();
     ++indent_;
     Line(counter + " = " + counter + " + 1");
+    if (flagged) Line("If " + counter + " >= " + std::to_string(bound) + " Then gO = True");
     --indent_;
-    Line(testsFirst ? "Loop" : "Loop Until " + counter + " >= " + std::to_string(bound));
+    if (!testsFirst)
+        Line(flagged ? "Loop Until gO" : "Loop Until " + counter + " >= " + std::to_string(bound));
+    else
+        Line("Loop");
+}
+
+/// The module's Boolean flag, set from a condition or a number, and read by a condition.
+void Writer::FlagStatement()
+{
+    if (Chance(40)) {
+        Line("gO = " + (Chance(70) ? Condition(1) : Expression(Plain({Kind::Long, Kind::Double, Kind::Integer}), 1).text));
+        return;
+    }
+    const Kind kind = Plain({Kind::Long, Kind::Integer});
+    Line("If " + Pick<std::string>({"gO", "Not gO", "gO And " + Condition(0)}) + " Then " + Assignable(kind) + " = " +
+         Expression(kind, 1).text);
 }
 
 void Writer::IfBlock()
@@ -193,6 +212,18 @@ void Writer::SelectOverVariable()
     Line("End Select");
 }
 
+/// A With block over a record, or over a record in an array, whose statements name its fields by their dots too.
+void Writer::WithBlock()
+{
+    const bool element = !recordArrays_.empty() && Chance(30);
+    Line("With " + (element ? recordArrays_[Below(recordArrays_.size())] + "(" + Variable(Kind::Long).text + " And 7)"
+                            : records_[Below(records_.size())]));
+    ++withDepth_;
+    Block(1 + Below(3));
+    --withDepth_;
+    Line("End With");
+}
+
 void Writer::Statement()
 {
     cost_ += multiplier_;
@@ -236,6 +267,10 @@ void Writer::Statement()
         SelfCall();
     } else if (roll < 96) {
         Chance(50) ? InstanceStatement() : MemberStatement();
+    } else if (roll < 98) {
+        FlagStatement();
+    } else if (blocks && !numeric_ && Chance(40)) {
+        WithBlock();
     } else {
         const Kind kind = AnyKind();
         Assign(Assignable(kind), kind);

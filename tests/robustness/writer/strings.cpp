@@ -31,7 +31,7 @@ Code Writer::StringExpression(int depth)
         if (Chance(50)) return Call(Pick({"UCase", "LCase", "Trim"}), NotConstant(Kind::String, depth));
         return Call(Pick({"UCase$", "LCase$", "LTrim$", "RTrim$", "Trim$"}), Expression(Kind::String, depth));
     case 7:
-        switch (Below(5)) {
+        switch (Below(7)) {
         case 0: return {"Right(" + NotConstant(Kind::String, depth).text + ", 2)"};
         // Codes beyond a character's overflow, and negative counts are refused.
         case 1: return {Pick<std::string>({"Chr$(", "ChrW$("}) + Variable(Kind::Long).text + " And 255)"};
@@ -45,6 +45,16 @@ Code Writer::StringExpression(int depth)
         case 3:
             return {"String$(" + Variable(Kind::Long).text + " And 7, " +
                     Pick<std::string>({"\"-\"", "\"ab\"", "\"\""}) + ")"};
+        case 4: {
+            // The code of a character given by a call, which may be refused after the call has shown its effects.
+            const Code call = CallIn(Kind::Long);
+            if (call.text.empty()) return {"ChrW$(" + Variable(Kind::Long).text + " And 1023)"};
+            return {Pick<std::string>({"Chr$(", "ChrW$("}) + Pick<std::string>({"65 + (", "("}) + call.text +
+                    Pick<std::string>({" And 63)", " Mod 70000)"}) + ")"};
+        }
+        case 5:
+            return {"Format(" + NotConstant(NumberKind(), depth).text + ", " +
+                    Pick<std::string>({"\"0.00\"", "\"#,##0\"", "\"00;(00);zero\"", "\"0.0%\"", "\"Fixed\""}) + ")"};
         default:
             if (Chance(50)) return {"Str$(" + NotConstant(Kind::Double, depth).text + ")"};
             return {"LTrim$(Str$(" + Variable(Kind::Long).text + "))"};

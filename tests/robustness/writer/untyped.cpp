@@ -27,7 +27,12 @@ Code Writer::UntypedOperand()
     if (roll < 55) return {kUntyped[Below(std::size(kUntyped))]};
     if (roll < 65) return {"vk"};
     // Typed beside a literal, the compiler checks the pair: these count as literals for that.
-    if (roll < 75) return {Pick<std::string>({"gL", "gI", "gD", "gC"}), true};
+    if (roll < 73) return {Pick<std::string>({"gL", "gI", "gD", "gC"}), true};
+    // A Boolean beside an Integer or a Byte constant is an Integer; typed, as those are.
+    if (roll < 75)
+        return {"((t1 " + Pick<std::string>({"<", ">=", "="}) + " t2) " + Pick<std::string>({"And", "Or", "Xor"}) +
+                    " " + Pick<std::string>({"5%", "CByte(9)", "(-3%)", "gI"}) + ")",
+                true};
     return {UntypedLiteral(), true};
 }
 
@@ -73,6 +78,8 @@ void Writer::UntypedStatement()
         Line(std::string("If t1 ") + (also ? "<> 0 AndAlso" : "= 0 OrElse") + " t2 \\ t1 " +
              Pick<std::string>({">", "<", "="}) + " 1 Then t2 = t2 - 1 Else t1 = t1 " + Pick<std::string>({"-", "+"}) +
              " 1");
+    } else if (roll < 76) {
+        ForEachLoop();
     } else if (roll < 78) {
         Line("If " + UntypedCondition() + " Then Exit For");
     } else if (roll < 81) {
@@ -96,6 +103,17 @@ void Writer::UntypedStatement()
         Line("Loop");
     }
     UntypedErrorCheck();
+}
+
+/// A For Each over an array of numbers or of untyped values, one of which may never have been dimensioned, and which
+/// an Exit For may leave.
+void Writer::ForEachLoop()
+{
+    const std::string element = Pick<std::string>({"v1", "v2"}), other = Pick<std::string>({"v3", "v4"});
+    Line("For Each " + element + " In " + Pick<std::string>({"va", "gA", "gY", "gB", "gF", "gN", "gE"}));
+    Line("    " + other + " = " + other + " " + Pick<std::string>({"+", "-", "Xor", "*"}) + " " + element);
+    if (Chance(40)) Line("    If " + UntypedCondition() + " Then Exit For");
+    Line("Next");
 }
 
 void Writer::UntypedErrorCheck()
@@ -180,7 +198,7 @@ void Writer::UntypedCall()
     const std::string target = kUntyped[Below(std::size(kUntyped))];
     // A typed number or a literal beside a result, which may be anything.
     const auto typed = [&] { return Pick<std::string>({"gL", "gI", "gD", "3", "1.5", "2147483647", "(-2)"}); };
-    switch (Below(9)) {
+    switch (Below(10)) {
     case 0: Line(target + " = UMix(" + argument() + ", " + argument() + ")"); break;
     case 1: Line(target + " = UPick(" + argument() + ", " + argument() + ")"); break;
     case 2: Line("UBump " + argument() + ", " + argument()); break;
@@ -219,6 +237,15 @@ void Writer::UntypedCall()
         Line(Pick<std::string>({"t1", "t2"}) + " = UMix(" + argument() + ", " + argument() + ")" +
              (Chance(50) ? "" : " \\ 2"));
         break;
+    case 9: {
+        // Two untyped results in one operator, or an untyped local before a call, which the nodes read after it.
+        const std::string op = Pick<std::string>({" + ", " - ", " * ", " \\ ", " Mod ", " > ", " Xor "});
+        const std::string first =
+            Chance(50) ? "UMix(" + argument() + ", " + argument() + ")" : kUntyped[Below(std::size(kUntyped))];
+        Line(target + " = " + first + op + Pick<std::string>({"UMix(", "UPick("}) + argument() + ", " + argument() +
+             ")");
+        break;
+    }
     default: Line(target + " = UDepth(" + std::to_string(Pick({3, 31, 33, 40})) + ", " + argument() + ")"); break;
     }
     UntypedErrorCheck();

@@ -120,6 +120,7 @@ private:
     Code Call(const char* function, const Code& argument);
     Code Expression(Kind kind, int depth);
     Code MinusOfCall(Kind kind, int depth);
+    Code ComparisonAsNumber(int depth);
     Code IntegerExpression(int depth);
     Code LongExpression(int depth);
     Code DoubleExpression(int depth);
@@ -148,9 +149,11 @@ private:
     void ForLoop();
     void EdgeForLoop();
     void DoLoop();
+    void FlagStatement();
     void IfBlock();
     void SelectBlock();
     void SelectOverVariable();
+    void WithBlock();
     void Statement();
 
     // Calls, and the fixed procedures that recursion and references go through (calls.cpp)
@@ -179,6 +182,7 @@ private:
     // Elements of arrays and fields of records (arrays.cpp)
     Code Element(Kind kind);
     Code RecordElement(Kind kind);
+    std::string HeldRecord();
     std::string ElementIndex(const NumberArray& array);
     Code NumberElement(bool booleans = false);
     std::string GridElement();
@@ -195,6 +199,7 @@ private:
     std::string UntypedCondition();
     void UntypedStatement();
     void UntypedErrorCheck();
+    void ForEachLoop();
     void WriteUntyped();
     std::string CalleeExpression(std::initializer_list<const char*> names, int depth);
     void WriteUntypedCallees();
@@ -215,6 +220,7 @@ private:
     bool texts_ = false;         ///< and Strings
     bool localInstance_ = false; ///< Main's own instance, kc
     long cost_ = 0, multiplier_ = 1, budget_ = 0;
+    int withDepth_ = 0; ///< of the With blocks around the statement, whose record a field may name by its dot alone
     int selfCalls_ = 0, nesting_ = 0, inFor_ = 0, elementDepth_ = 0, callDepth_ = 0, marks_ = 0, labels_ = 0;
 };
 
