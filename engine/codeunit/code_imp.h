@@ -413,7 +413,10 @@ public:
     void SetRunThisCode(std::wstring_view code);
     OwnedWString GetRunThisModuleName() const;
     /// Whether the module of that name is the last RunThis code, and it was a line that has been put in a Main.
-    bool IsWrappedRunThis(std::wstring_view name) const { return macrorunthiswrapped_ && name == GetRunThisModuleName(); }
+    bool IsWrappedRunThis(std::wstring_view name) const
+    {
+        return macrorunthiswrapped_ && name == GetRunThisModuleName();
+    }
     OwnedWString& HiddenCode() { return hiddenCode_; }
 
     /// The id of a debugger text that answers no command.

@@ -20,7 +20,8 @@ KVB_API(BOOL) OA_Initialize(void);
 KVB_API(void) OA_Uninitialize(void);
 /* Whether the library shows no message box or dialog on this thread. While it shows none, what a macro would have
    asked the user answers as if the user had dismissed it: MsgBox Cancel, InputBox and GetFilePath an empty text, a
-   user dialog Cancel, ShowPopupMenu -1; SendKeys types nothing, and the about box and Debug.Print's box are left out. */
+   user dialog Cancel, ShowPopupMenu -1; SendKeys types nothing, and the about box and Debug.Print's box are left out.
+ */
 KVB_API(BOOL) OA_IgnoreDialogsGet(void);
 KVB_API(void) OA_IgnoreDialogsSet(BOOL ignore);
 /* Does nothing; a call of it makes a program depend on the DLL. */

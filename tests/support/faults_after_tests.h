@@ -11,15 +11,17 @@ namespace test {
 /// Once they are over nothing faults on purpose, so from then on every error ends the program with its code.
 inline void EndOnFaultsFromNowOn()
 {
-    AddVectoredExceptionHandler(TRUE, [](EXCEPTION_POINTERS* fault) __stdcall -> LONG {
-        const EXCEPTION_RECORD& record = *fault->ExceptionRecord;
-        constexpr DWORD kSeverityError = 3;
-        if (record.ExceptionCode >> 30 != kSeverityError) return EXCEPTION_CONTINUE_SEARCH;
-        std::fprintf(stderr, "fault 0x%08lx at %p after the tests\n", record.ExceptionCode, record.ExceptionAddress);
-        std::fflush(stderr);
-        TerminateProcess(GetCurrentProcess(), record.ExceptionCode);
-        return EXCEPTION_CONTINUE_SEARCH;
-    });
+    AddVectoredExceptionHandler(
+        TRUE, [](EXCEPTION_POINTERS * fault) __stdcall->LONG {
+            const EXCEPTION_RECORD& record = *fault->ExceptionRecord;
+            constexpr DWORD kSeverityError = 3;
+            if (record.ExceptionCode >> 30 != kSeverityError) return EXCEPTION_CONTINUE_SEARCH;
+            std::fprintf(stderr, "fault 0x%08lx at %p after the tests\n", record.ExceptionCode,
+                         record.ExceptionAddress);
+            std::fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), record.ExceptionCode);
+            return EXCEPTION_CONTINUE_SEARCH;
+        });
 }
 
 } // namespace test

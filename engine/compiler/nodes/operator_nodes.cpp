@@ -76,10 +76,7 @@ public:
     }
     bool GivesBoolean() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
     bool IsBitwise() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
-    bool IsMinus() const override
-    {
-        return op_.form == MonadicForm::Plain && op_.descriptor->number == KV_OPNUM_NEG;
-    }
+    bool IsMinus() const override { return op_.form == MonadicForm::Plain && op_.descriptor->number == KV_OPNUM_NEG; }
     Widening WidensAs() const override
     {
         return op_.form == MonadicForm::Plain && op_.descriptor->number == KV_OPNUM_NEG ? Widening::Makes

@@ -348,8 +348,8 @@ bool RegBuilder::BeginForEach(const KV_Var& counter, const KV_Var& array, uint32
     // head can go to its node after this.
     ++effectsInStatement_;
     Emit(RegOp::ForEachBegin, 0, static_cast<RegPlace>(state), static_cast<RegPlace>(found->holder), at);
-    const uint16_t next = Emit(RegOp::ForEachNext, 0, static_cast<RegPlace>(state),
-                               static_cast<RegPlace>(counter.StorageOffset()));
+    const uint16_t next =
+        Emit(RegOp::ForEachNext, 0, static_cast<RegPlace>(state), static_cast<RegPlace>(counter.StorageOffset()));
     fixups_.push_back({next, pastEnd, 0});
     return true;
 }
@@ -357,8 +357,8 @@ bool RegBuilder::BeginForEach(const KV_Var& counter, const KV_Var& array, uint32
 bool RegBuilder::NextForEach(const KV_Var& counter, uint32_t state, int bodyStatement, int pastEnd)
 {
     if (!ForEachPlaces(counter, state)) return false;
-    const uint16_t next = Emit(RegOp::ForEachNext, 0, static_cast<RegPlace>(state),
-                               static_cast<RegPlace>(counter.StorageOffset()));
+    const uint16_t next =
+        Emit(RegOp::ForEachNext, 0, static_cast<RegPlace>(state), static_cast<RegPlace>(counter.StorageOffset()));
     fixups_.push_back({next, pastEnd, 0});
     JumpBackToPass(bodyStatement);
     return true;

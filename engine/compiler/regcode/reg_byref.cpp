@@ -68,19 +68,19 @@ bool ReferencesFit(const RegCode& code, std::byte* storage)
 {
     const bool numbersFit =
         std::all_of(code.references.begin(), code.references.end(), [&](const RegReference& reference) {
-        KV_Value& value = *ReferenceInSlot(storage + reference.slot);
-        // Only a String variable's value is read and written as the Text registers do; a Variant, an element or
-        // a copy that the nodes have made is something else.
-        if (reference.type == VT_BSTR) return typeid(value) == typeid(KV_VarStrValue);
-        // An array of a parameter must be an array variable of its elements, whose elements are then numbers that
-        // are there or not, and not a Variant that holds an array, whose elements the nodes read as they are.
-        if (reference.type & VT_ARRAY) {
-            const auto* array = dynamic_cast<const KV_ArrayValue*>(&value);
-            return array &&
-                   TypeMaskToVarType(NormalizeTypeMask(array->Array().ElementMask())) == (reference.type & ~VT_ARRAY);
-        }
-        return value.NumberType() == reference.type;
-    });
+            KV_Value& value = *ReferenceInSlot(storage + reference.slot);
+            // Only a String variable's value is read and written as the Text registers do; a Variant, an element or
+            // a copy that the nodes have made is something else.
+            if (reference.type == VT_BSTR) return typeid(value) == typeid(KV_VarStrValue);
+            // An array of a parameter must be an array variable of its elements, whose elements are then numbers that
+            // are there or not, and not a Variant that holds an array, whose elements the nodes read as they are.
+            if (reference.type & VT_ARRAY) {
+                const auto* array = dynamic_cast<const KV_ArrayValue*>(&value);
+                return array && TypeMaskToVarType(NormalizeTypeMask(array->Array().ElementMask())) ==
+                                    (reference.type & ~VT_ARRAY);
+            }
+            return value.NumberType() == reference.type;
+        });
     return numbersFit && std::all_of(code.recordReferences.begin(), code.recordReferences.end(),
                                      [&](const RegRecordReference& reference) {
                                          KV_Value& value = *ReferenceInSlot(storage + reference.slot);

@@ -250,11 +250,10 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
     }
     case KV_OPNUM_HEX: {
         // Of a whole number, whose type says how many bits it has; the nodes round anything else first.
-        const bool integer = operand.type == RegType::Integer ||
-                             (operand.type == RegType::Long && operand.constantType == VT_I2);
+        const bool integer =
+            operand.type == RegType::Integer || (operand.type == RegType::Long && operand.constantType == VT_I2);
         if (operand.type == RegType::Byte) operand = {RegType::Long, operand.place};
-        if (!IsWholeOperand(operand) || (operand.type == RegType::Long && operand.constantType == VT_UI1))
-            return {};
+        if (!IsWholeOperand(operand) || (operand.type == RegType::Long && operand.constantType == VT_UI1)) return {};
         RegPiece piece{RegPieceKind::Hex, 0, operand.place};
         if (integer) piece.form = regtexts::kIntegerHex;
         return piecesValue({piece});

@@ -1,12 +1,12 @@
 // For Each ... Next, over arrays, COM collections and .NET collections.
 #include "engine/compiler/statements/for_each.h"
 
+#include "base/variant_freeing.h"
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/statements/blocks.h"
 #include "engine/compiler/statements/for_head.h"
-#include "base/variant_freeing.h"
 #include "engine/core/arithmetic/number_conversion.h"
 #include "engine/core/arrays/array_ref.h"
 #include "engine/core/com/enumerators.h"

@@ -65,9 +65,8 @@ bool FitsLibraryLoader(WideText path)
 ComPtr<ITypeLib> LoadLibraryFile(WideText path)
 {
     ITypeLib* library = nullptr;
-    return !path.empty() && FitsLibraryLoader(path) && SUCCEEDED(LoadTypeLib(path.c_str(), &library))
-               ? Adopt(library)
-               : nullptr;
+    return !path.empty() && FitsLibraryLoader(path) && SUCCEEDED(LoadTypeLib(path.c_str(), &library)) ? Adopt(library)
+                                                                                                      : nullptr;
 }
 
 /// The registered files of one library, ranked by how well they fit the version that is wanted.

@@ -24,10 +24,7 @@ constexpr GUID kHandlersIdentity{0x1A68225C, 0x1321, 0x4993, {0xBA, 0x3F, 0xCD, 
 
 } // namespace
 
-KV_Handlers* KV_Handlers::Of(IUnknown* object)
-{
-    return OwnObjectOf<KV_Handlers>(object, kHandlersIdentity);
-}
+KV_Handlers* KV_Handlers::Of(IUnknown* object) { return OwnObjectOf<KV_Handlers>(object, kHandlersIdentity); }
 
 IUnknown* KV_Handlers::FindInterface(REFIID iid)
 {

@@ -148,7 +148,8 @@ void Writer::DoLoop()
 void Writer::FlagStatement()
 {
     if (Chance(40)) {
-        Line("gO = " + (Chance(70) ? Condition(1) : Expression(Plain({Kind::Long, Kind::Double, Kind::Integer}), 1).text));
+        Line("gO = " +
+             (Chance(70) ? Condition(1) : Expression(Plain({Kind::Long, Kind::Double, Kind::Integer}), 1).text));
         return;
     }
     const Kind kind = Plain({Kind::Long, Kind::Integer});
