@@ -151,7 +151,7 @@ uint16_t RegBuilder::AddSite(const RegSite& site)
 {
     code_->sites.push_back(site);
     code_->sites.back().statement = static_cast<uint16_t>(statement_);
-    if (code_->sites.size() > 0xFFFF) failed_ = outgrown_ = true;
+    if (code_->sites.size() > kMaxInstrNumber) failed_ = outgrown_ = true;
     return static_cast<uint16_t>(code_->sites.size() - 1);
 }
 
@@ -551,7 +551,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     // made as a value of its own type.
     if (byReference && regvarcalls::IsUntypedCall(site, placed)) return {};
     if ((byReference || regvarcalls::IsUntypedCall(site, placed)) && PlacesCurrency(placed)) return {};
-    if (code_->arguments.size() + placed.size() > 0xFFFF) return {};
+    if (code_->arguments.size() + placed.size() > kMaxInstrNumber) return {};
     code_->arguments.insert(code_->arguments.end(), placed.begin(), placed.end());
     const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
     if (result != RegType::None && !target) return {};

@@ -49,7 +49,7 @@ bool RegBuilder::FieldPlaces(const FieldAccess& access, RegValue& index, uint16_
     if (!access.field || !access.element.array) return false;
     const std::optional<RegArray> found = RecordArrayOf(*access.element.array);
     type = FieldType(*access.field);
-    if (!found || type == RegType::None || access.field->GetOffset() > 0xFFFF) return false;
+    if (!found || type == RegType::None || access.field->GetOffset() > kMaxInstrNumber) return false;
     offset = static_cast<uint16_t>(access.field->GetOffset());
 
     // The index is a constant or a plain variable, so that it does not matter when it is read.
@@ -62,7 +62,7 @@ bool RegBuilder::FieldPlaces(const FieldAccess& access, RegValue& index, uint16_
     size_t at = 0;
     while (at < arrays.size() && (arrays[at].module != found->module || arrays[at].place != found->place)) ++at;
     if (at == arrays.size()) arrays.push_back(*found);
-    if (at > 0xFFFF) return false;
+    if (at > kMaxInstrNumber) return false;
     array = static_cast<uint16_t>(at);
     return true;
 }
@@ -154,7 +154,7 @@ RegValue RegBuilder::LoadShortField(uint16_t array, RegValue index, RegType type
     const bool ofModule = code_->arrays[array].module != nullptr;
     const RegPlace record = ElementAddress(array, index);
     RegValue result = Temp(type);
-    if (!record || !result || code_->fields.size() >= 0xFFFF) return {};
+    if (!record || !result || code_->fields.size() >= kMaxInstrNumber) return {};
     if (ofModule) ++moduleReads_;
     code_->fields.push_back({.offset = offset, .element = type});
     // A Variant that it is stored in holds a Byte.
@@ -168,7 +168,8 @@ bool RegBuilder::StoreShortField(uint16_t array, RegValue index, RegType type, u
     // The nodes find the record before they convert the number, and raise a number beyond the field's range after.
     const RegPlace record = ElementAddress(array, index);
     RegOp elementStore;
-    if (!record || !(value = ElementValue(type, value, elementStore)) || code_->fields.size() >= 0xFFFF) return false;
+    if (!record || !(value = ElementValue(type, value, elementStore)) || code_->fields.size() >= kMaxInstrNumber)
+        return false;
     code_->fields.push_back({.offset = offset, .element = type});
     ++effectsInStatement_;
     Emit(RegOp::StoreHeldNumber, value.place, 0, record, static_cast<uint16_t>(code_->fields.size() - 1));

@@ -247,7 +247,7 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     const bool heldHere = aim.slot == RegObjectSlot::Frame || aim.slot == RegObjectSlot::With;
     if (!heldHere && code_->sites.size() != siteIndex + 1u) return {};
     if (byReference && PlacesCurrency(placed)) return {};
-    if (code_->arguments.size() + placed.size() > 0xFFFF) return {};
+    if (code_->arguments.size() + placed.size() > kMaxInstrNumber) return {};
     RegSite& site = code_->sites[siteIndex];
     site.firstArgument = static_cast<uint16_t>(code_->arguments.size());
     site.argumentCount = static_cast<uint16_t>(placed.size());

@@ -126,7 +126,7 @@ bool RegBuilder::FindHeldRecord(KV_Expr& holder, HeldRecord& found)
     } else {
         auto known = std::find(code.recordTypes.begin(), code.recordTypes.end(), type);
         if (known == code.recordTypes.end()) known = code.recordTypes.insert(known, type);
-        if (code.recordTypes.size() > 0xFFFF) return false;
+        if (code.recordTypes.size() > kMaxInstrNumber) return false;
         at = Emit(RegOp::RecordOfWith, address.place, 0, 0, static_cast<uint16_t>(known - code.recordTypes.begin()));
         code.instructions.back().x = Failing();
     }
@@ -153,7 +153,7 @@ RegValue RegBuilder::LoadHeldField(KV_Expr& holder, const IndexedField& held)
     }
     // A local's copy must not miss what a call later in the statement that is given the record makes of it.
     if (record.inFrame) shortReadStatement_ = statement_;
-    if (!index && MovesAsItLies(type) && offset <= 0xFFFF) {
+    if (!index && MovesAsItLies(type) && offset <= kMaxInstrNumber) {
         const RegValue result = Temp(type);
         if (!result) return {};
         const uint16_t load =
@@ -168,7 +168,7 @@ RegValue RegBuilder::LoadHeldField(KV_Expr& holder, const IndexedField& held)
         if (!at) return {};
     }
     RegValue result = Temp(type);
-    if (!result || code_->fields.size() >= 0xFFFF) return {};
+    if (!result || code_->fields.size() >= kMaxInstrNumber) return {};
     code_->fields.push_back(Described(field, offset, type, index));
     // A Variant that it is stored in holds a Byte.
     if (type == RegType::Byte) result.constantType = VT_UI1;
@@ -221,7 +221,7 @@ bool RegBuilder::StoreHeldField(KV_Expr& holder, const IndexedField& held, RegVa
         if (value.type == RegType::Variant && !MayHandOver()) return false;
         return MoveInto(place, value);
     }
-    if (!index && MovesAsItLies(type) && offset <= 0xFFFF) {
+    if (!index && MovesAsItLies(type) && offset <= kMaxInstrNumber) {
         value = type == RegType::Single ? RoundToSingle(value) : Convert(value, type);
         if (!value) return false;
         ++effectsInStatement_;
@@ -240,7 +240,7 @@ bool RegBuilder::StoreHeldField(KV_Expr& holder, const IndexedField& held, RegVa
     if (index && whole && !value.IsWhole() && value.type != RegType::Byte && !MayHandOver()) return false;
     RegOp elementStore;
     value = ElementValue(type, value, elementStore);
-    if (!value || code_->fields.size() >= 0xFFFF) return false;
+    if (!value || code_->fields.size() >= kMaxInstrNumber) return false;
     code_->fields.push_back(Described(field, offset, type, index));
     ++effectsInStatement_;
     Emit(RegOp::StoreHeldNumber, value.place, at.place, record.base, static_cast<uint16_t>(code_->fields.size() - 1));
@@ -266,7 +266,7 @@ bool RegBuilder::BeginWith(KV_Expr& object)
     std::vector<KV_Expr*>& objects = code_->withObjects;
     auto known = std::find(objects.begin(), objects.end(), &object);
     if (known == objects.end()) known = objects.insert(known, &object);
-    if (objects.size() > 0xFFFF) return false;
+    if (objects.size() > kMaxInstrNumber) return false;
     Emit(RegOp::BeginWith, 0, 0, 0, static_cast<uint16_t>(known - objects.begin()));
     return true;
 }

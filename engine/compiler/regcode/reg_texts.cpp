@@ -559,7 +559,7 @@ bool RegBuilder::StoreText(RegValue place, RegValue value)
                          std::none_of(pieces.begin() + 1, pieces.end(),
                                       [&](const RegPiece& piece) { return ReadsText(piece, place.place); });
     std::vector<RegPiece>& all = code_->pieces;
-    if (all.size() + pieces.size() > 0xFFFF) return false;
+    if (all.size() + pieces.size() > kMaxInstrNumber) return false;
     const auto first = static_cast<RegPlace>(all.size());
     all.insert(all.end(), pieces.begin(), pieces.end());
     const bool mayHandOver = MayHandOver();

@@ -128,6 +128,9 @@ struct RegInstr {
     RegPlace b = 0;
     RegPlace c = 0;
 };
+/// The largest number that an instruction's `n` holds: the most entries that a table it names may have, or a field's
+/// offset that it carries.
+inline constexpr size_t kMaxInstrNumber = 0xFFFF;
 
 /// A call of a procedure.
 struct RegSite {
