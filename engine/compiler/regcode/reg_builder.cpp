@@ -497,10 +497,22 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     // The references that this call's arguments push are its own to pop, beside those of the call around it.
     const ScopeExit restorePushed([this, outer = std::exchange(pushedReferences_, 0)] { pushedReferences_ = outer; });
     std::vector<RegArgument> placed;
-    bool byReference = false, byOperands = false;
+    bool byReference = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const KV_Var& parameter = *parameters[static_cast<int>(i)];
         if (!arguments[i] || parameter.GetArgKind() != ArgKind::Required) return {};
+        if (const RegType narrow = NarrowParameterType(parameter); narrow != RegType::None) {
+            // Converted before the next argument is worked out, as the nodes convert it. Such a number goes the way of
+            // calls that bind references, which place each argument by its parameter, so that the plain calls' way
+            // stays as short as it is.
+            const uint32_t target = parameter.StorageOffset() + NarrowNumberOffset(narrow);
+            if (target > kMaxFramePlace) return {};
+            const RegValue value = Narrowed(Value(*static_cast<KV_Expr*>(arguments[i])), narrow);
+            if (!value) return {};
+            placed.push_back({value, static_cast<RegPlace>(target)});
+            byReference = true;
+            continue;
+        }
         if (NormalizeTypeMask(parameter.GetTypeMask()) == KV_VARIANT) {
             // A parameter by reference aliases the untyped local itself, as it would a typed one.
             RegPassing passing;
@@ -523,14 +535,6 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             continue;
         }
         const RegType type = RegTypeOfSlot(NumberTypeOf(NormalizeTypeMask(parameter.GetTypeMask())));
-        if (type == RegType::None && parameter.GetStorageKind() == StorageKind::Value &&
-            parameter.SlotNumberType() == VT_I2) {
-            const RegValue value = IntegerArgument(*static_cast<KV_Expr*>(arguments[i]));
-            if (!value) return {};
-            placed.push_back({value, 0});
-            byOperands = true;
-            continue;
-        }
         if (type == RegType::None || parameter.GetStorageKind() != StorageKind::Value) return {};
         // The slot holds a number of the parameter's type, which the argument is placed in.
         if (RegTypeOfSlot(parameter.SlotNumberType()) != type) return {};
@@ -546,7 +550,6 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     site.copiesUntypedLocals = std::any_of(placed.begin(), placed.end(), [](const RegArgument& argument) {
         return argument.value.type == RegType::VariantRef && argument.passing == RegPassing::Copy;
     });
-    site.byOperands = byOperands;
     // The way of untyped calls passes numbers by value only; a Currency goes only where every slot of the callee is
     // made as a value of its own type.
     if (byReference && regvarcalls::IsUntypedCall(site, placed)) return {};

@@ -368,14 +368,13 @@ private:
     /// The slot of an Integer or Boolean local, which holds 16 bits; empty for any other variable.
     RegValue ShortPlace(const KV_Var& variable);
     RegValue LoadShort(RegValue place);
+    /// The argument of an Integer, Boolean or Byte parameter by value (`type`), checked to fit it.
+    RegValue Narrowed(RegValue value, RegType type);
     bool StoreShort(RegValue place, RegValue value);
     /// The value converted for a store into an Integer or a Boolean (`type`), which checks an Integer's range itself;
     /// empty for what such a store leaves to the nodes.
     RegValue ShortValueToStore(RegType type, RegValue value);
     RegValue IntegerDyadic(DyadicOp op, RegValue left, RegValue right);
-    /// The argument of an Integer parameter by value: an Integer, a Byte or a constant that fits, as it is, or a Long
-    /// checked against an Integer's range. Empty for anything else, which the nodes convert by rules of their own.
-    RegValue IntegerArgument(KV_Expr& argument);
     RegValue ByteDyadic(DyadicOp op, RegValue left, RegValue right);
     /// An element of an array of numbers that the Long case does not take (see reg_arrays.cpp).
     RegValue LoadNumberElement(const KV_Var& array, RegValue index, bool copied);

@@ -85,6 +85,11 @@ template <bool ByReference, bool Untyped, class Frame>
                 PlaceRegisterNumber(storage, argument.target, r.At(argument.value.place), argument.value.type);
                 continue;
             }
+            // A narrow parameter by value, whose slot is a value made with the frame, has the place of its number.
+            if (argument.target != 0) {
+                PlaceNarrowNumber(storage + argument.target, r.At(argument.value.place), argument.value.type);
+                continue;
+            }
             double passed;
             RegType type = CopiedType(argument.value);
             if (argument.passing != RegPassing::Copy)
@@ -222,7 +227,7 @@ template <bool Untyped = false, class Frame>
     frame.EnterStatement(regCode.statementOf[pc]);
     const size_t depth = code.Values().Count();
     const auto arguments = std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount);
-    if (arguments.size() <= kMaxRegisterArguments && !site.byOperands) {
+    if (arguments.size() <= kMaxRegisterArguments) {
         double values[kMaxRegisterArguments];
         RegType types[kMaxRegisterArguments];
         for (size_t i = 0; i < arguments.size(); ++i) {
@@ -310,8 +315,6 @@ template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = f
     const RegArgument* arguments = regCode.arguments.data() + site.firstArgument;
     // The instruction's index is wanted only when the call does not simply return.
     const auto pc = [&] { return static_cast<size_t>(&in - regCode.instructions.data()); };
-    if (site.byOperands) [[unlikely]]
-        return CallFromRegisters<Untyped>(code, frame, regCode, in, r, pc(), false);
     switch (CallLight<ByReference, Untyped, InCompactLoop>(code, frame.LightCallsChecked(), site,
                                                            {arguments, site.argumentCount}, r, result, frame)) {
     case LightCall::Returned: frame.SetLightCallsChecked(); return true;

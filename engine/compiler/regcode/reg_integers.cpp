@@ -32,6 +32,43 @@ bool TakesBooleanAsInteger(DyadicOp op, const RegValue& left, const RegValue& ri
     return true;
 }
 
+RegType NarrowParameterType(const KV_Var& parameter)
+{
+    if (parameter.GetStorageKind() != StorageKind::Value || parameter.GetTypeMask().IsArray()) return RegType::None;
+    switch (parameter.SlotNumberType()) {
+    case VT_I2: return RegType::Integer;
+    case VT_BOOL: return RegType::Bool;
+    case VT_UI1: return RegType::Byte;
+    default: return RegType::None;
+    }
+}
+
+uint32_t NarrowNumberOffset(RegType type)
+{
+    static const uint32_t integerOffset = NumberOffset<VT_I2>();
+    static const uint32_t boolOffset = NumberOffset<VT_BOOL>();
+    static const uint32_t byteOffset = NumberOffset<VT_UI1>();
+    return type == RegType::Bool ? boolOffset : type == RegType::Byte ? byteOffset : integerOffset;
+}
+
+RegValue RegBuilder::Narrowed(RegValue value, RegType type)
+{
+    if (!value) return {};
+    // Any number is True or False, which the call writes as the Boolean's own -1 or 0.
+    if (type == RegType::Bool) return Convert(value, RegType::Bool);
+    if (value.type == type || (type == RegType::Integer && IsShortWhole(value) && value.type != RegType::Bool))
+        return {type, value.place};
+    if (value.type == RegType::Byte) return {type, value.place};
+    // A number beyond the parameter's type raises the overflow at the call, as binding it does in the nodes.
+    const RegValue whole = Convert(value, RegType::Long);
+    const RegValue narrow = Temp(type);
+    if (!whole || !narrow) return {};
+    const bool raises = !MayHandOver();
+    Emit(RegOp::ToInteger, narrow.place, whole.place, 0, type == RegType::Byte ? kByteRange : 0);
+    if (raises) code_->instructions.back().x = kRegRaisesItself;
+    return narrow;
+}
+
 RegValue RegBuilder::ShortPlace(const KV_Var& variable)
 {
     static const uint32_t integerOffset = NumberOffset<VT_I2>();
@@ -63,22 +100,6 @@ bool RegBuilder::StoreShort(RegValue place, RegValue value)
     value = ShortValueToStore(place.type, value);
     if (value) Emit(place.type == RegType::Bool ? RegOp::StoreBool : RegOp::StoreInteger, place.place, value.place);
     return static_cast<bool>(value);
-}
-
-RegValue RegBuilder::IntegerArgument(KV_Expr& argument)
-{
-    const RegValue value = Value(argument);
-    if (value.type == RegType::Byte || (IsShortWhole(value) && value.type != RegType::Bool))
-        return {RegType::Integer, value.place};
-    if (value.type != RegType::Long) return {};
-    if (IsConstant(value.place) && std::in_range<int16_t>(ConstantLong(value.place)))
-        return {RegType::Integer, value.place};
-    // Any other Long is checked against an Integer's range, where the statement's node raises for it as the nodes
-    // raise when they bind the argument: only before anything in the statement has shown.
-    if (!MayHandOver()) return {};
-    const RegValue checked = Temp(RegType::Integer);
-    if (checked) Emit(RegOp::ToInteger, checked.place, value.place);
-    return checked;
 }
 
 RegValue RegBuilder::IntegerDyadic(DyadicOp op, RegValue left, RegValue right)

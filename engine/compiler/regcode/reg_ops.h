@@ -73,7 +73,8 @@ enum class RegOp : uint8_t {
     /// n's module, as the nodes set it; an index beyond the bounds, an object of another kind, or the variable's last
     /// reference to its old object, whose end runs code, hands the statement over.
     SetObjectFromElement,
-    CallByReference, ///< as Call, to a procedure with parameters by reference, which are bound as the nodes bind them
+    CallByReference, ///< as Call, to a procedure with parameters by reference, which are bound as the nodes bind them,
+                     ///< or with narrow numbers by value, which are placed in values of their own
     CallOnInstance,  ///< of the call site n, on the instance that FindInstance has found; a is the result's place
     /// a = the Long or Double variable of the running instance at the offset n; the other way round to store.
     LoadModuleLong,
@@ -261,7 +262,7 @@ enum class RegOp : uint8_t {
     AbsLong,     ///< a = Abs(b) of a Long, or of an Integer when n is kIntegerBits
     SignDouble,  ///< a = Sgn(b) as an Integer
     SignLong,
-    ToInteger, ///< a = b, a Long that must be in the range of an Integer
+    ToInteger, ///< a = b, a Long that must be in the range of an Integer, or of a Byte when n is kByteRange
     // Texts made of pieces, which the instructions below read as `joins[b]` and `joins[c]` (see reg_texts.h).
     CompareJoined,    ///< a = b n c, as a Boolean, under the running module's Option Compare; n may be Like
     CodeOfChar,       ///< a = Asc(b) or AscW(b), as n says, of the Char b
@@ -296,6 +297,9 @@ enum class RegOp : uint8_t {
     /// The element of a String array whose BSTR's address lies at a = the text `joins[b]`.
     StoreElementText,
 };
+
+/// ToInteger's `n` for the range of a Byte, 0 to 255.
+inline constexpr uint16_t kByteRange = 1;
 
 /// Whether the instruction is a fused comparison of Longs that jumps, to `a`, when it holds.
 constexpr bool IsLongJump(RegOp op)

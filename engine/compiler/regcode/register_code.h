@@ -146,9 +146,6 @@ struct RegSite {
     const KV_Macro* module = nullptr;
     /// Whether an untyped local goes to a parameter by value, which copies what it holds.
     bool copiesUntypedLocals = false;
-    /// Whether the arguments go the operands' way alone, for the nodes to bind: an Integer parameter by value has a
-    /// slot that a call from registers does not make.
-    bool byOperands = false;
 };
 
 /// A part of a text that BuildText joins.
@@ -194,7 +191,8 @@ enum class RegPassing : uint8_t { Copy, Frame, Forward, Module, Pushed };
 
 struct RegArgument {
     RegValue value;
-    /// Where the parameter's number lies in the storage of the procedure called, for a call that places it there.
+    /// Where the parameter's number lies in the storage of the procedure called, for a call that places it there;
+    /// 0 for an argument that a parameter by reference or an untyped one binds.
     RegPlace target = 0;
     RegPassing passing = RegPassing::Copy;
 };
@@ -370,6 +368,11 @@ uint32_t RegNumberOffset(RegType type);
 /// Currency's count, which is a value of the frame's own, never a bare number, and moves as a Double's 8 bytes do;
 /// None for anything else.
 RegType RegTypeOfSlot(VARTYPE type);
+/// Integer, Bool or Byte for a parameter by value of that type, whose slot is a value of its own, made with the
+/// frame, which a call writes the number into in its own width; None for any other.
+RegType NarrowParameterType(const KV_Var& parameter);
+/// Where the number lies inside the value of such a parameter.
+uint32_t NarrowNumberOffset(RegType type);
 
 /// Whether `KVB_NODE_FORM=1` was set when the process started.
 bool NodeFormOnly();

@@ -79,6 +79,21 @@ template <bool Untyped = false>
     return regCode;
 }
 
+/// Writes a register's number at the place of the number of a parameter by value of the narrow `type` (Integer,
+/// Bool or Byte; NarrowParameterType), which the call has checked to fit: a Boolean as -1 or 0.
+inline void PlaceNarrowNumber(std::byte* place, const void* registerNumber, RegType type)
+{
+    int32_t number;
+    std::memcpy(&number, registerNumber, sizeof number);
+    if (type == RegType::Byte) {
+        *reinterpret_cast<uint8_t*>(place) = static_cast<uint8_t>(number);
+        return;
+    }
+    const int16_t narrow = type == RegType::Bool ? (number != 0 ? VARIANT_TRUE : VARIANT_FALSE)
+                                                 : static_cast<int16_t>(number);
+    std::memcpy(place, &narrow, sizeof narrow);
+}
+
 /// Places a parameter's number, of `type`, at `target` in a light call's storage.
 [[gnu::always_inline]] inline void PlaceRegisterNumber(std::byte* storage, RegPlace target, const std::byte* number,
                                                        RegType type)

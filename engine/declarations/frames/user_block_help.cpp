@@ -246,6 +246,9 @@ template <bool Untyped = false>
             CY count;
             std::memcpy(&count, &registers[index], sizeof count);
             new (data) VarNumValue<VT_CY>(count);
+        } else if (const RegType narrow = NarrowParameterType(*slots[index].variable); narrow != RegType::None) {
+            slots[index].variable->ConstructStorage(code, data);
+            PlaceNarrowNumber(data + NarrowNumberOffset(narrow), &registers[index], narrow);
         } else if (slots[index].numberType == VT_EMPTY) {
             BindRegisterReference(data, registers[index], types[index]);
         } else if (types[index] == RegType::Double) {
@@ -277,9 +280,13 @@ RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const Reg
     LightFrame call(code, procedure, regCode, result, -1);
     const std::span<const FrameSlot> slots = procedure.FrameSlots();
     for (size_t index = 0; index < arguments.size(); ++index) {
-        // A Currency's slot is a value of its own, made with the frame, which the count is placed in.
-        if (slots[index].numberType == VT_EMPTY && types[index] != RegType::Currency)
-            BindRegisterReference(call.Storage() + slots[index].offset, arguments[index], types[index]);
+        // A Currency's slot is a value of its own, made with the frame, which the count is placed in; so is a narrow
+        // number's.
+        std::byte* data = call.Storage() + slots[index].offset;
+        if (const RegType narrow = NarrowParameterType(*slots[index].variable); narrow != RegType::None)
+            PlaceNarrowNumber(data + NarrowNumberOffset(narrow), &arguments[index], narrow);
+        else if (slots[index].numberType == VT_EMPTY && types[index] != RegType::Currency)
+            BindRegisterReference(data, arguments[index], types[index]);
         else
             call.Place(static_cast<RegPlace>(slots[index].offset + RegNumberOffset(types[index])),
                        reinterpret_cast<const std::byte*>(&arguments[index]), types[index]);

@@ -16,6 +16,8 @@ std::string Writer::Argument(const Parameter& parameter)
 {
     switch (parameter.form) {
     case Parameter::Form::ByValue: {
+        // Code of plain numbers has no Integers of its own to give: a Long, now and then beyond an Integer.
+        if (numeric_ && parameter.kind == Kind::Integer) return "(" + Expression(Kind::Long, 2).text + ") Mod 40000";
         const std::string value = Expression(parameter.kind, 2).text;
         return parameter.kind == Kind::Long ? Marked(value) : value;
     }

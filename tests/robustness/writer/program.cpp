@@ -112,6 +112,8 @@ Parameter Writer::MakeParameter(int index)
 {
     const std::string name = "p" + std::to_string(index);
     const int roll = Below(10);
+    // An Integer by value is converted from the caller's Long at the call, which may overflow there.
+    if (numeric_ && roll == 0) return {Parameter::Form::ByValue, Kind::Integer, name};
     if (numeric_) return {roll < 7 ? Parameter::Form::ByValue : Parameter::Form::ByReference, AnyKind(), name};
     if (roll < 4) return {Parameter::Form::ByValue, NumberKind(), name};
     if (roll < 7) return {Parameter::Form::ByReference, AnyKind(), name};
@@ -163,6 +165,9 @@ void Writer::WriteProcedure(int index)
             variables_.emplace_back(parameter.name, parameter.kind);
     }
     if (procedure.isFunction) Line(procedure.name + " = " + Literal(procedure.result).text);
+    // The body of plain numbers reads no Integer: the trail shows what such a parameter was given.
+    for (const Parameter& parameter : procedure.parameters)
+        if (numeric_ && parameter.kind == Kind::Integer) Line(Assignable(Kind::Long) + " = Mark(" + parameter.name + ")");
     for (int count = 4 + Below(10); count > 0; --count) Statement();
     if (procedure.isFunction) Line(procedure.name + " = " + Expression(procedure.result, 3).text);
     ErrorCheck();
