@@ -39,6 +39,8 @@ public:
             return variable && builder.SetObject(*variable, source_);
         }
         if (!IsLet(target_.GetUseContext())) return false;
+        if (target_.GetTypeMask().IsRecord() && !target_.GetTypeMask().IsArray())
+            return builder.CopyRecord(target_, source_);
         if (KV_Var* variable = target_.GetVar(true)) {
             if (builder.AimsAtMember(*variable)) return builder.StoreMember(*variable, source_);
             return builder.Store(*variable, builder.ValueToStore(*variable, source_));

@@ -21,6 +21,12 @@ struct FieldAccess {
     const KV_Elem* field = nullptr;
 };
 
+/// An access `array(index)` of an array variable with one index, whatever the index; `array` is null for anything else.
+struct ElementOf {
+    KV_Var* array = nullptr;
+    KV_Expr* index = nullptr;
+};
+
 /// A link `.field(index)` of a chain, of a field that is an array with one index; `field` is null for anything else.
 /// For the field of a record that is itself a field, `within` is the offset of that record in the chain's first.
 struct IndexedField {
@@ -37,6 +43,7 @@ public:
     /// What the node accepts as the target of an assignment, or of `Set` with `lateBoundOnly`; no type for nothing.
     virtual TypeMask GetValueTypeMask(bool lateBoundOnly) const { return GetTypeMask().GetValueType(lateBoundOnly); }
     virtual SingleIndex GetSingleIndex() const { return {}; }
+    virtual ElementOf GetElementOf() const { return {}; }
     virtual FieldAccess GetFieldAccess() const { return {}; }
     virtual IndexedField GetIndexedField() const { return {}; }
     /// Whether the node is a call of a procedure of a module, which leaves a value of its own, never a reference.

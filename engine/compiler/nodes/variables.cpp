@@ -136,6 +136,7 @@ public:
     {
         return builder.PassElementByReference(array_, index_, type, passed);
     }
+    ElementOf GetElementOf() const final { return {&array_, &index_}; }
     bool EmitRegStore(RegBuilder& builder, KV_Expr& value) final
     {
         // The value first, then the index, as the nodes compute them.

@@ -174,6 +174,51 @@ bool RegBuilder::PassElementByReference(const KV_Var& array, KV_Expr& index, Reg
     return true;
 }
 
+bool RegBuilder::RecordArrayOperand(const KV_Var& array, TypeMask record, regarrays::Holder& holder, uint16_t& at)
+{
+    const TypeMask type = array.GetTypeMask();
+    if (failed_ || type.IsNet() || (type.GetRank() != 1 && type.GetRank() != KV_UNKDIM) || type.Element() != record ||
+        array.IsDialogVar())
+        return false;
+    const std::optional<NumberArray> found =
+        PlaceOfArray(array, procedure_, {.place = array.StorageOffset(), .elementMask = record});
+    if (!found) return false;
+    holder = found->holder;
+    return ArrayOperand(found->holder, found->module, found->place, at, record);
+}
+
+RegValue RegBuilder::RecordElementAddress(const KV_Var& array, KV_Expr& index, TypeMask record)
+{
+    Holder holder;
+    uint16_t at = 0;
+    if (!RecordArrayOperand(array, record, holder, at)) return {};
+    const RegValue number = Convert(Value(index), RegType::Long);
+    // An element that is not there is the node's to report, which only a statement that has shown nothing may ask.
+    if (!number || !MayHandOver()) return {};
+    const RegValue address = Temp(RegType::Long);
+    if (!address) return {};
+    Emit(RegOp::FindRecordElement, address.place, number.place, static_cast<RegPlace>(holder), at);
+    code_->instructions.back().x = kRetryByNode | (clauseTest_ ? kRegAsClause : 0);
+    return address;
+}
+
+bool RegBuilder::PassRecordElement(const KV_Var& array, KV_Expr& index, TypeMask record, RegArgument& passed)
+{
+    Holder holder;
+    uint16_t at = 0;
+    if (!RecordArrayOperand(array, record, holder, at)) return false;
+    const RegValue number = Convert(Value(index), RegType::Long);
+    const RegValue address = Temp(RegType::Long);
+    if (!number || !address) return false;
+    // As PassElementByReference pushes a number's element, which lends the record to the callee and locks its array.
+    Emit(RegOp::PushElementReference, address.place, number.place, static_cast<RegPlace>(holder), at);
+    ++effectsInStatement_;
+    ++pushedReferences_;
+    if (holder == Holder::Frame) NoteLocalChange(nullptr);
+    passed = {{RegType::Long, address.place}, 0, RegPassing::Pushed};
+    return true;
+}
+
 RegValue RegBuilder::ElementValue(RegType type, RegValue value, RegOp& store)
 {
     switch (type) {

@@ -233,6 +233,16 @@ public:
     /// by reference of `type`, pushed as the nodes push it, and popped once the call has returned; false for any
     /// other element.
     bool PassElementByReference(const KV_Var& array, KV_Expr& index, RegType type, RegArgument& passed);
+    /// The same for an element of an array of records of `record`, of one dimension, wherever an array of numbers may
+    /// lie, for a record parameter by reference, its index any expression.
+    bool PassRecordElement(const KV_Var& array, KV_Expr& index, TypeMask record, RegArgument& passed);
+    /// The address of such an element, in a register, found while the statement may still go to its node, which
+    /// reports an element that is not there; empty when the register code cannot find it.
+    RegValue RecordElementAddress(const KV_Var& array, KV_Expr& index, TypeMask record);
+    /// `target = source`, of two records of one type whose copy runs no code (numbers, Strings and records of them):
+    /// locals, records of the module, record parameters by reference and elements of arrays of records, copied as the
+    /// nodes copy them.
+    bool CopyRecord(KV_Expr& target, KV_Expr& source);
 
     // Effects
 
@@ -530,6 +540,8 @@ private:
     std::vector<ChangedPlaces> localChanges_;
     /// Notes a store into the local, or into any when it is none.
     void NoteLocalChange(const KV_Var* target);
+    /// Where the array of records of `record` lies, as the element instructions name it; false when they cannot.
+    bool RecordArrayOperand(const KV_Var& array, TypeMask record, regarrays::Holder& holder, uint16_t& at);
     /// Instances that the statement wanted found after it had shown something, when the nodes could no longer do
     /// it all: a second round finds them at its start.
     std::vector<Aim> lateAims_;

@@ -85,9 +85,13 @@ template <bool ByReference, bool Untyped, class Frame>
                 PlaceRegisterNumber(storage, argument.target, r.At(argument.value.place), argument.value.type);
                 continue;
             }
-            // A narrow parameter by value, whose slot is a value made with the frame, has the place of its number.
+            // A Currency or a narrow parameter by value, whose slot is a value made with the frame, has the place of its
+            // number.
             if (argument.target != 0) {
-                PlaceNarrowNumber(storage + argument.target, r.At(argument.value.place), argument.value.type);
+                if (argument.value.type == RegType::Currency)
+                    PlaceRegisterNumber(storage, argument.target, r.At(argument.value.place), RegType::Currency);
+                else
+                    PlaceNarrowNumber(storage + argument.target, r.At(argument.value.place), argument.value.type);
                 continue;
             }
             double passed;

@@ -6,6 +6,7 @@
 #include "engine/compiler/nodes/op.h"
 #include "engine/compiler/regcode/reg_builder.h"
 #include "engine/declarations/types/record_elem.h"
+#include "engine/declarations/types/record_type.h"
 #include "engine/declarations/variables/var.h"
 
 #include <algorithm>
@@ -77,6 +78,23 @@ RegField Described(const KV_Elem& field, uint32_t offset, RegType type, bool ind
 bool FindsRecord(RegOp op)
 {
     return op == RegOp::RecordOfReference || op == RegOp::RecordOfWith || op == RegOp::LoadModuleAddress;
+}
+
+/// Whether copying a record of the type runs no code and cannot fail but for want of memory, as its numbers, Strings
+/// and records of those are copied: no object, Variant or dynamic array, whose release or copy could run code.
+bool CopiesWithoutCode(TypeMask type)
+{
+    const auto* record = dynamic_cast<const KV_UserRecDefType*>(type.GetRecDefType());
+    if (!record) return false;
+    const std::vector<KV_Elem*> fields = record->CollectTypedElems();
+    return std::all_of(fields.begin(), fields.end(), [](const KV_Elem* field) {
+        if (typeid(*field) != typeid(KV_RecElem) && typeid(*field) != typeid(KV_ArrayRecElem)) return false;
+        const TypeMask held = field->GetTypeMask().Element();
+        if (held.IsRecord()) return !held.IsArray() && CopiesWithoutCode(held);
+        if (held.IsNet() || held.IsObjectReference() || held.IsArray()) return false;
+        const TypeMask plain = NormalizeTypeMask(held);
+        return plain != KV_VARIANT && plain != KV_BOX && plain != KV_DEC;
+    });
 }
 
 /// Stands for the innermost With block among the holders whose record a statement has found: a statement lies in one
@@ -281,6 +299,10 @@ bool RegBuilder::PassRecordByReference(KV_Expr& argument, const KV_Var& paramete
 {
     const TypeMask type = parameter.GetTypeMask();
     const KV_Var* variable = argument.GetVar(false);
+    if (const auto* operand = dynamic_cast<const KV_Op*>(&argument); operand && !variable && !type.IsNet()) {
+        const ElementOf element = operand->GetElementOf();
+        return element.array && argument.GetTypeMask() == type && PassRecordElement(*element.array, *element.index, type, passed);
+    }
     if (!variable || type.IsNet() || variable->GetTypeMask() != type || variable->IsDialogVar() ||
         variable->StorageOffset() > kMaxFramePlace)
         return false;
@@ -298,6 +320,35 @@ bool RegBuilder::PassRecordByReference(KV_Expr& argument, const KV_Var& paramete
     if (!IsRecordReference(*variable)) return false;
     NoteRecordReference(*code_, offset, type);
     passed = {{RegType::Long, offset}, 0, RegPassing::Forward};
+    return true;
+}
+
+bool RegBuilder::CopyRecord(KV_Expr& target, KV_Expr& source)
+{
+    const TypeMask type = target.GetTypeMask();
+    if (failed_ || !type.IsRecord() || type.IsArray() || type.IsNet() || source.GetTypeMask() != type ||
+        !CopiesWithoutCode(type))
+        return false;
+    // The source first, then the target, as the nodes find them; neither may call, for a record that is not there
+    // is the node's to report.
+    const auto find = [&](KV_Expr& holder, HeldRecord& found) {
+        const auto* operand = dynamic_cast<const KV_Op*>(&holder);
+        const ElementOf element = operand ? operand->GetElementOf() : ElementOf{};
+        if (!element.array) return FindHeldRecord(holder, found) && MayHandOver();
+        const RegValue address = RecordElementAddress(*element.array, *element.index, type);
+        found = {address.place, false};
+        return static_cast<bool>(address);
+    };
+    HeldRecord from, to;
+    if (!find(source, from) || !find(target, to)) return false;
+    auto known = std::find(code_->recordTypes.begin(), code_->recordTypes.end(), type);
+    if (known == code_->recordTypes.end()) known = code_->recordTypes.insert(known, type);
+    if (code_->recordTypes.size() > kMaxInstrNumber) return false;
+    if (const KV_Var* variable = target.GetVar(true); variable && to.inFrame) NoteLocalChange(variable);
+    ++effectsInStatement_;
+    Emit(RegOp::CopyRecord, to.base, from.base, 0, static_cast<uint16_t>(known - code_->recordTypes.begin()));
+    code_->instructions.back().x =
+        static_cast<uint8_t>((to.inFrame ? kRecordToFrame : 0) | (from.inFrame ? kRecordFromFrame : 0));
     return true;
 }
 

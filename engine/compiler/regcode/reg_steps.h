@@ -294,13 +294,34 @@ template <class Frame>
 [[gnu::noinline]] bool PushElementReference(KV_CodeImp& code, const RegCode& regCode, const Frame& frame,
                                             const RegInstr& in, const Registers& r)
 {
-    std::byte* held = static_cast<regarrays::Holder>(in.c) == regarrays::Holder::Frame
-                          ? frame.Storage() + in.n
-                          : regarrays::HeldArray(regCode, frame, in);
-    ArrayElementPtr1(reinterpret_cast<KV_ArrayValue*>(held)->Array(), code, r.Long(in.b), nullptr, AssignKind::Read);
+    const auto holder = static_cast<regarrays::Holder>(in.c);
+    // A parameter's slot may point to any value that holds an array, which the nodes ask for it.
+    if (holder == regarrays::Holder::Reference) {
+        ArrayElementPtr1(ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)->GetArray(), code, r.Long(in.b),
+                         nullptr, AssignKind::Read);
+    } else {
+        std::byte* held = holder == regarrays::Holder::Frame ? frame.Storage() + in.n
+                                                             : regarrays::HeldArray(regCode, frame, in);
+        ArrayElementPtr1(reinterpret_cast<KV_ArrayValue*>(held)->Array(), code, r.Long(in.b), nullptr,
+                         AssignKind::Read);
+    }
     const KV_Value* value = &code.TopValue();
     std::memcpy(r.At(in.a), &value, sizeof value);
     return !code.StopRequested();
+}
+
+/// CopyRecord, kept out of the run loop. The nodes copy nothing over a record that is itself.
+[[gnu::noinline]] void CopyWholeRecord(const RegCode& regCode, std::byte* storage, const RegInstr& in,
+                                       const Registers& r)
+{
+    const auto bytes = [&](RegPlace place, uint8_t inFrame) {
+        std::byte* record = storage + place;
+        if (!(in.x & inFrame)) std::memcpy(&record, r.At(place), sizeof record);
+        return record;
+    };
+    std::byte* const to = bytes(in.a, kRecordToFrame);
+    const std::byte* const from = bytes(in.b, kRecordFromFrame);
+    if (to != from) regCode.recordTypes[in.n].CopyData(to, from);
 }
 
 /// A Load or Store of a number in the instance that FindInstance has found.

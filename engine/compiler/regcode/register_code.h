@@ -116,6 +116,9 @@ inline constexpr uint8_t kRegRaisesItself = 0x40;
 inline constexpr uint8_t kRegEntersHead = 1;
 /// A bit of the `x` of LoadHeldNumber and StoreHeldNumber: the record's bytes lie in the frame, at the place `c`.
 inline constexpr uint8_t kHeldInFrame = 2;
+/// Bits of the `x` of CopyRecord: the record copied into, or the one copied from, lies in the frame.
+inline constexpr uint8_t kRecordToFrame = 2;
+inline constexpr uint8_t kRecordFromFrame = 4;
 
 /// Three 16-bit places keep every frame of up to 32 KB in one shape; a jump's target is the place `a`.
 struct RegInstr {
