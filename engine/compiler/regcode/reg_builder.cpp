@@ -681,9 +681,19 @@ bool RegBuilder::NumbersAndTextReferencesOnly() const
 
 bool RegBuilder::ReleasesOnlyTextLocals() const
 {
-    return TearsDownOnly(procedure_.Parameters(), IsStringByReference) &&
-           TearsDownOnly(procedure_.Body()->Locals(),
-                         [](const KV_Var& local) { return local.Scope() == VarScope::Local && IsStringValue(local); });
+    // A record parameter by reference is never a copy, and so releases nothing.
+    const auto bindsAddress = [](const KV_Var& parameter) {
+        const TypeMask type = parameter.GetTypeMask();
+        return IsStringByReference(parameter) ||
+               (parameter.Scope() == VarScope::Parameter && parameter.GetStorageKind() == StorageKind::ByRef &&
+                type.IsRecord() && !type.IsArray() && !type.IsNet());
+    };
+    return TearsDownOnly(procedure_.Parameters(), bindsAddress) &&
+           TearsDownOnly(procedure_.Body()->Locals(), [](const KV_Var& local) {
+               const TypeMask type = local.GetTypeMask();
+               return local.Scope() == VarScope::Local &&
+                      (IsStringValue(local) || (!type.IsArray() && type.IsRecord() && CopiesWithoutCode(type)));
+           });
 }
 
 void RegBuilder::MakeSlotsHere(RegCode& code) const
@@ -724,8 +734,7 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     // A With block lives in a frame object.
     code.selfContained =
         std::none_of(code.instructions.begin(), code.instructions.end(), [](const RegInstr& instruction) {
-            return instruction.op == RegOp::RunNode || instruction.op == RegOp::BeginWith ||
-                   instruction.op == RegOp::EndWith;
+            return instruction.op == RegOp::BeginWith || instruction.op == RegOp::EndWith;
         });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
     if (const KV_Var* result = procedure_.GetResultVar()) {

@@ -47,6 +47,10 @@ bool IsNumericFunction(MonadicOp op);
 /// Whether the dyadic operator computes a Boolean operand as an Integer, as the nodes' result types say: in arithmetic,
 /// and in And, Or and Xor beside an Integer or a Byte constant (see reg_integers.cpp).
 bool TakesBooleanAsInteger(DyadicOp op, const RegValue& left, const RegValue& right);
+/// Whether copying or releasing a record of the type runs no code and cannot fail but for want of memory, as its
+/// numbers, Strings and records of those are copied: no object, Variant or dynamic array, whose release or copy could
+/// run code.
+bool CopiesWithoutCode(TypeMask record);
 
 /// What the nodes and statements use to put themselves into register code. Every function answers false, or an
 /// empty value, for what it cannot do; the procedure then keeps its node form alone.
@@ -289,7 +293,8 @@ public:
     std::unique_ptr<RegCode> Finish();
     /// Whether every slot is a Long or a Double, or a parameter by reference of a number or of a String.
     bool NumbersAndTextReferencesOnly() const;
-    /// Whether all that the procedure's teardown releases is String locals, beside String parameters by reference.
+    /// Whether all that the procedure's teardown releases is String locals and the Strings of local records (which
+    /// CopiesWithoutCode), beside String and record parameters by reference, which a call binds by address.
     bool ReleasesOnlyTextLocals() const;
     /// Sets `madeSlots` and `slotsMadeHere` when the frame's slots allow it.
     void MakeSlotsHere(RegCode& code) const;

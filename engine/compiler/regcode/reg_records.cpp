@@ -80,8 +80,12 @@ bool FindsRecord(RegOp op)
     return op == RegOp::RecordOfReference || op == RegOp::RecordOfWith || op == RegOp::LoadModuleAddress;
 }
 
-/// Whether copying a record of the type runs no code and cannot fail but for want of memory, as its numbers, Strings
-/// and records of those are copied: no object, Variant or dynamic array, whose release or copy could run code.
+/// Stands for the innermost With block among the holders whose record a statement has found: a statement lies in one
+/// block, whose object it cannot change.
+constexpr char kWithHolder = 0;
+
+} // namespace
+
 bool CopiesWithoutCode(TypeMask type)
 {
     const auto* record = dynamic_cast<const KV_UserRecDefType*>(type.GetRecDefType());
@@ -96,12 +100,6 @@ bool CopiesWithoutCode(TypeMask type)
         return plain != KV_VARIANT && plain != KV_BOX && plain != KV_DEC;
     });
 }
-
-/// Stands for the innermost With block among the holders whose record a statement has found: a statement lies in one
-/// block, whose object it cannot change.
-constexpr char kWithHolder = 0;
-
-} // namespace
 
 bool RegBuilder::FindHeldRecord(KV_Expr& holder, HeldRecord& found)
 {

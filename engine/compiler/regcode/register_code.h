@@ -293,8 +293,8 @@ public:
     RegValue result;
     /// How a light call copies that number to the caller's register, worked out once from its type.
     RegResultCopy resultCopy = RegResultCopy::Word;
-    /// Whether every statement has register code, so that a call may run without a frame object until something
-    /// must see one.
+    /// Whether the code keeps no With block, which only a frame object keeps, so that a call may run without a frame
+    /// object until something must see one: a statement that runs by its node makes it then.
     bool selfContained = false;
     /// Whether a call may run without a frame object: all register code, a number result that it can hand
     /// back, and locals that need no teardown but for String parameters by reference, which the call binds by address.
@@ -333,8 +333,8 @@ public:
     /// Where the VARIANTs lie that such a call's end would tear down, its result's aside: while they all own nothing,
     /// a call without a frame object simply drops them.
     std::vector<uint32_t> variants;
-    /// The String locals of code that allows light calls although they need teardown: a call without a frame object
-    /// releases their texts at its end, which runs no code.
+    /// The String locals, and local records of numbers and Strings, of code that allows light calls although they
+    /// need teardown: a call without a frame object releases their texts at its end, which runs no code.
     std::vector<KV_Var*> textLocals;
 };
 

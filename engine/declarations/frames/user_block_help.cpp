@@ -431,6 +431,8 @@ void LightFrame::Leave(int32_t stage)
 
 void LightFrame::ReleaseTexts()
 {
+    // As DestroyVars releases them: a local record lets go of its Strings first, and its value ends after.
+    for (KV_Var* local : regCode_.textLocals) local->ReleaseStorage(storage_ + local->StorageOffset());
     for (KV_Var* local : regCode_.textLocals) local->DestroyStorage(storage_ + local->StorageOffset());
 }
 

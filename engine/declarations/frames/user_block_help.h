@@ -349,7 +349,8 @@ private:
     /// After a wait, or while a shortage of memory unwinds: the frame object, if the call has one, goes on the run
     /// stack at `stage`; otherwise the call is forgotten.
     void Leave(int32_t stage);
-    /// Frees the texts of the String locals that the code lists (RegCode::textLocals), as the frame object's end would.
+    /// Frees the texts of the String locals and local records that the code lists (RegCode::textLocals), as the frame
+    /// object's end would.
     void ReleaseTexts();
     /// Frees what the untyped values of a call of an untyped site hold, its result's too, as the frame object's end
     /// would: for a call that leaves without handing its result over.
