@@ -32,7 +32,7 @@ std::string Writer::Argument(const Parameter& parameter)
         return Chance(10) ? "(" + Assignable(parameter.kind) + ")" : Assignable(parameter.kind);
     }
     case Parameter::Form::Array: return longArrays_[Below(longArrays_.size())];
-    case Parameter::Form::Record: return records_[Below(records_.size())];
+    case Parameter::Form::Record: return Chance(30) ? RecordInArray() : records_[Below(records_.size())];
     }
     return {};
 }

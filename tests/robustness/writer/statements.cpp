@@ -213,6 +213,23 @@ void Writer::SelectOverVariable()
     Line("End Select");
 }
 
+std::string Writer::RecordInArray()
+{
+    const std::string& array = recordArrays_[Below(recordArrays_.size())];
+    switch (Below(4)) {
+    case 0: return array + "(" + std::to_string(Below(8)) + ")";
+    case 1: return array + "(" + Variable(Kind::Long).text + ")";
+    default: return array + "((" + Expression(Kind::Long, 1).text + ") And 7)";
+    }
+}
+
+void Writer::RecordCopy()
+{
+    const auto record = [&] { return Chance(50) ? RecordInArray() : records_[Below(records_.size())]; };
+    const std::string target = record();
+    Line(target + " = " + record());
+}
+
 /// A With block over a record, or over a record in an array, whose statements name its fields by their dots too.
 void Writer::WithBlock()
 {
@@ -232,7 +249,10 @@ void Writer::Statement()
     const int roll = Below(100);
     if (roll < 26) {
         const Kind kind = AnyKind();
-        Assign(Assignable(kind), kind);
+        if (!numeric_ && Chance(8))
+            RecordCopy();
+        else
+            Assign(Assignable(kind), kind);
     } else if (roll < 34) {
         const Kind kind = Plain({Kind::Long, Kind::Long, Kind::Double, Kind::Integer, Kind::String});
         ++elementDepth_;

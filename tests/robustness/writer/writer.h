@@ -154,6 +154,10 @@ private:
     void SelectBlock();
     void SelectOverVariable();
     void WithBlock();
+    /// A whole record copied over another: locals, parameters, the module's and elements of arrays of records.
+    void RecordCopy();
+    /// An element of an array of records, by a constant, a variable that may be past the end, or an expression.
+    std::string RecordInArray();
     void Statement();
 
     // Calls, and the fixed procedures that recursion and references go through (calls.cpp)
