@@ -509,6 +509,12 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             placed.push_back({value, 0, passing});
             continue;
         }
+        if (parameter.GetTypeMask().IsArray()) {
+            // The nodes bind an array parameter, which no frame of bare numbers holds.
+            if (!PassArray(*static_cast<KV_Expr*>(arguments[i]), parameter, placed.emplace_back())) return {};
+            byReference = byOperands = true;
+            continue;
+        }
         if (parameter.GetStorageKind() == StorageKind::ByRef && parameter.GetTypeMask().IsRecord()) {
             if (!PassRecordByReference(*static_cast<KV_Expr*>(arguments[i]), parameter, placed.emplace_back()))
                 return {};

@@ -140,7 +140,8 @@ public:
     /// the nodes copy the element's number where it stands, so that a later call cannot change it.
     RegValue LoadElement(const KV_Var& array, RegValue index, bool copied = false);
     bool StoreElement(const KV_Var& array, RegValue index, RegValue value);
-    /// LBound or UBound of the first dimension of an array of numbers, which its elements' instructions could reach.
+    /// LBound or UBound of the first dimension of an array of any elements that lies where the elements' instructions
+    /// could reach it.
     RegValue ArrayBound(const KV_Var& array, bool upper);
     /// The same for an array of numbers with two dimensions, local or of a code module.
     RegValue LoadElement2(const KV_Var& array, RegValue first, RegValue second);
@@ -163,6 +164,15 @@ public:
     /// The argument for a record parameter by reference: a local record of the parameter's type, or the frame's own
     /// record parameter of that type, by its address; false for anything else, which the nodes bind.
     bool PassRecordByReference(KV_Expr& argument, const KV_Var& parameter, RegArgument& passed);
+    /// The argument for an array parameter: an array local, an array parameter or an array of the procedure's own
+    /// module with the parameter's elements, whose value goes the operands' way for the nodes to bind; false for
+    /// anything else.
+    bool PassArray(KV_Expr& argument, const KV_Var& parameter, RegArgument& passed);
+    /// ReDim of a dynamic array of one dimension, a local, a parameter or of the module, from the Long `lower` to the
+    /// Long `upper`, by the nodes' routine, which raises what they raise.
+    bool Redim(const KV_Var& array, RegValue lower, RegValue upper, bool preserve);
+    /// `target = source` of two array variables found so, copied by the nodes' store.
+    bool AssignArray(const KV_Var& target, const KV_Var& source);
     /// `Mid$(text, start, 1)` of a String local, as a Char.
     RegValue CharOfText(const KV_Var& text, RegValue start);
     /// A text constant of one character at most, as a Char.
