@@ -41,6 +41,10 @@ public:
         if (!IsLet(target_.GetUseContext())) return false;
         if (KV_Var* variable = target_.GetVar(true)) {
             if (variable->GetTypeMask().IsArray()) return source_.EmitRegArrayInto(builder, *variable);
+            // Such as Array of constants, which no variable and no call of the program's can change.
+            if (variable->GetTypeMask() == KV_VARIANT && source_.GetTypeMask() == KV_VARIANT &&
+                !source_.GetConstValue() && source_.ReadsOnly([](const KV_Var&) { return false; }))
+                return builder.LetByNode(*variable, source_);
             if (builder.AimsAtMember(*variable)) return builder.StoreMember(*variable, source_);
             return builder.Store(*variable, builder.ValueToStore(*variable, source_));
         }

@@ -12,6 +12,7 @@
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -148,6 +149,21 @@ RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index, bool
         NoteArrayReference(found->place, found->elementMask);
     Emit(op, result.place, index.place, static_cast<RegPlace>(found->holder), at);
     code_->instructions.back().x = miss;
+    return result;
+}
+
+RegValue RegBuilder::LoadElementInVariant(const KV_Var& holder, RegValue index)
+{
+    if (failed_ || !AllowsVariants() || !MayHandOver() || !index) return {};
+    const RegValue variant = Variable(holder);
+    index = Convert(index, RegType::Long);
+    if (variant.type != RegType::Variant || !index) return {};
+    // A call later in the statement could be given the local, and the nodes read the element after it.
+    ++moduleReads_;
+    const RegValue result = Temp(RegType::Variant);
+    if (!result) return {};
+    Emit(RegOp::LoadVariantElement, result.place, index.place, static_cast<RegPlace>(Holder::InVariant), variant.place);
+    code_->instructions.back().x = ElementMiss();
     return result;
 }
 
@@ -401,6 +417,22 @@ bool RegBuilder::AssignArray(const KV_Var& target, const KV_Var& source)
     NoteLocalChange(&target);
     Emit(RegOp::AssignArray, toAt, fromAt, static_cast<RegPlace>(to->holder), 0);
     code_->instructions.back().x = static_cast<uint8_t>(from->holder);
+    return true;
+}
+
+bool RegBuilder::LetByNode(const KV_Var& target, KV_Expr& source)
+{
+    if (failed_ || !AllowsVariants() || Variable(target).type != RegType::Variant ||
+        target.StorageOffset() > kMaxFramePlace)
+        return false;
+    std::vector<KV_Expr*>& sources = code_->nodeSources;
+    auto known = std::find(sources.begin(), sources.end(), &source);
+    if (known == sources.end()) known = sources.insert(known, &source);
+    if (sources.size() > kMaxInstrNumber) return false;
+    ++effectsInStatement_;
+    NoteLocalChange(&target);
+    Emit(RegOp::LetByNode, static_cast<RegPlace>(target.StorageOffset()), 0, 0,
+         static_cast<uint16_t>(known - sources.begin()));
     return true;
 }
 

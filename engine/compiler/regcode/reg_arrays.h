@@ -24,6 +24,9 @@ enum class Holder : uint16_t {
     /// `arrays[n]`: a parameter, whose slot points to the array's value; any other value, or an array of other
     /// elements, hands the statement over.
     Reference,
+    /// The untyped local whose VARIANT lies at the offset n, while it holds an array of untyped elements of one
+    /// dimension, as Array makes it; anything else hands the statement over.
+    InVariant,
 };
 
 /// The value of an array that is not the frame's own.
@@ -35,10 +38,15 @@ template <class Frame>
     return array.module->DefaultInstance()->RequireStorage() + array.place;
 }
 
-/// The array that a parameter's slot points to, when it is one of the elements that the code takes.
+/// The array that a parameter's slot points to, when it is one of the elements that the code takes, or that an
+/// untyped local holds.
 template <class Frame>
 [[gnu::noinline]] const SAFEARRAY* ReferencedArray(const RegCode& code, const Frame& frame, const RegInstr& in)
 {
+    if (static_cast<Holder>(in.c) == Holder::InVariant) {
+        const auto& held = *reinterpret_cast<const VARIANT*>(frame.Storage() + in.n);
+        return held.vt == (VT_ARRAY | VT_VARIANT) && held.parray && held.parray->cDims == 1 ? held.parray : nullptr;
+    }
     const RegArray& array = code.arrays[in.n];
     return ReferenceInSlot(frame.Storage() + array.place)->PeekArray(array.element);
 }
@@ -48,7 +56,7 @@ template <class Frame>
 [[gnu::always_inline]] inline const SAFEARRAY* FindArray(const RegCode& code, const Frame& frame, const RegInstr& in)
 {
     const auto holder = static_cast<Holder>(in.c);
-    if (holder == Holder::Reference) return ReferencedArray(code, frame, in);
+    if (holder >= Holder::Reference) return ReferencedArray(code, frame, in);
     std::byte* value = holder == Holder::Frame ? frame.Storage() + in.n : HeldArray(code, frame, in);
     return reinterpret_cast<KV_ArrayValue*>(value)->Array().Get();
 }

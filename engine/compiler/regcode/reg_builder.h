@@ -139,6 +139,9 @@ public:
     /// the statement has not yet called or stored anything, and raises what the nodes raise after. With `copied`,
     /// the nodes copy the element's number where it stands, so that a later call cannot change it.
     RegValue LoadElement(const KV_Var& array, RegValue index, bool copied = false);
+    /// An element of the array that an untyped local holds, `v(i)`, while it is an array of untyped elements of one
+    /// dimension and the element a plain number; anything else hands the statement over.
+    RegValue LoadElementInVariant(const KV_Var& holder, RegValue index);
     bool StoreElement(const KV_Var& array, RegValue index, RegValue value);
     /// LBound or UBound of the first dimension of an array of any elements that lies where the elements' instructions
     /// could reach it.
@@ -173,6 +176,9 @@ public:
     bool Redim(const KV_Var& array, RegValue lower, RegValue upper, bool preserve);
     /// `target = source` of two array variables found so, copied by the nodes' store.
     bool AssignArray(const KV_Var& target, const KV_Var& source);
+    /// The store into an untyped local of what an expression of constants alone gives by its node, as `Array(1, 2)`
+    /// does, by the nodes' store.
+    bool LetByNode(const KV_Var& target, KV_Expr& source);
     /// `Mid$(text, start, 1)` of a String local, as a Char.
     RegValue CharOfText(const KV_Var& text, RegValue start);
     /// A text constant of one character at most, as a Char.

@@ -248,6 +248,9 @@ enum class RegOp : uint8_t {
     Redim,
     /// The array variable that a and c find = a copy of that which b and x find, as ArrayBound's n and c find theirs.
     AssignArray,
+    /// The untyped local whose value lies at the offset a = what the expression `nodeSources[n]`, which reads
+    /// constants alone, gives by its node, by the nodes' store.
+    LetByNode,
     StoreCallResult, ///< the untyped local whose value is at a = the result that a call has left in the Variant b
     CallUntyped,     ///< as Call, of a site some of whose arguments or whose result are untyped
     /// The untyped result of a call in a, which a later call of the statement comes before its operator: one that owns

@@ -326,6 +326,8 @@ public:
     std::vector<TypeMask> recordTypes;
     /// The operands whose records BeginWith keeps.
     std::vector<KV_Expr*> withObjects;
+    /// The expressions whose values LetByNode stores.
+    std::vector<KV_Expr*> nodeSources;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;
