@@ -420,6 +420,20 @@ bool RegBuilder::AssignArray(const KV_Var& target, const KV_Var& source)
     return true;
 }
 
+bool RegBuilder::CallIntoArray(KV_UserBlock& procedure, std::span<KV_* const> arguments, TypeMask type,
+                               const KV_Var& target)
+{
+    const std::optional<NumberArray> to = ArrayVariablePlace(target, procedure_);
+    uint16_t at = 0;
+    if (failed_ || !to || !type.IsArray() || type.IsNet() || to->elementMask != type.Element() ||
+        !ArrayOperand(to->holder, to->module, to->place, at, to->elementMask) ||
+        !Call(procedure, arguments, RegType::None, type))
+        return false;
+    NoteLocalChange(&target);
+    Emit(RegOp::StoreArrayResult, at, 0, static_cast<RegPlace>(to->holder));
+    return true;
+}
+
 bool RegBuilder::LetByNode(const KV_Var& target, KV_Expr& source)
 {
     if (failed_ || !AllowsVariants() || Variable(target).type != RegType::Variant ||

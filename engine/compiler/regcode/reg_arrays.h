@@ -183,6 +183,16 @@ template <class Frame>
     return !code.StopRequested();
 }
 
+/// The array variable of a and c = the array on top of the value stack, a call's result, which it pops.
+template <class Frame>
+[[gnu::noinline]] bool StoreArrayResult(KV_CodeImp& code, const RegCode& regCode, const Frame& frame,
+                                        const RegInstr& in)
+{
+    ArrayVariable(regCode, frame, static_cast<Holder>(in.c), in.a).CompoundAssign(code, code.TopValue(), AssignKind::Let);
+    code.PopValue();
+    return !code.StopRequested();
+}
+
 /// The type of the elements of an array of two dimensions, in the top bits of an instruction's `x`.
 enum class ElementKind : uint8_t { Integer, Bool, Byte, Long, Double, Currency };
 inline constexpr int kKindShift = 5;

@@ -480,7 +480,8 @@ RegValue RegBuilder::Value(KV_Expr& expression)
     return expression.EmitReg(*this);
 }
 
-RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result)
+RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result,
+                          TypeMask arrayResult)
 {
     if (aim_.module) return MethodCall(procedure, arguments, nullptr, result);
     // A module variable read earlier in the statement is read after the call by the nodes.
@@ -490,7 +491,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     const VarList& parameters = procedure.Parameters();
     if (!procedure.Body()) return {};
     if (static_cast<int>(arguments.size()) != parameters.Count()) return {};
-    if (procedure.HasResult() != (result != RegType::None)) return {};
+    if (procedure.HasResult() != (result != RegType::None || arrayResult.IsArray())) return {};
     if (result == RegType::Variant && !VariantCallsAllowed(procedure)) return {};
 
     HoldPendingResult();
@@ -552,7 +553,8 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     site.copiesUntypedLocals = std::any_of(placed.begin(), placed.end(), [](const RegArgument& argument) {
         return argument.value.type == RegType::VariantRef && argument.passing == RegPassing::Copy;
     });
-    site.byOperands = byOperands;
+    site.byOperands = byOperands || arrayResult.IsArray();
+    site.arrayResult = arrayResult;
     // The way of untyped calls passes numbers by value only; a Currency goes only where every slot of the callee is
     // made as a value of its own type.
     if (byReference && regvarcalls::IsUntypedCall(site, placed)) return {};

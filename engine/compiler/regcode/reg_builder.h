@@ -215,8 +215,13 @@ public:
     RegValue FromVariant(RegValue value, RegType type);
     /// While the test of an ElseIf is built, whose node must be run as a declined clause.
     void SetClauseTest(bool isTest) { clauseTest_ = isTest; }
-    /// A call of a procedure of a module, whose result is wanted unless `type` is None.
-    RegValue Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result);
+    /// A call of a procedure of a module, whose result is wanted unless `type` is None, or, for a Function that gives
+    /// an array of the type `arrayResult`, left on the value stack.
+    RegValue Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result,
+                  TypeMask arrayResult = {});
+    /// `target = procedure(arguments)` of an array variable and a Function that gives an array of `type`, whose
+    /// arguments go the operands' way.
+    bool CallIntoArray(KV_UserBlock& procedure, std::span<KV_* const> arguments, TypeMask type, const KV_Var& target);
     /// The next call is made on the instance of `module` that the local object variable holds; false when the
     /// variable is not one that the register code can read. Whoever aims must see that a call took the aim.
     bool AimAtInstance(const KV_Var* object, const KV_Macro* module);

@@ -265,6 +265,8 @@ template <bool Untyped = false, class Frame>
         code.NewTemp<VT_BOOL>(VARIANT_FALSE);
     else if (site.result == RegType::Currency)
         code.NewTemp<VT_CY>(CY{});
+    else if (site.arrayResult.IsArray())
+        code.NewTempDefault(site.arrayResult);
     const auto push = [&](const RegArgument& argument) {
         if (Untyped && regvarcalls::IsVariantArgument(argument.value.type))
             regvarcalls::PushArgument(code, *site.procedure, static_cast<int>(&argument - arguments.data()),

@@ -248,6 +248,9 @@ enum class RegOp : uint8_t {
     Redim,
     /// The array variable that a and c find = a copy of that which b and x find, as ArrayBound's n and c find theirs.
     AssignArray,
+    /// The array variable that a and c find, as AssignArray's, = the array that the call before has left on the
+    /// value stack, which it pops.
+    StoreArrayResult,
     /// The untyped local whose value lies at the offset a = what the expression `nodeSources[n]`, which reads
     /// constants alone, gives by its node, by the nodes' store.
     LetByNode,

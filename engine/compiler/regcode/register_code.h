@@ -149,6 +149,12 @@ struct RegSite {
     /// Whether the arguments go the operands' way alone, for the nodes to bind: an Integer parameter by value has a
     /// slot that a call from registers does not make.
     bool byOperands = false;
+    /// For a Function that gives an array, which goes the operands' way: the type of the temporary that takes its
+    /// result, which the call leaves on the value stack for StoreArrayResult.
+    TypeMask arrayResult;
+
+    /// Whether a call that goes the operands' way leaves a result on the value stack.
+    bool LeavesResult() const { return result != RegType::None || arrayResult.IsArray(); }
 };
 
 /// A part of a text that BuildText joins.
