@@ -79,6 +79,12 @@ public:
         const RegValue copy = builder.CopyArgument(*this, inner_, type_);
         return copy ? copy : KV_ByExpr::EmitReg(builder);
     }
+    /// A copy of an array variable of the target's elements, which the store copies again, is the store's copy alone.
+    bool EmitRegArrayInto(RegBuilder& builder, const KV_Var& target) override
+    {
+        const KV_Var* array = inner_.GetVar(false);
+        return type_.IsArray() && array && builder.AssignArray(target, *array);
+    }
 
 private:
     TypeMask type_;

@@ -182,6 +182,12 @@ public:
         if (!procedure_ || !IsLet(use_) || hasResult_) return false;
         return builder.LetProperty(*procedure_, arguments_.Items(), value);
     }
+    /// A Function that gives an array, into an array variable.
+    bool EmitRegArrayInto(RegBuilder& builder, const KV_Var& target) override
+    {
+        if (!procedure_ || use_ != AssignKind::Read || !hasResult_) return false;
+        return builder.CallIntoArray(*procedure_, arguments_.Items(), resultType_, target);
+    }
 
     bool Execute(KV_CodeImp& code) override { return BeginCall(code) && RunSteps(*this, code); }
     bool Step(KV_CodeImp& code, RunEntry& entry) override

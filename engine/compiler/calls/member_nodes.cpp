@@ -4,6 +4,7 @@
 #include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/nodes/running.h"
 #include "engine/compiler/parser.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/variant/value_bridge.h"
@@ -68,6 +69,16 @@ public:
     {
         if (!call_.name.empty() || !call_.NamedArguments().empty()) return {};
         return Formula::OfElement(parser, holder, call_.arguments.Items());
+    }
+
+    /// An element, by one index, of the array that the untyped local holds; anything else it holds, an object
+    /// whose default member this would call among them, hands the statement over.
+    RegValue EmitRegOfUntyped(RegBuilder& builder, const KV_Var& holder) final
+    {
+        if (!call_.name.empty() || !call_.NamedArguments().empty() || call_.use != AssignKind::Read ||
+            call_.arguments.Count() != 1 || !call_.arguments[0])
+            return {};
+        return builder.LoadElementInVariant(holder, builder.Value(*call_.arguments[0]));
     }
 
     void WriteSource(TextBuffer& out) const final

@@ -3,6 +3,7 @@
 #include "engine/compiler/instructions/instructions.h"
 #include "engine/compiler/nodes/operands.h"
 #include "engine/compiler/parsing.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/statements/stepping.h"
 #include "engine/core/errors.h"
 #include "engine/declarations/types/type_clause.h"
@@ -18,6 +19,13 @@ public:
     explicit ArrayListInstr(ExprChildren items) : items_(items) {}
 
     bool Step(KV_CodeImp& code, RunEntry& entry) final { return ChildListRun(items_, code, entry); }
+    /// Each item in turn, as the nodes do them.
+    bool EmitReg(RegBuilder& builder) final
+    {
+        for (KV_Expr* item : items_)
+            if (!builder.Effect(*item)) return false;
+        return true;
+    }
     void WriteOperands(TextBuffer& out) const final { items_.WriteChildren(out, L", "); }
 
 private:

@@ -47,6 +47,13 @@ public:
         return formula;
     }
     void WriteSource(TextBuffer& out) const final { chain_.WriteChildren(out); }
+    /// A member of what an untyped local holds.
+    RegValue EmitReg(RegBuilder& builder) override
+    {
+        const KV_Var* holder = chain_.Count() == 2 ? chain_[0]->GetVar(true) : nullptr;
+        return holder && holder->GetTypeMask() == KV_VARIANT ? chain_[1]->EmitRegOfUntyped(builder, *holder)
+                                                             : RegValue{};
+    }
 
 protected:
     KV_IdxsImp<KV_Op> chain_;

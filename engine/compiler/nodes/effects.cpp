@@ -42,6 +42,11 @@ public:
         if (target_.GetTypeMask().IsRecord() && !target_.GetTypeMask().IsArray())
             return builder.CopyRecord(target_, source_);
         if (KV_Var* variable = target_.GetVar(true)) {
+            if (variable->GetTypeMask().IsArray()) return source_.EmitRegArrayInto(builder, *variable);
+            // Such as Array of constants, which no variable and no call of the program's can change.
+            if (variable->GetTypeMask() == KV_VARIANT && source_.GetTypeMask() == KV_VARIANT &&
+                !source_.GetConstValue() && source_.ReadsOnly([](const KV_Var&) { return false; }))
+                return builder.LetByNode(*variable, source_);
             if (builder.AimsAtMember(*variable)) return builder.StoreMember(*variable, source_);
             return builder.Store(*variable, builder.ValueToStore(*variable, source_));
         }
@@ -130,6 +135,16 @@ public:
         return FinishWith(code, entry, [&] {
             code.Values().FromTop(bounds_.Count()).Redim(code, bounds_.Count() / 2, preserve_, elementType_);
         });
+    }
+
+    /// Of one dimension, of an array variable, keeping its type.
+    bool EmitRegEffect(RegBuilder& builder) override
+    {
+        const KV_Var* array = array_.GetVar(false);
+        if (!array || bounds_.Count() != 2 || !elementType_.IsNone()) return false;
+        const RegValue lower = builder.Value(*bounds_[0]);
+        const RegValue upper = builder.Value(*bounds_[1]);
+        return lower && upper && builder.Redim(*array, lower, upper, preserve_);
     }
 
     void WriteSource(TextBuffer& out) const override

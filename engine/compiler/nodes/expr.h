@@ -67,6 +67,11 @@ public:
     virtual bool EmitRegEffect(RegBuilder&) { return false; }
     /// The same for a store of `value` into this target, when it is not a variable or an element.
     virtual bool EmitRegStore(RegBuilder&, KV_Expr& /*value*/) { return false; }
+    /// The same for a store of this array, whole, into the array variable `target`.
+    virtual bool EmitRegArrayInto(RegBuilder&, const KV_Var& /*target*/) { return false; }
+    /// The same for this member of what the untyped variable `holder` holds, as a chain that begins with it names
+    /// it (`v(i)`).
+    virtual RegValue EmitRegOfUntyped(RegBuilder&, const KV_Var& /*holder*/) { return {}; }
     /// Whether this stands for the object of the innermost With block.
     virtual bool IsWithObject() const { return false; }
     /// Aims the next call of register code at the instance of `module` that this element holds, computing its index

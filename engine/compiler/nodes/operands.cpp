@@ -83,6 +83,13 @@ public:
         return FinishWith(code, entry, [&] { Fill(code.Values().FromTop(count).GetArray(), code, count); });
     }
     TypeMask GetTypeMask() const final { return type_; }
+    /// Making the array reads its elements alone.
+    bool ReadsOnly(FunctionRef<bool(const KV_Var&)> mayRead) final
+    {
+        for (KV_Expr* element : elements_)
+            if (!element || !ReadsOnlyValues(*element, mayRead)) return false;
+        return true;
+    }
 
 protected:
     virtual void Fill(const ArrayRef& array, KV_CodeImp& code, int count) const = 0;

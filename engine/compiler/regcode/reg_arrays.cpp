@@ -7,10 +7,12 @@
 #include "engine/compiler/regcode/reg_arrays.h"
 
 #include "engine/codeunit/code_imp.h"
+#include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_builder.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -147,6 +149,21 @@ RegValue RegBuilder::LoadNumberElement(const KV_Var& array, RegValue index, bool
         NoteArrayReference(found->place, found->elementMask);
     Emit(op, result.place, index.place, static_cast<RegPlace>(found->holder), at);
     code_->instructions.back().x = miss;
+    return result;
+}
+
+RegValue RegBuilder::LoadElementInVariant(const KV_Var& holder, RegValue index)
+{
+    if (failed_ || !AllowsVariants() || !MayHandOver() || !index) return {};
+    const RegValue variant = Variable(holder);
+    index = Convert(index, RegType::Long);
+    if (variant.type != RegType::Variant || !index) return {};
+    // A call later in the statement could be given the local, and the nodes read the element after it.
+    ++moduleReads_;
+    const RegValue result = Temp(RegType::Variant);
+    if (!result) return {};
+    Emit(RegOp::LoadVariantElement, result.place, index.place, static_cast<RegPlace>(Holder::InVariant), variant.place);
+    code_->instructions.back().x = ElementMiss();
     return result;
 }
 
@@ -367,16 +384,115 @@ bool RegBuilder::StoreTextElement(const KV_Var& array, RegValue index, RegValue 
 
 RegValue RegBuilder::ArrayBound(const KV_Var& array, bool upper)
 {
-    const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
+    // The bounds are asked of the array's value as the nodes ask them, whatever its elements and dimensions.
+    const TypeMask type = array.GetTypeMask();
+    if (!type.IsArray() || type.IsNet()) return {};
+    const std::optional<NumberArray> found =
+        PlaceOfArray(array, procedure_, {.place = array.StorageOffset(), .elementMask = type.Element()});
     uint16_t at = 0;
-    if (failed_ || !found || found->element == RegType::Variant ||
-        !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
+    if (failed_ || !found || !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
         return {};
     if (found->holder != Holder::Frame) ++moduleReads_;
     const RegValue result = Temp(RegType::Long);
     if (!result) return {};
     Emit(RegOp::ArrayBound, result.place, upper, static_cast<RegPlace>(found->holder), at);
     return result;
+}
+
+bool RegBuilder::PassArray(KV_Expr& argument, const KV_Var& parameter, RegArgument& passed)
+{
+    const KV_Var* variable = argument.GetVar(false);
+    if (!variable || variable->IsDialogVar()) return false;
+    const TypeMask type = variable->GetTypeMask(), wanted = parameter.GetTypeMask();
+    if (!type.IsArray() || type.IsNet() || wanted.IsNet() || type.Element() != wanted.Element() ||
+        variable->StorageOffset() > kMaxFramePlace)
+        return false;
+    const auto offset = static_cast<RegPlace>(variable->StorageOffset());
+    const std::optional<NumberArray> found = PlaceOfArray(*variable, procedure_, {.place = offset});
+    if (!found) return false;
+    switch (found->holder) {
+    case Holder::Frame: passed = {{RegType::Long, offset}, 0, RegPassing::Frame}; return true;
+    case Holder::Reference: passed = {{RegType::Long, offset}, 0, RegPassing::Forward}; return true;
+    default:
+        if (!InOwnModule(*variable)) return false;
+        passed = {{RegType::Long, offset}, 0, RegPassing::Module};
+        return true;
+    }
+}
+
+namespace {
+
+/// Where an array variable that is not one of .NET lies, for an instruction that hands its value to the nodes'
+/// routines.
+std::optional<NumberArray> ArrayVariablePlace(const KV_Var& array, const KV_UserBlock& procedure)
+{
+    const TypeMask type = array.GetTypeMask();
+    if (!type.IsArray() || type.IsNet() || array.IsDialogVar()) return std::nullopt;
+    return PlaceOfArray(array, procedure, {.place = array.StorageOffset(), .elementMask = type.Element()});
+}
+
+} // namespace
+
+bool RegBuilder::Redim(const KV_Var& array, RegValue lower, RegValue upper, bool preserve)
+{
+    const std::optional<NumberArray> found = ArrayVariablePlace(array, procedure_);
+    uint16_t at = 0;
+    lower = Convert(lower, RegType::Long);
+    upper = Convert(upper, RegType::Long);
+    if (failed_ || !found || !lower || !upper ||
+        !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
+        return false;
+    ++effectsInStatement_;
+    NoteLocalChange(&array);
+    Emit(RegOp::Redim, lower.place, upper.place, static_cast<RegPlace>(found->holder), at);
+    if (preserve) code_->instructions.back().x = regarrays::kPreserves;
+    return true;
+}
+
+bool RegBuilder::AssignArray(const KV_Var& target, const KV_Var& source)
+{
+    const std::optional<NumberArray> to = ArrayVariablePlace(target, procedure_);
+    const std::optional<NumberArray> from = ArrayVariablePlace(source, procedure_);
+    uint16_t toAt = 0, fromAt = 0;
+    if (failed_ || !to || !from || to->elementMask != from->elementMask ||
+        !ArrayOperand(to->holder, to->module, to->place, toAt, to->elementMask) ||
+        !ArrayOperand(from->holder, from->module, from->place, fromAt, from->elementMask))
+        return false;
+    ++effectsInStatement_;
+    NoteLocalChange(&target);
+    Emit(RegOp::AssignArray, toAt, fromAt, static_cast<RegPlace>(to->holder), 0);
+    code_->instructions.back().x = static_cast<uint8_t>(from->holder);
+    return true;
+}
+
+bool RegBuilder::CallIntoArray(KV_UserBlock& procedure, std::span<KV_* const> arguments, TypeMask type,
+                               const KV_Var& target)
+{
+    const std::optional<NumberArray> to = ArrayVariablePlace(target, procedure_);
+    uint16_t at = 0;
+    if (failed_ || !to || !type.IsArray() || type.IsNet() || to->elementMask != type.Element() ||
+        !ArrayOperand(to->holder, to->module, to->place, at, to->elementMask) ||
+        !Call(procedure, arguments, RegType::None, type))
+        return false;
+    NoteLocalChange(&target);
+    Emit(RegOp::StoreArrayResult, at, 0, static_cast<RegPlace>(to->holder));
+    return true;
+}
+
+bool RegBuilder::LetByNode(const KV_Var& target, KV_Expr& source)
+{
+    if (failed_ || !AllowsVariants() || Variable(target).type != RegType::Variant ||
+        target.StorageOffset() > kMaxFramePlace)
+        return false;
+    std::vector<KV_Expr*>& sources = code_->nodeSources;
+    auto known = std::find(sources.begin(), sources.end(), &source);
+    if (known == sources.end()) known = sources.insert(known, &source);
+    if (sources.size() > kMaxInstrNumber) return false;
+    ++effectsInStatement_;
+    NoteLocalChange(&target);
+    Emit(RegOp::LetByNode, static_cast<RegPlace>(target.StorageOffset()), 0, 0,
+         static_cast<uint16_t>(known - sources.begin()));
+    return true;
 }
 
 bool RegBuilder::BeginForEach(const KV_Var& counter, const KV_Var& array, uint32_t state, int pastEnd)

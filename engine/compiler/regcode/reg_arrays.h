@@ -3,6 +3,7 @@
 // up afresh at each element, so that a ReDim or an Erase anywhere is seen at once.
 #pragma once
 
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/register_code.h"
@@ -23,6 +24,9 @@ enum class Holder : uint16_t {
     /// `arrays[n]`: a parameter, whose slot points to the array's value; any other value, or an array of other
     /// elements, hands the statement over.
     Reference,
+    /// The untyped local whose VARIANT lies at the offset n, while it holds an array of untyped elements of one
+    /// dimension, as Array makes it; anything else hands the statement over.
+    InVariant,
 };
 
 /// The value of an array that is not the frame's own.
@@ -34,10 +38,15 @@ template <class Frame>
     return array.module->DefaultInstance()->RequireStorage() + array.place;
 }
 
-/// The array that a parameter's slot points to, when it is one of the elements that the code takes.
+/// The array that a parameter's slot points to, when it is one of the elements that the code takes, or that an
+/// untyped local holds.
 template <class Frame>
 [[gnu::noinline]] const SAFEARRAY* ReferencedArray(const RegCode& code, const Frame& frame, const RegInstr& in)
 {
+    if (static_cast<Holder>(in.c) == Holder::InVariant) {
+        const auto& held = *reinterpret_cast<const VARIANT*>(frame.Storage() + in.n);
+        return held.vt == (VT_ARRAY | VT_VARIANT) && held.parray && held.parray->cDims == 1 ? held.parray : nullptr;
+    }
     const RegArray& array = code.arrays[in.n];
     return ReferenceInSlot(frame.Storage() + array.place)->PeekArray(array.element);
 }
@@ -47,7 +56,7 @@ template <class Frame>
 [[gnu::always_inline]] inline const SAFEARRAY* FindArray(const RegCode& code, const Frame& frame, const RegInstr& in)
 {
     const auto holder = static_cast<Holder>(in.c);
-    if (holder == Holder::Reference) return ReferencedArray(code, frame, in);
+    if (holder >= Holder::Reference) return ReferencedArray(code, frame, in);
     std::byte* value = holder == Holder::Frame ? frame.Storage() + in.n : HeldArray(code, frame, in);
     return reinterpret_cast<KV_ArrayValue*>(value)->Array().Get();
 }
@@ -123,13 +132,65 @@ template <class Frame>
     return true;
 }
 
-/// The value of the array that an ArrayBound names, whose bounds are asked as the nodes ask them.
+/// The value of the array variable that `holder` and `at` name, as the nodes' operand finds it: what a parameter's
+/// slot points to, whatever that holds.
 template <class Frame>
-[[gnu::noinline]] KV_Value& BoundedArray(const RegCode& code, const Frame& frame, const RegInstr& in)
+[[gnu::noinline]] KV_Value& ArrayVariable(const RegCode& code, const Frame& frame, Holder holder, uint16_t at)
 {
-    const auto holder = static_cast<Holder>(in.c);
-    if (holder == Holder::Reference) return *ReferenceInSlot(frame.Storage() + code.arrays[in.n].place);
-    return *reinterpret_cast<KV_Value*>(holder == Holder::Frame ? frame.Storage() + in.n : HeldArray(code, frame, in));
+    if (holder == Holder::Reference) return *ReferenceInSlot(frame.Storage() + code.arrays[at].place);
+    if (holder == Holder::Frame) return *reinterpret_cast<KV_Value*>(frame.Storage() + at);
+    const RegInstr held{.n = at, .c = static_cast<RegPlace>(holder)};
+    return *reinterpret_cast<KV_Value*>(HeldArray(code, frame, held));
+}
+
+/// The value of the array that an ArrayBound or a ReDim names, whose bounds are asked as the nodes ask them.
+template <class Frame>
+[[gnu::always_inline]] inline KV_Value& BoundedArray(const RegCode& code, const Frame& frame, const RegInstr& in)
+{
+    return ArrayVariable(code, frame, static_cast<Holder>(in.c), in.n);
+}
+
+/// In `x` of a ReDim: whether it keeps the elements.
+inline constexpr uint8_t kPreserves = 1;
+
+/// ReDim of the array that the instruction names, from the lower bound a to the upper bound b, by the nodes' own
+/// routine, which is given the array and its bounds on the value stack as their operands leave them. False when it
+/// has raised.
+template <class Frame>
+[[gnu::noinline]] bool Redim(KV_CodeImp& code, const RegCode& regCode, const Frame& frame, const RegInstr& in,
+                             int32_t lower, int32_t upper)
+{
+    constexpr size_t kOperands = 3;
+    const size_t depth = code.Values().Count();
+    code.PushValue(BoundedArray(regCode, frame, in));
+    code.NewTempInt32(lower);
+    code.NewTempInt32(upper);
+    // A temporary that could not be made has left the shortage pending, which the run loop reports.
+    if (code.Values().Count() != depth + kOperands) [[unlikely]] {
+        code.PopValuesTo(depth);
+        return false;
+    }
+    code.Values().FromTop(kOperands - 1).Redim(code, 1, in.x & kPreserves, TypeMask());
+    return !code.StopRequested();
+}
+
+/// The array variable of a and c = that of b and x, as the nodes' store of one array into another copies it.
+template <class Frame>
+[[gnu::noinline]] bool AssignArray(KV_CodeImp& code, const RegCode& regCode, const Frame& frame, const RegInstr& in)
+{
+    KV_Value& source = ArrayVariable(regCode, frame, static_cast<Holder>(in.x), in.b);
+    ArrayVariable(regCode, frame, static_cast<Holder>(in.c), in.a).CompoundAssign(code, source, AssignKind::Let);
+    return !code.StopRequested();
+}
+
+/// The array variable of a and c = the array on top of the value stack, a call's result, which it pops.
+template <class Frame>
+[[gnu::noinline]] bool StoreArrayResult(KV_CodeImp& code, const RegCode& regCode, const Frame& frame,
+                                        const RegInstr& in)
+{
+    ArrayVariable(regCode, frame, static_cast<Holder>(in.c), in.a).CompoundAssign(code, code.TopValue(), AssignKind::Let);
+    code.PopValue();
+    return !code.StopRequested();
 }
 
 /// The type of the elements of an array of two dimensions, in the top bits of an instruction's `x`.

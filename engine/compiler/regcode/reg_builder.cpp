@@ -480,7 +480,8 @@ RegValue RegBuilder::Value(KV_Expr& expression)
     return expression.EmitReg(*this);
 }
 
-RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result)
+RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result,
+                          TypeMask arrayResult)
 {
     if (aim_.module) return MethodCall(procedure, arguments, nullptr, result);
     // A module variable read earlier in the statement is read after the call by the nodes.
@@ -490,14 +491,14 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     const VarList& parameters = procedure.Parameters();
     if (!procedure.Body()) return {};
     if (static_cast<int>(arguments.size()) != parameters.Count()) return {};
-    if (procedure.HasResult() != (result != RegType::None)) return {};
+    if (procedure.HasResult() != (result != RegType::None || arrayResult.IsArray())) return {};
     if (result == RegType::Variant && !VariantCallsAllowed(procedure)) return {};
 
     HoldPendingResult();
     // The references that this call's arguments push are its own to pop, beside those of the call around it.
     const ScopeExit restorePushed([this, outer = std::exchange(pushedReferences_, 0)] { pushedReferences_ = outer; });
     std::vector<RegArgument> placed;
-    bool byReference = false;
+    bool byReference = false, byOperands = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const KV_Var& parameter = *parameters[static_cast<int>(i)];
         if (!arguments[i] || parameter.GetArgKind() != ArgKind::Required) return {};
@@ -519,6 +520,12 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             const RegValue value = VariantArgument(parameter, *static_cast<KV_Expr*>(arguments[i]), passing);
             if (!value) return {};
             placed.push_back({value, 0, passing});
+            continue;
+        }
+        if (parameter.GetTypeMask().IsArray()) {
+            // The nodes bind an array parameter, which no frame of bare numbers holds.
+            if (!PassArray(*static_cast<KV_Expr*>(arguments[i]), parameter, placed.emplace_back())) return {};
+            byReference = byOperands = true;
             continue;
         }
         if (parameter.GetStorageKind() == StorageKind::ByRef && parameter.GetTypeMask().IsRecord()) {
@@ -550,6 +557,8 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     site.copiesUntypedLocals = std::any_of(placed.begin(), placed.end(), [](const RegArgument& argument) {
         return argument.value.type == RegType::VariantRef && argument.passing == RegPassing::Copy;
     });
+    site.byOperands = byOperands || arrayResult.IsArray();
+    site.arrayResult = arrayResult;
     // The way of untyped calls passes numbers by value only; a Currency goes only where every slot of the callee is
     // made as a value of its own type, as the slots of a call that binds references are.
     if (byReference && regvarcalls::IsUntypedCall(site, placed)) return {};

@@ -143,8 +143,12 @@ public:
     /// the statement has not yet called or stored anything, and raises what the nodes raise after. With `copied`,
     /// the nodes copy the element's number where it stands, so that a later call cannot change it.
     RegValue LoadElement(const KV_Var& array, RegValue index, bool copied = false);
+    /// An element of the array that an untyped local holds, `v(i)`, while it is an array of untyped elements of one
+    /// dimension and the element a plain number; anything else hands the statement over.
+    RegValue LoadElementInVariant(const KV_Var& holder, RegValue index);
     bool StoreElement(const KV_Var& array, RegValue index, RegValue value);
-    /// LBound or UBound of the first dimension of an array of numbers, which its elements' instructions could reach.
+    /// LBound or UBound of the first dimension of an array of any elements that lies where the elements' instructions
+    /// could reach it.
     RegValue ArrayBound(const KV_Var& array, bool upper);
     /// The same for an array of numbers with two dimensions, local or of a code module.
     RegValue LoadElement2(const KV_Var& array, RegValue first, RegValue second);
@@ -167,6 +171,18 @@ public:
     /// The argument for a record parameter by reference: a local record of the parameter's type, or the frame's own
     /// record parameter of that type, by its address; false for anything else, which the nodes bind.
     bool PassRecordByReference(KV_Expr& argument, const KV_Var& parameter, RegArgument& passed);
+    /// The argument for an array parameter: an array local, an array parameter or an array of the procedure's own
+    /// module with the parameter's elements, whose value goes the operands' way for the nodes to bind; false for
+    /// anything else.
+    bool PassArray(KV_Expr& argument, const KV_Var& parameter, RegArgument& passed);
+    /// ReDim of a dynamic array of one dimension, a local, a parameter or of the module, from the Long `lower` to the
+    /// Long `upper`, by the nodes' routine, which raises what they raise.
+    bool Redim(const KV_Var& array, RegValue lower, RegValue upper, bool preserve);
+    /// `target = source` of two array variables found so, copied by the nodes' store.
+    bool AssignArray(const KV_Var& target, const KV_Var& source);
+    /// The store into an untyped local of what an expression of constants alone gives by its node, as `Array(1, 2)`
+    /// does, by the nodes' store.
+    bool LetByNode(const KV_Var& target, KV_Expr& source);
     /// `Mid$(text, start, 1)` of a String local, as a Char.
     RegValue CharOfText(const KV_Var& text, RegValue start);
     /// A text constant of one character at most, as a Char.
@@ -203,8 +219,13 @@ public:
     RegValue FromVariant(RegValue value, RegType type);
     /// While the test of an ElseIf is built, whose node must be run as a declined clause.
     void SetClauseTest(bool isTest) { clauseTest_ = isTest; }
-    /// A call of a procedure of a module, whose result is wanted unless `type` is None.
-    RegValue Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result);
+    /// A call of a procedure of a module, whose result is wanted unless `type` is None, or, for a Function that gives
+    /// an array of the type `arrayResult`, left on the value stack.
+    RegValue Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result,
+                  TypeMask arrayResult = {});
+    /// `target = procedure(arguments)` of an array variable and a Function that gives an array of `type`, whose
+    /// arguments go the operands' way.
+    bool CallIntoArray(KV_UserBlock& procedure, std::span<KV_* const> arguments, TypeMask type, const KV_Var& target);
     /// The next call is made on the instance of `module` that the local object variable holds; false when the
     /// variable is not one that the register code can read. Whoever aims must see that a call took the aim.
     bool AimAtInstance(const KV_Var* object, const KV_Macro* module);

@@ -231,7 +231,7 @@ template <bool Untyped = false, class Frame>
     frame.EnterStatement(regCode.statementOf[pc]);
     const size_t depth = code.Values().Count();
     const auto arguments = std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount);
-    if (arguments.size() <= kMaxRegisterArguments) {
+    if (arguments.size() <= kMaxRegisterArguments && !site.byOperands) {
         double values[kMaxRegisterArguments];
         RegType types[kMaxRegisterArguments];
         for (size_t i = 0; i < arguments.size(); ++i) {
@@ -274,6 +274,8 @@ template <bool Untyped = false, class Frame>
         code.NewTemp<VT_BOOL>(VARIANT_FALSE);
     else if (site.result == RegType::Currency)
         code.NewTemp<VT_CY>(CY{});
+    else if (site.arrayResult.IsArray())
+        code.NewTempDefault(site.arrayResult);
     const auto push = [&](const RegArgument& argument) {
         if (Untyped && regvarcalls::IsVariantArgument(argument.value.type))
             regvarcalls::PushArgument(code, *site.procedure, static_cast<int>(&argument - arguments.data()),
@@ -319,6 +321,8 @@ template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = f
     const RegArgument* arguments = regCode.arguments.data() + site.firstArgument;
     // The instruction's index is wanted only when the call does not simply return.
     const auto pc = [&] { return static_cast<size_t>(&in - regCode.instructions.data()); };
+    if (site.byOperands) [[unlikely]]
+        return CallFromRegisters<Untyped>(code, frame, regCode, in, r, pc(), false);
     switch (CallLight<ByReference, Untyped, InCompactLoop>(code, frame.LightCallsChecked(), site,
                                                            {arguments, site.argumentCount}, r, result, frame)) {
     case LightCall::Returned: frame.SetLightCallsChecked(); return true;

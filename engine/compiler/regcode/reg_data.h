@@ -50,6 +50,16 @@ template <class Frame>
     return true;
 }
 
+/// The untyped local whose value lies at `local` = what `source` gives by its node, such as the array that Array
+/// makes of constants, as the nodes' store takes it. False when it has raised.
+[[gnu::noinline]] inline bool LetByNode(KV_CodeImp& code, KV_Expr& source, std::byte* local)
+{
+    if (!source.Execute(code) || code.StopRequested()) return false;
+    reinterpret_cast<KV_Value*>(local)->CompoundAssign(code, code.TopValue(), AssignKind::Let);
+    code.PopValue();
+    return !code.StopRequested();
+}
+
 /// Reads into the register `registerA` (a Byte, an Integer or a Boolean widened to a Long) or stores from it the
 /// number that a LoadHeldNumber or StoreHeldNumber names in the record's bytes; or tells, before anything changes,
 /// what the nodes raise for it: an index beyond the array's bounds, which they find first, or a number beyond its

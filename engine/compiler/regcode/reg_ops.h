@@ -241,9 +241,20 @@ enum class RegOp : uint8_t {
     // Untyped parameters and results (see reg_varcalls.cpp).
     LoadRefVariant,  ///< a = the Variant that the parameter by reference whose slot is at b points to
     StoreRefVariant, ///< that Variant = a
-    /// a = LBound or, when b is not 0, UBound of the first dimension of the array of numbers that n and c find, as
-    /// its elements' do.
+    /// a = LBound or, when b is not 0, UBound of the first dimension of the array that n and c find, as the
+    /// elements' instructions find theirs.
     ArrayBound,
+    /// ReDim of the array that n and c find, as ArrayBound finds it, from a to b, by the nodes' routine; with
+    /// regarrays::kPreserves in x, ReDim Preserve.
+    Redim,
+    /// The array variable that a and c find = a copy of that which b and x find, as ArrayBound's n and c find theirs.
+    AssignArray,
+    /// The array variable that a and c find, as AssignArray's, = the array that the call before has left on the
+    /// value stack, which it pops.
+    StoreArrayResult,
+    /// The untyped local whose value lies at the offset a = what the expression `nodeSources[n]`, which reads
+    /// constants alone, gives by its node, by the nodes' store.
+    LetByNode,
     StoreCallResult, ///< the untyped local whose value is at a = the result that a call has left in the Variant b
     CallUntyped,     ///< as Call, of a site some of whose arguments or whose result are untyped
     /// The untyped result of a call in a, which a later call of the statement comes before its operator: one that owns

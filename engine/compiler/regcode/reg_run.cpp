@@ -178,8 +178,7 @@ RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool step
     bool resumed = waiting >= 0;
     if (resumed) {
         // Unless the call has returned, its statement has been abandoned, as an unwinding abandons the nodes'.
-        const bool onStack =
-            frame.WaitsForStack() && regCode.sites[regCode.instructions[waiting].n].result != RegType::None;
+        const bool onStack = frame.WaitsForStack() && regCode.sites[regCode.instructions[waiting].n].LeavesResult();
         const bool returned =
             frame.WaitsForStack() ? code.Values().Count() == frame.WaitDepth() + onStack : frame.CallReturned();
         if (!returned) {

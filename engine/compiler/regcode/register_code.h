@@ -149,6 +149,15 @@ struct RegSite {
     const KV_Macro* module = nullptr;
     /// Whether an untyped local goes to a parameter by value, which copies what it holds.
     bool copiesUntypedLocals = false;
+    /// Whether the arguments go the operands' way alone, for the nodes to bind: an array parameter, or a Function that
+    /// gives an array, has a slot that a call from registers does not make.
+    bool byOperands = false;
+    /// For a Function that gives an array, which goes the operands' way: the type of the temporary that takes its
+    /// result, which the call leaves on the value stack for StoreArrayResult.
+    TypeMask arrayResult;
+
+    /// Whether a call that goes the operands' way leaves a result on the value stack.
+    bool LeavesResult() const { return result != RegType::None || arrayResult.IsArray(); }
 };
 
 /// A part of a text that BuildText joins.
@@ -327,6 +336,8 @@ public:
     std::vector<TypeMask> recordTypes;
     /// The operands whose records BeginWith keeps.
     std::vector<KV_Expr*> withObjects;
+    /// The expressions whose values LetByNode stores.
+    std::vector<KV_Expr*> nodeSources;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;

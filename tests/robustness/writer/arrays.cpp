@@ -130,16 +130,44 @@ void Writer::ElementStatement()
     } else if (roll < 80) {
         Line("If " + ElementCondition() + " Then " + NumberElement(true).text + " = " + ElementExpression(1).text +
              " Else e2 = e2 + 1");
-    } else if (roll < 88) {
+    } else if (roll < 85) {
         Line("If " + ElementCondition() + " Then e1 = e1 + 1");
-    } else {
+    } else if (roll < 90) {
         Line("Reshape e" + std::to_string(1 + Below(2)) + " + ek");
+    } else {
+        WholeArrayStatement();
     }
     Line("If Err.Number <> 0 Then Debug.Print \"a" + std::to_string(++marks_) + " \" & CStr(Err.Number): Err.Clear");
 }
 
+/// A statement on an array as a whole: resized, given to a procedure, assigned from another or from a Function, its
+/// bounds read; or an element of what Array has made, which holds a text and a Boolean among its numbers.
+void Writer::WholeArrayStatement()
+{
+    switch (Below(6)) {
+    case 0:
+        Line(std::string(Chance(50) ? "ReDim Preserve" : "ReDim") + " lY(" +
+             Pick<std::string>({"7", "ek + 7", "(e1 And 15)", "e2 + 6"}) + ")");
+        break;
+    case 1: Line("Regrow lY, " + Pick<std::string>({"ek", "e2", "8"})); break;
+    case 2: Line(Pick<std::string>({"lY = gY", "lY = Widened(gY, ek)", "gB2 = lY"})); break;
+    case 3: Line("e1 = e1 + UBound(lY) - LBound(lY) + UBound(gE)"); break;
+    default: Line(NumberElement().text + " = eV(" + Pick<std::string>({"ek Mod 6", "ek", "(e1 And 3)"}) + ")");
+    }
+}
+
 void Writer::WriteElements()
 {
+    Line("Sub Regrow(a() As Byte, ByVal n As Long)");
+    Line("    ReDim Preserve a(UBound(a) + n)");
+    Line("    a(UBound(a)) = n And 255");
+    Line("End Sub");
+    Line("Function Widened(a() As Byte, ByVal n As Long) As Byte()");
+    Line("    Dim b() As Byte");
+    Line("    b = a");
+    Line("    ReDim Preserve b(UBound(a) + n)");
+    Line("    Widened = b");
+    Line("End Function");
     Line("Sub Reshape(ByVal how As Long)");
     Line("    Select Case how And 3");
     Line("    Case 0: ReDim Preserve gF(" + Pick<std::string>({"1 To 9", "5", "0 To 3"}) + ")");
@@ -152,10 +180,12 @@ void Writer::WriteElements()
     ++indent_;
     Line("Dim lF(7) As Boolean, lY() As Byte, lN(1 To 8) As Integer, lL(7) As Long, lE(7) As Double");
     Line("Dim lS(7) As Single, lC(7) As Currency");
-    Line("Dim e1 As Long, e2 As Long, e3 As Double, ek As Long, lM(1 To 2, 1) As Double");
+    Line("Dim e1 As Long, e2 As Long, e3 As Double, ek As Long, lM(1 To 2, 1) As Double, eV As Variant");
     Line("On Error Resume Next");
     Line("ReDim lY(7)");
-    Line("If pass = 1 Then ReDim gF(7): ReDim gE(7): ReDim gG(1 To 2, " + Pick<std::string>({"1", "2"}) + ")");
+    Line("eV = Array(1, 2.5, 40000, \"7\", True, " + Pick<std::string>({"300", "-1", "1E+10"}) + ")");
+    Line("If pass = 1 Then ReDim gF(7): ReDim gE(7): ReDim gB2(7): ReDim gG(1 To 2, " + Pick<std::string>({"1", "2"}) +
+         ")");
     Line("e1 = pass * " + Pick<std::string>({"3", "37", "1000", "65536"}));
     Line("e2 = " + Pick<std::string>({"0", "5", "(-3)", "pass"}));
     Line("e3 = " + Pick<std::string>({"0.5", "(-2.5)", "pass / 4"}));
@@ -165,7 +195,7 @@ void Writer::WriteElements()
     --indent_;
     Line("Next");
     Line("For ek = 0 To 7");
-    Line("    e3 = e3 + lY(ek) + lN(ek + 1) + lL(ek) + lE(ek) + gY(ek) + gN(ek - 2) + gE(ek) + lS(ek) + lC(ek)");
+    Line("    e3 = e3 + lY(ek) + gB2(ek) + lN(ek + 1) + lL(ek) + lE(ek) + gY(ek) + gN(ek - 2) + gE(ek) + lS(ek) + lC(ek)");
     Line("    If lF(ek) Then e1 = e1 + 1");
     Line("    If Not gF(ek) Then e1 = e1 - 3");
     Line("    e2 = e2 Xor (ek * lN(ek + 1))");

@@ -49,6 +49,7 @@ void Writer::Header()
     Line("Dim gQ(7) As Rec");
     Line("Dim gK As New Changer");
     Line("Dim gF() As Boolean, gY(7) As Byte, gN(-2 To 5) As Integer, gE() As Double, gG() As Integer");
+    Line("Dim gB2() As Byte");
     Line("Dim gO As Boolean");
     Line("Dim gW(7) As String");
 }

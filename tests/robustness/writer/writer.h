@@ -194,6 +194,7 @@ private:
     Code ElementExpression(int depth);
     std::string ElementCondition();
     void ElementStatement();
+    void WholeArrayStatement();
     void WriteElements();
 
     // Untyped code and the untyped procedures it calls (untyped.cpp)
