@@ -324,8 +324,9 @@ public:
     /// The fields that LoadHeldNumber and StoreHeldNumber name, and the record types that RecordOfWith asks for.
     std::vector<RegField> fields;
     std::vector<TypeMask> recordTypes;
-    /// The operands whose records BeginWith keeps.
+    /// The operands whose records BeginWith keeps, and those whose fields PushFieldReference pushes.
     std::vector<KV_Expr*> withObjects;
+    std::vector<KV_Expr*> referencedFields;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;
