@@ -87,6 +87,11 @@ public:
         const IndexedField held = GetHeldField();
         return held.field ? builder.LoadHeldField(*chain_[0], held) : RegValue{};
     }
+    bool EmitRegReference(RegBuilder& builder, RegType type, RegArgument& passed) override
+    {
+        const IndexedField held = GetHeldField();
+        return held.field && builder.PassFieldByReference(*this, *chain_[0], held, type, passed);
+    }
     bool EmitRegStore(RegBuilder& builder, KV_Expr& value) override
     {
         // The value first, then the record and the index, as the nodes compute them.

@@ -183,6 +183,11 @@ public:
     /// The store into an untyped local of what an expression of constants alone gives by its node, as `Array(1, 2)`
     /// does, by the nodes' store.
     bool LetByNode(const KV_Var& target, KV_Expr& source);
+    /// The argument for a Long or Double parameter by reference that is a plain field of that type of the record
+    /// that `holder` gives, as LoadHeldField takes it: the reference that the field's node pushes, which the call
+    /// pops. False for anything else.
+    bool PassFieldByReference(KV_Expr& field, KV_Expr& holder, const IndexedField& held, RegType type,
+                              RegArgument& passed);
     /// `Mid$(text, start, 1)` of a String local, as a Char.
     RegValue CharOfText(const KV_Var& text, RegValue start);
     /// A text constant of one character at most, as a Char.
@@ -630,7 +635,7 @@ private:
     /// The `x` of an instruction on a held record that may fail: it hands the statement over, or raises.
     uint8_t Failing() const;
     /// Notes a field read through a record's address, which a call later in the statement reads again.
-    void NoteHeldRead(const HeldRecord& record, uint16_t load, RegValue index);
+    void NoteHeldRead(const HeldRecord& record, uint16_t load);
     /// A record found in the current statement, valid while nothing has jumped, landed, called or stored since.
     struct FoundRecordCode {
         uint16_t array;

@@ -60,6 +60,16 @@ template <class Frame>
     return !code.StopRequested();
 }
 
+/// Pushes the reference to a field that `operand` pushes, as its node does for a parameter by reference, and puts
+/// its address into the register at `registerA`. False after raising.
+[[gnu::noinline]] inline bool PushFieldReference(KV_CodeImp& code, KV_Expr& operand, std::byte* registerA)
+{
+    if (!operand.Execute(code) || code.StopRequested()) return false;
+    const KV_Value* value = &code.TopValue();
+    std::memcpy(registerA, &value, sizeof value);
+    return true;
+}
+
 /// Reads into the register `registerA` (a Byte, an Integer or a Boolean widened to a Long) or stores from it the
 /// number that a LoadHeldNumber or StoreHeldNumber names in the record's bytes; or tells, before anything changes,
 /// what the nodes raise for it: an index beyond the array's bounds, which they find first, or a number beyond its

@@ -265,6 +265,9 @@ enum class RegOp : uint8_t {
     /// push it for a parameter by reference, which locks the array; its address goes into a. Raises as they do for an
     /// element that is not there.
     PushElementReference,
+    /// The reference to a field that the operand `referencedFields[n]` pushes onto the value stack, as the nodes
+    /// push it for a parameter by reference; its address goes into a. Only a frame object runs it.
+    PushFieldReference,
     PopValues, ///< pops n values that the statement has pushed, once the call that takes them has returned
     /// a = the address of the record at index b of the array of records that n and c find, as PushElementReference
     /// finds its array; an element that is not there hands the statement over.

@@ -1,8 +1,8 @@
 // Puts into register code the number fields of records that a local or the procedure's module holds, that a parameter
 // by reference points to or that a With block keeps, and the elements of their fields that are fixed arrays of
-// numbers; begins and ends With blocks over them; and passes such records to parameters by reference. A local record's
-// bytes lie in the frame, so its fields are registers like any local's; the others are reached through the address of
-// their bytes, found once in a stretch of the statement.
+// numbers; begins and ends With blocks over them; and passes such records, and their Long and Double fields, to
+// parameters by reference. A local record's bytes lie in the frame, so its fields are registers like any local's; the
+// others are reached through the address of their bytes, found once in a stretch of the statement.
 #include "engine/compiler/nodes/op.h"
 #include "engine/compiler/regcode/reg_builder.h"
 #include "engine/declarations/types/record_elem.h"
@@ -175,13 +175,21 @@ RegValue RegBuilder::LoadHeldField(KV_Expr& holder, const IndexedField& held)
         const uint16_t load =
             Emit(RegNumberSize(type) == sizeof(double) ? RegOp::LoadFieldAtDouble : RegOp::LoadFieldAtLong,
                  result.place, record.base, static_cast<RegPlace>(offset));
-        NoteHeldRead(record, load, {});
+        NoteHeldRead(record, load);
         return result;
     }
     RegValue at;
     if (index) {
         at = Convert(Value(*index), RegType::Long);
         if (!at) return {};
+        // A call later in the statement has the element read again at the index found now, which a local could
+        // change by then: such an index is held aside.
+        if (!record.inFrame && !IsConstant(at.place) && at.place < code_->tempBase) {
+            const RegValue found = Temp(RegType::Long);
+            if (!found) return {};
+            Emit(RegOp::MoveLong, found.place, at.place);
+            at = found;
+        }
     }
     RegValue result = Temp(type);
     if (!result || code_->fields.size() >= kMaxInstrNumber) return {};
@@ -191,7 +199,7 @@ RegValue RegBuilder::LoadHeldField(KV_Expr& holder, const IndexedField& held)
     const uint16_t load = Emit(RegOp::LoadHeldNumber, result.place, at.place, record.base,
                                static_cast<uint16_t>(code_->fields.size() - 1));
     code_->instructions.back().x = static_cast<uint8_t>(Failing() | (record.inFrame ? kHeldInFrame : 0));
-    NoteHeldRead(record, load, at);
+    NoteHeldRead(record, load);
     return result;
 }
 
@@ -202,16 +210,12 @@ uint8_t RegBuilder::Failing() const
     return MayHandOver() ? static_cast<uint8_t>(kRetryByNode | (clauseTest_ ? kRegAsClause : 0)) : 0;
 }
 
-void RegBuilder::NoteHeldRead(const HeldRecord& record, uint16_t load, RegValue index)
+void RegBuilder::NoteHeldRead(const HeldRecord& record, uint16_t load)
 {
     if (record.inFrame) return;
     // What a parameter, a With block or the module holds may be changed by a call later in the statement, after which
-    // the nodes read it: the field is read again after the call, at the index found before it. An index that a local
-    // holds could change meanwhile, so a call then leaves the statement to its node.
-    if (index && !IsConstant(index.place) && index.place < code_->tempBase)
-        ++moduleReads_;
-    else
-        referenceReads_.push_back({load, statement_});
+    // the nodes read it: the field is read again after the call, at the index found before it.
+    referenceReads_.push_back({load, statement_});
 }
 
 bool RegBuilder::StoreHeldField(KV_Expr& holder, const IndexedField& held, RegValue value)
@@ -347,6 +351,36 @@ bool RegBuilder::CopyRecord(KV_Expr& target, KV_Expr& source)
     Emit(RegOp::CopyRecord, to.base, from.base, 0, static_cast<uint16_t>(known - code_->recordTypes.begin()));
     code_->instructions.back().x =
         static_cast<uint8_t>((to.inFrame ? kRecordToFrame : 0) | (from.inFrame ? kRecordFromFrame : 0));
+    return true;
+}
+
+bool RegBuilder::PassFieldByReference(KV_Expr& field, KV_Expr& holder, const IndexedField& held, RegType type,
+                                      RegArgument& passed)
+{
+    // The nodes bind a field of the parameter's own type where it lies, and a copy of any other. The record is one
+    // that LoadHeldField reaches, so that its node pushes the field at once.
+    const TypeMask record = holder.GetTypeMask();
+    const KV_Var* variable = holder.IsWithObject() ? nullptr : holder.GetVar(true);
+    if (failed_ || (type != RegType::Long && type != RegType::Double) || held.index ||
+        !IsKnownField(*held.field, false) || HeldNumberType(held.field->GetTypeMask()) != type || !record.IsRecord() ||
+        record.IsArray() || record.IsNet())
+        return false;
+    if (!holder.IsWithObject() &&
+        (!variable || variable->GetTypeMask() != record || variable->IsDialogVar() ||
+         (!HoldsRecordInFrame(*variable) && !InOwnModule(*variable) && !IsRecordReference(*variable))))
+        return false;
+    std::vector<KV_Expr*>& fields = code_->referencedFields;
+    auto known = std::find(fields.begin(), fields.end(), &field);
+    if (known == fields.end()) known = fields.insert(known, &field);
+    static_assert(sizeof(KV_Value*) <= sizeof(int32_t));
+    const RegValue address = Temp(RegType::Long);
+    if (fields.size() > kMaxInstrNumber || !address) return false;
+    Emit(RegOp::PushFieldReference, address.place, 0, 0, static_cast<uint16_t>(known - fields.begin()));
+    // As for an element's reference: the statement can no longer go to its node, and the call pops what it takes.
+    ++effectsInStatement_;
+    ++pushedReferences_;
+    if (variable && HoldsRecordInFrame(*variable)) NoteLocalChange(nullptr);
+    passed = {{type, address.place}, 0, RegPassing::Pushed};
     return true;
 }
 

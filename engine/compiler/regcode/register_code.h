@@ -338,6 +338,8 @@ public:
     std::vector<KV_Expr*> withObjects;
     /// The expressions whose values LetByNode stores.
     std::vector<KV_Expr*> nodeSources;
+    /// The operands whose fields PushFieldReference pushes.
+    std::vector<KV_Expr*> referencedFields;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;

@@ -17,7 +17,9 @@ Code Writer::Element(Kind kind)
     switch (kind) {
     case Kind::Long:
         if (Chance(50)) return {longArrays_[Below(longArrays_.size())] + "(" + Index() + ")"};
-        // An element of the record's fixed array, whose index 0 is below its bounds.
+        // An element of the record's fixed array, whose index 0 is below its bounds; at a loop's counter too, a
+        // plain variable, at which a call later in the statement has the element read again.
+        if (!counters_.empty() && Chance(40)) return {HeldRecord() + ".w(" + counters_[Below(counters_.size())] + ")"};
         if (Chance(25)) return {HeldRecord() + ".w(" + Variable(Kind::Long).text + " And 3)"};
         return {HeldRecord() + ".n"};
     case Kind::Double:
