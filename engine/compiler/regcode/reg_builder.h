@@ -387,6 +387,13 @@ private:
     RegValue TextElementAddress(const KV_Var& array, RegValue index);
     RegValue LoadTextElement(const KV_Var& array, RegValue index);
     bool StoreTextElement(const KV_Var& array, RegValue index, RegValue value);
+    /// Stores the text made of the pieces of `value` into the BSTR whose address the register `address` holds.
+    bool StoreTextAt(RegValue address, RegValue value);
+    /// The address of the BSTR of a String field of the record that `holder` gives, as LoadHeldField finds it; and
+    /// the field read through it, and a text stored into it.
+    RegValue HeldTextAddress(KV_Expr& holder, const IndexedField& field);
+    RegValue LoadHeldText(KV_Expr& holder, const IndexedField& field);
+    bool StoreHeldText(KV_Expr& holder, const IndexedField& field, RegValue value);
     /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's or a
     /// parameter's, whose elements are of the type `element`.
     bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at, TypeMask element = {});

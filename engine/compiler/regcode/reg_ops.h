@@ -295,6 +295,10 @@ enum class RegOp : uint8_t {
     EndWith,
     /// The element of a String array whose BSTR's address lies at a = the text `joins[b]`.
     StoreElementText,
+    /// a = the address of the BSTR of the String field at the offset n of the record whose bytes lie at the place b
+    /// of the frame with kHeldInFrame, or whose address the register b holds, for a Text register that reads it
+    /// there (kTextElement) or StoreElementText.
+    FieldTextAddress,
 };
 
 /// Whether the instruction is a fused comparison of Longs that jumps, to `a`, when it holds.

@@ -43,6 +43,13 @@ bool IsKnownField(const KV_Elem& field, bool indexed)
     return typeid(field) == typeid(KV_ArrayRecElem) && indexed && field.GetLowerBounds().size() == 1;
 }
 
+/// A plain String field of variable length, whose BSTR lies among the record's bytes.
+bool IsTextField(const KV_Elem& field, bool indexed)
+{
+    const TypeMask type = field.GetTypeMask();
+    return !indexed && typeid(field) == typeid(KV_RecElem) && !type.IsNet() && NormalizeTypeMask(type) == KV_STR;
+}
+
 /// Whether the variable holds its record's bytes in its own slot in the frame: a local or a parameter by value.
 bool HoldsRecordInFrame(const KV_Var& variable)
 {
@@ -139,6 +146,7 @@ RegValue RegBuilder::LoadHeldField(KV_Expr& holder, const IndexedField& held)
 {
     const KV_Elem& field = *held.field;
     KV_Expr* const index = held.index;
+    if (IsTextField(field, index)) return LoadHeldText(holder, held);
     const RegType type = HeldNumberType(field.GetTypeMask());
     HeldRecord record;
     if (failed_ || type == RegType::None || !IsKnownField(field, index) || !FindHeldRecord(holder, record)) return {};
@@ -202,6 +210,7 @@ bool RegBuilder::StoreHeldField(KV_Expr& holder, const IndexedField& held, RegVa
 {
     const KV_Elem& field = *held.field;
     KV_Expr* const index = held.index;
+    if (IsTextField(field, index)) return StoreHeldText(holder, held, value);
     const RegType type = HeldNumberType(field.GetTypeMask());
     HeldRecord record;
     if (failed_ || !value || type == RegType::None || !IsKnownField(field, index) || !FindHeldRecord(holder, record))
@@ -246,6 +255,35 @@ bool RegBuilder::StoreHeldField(KV_Expr& holder, const IndexedField& held, RegVa
     Emit(RegOp::StoreHeldNumber, value.place, at.place, record.base, static_cast<uint16_t>(code_->fields.size() - 1));
     code_->instructions.back().x = static_cast<uint8_t>(Failing() | (record.inFrame ? kHeldInFrame : 0));
     return true;
+}
+
+RegValue RegBuilder::HeldTextAddress(KV_Expr& holder, const IndexedField& held)
+{
+    HeldRecord record;
+    if (failed_ || !AllowsTexts() || !FindHeldRecord(holder, record)) return {};
+    const uint32_t offset = held.within + held.field->GetOffset();
+    const RegValue address = Temp(RegType::Long);
+    if (offset > kMaxInstrNumber || !address || address.place >= kTextElement) return {};
+    Emit(RegOp::FieldTextAddress, address.place, record.base, 0, static_cast<uint16_t>(offset));
+    code_->instructions.back().x = record.inFrame ? kHeldInFrame : 0;
+    return address;
+}
+
+RegValue RegBuilder::LoadHeldText(KV_Expr& holder, const IndexedField& held)
+{
+    const RegValue address = HeldTextAddress(holder, held);
+    if (!address) return {};
+    // Read where it lies when the text is made, as an element of a String array is: a call later in the statement
+    // could change it.
+    ++moduleReads_;
+    ++aliasReads_;
+    return {RegType::Text, static_cast<RegPlace>(kTextElement | address.place)};
+}
+
+bool RegBuilder::StoreHeldText(KV_Expr& holder, const IndexedField& held, RegValue value)
+{
+    if (failed_ || !value) return false;
+    return StoreTextAt(HeldTextAddress(holder, held), value);
 }
 
 bool RegBuilder::BeginWith(KV_Expr& object)

@@ -207,6 +207,22 @@ bool RegBuilder::JoinOf(RegValue value, uint16_t& join)
     return true;
 }
 
+bool RegBuilder::StoreTextAt(RegValue address, RegValue value)
+{
+    std::vector<RegPiece> pieces;
+    uint16_t join;
+    if (!address || !value || !PiecesOf(value, pieces) || pieces.empty()) return false;
+    // A piece that the nodes would refuse is theirs to report while the statement has shown nothing; after that,
+    // a call among the pieces would come before the refusal here.
+    const bool mayHandOver = MayHandOver();
+    if (!mayHandOver && std::ranges::any_of(pieces, IsFallible)) return false;
+    if (!JoinOf(value, join)) return false;
+    ++effectsInStatement_;
+    Emit(RegOp::StoreElementText, address.place, join);
+    if (mayHandOver) MarkRetry();
+    return true;
+}
+
 void RegBuilder::MarkRetry() { code_->instructions.back().x |= kRetryByNode | (clauseTest_ ? kRegAsClause : 0); }
 
 RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
