@@ -243,7 +243,9 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
 {
     if (!value || value.type == type) return value;
     if (value.type == RegType::Currency || type == RegType::Currency) return ConvertCurrency(value, type);
-    if (value.type == RegType::Char || IsTextKind(value.type) || IsTextKind(type) || type == RegType::Single) return {};
+    if (value.type == RegType::Char || IsTextKind(value.type) || IsTextKind(type) || type == RegType::Single ||
+        value.type == RegType::HandedText)
+        return {};
     if (value.type == RegType::Single) {
         // Widened exactly to a Double first, whatever it becomes then.
         const RegValue real = Temp(RegType::Double);
@@ -482,6 +484,8 @@ RegValue RegBuilder::Value(KV_Expr& expression)
 
 RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result)
 {
+    // A String result goes only to a String that takes it at once (TakeHandedText).
+    if (result == RegType::HandedText && (aim_.module || !AllowsTexts())) return {};
     if (aim_.module) return MethodCall(procedure, arguments, nullptr, result);
     // A module variable read earlier in the statement is read after the call by the nodes.
     if (moduleReads_ > 0 || aliasReads_ > 0) return {};
@@ -553,10 +557,16 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     if ((byReference || regvarcalls::IsUntypedCall(site, placed)) && PlacesCurrency(placed)) return {};
     if (code_->arguments.size() + placed.size() > kMaxInstrNumber) return {};
     code_->arguments.insert(code_->arguments.end(), placed.begin(), placed.end());
-    const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
+    RegValue target;
+    if (result == RegType::HandedText) {
+        // The BSTR's four bytes.
+        if (const RegValue slot = Temp(RegType::Long)) target = {result, slot.place};
+    } else if (result != RegType::None) {
+        target = Temp(result);
+    }
     if (result != RegType::None && !target) return {};
     ++effectsInStatement_;
-    if (result == RegType::Variant) ++resultsToStore_;
+    if (result == RegType::Variant || result == RegType::HandedText) ++resultsToStore_;
     // A parameter by reference is bound as the nodes bind it, not placed as a bare number. The address of a local
     // must be that of its value, which a frame of bare numbers does not have.
     if (std::any_of(placed.begin(), placed.end(),

@@ -155,6 +155,10 @@ public:
     RegValue LoadHeldField(KV_Expr& holder, const IndexedField& field);
     /// Stores `value`, computed before, into such a field or element.
     bool StoreHeldField(KV_Expr& holder, const IndexedField& field, RegValue value);
+    /// Whether the field is a String of variable length, which StoreHeldText stores `value` into, found as the nodes
+    /// find it; LoadHeldField reads it.
+    static bool IsHeldText(const IndexedField& field);
+    bool StoreHeldText(KV_Expr& holder, const IndexedField& field, KV_Expr& value);
     /// The head of a With block over a record that a local, a parameter by reference or the module holds, which keeps
     /// it on the value stack as the nodes keep it; false for any other.
     bool BeginWith(KV_Expr& object);
@@ -389,11 +393,13 @@ private:
     bool StoreTextElement(const KV_Var& array, RegValue index, RegValue value);
     /// Stores the text made of the pieces of `value` into the BSTR whose address the register `address` holds.
     bool StoreTextAt(RegValue address, RegValue value);
-    /// The address of the BSTR of a String field of the record that `holder` gives, as LoadHeldField finds it; and
-    /// the field read through it, and a text stored into it.
+    /// The Text register `place` takes the String that the call just made has handed back; false unless `value` is
+    /// that, and nothing has come between.
+    bool TakeHandedText(RegValue place, RegValue value);
+    /// The address of the BSTR of a String field of the record that `holder` gives, as LoadHeldField finds it, and
+    /// the field read through it.
     RegValue HeldTextAddress(KV_Expr& holder, const IndexedField& field);
     RegValue LoadHeldText(KV_Expr& holder, const IndexedField& field);
-    bool StoreHeldText(KV_Expr& holder, const IndexedField& field, RegValue value);
     /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's or a
     /// parameter's, whose elements are of the type `element`.
     bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at, TypeMask element = {});

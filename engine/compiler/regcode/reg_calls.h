@@ -6,6 +6,7 @@
 
 #include "engine/compiler/regcode/reg_byref.h"
 #include "engine/compiler/regcode/reg_objects.h"
+#include "engine/compiler/regcode/reg_results.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 
 #include "base/scope.h"
@@ -31,6 +32,8 @@ inline void TakeResult(KV_CodeImp& code, const RegSite& site, const RegInstr& in
     KV_Value& result = code.TopValue();
     if (site.result == RegType::Variant)
         regvarcalls::TakeResult(result, registers.At(instruction.a));
+    else if (site.result == RegType::HandedText)
+        TakeTextResult(result, registers.At(instruction.a));
     else if (site.result == RegType::Double)
         registers.Double(instruction.a) = result.Get<VT_R8>();
     else if (site.result == RegType::Integer)
@@ -259,6 +262,8 @@ template <bool Untyped = false, class Frame>
         code.NewTempDouble(0);
     else if (site.result == RegType::Variant)
         code.NewTempDefault(KV_VARIANT);
+    else if (site.result == RegType::HandedText)
+        code.NewTempDefault(KV_STR);
     else if (site.result == RegType::Integer)
         code.NewTemp<VT_I2>(0);
     else if (site.result == RegType::Bool)

@@ -299,6 +299,9 @@ enum class RegOp : uint8_t {
     /// of the frame with kHeldInFrame, or whose address the register b holds, for a Text register that reads it
     /// there (kTextElement) or StoreElementText.
     FieldTextAddress,
+    /// The String local or parameter by reference a, or with kTextElement the BSTR whose address lies at a, takes
+    /// the BSTR that a call has handed back in b, which is left empty.
+    TakeText,
 };
 
 /// Whether the instruction is a fused comparison of Longs that jumps, to `a`, when it holds.

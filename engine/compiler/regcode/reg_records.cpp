@@ -210,7 +210,6 @@ bool RegBuilder::StoreHeldField(KV_Expr& holder, const IndexedField& held, RegVa
 {
     const KV_Elem& field = *held.field;
     KV_Expr* const index = held.index;
-    if (IsTextField(field, index)) return StoreHeldText(holder, held, value);
     const RegType type = HeldNumberType(field.GetTypeMask());
     HeldRecord record;
     if (failed_ || !value || type == RegType::None || !IsKnownField(field, index) || !FindHeldRecord(holder, record))
@@ -280,10 +279,19 @@ RegValue RegBuilder::LoadHeldText(KV_Expr& holder, const IndexedField& held)
     return {RegType::Text, static_cast<RegPlace>(kTextElement | address.place)};
 }
 
-bool RegBuilder::StoreHeldText(KV_Expr& holder, const IndexedField& held, RegValue value)
+bool RegBuilder::IsHeldText(const IndexedField& held) { return held.field && IsTextField(*held.field, held.index); }
+
+bool RegBuilder::StoreHeldText(KV_Expr& holder, const IndexedField& held, KV_Expr& value)
 {
-    if (failed_ || !value) return false;
-    return StoreTextAt(HeldTextAddress(holder, held), value);
+    // The nodes compute the value before they find the record. Finding it first changes nothing that shows while
+    // the statement may still go to its node, which a With block that is not there then makes it do; and so a String
+    // that a call hands back can be taken at once.
+    if (MayHandOver()) {
+        const RegValue address = HeldTextAddress(holder, held);
+        return address && StoreTextAt(address, Value(value));
+    }
+    const RegValue text = Value(value);
+    return text && StoreTextAt(HeldTextAddress(holder, held), text);
 }
 
 bool RegBuilder::BeginWith(KV_Expr& object)

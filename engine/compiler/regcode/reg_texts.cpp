@@ -207,10 +207,27 @@ bool RegBuilder::JoinOf(RegValue value, uint16_t& join)
     return true;
 }
 
+bool RegBuilder::TakeHandedText(RegValue place, RegValue value)
+{
+    // Right after the call that made it, so that nothing that could fail leaves the BSTR owned by no one.
+    const RegCode& code = *code_;
+    if (!place || value.type != RegType::HandedText || code.instructions.size() <= joinAt_ ||
+        code.statementOf.back() != statement_ || code.instructions.back().a != value.place)
+        return false;
+    const RegOp call = code.instructions.back().op;
+    if (call != RegOp::Call && call != RegOp::CallByReference && call != RegOp::CallUntyped) return false;
+    --resultsToStore_;
+    ++effectsInStatement_;
+    Emit(RegOp::TakeText, place.place, value.place);
+    return true;
+}
+
 bool RegBuilder::StoreTextAt(RegValue address, RegValue value)
 {
     std::vector<RegPiece> pieces;
     uint16_t join;
+    if (value.type == RegType::HandedText)
+        return address && TakeHandedText({RegType::Text, static_cast<RegPlace>(kTextElement | address.place)}, value);
     if (!address || !value || !PiecesOf(value, pieces) || pieces.empty()) return false;
     // A piece that the nodes would refuse is theirs to report while the statement has shown nothing; after that,
     // a call among the pieces would come before the refusal here.
@@ -559,6 +576,7 @@ RegValue RegBuilder::FormatText(RegValue number, std::string_view format)
 
 bool RegBuilder::StoreText(RegValue place, RegValue value)
 {
+    if (value.type == RegType::HandedText) return TakeHandedText(place, value);
     std::vector<RegPiece> pieces;
     if (!value || !PiecesOf(value, pieces) || pieces.empty()) return false;
     // Mid$, Left$ and Right$ refuse some numbers, which only the nodes may report when something shows before. A

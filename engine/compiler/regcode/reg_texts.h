@@ -24,6 +24,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvb::regtexts {
@@ -577,6 +578,18 @@ template <class Registers>
     SysFreeString(*element);
     *element = made.Detach();
     return Built::Done;
+}
+
+/// Runs TakeText: the String at `place` takes the BSTR that `handed` holds, which never fails.
+inline void TakeText(std::byte* storage, RegPlace place, std::byte* handed)
+{
+    BSTR text;
+    std::memcpy(&text, handed, sizeof text);
+    std::memset(handed, 0, sizeof text);
+    if (!(place & kTextElement)) return TextVariableAt(storage, place).SetBSTRMove(Bstr::Adopt(text));
+    BSTR* element;
+    std::memcpy(&element, storage + (place & ~kTextElement), sizeof element);
+    SysFreeString(std::exchange(*element, text));
 }
 
 /// Val of a text, by the nodes' own routine; nothing where that raises (a number beyond a Double's range).

@@ -44,7 +44,10 @@ enum class RegType : uint8_t {
     Pieces,
     Single,
     VariantRef,
-    Currency
+    Currency,
+    /// The String that a call of a Function has handed back: the BSTR, owned by the register until the instruction
+    /// right after the call takes it (TakeText).
+    HandedText
 };
 
 /// A Text register is read in place and never owns what it reads: a String local of the frame, at the place of its
