@@ -188,6 +188,8 @@ public:
     RegValue FindJoined(RegValue start, RegValue text, RegValue sought);
     /// Mid$, Left$ or Right$ of a Text, as a piece of a text to be joined; `length` empty for Mid$ without one.
     RegValue CutText(Token function, RegValue text, RegValue start, RegValue length);
+    /// IIf(condition, whenTrue, whenFalse) of a whole number and two texts, as a piece of a text.
+    RegValue ChooseText(RegValue condition, RegValue whenTrue, RegValue whenFalse);
     /// String$(count, character) of a Long and a text constant.
     RegValue RepeatText(RegValue count, RegValue character);
     /// Replace of three texts, every occurrence.
@@ -369,6 +371,10 @@ private:
     /// The Integer, Byte and Boolean fields of records in arrays, which LoadHeldNumber and StoreHeldNumber move.
     RegValue LoadShortField(uint16_t array, RegValue index, RegType type, uint16_t offset);
     bool StoreShortField(uint16_t array, RegValue index, RegType type, uint16_t offset, RegValue value);
+    /// The address of the BSTR of a String field of a record in an array, for a Text register that reads it there
+    /// (kTextElement) or StoreTextAt; and the field read through it.
+    RegValue TextFieldAddress(uint16_t array, RegValue index, uint16_t offset);
+    RegValue LoadTextField(uint16_t array, RegValue index, uint16_t offset);
     /// The slot of an Integer or Boolean local, which holds 16 bits; empty for any other variable.
     RegValue ShortPlace(const KV_Var& variable);
     RegValue LoadShort(RegValue place);

@@ -20,6 +20,8 @@ bool ReadsText(const RegPiece& piece, RegPlace text)
 {
     if (piece.form & regtexts::kOfJoin) return true;
     switch (piece.kind) {
+    case RegPieceKind::Chosen:
+        return ReadsText({RegPieceKind::Text, piece.text}, text) || ReadsText({RegPieceKind::Text, piece.length}, text);
     case RegPieceKind::Replaced:
         return ReadsText({RegPieceKind::Text, piece.start}, text) ||
                ReadsText({RegPieceKind::Text, piece.length}, text) || ReadsText({RegPieceKind::Text, piece.text}, text);
@@ -45,6 +47,7 @@ bool IsFallible(const RegPiece& piece)
         if (piece.from != kNoLength || piece.limit != kNoLength) return true;
         [[fallthrough]];
     case RegPieceKind::Text:
+    case RegPieceKind::Chosen:
     case RegPieceKind::Number:
     case RegPieceKind::Hex:
     case RegPieceKind::Real:
@@ -205,6 +208,21 @@ bool RegBuilder::JoinOf(RegValue value, uint16_t& join)
     all.insert(all.end(), pieces.begin(), pieces.end());
     join = static_cast<uint16_t>(joins.size() - 1);
     return true;
+}
+
+RegValue RegBuilder::ChooseText(RegValue condition, RegValue whenTrue, RegValue whenFalse)
+{
+    if (!AllowsTexts() || failed_ || !condition.IsWhole()) return {};
+    // Texts alone, which the nodes read both of before they choose: a piece that could fail would fail there
+    // whichever is chosen.
+    const RegValue first = AsText(whenTrue), second = AsText(whenFalse);
+    if (first.type != RegType::Text || second.type != RegType::Text || joins_.size() >= kConstantPlace) return {};
+    // The condition as it is now, whatever the rest of the statement does before the text is made.
+    const RegValue truth = Temp(RegType::Long);
+    if (!truth) return {};
+    Emit(RegOp::MoveLong, truth.place, condition.place);
+    joins_.push_back({{RegPieceKind::Chosen, first.place, truth.place, second.place}});
+    return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }
 
 bool RegBuilder::TakeHandedText(RegValue place, RegValue value)

@@ -246,6 +246,7 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
     case RegPieceKind::Real: return RealText(r.Double(piece.start), piece.form & kSignPlace, held);
     case RegPieceKind::Hex: return {HexDigits(r.Long(piece.start), piece.form & kIntegerHex, room)};
     case RegPieceKind::Formatted: return FormattedText(code, storage, r, piece, held);
+    case RegPieceKind::Chosen: return {TextAt(code, storage, r.Long(piece.start) != 0 ? piece.text : piece.length)};
     case RegPieceKind::Replaced: {
         // As the built-in refuses them, before the text is made.
         const int32_t start = piece.from == kNoLength ? 1 : r.Long(piece.from);

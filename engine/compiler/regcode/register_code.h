@@ -170,6 +170,7 @@ enum class RegPieceKind : uint8_t {
     Replaced,  ///< Replace(text, the Text at `start`, the Text at `length`)
     Hex,       ///< Hex$ of the Long at `start`, or of the Integer there with kIntegerHex
     Formatted, ///< Format of the number at `start`, whose VARTYPE is `from`, by the Text `text`
+    Chosen,    ///< IIf of the Long at `start`: the Text `text` when it is not 0, else the Text at `length`
 };
 inline constexpr RegPlace kNoLength = 0xFFFF;
 
