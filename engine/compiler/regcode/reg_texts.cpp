@@ -210,6 +210,25 @@ bool RegBuilder::JoinOf(RegValue value, uint16_t& join)
     return true;
 }
 
+bool RegBuilder::MayFail(const RegPiece& piece) const
+{
+    // A cut whose numbers are constants that the built-in takes, of a text whose own pieces cannot fail, cannot
+    // fail either.
+    const auto takes = [&](RegPlace place, int32_t least) {
+        return place == kNoLength || (IsConstant(place) && ConstantLong(place) >= least);
+    };
+    const bool cut = piece.kind == RegPieceKind::Mid || piece.kind == RegPieceKind::Left ||
+                     piece.kind == RegPieceKind::Right;
+    if (!cut || !(piece.form & regtexts::kOfJoin)) return IsFallible(piece);
+    if (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase)) return true;
+    if (piece.kind == RegPieceKind::Mid ? !takes(piece.start, 1) || !takes(piece.length, 0)
+                                        : piece.length == kNoLength || !takes(piece.length, 0))
+        return true;
+    const RegCode::Join& join = code_->joins[piece.text];
+    const auto first = code_->pieces.begin() + join.first;
+    return std::any_of(first, first + join.count, [this](const RegPiece& inner) { return MayFail(inner); });
+}
+
 RegValue RegBuilder::ChooseText(RegValue condition, RegValue whenTrue, RegValue whenFalse)
 {
     if (!AllowsTexts() || failed_ || !condition.IsWhole()) return {};
@@ -599,10 +618,11 @@ bool RegBuilder::StoreText(RegValue place, RegValue value)
     if (!value || !PiecesOf(value, pieces) || pieces.empty()) return false;
     // Mid$, Left$ and Right$ refuse some numbers, which only the nodes may report when something shows before. A
     // character code made after the statement's last effect is refused here as the nodes would refuse it then.
-    const bool fallible = std::ranges::any_of(pieces, IsFallible);
+    const auto mayFail = [this](const RegPiece& piece) { return MayFail(piece); };
+    const bool fallible = std::ranges::any_of(pieces, mayFail);
     const bool checkedHere =
-        lateCheckEffects_ == effectsInStatement_ && std::ranges::all_of(pieces, [](const RegPiece& piece) {
-            return !IsFallible(piece) || (piece.form & regtexts::kCheckedLate);
+        lateCheckEffects_ == effectsInStatement_ && std::ranges::all_of(pieces, [&](const RegPiece& piece) {
+            return !mayFail(piece) || (piece.form & regtexts::kCheckedLate);
         });
     if (fallible && !MayHandOver() && !checkedHere) return false;
     // `s = s & a & b` appends in place, as the nodes do, when nothing after the first piece reads the target.
