@@ -502,9 +502,20 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     const ScopeExit restorePushed([this, outer = std::exchange(pushedReferences_, 0)] { pushedReferences_ = outer; });
     std::vector<RegArgument> placed;
     bool byReference = false, byOperands = false;
+    // The effects that the statement had shown once the first text for a String by value was computed.
+    int textsAt = -1;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const KV_Var& parameter = *parameters[static_cast<int>(i)];
         if (!arguments[i] || parameter.GetArgKind() != ArgKind::Required) return {};
+        if (IsStringValue(parameter)) {
+            // Made when the call pushes it, the operands' way, for the nodes to bind.
+            const RegValue text = TextArgument(*static_cast<KV_Expr*>(arguments[i]));
+            if (!text) return {};
+            if (textsAt < 0) textsAt = effectsInStatement_;
+            placed.push_back({text, 0});
+            byOperands = true;
+            continue;
+        }
         if (NormalizeTypeMask(parameter.GetTypeMask()) == KV_VARIANT) {
             // A parameter by reference aliases the untyped local itself, as it would a typed one.
             RegPassing passing;
@@ -544,6 +555,8 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         if (!value) return {};
         placed.push_back({value, static_cast<RegPlace>(target)});
     }
+    // A text is made when the call begins, which must be where the nodes would have copied it: no call after it.
+    if (textsAt >= 0 && textsAt != effectsInStatement_) return {};
     // The arguments' own calls have placed theirs by now.
     RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
                  static_cast<uint16_t>(placed.size())};
@@ -560,13 +573,13 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     RegValue target;
     if (result == RegType::HandedText) {
         // The BSTR's four bytes.
-        if (const RegValue slot = Temp(RegType::Long)) target = {result, slot.place};
+        if (const RegValue slot = Temp(RegType::Long); slot && slot.place < kTextElement) target = {result, slot.place};
     } else if (result != RegType::None) {
         target = Temp(result);
     }
     if (result != RegType::None && !target) return {};
     ++effectsInStatement_;
-    if (result == RegType::Variant || result == RegType::HandedText) ++resultsToStore_;
+    if (result == RegType::Variant) ++resultsToStore_;
     // A parameter by reference is bound as the nodes bind it, not placed as a bare number. The address of a local
     // must be that of its value, which a frame of bare numbers does not have.
     if (std::any_of(placed.begin(), placed.end(),
@@ -582,6 +595,11 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     aliasReads_ = 0;
     ReloadReferences();
     PopPushedReferences();
+    // A String goes to the value stack at once, where an unwinding releases it, unless a store takes it right away.
+    if (result == RegType::HandedText) {
+        Emit(RegOp::HoldText, target.place);
+        heldTexts_.push_back(target.place);
+    }
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 
@@ -728,11 +746,12 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.lastStatement = static_cast<int>(code.statementStart.size()) - 1;
     if (code.tempBase + code.tempSize > kMaxFramePlace) return nullptr;
     code.storageClass = FramePool::SizeClassOf(code.tempBase + code.tempSize);
-    // A With block lives in a frame object.
+    // A With block lives in a frame object, and so do the texts held on the value stack, which the end of a frame
+    // object made in the middle of the call would not find above its own base.
     code.selfContained =
         std::none_of(code.instructions.begin(), code.instructions.end(), [](const RegInstr& instruction) {
             return instruction.op == RegOp::RunNode || instruction.op == RegOp::BeginWith ||
-                   instruction.op == RegOp::EndWith;
+                   instruction.op == RegOp::EndWith || instruction.op == RegOp::HoldText;
         });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
     if (const KV_Var* result = procedure_.GetResultVar()) {

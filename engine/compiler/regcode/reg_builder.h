@@ -405,6 +405,14 @@ private:
     /// The Text register `place` takes the String that the call just made has handed back; false unless `value` is
     /// that, and nothing has come between.
     bool TakeHandedText(RegValue place, RegValue value);
+    /// The text of the argument for a String parameter by value, as the pieces that the call joins when it pushes
+    /// it (`joins[place]`); empty for one whose pieces could fail.
+    RegValue TextArgument(KV_Expr& argument);
+    /// The String that a call has handed back, as a Text register that reads it where it is held on the value stack
+    /// (HoldText) until the statement's text is made; false for anything else.
+    bool HeldText(RegValue value, RegValue& text);
+    /// Pops the texts that the statement holds, after the store that ends it; false when something else ends it.
+    bool PopHeldTexts();
     /// The address of the BSTR of a String field of the record that `holder` gives, as LoadHeldField finds it, and
     /// the field read through it.
     RegValue HeldTextAddress(KV_Expr& holder, const IndexedField& field);
@@ -570,6 +578,8 @@ private:
         bool callResult;
     };
     std::vector<HeldValue> held_;
+    /// The places of the Strings that calls of the statement have handed back and that it holds on the value stack.
+    std::vector<RegPlace> heldTexts_;
     /// The temporaries of the statement that the kernel's + of two untyped values makes, which may own a text.
     std::vector<RegPlace> owning_;
     /// Of the operator being made: whether its result may own a text, and which of its operands are held.

@@ -7,6 +7,7 @@
 #include "engine/compiler/regcode/reg_byref.h"
 #include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/reg_results.h"
+#include "engine/compiler/regcode/reg_texts.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 
 #include "base/scope.h"
@@ -270,6 +271,7 @@ template <bool Untyped = false, class Frame>
         code.NewTemp<VT_BOOL>(VARIANT_FALSE);
     else if (site.result == RegType::Currency)
         code.NewTemp<VT_CY>(CY{});
+    bool refused = false;
     const auto push = [&](const RegArgument& argument) {
         if (Untyped && regvarcalls::IsVariantArgument(argument.value.type))
             regvarcalls::PushArgument(code, *site.procedure, static_cast<int>(&argument - arguments.data()),
@@ -287,6 +289,12 @@ template <bool Untyped = false, class Frame>
             code.NewTemp<VT_BOOL>(r.Long(argument.value.place) != 0 ? VARIANT_TRUE : VARIANT_FALSE);
         else if (argument.value.type == RegType::Currency)
             code.NewTemp<VT_CY>(std::bit_cast<CY>(r.Double(argument.value.place)));
+        else if (argument.value.type == RegType::Pieces) {
+            // A text that cannot be made has raised what the nodes raise, and the call is not made.
+            Bstr text = regtexts::JoinedText(regCode, frame.Storage(), r, argument.value.place);
+            refused |= !text;
+            code.NewTempString(std::move(text));
+        }
         else
             code.NewTempInt32(r.Long(argument.value.place));
     };
@@ -294,7 +302,7 @@ template <bool Untyped = false, class Frame>
     if (valueFirst) push(arguments.back());
     for (const RegArgument& argument : arguments.first(arguments.size() - valueFirst)) push(argument);
     // A temporary that could not be made has left the shortage pending, which the run loop reports.
-    if (code.HasPending() || !RunUserBlock(code, *site.procedure)) {
+    if (refused || code.HasPending() || !RunUserBlock(code, *site.procedure)) {
         frame.WaitForCall(static_cast<int>(pc), depth, true);
         return false;
     }

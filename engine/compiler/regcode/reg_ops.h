@@ -302,6 +302,9 @@ enum class RegOp : uint8_t {
     /// The String local or parameter by reference a, or with kTextElement the BSTR whose address lies at a, takes
     /// the BSTR that a call has handed back in b, which is left empty.
     TakeText,
+    /// The BSTR that a call has handed back in a goes to a String temporary on the value stack, and a holds the
+    /// address of its BSTR (regtexts::HoldText); the statement pops it once its text is made.
+    HoldText,
 };
 
 /// Whether the instruction is a fused comparison of Longs that jumps, to `a`, when it holds.

@@ -154,6 +154,12 @@ bool RegBuilder::PiecesOf(RegValue value, std::vector<RegPiece>& pieces)
         pieces.insert(pieces.end(), joined.begin(), joined.end());
         break;
     }
+    case RegType::HandedText: {
+        RegValue text;
+        if (!HeldText(value, text)) return false;
+        pieces.push_back({RegPieceKind::Text, text.place});
+        break;
+    }
     default: return false;
     }
     return pieces.size() <= kMostPieces;
@@ -244,16 +250,50 @@ RegValue RegBuilder::ChooseText(RegValue condition, RegValue whenTrue, RegValue 
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }
 
+RegValue RegBuilder::TextArgument(KV_Expr& argument)
+{
+    if (!AllowsTexts() || failed_) return {};
+    // The text is read when the call pushes it, with nothing called in between (Call checks that): what it reads
+    // where it lies is no longer read once the call has begun.
+    const int moduleReads = moduleReads_, aliasReads = aliasReads_;
+    const RegValue value = Value(argument);
+    std::vector<RegPiece> pieces;
+    uint16_t join;
+    // A Format whose format the built-in refuses raises when the call begins, which is where the nodes raise it
+    // too, for nothing is called in between.
+    const auto mayFail = [this](const RegPiece& piece) {
+        return piece.kind == RegPieceKind::Formatted ? (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase)) != 0
+                                                     : MayFail(piece);
+    };
+    if (!value || !PiecesOf(value, pieces) || pieces.empty() || std::ranges::any_of(pieces, mayFail) ||
+        !JoinOf(value, join))
+        return {};
+    moduleReads_ = moduleReads;
+    aliasReads_ = aliasReads;
+    return {RegType::Pieces, join};
+}
+
+bool RegBuilder::HeldText(RegValue value, RegValue& text)
+{
+    if (value.type != RegType::HandedText || !std::ranges::count(heldTexts_, value.place)) return false;
+    text = {RegType::Text, static_cast<RegPlace>(kTextElement | value.place)};
+    return true;
+}
+
 bool RegBuilder::TakeHandedText(RegValue place, RegValue value)
 {
-    // Right after the call that made it, so that nothing that could fail leaves the BSTR owned by no one.
-    const RegCode& code = *code_;
-    if (!place || value.type != RegType::HandedText || code.instructions.size() <= joinAt_ ||
-        code.statementOf.back() != statement_ || code.instructions.back().a != value.place)
+    // Right after the call that made it, whose hold it takes back: nothing that could fail comes between, to leave
+    // the BSTR owned by no one.
+    RegCode& code = *code_;
+    if (!place || value.type != RegType::HandedText || heldTexts_.empty() || heldTexts_.back() != value.place ||
+        code.instructions.size() <= joinAt_ + 1 || code.statementOf.back() != statement_ ||
+        code.instructions.back().op != RegOp::HoldText || code.instructions.back().a != value.place)
         return false;
-    const RegOp call = code.instructions.back().op;
+    const RegOp call = code.instructions[code.instructions.size() - 2].op;
     if (call != RegOp::Call && call != RegOp::CallByReference && call != RegOp::CallUntyped) return false;
-    --resultsToStore_;
+    code.instructions.pop_back();
+    code.statementOf.pop_back();
+    heldTexts_.pop_back();
     ++effectsInStatement_;
     Emit(RegOp::TakeText, place.place, value.place);
     return true;
@@ -263,8 +303,9 @@ bool RegBuilder::StoreTextAt(RegValue address, RegValue value)
 {
     std::vector<RegPiece> pieces;
     uint16_t join;
-    if (value.type == RegType::HandedText)
-        return address && TakeHandedText({RegType::Text, static_cast<RegPlace>(kTextElement | address.place)}, value);
+    if (value.type == RegType::HandedText && address &&
+        TakeHandedText({RegType::Text, static_cast<RegPlace>(kTextElement | address.place)}, value))
+        return true;
     if (!address || !value || !PiecesOf(value, pieces) || pieces.empty()) return false;
     // A piece that the nodes would refuse is theirs to report while the statement has shown nothing; after that,
     // a call among the pieces would come before the refusal here.
@@ -613,7 +654,7 @@ RegValue RegBuilder::FormatText(RegValue number, std::string_view format)
 
 bool RegBuilder::StoreText(RegValue place, RegValue value)
 {
-    if (value.type == RegType::HandedText) return TakeHandedText(place, value);
+    if (value.type == RegType::HandedText && TakeHandedText(place, value)) return true;
     std::vector<RegPiece> pieces;
     if (!value || !PiecesOf(value, pieces) || pieces.empty()) return false;
     // Mid$, Left$ and Right$ refuse some numbers, which only the nodes may report when something shows before. A
