@@ -8,6 +8,7 @@
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
 #include "engine/runtime/format/format_value.h"
+#include "engine/runtime/format/sections.h"
 
 namespace kvb {
 namespace {
@@ -52,11 +53,27 @@ bool IsFallible(const RegPiece& piece)
     case RegPieceKind::Hex:
     case RegPieceKind::Real:
     case RegPieceKind::Character: return piece.form & (regtexts::kUpperCase | regtexts::kLowerCase);
+    case RegPieceKind::Formatted:
+        return piece.limit != regtexts::kSureFormat || (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase));
     default: return true;
     }
 }
 
 bool IsTextLike(RegValue value) { return IsTextKind(value.type) || value.type == RegType::Char; }
+
+/// Whether Format takes `format` for any number of `type`: a format of numbers alone (digits, separators, literal
+/// texts), which the built-in formats a number by whatever its value, and which it has taken for a zero here.
+bool FormatsAnyNumber(std::string_view bytes, VARTYPE type)
+{
+    const std::wstring_view format = BytesAsText(bytes);
+    const std::optional<FormatSections> sections = ScanFormat(format);
+    if (!sections || sections->kind != FormatKind::Number) return false;
+    Variant zero;
+    zero.vt = type;
+    zero.llVal = 0;
+    const OwnedWString text(format);
+    return TryIgnoringErrors([&] { FormatByText(SelectedUnit(), std::move(zero), text, {}); });
+}
 
 /// The piece of a whole number that a text function makes of it.
 bool IsWholeOperand(RegValue value) { return value.type == RegType::Long || value.type == RegType::Integer; }
@@ -648,6 +665,7 @@ RegValue RegBuilder::FormatText(RegValue number, std::string_view format)
     if (!text || joins_.size() >= kConstantPlace) return {};
     RegPiece piece{RegPieceKind::Formatted, text.place, number.place};
     piece.from = type;
+    if (FormatsAnyNumber(format, type)) piece.limit = regtexts::kSureFormat;
     joins_.push_back({piece});
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }

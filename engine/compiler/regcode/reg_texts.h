@@ -50,6 +50,10 @@ inline constexpr uint8_t kIntegerHex = 0x40;
 /// A character code made after the statement had shown an effect, which BuildText checks and raises for itself.
 inline constexpr uint8_t kCheckedLate = 0x80;
 
+/// The `limit` of a Format piece whose format is one of numbers that the built-in has taken: it takes it for any
+/// number of the piece's type, so that the piece cannot fail.
+inline constexpr RegPlace kSureFormat = 1;
+
 /// More pieces than a line of ordinary code joins are left to the nodes.
 inline constexpr size_t kMostPieces = 16;
 /// The units that a piece may make in place: the digits of any Long, with a sign or its place.

@@ -182,7 +182,8 @@ struct RegPiece {
     /// What is done to the piece once it is cut (see reg_texts.h).
     uint8_t form = 0;
     /// For a replacement: the Long registers of its start and of its count of replacements, or kNoLength for none.
-    /// For a formatted number: `from` is its VARTYPE.
+    /// For a formatted number: `from` is its VARTYPE, and `limit` may say that its format never fails
+    /// (regtexts::kSureFormat).
     RegPlace from = kNoLength;
     RegPlace limit = kNoLength;
 };
