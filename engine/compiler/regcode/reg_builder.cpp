@@ -533,6 +533,16 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         if (parameter.GetStorageKind() == StorageKind::ByRef) {
             const RegType type = ReferencedParameterType(parameter);
             KV_Expr& argument = *static_cast<KV_Expr*>(arguments[i]);
+            if (type == RegType::Text && argument.GetRefKind() != RefKind::Variable) {
+                // What is no variable goes as a copy, which the nodes bind as they bind any, from the text that the
+                // call pushes as it does for a String by value.
+                const RegValue text = TextArgument(argument);
+                if (!text) return {};
+                if (textsAt < 0) textsAt = effectsInStatement_;
+                placed.push_back({text, 0});
+                byOperands = true;
+                continue;
+            }
             if (type == RegType::None || !PassByReference(argument, type, placed.emplace_back())) return {};
             byReference = true;
             continue;

@@ -188,8 +188,8 @@ public:
     RegValue FindJoined(RegValue start, RegValue text, RegValue sought);
     /// Mid$, Left$ or Right$ of a Text, as a piece of a text to be joined; `length` empty for Mid$ without one.
     RegValue CutText(Token function, RegValue text, RegValue start, RegValue length);
-    /// Whether the piece may raise as its text is made: IsFallible's answer, but for a cut of a text of pieces by
-    /// constants, which fails only where those pieces do.
+    /// Whether the piece may raise as its text is made: IsFallible's answer, but for a cut by constants that the
+    /// built-in takes, which fails only where the pieces of the text that it cuts do.
     bool MayFail(const RegPiece& piece) const;
     /// IIf(condition, whenTrue, whenFalse) of a whole number and two texts, as a piece of a text.
     RegValue ChooseText(RegValue condition, RegValue whenTrue, RegValue whenFalse);

@@ -242,11 +242,12 @@ bool RegBuilder::MayFail(const RegPiece& piece) const
     };
     const bool cut = piece.kind == RegPieceKind::Mid || piece.kind == RegPieceKind::Left ||
                      piece.kind == RegPieceKind::Right;
-    if (!cut || !(piece.form & regtexts::kOfJoin)) return IsFallible(piece);
+    if (!cut) return IsFallible(piece);
     if (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase)) return true;
     if (piece.kind == RegPieceKind::Mid ? !takes(piece.start, 1) || !takes(piece.length, 0)
                                         : piece.length == kNoLength || !takes(piece.length, 0))
         return true;
+    if (!(piece.form & regtexts::kOfJoin)) return false;
     const RegCode::Join& join = code_->joins[piece.text];
     const auto first = code_->pieces.begin() + join.first;
     return std::any_of(first, first + join.count, [this](const RegPiece& inner) { return MayFail(inner); });
