@@ -31,8 +31,8 @@ public:
         use_ = use;
     }
 
-    /// `Mid$(text, start, 1)` of a String variable as a character; InStr, Mid$, Left$, Right$, String$, StrComp and
-    /// Replace of texts; Format of numbers; LBound and UBound of arrays of numbers.
+    /// `Mid$(text, start, 1)` of a String variable as a character; InStr, Mid$, Left$, Right$, String$, StrComp,
+    /// Replace and IIf of texts; Format of numbers; LBound and UBound of arrays of numbers.
     RegValue EmitReg(RegBuilder& builder) final
     {
         const Token function = Builtin().GetToken();
@@ -43,6 +43,7 @@ public:
         if (function == Token::String) return EmitRepeat(builder);
         if (function == Token::StrComp) return EmitCompare(builder);
         if (function == Token::Format) return EmitFormat(builder);
+        if (function == Token::IIf) return EmitChoice(builder);
         if (function == Token::Replace) {
             const int count = CountGiven();
             if (count < 3 || count > 5) return {};
@@ -118,6 +119,16 @@ protected:
         const std::optional<std::string_view> text = format ? format->PeekString() : std::nullopt;
         if (!text) return {};
         return builder.FormatText(builder.Value(*arguments_[0]), *text);
+    }
+
+    /// IIf of a condition and two texts, which the nodes compute all three of before they choose.
+    RegValue EmitChoice(RegBuilder& builder)
+    {
+        if (CountGiven() != 3) return {};
+        const RegValue condition = builder.Value(*arguments_[0]);
+        const RegValue whenTrue = condition ? builder.Value(*arguments_[1]) : RegValue{};
+        const RegValue whenFalse = whenTrue ? builder.Value(*arguments_[2]) : RegValue{};
+        return whenFalse ? builder.ChooseText(condition, whenTrue, whenFalse) : RegValue{};
     }
 
     RegValue EmitRepeat(RegBuilder& builder)

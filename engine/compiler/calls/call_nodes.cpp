@@ -174,7 +174,8 @@ public:
     {
         if (!procedure_ || use_ != AssignKind::Call) return false;
         const RegType type = hasResult_ ? ResultRegType() : RegType::None;
-        if (hasResult_ && (type == RegType::None || type == RegType::Variant)) return false;
+        if (hasResult_ && (type == RegType::None || type == RegType::Variant || type == RegType::HandedText))
+            return false;
         return static_cast<bool>(builder.Call(*procedure_, arguments_.Items(), type));
     }
     bool EmitRegStore(RegBuilder& builder, KV_Expr& value) override
@@ -208,6 +209,7 @@ private:
                : number == VT_I2                              ? RegType::Integer
                : number == VT_CY                              ? RegType::Currency
                : NormalizeTypeMask(resultType_) == KV_VARIANT ? RegType::Variant
+               : NormalizeTypeMask(resultType_) == KV_STR && !resultType_.IsNet() ? RegType::HandedText
                                                               : RegType::None;
     }
 };

@@ -97,6 +97,7 @@ public:
         // The value first, then the record and the index, as the nodes compute them.
         const IndexedField held = GetHeldField();
         if (!held.field || !IsLet(use_)) return false;
+        if (RegBuilder::IsHeldText(held)) return builder.StoreHeldText(*chain_[0], held, value);
         return builder.StoreHeldField(*chain_[0], held, builder.Value(value));
     }
     AssignKind GetUseContext() const override { return use_; }

@@ -243,7 +243,9 @@ RegValue RegBuilder::Convert(RegValue value, RegType type)
 {
     if (!value || value.type == type) return value;
     if (value.type == RegType::Currency || type == RegType::Currency) return ConvertCurrency(value, type);
-    if (value.type == RegType::Char || IsTextKind(value.type) || IsTextKind(type) || type == RegType::Single) return {};
+    if (value.type == RegType::Char || IsTextKind(value.type) || IsTextKind(type) || type == RegType::Single ||
+        value.type == RegType::HandedText)
+        return {};
     if (value.type == RegType::Single) {
         // Widened exactly to a Double first, whatever it becomes then.
         const RegValue real = Temp(RegType::Double);
@@ -483,6 +485,8 @@ RegValue RegBuilder::Value(KV_Expr& expression)
 RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result,
                           TypeMask arrayResult)
 {
+    // A String result goes only to a String that takes it at once (TakeHandedText).
+    if (result == RegType::HandedText && (aim_.module || !AllowsTexts())) return {};
     if (aim_.module) return MethodCall(procedure, arguments, nullptr, result);
     // A module variable read earlier in the statement is read after the call by the nodes.
     if (moduleReads_ > 0 || aliasReads_ > 0) return {};
@@ -499,6 +503,8 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     const ScopeExit restorePushed([this, outer = std::exchange(pushedReferences_, 0)] { pushedReferences_ = outer; });
     std::vector<RegArgument> placed;
     bool byReference = false, byOperands = false;
+    // The effects that the statement had shown once the first text for a String by value was computed.
+    int textsAt = -1;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const KV_Var& parameter = *parameters[static_cast<int>(i)];
         if (!arguments[i] || parameter.GetArgKind() != ArgKind::Required) return {};
@@ -512,6 +518,15 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             if (!value) return {};
             placed.push_back({value, static_cast<RegPlace>(target)});
             byReference = true;
+            continue;
+        }
+        if (IsStringValue(parameter)) {
+            // Made when the call pushes it, the operands' way, for the nodes to bind.
+            const RegValue text = TextArgument(*static_cast<KV_Expr*>(arguments[i]));
+            if (!text) return {};
+            if (textsAt < 0) textsAt = effectsInStatement_;
+            placed.push_back({text, 0});
+            byOperands = true;
             continue;
         }
         if (NormalizeTypeMask(parameter.GetTypeMask()) == KV_VARIANT) {
@@ -537,6 +552,16 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         if (parameter.GetStorageKind() == StorageKind::ByRef) {
             const RegType type = ReferencedParameterType(parameter);
             KV_Expr& argument = *static_cast<KV_Expr*>(arguments[i]);
+            if (type == RegType::Text && argument.GetRefKind() != RefKind::Variable) {
+                // What is no variable goes as a copy, which the nodes bind as they bind any, from the text that the
+                // call pushes as it does for a String by value.
+                const RegValue text = TextArgument(argument);
+                if (!text) return {};
+                if (textsAt < 0) textsAt = effectsInStatement_;
+                placed.push_back({text, 0});
+                byOperands = true;
+                continue;
+            }
             if (type == RegType::None || !PassByReference(argument, type, placed.emplace_back())) return {};
             byReference = true;
             continue;
@@ -551,6 +576,8 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         if (!value) return {};
         placed.push_back({value, static_cast<RegPlace>(target)});
     }
+    // A text is made when the call begins, which must be where the nodes would have copied it: no call after it.
+    if (textsAt >= 0 && textsAt != effectsInStatement_) return {};
     // The arguments' own calls have placed theirs by now.
     RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
                  static_cast<uint16_t>(placed.size())};
@@ -565,7 +592,13 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     if (regvarcalls::IsUntypedCall(site, placed) && PlacesCurrency(placed)) return {};
     if (code_->arguments.size() + placed.size() > kMaxInstrNumber) return {};
     code_->arguments.insert(code_->arguments.end(), placed.begin(), placed.end());
-    const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
+    RegValue target;
+    if (result == RegType::HandedText) {
+        // The BSTR's four bytes.
+        if (const RegValue slot = Temp(RegType::Long); slot && slot.place < kTextElement) target = {result, slot.place};
+    } else if (result != RegType::None) {
+        target = Temp(result);
+    }
     if (result != RegType::None && !target) return {};
     ++effectsInStatement_;
     if (result == RegType::Variant) ++resultsToStore_;
@@ -584,6 +617,11 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     aliasReads_ = 0;
     ReloadReferences();
     PopPushedReferences();
+    // A String goes to the value stack at once, where an unwinding releases it, unless a store takes it right away.
+    if (result == RegType::HandedText) {
+        Emit(RegOp::HoldText, target.place);
+        heldTexts_.push_back(target.place);
+    }
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 
@@ -740,11 +778,13 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.lastStatement = static_cast<int>(code.statementStart.size()) - 1;
     if (code.tempBase + code.tempSize > kMaxFramePlace) return nullptr;
     code.storageClass = FramePool::SizeClassOf(code.tempBase + code.tempSize);
-    // A With block lives in a frame object, and so does the reference that a field's node pushes for a call.
+    // A With block lives in a frame object, and so do the reference that a field's node pushes for a call and the
+    // texts held on the value stack, which the end of a frame object made in the middle of the call would not find
+    // above its own base.
     code.selfContained =
         std::none_of(code.instructions.begin(), code.instructions.end(), [](const RegInstr& instruction) {
             return instruction.op == RegOp::BeginWith || instruction.op == RegOp::EndWith ||
-                   instruction.op == RegOp::PushFieldReference;
+                   instruction.op == RegOp::PushFieldReference || instruction.op == RegOp::HoldText;
         });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
     if (const KV_Var* result = procedure_.GetResultVar()) {

@@ -163,6 +163,10 @@ public:
     RegValue LoadHeldField(KV_Expr& holder, const IndexedField& field);
     /// Stores `value`, computed before, into such a field or element.
     bool StoreHeldField(KV_Expr& holder, const IndexedField& field, RegValue value);
+    /// Whether the field is a String of variable length, which StoreHeldText stores `value` into, found as the nodes
+    /// find it; LoadHeldField reads it.
+    static bool IsHeldText(const IndexedField& field);
+    bool StoreHeldText(KV_Expr& holder, const IndexedField& field, KV_Expr& value);
     /// The head of a With block over a record that a local, a parameter by reference or the module holds, which keeps
     /// it on the value stack as the nodes keep it; false for any other.
     bool BeginWith(KV_Expr& object);
@@ -209,6 +213,11 @@ public:
     RegValue FindJoined(RegValue start, RegValue text, RegValue sought);
     /// Mid$, Left$ or Right$ of a Text, as a piece of a text to be joined; `length` empty for Mid$ without one.
     RegValue CutText(Token function, RegValue text, RegValue start, RegValue length);
+    /// Whether the piece may raise as its text is made: IsFallible's answer, but for a cut by constants that the
+    /// built-in takes, which fails only where the pieces of the text that it cuts do.
+    bool MayFail(const RegPiece& piece) const;
+    /// IIf(condition, whenTrue, whenFalse) of a whole number and two texts, as a piece of a text.
+    RegValue ChooseText(RegValue condition, RegValue whenTrue, RegValue whenFalse);
     /// String$(count, character) of a Long and a text constant.
     RegValue RepeatText(RegValue count, RegValue character);
     /// Replace of three texts, every occurrence.
@@ -406,6 +415,10 @@ private:
     /// The Integer, Byte and Boolean fields of records in arrays, which LoadHeldNumber and StoreHeldNumber move.
     RegValue LoadShortField(uint16_t array, RegValue index, RegType type, uint16_t offset);
     bool StoreShortField(uint16_t array, RegValue index, RegType type, uint16_t offset, RegValue value);
+    /// The address of the BSTR of a String field of a record in an array, for a Text register that reads it there
+    /// (kTextElement) or StoreTextAt; and the field read through it.
+    RegValue TextFieldAddress(uint16_t array, RegValue index, uint16_t offset);
+    RegValue LoadTextField(uint16_t array, RegValue index, uint16_t offset);
     /// The slot of an Integer or Boolean local, which holds 16 bits; empty for any other variable.
     RegValue ShortPlace(const KV_Var& variable);
     RegValue LoadShort(RegValue place);
@@ -427,6 +440,23 @@ private:
     RegValue TextElementAddress(const KV_Var& array, RegValue index);
     RegValue LoadTextElement(const KV_Var& array, RegValue index);
     bool StoreTextElement(const KV_Var& array, RegValue index, RegValue value);
+    /// Stores the text made of the pieces of `value` into the BSTR whose address the register `address` holds.
+    bool StoreTextAt(RegValue address, RegValue value);
+    /// The Text register `place` takes the String that the call just made has handed back; false unless `value` is
+    /// that, and nothing has come between.
+    bool TakeHandedText(RegValue place, RegValue value);
+    /// The text of the argument for a String parameter by value, as the pieces that the call joins when it pushes
+    /// it (`joins[place]`); empty for one whose pieces could fail.
+    RegValue TextArgument(KV_Expr& argument);
+    /// The String that a call has handed back, as a Text register that reads it where it is held on the value stack
+    /// (HoldText) until the statement's text is made; false for anything else.
+    bool HeldText(RegValue value, RegValue& text);
+    /// Pops the texts that the statement holds, after the store that ends it; false when something else ends it.
+    bool PopHeldTexts();
+    /// The address of the BSTR of a String field of the record that `holder` gives, as LoadHeldField finds it, and
+    /// the field read through it.
+    RegValue HeldTextAddress(KV_Expr& holder, const IndexedField& field);
+    RegValue LoadHeldText(KV_Expr& holder, const IndexedField& field);
     /// The `n` of an element instruction: the array's offset, or its number in `arrays` for a module's or a
     /// parameter's, whose elements are of the type `element`.
     bool ArrayOperand(regarrays::Holder holder, KV_Macro* module, uint32_t place, uint16_t& at, TypeMask element = {});
@@ -590,6 +620,8 @@ private:
         bool callResult;
     };
     std::vector<HeldValue> held_;
+    /// The places of the Strings that calls of the statement have handed back and that it holds on the value stack.
+    std::vector<RegPlace> heldTexts_;
     /// The temporaries of the statement that the kernel's + of two untyped values makes, which may own a text.
     std::vector<RegPlace> owning_;
     /// Of the operator being made: whether its result may own a text, and which of its operands are held.

@@ -6,6 +6,8 @@
 
 #include "engine/compiler/regcode/reg_byref.h"
 #include "engine/compiler/regcode/reg_objects.h"
+#include "engine/compiler/regcode/reg_results.h"
+#include "engine/compiler/regcode/reg_texts.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 
 #include "base/scope.h"
@@ -31,6 +33,8 @@ inline void TakeResult(KV_CodeImp& code, const RegSite& site, const RegInstr& in
     KV_Value& result = code.TopValue();
     if (site.result == RegType::Variant)
         regvarcalls::TakeResult(result, registers.At(instruction.a));
+    else if (site.result == RegType::HandedText)
+        TakeTextResult(result, registers.At(instruction.a));
     else if (site.result == RegType::Double)
         registers.Double(instruction.a) = result.Get<VT_R8>();
     else if (site.result == RegType::Integer)
@@ -268,6 +272,8 @@ template <bool Untyped = false, class Frame>
         code.NewTempDouble(0);
     else if (site.result == RegType::Variant)
         code.NewTempDefault(KV_VARIANT);
+    else if (site.result == RegType::HandedText)
+        code.NewTempDefault(KV_STR);
     else if (site.result == RegType::Integer)
         code.NewTemp<VT_I2>(0);
     else if (site.result == RegType::Bool)
@@ -276,6 +282,7 @@ template <bool Untyped = false, class Frame>
         code.NewTemp<VT_CY>(CY{});
     else if (site.arrayResult.IsArray())
         code.NewTempDefault(site.arrayResult);
+    bool refused = false;
     const auto push = [&](const RegArgument& argument) {
         if (Untyped && regvarcalls::IsVariantArgument(argument.value.type))
             regvarcalls::PushArgument(code, *site.procedure, static_cast<int>(&argument - arguments.data()),
@@ -293,6 +300,12 @@ template <bool Untyped = false, class Frame>
             code.NewTemp<VT_BOOL>(r.Long(argument.value.place) != 0 ? VARIANT_TRUE : VARIANT_FALSE);
         else if (argument.value.type == RegType::Currency)
             code.NewTemp<VT_CY>(std::bit_cast<CY>(r.Double(argument.value.place)));
+        else if (argument.value.type == RegType::Pieces) {
+            // A text that cannot be made has raised what the nodes raise, and the call is not made.
+            Bstr text = regtexts::JoinedText(regCode, frame.Storage(), r, argument.value.place);
+            refused |= !text;
+            code.NewTempString(std::move(text));
+        }
         else
             code.NewTempInt32(r.Long(argument.value.place));
     };
@@ -300,7 +313,7 @@ template <bool Untyped = false, class Frame>
     if (valueFirst) push(arguments.back());
     for (const RegArgument& argument : arguments.first(arguments.size() - valueFirst)) push(argument);
     // A temporary that could not be made has left the shortage pending, which the run loop reports.
-    if (code.HasPending() || !RunUserBlock(code, *site.procedure)) {
+    if (refused || code.HasPending() || !RunUserBlock(code, *site.procedure)) {
         frame.WaitForCall(static_cast<int>(pc), depth, true);
         return false;
     }

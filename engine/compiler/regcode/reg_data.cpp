@@ -32,6 +32,8 @@ RegType FieldType(const KV_Elem& field)
     if (type == KV_INT16) return RegType::Integer;
     if (type == KV_UINT8) return RegType::Byte;
     if (type == KV_BOOL) return RegType::Bool;
+    // A String of variable length, whose BSTR lies among the record's bytes.
+    if (type == KV_STR && !field.GetTypeMask().IsNet()) return RegType::Text;
     return type == KV_CUR ? RegType::Currency : RegType::None;
 }
 
@@ -97,6 +99,7 @@ RegValue RegBuilder::LoadField(const FieldAccess& access)
     RegType type = RegType::None;
     if (failed_ || !FieldPlaces(access, index, array, type, offset)) return {};
     if (IsShort(type)) return LoadShortField(array, index, type, offset);
+    if (type == RegType::Text) return LoadTextField(array, index, offset);
     if (const RegPlace record = FoundRecord(array, index)) {
         const RegValue result = Temp(type);
         if (result)
@@ -122,6 +125,7 @@ bool RegBuilder::StoreField(const FieldAccess& access, RegValue value)
     RegType type = RegType::None;
     if (!value || !FieldPlaces(access, index, array, type, offset)) return false;
     if (IsShort(type)) return StoreShortField(array, index, type, offset, value);
+    if (type == RegType::Text) return StoreTextAt(TextFieldAddress(array, index, offset), value);
     value = type == RegType::Single ? RoundToSingle(value) : Convert(value, type);
     if (!value) return false;
     if (const RegPlace record = FoundRecord(array, index)) {
@@ -175,6 +179,25 @@ bool RegBuilder::StoreShortField(uint16_t array, RegValue index, RegType type, u
     Emit(RegOp::StoreHeldNumber, value.place, 0, record, static_cast<uint16_t>(code_->fields.size() - 1));
     code_->instructions.back().x = Failing();
     return true;
+}
+
+RegValue RegBuilder::TextFieldAddress(uint16_t array, RegValue index, uint16_t offset)
+{
+    const RegPlace record = ElementAddress(array, index);
+    const RegValue address = record && AllowsTexts() ? Temp(RegType::Long) : RegValue{};
+    if (!address || address.place >= kTextElement) return {};
+    Emit(RegOp::FieldTextAddress, address.place, record, 0, offset);
+    return address;
+}
+
+RegValue RegBuilder::LoadTextField(uint16_t array, RegValue index, uint16_t offset)
+{
+    const RegValue address = TextFieldAddress(array, index, offset);
+    if (!address) return {};
+    // Read where it lies when the text is made, as an element of a String array is.
+    ++moduleReads_;
+    ++aliasReads_;
+    return {RegType::Text, static_cast<RegPlace>(kTextElement | address.place)};
 }
 
 RegValue RegBuilder::TextConstant(KV_Value& constant)

@@ -316,6 +316,16 @@ enum class RegOp : uint8_t {
     EndWith,
     /// The element of a String array whose BSTR's address lies at a = the text `joins[b]`.
     StoreElementText,
+    /// a = the address of the BSTR of the String field at the offset n of the record whose bytes lie at the place b
+    /// of the frame with kHeldInFrame, or whose address the register b holds, for a Text register that reads it
+    /// there (kTextElement) or StoreElementText.
+    FieldTextAddress,
+    /// The String local or parameter by reference a, or with kTextElement the BSTR whose address lies at a, takes
+    /// the BSTR that a call has handed back in b, which is left empty.
+    TakeText,
+    /// The BSTR that a call has handed back in a goes to a String temporary on the value stack, and a holds the
+    /// address of its BSTR (regtexts::HoldText); the statement pops it once its text is made.
+    HoldText,
 };
 
 /// ToInteger's `n` for the range of a Byte, 0 to 255.

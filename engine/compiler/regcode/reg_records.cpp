@@ -44,6 +44,13 @@ bool IsKnownField(const KV_Elem& field, bool indexed)
     return typeid(field) == typeid(KV_ArrayRecElem) && indexed && field.GetLowerBounds().size() == 1;
 }
 
+/// A plain String field of variable length, whose BSTR lies among the record's bytes.
+bool IsTextField(const KV_Elem& field, bool indexed)
+{
+    const TypeMask type = field.GetTypeMask();
+    return !indexed && typeid(field) == typeid(KV_RecElem) && !type.IsNet() && NormalizeTypeMask(type) == KV_STR;
+}
+
 /// Whether the variable holds its record's bytes in its own slot in the frame: a local or a parameter by value.
 bool HoldsRecordInFrame(const KV_Var& variable)
 {
@@ -155,6 +162,7 @@ RegValue RegBuilder::LoadHeldField(KV_Expr& holder, const IndexedField& held)
 {
     const KV_Elem& field = *held.field;
     KV_Expr* const index = held.index;
+    if (IsTextField(field, index)) return LoadHeldText(holder, held);
     const RegType type = HeldNumberType(field.GetTypeMask());
     HeldRecord record;
     if (failed_ || type == RegType::None || !IsKnownField(field, index) || !FindHeldRecord(holder, record)) return {};
@@ -266,6 +274,44 @@ bool RegBuilder::StoreHeldField(KV_Expr& holder, const IndexedField& held, RegVa
     Emit(RegOp::StoreHeldNumber, value.place, at.place, record.base, static_cast<uint16_t>(code_->fields.size() - 1));
     code_->instructions.back().x = static_cast<uint8_t>(Failing() | (record.inFrame ? kHeldInFrame : 0));
     return true;
+}
+
+RegValue RegBuilder::HeldTextAddress(KV_Expr& holder, const IndexedField& held)
+{
+    HeldRecord record;
+    if (failed_ || !AllowsTexts() || !FindHeldRecord(holder, record)) return {};
+    const uint32_t offset = held.within + held.field->GetOffset();
+    const RegValue address = Temp(RegType::Long);
+    if (offset > kMaxInstrNumber || !address || address.place >= kTextElement) return {};
+    Emit(RegOp::FieldTextAddress, address.place, record.base, 0, static_cast<uint16_t>(offset));
+    code_->instructions.back().x = record.inFrame ? kHeldInFrame : 0;
+    return address;
+}
+
+RegValue RegBuilder::LoadHeldText(KV_Expr& holder, const IndexedField& held)
+{
+    const RegValue address = HeldTextAddress(holder, held);
+    if (!address) return {};
+    // Read where it lies when the text is made, as an element of a String array is: a call later in the statement
+    // could change it.
+    ++moduleReads_;
+    ++aliasReads_;
+    return {RegType::Text, static_cast<RegPlace>(kTextElement | address.place)};
+}
+
+bool RegBuilder::IsHeldText(const IndexedField& held) { return held.field && IsTextField(*held.field, held.index); }
+
+bool RegBuilder::StoreHeldText(KV_Expr& holder, const IndexedField& held, KV_Expr& value)
+{
+    // The nodes compute the value before they find the record. Finding it first changes nothing that shows while
+    // the statement may still go to its node, which a With block that is not there then makes it do; and so a String
+    // that a call hands back can be taken at once.
+    if (MayHandOver()) {
+        const RegValue address = HeldTextAddress(holder, held);
+        return address && StoreTextAt(address, Value(value));
+    }
+    const RegValue text = Value(value);
+    return text && StoreTextAt(HeldTextAddress(holder, held), text);
 }
 
 bool RegBuilder::BeginWith(KV_Expr& object)

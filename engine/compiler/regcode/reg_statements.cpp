@@ -8,6 +8,41 @@
 #include "engine/declarations/variables/var.h"
 
 namespace kvb {
+namespace {
+
+/// Whether the instruction goes on to the one after it, unless it raises.
+bool StaysInLine(RegOp op)
+{
+    switch (op) {
+    case RegOp::Jump:
+    case RegOp::JumpBack:
+    case RegOp::JumpUnlessLong:
+    case RegOp::JumpUnlessDouble:
+    case RegOp::JumpUnlessDoubleConstant:
+    case RegOp::JumpIfFalse:
+    case RegOp::JumpIfFalseDouble:
+    case RegOp::JumpUnlessVariant:
+    case RegOp::JumpIfFalseVariant:
+    case RegOp::NextLong:
+    case RegOp::NextLongByOne:
+    case RegOp::NextInteger:
+    case RegOp::NextVariant:
+    case RegOp::PastLong:
+    case RegOp::PastInteger:
+    case RegOp::PastVariant:
+    case RegOp::ForEachBegin:
+    case RegOp::ForEachNext:
+    case RegOp::ForEachEnd:
+    case RegOp::RunNode:
+    case RegOp::ExitProcedure:
+    case RegOp::Return:
+    case RegOp::BeginWith:
+    case RegOp::EndWith: return false;
+    default: return !IsLongJump(op);
+    }
+}
+
+} // namespace
 
 void RegBuilder::BeginStatement(int index)
 {
@@ -27,6 +62,7 @@ void RegBuilder::BeginStatement(int index)
     held_.clear();
     pushedReferences_ = 0;
     owning_.clear();
+    heldTexts_.clear();
     aliasReads_ = 0;
     aim_ = {};
     joins_.clear();
@@ -155,13 +191,29 @@ bool RegBuilder::Statement(KV_Stmt& statement)
     constexpr int kFindingRounds = 6;
     std::vector<Aim> early;
     for (int round = 1;; ++round) {
-        const bool built = FindAtStart(early) && statement.EmitReg(*this) && !failed_;
+        const bool built = FindAtStart(early) && statement.EmitReg(*this) && !failed_ && PopHeldTexts();
         if (TakeStoredResults() && built) return true;
         Rewind(mark);
         if (failed_ || lateAims_.empty() || round == kFindingRounds || statement.AsJumpStmt()) return false;
         early.insert(early.end(), lateAims_.begin(), lateAims_.end());
         BeginStatement(statement_);
     }
+}
+
+bool RegBuilder::PopHeldTexts()
+{
+    if (heldTexts_.empty()) return true;
+    // Nothing may jump past the pop: the texts are held from the first hold to the store that ends the statement.
+    const RegCode& code = *code_;
+    size_t first = code.statementStart[statement_];
+    while (code.instructions[first].op != RegOp::HoldText) ++first;
+    for (size_t at = first; at < code.instructions.size(); ++at)
+        if (!StaysInLine(code.instructions[at].op)) return false;
+    const RegOp last = code.instructions.back().op;
+    if (last != RegOp::BuildText && last != RegOp::StoreElementText) return false;
+    Emit(RegOp::PopValues, 0, 0, 0, static_cast<uint16_t>(heldTexts_.size()));
+    heldTexts_.clear();
+    return true;
 }
 
 bool RegBuilder::PastLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target)

@@ -8,6 +8,7 @@
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
 #include "engine/runtime/format/format_value.h"
+#include "engine/runtime/format/sections.h"
 
 namespace kvb {
 namespace {
@@ -20,6 +21,8 @@ bool ReadsText(const RegPiece& piece, RegPlace text)
 {
     if (piece.form & regtexts::kOfJoin) return true;
     switch (piece.kind) {
+    case RegPieceKind::Chosen:
+        return ReadsText({RegPieceKind::Text, piece.text}, text) || ReadsText({RegPieceKind::Text, piece.length}, text);
     case RegPieceKind::Replaced:
         return ReadsText({RegPieceKind::Text, piece.start}, text) ||
                ReadsText({RegPieceKind::Text, piece.length}, text) || ReadsText({RegPieceKind::Text, piece.text}, text);
@@ -45,15 +48,32 @@ bool IsFallible(const RegPiece& piece)
         if (piece.from != kNoLength || piece.limit != kNoLength) return true;
         [[fallthrough]];
     case RegPieceKind::Text:
+    case RegPieceKind::Chosen:
     case RegPieceKind::Number:
     case RegPieceKind::Hex:
     case RegPieceKind::Real:
     case RegPieceKind::Character: return piece.form & (regtexts::kUpperCase | regtexts::kLowerCase);
+    case RegPieceKind::Formatted:
+        return piece.limit != regtexts::kSureFormat || (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase));
     default: return true;
     }
 }
 
 bool IsTextLike(RegValue value) { return IsTextKind(value.type) || value.type == RegType::Char; }
+
+/// Whether Format takes `format` for any number of `type`: a format of numbers alone (digits, separators, literal
+/// texts), which the built-in formats a number by whatever its value, and which it has taken for a zero here.
+bool FormatsAnyNumber(std::string_view bytes, VARTYPE type)
+{
+    const std::wstring_view format = BytesAsText(bytes);
+    const std::optional<FormatSections> sections = ScanFormat(format);
+    if (!sections || sections->kind != FormatKind::Number) return false;
+    Variant zero;
+    zero.vt = type;
+    zero.llVal = 0;
+    const OwnedWString text(format);
+    return TryIgnoringErrors([&] { FormatByText(SelectedUnit(), std::move(zero), text, {}); });
+}
 
 /// The piece of a whole number that a text function makes of it.
 bool IsWholeOperand(RegValue value) { return value.type == RegType::Long || value.type == RegType::Integer; }
@@ -151,6 +171,12 @@ bool RegBuilder::PiecesOf(RegValue value, std::vector<RegPiece>& pieces)
         pieces.insert(pieces.end(), joined.begin(), joined.end());
         break;
     }
+    case RegType::HandedText: {
+        RegValue text;
+        if (!HeldText(value, text)) return false;
+        pieces.push_back({RegPieceKind::Text, text.place});
+        break;
+    }
     default: return false;
     }
     return pieces.size() <= kMostPieces;
@@ -204,6 +230,109 @@ bool RegBuilder::JoinOf(RegValue value, uint16_t& join)
     joins.push_back({static_cast<uint16_t>(all.size()), static_cast<uint16_t>(pieces.size())});
     all.insert(all.end(), pieces.begin(), pieces.end());
     join = static_cast<uint16_t>(joins.size() - 1);
+    return true;
+}
+
+bool RegBuilder::MayFail(const RegPiece& piece) const
+{
+    // A cut whose numbers are constants that the built-in takes, of a text whose own pieces cannot fail, cannot
+    // fail either.
+    const auto takes = [&](RegPlace place, int32_t least) {
+        return place == kNoLength || (IsConstant(place) && ConstantLong(place) >= least);
+    };
+    const bool cut = piece.kind == RegPieceKind::Mid || piece.kind == RegPieceKind::Left ||
+                     piece.kind == RegPieceKind::Right;
+    if (!cut) return IsFallible(piece);
+    if (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase)) return true;
+    if (piece.kind == RegPieceKind::Mid ? !takes(piece.start, 1) || !takes(piece.length, 0)
+                                        : piece.length == kNoLength || !takes(piece.length, 0))
+        return true;
+    if (!(piece.form & regtexts::kOfJoin)) return false;
+    const RegCode::Join& join = code_->joins[piece.text];
+    const auto first = code_->pieces.begin() + join.first;
+    return std::any_of(first, first + join.count, [this](const RegPiece& inner) { return MayFail(inner); });
+}
+
+RegValue RegBuilder::ChooseText(RegValue condition, RegValue whenTrue, RegValue whenFalse)
+{
+    if (!AllowsTexts() || failed_ || !condition.IsWhole()) return {};
+    // Texts alone, which the nodes read both of before they choose: a piece that could fail would fail there
+    // whichever is chosen.
+    const RegValue first = AsText(whenTrue), second = AsText(whenFalse);
+    if (first.type != RegType::Text || second.type != RegType::Text || joins_.size() >= kConstantPlace) return {};
+    // The condition as it is now, whatever the rest of the statement does before the text is made.
+    const RegValue truth = Temp(RegType::Long);
+    if (!truth) return {};
+    Emit(RegOp::MoveLong, truth.place, condition.place);
+    joins_.push_back({{RegPieceKind::Chosen, first.place, truth.place, second.place}});
+    return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
+}
+
+RegValue RegBuilder::TextArgument(KV_Expr& argument)
+{
+    if (!AllowsTexts() || failed_) return {};
+    // The text is read when the call pushes it, with nothing called in between (Call checks that): what it reads
+    // where it lies is no longer read once the call has begun.
+    const int moduleReads = moduleReads_, aliasReads = aliasReads_;
+    const RegValue value = Value(argument);
+    std::vector<RegPiece> pieces;
+    uint16_t join;
+    // A Format whose format the built-in refuses raises when the call begins, which is where the nodes raise it
+    // too, for nothing is called in between.
+    const auto mayFail = [this](const RegPiece& piece) {
+        return piece.kind == RegPieceKind::Formatted ? (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase)) != 0
+                                                     : MayFail(piece);
+    };
+    if (!value || !PiecesOf(value, pieces) || pieces.empty() || std::ranges::any_of(pieces, mayFail) ||
+        !JoinOf(value, join))
+        return {};
+    moduleReads_ = moduleReads;
+    aliasReads_ = aliasReads;
+    return {RegType::Pieces, join};
+}
+
+bool RegBuilder::HeldText(RegValue value, RegValue& text)
+{
+    if (value.type != RegType::HandedText || !std::ranges::count(heldTexts_, value.place)) return false;
+    text = {RegType::Text, static_cast<RegPlace>(kTextElement | value.place)};
+    return true;
+}
+
+bool RegBuilder::TakeHandedText(RegValue place, RegValue value)
+{
+    // Right after the call that made it, whose hold it takes back: nothing that could fail comes between, to leave
+    // the BSTR owned by no one.
+    RegCode& code = *code_;
+    if (!place || value.type != RegType::HandedText || heldTexts_.empty() || heldTexts_.back() != value.place ||
+        code.instructions.size() <= joinAt_ + 1 || code.statementOf.back() != statement_ ||
+        code.instructions.back().op != RegOp::HoldText || code.instructions.back().a != value.place)
+        return false;
+    const RegOp call = code.instructions[code.instructions.size() - 2].op;
+    if (call != RegOp::Call && call != RegOp::CallByReference && call != RegOp::CallUntyped) return false;
+    code.instructions.pop_back();
+    code.statementOf.pop_back();
+    heldTexts_.pop_back();
+    ++effectsInStatement_;
+    Emit(RegOp::TakeText, place.place, value.place);
+    return true;
+}
+
+bool RegBuilder::StoreTextAt(RegValue address, RegValue value)
+{
+    std::vector<RegPiece> pieces;
+    uint16_t join;
+    if (value.type == RegType::HandedText && address &&
+        TakeHandedText({RegType::Text, static_cast<RegPlace>(kTextElement | address.place)}, value))
+        return true;
+    if (!address || !value || !PiecesOf(value, pieces) || pieces.empty()) return false;
+    // A piece that the nodes would refuse is theirs to report while the statement has shown nothing; after that,
+    // a call among the pieces would come before the refusal here.
+    const bool mayHandOver = MayHandOver();
+    if (!mayHandOver && std::ranges::any_of(pieces, IsFallible)) return false;
+    if (!JoinOf(value, join)) return false;
+    ++effectsInStatement_;
+    Emit(RegOp::StoreElementText, address.place, join);
+    if (mayHandOver) MarkRetry();
     return true;
 }
 
@@ -537,20 +666,23 @@ RegValue RegBuilder::FormatText(RegValue number, std::string_view format)
     if (!text || joins_.size() >= kConstantPlace) return {};
     RegPiece piece{RegPieceKind::Formatted, text.place, number.place};
     piece.from = type;
+    if (FormatsAnyNumber(format, type)) piece.limit = regtexts::kSureFormat;
     joins_.push_back({piece});
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }
 
 bool RegBuilder::StoreText(RegValue place, RegValue value)
 {
+    if (value.type == RegType::HandedText && TakeHandedText(place, value)) return true;
     std::vector<RegPiece> pieces;
     if (!value || !PiecesOf(value, pieces) || pieces.empty()) return false;
     // Mid$, Left$ and Right$ refuse some numbers, which only the nodes may report when something shows before. A
     // character code made after the statement's last effect is refused here as the nodes would refuse it then.
-    const bool fallible = std::ranges::any_of(pieces, IsFallible);
+    const auto mayFail = [this](const RegPiece& piece) { return MayFail(piece); };
+    const bool fallible = std::ranges::any_of(pieces, mayFail);
     const bool checkedHere =
-        lateCheckEffects_ == effectsInStatement_ && std::ranges::all_of(pieces, [](const RegPiece& piece) {
-            return !IsFallible(piece) || (piece.form & regtexts::kCheckedLate);
+        lateCheckEffects_ == effectsInStatement_ && std::ranges::all_of(pieces, [&](const RegPiece& piece) {
+            return !mayFail(piece) || (piece.form & regtexts::kCheckedLate);
         });
     if (fallible && !MayHandOver() && !checkedHere) return false;
     // `s = s & a & b` appends in place, as the nodes do, when nothing after the first piece reads the target.

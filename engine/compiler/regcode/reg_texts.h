@@ -24,6 +24,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvb::regtexts {
@@ -48,6 +49,10 @@ inline constexpr uint8_t kOfJoin = 0x20;
 inline constexpr uint8_t kIntegerHex = 0x40;
 /// A character code made after the statement had shown an effect, which BuildText checks and raises for itself.
 inline constexpr uint8_t kCheckedLate = 0x80;
+
+/// The `limit` of a Format piece whose format is one of numbers that the built-in has taken: it takes it for any
+/// number of the piece's type, so that the piece cannot fail.
+inline constexpr RegPlace kSureFormat = 1;
 
 /// More pieces than a line of ordinary code joins are left to the nodes.
 inline constexpr size_t kMostPieces = 16;
@@ -245,6 +250,7 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
     case RegPieceKind::Real: return RealText(r.Double(piece.start), piece.form & kSignPlace, held);
     case RegPieceKind::Hex: return {HexDigits(r.Long(piece.start), piece.form & kIntegerHex, room)};
     case RegPieceKind::Formatted: return FormattedText(code, storage, r, piece, held);
+    case RegPieceKind::Chosen: return {TextAt(code, storage, r.Long(piece.start) != 0 ? piece.text : piece.length)};
     case RegPieceKind::Replaced: {
         // As the built-in refuses them, before the text is made.
         const int32_t start = piece.from == kNoLength ? 1 : r.Long(piece.from);
@@ -577,6 +583,79 @@ template <class Registers>
     SysFreeString(*element);
     *element = made.Detach();
     return Built::Done;
+}
+
+/// Raises what the nodes raise for the pieces of `joins[join]`, of which only a Format may fail but for memory: the
+/// error of the format that the built-in refuses.
+template <class Registers>
+[[gnu::noinline]] void RaiseForPieces(const RegCode& code, std::byte* storage, const Registers& r, uint16_t join)
+{
+    const RegCode::Join& where = code.joins[join];
+    for (const RegPiece& piece : std::span(code.pieces).subspan(where.first, where.count)) {
+        if (piece.kind != RegPieceKind::Formatted) continue;
+        std::vector<Bstr> held;
+        if (FormattedText(code, storage, r, piece, held).error == Error::None) continue;
+        // Again, for the built-in to raise what it raises.
+        const OwnedWString format(BytesAsText(TextAt(code, storage, piece.text)));
+        UnitState& unit = SelectedUnit();
+        Variant refused;
+        refused.vt = piece.from;
+        switch (piece.from) {
+        case VT_R8: refused.dblVal = r.Double(piece.start); break;
+        case VT_I2: refused.iVal = static_cast<SHORT>(r.Long(piece.start)); break;
+        case VT_UI1: refused.bVal = static_cast<BYTE>(r.Long(piece.start)); break;
+        case VT_CY: std::memcpy(&refused.cyVal.int64, r.At(piece.start), sizeof refused.cyVal.int64); break;
+        default: refused.lVal = r.Long(piece.start); break;
+        }
+        FormatByText(unit, std::move(refused), format, {});
+        return;
+    }
+    RaiseError(Error::OutOfMemory);
+}
+
+/// The text that the pieces of `joins[join]` make, as a new BSTR, for an argument that a call takes by value; null
+/// after raising what the nodes raise for a piece (RaiseForPieces).
+template <class Registers>
+[[gnu::noinline]] Bstr JoinedText(const RegCode& code, std::byte* storage, const Registers& r, uint16_t join)
+{
+    CutJoin cut;
+    if (CutPieces(code, storage, r, join, cut) != Error::None) {
+        RaiseForPieces(code, storage, r, join);
+        return {};
+    }
+    size_t total = 0;
+    for (size_t i = 0; i < cut.count; ++i) total += cut.texts.of[i].size();
+    Bstr made = Bstr::Adopt(total < INT32_MAX ? SysAllocStringByteLen(nullptr, static_cast<UINT>(total)) : nullptr);
+    if (made)
+        CopyPieces(cut.texts.of, 0, cut.count, reinterpret_cast<char*>(made.Get()));
+    else
+        RaiseError(Error::OutOfMemory);
+    return made;
+}
+
+/// Runs HoldText: the BSTR that a call has handed back into `place` goes to a String temporary on the value stack,
+/// where an unwinding releases it, and `place` holds the address of its BSTR, for a Text register that reads it there
+/// (kTextElement) until the statement pops it.
+template <class Unit>
+inline void HoldText(Unit& unit, std::byte* place)
+{
+    BSTR text;
+    std::memcpy(&text, place, sizeof text);
+    std::memset(place, 0, sizeof text);
+    BSTR* held = unit.NewTempString(Bstr::Adopt(text)).GetTextSlot();
+    std::memcpy(place, &held, sizeof held);
+}
+
+/// Runs TakeText: the String at `place` takes the BSTR that `handed` holds, which never fails.
+inline void TakeText(std::byte* storage, RegPlace place, std::byte* handed)
+{
+    BSTR text;
+    std::memcpy(&text, handed, sizeof text);
+    std::memset(handed, 0, sizeof text);
+    if (!(place & kTextElement)) return TextVariableAt(storage, place).SetBSTRMove(Bstr::Adopt(text));
+    BSTR* element;
+    std::memcpy(&element, storage + (place & ~kTextElement), sizeof element);
+    SysFreeString(std::exchange(*element, text));
 }
 
 /// Val of a text, by the nodes' own routine; nothing where that raises (a number beyond a Double's range).

@@ -44,7 +44,10 @@ enum class RegType : uint8_t {
     Pieces,
     Single,
     VariantRef,
-    Currency
+    Currency,
+    /// The String that a call of a Function has handed back: the BSTR, owned by the register until the instruction
+    /// right after the call takes it (TakeText).
+    HandedText
 };
 
 /// A Text register is read in place and never owns what it reads: a String local of the frame, at the place of its
@@ -149,8 +152,8 @@ struct RegSite {
     const KV_Macro* module = nullptr;
     /// Whether an untyped local goes to a parameter by value, which copies what it holds.
     bool copiesUntypedLocals = false;
-    /// Whether the arguments go the operands' way alone, for the nodes to bind: an array parameter, or a Function that
-    /// gives an array, has a slot that a call from registers does not make.
+    /// Whether the arguments go the operands' way alone, for the nodes to bind: an array parameter, a String by value
+    /// or a Function that gives an array has a slot that a call from registers does not make.
     bool byOperands = false;
     /// For a Function that gives an array, which goes the operands' way: the type of the temporary that takes its
     /// result, which the call leaves on the value stack for StoreArrayResult.
@@ -176,6 +179,7 @@ enum class RegPieceKind : uint8_t {
     Replaced,  ///< Replace(text, the Text at `start`, the Text at `length`)
     Hex,       ///< Hex$ of the Long at `start`, or of the Integer there with kIntegerHex
     Formatted, ///< Format of the number at `start`, whose VARTYPE is `from`, by the Text `text`
+    Chosen,    ///< IIf of the Long at `start`: the Text `text` when it is not 0, else the Text at `length`
 };
 inline constexpr RegPlace kNoLength = 0xFFFF;
 
@@ -187,7 +191,8 @@ struct RegPiece {
     /// What is done to the piece once it is cut (see reg_texts.h).
     uint8_t form = 0;
     /// For a replacement: the Long registers of its start and of its count of replacements, or kNoLength for none.
-    /// For a formatted number: `from` is its VARTYPE.
+    /// For a formatted number: `from` is its VARTYPE, and `limit` may say that its format never fails
+    /// (regtexts::kSureFormat).
     RegPlace from = kNoLength;
     RegPlace limit = kNoLength;
 };

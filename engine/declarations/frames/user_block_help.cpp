@@ -6,6 +6,7 @@
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/compiler/regcode/reg_byref.h"
+#include "engine/compiler/regcode/reg_results.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/compiler/statements/protected_block.h"
 #include "engine/core/dump_writer.h"
@@ -586,6 +587,8 @@ void KV_UserBlockHelp::DestroyLocals()
             std::memcpy(registerResult_, &value.Number<VT_CY>(), sizeof(CY));
         else if (registerResult_ && finished_ && NormalizeTypeMask(result->GetTypeMask()) == KV_VARIANT)
             regvarcalls::TakeResult(value, registerResult_);
+        else if (registerResult_ && finished_ && NormalizeTypeMask(result->GetTypeMask()) == KV_STR)
+            TakeTextResult(value, registerResult_);
     } else if (result) {
         const size_t resultSlot = stackBase_ - procedure_.Parameters().Count() - 1;
         KV_Value& value = ValueToReplace(*result, code_);

@@ -31,7 +31,7 @@ Code Writer::StringExpression(int depth)
         if (Chance(50)) return Call(Pick({"UCase", "LCase", "Trim"}), NotConstant(Kind::String, depth));
         return Call(Pick({"UCase$", "LCase$", "LTrim$", "RTrim$", "Trim$"}), Expression(Kind::String, depth));
     case 7:
-        switch (Below(7)) {
+        switch (Below(8)) {
         case 0: return {"Right(" + NotConstant(Kind::String, depth).text + ", 2)"};
         // Codes beyond a character's overflow, and negative counts are refused.
         case 1: return {Pick<std::string>({"Chr$(", "ChrW$("}) + Variable(Kind::Long).text + " And 255)"};
@@ -55,6 +55,10 @@ Code Writer::StringExpression(int depth)
         case 5:
             return {"Format(" + NotConstant(NumberKind(), depth).text + ", " +
                     Pick<std::string>({"\"0.00\"", "\"#,##0\"", "\"00;(00);zero\"", "\"0.0%\"", "\"Fixed\""}) + ")"};
+        case 6:
+            // Both texts are read before the condition chooses one.
+            return {"IIf(" + Variable(Kind::Long).text + Pick<std::string>({" > 0", " And 1", " < 3"}) + ", " +
+                    NotConstant(Kind::String, depth).text + ", " + Pick<std::string>({"\"-\"", "\"\"", "gS"}) + ")"};
         default:
             if (Chance(50)) return {"Str$(" + NotConstant(Kind::Double, depth).text + ")"};
             return {"LTrim$(Str$(" + Variable(Kind::Long).text + "))"};
