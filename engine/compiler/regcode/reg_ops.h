@@ -188,6 +188,7 @@ enum class RegOp : uint8_t {
     MulCurrency,      ///< a = b * c, rounded half to even; a product beyond 64 bits hands over too
     MulCurrencyLong,  ///< a = the Currency b * the Long c, which is exact
     NegCurrency,      ///< a = -b
+    RoundCurrency,    ///< a = Int(b) or Fix(b), as n says; Int of the lowest counts overflows
     CompareCurrency,  ///< a = b n c, as a Boolean
     /// a = the address of record b of the local array of records `arrays[n]`, which a statement that reads several of
     /// its fields finds once; a missing record hands the statement over.
@@ -262,6 +263,7 @@ enum class RegOp : uint8_t {
     SignDouble,  ///< a = Sgn(b) as an Integer
     SignLong,
     ToInteger, ///< a = b, a Long that must be in the range of an Integer
+    ToByte,    ///< a = b, a Long that must be in the range of a Byte
     // Texts made of pieces, which the instructions below read as `joins[b]` and `joins[c]` (see reg_texts.h).
     CompareJoined,    ///< a = b n c, as a Boolean, under the running module's Option Compare; n may be Like
     CodeOfChar,       ///< a = Asc(b) or AscW(b), as n says, of the Char b
