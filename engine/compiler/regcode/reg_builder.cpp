@@ -554,9 +554,9 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     });
     site.byOperands = byOperands;
     // The way of untyped calls passes numbers by value only; a Currency goes only where every slot of the callee is
-    // made as a value of its own type.
+    // made as a value of its own type, as the slots of a callee with parameters by reference are.
     if (byReference && regvarcalls::IsUntypedCall(site, placed)) return {};
-    if ((byReference || regvarcalls::IsUntypedCall(site, placed)) && PlacesCurrency(placed)) return {};
+    if (regvarcalls::IsUntypedCall(site, placed) && PlacesCurrency(placed)) return {};
     if (code_->arguments.size() + placed.size() > kMaxInstrNumber) return {};
     code_->arguments.insert(code_->arguments.end(), placed.begin(), placed.end());
     const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
