@@ -38,6 +38,9 @@ public:
     virtual bool IsBitwise() const { return false; }
     /// Whether the operator is a minus of one operand.
     virtual bool IsMinus() const { return false; }
+    /// Whether the operator converts into a whole number of its own type, CInt or CByte, which is what the nodes
+    /// hold too, even untyped.
+    virtual bool ConvertsToWhole() const { return false; }
 };
 
 class KV_MonAdicOp final : public KV_AdicOp {
@@ -77,6 +80,10 @@ public:
     bool GivesBoolean() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
     bool IsBitwise() const override { return op_.descriptor->number == KV_OPNUM_NOT; }
     bool IsMinus() const override { return op_.form == MonadicForm::Plain && op_.descriptor->number == KV_OPNUM_NEG; }
+    bool ConvertsToWhole() const override
+    {
+        return op_.descriptor->number == KV_OPNUM_CINT || op_.descriptor->number == KV_OPNUM_CBYTE;
+    }
     Widening WidensAs() const override
     {
         return op_.form == MonadicForm::Plain && op_.descriptor->number == KV_OPNUM_NEG ? Widening::Makes
@@ -312,7 +319,9 @@ public:
         const bool compares = lastOperator && lastOperator->GivesBoolean() && stack.back().type == RegType::Bool;
         const bool bitwise = lastOperator && stack.back().type == RegType::Integer &&
                              (lastOperator->IsBitwise() || (lastOperator->IsMinus() && lastOperand == RegType::Bool));
-        return ofAnyType || compares || bitwise ? stack.back() : OfStaticType(stack.back(), type_);
+        const bool converts = lastOperator && lastOperator->ConvertsToWhole() &&
+                              (stack.back().type == RegType::Integer || stack.back().type == RegType::Byte);
+        return ofAnyType || compares || bitwise || converts ? stack.back() : OfStaticType(stack.back(), type_);
     }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {

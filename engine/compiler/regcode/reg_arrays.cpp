@@ -292,7 +292,17 @@ std::optional<NumberArray> Array2Of(const KV_Var& array, const KV_UserBlock& pro
     return found;
 }
 
-/// The type of the elements in the top bits of an instruction's `x`.
+/// Whether a number of the type may fail to become an element of `element`: a fraction rounded into a whole number
+/// beyond its range, or a Double beyond a Currency's.
+bool ConversionMayFail(RegType type, RegType element)
+{
+    const bool fraction = type == RegType::Double || type == RegType::Single;
+    if (element == RegType::Currency) return fraction;
+    const bool whole = element == RegType::Long || element == RegType::Integer || element == RegType::Byte;
+    return whole && (fraction || type == RegType::Currency);
+}
+
+/// The type of the elements in the bits of an instruction's `x` that regarrays::kKindShift names.
 uint8_t KindBits(RegType element)
 {
     using regarrays::ElementKind;
@@ -314,15 +324,22 @@ RegValue RegBuilder::LoadElement2(const KV_Var& array, RegValue first, RegValue 
     second = Convert(second, RegType::Long);
     uint16_t at = 0;
     // The arrays of two dimensions are all in `arrays`, a local with no module.
-    if (failed_ || !found || !first || !second || !MayHandOver() ||
-        !ArrayOperand(Holder::Module, found->module, found->place, at))
+    if (failed_ || !found || !first || !second || !ArrayOperand(Holder::Module, found->module, found->place, at))
         return {};
-    if (found->module) ++moduleReads_;
     RegValue result = Temp(found->element);
     if (!result) return {};
     if (found->element == RegType::Byte) result.constantType = VT_UI1;
-    Emit(RegOp::LoadElement2, result.place, first.place, second.place, at);
-    code_->instructions.back().x = static_cast<uint8_t>(clauseTest_ | KindBits(found->element));
+    const uint16_t load = Emit(RegOp::LoadElement2, result.place, first.place, second.place, at);
+    code_->instructions.back().x = static_cast<uint8_t>(ElementMiss() | KindBits(found->element));
+    // A call later in the statement may change an element of a module's array, which the nodes read after it. An
+    // array of fixed bounds keeps its elements where they lie, so the element is read again after the call; any
+    // other the nodes hold locked meanwhile, which a ReDim in the call would meet.
+    if (found->module) {
+        if (array.GetTypeMask().GetRank() > 0)
+            referenceReads_.push_back({load, statement_});
+        else
+            ++moduleReads_;
+    }
     return result;
 }
 
@@ -330,16 +347,19 @@ bool RegBuilder::StoreElement2(const KV_Var& array, RegValue first, RegValue sec
 {
     const std::optional<NumberArray> found = Array2Of(array, procedure_);
     if (failed_ || !found || !value) return false;
+    // After a call the nodes find the element before they convert the number into its type; one that may fail to
+    // convert is theirs to store.
+    if (!MayHandOver() && ConversionMayFail(value.type, found->element)) return false;
     first = Convert(first, RegType::Long);
     second = Convert(second, RegType::Long);
     RegOp oneDimension;
     value = ElementValue(found->element, value, oneDimension);
     uint16_t at = 0;
-    if (!first || !second || !value || !MayHandOver() || !ArrayOperand(Holder::Module, found->module, found->place, at))
-        return false;
+    if (!first || !second || !value || !ArrayOperand(Holder::Module, found->module, found->place, at)) return false;
+    const uint8_t miss = ElementMiss() & ~kRegAsClause;
     ++effectsInStatement_;
     Emit(RegOp::StoreElement2, value.place, first.place, second.place, at);
-    code_->instructions.back().x = KindBits(found->element);
+    code_->instructions.back().x = static_cast<uint8_t>(miss | KindBits(found->element));
     return true;
 }
 

@@ -193,12 +193,14 @@ template <class Frame>
     return !code.StopRequested();
 }
 
-/// The type of the elements of an array of two dimensions, in the top bits of an instruction's `x`.
+/// The type of the elements of an array of two dimensions, in bits of an instruction's `x` that no other flag of an
+/// element's instruction uses.
 enum class ElementKind : uint8_t { Integer, Bool, Byte, Long, Double, Currency };
-inline constexpr int kKindShift = 5;
+inline constexpr int kKindShift = 1;
+inline constexpr uint8_t kKindMask = 7;
 
 /// Reads or stores element (first, second) of the array of two dimensions `arrays[n]`: a local when its module is
-/// null. False to hand over, before anything changes.
+/// null. False, before anything changes, for an element that is not there or a number that it cannot take.
 template <class Frame>
 [[gnu::noinline]] bool AccessElement2(const RegCode& code, const Frame& frame, const RegInstr& in, std::byte* registerA,
                                       int32_t first, int32_t second)
@@ -210,7 +212,7 @@ template <class Frame>
     auto* element = array ? static_cast<std::byte*>(FindElement(*array, indexes)) : nullptr;
     if (!element) return false;
     const bool load = in.op == RegOp::LoadElement2;
-    const auto kind = static_cast<ElementKind>(in.x >> kKindShift);
+    const auto kind = static_cast<ElementKind>((in.x >> kKindShift) & kKindMask);
     const auto move = [&]<class Element>(Element number) {
         if constexpr (kMovedAsItLies<Element>) {
             if (load) return std::memcpy(registerA, element, sizeof number), true;

@@ -77,6 +77,7 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     if (normal == KV_SNG) return value.type == RegType::Single ? value : RegValue{};
     if (normal == KV_CUR) return value.type == RegType::Currency ? value : RegValue{};
     if (normal == KV_INT16) return value.type == RegType::Integer ? value : RegValue{};
+    if (normal == KV_UINT8) return value.type == RegType::Byte ? value : RegValue{};
     const RegType expected = normal == KV_INT32  ? RegType::Long
                              : normal == KV_DBL  ? RegType::Double
                              : normal == KV_BOOL ? RegType::Bool
@@ -119,7 +120,8 @@ constexpr bool MayRaise(RegOp op)
     case RegOp::NegInteger:
     case RegOp::MathDouble:
     case RegOp::AbsLong:
-    case RegOp::ToInteger: return true;
+    case RegOp::ToInteger:
+    case RegOp::RoundCurrency: return true;
     default: return false;
     }
 }
@@ -378,8 +380,11 @@ RegValue RegBuilder::Monadic(MonadicOp op, RegValue operand)
     // CLng and CDbl convert as a store into a Long or a Double does.
     if (op == KV_OPNUM_CLNG || op == KV_OPNUM_CDBL)
         return Convert(operand, op == KV_OPNUM_CLNG ? RegType::Long : RegType::Double);
+    if (op == KV_OPNUM_CBYTE) return ToByte(operand);
     if (operand.type == RegType::Currency) {
         if (op == KV_OPNUM_CCUR) return operand;
+        if (op == KV_OPNUM_INT || op == KV_OPNUM_FIX)
+            return CurrencyStep(RegOp::RoundCurrency, RegType::Currency, operand, {}, static_cast<uint16_t>(op));
         return op == KV_OPNUM_NEG ? NegateCurrency(operand) : RegValue{};
     }
     if (op == KV_OPNUM_CCUR) return ConvertCurrency(operand, RegType::Currency);
@@ -609,6 +614,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         passesLocals_ = true;
         NoteLocalChange(nullptr);
     }
+    if (!ElementsStayAt()) return {};
     Emit(byReference ? RegOp::CallByReference : RegOp::Call, target.place, 0, 0, 0);
     code_->instructions.back().n = AddSite(site);
     if (regvarcalls::IsUntypedCall(site, placed)) code_->instructions.back().op = RegOp::CallUntyped;

@@ -390,6 +390,8 @@ private:
     RegValue VariantMonadic(MonadicOp op, RegValue operand);
     /// Abs, Sgn, Int, Fix, CInt or a math function of a number; empty for what the register code leaves to the nodes.
     RegValue NumericFunction(MonadicOp op, RegValue operand);
+    /// CByte of a number, rounded as CLng rounds it and checked against a Byte's range.
+    RegValue ToByte(RegValue operand);
     /// The slot of a Single local; empty for any other variable.
     RegValue SinglePlace(const KV_Var& variable);
     RegValue SingleDyadic(DyadicOp op, RegValue left, RegValue right);
@@ -405,7 +407,9 @@ private:
     RegValue NegateCurrency(RegValue operand);
     bool StoreCurrency(RegValue place, RegValue value);
     /// Emits an instruction of Currency that may fail, which only a statement that has shown nothing may do.
-    RegValue CurrencyStep(RegOp op, RegType type, RegValue left, RegValue right = {});
+    RegValue CurrencyStep(RegOp op, RegType type, RegValue left, RegValue right = {}, uint16_t n = 0);
+    /// `\` or Mod beside a Currency, of the two made Longs as the nodes make them.
+    RegValue CurrencyQuotient(DyadicOp op, RegValue left, RegValue right);
     /// The place of the address of record `index` of `arrays[array]`, found once in a stretch of a statement that
     /// runs straight on; empty when the field must be found by itself.
     RegPlace FoundRecord(uint16_t array, RegValue index);
@@ -535,6 +539,9 @@ private:
     /// After a call: loads again the parameters by reference and the module's numbers that the statement has read into
     /// registers not yet used.
     void ReloadReferences();
+    /// Whether each element that ReloadReferences would read again is still at the indexes it was read at: none of
+    /// them is a local that the statement has changed, or lent to a call, since.
+    bool ElementsStayAt() const;
     /// After a call: pops what its arguments have pushed (PassElementByReference).
     void PopPushedReferences();
     struct ReferenceRead {

@@ -52,7 +52,7 @@ bool IsReferenceLoad(RegOp op)
 {
     return op == RegOp::LoadRefLong || op == RegOp::LoadRefDouble || op == RegOp::LoadRefShort ||
            op == RegOp::LoadFieldAtLong || op == RegOp::LoadFieldAtDouble || op == RegOp::LoadHeldNumber ||
-           op == RegOp::LoadModuleLong || op == RegOp::LoadModuleDouble;
+           op == RegOp::LoadModuleLong || op == RegOp::LoadModuleDouble || op == RegOp::LoadElement2;
 }
 
 } // namespace
@@ -206,9 +206,25 @@ void RegBuilder::ReloadReferences()
         // The load made now is the one that a later call of the statement looks past: it fills the register again
         // rather than using it.
         read.instruction = Emit(load.op, load.a, load.b, load.c, load.n);
-        // After the call, what fails can no longer go to the statement's node.
-        code.instructions.back().x = load.x & ~kRetryByNode;
+        // After the call, what fails can no longer go to the statement's node; an element that is not there raises.
+        code.instructions.back().x = load.op == RegOp::LoadElement2
+                                         ? static_cast<uint8_t>((load.x & ~kRegAsClause) | kRegRaisesItself)
+                                         : load.x & ~kRetryByNode;
     }
+}
+
+bool RegBuilder::ElementsStayAt() const
+{
+    const RegCode& code = *code_;
+    const auto changed = [&](RegPlace place) {
+        return !(place & kConstantPlace) && place < code.tempBase &&
+               std::any_of(localChanges_.begin(), localChanges_.end(),
+                           [&](const ChangedPlaces& change) { return place >= change.from && place < change.to; });
+    };
+    return std::none_of(referenceReads_.begin(), referenceReads_.end(), [&](const ReferenceRead& read) {
+        const RegInstr& load = code.instructions[read.instruction];
+        return read.statement == statement_ && load.op == RegOp::LoadElement2 && (changed(load.b) || changed(load.c));
+    });
 }
 
 void RegBuilder::PopPushedReferences()

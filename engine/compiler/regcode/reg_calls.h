@@ -85,7 +85,9 @@ template <bool ByReference, bool Untyped, class Frame>
                                           r.At(argument.value.place), argument.value.type);
                 continue;
             }
-            if (slots[index].numberType != VT_EMPTY) {
+            // A Currency by value is a value of its own, made with the frame, which its count is placed in.
+            if (slots[index].numberType != VT_EMPTY ||
+                (argument.value.type == RegType::Currency && argument.passing == RegPassing::Copy)) {
                 PlaceRegisterNumber(storage, argument.target, r.At(argument.value.place), argument.value.type);
                 continue;
             }

@@ -1,9 +1,10 @@
 // Currency locals in register code. A Currency register is the local's own count of ten-thousandths, or a
-// temporary's. Sums, differences, products and comparisons with Currency, Long and Integer operands, and sums,
-// differences and comparisons with Doubles and Singles made Currency, are done on the counts as the kernels do them;
-// quotients, and products with Doubles, in Doubles; anything the kernels would raise for, or would compute in more
-// than 64 bits, hands the statement to its node from its start while the statement shows nothing. After a call, a
-// sum, difference or product goes to the kernel instead, and a conversion that could fail is left out.
+// temporary's. Sums, differences, products and comparisons with Currency, Long and Integer operands (a comparison
+// used as a number among them), Int and Fix, and sums, differences and comparisons with Doubles and Singles made
+// Currency, are done on the counts as the kernels do them; quotients, and products with Doubles, in Doubles; `\` and
+// Mod in Longs; anything the kernels would raise for, or would compute in more than 64 bits, hands the statement to
+// its node from its start while the statement shows nothing. After a call, a sum, difference or product goes to the
+// kernel instead, and a conversion that could fail raises its overflow itself.
 #include "engine/compiler/regcode/reg_builder.h"
 
 #include "engine/compiler/regcode/reg_places.h"
@@ -32,21 +33,21 @@ RegValue RegBuilder::CurrencyConstant(int64_t units)
     return value ? RegValue{RegType::Currency, value.place, VT_CY} : value;
 }
 
-RegValue RegBuilder::CurrencyStep(RegOp op, RegType type, RegValue left, RegValue right)
+RegValue RegBuilder::CurrencyStep(RegOp op, RegType type, RegValue left, RegValue right, uint16_t n)
 {
     if (!left || (right.type == RegType::None && op != RegOp::CurrencyToLong && op != RegOp::DoubleToCurrency &&
-                  op != RegOp::NegCurrency))
+                  op != RegOp::NegCurrency && op != RegOp::RoundCurrency))
         return {};
     // Sums, differences and products that the counts cannot hold go to the kernel when the node cannot do them; a
     // conversion that does not fit raises the overflow that the node's would.
     const bool byKernel = op == RegOp::AddCurrency || op == RegOp::SubCurrency || op == RegOp::MulCurrency ||
                           op == RegOp::MulCurrencyLong;
-    const bool raises = op == RegOp::DoubleToCurrency || op == RegOp::CurrencyToLong;
+    const bool raises = op == RegOp::DoubleToCurrency || op == RegOp::CurrencyToLong || op == RegOp::RoundCurrency;
     const bool retry = MayHandOver();
     if (!retry && !byKernel && !raises) return {};
     const RegValue result = Temp(type);
     if (!result) return {};
-    Emit(op, result.place, left.place, right.place);
+    Emit(op, result.place, left.place, right.place, n);
     code_->instructions.back().x = (retry ? kRetryByNode : 0) | (clauseTest_ ? kRegAsClause : 0);
     return result;
 }
@@ -82,6 +83,8 @@ TypeMask MaskBesideCurrency(const RegValue& value)
 {
     switch (value.type) {
     case RegType::Currency: return KV_CUR;
+    // A comparison used as a number: its -1 or 0 is counted as a whole number is.
+    case RegType::Bool: return KV_BOOL;
     case RegType::Integer: return KV_INT16;
     case RegType::Long: return value.constantType == VT_I2 ? KV_INT16 : KV_INT32;
     case RegType::Double: return KV_DBL;
@@ -107,6 +110,10 @@ RegValue RegBuilder::CurrencyDyadic(DyadicOp op, RegValue left, RegValue right)
         Emit(RegOp::CompareCurrency, truth.place, left.place, right.place, static_cast<uint8_t>(op));
         return truth;
     }
+    if (op == KV_OPNUM_IDV || op == KV_OPNUM_MOD) {
+        if (leftType.GetDyadicResultType(unit_, op, rightType) != KV_INT32) return {};
+        return CurrencyQuotient(op, left, right);
+    }
     if (op != KV_OPNUM_ADD && op != KV_OPNUM_SUB && op != KV_OPNUM_MUL && op != KV_OPNUM_DIV) return {};
     const TypeMask type = leftType.GetDyadicResultType(unit_, op, rightType);
     // A quotient, and a product with a Double or a Single, the nodes compute in Doubles.
@@ -125,6 +132,21 @@ RegValue RegBuilder::CurrencyDyadic(DyadicOp op, RegValue left, RegValue right)
                        : op == KV_OPNUM_SUB ? RegOp::SubCurrency
                                             : RegOp::MulCurrency;
     return CurrencyStep(code, RegType::Currency, left, right);
+}
+
+RegValue RegBuilder::CurrencyQuotient(DyadicOp op, RegValue left, RegValue right)
+{
+    // The nodes make both operands Longs, a Currency rounded half to even and raising an overflow beyond a Long, the
+    // left first; a Double's own rounding stays with them.
+    const auto whole = [&](RegValue value) {
+        return value.type == RegType::Currency || value.IsWhole() ? Convert(value, RegType::Long) : RegValue{};
+    };
+    left = whole(left);
+    right = whole(right);
+    const RegValue result = Temp(RegType::Long);
+    if (!left || !right || !result) return {};
+    Emit(RegOp::LongOp, result.place, left.place, right.place, static_cast<uint16_t>(op));
+    return result;
 }
 
 RegValue RegBuilder::NegateCurrency(RegValue operand)

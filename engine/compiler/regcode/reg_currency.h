@@ -45,6 +45,18 @@ template <DyadicOp Op>
     return true;
 }
 
+/// Int (down to the whole number below) or Fix (towards zero) of the amount; false where Int of the lowest amounts
+/// has no count, which the nodes raise an overflow for.
+inline bool DropFraction(MonadicOp op, const std::byte* amount, std::byte* result)
+{
+    const int64_t units = Read(amount);
+    int64_t whole = units / kCurrencyScale;
+    if (op == KV_OPNUM_INT && units % kCurrencyScale < 0) --whole;
+    if (__builtin_mul_overflow(whole, kCurrencyScale, &whole)) return false;
+    Write(result, whole);
+    return true;
+}
+
 inline bool ToLong(const std::byte* amount, int32_t& whole)
 {
     return NarrowInteger(DivideRounded(Read(amount), kCurrencyScale), whole);

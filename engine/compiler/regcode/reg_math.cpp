@@ -1,7 +1,7 @@
 // The numeric functions of typed numbers in register code: Abs, Sgn, Int and Fix of Longs, Integers and Doubles, the
-// math functions (Sqr, Sin, Cos, Tan, Atn, Exp, Log) of any number, which are Doubles, and CInt. Those that can fail
-// (a math function outside its domain, Abs of the smallest number, CInt out of range) are made only where the
-// statement may still go to its node, which raises what it raises.
+// math functions (Sqr, Sin, Cos, Tan, Atn, Exp, Log) of any number, which are Doubles, CInt and CByte. Those that can
+// fail (a math function outside its domain, Abs of the smallest number, CInt out of range) are made only where the
+// statement may still go to its node, which raises what it raises; CByte raises its overflow itself after a call.
 #include "engine/compiler/regcode/reg_math.h"
 #include "engine/compiler/regcode/reg_builder.h"
 
@@ -56,6 +56,24 @@ RegValue RegBuilder::NumericFunction(MonadicOp op, RegValue operand)
         if (!MayHandOver()) return {};
         return make(RegOp::MathDouble, RegType::Double, Convert(operand, RegType::Double), opNumber);
     }
+}
+
+RegValue RegBuilder::ToByte(RegValue operand)
+{
+    // True is 255 to CByte, which its -1 as a Long is not.
+    if (operand.type != RegType::Long && operand.type != RegType::Integer && operand.type != RegType::Byte &&
+        operand.type != RegType::Double && operand.type != RegType::Currency)
+        return {};
+    if (operand.type == RegType::Byte) return operand;
+    const RegValue whole = Convert(operand, RegType::Long);
+    RegValue result = whole ? Temp(RegType::Byte) : RegValue{};
+    if (!result) return {};
+    // A Variant that it is stored in holds a Byte.
+    result.constantType = VT_UI1;
+    Emit(RegOp::ToInteger, result.place, whole.place, 0, kByteRange);
+    // One beyond a Byte is the node's to raise while the statement may still hand over.
+    if (!(code_->instructions.back().x & kRetryByNode)) code_->instructions.back().x = kRegRaisesItself;
+    return result;
 }
 
 } // namespace kvb

@@ -262,6 +262,7 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
         passesLocals_ = true;
         NoteLocalChange(nullptr);
     }
+    if (!ElementsStayAt()) return {};
     Emit(RegOp::CallOnInstance, target.place, 0, 0, siteIndex);
     if (RunsBySameRules(procedure.Macro(), procedure_.Macro()))
         code_->instructions.back().x =

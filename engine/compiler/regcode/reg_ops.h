@@ -189,6 +189,7 @@ enum class RegOp : uint8_t {
     MulCurrency,      ///< a = b * c, rounded half to even; a product beyond 64 bits hands over too
     MulCurrencyLong,  ///< a = the Currency b * the Long c, which is exact
     NegCurrency,      ///< a = -b
+    RoundCurrency,    ///< a = Int(b) or Fix(b), as n says; Int of the lowest counts overflows
     CompareCurrency,  ///< a = b n c, as a Boolean
     /// a = the address of record b of the local array of records `arrays[n]`, which a statement that reads several of
     /// its fields finds once; a missing record hands the statement over.

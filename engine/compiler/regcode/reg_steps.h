@@ -240,13 +240,52 @@ enum class KernelStep { Failed, GoesOn, Jumps };
     return jumps ? KernelStep::Jumps : KernelStep::GoesOn;
 }
 
-/// An element instruction of an array of one dimension that has found no element, or a store whose number the element
-/// cannot take, after its statement has shown something and so can no longer go to its node: the nodes' own access
-/// raises what they raise, or converts as their store does. False after raising.
+/// ElementByNodes for an element of an array of two dimensions, with the array and its indexes on the value stack, as
+/// the nodes put them there (a store's number below them).
+template <class Frame>
+[[gnu::noinline]] bool Element2ByNodes(KV_CodeImp& code, const RegCode& regCode, const Frame& frame, const RegInstr& in,
+                                       const Registers& r)
+{
+    const RegArray& held = regCode.arrays[in.n];
+    std::byte* holder = held.module ? held.module->DefaultInstance()->RequireStorage() : frame.Storage();
+    const ArrayRef& array = reinterpret_cast<KV_ArrayValue*>(holder + held.place)->Array();
+    std::byte* number = r.At(in.a);
+    const bool load = in.op == RegOp::LoadElement2;
+    const auto access = [&]<VARTYPE Type>() {
+        if (!load) {
+            NumberOf<Type> stored;
+            std::memcpy(&stored, number, sizeof stored);
+            code.NewTemp<Type>(stored);
+        }
+        code.Values().template Emplace<KV_RefArrayValue>(array, KV_UNKDIM);
+        code.NewTempInt32(r.Long(in.b));
+        code.NewTempInt32(r.Long(in.c));
+        ArrayElementPtr(array, code, 2, load ? AssignKind::Read : AssignKind::Let);
+        if (!load) return !code.StopRequested();
+        if (!code.StopRequested()) {
+            const NumberOf<Type> found = code.TopValue().template Get<Type>();
+            std::memcpy(number, &found, sizeof found);
+        }
+        code.PopValue();
+        return !code.StopRequested();
+    };
+    switch (static_cast<regarrays::ElementKind>((in.x >> regarrays::kKindShift) & regarrays::kKindMask)) {
+    case regarrays::ElementKind::Double: return access.template operator()<VT_R8>();
+    case regarrays::ElementKind::Currency: return access.template operator()<VT_CY>();
+    default: return access.template operator()<VT_I4>();
+    }
+}
+
+/// An element instruction of an array of one dimension (or of two, which Element2ByNodes does) that has found no
+/// element, or a store whose number the element cannot take, after its statement has shown something and so can no
+/// longer go to its node: the nodes' own access raises what they raise, or converts as their store does. False after
+/// raising.
 template <class Frame>
 [[gnu::noinline]] bool ElementByNodes(KV_CodeImp& code, const RegCode& regCode, const Frame& frame, const RegInstr& in,
                                       const Registers& r)
 {
+    if (in.op == RegOp::LoadElement2 || in.op == RegOp::StoreElement2)
+        return Element2ByNodes(code, regCode, frame, in, r);
     const bool local =
         in.op == RegOp::LoadElementLong || in.op == RegOp::StoreElementLong || in.op == RegOp::StoreElementLongConstant;
     const auto holder = local ? regarrays::Holder::Frame : static_cast<regarrays::Holder>(in.c);

@@ -220,8 +220,9 @@ constexpr size_t RegNumberSize(RegType type)
     return type == RegType::Double || type == RegType::Currency ? sizeof(double) : sizeof(int32_t);
 }
 
-/// Whether a Currency by value is among the arguments: only a call that places every argument in a slot of its own
-/// type takes one, not one that binds references or untyped values.
+/// Whether a Currency by value is among the arguments: a call that places every argument in a slot of its own type,
+/// or binds references beside them, takes one; one that binds untyped values does not, nor a method's that binds
+/// references.
 inline bool PlacesCurrency(std::span<const RegArgument> arguments)
 {
     for (const RegArgument& argument : arguments)

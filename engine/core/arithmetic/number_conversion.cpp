@@ -8,7 +8,13 @@ bool DoubleToCurrency(double number, CY& out)
     // Scaling the whole number at once would lose the last digits of a large amount.
     const double whole = FixDouble(number);
     int64_t units;
-    if (!RoundToInteger(whole, units) || __builtin_mul_overflow(units, kCurrencyScale, &units)) return false;
+    // A whole number that a Long holds is converted by the 32-bit instruction, for the 64-bit conversion of this
+    // processor changes the floating-point control word twice, which costs more than the rest of the amount.
+    constexpr double kLongBeyond = 0x1p31;
+    if (IsBelow(__builtin_fabs(whole), kLongBeyond))
+        units = int64_t{static_cast<int32_t>(whole)} * kCurrencyScale;
+    else if (!RoundToInteger(whole, units) || __builtin_mul_overflow(units, kCurrencyScale, &units))
+        return false;
     const auto fraction = static_cast<int32_t>(RoundHalfEven((number - whole) * kCurrencyScale));
     if (__builtin_add_overflow(units, fraction, &units)) return false;
     out.int64 = units;

@@ -116,6 +116,8 @@ Code Writer::IntegerExpression(int depth)
             return {"((" + Condition(depth) + ") " + Pick<std::string>({"And", "Or", "Xor", "+", "*"}) + " " +
                     (Chance(50) ? Literal(Kind::Integer).text : Variable(Kind::Integer).text) + ")"};
         }
+        // The low byte of a number, which fails beyond a Byte's range as a negative remainder does.
+        if (Chance(20)) return {"CByte(" + NotConstant(from, depth).text + " Mod 256)"};
         return Call("CInt", NotConstant(from, depth));
     }
     default: return {"(-" + NotConstant(Kind::Integer, depth).text + ")"};
@@ -158,6 +160,10 @@ Code Writer::LongExpression(int depth)
     if (Chance(6))
         if (Code minus = MinusOfCall(Kind::Long, depth); !minus.text.empty()) return minus;
     if (Chance(5)) return ComparisonAsNumber(depth);
+    // A Currency rounded half to even into a Long on each side, which overflows beyond a Long.
+    if (Chance(3))
+        return Binary(NotConstant(Kind::Currency, depth), Pick<std::string>({"Mod", "\\"}), Expression(Kind::Long, depth),
+                      Kind::Long);
     int form = Below(12);
     if (numeric_ && !texts_ && (form == 7 || form == 8)) form = 0; // no texts
     switch (form) {
@@ -237,7 +243,7 @@ Code Writer::DoubleExpression(int depth)
 
 Code Writer::CurrencyExpression(int depth)
 {
-    switch (Below(4)) {
+    switch (Below(6)) {
     case 0:
     case 1: {
         const Kind right = Pick({Kind::Currency, Kind::Long, Kind::Integer, Kind::Double});
@@ -247,6 +253,11 @@ Code Writer::CurrencyExpression(int depth)
                       Expression(right, depth), right);
     }
     case 2: return Binary(Expression(Kind::Currency, depth), "/", Expression(Kind::Long, depth), Kind::Long);
+    case 3: return Call(Pick({"Int", "Fix"}), NotConstant(Kind::Currency, depth));
+    case 4:
+        // A comparison beside a Currency is its -1 or 0, as a ledger counts its fees.
+        return {"(" + NotConstant(Kind::Currency, depth).text + " " + Pick<std::string>({"+", "-", "*"}) + " (" +
+                Condition(depth) + "))"};
     default: return Call("CCur", NotConstant(Pick({Kind::Double, Kind::Long, Kind::Decimal}), depth));
     }
 }
