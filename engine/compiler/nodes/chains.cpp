@@ -23,6 +23,7 @@ public:
     TypeMask GetTypeMask() const override { return field_.GetTypeMask(); }
     RefKind GetRefKind() const override { return RefKind::Variable; }
     bool MayChange(const KV_Var&) override { return field_.GetTypeMask().IsObject(); }
+    bool PushesAtOnce() override { return true; }
     Formula GetMemberFormula(KV_Parse& parser, const Formula& record) override
     {
         return Formula::OfField(parser, record, field_.GetOffset(), field_.GetTypeMask());
@@ -47,6 +48,13 @@ public:
         return formula;
     }
     void WriteSource(TextBuffer& out) const final { chain_.WriteChildren(out); }
+    /// A record's fields, which no member of an object comes between.
+    bool PushesAtOnce() final
+    {
+        for (KV_Op* link : chain_)
+            if (!link->PushesAtOnce()) return false;
+        return true;
+    }
 
 protected:
     KV_IdxsImp<KV_Op> chain_;

@@ -718,11 +718,11 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.lastStatement = static_cast<int>(code.statementStart.size()) - 1;
     if (code.tempBase + code.tempSize > kMaxFramePlace) return nullptr;
     code.storageClass = FramePool::SizeClassOf(code.tempBase + code.tempSize);
-    // A With block lives in a frame object.
+    // A With block lives in a frame object, and so does the call of a Declare, which the function called may see.
     code.selfContained =
         std::none_of(code.instructions.begin(), code.instructions.end(), [](const RegInstr& instruction) {
             return instruction.op == RegOp::RunNode || instruction.op == RegOp::BeginWith ||
-                   instruction.op == RegOp::EndWith;
+                   instruction.op == RegOp::EndWith || instruction.op == RegOp::CallDeclared;
         });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
     if (const KV_Var* result = procedure_.GetResultVar()) {

@@ -295,6 +295,9 @@ enum class RegOp : uint8_t {
     EndWith,
     /// The element of a String array whose BSTR's address lies at a = the text `joins[b]`.
     StoreElementText,
+    /// a = the result of the function that the Declare of the site n names, called by the Declare's own code with the
+    /// site's arguments pushed onto the value stack as the nodes push them (see reg_declared.cpp).
+    CallDeclared,
 };
 
 /// Whether the instruction is a fused comparison of Longs that jumps, to `a`, when it holds.

@@ -17,6 +17,7 @@
 
 namespace kvb {
 
+class KV_Block;
 class KV_CodeImp;
 class KV_Expr;
 class KV_Macro;
@@ -149,6 +150,9 @@ struct RegSite {
     /// Whether the arguments go the operands' way alone, for the nodes to bind: an Integer parameter by value has a
     /// slot that a call from registers does not make.
     bool byOperands = false;
+    /// For a call of a function that a Declare statement names (RegOp::CallDeclared), instead of `procedure`: the
+    /// statement's block, which makes the call from the value stack as it does for the nodes.
+    KV_Block* declared = nullptr;
 };
 
 /// A part of a text that BuildText joins.
@@ -189,8 +193,9 @@ struct RegPiece {
 /// How an argument goes to a parameter by reference: a copy of the register's number, or the value that the nodes
 /// would bind, at the register's place in the frame (a local's own), through a parameter's slot there, in the module's
 /// storage, or at the address that the register holds, of a value that the statement has pushed onto the value stack
-/// (the reference to an element).
-enum class RegPassing : uint8_t { Copy, Frame, Forward, Module, Pushed };
+/// (the reference to an element). An argument of a Declare's call may also be an Operand, `operands[place]`, which
+/// the call runs to push its value or reference as the nodes push it.
+enum class RegPassing : uint8_t { Copy, Frame, Forward, Module, Pushed, Operand };
 
 struct RegArgument {
     RegValue value;
@@ -326,6 +331,8 @@ public:
     std::vector<TypeMask> recordTypes;
     /// The operands whose records BeginWith keeps.
     std::vector<KV_Expr*> withObjects;
+    /// The arguments of Declares' calls that their own nodes push (RegPassing::Operand).
+    std::vector<KV_Expr*> operands;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;
