@@ -190,6 +190,7 @@ private:
     Code ElementExpression(int depth);
     std::string ElementCondition();
     void ElementStatement();
+    void DeclaredCall();
     void WriteElements();
 
     // Untyped code and the untyped procedures it calls (untyped.cpp)
