@@ -22,7 +22,10 @@ RegValue RegBuilder::CallDeclared(KV_Block& declared, std::span<KV_* const> argu
         auto* argument = static_cast<KV_Expr*>(arguments[position]);
         if (!argument || declared.GetArgKind(position) != ArgKind::Required || !argument->PushesAtOnce()) return {};
         if (code_->operands.size() >= kMaxInstrNumber) return {};
-        code_->operands.push_back(argument);
+        const TypeMask type = NormalizeTypeMask(declared.GetArgType(position));
+        const bool number = type.IsNumber() && type != KV_ANYNUM;
+        code_->operands.push_back(
+            {argument, number ? TypeMaskToVarType(type) : VARTYPE{VT_ILLEGAL}, !declared.IsArgByRef(position)});
         const auto operand = static_cast<RegPlace>(code_->operands.size() - 1);
         pushed.push_back({{RegType::None, operand}, 0, RegPassing::Operand});
     }

@@ -13,14 +13,11 @@
 namespace kvb {
 namespace {
 
-/// Gives the argument on top of the value stack the type of the Declare's parameter at `position`, as the nodes fit
-/// it: a number of the parameter's own type by value, or one that is not a constant by reference, stays as it is.
-inline void FitDeclaredArgument(KV_CodeImp& code, const KV_Block& declared, int position)
+/// Gives the argument on top of the value stack the type of the Declare's parameter at `position`, as the nodes fit it.
+inline void FitDeclaredArgument(KV_CodeImp& code, const KV_Block& declared, const RegOperand& operand, int position)
 {
-    const TypeMask type = NormalizeTypeMask(declared.GetArgType(position));
-    const VARTYPE number = type.IsNumber() && type != KV_ANYNUM ? TypeMaskToVarType(type) : VARTYPE{VT_ILLEGAL};
     KV_Value& value = code.TopValue();
-    if (value.NumberType() != number || !(!declared.IsArgByRef(position) || !value.IsConstantValue()))
+    if (value.NumberType() != operand.numberType || !(operand.byValue || !value.IsConstantValue()))
         FitToParameter(code, declared, position);
 }
 
@@ -38,8 +35,9 @@ inline void FitDeclaredArgument(KV_CodeImp& code, const KV_Block& declared, int 
     const auto arguments = std::span(regCode.arguments).subspan(site.firstArgument, site.argumentCount);
     bool pushed = !code.HasPending();
     for (size_t position = 0; pushed && position < arguments.size(); ++position) {
-        pushed = regCode.operands[arguments[position].value.place]->Execute(code) && !code.HasPending();
-        if (pushed) FitDeclaredArgument(code, declared, static_cast<int>(position));
+        const RegOperand& operand = regCode.operands[arguments[position].value.place];
+        pushed = operand.node->Execute(code) && !code.HasPending();
+        if (pushed) FitDeclaredArgument(code, declared, operand, static_cast<int>(position));
         pushed = pushed && !code.HasPending();
     }
     if (!pushed || !declared.Execute(code)) {

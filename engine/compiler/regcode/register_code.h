@@ -204,6 +204,15 @@ struct RegArgument {
     RegPassing passing = RegPassing::Copy;
 };
 
+/// An argument of a Declare's call that its own node pushes, with what its parameter asks of it: the number type of a
+/// number parameter (VT_ILLEGAL for any other), which a number of that type by value, or a variable by reference,
+/// already has, so that it is left as it is, as the nodes leave it.
+struct RegOperand {
+    KV_Expr* node;
+    VARTYPE numberType;
+    bool byValue;
+};
+
 /// The bytes of a number of the type in its register: a Double's and a Currency's count are 8, the others 4.
 constexpr size_t RegNumberSize(RegType type)
 {
@@ -332,7 +341,7 @@ public:
     /// The operands whose records BeginWith keeps.
     std::vector<KV_Expr*> withObjects;
     /// The arguments of Declares' calls that their own nodes push (RegPassing::Operand).
-    std::vector<KV_Expr*> operands;
+    std::vector<RegOperand> operands;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;
