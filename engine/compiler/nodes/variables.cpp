@@ -224,9 +224,10 @@ public:
     {
         return array_.MayChange(variable) || AnyMayChange(indexes_, variable);
     }
+    /// Not of an object or a Variant, whose default member would be asked for the item.
     bool PushesAtOnce() override
     {
-        if (!array_.PushesAtOnce()) return false;
+        if (MayRunCodeWhenRead(array_.GetTypeMask()) || !array_.PushesAtOnce()) return false;
         for (KV_Expr* index : indexes_)
             if (!index->PushesAtOnce()) return false;
         return true;

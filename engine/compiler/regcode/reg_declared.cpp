@@ -11,28 +11,35 @@ namespace kvb {
 
 RegValue RegBuilder::CallDeclared(KV_Block& declared, std::span<KV_* const> arguments, RegType result)
 {
-    // The function may write wherever its arguments point, so the call comes first in its statement: nothing that the
-    // statement had read into a register could miss what it writes. Its arguments call nothing and push at once, in
-    // their order, before anything of the statement shows.
+    // As a call of a procedure: the nodes read a variable of the module after the call that comes first. Each argument
+    // calls nothing and pushes at once, in its order.
     const int count = declared.GetArgCount();
-    if (aim_.module || StatementLength() != 0 || !MayHandOver() || static_cast<int>(arguments.size()) != count)
-        return {};
-    std::vector<RegArgument> pushed;
+    if (aim_.module || moduleReads_ > 0 || aliasReads_ > 0 || static_cast<int>(arguments.size()) != count) return {};
+    // The function may write wherever an argument by reference points, and into a String by value, whose copy is
+    // written back; the nodes read what it writes after it. So not into an Integer, a Boolean or a String that the
+    // statement has read into a register before.
+    const bool readBefore = shortReadStatement_ == statement_ || textReadStatement_ == statement_;
     for (int position = 0; position < count; ++position) {
         auto* argument = static_cast<KV_Expr*>(arguments[position]);
-        if (!argument || declared.GetArgKind(position) != ArgKind::Required || !argument->PushesAtOnce()) return {};
-        if (code_->operands.size() >= kMaxInstrNumber) return {};
-        const TypeMask type = NormalizeTypeMask(declared.GetArgType(position));
-        const bool number = type.IsNumber() && type != KV_ANYNUM;
-        code_->operands.push_back(
-            {argument, number ? TypeMaskToVarType(type) : VARTYPE{VT_ILLEGAL}, !declared.IsArgByRef(position)});
-        const auto operand = static_cast<RegPlace>(code_->operands.size() - 1);
-        pushed.push_back({{RegType::None, operand}, 0, RegPassing::Operand});
+        const bool writes = declared.IsArgByRef(position) || NormalizeTypeMask(declared.GetArgType(position)) == KV_STR;
+        if (!argument || declared.GetArgKind(position) != ArgKind::Required || !argument->PushesAtOnce() ||
+            (readBefore && writes))
+            return {};
     }
-    if (code_->arguments.size() + pushed.size() > kMaxInstrNumber) return {};
+    if (code_->operands.size() + count > kMaxInstrNumber || code_->arguments.size() + count > kMaxInstrNumber)
+        return {};
+    HoldPendingResult();
     RegSite site{nullptr, result, static_cast<uint16_t>(code_->arguments.size()), static_cast<uint16_t>(count)};
     site.declared = &declared;
-    code_->arguments.insert(code_->arguments.end(), pushed.begin(), pushed.end());
+    for (int position = 0; position < count; ++position) {
+        const TypeMask type = NormalizeTypeMask(declared.GetArgType(position));
+        const bool number = type.IsNumber() && type != KV_ANYNUM;
+        code_->operands.push_back({static_cast<KV_Expr*>(arguments[position]),
+                                   number ? TypeMaskToVarType(type) : VARTYPE{VT_ILLEGAL},
+                                   !declared.IsArgByRef(position)});
+        const auto operand = static_cast<RegPlace>(code_->operands.size() - 1);
+        code_->arguments.push_back({{RegType::None, operand}, 0, RegPassing::Operand});
+    }
     const RegValue target = result == RegType::None ? RegValue{} : Temp(result);
     if (result != RegType::None && !target) return {};
     ++effectsInStatement_;
@@ -41,6 +48,10 @@ RegValue RegBuilder::CallDeclared(KV_Block& declared, std::span<KV_* const> argu
     NoteLocalChange(nullptr);
     Emit(RegOp::CallDeclared, target.place);
     code_->instructions.back().n = AddSite(site);
+    // What the statement has read through parameters by reference and not used yet is read again, as the nodes read
+    // it after the call.
+    aliasReads_ = 0;
+    ReloadReferences();
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 
