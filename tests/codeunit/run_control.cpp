@@ -597,7 +597,7 @@ TEST_CASE("a typed loop without calls still yields about ten times a second, and
 TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds the run as the nodes leave it")
 {
     // A loop without calls, and loops of a small typed Function, of one that is not so small, of a method, of calls
-    // nested in arguments and of two untyped calls in one operator.
+    // nested in arguments, of two untyped calls in one operator and of a Declare.
     constexpr const char* kLoop = "Sub Main\nDim i As Long, x As Long\nDo\ni = (i + 1) And 1023\nx = x Xor i\nLoop\n"
                                   "End Sub";
     constexpr const char* kCalls = "Function Twice(ByVal n As Long) As Long\nTwice = BODY\nEnd Function\nSub Main\n"
@@ -612,6 +612,11 @@ TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds th
     constexpr const char* kUntyped = "Function Mix(a, b)\nMix = (a * 31 + b) Mod 65521\nEnd Function\nSub Main\n"
                                      "Dim i As Long, s, k, t\ns = 7: k = 3\nFor i = 1 To 2000000000\n"
                                      "t = Mix(s, k) + Mix(k, t)\nNext\nEnd Sub";
+    // A function of a DLL, which the host's poll never comes inside.
+    constexpr const char* kDeclared =
+        "Declare Function MulDiv Lib \"kernel32\" (ByVal a As Long, ByVal b As Long, ByVal c As Long) As Long\n"
+        "Sub Main\nDim i As Long, total As Long\nFor i = 1 To 2000000000\ntotal = (total + MulDiv(i, 3, 2)) Mod 7\n"
+        "Next\nEnd Sub";
     constexpr const char* kMethods =
         "'#Uses \"Doubler.cls\"\nSub Main\nDim d As New Doubler, i As Long, total As Long\n"
         "For i = 1 To 2000000000\ntotal = (total + d.Twice(i)) Mod 7\nNext\nEnd Sub";
@@ -651,7 +656,8 @@ TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds th
          {"Mix 2 < Main 8 -> Main 9", "Mix 2 < Main 8 -> Mix 1 < Main 8", "Mix 1 < Main 8 -> Mix 2 < Main 8",
           "Main 8 -> Main 9", "Main 8 -> Main 7", "Main 8 -> Mix 1 < Main 8", "Main 7 -> Mix 1 < Main 8"},
          2,
-         "Mix 2 < Main 8 -> Mix 3 < Main 8"}};
+         "Mix 2 < Main 8 -> Mix 3 < Main 8"},
+        {kDeclared, {"Main 4 -> Main 6", "Main 5 -> Main 4"}, 5, "Main 5 -> Main 6"}};
     for (const Case& test : cases) {
         CAPTURE(test.program);
         for (const std::string action : {"pause", "pause", "halt", "break"}) {

@@ -23,6 +23,7 @@ public:
     bool IsNamedArg() const override { return inner_.IsNamedArg(); }
     WideText GetName() const override { return inner_.GetName(); }
     void WriteSource(TextBuffer& out) const override { inner_.WriteSource(out); }
+    bool PushesAtOnce() override { return inner_.PushesAtOnce(); }
 
 protected:
     KV_Expr& inner_;
@@ -52,6 +53,8 @@ public:
     }
     /// Register code runs in the caller's frame and instance.
     RegValue EmitReg(RegBuilder& builder) override { return builder.Value(inner_); }
+    /// It may run in another instance.
+    bool PushesAtOnce() override { return false; }
     bool IsShieldedReference() const override { return inner_.IsShieldedReference(); }
 };
 

@@ -24,6 +24,14 @@ public:
         const auto readsOnly = [&](KV_Expr* argument) { return !argument || ReadsOnlyValues(*argument, mayRead); };
         return IsValueUsed() && Builtin().IsConstantFoldable() && std::ranges::all_of(arguments_, readsOnly);
     }
+    /// A built-in without effects never waits, nor do the addresses of values, which take one argument.
+    bool PushesAtOnce() final
+    {
+        const Token function = Builtin().GetToken();
+        const bool address = function == Token::StrPtr || function == Token::VarPtr || function == Token::ObjPtr;
+        if (!IsValueUsed() || !(Builtin().IsConstantFoldable() || address)) return false;
+        return std::ranges::all_of(arguments_, [](KV_Expr* argument) { return !argument || argument->PushesAtOnce(); });
+    }
 
     void SetUseContext(AssignKind use) final
     {

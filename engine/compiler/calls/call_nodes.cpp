@@ -164,18 +164,22 @@ public:
 
     RegValue EmitReg(RegBuilder& builder) override
     {
-        if (!procedure_ || use_ != AssignKind::Read || !hasResult_) return {};
+        if (use_ != AssignKind::Read || !hasResult_) return {};
         const RegType type = ResultRegType();
         if (type == RegType::None) return {};
+        if (!procedure_)
+            return IsDeclared() && type != RegType::Variant ? builder.CallDeclared(*block_, arguments_.Items(), type)
+                                                            : RegValue{};
         return builder.Call(*procedure_, arguments_.Items(), type);
     }
     /// A Sub, or a Function whose typed result the statement drops, as the nodes pop it.
     bool EmitRegEffect(RegBuilder& builder) override
     {
-        if (!procedure_ || use_ != AssignKind::Call) return false;
+        if ((!procedure_ && !IsDeclared()) || use_ != AssignKind::Call) return false;
         const RegType type = hasResult_ ? ResultRegType() : RegType::None;
         if (hasResult_ && (type == RegType::None || type == RegType::Variant || type == RegType::HandedText))
             return false;
+        if (!procedure_) return static_cast<bool>(builder.CallDeclared(*block_, arguments_.Items(), type));
         return static_cast<bool>(builder.Call(*procedure_, arguments_.Items(), type));
     }
     bool EmitRegStore(RegBuilder& builder, KV_Expr& value) override
@@ -198,6 +202,7 @@ public:
     }
 
 private:
+    bool IsDeclared() const { return block_->GetToken() == Token::Declare; }
     /// The register that the result comes back in; None for a type that the register code does not take.
     RegType ResultRegType() const
     {

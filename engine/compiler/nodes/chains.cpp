@@ -23,6 +23,7 @@ public:
     TypeMask GetTypeMask() const override { return field_.GetTypeMask(); }
     RefKind GetRefKind() const override { return RefKind::Variable; }
     bool MayChange(const KV_Var&) override { return field_.GetTypeMask().IsObject(); }
+    bool PushesAtOnce() override { return true; }
     Formula GetMemberFormula(KV_Parse& parser, const Formula& record) override
     {
         return Formula::OfField(parser, record, field_.GetOffset(), field_.GetTypeMask());
@@ -53,6 +54,14 @@ public:
         const KV_Var* holder = chain_.Count() == 2 ? chain_[0]->GetVar(true) : nullptr;
         return holder && holder->GetTypeMask() == KV_VARIANT ? chain_[1]->EmitRegOfUntyped(builder, *holder)
                                                              : RegValue{};
+    }
+
+    /// A record's fields, which no member of an object comes between.
+    bool PushesAtOnce() final
+    {
+        for (KV_Op* link : chain_)
+            if (!link->PushesAtOnce()) return false;
+        return true;
     }
 
 protected:

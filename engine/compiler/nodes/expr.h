@@ -56,6 +56,10 @@ public:
     virtual bool ReadsOnly(FunctionRef<bool(const KV_Var&)> /*mayRead*/) { return false; }
     /// Empty unless the expression is mere arithmetic.
     virtual Formula GetFormula(KV_Parse& parser);
+    /// Whether running the expression calls no procedure and makes no object, so that it pushes its value or its
+    /// reference before it returns, or raises: a constant, a variable, an element or a field at indexes of that kind,
+    /// and arithmetic and built-ins without effects on those. False when unsure.
+    virtual bool PushesAtOnce() { return GetConstValue() != nullptr; }
 
     /// The Quick instruction that stores this expression into a plain variable.
     virtual KV_Instr* MakeAssignInstr(const QuickAssignment& assignment);

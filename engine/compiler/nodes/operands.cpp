@@ -52,6 +52,8 @@ class KV_ParenExprFactorOp final : public KV_ExprFactorOp {
 public:
     using KV_ExprFactorOp::KV_ExprFactorOp;
 
+    bool PushesAtOnce() override { return expression_.PushesAtOnce(); }
+
     void WriteSource(TextBuffer& out) const override
     {
         expression_.WriteSource(out.Append(L"("));

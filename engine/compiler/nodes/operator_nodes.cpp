@@ -286,6 +286,16 @@ public:
 
     bool MayChange(const KV_Var& variable) override { return NodeMayChange(variable) || ObjectMayChange(variable); }
     Formula GetFormula(KV_Parse&) override { return formula_; }
+    /// Operators on numbers and texts, whose operands push at once; not AndAlso or OrElse, nor what reads an object
+    /// through its default member.
+    bool PushesAtOnce() override
+    {
+        return std::ranges::all_of(list_, [](const PostfixNode& item) {
+            if (item.effect != StackEffect::Push)
+                return item.node->GetToken() != Token::AndAlso && item.node->GetToken() != Token::OrElse;
+            return item.node->PushesAtOnce() && !MayRunCodeWhenRead(item.node->GetTypeMask());
+        });
+    }
     RegValue EmitReg(RegBuilder& builder) override
     {
         // The right side of AndAlso or OrElse is declared untyped, and so is their result, but both compute in the

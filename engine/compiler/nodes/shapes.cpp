@@ -31,6 +31,7 @@ public:
         return MayRunCodeWhenRead(operand_.GetTypeMask()) && IsReachableFromOtherCode(variable);
     }
     bool ReadsOnly(FunctionRef<bool(const KV_Var&)> mayRead) final { return mayRead(operand_); }
+    bool PushesAtOnce() final { return !MayRunCodeWhenRead(operand_.GetTypeMask()); }
     Formula GetFormula(KV_Parse&) final { return formula_; }
     RegValue EmitReg(RegBuilder& builder) final
     {
@@ -121,6 +122,10 @@ public:
     {
         const bool mayRunCode = MayRunCodeWhenRead(left_.GetTypeMask()) || MayRunCodeWhenRead(right_.GetTypeMask());
         return mayRunCode && IsReachableFromOtherCode(variable);
+    }
+    bool PushesAtOnce() override
+    {
+        return !MayRunCodeWhenRead(left_.GetTypeMask()) && !MayRunCodeWhenRead(right_.GetTypeMask());
     }
     Formula GetFormula(KV_Parse&) override { return formula_; }
     RegValue EmitReg(RegBuilder& builder) override

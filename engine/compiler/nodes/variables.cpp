@@ -47,6 +47,7 @@ public:
     }
     bool IsQuick() const override { return true; }
     bool EvalBool(KV_CodeImp& code) final { return ValueOf(variable_, code).GetCondition(code, true); }
+    bool PushesAtOnce() override { return true; }
     void WriteSource(TextBuffer& out) const override { variable_.WriteNameWithSuffix(out); }
 
 protected:
@@ -93,6 +94,8 @@ public:
 
     KV_Var* GetVar(bool follow) const override { return follow ? nullptr : &variable_; }
     bool IsQuick() const override { return false; }
+    /// Its first use makes the object.
+    bool PushesAtOnce() override { return false; }
 };
 
 /// Pushes a copy of the element if that is a number, which spares locking the array. False when it does not.
@@ -118,6 +121,7 @@ public:
     RefKind GetRefKind() const final { return RefKind::Variable; }
     void UseValueOnly() final { valueOnly_ = true; }
     bool MayChange(const KV_Var& variable) final { return index_.MayChange(variable); }
+    bool PushesAtOnce() final { return index_.PushesAtOnce(); }
     Formula GetFormula(KV_Parse& parser) final
     {
         KV_* const indexes[] = {&index_};
@@ -220,6 +224,14 @@ public:
     bool MayChange(const KV_Var& variable) override
     {
         return array_.MayChange(variable) || AnyMayChange(indexes_, variable);
+    }
+    /// Not of an object or a Variant, whose default member would be asked for the item.
+    bool PushesAtOnce() override
+    {
+        if (MayRunCodeWhenRead(array_.GetTypeMask()) || !array_.PushesAtOnce()) return false;
+        for (KV_Expr* index : indexes_)
+            if (!index->PushesAtOnce()) return false;
+        return true;
     }
     /// An element of an array variable with two indexes, which are computed in their order.
     RegValue EmitReg(RegBuilder& builder) override

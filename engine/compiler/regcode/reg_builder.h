@@ -240,6 +240,9 @@ public:
     /// `target = procedure(arguments)` of an array variable and a Function that gives an array of `type`, whose
     /// arguments go the operands' way.
     bool CallIntoArray(KV_UserBlock& procedure, std::span<KV_* const> arguments, TypeMask type, const KV_Var& target);
+    /// A call of the function that a Declare statement names, whose result of the type `result` the statement takes or
+    /// drops (see reg_declared.cpp).
+    RegValue CallDeclared(KV_Block& declared, std::span<KV_* const> arguments, RegType result);
     /// The next call is made on the instance of `module` that the local object variable holds; false when the
     /// variable is not one that the register code can read. Whoever aims must see that a call took the aim.
     bool AimAtInstance(const KV_Var* object, const KV_Macro* module);

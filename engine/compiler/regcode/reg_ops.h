@@ -327,6 +327,9 @@ enum class RegOp : uint8_t {
     /// The BSTR that a call has handed back in a goes to a String temporary on the value stack, and a holds the
     /// address of its BSTR (regtexts::HoldText); the statement pops it once its text is made.
     HoldText,
+    /// a = the result of the function that the Declare of the site n names, called by the Declare's own code with the
+    /// site's arguments pushed onto the value stack as the nodes push them (see reg_declared.cpp).
+    CallDeclared,
 };
 
 /// ToInteger's `n` for the range of a Byte, 0 to 255.

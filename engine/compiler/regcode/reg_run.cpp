@@ -9,6 +9,7 @@
 #include "engine/compiler/regcode/reg_calls.h"
 #include "engine/compiler/regcode/reg_compact.h"
 #include "engine/compiler/regcode/reg_currency.h"
+#include "engine/compiler/regcode/reg_declared.h"
 #include "engine/compiler/regcode/reg_math.h"
 #include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/reg_texts.h"

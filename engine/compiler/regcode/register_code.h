@@ -17,6 +17,7 @@
 
 namespace kvb {
 
+class KV_Block;
 class KV_CodeImp;
 class KV_Expr;
 class KV_Macro;
@@ -161,6 +162,10 @@ struct RegSite {
 
     /// Whether a call that goes the operands' way leaves a result on the value stack.
     bool LeavesResult() const { return result != RegType::None || arrayResult.IsArray(); }
+
+    /// For a call of a function that a Declare statement names (RegOp::CallDeclared), instead of `procedure`: the
+    /// statement's block, which makes the call from the value stack as it does for the nodes.
+    KV_Block* declared = nullptr;
 };
 
 /// A part of a text that BuildText joins.
@@ -203,8 +208,9 @@ struct RegPiece {
 /// How an argument goes to a parameter by reference: a copy of the register's number, or the value that the nodes
 /// would bind, at the register's place in the frame (a local's own), through a parameter's slot there, in the module's
 /// storage, or at the address that the register holds, of a value that the statement has pushed onto the value stack
-/// (the reference to an element).
-enum class RegPassing : uint8_t { Copy, Frame, Forward, Module, Pushed };
+/// (the reference to an element). An argument of a Declare's call may also be an Operand, `operands[place]`, which
+/// the call runs to push its value or reference as the nodes push it.
+enum class RegPassing : uint8_t { Copy, Frame, Forward, Module, Pushed, Operand };
 
 struct RegArgument {
     RegValue value;
@@ -212,6 +218,15 @@ struct RegArgument {
     /// 0 for an argument that a parameter by reference or an untyped one binds.
     RegPlace target = 0;
     RegPassing passing = RegPassing::Copy;
+};
+
+/// An argument of a Declare's call that its own node pushes, with what its parameter asks of it: the number type of a
+/// number parameter (VT_ILLEGAL for any other), which a number of that type by value, or a variable by reference,
+/// already has, so that it is left as it is, as the nodes leave it.
+struct RegOperand {
+    KV_Expr* node;
+    VARTYPE numberType;
+    bool byValue;
 };
 
 /// The bytes of a number of the type in its register: a Double's and a Currency's count are 8, the others 4.
@@ -346,6 +361,8 @@ public:
     std::vector<KV_Expr*> nodeSources;
     /// The operands whose fields PushFieldReference pushes.
     std::vector<KV_Expr*> referencedFields;
+    /// The arguments of Declares' calls that their own nodes push (RegPassing::Operand).
+    std::vector<RegOperand> operands;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;

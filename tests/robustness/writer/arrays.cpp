@@ -134,8 +134,10 @@ void Writer::ElementStatement()
              " Else e2 = e2 + 1");
     } else if (roll < 85) {
         Line("If " + ElementCondition() + " Then e1 = e1 + 1");
-    } else if (roll < 90) {
+    } else if (roll < 88) {
         Line("Reshape e" + std::to_string(1 + Below(2)) + " + ek");
+    } else if (roll < 94) {
+        DeclaredCall();
     } else {
         WholeArrayStatement();
     }
@@ -155,6 +157,28 @@ void Writer::WholeArrayStatement()
     case 2: Line(Pick<std::string>({"lY = gY", "lY = Widened(gY, ek)", "gB2 = lY"})); break;
     case 3: Line("e1 = e1 + UBound(lY) - LBound(lY) + UBound(gE)"); break;
     default: Line(NumberElement().text + " = eV(" + Pick<std::string>({"ek Mod 6", "ek", "(e1 And 3)"}) + ")");
+    }
+}
+
+/// A call of a Declare with elements and locals: copies of whole elements, which never reach past one, and counts and
+/// products that a native function makes.
+void Writer::DeclaredCall()
+{
+    const NumberArray& longs = kNumberArrays[3];
+    const NumberArray& bytes = kNumberArrays[Pick({1, 8})];
+    const std::string longElement = "lL(" + ElementIndex(longs) + ")";
+    switch (Below(6)) {
+    case 0: Line("MoveBytes " + longElement + ", lL(" + ElementIndex(longs) + "), 4"); break;
+    case 1:
+        Line("MoveBytes " + std::string(bytes.name) + "(" + ElementIndex(bytes) + "), " +
+             kNumberArrays[Pick({1, 8})].name + "(" + ElementIndex(bytes) + "), 1");
+        break;
+    case 2: Line(Chance(50) ? "MoveBytes e1, " + longElement + ", 4" : "MoveBytes " + longElement + ", e2, 4"); break;
+    case 3: Line(Pick<std::string>({"e1", "e2"}) + " = AddOne(" + longElement + ")"); break;
+    case 4: Line("AddOne " + Pick<std::string>({"e1", "e2", longElement})); break;
+    default:
+        Line("If ScaleBy(" + Pick<std::string>({"e1", "e2", longElement}) + ", " + Pick<std::string>({"3", "(-7)"}) +
+             ", " + Pick<std::string>({"2", "e2", "ek"}) + ") > e1 Then e1 = e1 + 1");
     }
 }
 

@@ -43,6 +43,11 @@ void Writer::Header()
     Line("    w(1 To 3) As Long");
     Line("    b(0 To 3) As Byte");
     Line("End Type");
+    Line("Private Declare Sub MoveBytes Lib \"kernel32\" Alias \"RtlMoveMemory\" (target As Any, source As Any, "
+         "ByVal size As Long)");
+    Line("Private Declare Function AddOne Lib \"kernel32\" Alias \"InterlockedIncrement\" (count As Long) As Long");
+    Line("Private Declare Function ScaleBy Lib \"kernel32\" Alias \"MulDiv\" (ByVal n As Long, ByVal times As Long, "
+         "ByVal by As Long) As Long");
     Line("Public Target As String");
     Line("Dim gL As Long, gI As Integer, gD As Double, gC As Currency, gM As Variant, gS As String");
     Line("Dim gV As Variant, gA(7) As Long, gB(7) As Double, gR As Rec, gT As Long");

@@ -195,6 +195,7 @@ private:
     std::string ElementCondition();
     void ElementStatement();
     void WholeArrayStatement();
+    void DeclaredCall();
     void WriteElements();
 
     // Untyped code and the untyped procedures it calls (untyped.cpp)
