@@ -25,7 +25,7 @@ public:
         return IsValueUsed() && Builtin().IsConstantFoldable() && std::ranges::all_of(arguments_, readsOnly);
     }
     /// A built-in without effects never waits, nor do the addresses of values, which take one argument.
-    bool PushesAtOnce() final
+    bool PushesAtOnce() override
     {
         const Token function = Builtin().GetToken();
         const bool address = function == Token::StrPtr || function == Token::VarPtr || function == Token::ObjPtr;
@@ -219,6 +219,8 @@ public:
         if (!resultType_.IsNone()) PushResultSlot(code);
         return Builtin().StartCall(code, arguments_.Items(), IsValueUsed());
     }
+    /// Its frame may wait.
+    bool PushesAtOnce() override { return false; }
 };
 
 /// A built-in without effects never waits, so its arguments are evaluated in the node's own steps and the body is

@@ -21,10 +21,13 @@ RegValue RegBuilder::CallDeclared(KV_Block& declared, std::span<KV_* const> argu
     const bool readBefore = shortReadStatement_ == statement_ || textReadStatement_ == statement_;
     for (int position = 0; position < count; ++position) {
         auto* argument = static_cast<KV_Expr*>(arguments[position]);
-        const bool writes = declared.IsArgByRef(position) || NormalizeTypeMask(declared.GetArgType(position)) == KV_STR;
+        const TypeMask type = NormalizeTypeMask(declared.GetArgType(position));
+        const bool writes = declared.IsArgByRef(position) || type == KV_STR;
         if (!argument || declared.GetArgKind(position) != ArgKind::Required || !argument->PushesAtOnce() ||
             (readBefore && writes))
             return {};
+        // Made a number or a text, an object would be asked for its default member, which may run code.
+        if (MayRunCodeWhenRead(argument->GetTypeMask()) && !type.IsNone() && type != KV_VARIANT) return {};
     }
     if (code_->operands.size() + count > kMaxInstrNumber || code_->arguments.size() + count > kMaxInstrNumber)
         return {};
