@@ -52,7 +52,7 @@ public:
     {
         const KV_Var* holder = chain_.Count() == 2 ? chain_[0]->GetVar(true) : nullptr;
         return holder && holder->GetTypeMask() == KV_VARIANT ? chain_[1]->EmitRegOfUntyped(builder, *holder)
-                                                             : RegValue{};
+                                                             : MemberOperand::EmitReg(builder);
     }
 
 protected:
