@@ -53,7 +53,7 @@ public:
     {
         const KV_Var* holder = chain_.Count() == 2 ? chain_[0]->GetVar(true) : nullptr;
         return holder && holder->GetTypeMask() == KV_VARIANT ? chain_[1]->EmitRegOfUntyped(builder, *holder)
-                                                             : RegValue{};
+                                                             : MemberOperand::EmitReg(builder);
     }
 
     /// A record's fields, which no member of an object comes between.

@@ -474,6 +474,12 @@ bool RegBuilder::AssignArray(const KV_Var& target, const KV_Var& source)
     const std::optional<NumberArray> to = ArrayVariablePlace(target, procedure_);
     const std::optional<NumberArray> from = ArrayVariablePlace(source, procedure_);
     uint16_t toAt = 0, fromAt = 0;
+    // The nodes copy the source aside before the store, which then meets a fresh array; a store of an array into
+    // itself, which would meet its own, is theirs. A parameter may be the caller's variable, or the module's.
+    const auto mayBeAlias = [](const NumberArray& one, const NumberArray& other) {
+        return one.holder == Holder::Reference && other.holder != Holder::Frame;
+    };
+    if (&target == &source || (to && from && (mayBeAlias(*to, *from) || mayBeAlias(*from, *to)))) return false;
     if (failed_ || !to || !from || to->elementMask != from->elementMask ||
         !ArrayOperand(to->holder, to->module, to->place, toAt, to->elementMask) ||
         !ArrayOperand(from->holder, from->module, from->place, fromAt, from->elementMask))

@@ -188,7 +188,8 @@ template <class Frame>
 [[gnu::noinline]] bool StoreArrayResult(KV_CodeImp& code, const RegCode& regCode, const Frame& frame,
                                         const RegInstr& in)
 {
-    ArrayVariable(regCode, frame, static_cast<Holder>(in.c), in.a).CompoundAssign(code, code.TopValue(), AssignKind::Let);
+    ArrayVariable(regCode, frame, static_cast<Holder>(in.c), in.a)
+        .CompoundAssign(code, code.TopValue(), AssignKind::Let);
     code.PopValue();
     return !code.StopRequested();
 }

@@ -235,8 +235,7 @@ public:
     void SetClauseTest(bool isTest) { clauseTest_ = isTest; }
     /// A call of a procedure of a module, whose result is wanted unless `type` is None, or, for a Function that gives
     /// an array of the type `arrayResult`, left on the value stack.
-    RegValue Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result,
-                  TypeMask arrayResult = {});
+    RegValue Call(KV_UserBlock& procedure, std::span<KV_* const> arguments, RegType result, TypeMask arrayResult = {});
     /// `target = procedure(arguments)` of an array variable and a Function that gives an array of `type`, whose
     /// arguments go the operands' way.
     bool CallIntoArray(KV_UserBlock& procedure, std::span<KV_* const> arguments, TypeMask type, const KV_Var& target);

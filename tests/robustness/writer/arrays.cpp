@@ -221,7 +221,8 @@ void Writer::WriteElements()
     --indent_;
     Line("Next");
     Line("For ek = 0 To 7");
-    Line("    e3 = e3 + lY(ek) + gB2(ek) + lN(ek + 1) + lL(ek) + lE(ek) + gY(ek) + gN(ek - 2) + gE(ek) + lS(ek) + lC(ek)");
+    Line("    e3 = e3 + lY(ek) + gB2(ek) + lN(ek + 1) + lL(ek) + lE(ek) + gY(ek) + gN(ek - 2) + gE(ek) + lS(ek) + "
+         "lC(ek)");
     Line("    If lF(ek) Then e1 = e1 + 1");
     Line("    If Not gF(ek) Then e1 = e1 - 3");
     Line("    e2 = e2 Xor (ek * lN(ek + 1))");
