@@ -305,6 +305,9 @@ enum class RegOp : uint8_t {
     /// The BSTR that a call has handed back in a goes to a String temporary on the value stack, and a holds the
     /// address of its BSTR (regtexts::HoldText); the statement pops it once its text is made.
     HoldText,
+    /// a = the address of the BSTR of Join of the String array that n and c find, with the Text b between its
+    /// elements (a blank with kNoLength), held on the value stack as HoldText holds a call's text.
+    JoinArray,
 };
 
 /// Whether the instruction is a fused comparison of Longs that jumps, to `a`, when it holds.
