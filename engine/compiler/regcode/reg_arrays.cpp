@@ -301,8 +301,8 @@ RegValue RegBuilder::JoinTexts(const KV_Var& array, RegValue delimiter)
     // Of an array that the frame's entry need not check: a parameter's could be a Variant's.
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
     uint16_t at = 0;
-    if (failed_ || !found || found->element != RegType::Text || found->holder == Holder::Reference ||
-        !AllowsTexts() || !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
+    if (failed_ || !found || found->element != RegType::Text || found->holder == Holder::Reference || !AllowsTexts() ||
+        !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
         return {};
     if (delimiter && (delimiter = AsText(delimiter)).type != RegType::Text) return {};
     const RegValue joined = Temp(RegType::Long);

@@ -240,8 +240,8 @@ bool RegBuilder::MayFail(const RegPiece& piece) const
     const auto takes = [&](RegPlace place, int32_t least) {
         return place == kNoLength || (IsConstant(place) && ConstantLong(place) >= least);
     };
-    const bool cut = piece.kind == RegPieceKind::Mid || piece.kind == RegPieceKind::Left ||
-                     piece.kind == RegPieceKind::Right;
+    const bool cut =
+        piece.kind == RegPieceKind::Mid || piece.kind == RegPieceKind::Left || piece.kind == RegPieceKind::Right;
     if (!cut) return IsFallible(piece);
     if (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase)) return true;
     if (piece.kind == RegPieceKind::Mid ? !takes(piece.start, 1) || !takes(piece.length, 0)
