@@ -52,6 +52,14 @@ public:
         if (function == Token::StrComp) return EmitCompare(builder);
         if (function == Token::Format) return EmitFormat(builder);
         if (function == Token::IIf) return EmitChoice(builder);
+        if (function == Token::Join) {
+            const int count = CountGiven();
+            KV_Var* array = count >= 1 ? arguments_[0]->GetVar(true) : nullptr;
+            if (!array || count > 2) return {};
+            const RegValue delimiter = count == 2 ? builder.Value(*arguments_[1]) : RegValue{};
+            if (count == 2 && !delimiter) return {};
+            return builder.JoinTexts(*array, delimiter);
+        }
         if (function == Token::Replace) {
             const int count = CountGiven();
             if (count < 3 || count > 5) return {};

@@ -206,6 +206,8 @@ private:
     /// The register that the result comes back in; None for a type that the register code does not take.
     RegType ResultRegType() const
     {
+        // A String comes back as the BSTR that the call hands over.
+        if (NormalizeTypeMask(resultType_) == KV_STR && !resultType_.IsNet()) return RegType::HandedText;
         // An Enum's result is the Long it holds.
         const VARTYPE number = NumberTypeOf(NormalizeTypeMask(resultType_));
         return number == VT_I4                                ? RegType::Long
@@ -214,7 +216,6 @@ private:
                : number == VT_I2                              ? RegType::Integer
                : number == VT_CY                              ? RegType::Currency
                : NormalizeTypeMask(resultType_) == KV_VARIANT ? RegType::Variant
-               : NormalizeTypeMask(resultType_) == KV_STR && !resultType_.IsNet() ? RegType::HandedText
                                                               : RegType::None;
     }
 };

@@ -378,6 +378,25 @@ RegValue RegBuilder::TextElementAddress(const KV_Var& array, RegValue index)
     return address;
 }
 
+RegValue RegBuilder::JoinTexts(const KV_Var& array, RegValue delimiter)
+{
+    // Of an array that the frame's entry need not check: a parameter's could be a Variant's.
+    const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
+    uint16_t at = 0;
+    if (failed_ || !found || found->element != RegType::Text || found->holder == Holder::Reference || !AllowsTexts() ||
+        !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
+        return {};
+    if (delimiter && (delimiter = AsText(delimiter)).type != RegType::Text) return {};
+    const RegValue joined = Temp(RegType::Long);
+    if (!joined || joined.place >= kTextElement) return {};
+    // What is held on the value stack is the nodes' to find no more: the statement can no longer go to them.
+    ++effectsInStatement_;
+    Emit(RegOp::JoinArray, joined.place, delimiter ? delimiter.place : kNoLength, static_cast<RegPlace>(found->holder),
+         at);
+    heldTexts_.push_back(joined.place);
+    return {RegType::HandedText, joined.place};
+}
+
 RegValue RegBuilder::LoadTextElement(const KV_Var& array, RegValue index)
 {
     const RegValue address = TextElementAddress(array, index);

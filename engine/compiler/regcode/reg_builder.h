@@ -216,6 +216,9 @@ public:
     /// Whether the piece may raise as its text is made: IsFallible's answer, but for a cut by constants that the
     /// built-in takes, which fails only where the pieces of the text that it cuts do.
     bool MayFail(const RegPiece& piece) const;
+    /// Join of a String array of one dimension, with a text between its elements or a blank when `delimiter` is
+    /// empty, held as a call's text is (HeldText).
+    RegValue JoinTexts(const KV_Var& array, RegValue delimiter);
     /// IIf(condition, whenTrue, whenFalse) of a whole number and two texts, as a piece of a text.
     RegValue ChooseText(RegValue condition, RegValue whenTrue, RegValue whenFalse);
     /// String$(count, character) of a Long and a text constant.

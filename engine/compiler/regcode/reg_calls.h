@@ -307,8 +307,7 @@ template <bool Untyped = false, class Frame>
             Bstr text = regtexts::JoinedText(regCode, frame.Storage(), r, argument.value.place);
             refused |= !text;
             code.NewTempString(std::move(text));
-        }
-        else
+        } else
             code.NewTempInt32(r.Long(argument.value.place));
     };
     const bool valueFirst = site.procedure->Kind() == ProcKind::Let && arguments.size() > 1;

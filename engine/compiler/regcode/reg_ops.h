@@ -330,6 +330,9 @@ enum class RegOp : uint8_t {
     /// a = the result of the function that the Declare of the site n names, called by the Declare's own code with the
     /// site's arguments pushed onto the value stack as the nodes push them (see reg_declared.cpp).
     CallDeclared,
+    /// a = the address of the BSTR of Join of the String array that n and c find, with the Text b between its
+    /// elements (a blank with kNoLength), held on the value stack as HoldText holds a call's text.
+    JoinArray,
 };
 
 /// ToInteger's `n` for the range of a Byte, 0 to 255.

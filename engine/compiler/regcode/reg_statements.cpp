@@ -206,7 +206,7 @@ bool RegBuilder::PopHeldTexts()
     // Nothing may jump past the pop: the texts are held from the first hold to the store that ends the statement.
     const RegCode& code = *code_;
     size_t first = code.statementStart[statement_];
-    while (code.instructions[first].op != RegOp::HoldText) ++first;
+    while (code.instructions[first].op != RegOp::HoldText && code.instructions[first].op != RegOp::JoinArray) ++first;
     for (size_t at = first; at < code.instructions.size(); ++at)
         if (!StaysInLine(code.instructions[at].op)) return false;
     const RegOp last = code.instructions.back().op;

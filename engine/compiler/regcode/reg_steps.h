@@ -5,8 +5,10 @@
 
 #include "engine/compiler/regcode/reg_run.h"
 
+#include "engine/compiler/regcode/reg_arrays.h"
 #include "engine/compiler/regcode/reg_currency.h"
 #include "engine/compiler/regcode/reg_objects.h"
+#include "engine/compiler/regcode/reg_texts.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/compiler/regcode/reg_variants.h"
 
@@ -361,6 +363,32 @@ template <class Frame>
     std::byte* const to = bytes(in.a, kRecordToFrame);
     const std::byte* const from = bytes(in.b, kRecordFromFrame);
     if (to != from) regCode.recordTypes[in.n].CopyData(to, from);
+}
+
+/// Runs JoinArray, as the built-in joins: the elements from the lower bound to the upper, none for an array without
+/// dimensions, an error for one of more than one. False after raising.
+template <class Frame, class Registers>
+[[gnu::noinline]] bool JoinArray(KV_CodeImp& code, const RegCode& regCode, const Frame& frame, const RegInstr& in,
+                                 const Registers& r)
+{
+    const SAFEARRAY* array = regarrays::FindArray(regCode, frame, in);
+    if (array && array->cDims != 1) return Failure(Error::TypeMismatch);
+    const std::wstring_view delimiter =
+        in.b == kNoLength ? std::wstring_view(L" ") : BytesAsText(regtexts::TextAt(regCode, frame.Storage(), in.b));
+    const size_t count = array ? array->rgsabound[0].cElements : 0;
+    const BSTR* elements = count ? static_cast<const BSTR*>(array->pvData) : nullptr;
+    uint64_t length = count ? (count - 1) * uint64_t{delimiter.size()} : 0;
+    for (size_t i = 0; i < count; ++i) length += SysStringLen(elements[i]);
+    Bstr joined = AllocateText(length);
+    if (!joined) return false;
+    wchar_t* next = joined.Get();
+    for (size_t i = 0; i < count; ++i) {
+        if (i) next = std::ranges::copy(delimiter, next).out;
+        next = std::copy_n(elements[i], SysStringLen(elements[i]), next);
+    }
+    BSTR* held = code.NewTempString(std::move(joined)).GetTextSlot();
+    std::memcpy(r.At(in.a), &held, sizeof held);
+    return true;
 }
 
 /// A Load or Store of a number in the instance that FindInstance has found.

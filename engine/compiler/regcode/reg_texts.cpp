@@ -240,8 +240,8 @@ bool RegBuilder::MayFail(const RegPiece& piece) const
     const auto takes = [&](RegPlace place, int32_t least) {
         return place == kNoLength || (IsConstant(place) && ConstantLong(place) >= least);
     };
-    const bool cut = piece.kind == RegPieceKind::Mid || piece.kind == RegPieceKind::Left ||
-                     piece.kind == RegPieceKind::Right;
+    const bool cut =
+        piece.kind == RegPieceKind::Mid || piece.kind == RegPieceKind::Left || piece.kind == RegPieceKind::Right;
     if (!cut) return IsFallible(piece);
     if (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase)) return true;
     if (piece.kind == RegPieceKind::Mid ? !takes(piece.start, 1) || !takes(piece.length, 0)
@@ -555,6 +555,19 @@ RegValue RegBuilder::TextMonadic(MonadicOp op, RegValue operand)
     }
     if (op != KV_OPNUM_CSTR) return {};
     if (IsTextKind(operand.type)) return operand;
+    if (operand.type == RegType::Bool) {
+        // One of the two texts that the nodes' own operator writes for a Boolean.
+        const auto written = [](VARIANT_BOOL truth) {
+            Variant operand;
+            operand.vt = VT_BOOL;
+            operand.boolVal = truth;
+            VariantMonadicOp(operand, SelectedUnit(), KV_OPNUM_CSTR, OperandKind::Typed);
+            return operand.vt == VT_BSTR && operand.bstrVal ? std::string(BstrBytes(operand.bstrVal)) : std::string();
+        };
+        const std::string yes = written(VARIANT_TRUE), no = written(VARIANT_FALSE);
+        if (yes.empty() || no.empty()) return {};
+        return ChooseText(operand, TextConstantOf(yes), TextConstantOf(no));
+    }
     if (operand.type != RegType::Long && operand.type != RegType::Integer && operand.type != RegType::Double) return {};
     std::vector<RegPiece> pieces;
     PiecesOf(operand, pieces);

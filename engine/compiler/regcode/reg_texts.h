@@ -204,13 +204,10 @@ inline std::string_view HexDigits(int32_t number, bool integer, wchar_t (&room)[
     return {held.emplace_back(Bstr::Adopt(operand.Detach().bstrVal)).Bytes()};
 }
 
-/// Format of a number by a format text, as the built-in formats it, held by the instruction. A format that the
-/// built-in would refuse leaves the statement to its node, which refuses it.
+/// The number of a Format piece, of the type that the nodes give the built-in, which owns nothing.
 template <class Registers>
-[[gnu::noinline]] PieceText FormattedText(const RegCode& code, std::byte* storage, const Registers& r,
-                                          const RegPiece& piece, std::vector<Bstr>& held)
+Variant FormatOperand(const RegPiece& piece, const Registers& r)
 {
-    // Of the type that the nodes give the built-in, which owns nothing.
     Variant number;
     number.vt = piece.from;
     switch (piece.from) {
@@ -220,6 +217,16 @@ template <class Registers>
     case VT_CY: std::memcpy(&number.cyVal.int64, r.At(piece.start), sizeof number.cyVal.int64); break;
     default: number.lVal = r.Long(piece.start); break;
     }
+    return number;
+}
+
+/// Format of a number by a format text, as the built-in formats it, held by the instruction. A format that the
+/// built-in would refuse leaves the statement to its node, which refuses it.
+template <class Registers>
+[[gnu::noinline]] PieceText FormattedText(const RegCode& code, std::byte* storage, const Registers& r,
+                                          const RegPiece& piece, std::vector<Bstr>& held)
+{
+    Variant number = FormatOperand(piece, r);
     UnitState& unit = SelectedUnit();
     // The built-in gives nothing once the run is to stop.
     if (unit.StopRequested()) return {};
@@ -597,17 +604,7 @@ template <class Registers>
         if (FormattedText(code, storage, r, piece, held).error == Error::None) continue;
         // Again, for the built-in to raise what it raises.
         const OwnedWString format(BytesAsText(TextAt(code, storage, piece.text)));
-        UnitState& unit = SelectedUnit();
-        Variant refused;
-        refused.vt = piece.from;
-        switch (piece.from) {
-        case VT_R8: refused.dblVal = r.Double(piece.start); break;
-        case VT_I2: refused.iVal = static_cast<SHORT>(r.Long(piece.start)); break;
-        case VT_UI1: refused.bVal = static_cast<BYTE>(r.Long(piece.start)); break;
-        case VT_CY: std::memcpy(&refused.cyVal.int64, r.At(piece.start), sizeof refused.cyVal.int64); break;
-        default: refused.lVal = r.Long(piece.start); break;
-        }
-        FormatByText(unit, std::move(refused), format, {});
+        FormatByText(SelectedUnit(), FormatOperand(piece, r), format, {});
         return;
     }
     RaiseError(Error::OutOfMemory);
