@@ -347,19 +347,24 @@ bool RegBuilder::StoreElement2(const KV_Var& array, RegValue first, RegValue sec
 {
     const std::optional<NumberArray> found = Array2Of(array, procedure_);
     if (failed_ || !found || !value) return false;
-    // After a call the nodes find the element before they convert the number into its type; one that may fail to
-    // convert is theirs to store.
-    if (!MayHandOver() && ConversionMayFail(value.type, found->element)) return false;
+    // After a call the nodes find the element before they convert the number into its type: a Double goes into a
+    // Currency element so, and another number that may fail to convert is theirs to store.
+    const bool convertsThere = !MayHandOver() && ConversionMayFail(value.type, found->element);
+    const bool ofDouble = convertsThere && found->element == RegType::Currency;
+    if (convertsThere && !ofDouble) return false;
     first = Convert(first, RegType::Long);
     second = Convert(second, RegType::Long);
     RegOp oneDimension;
-    value = ElementValue(found->element, value, oneDimension);
+    value = ofDouble ? Convert(value, RegType::Double) : ElementValue(found->element, value, oneDimension);
     uint16_t at = 0;
     if (!first || !second || !value || !ArrayOperand(Holder::Module, found->module, found->place, at)) return false;
     const uint8_t miss = ElementMiss() & ~kRegAsClause;
     ++effectsInStatement_;
     Emit(RegOp::StoreElement2, value.place, first.place, second.place, at);
-    code_->instructions.back().x = static_cast<uint8_t>(miss | KindBits(found->element));
+    const uint8_t kind = ofDouble ? static_cast<uint8_t>(static_cast<uint8_t>(regarrays::ElementKind::CurrencyOfDouble)
+                                                         << regarrays::kKindShift)
+                                  : KindBits(found->element);
+    code_->instructions.back().x = static_cast<uint8_t>(miss | kind);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/register_code.h"
+#include "engine/core/arithmetic/number_conversion.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/values/array_values.h"
 
@@ -195,8 +196,9 @@ template <class Frame>
 }
 
 /// The type of the elements of an array of two dimensions, in bits of an instruction's `x` that no other flag of an
-/// element's instruction uses.
-enum class ElementKind : uint8_t { Integer, Bool, Byte, Long, Double, Currency };
+/// element's instruction uses. `CurrencyOfDouble` stores a Double into a Currency element, converted once the element
+/// is found, as the nodes convert it.
+enum class ElementKind : uint8_t { Integer, Bool, Byte, Long, Double, Currency, CurrencyOfDouble };
 inline constexpr int kKindShift = 1;
 inline constexpr uint8_t kKindMask = 7;
 
@@ -237,6 +239,13 @@ template <class Frame>
     case ElementKind::Long: return move(int32_t{});
     case ElementKind::Double: return move(double{});
     case ElementKind::Currency: return move(int64_t{});
+    case ElementKind::CurrencyOfDouble: {
+        double number;
+        std::memcpy(&number, registerA, sizeof number);
+        CY amount;
+        if (!DoubleToCurrency(number, amount)) return false;
+        return std::memcpy(element, &amount.int64, sizeof amount.int64), true;
+    }
     default: return move(int16_t{});
     }
 }

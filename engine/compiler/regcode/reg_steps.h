@@ -272,7 +272,8 @@ template <class Frame>
         return !code.StopRequested();
     };
     switch (static_cast<regarrays::ElementKind>((in.x >> regarrays::kKindShift) & regarrays::kKindMask)) {
-    case regarrays::ElementKind::Double: return access.template operator()<VT_R8>();
+    case regarrays::ElementKind::Double:
+    case regarrays::ElementKind::CurrencyOfDouble: return access.template operator()<VT_R8>();
     case regarrays::ElementKind::Currency: return access.template operator()<VT_CY>();
     default: return access.template operator()<VT_I4>();
     }

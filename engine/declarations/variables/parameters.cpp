@@ -43,6 +43,8 @@ public:
     {
         slotAccess_ = SlotAccess::FramePointer;
         slotNumberType_ = VT_EMPTY;
+        // A record or an array is always bound where it lies, so the slot holds nothing of its own to release.
+        needsTeardown_ = needsTeardown_ && MayBeCopied();
     }
 
     StorageKind GetStorageKind() const override { return StorageKind::ByRef; }

@@ -162,8 +162,8 @@ Code Writer::LongExpression(int depth)
     if (Chance(5)) return ComparisonAsNumber(depth);
     // A Currency rounded half to even into a Long on each side, which overflows beyond a Long.
     if (Chance(3))
-        return Binary(NotConstant(Kind::Currency, depth), Pick<std::string>({"Mod", "\\"}), Expression(Kind::Long, depth),
-                      Kind::Long);
+        return Binary(NotConstant(Kind::Currency, depth), Pick<std::string>({"Mod", "\\"}),
+                      Expression(Kind::Long, depth), Kind::Long);
     int form = Below(12);
     if (numeric_ && !texts_ && (form == 7 || form == 8)) form = 0; // no texts
     switch (form) {
