@@ -17,6 +17,7 @@
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
 #include "engine/core/values/array_values.h"
+#include "engine/core/values/storage.h"
 #include "engine/declarations/frames/user_block_help.h"
 
 #include <cstring>
@@ -296,14 +297,23 @@ template <class Frame>
 {
     const auto holder = static_cast<regarrays::Holder>(in.c);
     // A parameter's slot may point to any value that holds an array, which the nodes ask for it.
-    if (holder == regarrays::Holder::Reference) {
-        ArrayElementPtr1(ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)->GetArray(), code, r.Long(in.b),
-                         nullptr, AssignKind::Read);
+    const ArrayRef array =
+        holder == regarrays::Holder::Reference
+            ? ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)->GetArray()
+            : reinterpret_cast<KV_ArrayValue*>(holder == regarrays::Holder::Frame ? frame.Storage() + in.n
+                                                                                   : regarrays::HeldArray(regCode, frame, in))
+                  ->Array();
+    int32_t index = r.Long(in.b);
+    SAFEARRAY* const elements = array.GetBoxedArray() || code.StopRequested() ? nullptr : array.Get();
+    if (void* element = elements ? FindElement(*elements, {&index, 1}) : nullptr) [[likely]] {
+        // What the nodes push for the element of an array that a variable keeps: a reference that locks the array,
+        // made at once rather than in the place of a reference to the array.
+        const TypeMask type = array.ElementMask();
+        const ComPtr<IRecordInfo> recordInfo(type.IsRecord() ? array.GetRecordInfo() : nullptr);
+        MakeStorageValue(code, {}, KV_Storage(elements), {element, type, recordInfo.Get()});
     } else {
-        std::byte* held = holder == regarrays::Holder::Frame ? frame.Storage() + in.n
-                                                             : regarrays::HeldArray(regCode, frame, in);
-        ArrayElementPtr1(reinterpret_cast<KV_ArrayValue*>(held)->Array(), code, r.Long(in.b), nullptr,
-                         AssignKind::Read);
+        // The nodes' own access, which raises what they raise for it.
+        ArrayElementPtr1(array, code, index, nullptr, AssignKind::Read);
     }
     const KV_Value* value = &code.TopValue();
     std::memcpy(r.At(in.a), &value, sizeof value);
