@@ -18,6 +18,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/storage.h"
+#include "engine/core/variant/strings.h"
 #include "engine/declarations/frames/user_block_help.h"
 
 #include <cstring>
@@ -331,7 +332,17 @@ template <class Frame>
     };
     std::byte* const to = bytes(in.a, kRecordToFrame);
     const std::byte* const from = bytes(in.b, kRecordFromFrame);
-    if (to != from) regCode.recordTypes[in.n].CopyData(to, from);
+    if (to == from) return;
+    for (const RegCopyPart& part : regCode.recordCopies[in.n]) {
+        if (part.size > 0) {
+            std::memmove(to + part.offset, from + part.offset, part.size);
+            continue;
+        }
+        // As a String field is copied: a String that cannot be made leaves the old one.
+        BSTR text;
+        std::memcpy(&text, from + part.offset, sizeof text);
+        if (Bstr copy = DupBstr(text)) ReplaceBstr(*reinterpret_cast<BSTR*>(to + part.offset), std::move(copy));
+    }
 }
 
 /// A Load or Store of a number in the instance that FindInstance has found.
