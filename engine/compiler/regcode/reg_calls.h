@@ -66,6 +66,16 @@ template <bool Untyped>
     return LightCallCode<Untyped>(code, procedure);
 }
 
+/// Places a Currency's count, or the number of a narrow parameter by value (PlaceNarrowNumber), in the value that
+/// the callee's frame has made for it; kept out of the way of the calls that place only Longs and Doubles.
+[[gnu::noinline]] inline void PlaceValueNumber(std::byte* place, const std::byte* number, RegType type)
+{
+    if (type == RegType::Currency)
+        std::memcpy(place, number, sizeof(CY));
+    else
+        PlaceNarrowNumber(place, number, type);
+}
+
 /// Places the arguments of a light call in the callee's `storage`. `ByReference`, for a procedure with parameters by
 /// reference: such a slot takes the address of the value that the caller's argument names, or a copy as the nodes
 /// would bind it; the callee's slots are then values, never bare. `Untyped`, with it, for a site whose arguments or
@@ -93,11 +103,8 @@ template <bool ByReference, bool Untyped, class Frame>
             }
             // A Currency or a narrow parameter by value, whose slot is a value made with the frame, has the place of its
             // number.
-            if (argument.target != 0) {
-                if (argument.value.type == RegType::Currency)
-                    PlaceRegisterNumber(storage, argument.target, r.At(argument.value.place), RegType::Currency);
-                else
-                    PlaceNarrowNumber(storage + argument.target, r.At(argument.value.place), argument.value.type);
+            if (argument.target != 0) [[unlikely]] {
+                PlaceValueNumber(storage + argument.target, r.At(argument.value.place), argument.value.type);
                 continue;
             }
             double passed;

@@ -273,7 +273,7 @@ enum class RegOp : uint8_t {
     /// a = the address of the record at index b of the array of records that n and c find, as PushElementReference
     /// finds its array; an element that is not there hands the statement over.
     FindRecordElement,
-    /// Copies the record at b over the record at a, of the type `recordTypes[n]`, as the nodes copy a record: each is
+    /// Copies the record at b over the record at a by the parts `recordCopies[n]`, as the nodes copy a record: each is
     /// an address in its register, or with kRecordToFrame or kRecordFromFrame in `x` the place of bytes in the frame.
     CopyRecord,
     // The numeric functions (see reg_math.h). What the nodes would raise for hands the statement over.

@@ -108,6 +108,43 @@ bool CopiesWithoutCode(TypeMask type)
     });
 }
 
+namespace {
+
+/// Adds the parts of a record of a type that CopiesWithoutCode, whose bytes begin at `base`, in the order of its fields,
+/// as the type's own copy goes through them; a record of numbers alone is one part, padding and all, as it copies it.
+void AddCopyParts(const KV_RecDefType& record, uint32_t base, std::vector<RegCopyPart>& parts)
+{
+    const auto add = [&](uint32_t offset, uint32_t size) {
+        if (size > 0 && !parts.empty() && parts.back().size > 0 && parts.back().offset + parts.back().size == offset)
+            parts.back().size += size;
+        else
+            parts.push_back({offset, size});
+    };
+    if (record.IsPlainCopy()) return add(base, record.GetSize());
+    for (const KV_Elem* elem : record.CollectTypedElems()) {
+        const auto& field = static_cast<const KV_RecElem&>(*elem);
+        const TypeMask held = field.GetTypeMask().Element();
+        const uint32_t offset = base + field.GetOffset();
+        uint32_t count = 1;
+        for (size_t dimension = 0; dimension < field.GetLowerBounds().size(); ++dimension)
+            count *= static_cast<uint32_t>(field.GetUpperBounds()[dimension] - field.GetLowerBounds()[dimension] + 1);
+        const uint32_t stride = field.GetSize() / count;
+        const bool text = NormalizeTypeMask(held) == KV_STR && !held.IsFixedString();
+        if (!held.IsRecord() && !text) {
+            add(offset, field.GetSize());
+            continue;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            if (text)
+                add(offset + i * stride, 0);
+            else
+                AddCopyParts(*held.GetRecDefType(), offset + i * stride, parts);
+        }
+    }
+}
+
+} // namespace
+
 bool RegBuilder::FindHeldRecord(KV_Expr& holder, HeldRecord& found)
 {
     const TypeMask type = holder.GetTypeMask();
@@ -389,12 +426,15 @@ bool RegBuilder::CopyRecord(KV_Expr& target, KV_Expr& source)
     };
     HeldRecord from, to;
     if (!find(source, from) || !find(target, to)) return false;
-    auto known = std::find(code_->recordTypes.begin(), code_->recordTypes.end(), type);
-    if (known == code_->recordTypes.end()) known = code_->recordTypes.insert(known, type);
-    if (code_->recordTypes.size() > kMaxInstrNumber) return false;
+    std::vector<RegCopyPart> parts;
+    AddCopyParts(*type.GetRecDefType(), 0, parts);
+    std::vector<std::vector<RegCopyPart>>& copies = code_->recordCopies;
+    auto known = std::find(copies.begin(), copies.end(), parts);
+    if (known == copies.end()) known = copies.insert(known, std::move(parts));
+    if (copies.size() > kMaxInstrNumber) return false;
     if (const KV_Var* variable = target.GetVar(true); variable && to.inFrame) NoteLocalChange(variable);
     ++effectsInStatement_;
-    Emit(RegOp::CopyRecord, to.base, from.base, 0, static_cast<uint16_t>(known - code_->recordTypes.begin()));
+    Emit(RegOp::CopyRecord, to.base, from.base, 0, static_cast<uint16_t>(known - copies.begin()));
     code_->instructions.back().x =
         static_cast<uint8_t>((to.inFrame ? kRecordToFrame : 0) | (from.inFrame ? kRecordFromFrame : 0));
     return true;

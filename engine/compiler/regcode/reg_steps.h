@@ -19,6 +19,8 @@
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
 #include "engine/core/values/array_values.h"
+#include "engine/core/values/storage.h"
+#include "engine/core/variant/strings.h"
 #include "engine/declarations/frames/user_block_help.h"
 
 #include <cstring>
@@ -338,14 +340,23 @@ template <class Frame>
 {
     const auto holder = static_cast<regarrays::Holder>(in.c);
     // A parameter's slot may point to any value that holds an array, which the nodes ask for it.
-    if (holder == regarrays::Holder::Reference) {
-        ArrayElementPtr1(ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)->GetArray(), code, r.Long(in.b),
-                         nullptr, AssignKind::Read);
+    const ArrayRef array =
+        holder == regarrays::Holder::Reference
+            ? ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)->GetArray()
+            : reinterpret_cast<KV_ArrayValue*>(holder == regarrays::Holder::Frame ? frame.Storage() + in.n
+                                                                                   : regarrays::HeldArray(regCode, frame, in))
+                  ->Array();
+    int32_t index = r.Long(in.b);
+    SAFEARRAY* const elements = array.GetBoxedArray() || code.StopRequested() ? nullptr : array.Get();
+    if (void* element = elements ? FindElement(*elements, {&index, 1}) : nullptr) [[likely]] {
+        // What the nodes push for the element of an array that a variable keeps: a reference that locks the array,
+        // made at once rather than in the place of a reference to the array.
+        const TypeMask type = array.ElementMask();
+        const ComPtr<IRecordInfo> recordInfo(type.IsRecord() ? array.GetRecordInfo() : nullptr);
+        MakeStorageValue(code, {}, KV_Storage(elements), {element, type, recordInfo.Get()});
     } else {
-        std::byte* held = holder == regarrays::Holder::Frame ? frame.Storage() + in.n
-                                                             : regarrays::HeldArray(regCode, frame, in);
-        ArrayElementPtr1(reinterpret_cast<KV_ArrayValue*>(held)->Array(), code, r.Long(in.b), nullptr,
-                         AssignKind::Read);
+        // The nodes' own access, which raises what they raise for it.
+        ArrayElementPtr1(array, code, index, nullptr, AssignKind::Read);
     }
     const KV_Value* value = &code.TopValue();
     std::memcpy(r.At(in.a), &value, sizeof value);
@@ -363,7 +374,17 @@ template <class Frame>
     };
     std::byte* const to = bytes(in.a, kRecordToFrame);
     const std::byte* const from = bytes(in.b, kRecordFromFrame);
-    if (to != from) regCode.recordTypes[in.n].CopyData(to, from);
+    if (to == from) return;
+    for (const RegCopyPart& part : regCode.recordCopies[in.n]) {
+        if (part.size > 0) {
+            std::memmove(to + part.offset, from + part.offset, part.size);
+            continue;
+        }
+        // As a String field is copied: a String that cannot be made leaves the old one.
+        BSTR text;
+        std::memcpy(&text, from + part.offset, sizeof text);
+        if (Bstr copy = DupBstr(text)) ReplaceBstr(*reinterpret_cast<BSTR*>(to + part.offset), std::move(copy));
+    }
 }
 
 /// Runs JoinArray, as the built-in joins: the elements from the lower bound to the upper, none for an array without

@@ -267,6 +267,15 @@ struct RegArray {
     TypeMask element;
 };
 
+/// A stretch of a record that CopyRecord copies: `size` bytes that own nothing, or with a size of 0 a String, whose
+/// copy is a new String in the place of the old one.
+struct RegCopyPart {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+
+    bool operator==(const RegCopyPart&) const = default;
+};
+
 /// A number field of a record, or a field that is a fixed array of numbers of one dimension, as LoadHeldNumber and
 /// StoreHeldNumber reach it in the record's bytes.
 struct RegField {
@@ -355,6 +364,8 @@ public:
     /// The fields that LoadHeldNumber and StoreHeldNumber name, and the record types that RecordOfWith asks for.
     std::vector<RegField> fields;
     std::vector<TypeMask> recordTypes;
+    /// The parts that each CopyRecord copies, by its `n`, of a type whose copy runs no code (CopiesWithoutCode).
+    std::vector<std::vector<RegCopyPart>> recordCopies;
     /// The operands whose records BeginWith keeps.
     std::vector<KV_Expr*> withObjects;
     /// The expressions whose values LetByNode stores.
