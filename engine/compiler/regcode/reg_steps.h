@@ -334,15 +334,18 @@ template <class Frame>
                                             const RegInstr& in, const Registers& r)
 {
     const auto holder = static_cast<regarrays::Holder>(in.c);
+    // An element that is there is pushed straight; anything else goes the nodes' way, which raises for it.
+    const auto push = [&](const ArrayRef& array) {
+        if (!PushElementOfOneDimension(array, code, r.Long(in.b)))
+            ArrayElementPtr1(array, code, r.Long(in.b), nullptr, AssignKind::Read);
+    };
     // A parameter's slot may point to any value that holds an array, which the nodes ask for it.
     if (holder == regarrays::Holder::Reference) {
-        ArrayElementPtr1(ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)->GetArray(), code, r.Long(in.b),
-                         nullptr, AssignKind::Read);
+        push(ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)->GetArray());
     } else {
         std::byte* held = holder == regarrays::Holder::Frame ? frame.Storage() + in.n
                                                              : regarrays::HeldArray(regCode, frame, in);
-        ArrayElementPtr1(reinterpret_cast<KV_ArrayValue*>(held)->Array(), code, r.Long(in.b), nullptr,
-                         AssignKind::Read);
+        push(reinterpret_cast<KV_ArrayValue*>(held)->Array());
     }
     const KV_Value* value = &code.TopValue();
     std::memcpy(r.At(in.a), &value, sizeof value);
