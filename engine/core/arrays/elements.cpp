@@ -111,7 +111,7 @@ bool PushElementOfOneDimension(const ArrayRef& array, UnitState& unit, int32_t i
     void* element = FindElement(*data, {&index, 1});
     if (!element) return false;
     const TypeMask type = array.ElementMask();
-    MakeStorageValue(unit, {}, KV_Storage(data), {element, type, type.IsRecord() ? array.GetRecordInfo() : nullptr});
+    MakeLockedElementValue(unit, data, {element, type, type.IsRecord() ? array.GetRecordInfo() : nullptr});
     return true;
 }
 

@@ -189,6 +189,16 @@ KV_Value& MakeStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage st
     });
 }
 
+KV_Value& MakeLockedElementValue(UnitState& unit, SAFEARRAY* array, const StoragePlace& element)
+{
+    KV_Value* made = nullptr;
+    VisitNumberType(NumberTypeOf(element.type), [&]<VARTYPE Type>() {
+        made = &unit.Values().Emplace<StorageValue<RefNumValue<Type>>>(SharedValueRef(), KV_Storage(array),
+                                                                       element.data);
+    });
+    return made ? *made : MakeStorageValue(unit, {}, KV_Storage(array), element);
+}
+
 std::unique_ptr<KV_Value> NewStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage storage,
                                           const StoragePlace& place)
 {
