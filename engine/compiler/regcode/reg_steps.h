@@ -17,6 +17,7 @@
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
 #include "engine/core/values/array_values.h"
+#include "engine/core/values/storage.h"
 #include "engine/declarations/frames/user_block_help.h"
 
 #include <cstring>
@@ -350,6 +351,17 @@ template <class Frame>
     const KV_Value* value = &code.TopValue();
     std::memcpy(r.At(in.a), &value, sizeof value);
     return !code.StopRequested();
+}
+
+/// PushHeldFieldReference, kept out of the run loop. The record outlives the call that the field is lent to, and
+/// whatever keeps it (an array's lock among them) keeps it meanwhile.
+[[gnu::noinline]] void PushHeldFieldReference(KV_CodeImp& code, std::byte* storage, const RegInstr& in,
+                                              const Registers& r)
+{
+    std::byte* record = storage + in.b;
+    if (!(in.x & kRecordFromFrame)) std::memcpy(&record, r.At(in.b), sizeof record);
+    const KV_Value* value = &MakeNumberReference(code, nullptr, record + in.c, static_cast<VARTYPE>(in.n));
+    std::memcpy(r.At(in.a), &value, sizeof value);
 }
 
 /// CopyRecord, kept out of the run loop. The nodes copy nothing over a record that is itself.
