@@ -173,7 +173,7 @@ bool RegBuilder::PassElementByReference(const KV_Var& array, KV_Expr& index, Reg
     // a parameter may hold as something else.
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
     if (failed_ || !found || found->holder == Holder::Reference || found->element != type ||
-        (type != RegType::Long && type != RegType::Double))
+        (type != RegType::Long && type != RegType::Double && type != RegType::Integer && type != RegType::Bool))
         return false;
     uint16_t at = 0;
     if (!ArrayOperand(found->holder, found->module, found->place, at, found->elementMask)) return false;

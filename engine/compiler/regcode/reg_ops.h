@@ -269,6 +269,10 @@ enum class RegOp : uint8_t {
     /// The reference to a field that the operand `referencedFields[n]` pushes onto the value stack, as the nodes
     /// push it for a parameter by reference; its address goes into a. Only a frame object runs it.
     PushFieldReference,
+    /// The reference to the number of the VARTYPE n at the offset c of the record whose address is in b, or with
+    /// kRecordFromFrame in x whose bytes lie at the place b, pushed onto the value stack as the field's node pushes it
+    /// for a parameter by reference; its address goes into a. Only a frame object runs it.
+    PushHeldFieldReference,
     PopValues, ///< pops n values that the statement has pushed, once the call that takes them has returned
     /// a = the address of the record at index b of the array of records that n and c find, as PushElementReference
     /// finds its array; an element that is not there hands the statement over.

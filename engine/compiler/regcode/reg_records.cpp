@@ -455,10 +455,27 @@ bool RegBuilder::PassFieldByReference(KV_Expr& field, KV_Expr& holder, const Ind
         (!variable || variable->GetTypeMask() != record || variable->IsDialogVar() ||
          (!HoldsRecordInFrame(*variable) && !InOwnModule(*variable) && !IsRecordReference(*variable))))
         return false;
+    static_assert(sizeof(KV_Value*) <= sizeof(int32_t));
+    // A field of a record that the code reaches itself is pushed from its address; a With block's, whose record the
+    // block may keep only as a copy, by its node.
+    HeldRecord found;
+    if (const uint32_t offset = held.within + held.field->GetOffset();
+        !holder.IsWithObject() && offset <= kMaxInstrNumber &&
+        NumberTypeOf(held.field->GetTypeMask()) != VT_EMPTY && FindHeldRecord(holder, found)) {
+        const RegValue address = Temp(RegType::Long);
+        if (!address) return false;
+        Emit(RegOp::PushHeldFieldReference, address.place, found.base, static_cast<RegPlace>(offset),
+             static_cast<uint16_t>(NumberTypeOf(held.field->GetTypeMask())));
+        code_->instructions.back().x = found.inFrame ? kRecordFromFrame : 0;
+        ++effectsInStatement_;
+        ++pushedReferences_;
+        if (variable && HoldsRecordInFrame(*variable)) NoteLocalChange(nullptr);
+        passed = {{type, address.place}, 0, RegPassing::Pushed};
+        return true;
+    }
     std::vector<KV_Expr*>& fields = code_->referencedFields;
     auto known = std::find(fields.begin(), fields.end(), &field);
     if (known == fields.end()) known = fields.insert(known, &field);
-    static_assert(sizeof(KV_Value*) <= sizeof(int32_t));
     const RegValue address = Temp(RegType::Long);
     if (fields.size() > kMaxInstrNumber || !address) return false;
     Emit(RegOp::PushFieldReference, address.place, 0, 0, static_cast<uint16_t>(known - fields.begin()));

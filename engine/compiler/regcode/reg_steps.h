@@ -339,28 +339,33 @@ template <class Frame>
                                             const RegInstr& in, const Registers& r)
 {
     const auto holder = static_cast<regarrays::Holder>(in.c);
+    // An element that is there is pushed straight; anything else goes the nodes' way, which raises for it.
+    const auto push = [&](const ArrayRef& array) {
+        if (!PushElementOfOneDimension(array, code, r.Long(in.b)))
+            ArrayElementPtr1(array, code, r.Long(in.b), nullptr, AssignKind::Read);
+    };
     // A parameter's slot may point to any value that holds an array, which the nodes ask for it.
-    const ArrayRef array =
-        holder == regarrays::Holder::Reference
-            ? ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)->GetArray()
-            : reinterpret_cast<KV_ArrayValue*>(holder == regarrays::Holder::Frame ? frame.Storage() + in.n
-                                                                                   : regarrays::HeldArray(regCode, frame, in))
-                  ->Array();
-    int32_t index = r.Long(in.b);
-    SAFEARRAY* const elements = array.GetBoxedArray() || code.StopRequested() ? nullptr : array.Get();
-    if (void* element = elements ? FindElement(*elements, {&index, 1}) : nullptr) [[likely]] {
-        // What the nodes push for the element of an array that a variable keeps: a reference that locks the array,
-        // made at once rather than in the place of a reference to the array.
-        const TypeMask type = array.ElementMask();
-        const ComPtr<IRecordInfo> recordInfo(type.IsRecord() ? array.GetRecordInfo() : nullptr);
-        MakeStorageValue(code, {}, KV_Storage(elements), {element, type, recordInfo.Get()});
+    if (holder == regarrays::Holder::Reference) {
+        push(ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)->GetArray());
     } else {
-        // The nodes' own access, which raises what they raise for it.
-        ArrayElementPtr1(array, code, index, nullptr, AssignKind::Read);
+        std::byte* held = holder == regarrays::Holder::Frame ? frame.Storage() + in.n
+                                                             : regarrays::HeldArray(regCode, frame, in);
+        push(reinterpret_cast<KV_ArrayValue*>(held)->Array());
     }
     const KV_Value* value = &code.TopValue();
     std::memcpy(r.At(in.a), &value, sizeof value);
     return !code.StopRequested();
+}
+
+/// PushHeldFieldReference, kept out of the run loop. The record outlives the call that the field is lent to, and
+/// whatever keeps it (an array's lock among them) keeps it meanwhile.
+[[gnu::noinline]] void PushHeldFieldReference(KV_CodeImp& code, std::byte* storage, const RegInstr& in,
+                                              const Registers& r)
+{
+    std::byte* record = storage + in.b;
+    if (!(in.x & kRecordFromFrame)) std::memcpy(&record, r.At(in.b), sizeof record);
+    const KV_Value* value = &MakeNumberReference(code, nullptr, record + in.c, static_cast<VARTYPE>(in.n));
+    std::memcpy(r.At(in.a), &value, sizeof value);
 }
 
 /// CopyRecord, kept out of the run loop. The nodes copy nothing over a record that is itself.

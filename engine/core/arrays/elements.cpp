@@ -104,6 +104,17 @@ void ArrayElementPtr1(const ArrayRef& array, UnitState& unit, int32_t index, KV_
     if (!source) unit.PopValue();
 }
 
+bool PushElementOfOneDimension(const ArrayRef& array, UnitState& unit, int32_t index)
+{
+    SAFEARRAY* data = array.Get();
+    if (!data || array.GetBoxedArray() || unit.StopRequested()) return false;
+    void* element = FindElement(*data, {&index, 1});
+    if (!element) return false;
+    const TypeMask type = array.ElementMask();
+    MakeLockedElementValue(unit, data, {element, type, type.IsRecord() ? array.GetRecordInfo() : nullptr});
+    return true;
+}
+
 void ArrayElementAssign(const ArrayRef& array, const ElementRequest& request)
 {
     auto& [unit, indexes, source, kind] = request;

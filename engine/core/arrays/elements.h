@@ -40,6 +40,11 @@ void ArrayElementPtr(const ArrayRef& array, UnitState& unit, int indexCount, Ass
 /// the top of the stack and pops it.
 void ArrayElementPtr1(const ArrayRef& array, UnitState& unit, int32_t index, KV_Value* source, AssignKind kind);
 
+/// Pushes the reference that ArrayElementPtr1's read pushes, locking the array, for an element of a native array of one
+/// dimension that is there: without the array's own value beneath it on the way. False, with nothing pushed, for any
+/// other, which the general way reports.
+bool PushElementOfOneDimension(const ArrayRef& array, UnitState& unit, int32_t index);
+
 /// Leaves the stack alone.
 void ArrayElementAssign(const ArrayRef& array, const ElementRequest& request);
 

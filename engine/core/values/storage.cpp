@@ -189,6 +189,23 @@ KV_Value& MakeStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage st
     });
 }
 
+KV_Value& MakeNumberReference(UnitState& unit, SAFEARRAY* array, void* data, VARTYPE number)
+{
+    KV_Value* made = nullptr;
+    VisitNumberType(number, [&]<VARTYPE Type>() {
+        made = &unit.Values().Emplace<StorageValue<RefNumValue<Type>>>(
+            SharedValueRef(), array ? KV_Storage(array) : KV_Storage(), data);
+    });
+    return *made;
+}
+
+KV_Value& MakeLockedElementValue(UnitState& unit, SAFEARRAY* array, const StoragePlace& element)
+{
+    const VARTYPE number = NumberTypeOf(element.type);
+    return number != VT_EMPTY ? MakeNumberReference(unit, array, element.data, number)
+                              : MakeStorageValue(unit, {}, KV_Storage(array), element);
+}
+
 std::unique_ptr<KV_Value> NewStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage storage,
                                           const StoragePlace& place)
 {

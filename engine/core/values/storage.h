@@ -80,6 +80,14 @@ struct StoragePlace {
 /// Pushes a reference to the place that holds on to `keeper` and `storage`.
 KV_Value& MakeStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage storage, const StoragePlace& place);
 
+/// MakeStorageValue for an element of `array`, which the value locks, with nothing else to keep; a number's without
+/// asking how references to its type are made.
+KV_Value& MakeLockedElementValue(UnitState& unit, SAFEARRAY* array, const StoragePlace& element);
+
+/// The reference to a number of the type `number` (the VARTYPE of a number) at `data`, locking `array` unless it is
+/// null, with nothing else to keep: as a field of a record that outlives it is pushed.
+KV_Value& MakeNumberReference(UnitState& unit, SAFEARRAY* array, void* data, VARTYPE number);
+
 /// The same reference outside the stack.
 std::unique_ptr<KV_Value> NewStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage storage,
                                           const StoragePlace& place);
