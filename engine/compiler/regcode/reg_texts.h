@@ -233,7 +233,11 @@ template <class Registers>
     const std::wstring_view units = BytesAsText(TextAt(code, storage, piece.text));
     const OwnedWString format(units);
     Bstr text;
-    if (!TryIgnoringErrors([&] { text = FormatByText(unit, std::move(number), format, {}); }))
+    if (!TryIgnoringErrors([&] {
+            text = piece.length == kNoLength
+                       ? FormatByText(unit, std::move(number), format, {})
+                       : FormatByTokens(unit, std::move(number), format, code.formatTokens[piece.length]);
+        }))
         return {{}, Error::InvalidArgument};
     if (!text) return {};
     return {held.emplace_back(std::move(text)).Bytes()};
