@@ -305,9 +305,9 @@ const SystemFormatter& System()
 }
 
 /// Formats are written in English whatever the locale.
-HRESULT Tokenize(const SystemFormatter& system, std::wstring& format, BYTE* tokens, WeekRules weeks)
+HRESULT Tokenize(const SystemFormatter& system, wchar_t* format, BYTE* tokens, WeekRules weeks)
 {
-    return system.tokenize(format.data(), tokens, kTokenRoom, weeks.firstDayOfWeek, weeks.firstWeekOfYear,
+    return system.tokenize(format, tokens, kTokenRoom, weeks.firstDayOfWeek, weeks.firstWeekOfYear,
                            kEnglishLocale, nullptr);
 }
 
@@ -316,7 +316,10 @@ HRESULT Tokenize(const SystemFormatter& system, std::wstring& format, BYTE* toke
 std::optional<Bstr> FormatBySystem(const SystemFormatter& system, const Variant& value, std::wstring_view format,
                                    WeekRules weeks, bool mayBeFull, const FormatTokens* read = nullptr)
 {
-    std::wstring formatText(format);
+    // FitsSystemFormatter has measured the format, which is short.
+    if (std::ssize(format) > kLongestSystemText) return std::nullopt;
+    wchar_t formatText[kLongestSystemText + 1];
+    *std::ranges::copy(format, formatText).out = L'\0';
     BYTE room[kTokenRoom];
     const BYTE* tokens = read ? read->data() : room;
     HRESULT status = S_OK;
@@ -327,7 +330,7 @@ std::optional<Bstr> FormatBySystem(const SystemFormatter& system, const Variant&
     if (FAILED(status) && mayBeFull && std::ssize(format) >= kShortestFullFormat) return std::nullopt;
     Bstr text;
     if (SUCCEEDED(status))
-        status = system.format(const_cast<Variant*>(&value), formatText.data(), const_cast<BYTE*>(tokens), 0,
+        status = system.format(const_cast<Variant*>(&value), formatText, const_cast<BYTE*>(tokens), 0,
                                text.Put(), OA_NlsGetThreadLocale());
     if (FAILED(status)) RaiseError(status == DISP_E_TYPEMISMATCH ? Error::TypeMismatch : Error::InvalidArgument);
     return text;
@@ -383,7 +386,7 @@ FormatTokens ReadFormatTokens(std::wstring_view format)
     if (!system.tokenize || !system.format) return {};
     std::wstring formatText(format);
     FormatTokens tokens(kTokenRoom);
-    if (FAILED(Tokenize(system, formatText, tokens.data(), WeekRules()))) return {};
+    if (FAILED(Tokenize(system, formatText.data(), tokens.data(), WeekRules()))) return {};
     return tokens;
 }
 
