@@ -680,6 +680,12 @@ RegValue RegBuilder::FormatText(RegValue number, std::string_view format)
     RegPiece piece{RegPieceKind::Formatted, text.place, number.place};
     piece.from = type;
     if (FormatsAnyNumber(format, type)) piece.limit = regtexts::kSureFormat;
+    // The format is read once, here, for every Format that the piece makes.
+    if (FormatTokens tokens = ReadFormatTokens(BytesAsText(format));
+        !tokens.empty() && code_->formatTokens.size() < kNoLength) {
+        piece.length = static_cast<RegPlace>(code_->formatTokens.size());
+        code_->formatTokens.push_back(std::move(tokens));
+    }
     joins_.push_back({piece});
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }

@@ -231,9 +231,24 @@ template <class Registers>
     // The built-in gives nothing once the run is to stop.
     if (unit.StopRequested()) return {};
     const std::wstring_view units = BytesAsText(TextAt(code, storage, piece.text));
-    const OwnedWString format(units);
+    // The format goes on terminated, from the machine's stack when it is short, as formats are.
+    constexpr size_t kShortFormat = 32;
+    wchar_t room[kShortFormat];
+    OwnedWString owned;
+    WideText format;
+    if (units.size() < kShortFormat) {
+        *std::ranges::copy(units, room).out = L'\0';
+        format = WideText(room, units.size());
+    } else {
+        owned = units;
+        format = owned;
+    }
     Bstr text;
-    if (!TryIgnoringErrors([&] { text = FormatByText(unit, std::move(number), format, {}); }))
+    if (!TryIgnoringErrors([&] {
+            text = piece.length == kNoLength
+                       ? FormatByText(unit, std::move(number), format, {})
+                       : FormatByTokens(unit, std::move(number), format, code.formatTokens[piece.length]);
+        }))
         return {{}, Error::InvalidArgument};
     if (!text) return {};
     return {held.emplace_back(std::move(text)).Bytes()};

@@ -9,6 +9,7 @@
 
 #include "engine/core/operators.h"
 #include "engine/core/type_mask.h"
+#include "engine/runtime/format/format_value.h"
 
 #include <memory>
 #include <span>
@@ -196,8 +197,9 @@ struct RegPiece {
     /// What is done to the piece once it is cut (see reg_texts.h).
     uint8_t form = 0;
     /// For a replacement: the Long registers of its start and of its count of replacements, or kNoLength for none.
-    /// For a formatted number: `from` is its VARTYPE, and `limit` may say that its format never fails
-    /// (regtexts::kSureFormat).
+    /// For a formatted number: `from` is its VARTYPE, `limit` may say that its format never fails
+    /// (regtexts::kSureFormat), and `length` is the index of its format's tokens in `RegCode::formatTokens`, or
+    /// kNoLength for a format that is read at each Format.
     RegPlace from = kNoLength;
     RegPlace limit = kNoLength;
 };
@@ -310,6 +312,8 @@ public:
     /// The bytes of the text constants that Text registers name.
     std::vector<std::string> texts;
     std::vector<RegPiece> pieces;
+    /// What the system's formatter has read of the formats of Format pieces, which read it only once.
+    std::vector<FormatTokens> formatTokens;
     /// The texts of pieces that instructions read.
     struct Join {
         uint16_t first, count;

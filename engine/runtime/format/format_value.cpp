@@ -295,30 +295,50 @@ private:
     std::vector<StandIn> standIns_;
 };
 
-/// Raises for a bad format. Nothing when the system refuses a long format that `mayBeFull` says is valid, which is
-/// then the caller's to format.
-std::optional<Bstr> FormatBySystem(const SystemFormatter& system, const Variant& value, std::wstring_view format,
-                                   WeekRules weeks, bool mayBeFull)
+/// The room that the system's formatter is given for the tokens of a format.
+constexpr size_t kTokenRoom = 1024;
+
+const SystemFormatter& System()
 {
-    // Formats are written in English whatever the locale.
-    std::wstring formatText(format);
-    BYTE tokens[1024] = {};
-    HRESULT status = system.tokenize(formatText.data(), tokens, sizeof tokens, weeks.firstDayOfWeek,
-                                     weeks.firstWeekOfYear, kEnglishLocale, nullptr);
+    static const SystemFormatter system;
+    return system;
+}
+
+/// Formats are written in English whatever the locale.
+HRESULT Tokenize(const SystemFormatter& system, wchar_t* format, BYTE* tokens, WeekRules weeks)
+{
+    return system.tokenize(format, tokens, kTokenRoom, weeks.firstDayOfWeek, weeks.firstWeekOfYear,
+                           kEnglishLocale, nullptr);
+}
+
+/// Raises for a bad format. Nothing when the system refuses a long format that `mayBeFull` says is valid, which is
+/// then the caller's to format. `read`, when not null, holds what the system has read of `format` by `weeks`.
+std::optional<Bstr> FormatBySystem(const SystemFormatter& system, const Variant& value, std::wstring_view format,
+                                   WeekRules weeks, bool mayBeFull, const FormatTokens* read = nullptr)
+{
+    // FitsSystemFormatter has measured the format, which is short.
+    if (std::ssize(format) > kLongestSystemText) return std::nullopt;
+    wchar_t formatText[kLongestSystemText + 1];
+    *std::ranges::copy(format, formatText).out = L'\0';
+    BYTE room[kTokenRoom];
+    const BYTE* tokens = read ? read->data() : room;
+    HRESULT status = S_OK;
+    if (!read) {
+        std::fill(std::begin(room), std::end(room), BYTE{});
+        status = Tokenize(system, formatText, room, weeks);
+    }
     if (FAILED(status) && mayBeFull && std::ssize(format) >= kShortestFullFormat) return std::nullopt;
     Bstr text;
     if (SUCCEEDED(status))
-        status = system.format(const_cast<Variant*>(&value), formatText.data(), tokens, 0, text.Put(),
-                               OA_NlsGetThreadLocale());
+        status = system.format(const_cast<Variant*>(&value), formatText, const_cast<BYTE*>(tokens), 0,
+                               text.Put(), OA_NlsGetThreadLocale());
     if (FAILED(status)) RaiseError(status == DISP_E_TYPEMISMATCH ? Error::TypeMismatch : Error::InvalidArgument);
     return text;
 }
 
-} // namespace
-
-Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules weeks)
+Bstr FormatByTextWith(UnitState& unit, Variant value, WideText format, WeekRules weeks, const FormatTokens* read)
 {
-    static const SystemFormatter system;
+    const SystemFormatter& system = System();
     if (!system.tokenize || !system.format) return FormatBySections(unit, std::move(value), format, weeks);
     // An object is measured by its default member's value. When that cannot be had, the system's formatter fails as
     // it would have.
@@ -344,7 +364,7 @@ Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules wee
     const bool hasGeneralDate = kind == FormatKind::Date && formatText.find_first_of(L"cC") != formatText.npos;
     const bool isValid = sections.has_value();
     if (!hasGeneralDate && FitsSystemFormatter(unit, value, formatText, kind)) {
-        if (std::optional<Bstr> text = FormatBySystem(system, value, formatText, weeks, isValid))
+        if (std::optional<Bstr> text = FormatBySystem(system, value, formatText, weeks, isValid, read))
             return std::move(*text);
     }
     if (sections) {
@@ -356,6 +376,28 @@ Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules wee
         }
     }
     return FormatBySections(unit, std::move(value), formatText, weeks);
+}
+
+} // namespace
+
+FormatTokens ReadFormatTokens(std::wstring_view format)
+{
+    const SystemFormatter& system = System();
+    if (!system.tokenize || !system.format) return {};
+    std::wstring formatText(format);
+    FormatTokens tokens(kTokenRoom);
+    if (FAILED(Tokenize(system, formatText.data(), tokens.data(), WeekRules()))) return {};
+    return tokens;
+}
+
+Bstr FormatByTokens(UnitState& unit, Variant value, WideText format, const FormatTokens& tokens)
+{
+    return FormatByTextWith(unit, std::move(value), format, WeekRules(), tokens.empty() ? nullptr : &tokens);
+}
+
+Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules weeks)
+{
+    return FormatByTextWith(unit, std::move(value), format, weeks, nullptr);
 }
 
 Bstr FormatBySections(UnitState& unit, Variant value, std::wstring_view format, WeekRules weeks)
