@@ -610,6 +610,20 @@ template <class Registers>
     RaiseError(Error::OutOfMemory);
 }
 
+/// Whether the pieces of `joins[join]` are a String variable alone that holds no text (a String never given one), which
+/// a call copies as the nodes copy it, without a text, so that the callee's StrPtr tells it from "".
+inline bool IsTextless(const RegCode& code, std::byte* storage, uint16_t join)
+{
+    const RegCode::Join& where = code.joins[join];
+    if (where.count != 1) return false;
+    const RegPiece& piece = code.pieces[where.first];
+    if (piece.kind != RegPieceKind::Text || piece.form != 0 || (piece.text & kConstantPlace)) return false;
+    if (!(piece.text & kTextElement)) return TextVariableAt(storage, piece.text).HasNullText();
+    BSTR* element;
+    std::memcpy(&element, storage + (piece.text & ~kTextElement), sizeof element);
+    return *element == nullptr;
+}
+
 /// The text that the pieces of `joins[join]` make, as a new BSTR, for an argument that a call takes by value; null
 /// after raising what the nodes raise for a piece (RaiseForPieces).
 template <class Registers>
