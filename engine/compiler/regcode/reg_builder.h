@@ -442,6 +442,9 @@ private:
     /// An element of an array of numbers that the Long case does not take (see reg_arrays.cpp).
     RegValue LoadNumberElement(const KV_Var& array, RegValue index, bool copied);
     bool StoreNumberElement(const KV_Var& array, RegValue index, RegValue value);
+    /// Reads the element first where the nodes would find it before converting `value` into an `element`, which is
+    /// after a call when the conversion may fail; false when that cannot be made.
+    bool FindsElementFirst(const KV_Var& array, RegValue index, RegValue value, RegType element);
     /// The `x` of an element's instruction: after the statement has shown something, a missing element raises.
     uint8_t ElementMiss() const;
     /// An element of a String array of one dimension: the address of its BSTR, which a Text register reads through,
