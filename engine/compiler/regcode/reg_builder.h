@@ -459,6 +459,8 @@ private:
     bool TakeHandedText(RegValue place, RegValue value);
     /// The text of the argument for a String parameter by value, as the pieces that the call joins when it pushes
     /// it (`joins[place]`); empty for one whose pieces could fail.
+    /// The text of a Boolean register as the nodes write it, chosen where it stands.
+    RegValue BooleanText(RegValue truth);
     RegValue TextArgument(KV_Expr& argument);
     /// The String that a call has handed back, as a Text register that reads it where it is held on the value stack
     /// (HoldText) until the statement's text is made; false for anything else.
