@@ -259,12 +259,26 @@ RegValue RegBuilder::ElementValue(RegType type, RegValue value, RegOp& store)
     }
 }
 
+namespace {
+bool ConversionMayFail(RegType type, RegType element);
+} // namespace
+
+bool RegBuilder::FindsElementFirst(const KV_Var& array, RegValue index, RegValue value, RegType element)
+{
+    // After a call the nodes find the element before they convert the number into its type, so that an index beyond
+    // the bounds is what they raise when the conversion would overflow too: the element is read first, which raises
+    // what they raise for the index.
+    if (MayHandOver() || !ConversionMayFail(value.type, element)) return true;
+    return static_cast<bool>(LoadElement(array, index, true));
+}
+
 bool RegBuilder::StoreNumberElement(const KV_Var& array, RegValue index, RegValue value)
 {
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
     if (failed_ || !found || !value || (found->element == RegType::Variant && !AllowsVariants())) return false;
     if (found->element == RegType::Text) return StoreTextElement(array, index, value);
     index = Convert(index, RegType::Long);
+    if (!index || !FindsElementFirst(array, index, value, found->element)) return false;
     RegOp op;
     value = ElementValue(found->element, value, op);
     uint16_t at = 0;

@@ -665,6 +665,7 @@ bool RegBuilder::StoreElement(const KV_Var& array, RegValue index, RegValue valu
     const int place = LongArrayPlace(array);
     if (place < 0) return StoreNumberElement(array, index, value);
     index = Convert(index, RegType::Long);
+    if (!index || !value || !FindsElementFirst(array, index, value, RegType::Long)) return false;
     value = Convert(value, RegType::Long);
     if (!index || !value) return false;
     const uint8_t miss = ElementMiss() & ~kRegAsClause;

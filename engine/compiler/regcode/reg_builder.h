@@ -442,6 +442,9 @@ private:
     /// An element of an array of numbers that the Long case does not take (see reg_arrays.cpp).
     RegValue LoadNumberElement(const KV_Var& array, RegValue index, bool copied);
     bool StoreNumberElement(const KV_Var& array, RegValue index, RegValue value);
+    /// Reads the element first where the nodes would find it before converting `value` into an `element`, which is
+    /// after a call when the conversion may fail; false when that cannot be made.
+    bool FindsElementFirst(const KV_Var& array, RegValue index, RegValue value, RegType element);
     /// The `x` of an element's instruction: after the statement has shown something, a missing element raises.
     uint8_t ElementMiss() const;
     /// An element of a String array of one dimension: the address of its BSTR, which a Text register reads through,
@@ -456,6 +459,8 @@ private:
     bool TakeHandedText(RegValue place, RegValue value);
     /// The text of the argument for a String parameter by value, as the pieces that the call joins when it pushes
     /// it (`joins[place]`); empty for one whose pieces could fail.
+    /// The text of a Boolean register as the nodes write it, chosen where it stands.
+    RegValue BooleanText(RegValue truth);
     RegValue TextArgument(KV_Expr& argument);
     /// The String that a call has handed back, as a Text register that reads it where it is held on the value stack
     /// (HoldText) until the statement's text is made; false for anything else.

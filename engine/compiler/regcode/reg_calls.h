@@ -311,8 +311,11 @@ template <bool Untyped = false, class Frame>
             code.NewTemp<VT_CY>(std::bit_cast<CY>(r.Double(argument.value.place)));
         else if (argument.value.type == RegType::Pieces) {
             // A text that cannot be made has raised what the nodes raise, and the call is not made.
-            Bstr text = regtexts::JoinedText(regCode, frame.Storage(), r, argument.value.place);
-            refused |= !text;
+            Bstr text;
+            if (!regtexts::IsTextless(regCode, frame.Storage(), argument.value.place)) {
+                text = regtexts::JoinedText(regCode, frame.Storage(), r, argument.value.place);
+                refused |= !text;
+            }
             code.NewTempString(std::move(text));
         } else
             code.NewTempInt32(r.Long(argument.value.place));

@@ -41,6 +41,18 @@ template <class Frame>
     return nullptr;
 }
 
+/// Raises what the nodes raise for a field of the innermost With block where WithRecord finds no record of `type`:
+/// the stand-in that a With which has failed leaves (Empty) is no record, and no block at all is a wrong With.
+template <class Frame>
+[[gnu::noinline]] void RaiseForWithRecord(const Frame& frame, TypeMask type)
+{
+    if constexpr (std::is_same_v<Frame, KV_UserBlockHelp>) {
+        if (frame.GetWithObject(type)) RaiseError(Error::TypeMismatch);
+    } else {
+        RaiseError(Error::WrongWith);
+    }
+}
+
 /// Begins a With block over the record that `object`, a variable or an element, pushes at once, as its node does.
 [[gnu::noinline]] inline bool BeginWithBlock(KV_CodeImp& code, KV_UserBlockHelp& frame, KV_Expr& object)
 {

@@ -182,10 +182,28 @@ bool RegBuilder::PiecesOf(RegValue value, std::vector<RegPiece>& pieces)
     return pieces.size() <= kMostPieces;
 }
 
+RegValue RegBuilder::BooleanText(RegValue truth)
+{
+    // One of the two texts that the nodes' own operator writes for a Boolean.
+    const auto written = [](VARIANT_BOOL truth) {
+        Variant operand;
+        operand.vt = VT_BOOL;
+        operand.boolVal = truth;
+        VariantMonadicOp(operand, SelectedUnit(), KV_OPNUM_CSTR, OperandKind::Typed);
+        return operand.vt == VT_BSTR && operand.bstrVal ? std::string(BstrBytes(operand.bstrVal)) : std::string();
+    };
+    const std::string yes = written(VARIANT_TRUE), no = written(VARIANT_FALSE);
+    if (yes.empty() || no.empty()) return {};
+    return ChooseText(truth, TextConstantOf(yes), TextConstantOf(no));
+}
+
 RegValue RegBuilder::TextDyadic(DyadicOp op, RegValue left, RegValue right)
 {
     if (!AllowsTexts()) return {};
     const auto isText = [](RegValue value) { return IsTextKind(value.type) || value.type == RegType::Char; };
+    // A Boolean joins as CStr writes it.
+    if (op == KV_OPNUM_CAT && left.type == RegType::Bool) left = BooleanText(left);
+    if (op == KV_OPNUM_CAT && right.type == RegType::Bool) right = BooleanText(right);
     // `+` joins only texts; beside a number it adds.
     if (op == KV_OPNUM_CAT || (op == KV_OPNUM_ADD && isText(left) && isText(right))) {
         std::vector<RegPiece> pieces;
@@ -555,19 +573,7 @@ RegValue RegBuilder::TextMonadic(MonadicOp op, RegValue operand)
     }
     if (op != KV_OPNUM_CSTR) return {};
     if (IsTextKind(operand.type)) return operand;
-    if (operand.type == RegType::Bool) {
-        // One of the two texts that the nodes' own operator writes for a Boolean.
-        const auto written = [](VARIANT_BOOL truth) {
-            Variant operand;
-            operand.vt = VT_BOOL;
-            operand.boolVal = truth;
-            VariantMonadicOp(operand, SelectedUnit(), KV_OPNUM_CSTR, OperandKind::Typed);
-            return operand.vt == VT_BSTR && operand.bstrVal ? std::string(BstrBytes(operand.bstrVal)) : std::string();
-        };
-        const std::string yes = written(VARIANT_TRUE), no = written(VARIANT_FALSE);
-        if (yes.empty() || no.empty()) return {};
-        return ChooseText(operand, TextConstantOf(yes), TextConstantOf(no));
-    }
+    if (operand.type == RegType::Bool) return BooleanText(operand);
     if (operand.type != RegType::Long && operand.type != RegType::Integer && operand.type != RegType::Double) return {};
     std::vector<RegPiece> pieces;
     PiecesOf(operand, pieces);

@@ -76,6 +76,15 @@ inline constexpr size_t kRoomUnits = 12;
     return {reinterpret_cast<const char*>(*element), SysStringByteLen(*element)};
 }
 
+/// Whether the element or field whose BSTR's address lies at the Text register `place` (kTextElement) has never been
+/// given a text.
+inline bool IsTextlessElement(std::byte* storage, RegPlace place)
+{
+    BSTR* element;
+    std::memcpy(&element, storage + (place & ~kTextElement), sizeof element);
+    return *element == nullptr;
+}
+
 /// The bytes of the Text at `place`.
 [[gnu::always_inline]] inline std::string_view TextAt(const RegCode& code, std::byte* storage, RegPlace place)
 {
@@ -499,6 +508,13 @@ template <class Registers>
         target.SetBSTRMove(BstrFromBytes(bytes));
         return Built::Done;
     }
+    // An element or a field never given a text is copied without one, as the nodes copy it.
+    if (count == 1 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form &&
+        (pieces[0].text & (kConstantPlace | kTextElement)) == kTextElement &&
+        IsTextlessElement(storage, pieces[0].text)) {
+        target.SetBSTRMove(Bstr());
+        return Built::Done;
+    }
 
     PieceRooms rooms;
     // Only the first `count` are written, and read.
@@ -623,6 +639,18 @@ template <class Registers>
         return;
     }
     RaiseError(Error::OutOfMemory);
+}
+
+/// Whether the pieces of `joins[join]` are a String variable alone that holds no text (a String never given one), which
+/// a call copies as the nodes copy it, without a text, so that the callee's StrPtr tells it from "".
+inline bool IsTextless(const RegCode& code, std::byte* storage, uint16_t join)
+{
+    const RegCode::Join& where = code.joins[join];
+    if (where.count != 1) return false;
+    const RegPiece& piece = code.pieces[where.first];
+    if (piece.kind != RegPieceKind::Text || piece.form != 0 || (piece.text & kConstantPlace)) return false;
+    if (!(piece.text & kTextElement)) return TextVariableAt(storage, piece.text).HasNullText();
+    return IsTextlessElement(storage, piece.text);
 }
 
 /// The text that the pieces of `joins[join]` make, as a new BSTR, for an argument that a call takes by value; null

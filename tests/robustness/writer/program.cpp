@@ -19,6 +19,7 @@ TypedProgram Writer::Write()
     WriteTextAliases();
     WriteTextRelay();
     WriteTextLocals();
+    WriteTextBlank();
     const int count = 3 + Below(4);
     for (int index = 0; index < count; ++index) WriteProcedure(index);
     WriteUntypedCallees();

@@ -234,4 +234,22 @@ void Writer::WriteTextLocals()
     procedures_.push_back(keep);
 }
 
+/// A String by value that tells a String never given a text from "", as modules tell vbNullString: what callers give
+/// it may be a variable that no one has stored into yet.
+void Writer::WriteTextBlank()
+{
+    Line("Function Blank(ByVal depth As Long, ByVal t As String) As Long");
+    Line("    Blank = (StrPtr(t) = 0) * -3 + Len(t) + depth");
+    Line("End Function");
+    Procedure blank{"Blank"};
+    blank.parameters = {{Parameter::Form::ByValue, Kind::String, "t"}};
+    blank.isFunction = true;
+    blank.numeric = true;
+    blank.texts = true;
+    blank.result = Kind::Long;
+    blank.deepest = kDeepestDepth;
+    blank.cost = 4;
+    procedures_.push_back(blank);
+}
+
 } // namespace test::writer

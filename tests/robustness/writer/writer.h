@@ -138,6 +138,7 @@ private:
     void WriteTextAliases();
     void WriteTextRelay();
     void WriteTextLocals();
+    void WriteTextBlank();
 
     // Statements, blocks, loops and conditions (statements.cpp)
     std::string Condition(int depth);
