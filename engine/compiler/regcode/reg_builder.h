@@ -437,6 +437,11 @@ private:
     /// The slot of an Integer or Boolean local, which holds 16 bits; empty for any other variable.
     RegValue ShortPlace(const KV_Var& variable);
     RegValue LoadShort(RegValue place);
+    /// The slot of a Byte local or parameter by value, which holds 8 bits, and its number read and stored there;
+    /// empty for any other variable, and for a Function's result, which its caller takes from the nodes' slot.
+    RegValue BytePlace(const KV_Var& variable);
+    RegValue LoadByte(RegValue place);
+    bool StoreByte(RegValue place, RegValue value);
     /// The argument of an Integer, Boolean or Byte parameter by value (`type`), checked to fit it.
     RegValue Narrowed(RegValue value, RegType type);
     bool StoreShort(RegValue place, RegValue value);
