@@ -597,7 +597,7 @@ TEST_CASE("a typed loop without calls still yields about ten times a second, and
 TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds the run as the nodes leave it")
 {
     // A loop without calls, and loops of a small typed Function, of one that is not so small, of a method, of calls
-    // nested in arguments, of two untyped calls in one operator and of a Declare.
+    // nested in arguments, of two untyped calls in one operator, of a Declare and over a parameter's records.
     constexpr const char* kLoop = "Sub Main\nDim i As Long, x As Long\nDo\ni = (i + 1) And 1023\nx = x Xor i\nLoop\n"
                                   "End Sub";
     constexpr const char* kCalls = "Function Twice(ByVal n As Long) As Long\nTwice = BODY\nEnd Function\nSub Main\n"
@@ -620,6 +620,11 @@ TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds th
     constexpr const char* kMethods =
         "'#Uses \"Doubler.cls\"\nSub Main\nDim d As New Doubler, i As Long, total As Long\n"
         "For i = 1 To 2000000000\ntotal = (total + d.Twice(i)) Mod 7\nNext\nEnd Sub";
+    // A loop over the fields of records in an array that a procedure is given.
+    constexpr const char* kLent = "Type Entry\nCount As Long\nMark As Byte\nEnd Type\nSub Walk(list() As Entry)\n"
+                                  "Dim i As Long\nDo\ni = (i + 1) And 7\nlist(i).Count = list(i).Count + list(i).Mark\n"
+                                  "list(i).Mark = list(i).Mark Xor 1\nLoop\nEnd Sub\n"
+                                  "Sub Main\nDim list(7) As Entry\nWalk list\nEnd Sub";
     // Each pause as "where the run stands -> where a step into leaves it". The host comes in only after a statement:
     // the line where the run stands has run, unless a jump back has led to it (the Do line); a typed call is never
     // found at its header.
@@ -657,7 +662,13 @@ TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds th
           "Main 8 -> Main 9", "Main 8 -> Main 7", "Main 8 -> Mix 1 < Main 8", "Main 7 -> Mix 1 < Main 8"},
          2,
          "Mix 2 < Main 8 -> Mix 3 < Main 8"},
-        {kDeclared, {"Main 4 -> Main 6", "Main 5 -> Main 4"}, 5, "Main 5 -> Main 6"}};
+        {kDeclared, {"Main 4 -> Main 6", "Main 5 -> Main 4"}, 5, "Main 5 -> Main 6"},
+        {kLent,
+         {"Walk 7 < Main 15 -> Walk 8 < Main 15", "Walk 7 < Main 15 -> Walk 9 < Main 15",
+          "Walk 8 < Main 15 -> Walk 10 < Main 15", "Walk 9 < Main 15 -> Walk 11 < Main 15",
+          "Walk 10 < Main 15 -> Walk 7 < Main 15"},
+         10,
+         "Walk 10 < Main 15 -> Walk 11 < Main 15"}};
     for (const Case& test : cases) {
         CAPTURE(test.program);
         for (const std::string action : {"pause", "pause", "halt", "break"}) {

@@ -211,6 +211,7 @@ RegValue RegBuilder::Variable(const KV_Var& variable)
         shortReadStatement_ = statement_;
         return LoadShort(place);
     }
+    if (const RegValue place = BytePlace(variable)) return LoadByte(place);
     if (const RegValue place = SinglePlace(variable)) return place;
     if (const RegValue place = CurrencyPlace(variable)) return place;
     if (variable.GetTypeMask() == KV_VARIANT) {
@@ -684,6 +685,7 @@ bool RegBuilder::Store(const KV_Var& target, RegValue value)
     if (const RegValue single = SinglePlace(target)) return StoreSingle(single, value);
     if (const RegValue amount = CurrencyPlace(target)) return StoreCurrency(amount, value);
     if (const RegValue place = ShortPlace(target)) return StoreShort(place, value);
+    if (const RegValue place = BytePlace(target)) return StoreByte(place, value);
     const RegValue place = Variable(target);
     if (!place) return StoreReference(target, value) || StoreRefVariant(target, value) || StoreModule(target, value);
     if (!value) return false;

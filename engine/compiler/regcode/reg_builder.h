@@ -428,9 +428,20 @@ private:
     /// (kTextElement) or StoreTextAt; and the field read through it.
     RegValue TextFieldAddress(uint16_t array, RegValue index, uint16_t offset);
     RegValue LoadTextField(uint16_t array, RegValue index, uint16_t offset);
+    /// The address of the record `array(index)` whose number field `access` names, in an array of records that lies
+    /// elsewhere than RecordArrayOf finds, such as a parameter's, found afresh by each access; 0 when it cannot be.
+    /// A call later in the statement could ReDim that array, so none may follow.
+    RegPlace LentRecord(const FieldAccess& access, RegType& type, uint16_t& offset);
+    RegValue LoadLentField(const FieldAccess& access);
+    bool StoreLentField(const FieldAccess& access, RegValue value);
     /// The slot of an Integer or Boolean local, which holds 16 bits; empty for any other variable.
     RegValue ShortPlace(const KV_Var& variable);
     RegValue LoadShort(RegValue place);
+    /// The slot of a Byte local or parameter by value, which holds 8 bits, and its number read and stored there;
+    /// empty for any other variable, and for a Function's result, which its caller takes from the nodes' slot.
+    RegValue BytePlace(const KV_Var& variable);
+    RegValue LoadByte(RegValue place);
+    bool StoreByte(RegValue place, RegValue value);
     /// The argument of an Integer, Boolean or Byte parameter by value (`type`), checked to fit it.
     RegValue Narrowed(RegValue value, RegType type);
     bool StoreShort(RegValue place, RegValue value);

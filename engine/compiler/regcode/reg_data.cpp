@@ -1,5 +1,6 @@
 // Puts the fields of records in arrays, and the characters of String locals, into register code.
 #include "engine/compiler/nodes/op.h"
+#include "engine/compiler/regcode/reg_arrays.h"
 #include "engine/compiler/regcode/reg_builder.h"
 #include "engine/core/values/value.h"
 #include "engine/declarations/types/def_type.h"
@@ -97,7 +98,8 @@ RegValue RegBuilder::LoadField(const FieldAccess& access)
     RegValue index;
     uint16_t array = 0, offset = 0;
     RegType type = RegType::None;
-    if (failed_ || !FieldPlaces(access, index, array, type, offset)) return {};
+    if (failed_) return {};
+    if (!FieldPlaces(access, index, array, type, offset)) return LoadLentField(access);
     if (IsShort(type)) return LoadShortField(array, index, type, offset);
     if (type == RegType::Text) return LoadTextField(array, index, offset);
     if (const RegPlace record = FoundRecord(array, index)) {
@@ -123,7 +125,8 @@ bool RegBuilder::StoreField(const FieldAccess& access, RegValue value)
     RegValue index;
     uint16_t array = 0, offset = 0;
     RegType type = RegType::None;
-    if (!value || !FieldPlaces(access, index, array, type, offset)) return false;
+    if (!value) return false;
+    if (!FieldPlaces(access, index, array, type, offset)) return StoreLentField(access, value);
     if (IsShort(type)) return StoreShortField(array, index, type, offset, value);
     if (type == RegType::Text) return StoreTextAt(TextFieldAddress(array, index, offset), value);
     value = type == RegType::Single ? RoundToSingle(value) : Convert(value, type);
@@ -137,6 +140,70 @@ bool RegBuilder::StoreField(const FieldAccess& access, RegValue value)
     ++effectsInStatement_;
     Emit(MovesFourBytes(type) ? RegOp::StoreFieldLong : RegOp::StoreFieldDouble, value.place, index.place, offset,
          array);
+    return true;
+}
+
+RegPlace RegBuilder::LentRecord(const FieldAccess& access, RegType& type, uint16_t& offset)
+{
+    const KV_Var* array = access.element.array;
+    if (failed_ || !access.field || !array || RecordArrayOf(*array)) return 0;
+    type = FieldType(*access.field);
+    // A String field is left to the nodes here.
+    if (type == RegType::None || type == RegType::Text || access.field->GetOffset() > kMaxInstrNumber) return 0;
+    offset = static_cast<uint16_t>(access.field->GetOffset());
+    regarrays::Holder holder;
+    uint16_t at = 0;
+    if (!RecordArrayOperand(*array, array->GetTypeMask().Element(), holder, at)) return 0;
+    const SingleIndex& element = access.element;
+    const RegValue index = element.constant ? Constant(*element.constant) : Variable(*element.variable);
+    // An element that is not there is the node's to report, which only a statement that has shown nothing may ask.
+    if (index.type != RegType::Long || !MayHandOver()) return 0;
+    const RegValue address = Temp(RegType::Long);
+    if (!address) return 0;
+    Emit(RegOp::FindRecordElement, address.place, index.place, static_cast<RegPlace>(holder), at);
+    code_->instructions.back().x = kRetryByNode | (clauseTest_ ? kRegAsClause : 0);
+    ++moduleReads_;
+    return address.place;
+}
+
+RegValue RegBuilder::LoadLentField(const FieldAccess& access)
+{
+    RegType type = RegType::None;
+    uint16_t offset = 0;
+    const RegPlace record = LentRecord(access, type, offset);
+    RegValue result = record ? Temp(type) : RegValue{};
+    if (!result) return {};
+    if (IsShort(type)) {
+        if (code_->fields.size() >= kMaxInstrNumber) return {};
+        code_->fields.push_back({.offset = offset, .element = type});
+        if (type == RegType::Byte) result.constantType = VT_UI1;
+        Emit(RegOp::LoadHeldNumber, result.place, 0, record, static_cast<uint16_t>(code_->fields.size() - 1));
+        return result;
+    }
+    Emit(MovesFourBytes(type) ? RegOp::LoadFieldAtLong : RegOp::LoadFieldAtDouble, result.place, record, offset);
+    return result;
+}
+
+bool RegBuilder::StoreLentField(const FieldAccess& access, RegValue value)
+{
+    RegType type = RegType::None;
+    uint16_t offset = 0;
+    // Found before the number is converted, as the nodes find it.
+    const RegPlace record = LentRecord(access, type, offset);
+    if (!record) return false;
+    if (IsShort(type)) {
+        RegOp elementStore;
+        if (!(value = ElementValue(type, value, elementStore)) || code_->fields.size() >= kMaxInstrNumber) return false;
+        code_->fields.push_back({.offset = offset, .element = type});
+        ++effectsInStatement_;
+        Emit(RegOp::StoreHeldNumber, value.place, 0, record, static_cast<uint16_t>(code_->fields.size() - 1));
+        code_->instructions.back().x = Failing();
+        return true;
+    }
+    value = type == RegType::Single ? RoundToSingle(value) : Convert(value, type);
+    if (!value) return false;
+    ++effectsInStatement_;
+    Emit(MovesFourBytes(type) ? RegOp::StoreFieldAtLong : RegOp::StoreFieldAtDouble, value.place, record, offset);
     return true;
 }
 

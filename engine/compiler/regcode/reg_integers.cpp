@@ -84,6 +84,33 @@ RegValue RegBuilder::LoadShort(RegValue place)
     return value;
 }
 
+RegValue RegBuilder::BytePlace(const KV_Var& variable)
+{
+    static const uint32_t byteOffset = NumberOffset<VT_UI1>();
+    if (&variable == procedure_.GetResultVar()) return {};
+    return LocalNumberPlace(variable, VT_UI1, RegType::Byte, byteOffset);
+}
+
+RegValue RegBuilder::LoadByte(RegValue place)
+{
+    RegValue value = Temp(RegType::Byte);
+    if (!value) return {};
+    // A Variant that it is stored in holds a Byte.
+    value.constantType = VT_UI1;
+    Emit(RegOp::LoadByte, value.place, place.place);
+    return value;
+}
+
+bool RegBuilder::StoreByte(RegValue place, RegValue value)
+{
+    // True in a Byte is a conversion of its own.
+    if (!value || value.type == RegType::Bool) return false;
+    ++effectsInStatement_;
+    value = Convert(ShortValueToStore(RegType::Byte, value), RegType::Long);
+    if (value) Emit(RegOp::StoreByte, place.place, value.place);
+    return static_cast<bool>(value);
+}
+
 RegValue RegBuilder::ShortValueToStore(RegType type, RegValue value)
 {
     if (type == RegType::Bool) return Convert(value, RegType::Bool);

@@ -129,6 +129,9 @@ enum class RegOp : uint8_t {
     StoreBool,    ///< a = b <> 0
     IntegerOp,    ///< a = b n c as Integers
     NegInteger,   ///< a = -b
+    // Byte locals and parameters by value, whose slots a and b hold 8 bits.
+    LoadByte,  ///< a = the 8-bit b
+    StoreByte, ///< a = b, which must be in the range of a Byte
     // Elements of arrays of numbers, wherever the array lies (see reg_arrays.h); a missing one, or a number that does
     // not fit the element, hands the statement over.
     LoadShortElement, ///< a = element b of the Boolean or Integer array that n and c find

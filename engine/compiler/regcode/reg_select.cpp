@@ -34,7 +34,8 @@ bool IsSearch(RegOp op)
     case RegOp::MoveDoubleConstant:
     case RegOp::Jump:
     case RegOp::LongToDouble:
-    case RegOp::LoadShort: return true;
+    case RegOp::LoadShort:
+    case RegOp::LoadByte: return true;
     default: return false;
     }
 }

@@ -108,6 +108,17 @@ template <VARTYPE Type>
     return true;
 }
 
+/// Stores the whole number into the Byte at `place`, or raises an overflow when it is out of a Byte's range.
+[[gnu::always_inline]] inline bool StoreByte(void* place, int32_t number)
+{
+    if (!std::in_range<uint8_t>(number)) [[unlikely]] {
+        RaiseOverflow();
+        return false;
+    }
+    *static_cast<uint8_t*>(place) = static_cast<uint8_t>(number);
+    return true;
+}
+
 /// a = b op c on Variants: two Longs the short way, other plain numbers by the nodes' rules. False when the statement
 /// must go to its node.
 template <DyadicOp Op>
