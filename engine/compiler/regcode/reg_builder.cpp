@@ -793,9 +793,9 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.selfContained =
         std::none_of(code.instructions.begin(), code.instructions.end(), [](const RegInstr& instruction) {
             return instruction.op == RegOp::BeginWith || instruction.op == RegOp::EndWith ||
-                   instruction.op == RegOp::PushFieldReference ||
-                   instruction.op == RegOp::PushHeldFieldReference || instruction.op == RegOp::HoldText ||
-                   instruction.op == RegOp::JoinArray || instruction.op == RegOp::CallDeclared;
+                   instruction.op == RegOp::PushFieldReference || instruction.op == RegOp::PushHeldFieldReference ||
+                   instruction.op == RegOp::HoldText || instruction.op == RegOp::JoinArray ||
+                   instruction.op == RegOp::CallDeclared;
         });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
     if (const KV_Var* result = procedure_.GetResultVar()) {

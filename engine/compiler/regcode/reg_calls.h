@@ -101,8 +101,8 @@ template <bool ByReference, bool Untyped, class Frame>
                 PlaceRegisterNumber(storage, argument.target, r.At(argument.value.place), argument.value.type);
                 continue;
             }
-            // A Currency or a narrow parameter by value, whose slot is a value made with the frame, has the place of its
-            // number.
+            // A Currency or a narrow parameter by value, whose slot is a value made with the frame, has the place of
+            // its number.
             if (argument.target != 0) [[unlikely]] {
                 PlaceValueNumber(storage + argument.target, r.At(argument.value.place), argument.value.type);
                 continue;

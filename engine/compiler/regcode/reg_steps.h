@@ -359,8 +359,8 @@ template <class Frame>
     if (holder == regarrays::Holder::Reference) {
         push(ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)->GetArray());
     } else {
-        std::byte* held = holder == regarrays::Holder::Frame ? frame.Storage() + in.n
-                                                             : regarrays::HeldArray(regCode, frame, in);
+        std::byte* held =
+            holder == regarrays::Holder::Frame ? frame.Storage() + in.n : regarrays::HeldArray(regCode, frame, in);
         push(reinterpret_cast<KV_ArrayValue*>(held)->Array());
     }
     const KV_Value* value = &code.TopValue();
