@@ -584,6 +584,10 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     }
     // A text is made when the call begins, which must be where the nodes would have copied it: no call after it.
     if (textsAt >= 0 && textsAt != effectsInStatement_) return {};
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (placed[i].passing != RegPassing::Copy &&
+            !placed[i].BindsAt(parameters[static_cast<int>(i)]->StorageOffset()))
+            return {};
     // The arguments' own calls have placed theirs by now.
     RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
                  static_cast<uint16_t>(placed.size())};
@@ -793,9 +797,9 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.selfContained =
         std::none_of(code.instructions.begin(), code.instructions.end(), [](const RegInstr& instruction) {
             return instruction.op == RegOp::BeginWith || instruction.op == RegOp::EndWith ||
-                   instruction.op == RegOp::PushFieldReference ||
-                   instruction.op == RegOp::PushHeldFieldReference || instruction.op == RegOp::HoldText ||
-                   instruction.op == RegOp::JoinArray || instruction.op == RegOp::CallDeclared;
+                   instruction.op == RegOp::PushFieldReference || instruction.op == RegOp::PushHeldFieldReference ||
+                   instruction.op == RegOp::HoldText || instruction.op == RegOp::JoinArray ||
+                   instruction.op == RegOp::CallDeclared;
         });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
     if (const KV_Var* result = procedure_.GetResultVar()) {
