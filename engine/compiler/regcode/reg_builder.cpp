@@ -584,6 +584,10 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     }
     // A text is made when the call begins, which must be where the nodes would have copied it: no call after it.
     if (textsAt >= 0 && textsAt != effectsInStatement_) return {};
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (placed[i].passing != RegPassing::Copy &&
+            !placed[i].BindsAt(parameters[static_cast<int>(i)]->StorageOffset()))
+            return {};
     // The arguments' own calls have placed theirs by now.
     RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
                  static_cast<uint16_t>(placed.size())};

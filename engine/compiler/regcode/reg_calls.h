@@ -76,10 +76,20 @@ template <bool Untyped>
         PlaceNarrowNumber(place, number, type);
 }
 
+/// Binds a parameter by reference, whose slot is `slot`, to a copy of the register's number of `type`, as the nodes
+/// bind what is no variable of the parameter's type; kept out of the way of the references.
+[[gnu::noinline]] inline void BindCopiedNumber(std::byte* slot, const std::byte* number, RegType type)
+{
+    double passed;
+    std::memcpy(&passed, number, type == RegType::Double ? sizeof(double) : sizeof(int32_t));
+    BindRegisterReference(slot, passed, type);
+}
+
 /// Places the arguments of a light call in the callee's `storage`. `ByReference`, for a procedure with parameters by
-/// reference: such a slot takes the address of the value that the caller's argument names, or a copy as the nodes
-/// would bind it; the callee's slots are then values, never bare. `Untyped`, with it, for a site whose arguments or
-/// result are untyped: an untyped argument is bound as the nodes bind it.
+/// reference: such a slot takes the address of the value that the caller's argument names, at the place that the
+/// argument's target holds, or a copy as the nodes would bind it; the callee's slots are then values, never bare.
+/// `Untyped`, with it, for a site whose arguments or result are untyped: an untyped argument is bound as the nodes
+/// bind it.
 template <bool ByReference, bool Untyped, class Frame>
 [[gnu::always_inline]] inline void PlaceArguments(KV_CodeImp& code, const KV_UserBlock& procedure, std::byte* storage,
                                                   std::span<const RegArgument> arguments, const Registers& r,
@@ -89,15 +99,17 @@ template <bool ByReference, bool Untyped, class Frame>
         const std::span<const FrameSlot> slots = procedure.FrameSlots();
         for (size_t index = 0; index < arguments.size(); ++index) {
             const RegArgument& argument = arguments[index];
-            if (Untyped && argument.passing == RegPassing::Copy &&
-                regvarcalls::IsVariantArgument(argument.value.type)) {
+            if (argument.passing != RegPassing::Copy) {
+                ReferenceInSlot(storage + argument.target) = &ReferencedValue(caller, argument);
+                continue;
+            }
+            if (Untyped && regvarcalls::IsVariantArgument(argument.value.type)) {
                 regvarcalls::BindArgument(code, *slots[index].variable, storage + slots[index].offset,
                                           r.At(argument.value.place), argument.value.type);
                 continue;
             }
             // A Currency by value is a value of its own, made with the frame, which its count is placed in.
-            if (slots[index].numberType != VT_EMPTY ||
-                (argument.value.type == RegType::Currency && argument.passing == RegPassing::Copy)) {
+            if (slots[index].numberType != VT_EMPTY || argument.value.type == RegType::Currency) {
                 PlaceRegisterNumber(storage, argument.target, r.At(argument.value.place), argument.value.type);
                 continue;
             }
@@ -107,14 +119,7 @@ template <bool ByReference, bool Untyped, class Frame>
                 PlaceValueNumber(storage + argument.target, r.At(argument.value.place), argument.value.type);
                 continue;
             }
-            double passed;
-            RegType type = CopiedType(argument.value);
-            if (argument.passing != RegPassing::Copy)
-                PassReference(caller, argument, passed, type);
-            else
-                std::memcpy(&passed, r.At(argument.value.place),
-                            type == RegType::Double ? sizeof(double) : sizeof(int32_t));
-            BindRegisterReference(storage + slots[index].offset, passed, type);
+            BindCopiedNumber(storage + slots[index].offset, r.At(argument.value.place), CopiedType(argument.value));
         }
     } else {
         for (const RegArgument& argument : arguments)

@@ -270,7 +270,9 @@ RegValue RegBuilder::LoadTextField(uint16_t array, RegValue index, uint16_t offs
 RegValue RegBuilder::TextConstant(KV_Value& constant)
 {
     const std::optional<std::string_view> text = constant.PeekString();
-    if (!text) return {};
+    // The String without a text is left to the nodes, which store it and pass it on as such, where a register's
+    // text would be "".
+    if (!text || constant.HasNullText()) return {};
     // A longer text is read where it lies, as a String local is.
     if (text->size() > sizeof(wchar_t)) return AllowsTexts() ? TextConstantOf(*text) : RegValue{};
     wchar_t character = 0;

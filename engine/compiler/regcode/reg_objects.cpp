@@ -229,6 +229,9 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
         if (parameter.GetStorageKind() == StorageKind::ByRef && argument != assigned) {
             const RegType type = ReferencedParameterType(parameter);
             if (type == RegType::None || !PassByReference(*argument, type, placed.emplace_back())) return {};
+            // A reference is bound in the parameter's slot; a copy, as the nodes would make it.
+            if (placed.back().passing != RegPassing::Copy && !placed.back().BindsAt(parameter.StorageOffset()))
+                return {};
             byReference = true;
             continue;
         }

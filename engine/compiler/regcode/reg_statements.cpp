@@ -89,9 +89,12 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
     if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single ||
         value.type == RegType::Currency)
         return false;
-    // The condition has read what it reads before the jump, as the nodes read it, whatever is called after.
+    // The condition has read what it reads before the jump, as the nodes read it, whatever is called after: what it
+    // copied of an Integer, a Boolean or a String is no longer read, and a call after the jump may change them.
     aliasReads_ = 0;
     moduleReads_ = 0;
+    if (shortReadStatement_ == statement_) shortReadStatement_ = -1;
+    if (textReadStatement_ == statement_) textReadStatement_ = -1;
     RegCode& code = *code_;
     if (value.type == RegType::Variant) {
         if (!VariantJump(value, truth)) return false;

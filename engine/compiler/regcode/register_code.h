@@ -216,10 +216,19 @@ enum class RegPassing : uint8_t { Copy, Frame, Forward, Module, Pushed, Operand 
 
 struct RegArgument {
     RegValue value;
-    /// Where the parameter's number lies in the storage of the procedure called, for a call that places it there;
-    /// 0 for an argument that a parameter by reference or an untyped one binds.
+    /// Where the parameter's number lies in the storage of the procedure called, for a call that places it there,
+    /// and where its slot lies, for a reference that a light call binds there (BindsAt); 0 for a copy that a
+    /// parameter by reference or an untyped one binds.
     RegPlace target = 0;
     RegPassing passing = RegPassing::Copy;
+
+    /// Binds a reference in the parameter's slot at `slot`; false when that lies beyond the places.
+    bool BindsAt(uint32_t slot)
+    {
+        if (slot > kMaxFramePlace) return false;
+        target = static_cast<RegPlace>(slot);
+        return true;
+    }
 };
 
 /// An argument of a Declare's call that its own node pushes, with what its parameter asks of it: the number type of a
