@@ -283,6 +283,9 @@ public:
     /// The address of such an element, in a register, found while the statement may still go to its node, which
     /// reports an element that is not there; empty when the register code cannot find it.
     RegValue RecordElementAddress(const KV_Var& array, KV_Expr& index, TypeMask record);
+    /// Debug.Print of the items, each written as the statement's node writes it, and the line ended unless
+    /// `endsLine` is false.
+    bool PrintItems(std::span<KV_* const> items, bool endsLine);
     /// `target = source`, of two records of one type whose copy runs no code (numbers, Strings and records of them):
     /// locals, records of the module, record parameters by reference and elements of arrays of records, copied as the
     /// nodes copy them.

@@ -206,10 +206,18 @@ bool RegBuilder::PopHeldTexts()
     // Nothing may jump past the pop: the texts are held from the first hold to the store that ends the statement.
     const RegCode& code = *code_;
     size_t first = code.statementStart[statement_];
-    while (code.instructions[first].op != RegOp::HoldText && code.instructions[first].op != RegOp::JoinArray) ++first;
+    while (code.instructions[first].op != RegOp::HoldText && code.instructions[first].op != RegOp::JoinArray &&
+           code.instructions[first].op != RegOp::HoldJoin)
+        ++first;
     for (size_t at = first; at < code.instructions.size(); ++at)
         if (!StaysInLine(code.instructions[at].op)) return false;
     const RegOp last = code.instructions.back().op;
+    // Debug.Print pops them itself, before the host may be let in.
+    if (last == RegOp::PrintText) {
+        code_->instructions.back().n = static_cast<uint16_t>(heldTexts_.size());
+        heldTexts_.clear();
+        return true;
+    }
     if (last != RegOp::BuildText && last != RegOp::StoreElementText) return false;
     Emit(RegOp::PopValues, 0, 0, 0, static_cast<uint16_t>(heldTexts_.size()));
     heldTexts_.clear();

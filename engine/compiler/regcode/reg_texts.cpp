@@ -53,6 +53,9 @@ bool IsFallible(const RegPiece& piece)
     case RegPieceKind::Hex:
     case RegPieceKind::Real:
     case RegPieceKind::Character: return piece.form & (regtexts::kUpperCase | regtexts::kLowerCase);
+    // What a Variant holds may be the node's to write.
+    case RegPieceKind::Printed:
+        return piece.from == VT_VARIANT || (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase));
     case RegPieceKind::Formatted:
         return piece.limit != regtexts::kSureFormat || (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase));
     default: return true;
