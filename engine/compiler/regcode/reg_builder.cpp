@@ -495,7 +495,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     if (result == RegType::HandedText && (aim_.module || !AllowsTexts())) return {};
     if (aim_.module) return MethodCall(procedure, arguments, nullptr, result);
     // A module variable read earlier in the statement is read after the call by the nodes.
-    if (moduleReads_ > 0 || aliasReads_ > 0) return {};
+    if (moduleReads_ > 0 || aliasReads_ > 0 || !LentTextsSettled()) return {};
     // Only a procedure of a module, whose parameters are all Longs or Doubles by value, with every argument; a
     // Property Let's is its value.
     const VarList& parameters = procedure.Parameters();
@@ -793,10 +793,10 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.selfContained =
         std::none_of(code.instructions.begin(), code.instructions.end(), [](const RegInstr& instruction) {
             return instruction.op == RegOp::BeginWith || instruction.op == RegOp::EndWith ||
-                   instruction.op == RegOp::PushFieldReference ||
-                   instruction.op == RegOp::PushHeldFieldReference || instruction.op == RegOp::HoldText ||
-                   instruction.op == RegOp::JoinArray || instruction.op == RegOp::CallDeclared ||
-                   instruction.op == RegOp::PrintText || instruction.op == RegOp::HoldJoin;
+                   instruction.op == RegOp::PushFieldReference || instruction.op == RegOp::PushHeldFieldReference ||
+                   instruction.op == RegOp::HoldText || instruction.op == RegOp::JoinArray ||
+                   instruction.op == RegOp::CallDeclared || instruction.op == RegOp::PrintText ||
+                   instruction.op == RegOp::HoldJoin;
         });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
     if (const KV_Var* result = procedure_.GetResultVar()) {

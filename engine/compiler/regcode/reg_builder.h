@@ -716,6 +716,26 @@ private:
     int textReadStatement_ = -1;
     /// The same for an Integer or Boolean of the frame, whose number a read copies.
     int shortReadStatement_ = -1;
+    /// The fields of records in arrays that the procedure is given, read into the register `place` before `sites`
+    /// calls of the statement had been made, and not yet joined into a text; `text` for a String field, which is read
+    /// where it lies.
+    struct LentRead {
+        RegPlace place;
+        size_t sites;
+        bool text;
+    };
+    std::vector<LentRead> lentReads_;
+    /// Such Strings that a text has taken in place, which a call that follows could change or free before it is made.
+    int uncopiedLentTexts_ = 0;
+    /// Whether this round of the statement makes such a text as soon as it has joined one, as the nodes make it, and
+    /// whether a call has asked for a round that does.
+    bool copyLentTexts_ = false;
+    bool wantsLentCopies_ = false;
+    /// The value of an operand that `&` joins, with the read of a field of a lent record settled: nothing can have
+    /// changed it since. A String is made aside in a round that copies them.
+    RegValue JoinedLentRead(RegValue value);
+    /// Whether a call may follow: false, and a round that copies asked for, while a text has taken such a String.
+    bool LentTextsSettled();
     /// The last wrapper whose value is a copy.
     const KV_Expr* copied_ = nullptr;
     /// The fewest effects that the statement had shown when it made a Chr$ or ChrW$ piece after its first, or -1.

@@ -38,7 +38,9 @@ bool RegBuilder::PrintItems(std::span<KV_* const> items, bool endsLine)
         switch (value.type) {
         case RegType::Long:
         case RegType::Integer:
-        case RegType::Byte: pieces.push_back({RegPieceKind::Number, 0, value.place, kNoLength, regtexts::kSignPlace}); break;
+        case RegType::Byte:
+            pieces.push_back({RegPieceKind::Number, 0, value.place, kNoLength, regtexts::kSignPlace});
+            break;
         case RegType::Double:
         case RegType::Currency:
         case RegType::Variant: {

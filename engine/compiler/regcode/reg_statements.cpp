@@ -66,6 +66,8 @@ void RegBuilder::BeginStatement(int index)
     aliasReads_ = 0;
     aim_ = {};
     joins_.clear();
+    lentReads_.clear();
+    uncopiedLentTexts_ = 0;
     records_.clear();
     heldRecords_.clear();
     instances_.clear();
@@ -192,9 +194,18 @@ bool RegBuilder::Statement(KV_Stmt& statement)
     std::vector<Aim> early;
     for (int round = 1;; ++round) {
         const bool built = FindAtStart(early) && statement.EmitReg(*this) && !failed_ && PopHeldTexts();
-        if (TakeStoredResults() && built) return true;
+        if (TakeStoredResults() && built) {
+            copyLentTexts_ = false;
+            return true;
+        }
         Rewind(mark);
-        if (failed_ || lateAims_.empty() || round == kFindingRounds || statement.AsJumpStmt()) return false;
+        // A String of a lent record that a text has joined before a call is made aside in the next round.
+        const bool copies = std::exchange(wantsLentCopies_, false) && !copyLentTexts_;
+        if (failed_ || (lateAims_.empty() && !copies) || round == kFindingRounds || statement.AsJumpStmt()) {
+            copyLentTexts_ = false;
+            return false;
+        }
+        copyLentTexts_ = copyLentTexts_ || copies;
         early.insert(early.end(), lateAims_.begin(), lateAims_.end());
         BeginStatement(statement_);
     }

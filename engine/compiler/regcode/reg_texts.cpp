@@ -209,6 +209,8 @@ RegValue RegBuilder::TextDyadic(DyadicOp op, RegValue left, RegValue right)
     if (op == KV_OPNUM_CAT && right.type == RegType::Bool) right = BooleanText(right);
     // `+` joins only texts; beside a number it adds.
     if (op == KV_OPNUM_CAT || (op == KV_OPNUM_ADD && isText(left) && isText(right))) {
+        left = JoinedLentRead(left);
+        right = JoinedLentRead(right);
         std::vector<RegPiece> pieces;
         if (!PiecesOf(left, pieces) || !PiecesOf(right, pieces) || joins_.size() >= kConstantPlace) return {};
         joins_.push_back(std::move(pieces));
