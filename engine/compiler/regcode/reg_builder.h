@@ -731,6 +731,9 @@ private:
     /// whether a call has asked for a round that does.
     bool copyLentTexts_ = false;
     bool wantsLentCopies_ = false;
+    /// A number that a piece of a text takes, as it is now: the nodes write it where the expression has it, while the
+    /// text is made later, so a local, or a load that a call would make again, is copied.
+    RegValue NumberAsNow(RegValue value);
     /// The value of an operand that `&` joins, with the read of a field of a lent record settled: nothing can have
     /// changed it since. A String is made aside in a round that copies them.
     RegValue JoinedLentRead(RegValue value);
