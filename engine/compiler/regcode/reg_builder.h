@@ -232,6 +232,9 @@ public:
     RegValue CompareStrings(RegValue left, RegValue right, KV_Value* compare, bool hasCompare);
     /// The Mid$ statement on a String local, with `length` empty when it has none.
     bool OverwriteText(const KV_Var& target, RegValue start, RegValue length, RegValue replacement);
+    /// The Long of the Variant that Len, InStr or StrComp has just given, as the instruction that gives it then
+    /// makes it; empty for any other value.
+    RegValue LongOfTextResult(RegValue value);
     /// Converts a Variant to a Long or a Double, handing the statement over for anything but a plain number.
     RegValue FromVariant(RegValue value, RegType type);
     /// While the test of an ElseIf is built, whose node must be run as a declined clause.

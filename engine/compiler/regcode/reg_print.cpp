@@ -29,6 +29,15 @@ bool RegBuilder::PrintItems(std::span<KV_* const> items, bool endsLine)
     for (size_t i = 0; i < items.size(); ++i) {
         auto& item = *static_cast<KV_Expr*>(items[i]);
         const int effects = effectsInStatement_;
+        // A constant is written once, here, Null and Empty among them.
+        if (KV_Value* constant = item.GetConstValue()) {
+            TextBuffer text;
+            if (!TryIgnoringErrors([&] { constant->GetWriteText(text, kPrintForm); })) return false;
+            const RegValue written = TextConstantOf(regtexts::UnitsAsBytes(text.View()));
+            if (!written) return false;
+            pieces.push_back({RegPieceKind::Text, written.place});
+            continue;
+        }
         RegValue value = Value(item);
         // The node writes each item before it computes the next, while the register code reads them all at the end:
         // what comes after the first may not call or store.

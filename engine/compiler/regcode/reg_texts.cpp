@@ -204,7 +204,12 @@ RegValue RegBuilder::TextDyadic(DyadicOp op, RegValue left, RegValue right)
 {
     if (!AllowsTexts()) return {};
     const auto isText = [](RegValue value) { return IsTextKind(value.type) || value.type == RegType::Char; };
-    // A Boolean joins as CStr writes it.
+    // A Boolean joins as CStr writes it, and the Variant that Len, InStr or StrComp has just given as its Long's
+    // digits.
+    if (op == KV_OPNUM_CAT && left.type == RegType::Variant)
+        if (const RegValue whole = LongOfTextResult(left)) left = whole;
+    if (op == KV_OPNUM_CAT && right.type == RegType::Variant)
+        if (const RegValue whole = LongOfTextResult(right)) right = whole;
     if (op == KV_OPNUM_CAT && left.type == RegType::Bool) left = BooleanText(left);
     if (op == KV_OPNUM_CAT && right.type == RegType::Bool) right = BooleanText(right);
     // `+` joins only texts; beside a number it adds.
@@ -666,23 +671,29 @@ RegValue RegBuilder::CutText(Token function, RegValue text, RegValue start, RegV
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }
 
-RegValue RegBuilder::FromVariant(RegValue value, RegType type)
+RegValue RegBuilder::LongOfTextResult(RegValue value)
 {
-    if (type != RegType::Long && type != RegType::Double) return {};
     // Len, InStr and StrComp give their Longs straight away when nothing but a number is wanted.
     RegCode& code = *code_;
     RegInstr* last = code.instructions.size() > joinAt_ ? &code.instructions.back() : nullptr;
-    if (last && last->a == value.place && code.statementOf.back() == statement_ &&
-        (last->op == RegOp::TextLength || last->op == RegOp::FindText || last->op == RegOp::CompareStrings ||
-         last->op == RegOp::JoinedLength || last->op == RegOp::FindJoined || last->op == RegOp::VariantLen)) {
-        last->op = last->op == RegOp::TextLength     ? RegOp::TextLengthLong
-                   : last->op == RegOp::VariantLen   ? RegOp::VariantLenLong
-                   : last->op == RegOp::FindText     ? RegOp::FindTextLong
-                   : last->op == RegOp::JoinedLength ? RegOp::JoinedLengthLong
-                   : last->op == RegOp::FindJoined   ? RegOp::FindJoinedLong
-                                                     : RegOp::CompareStringsLong;
-        return Convert({RegType::Long, value.place}, type);
-    }
+    if (value.type != RegType::Variant || !last || last->a != value.place || code.statementOf.back() != statement_ ||
+        !(last->op == RegOp::TextLength || last->op == RegOp::FindText || last->op == RegOp::CompareStrings ||
+          last->op == RegOp::JoinedLength || last->op == RegOp::FindJoined || last->op == RegOp::VariantLen))
+        return {};
+    last->op = last->op == RegOp::TextLength     ? RegOp::TextLengthLong
+               : last->op == RegOp::VariantLen   ? RegOp::VariantLenLong
+               : last->op == RegOp::FindText     ? RegOp::FindTextLong
+               : last->op == RegOp::JoinedLength ? RegOp::JoinedLengthLong
+               : last->op == RegOp::FindJoined   ? RegOp::FindJoinedLong
+                                                 : RegOp::CompareStringsLong;
+    return {RegType::Long, value.place};
+}
+
+RegValue RegBuilder::FromVariant(RegValue value, RegType type)
+{
+    if (type != RegType::Long && type != RegType::Double) return {};
+    if (const RegValue whole = LongOfTextResult(value)) return Convert(whole, type);
+    RegCode& code = *code_;
     // Anything but a plain number is converted by the nodes' rules, and so is one that does not fit.
     if (!MayHandOver()) return {};
     const RegValue result = Temp(type);
