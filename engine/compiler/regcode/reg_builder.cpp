@@ -495,7 +495,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     if (result == RegType::HandedText && (aim_.module || !AllowsTexts())) return {};
     if (aim_.module) return MethodCall(procedure, arguments, nullptr, result);
     // A module variable read earlier in the statement is read after the call by the nodes.
-    if (moduleReads_ > 0 || aliasReads_ > 0) return {};
+    if (moduleReads_ > 0 || aliasReads_ > 0 || !LentTextsSettled()) return {};
     // Only a procedure of a module, whose parameters are all Longs or Doubles by value, with every argument; a
     // Property Let's is its value.
     const VarList& parameters = procedure.Parameters();
@@ -793,13 +793,14 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.storageClass = FramePool::SizeClassOf(code.tempBase + code.tempSize);
     // A With block lives in a frame object, and so do the reference that a field's node pushes for a call, the texts
     // held on the value stack, which the end of a frame object made in the middle of the call would not find above its
-    // own base, and the call of a Declare, which the function called may see.
+    // own base, and the call of a Declare and Debug.Print, which the function called and the host may see.
     code.selfContained =
         std::none_of(code.instructions.begin(), code.instructions.end(), [](const RegInstr& instruction) {
             return instruction.op == RegOp::BeginWith || instruction.op == RegOp::EndWith ||
                    instruction.op == RegOp::PushFieldReference || instruction.op == RegOp::PushHeldFieldReference ||
                    instruction.op == RegOp::HoldText || instruction.op == RegOp::JoinArray ||
-                   instruction.op == RegOp::CallDeclared;
+                   instruction.op == RegOp::CallDeclared || instruction.op == RegOp::PrintText ||
+                   instruction.op == RegOp::HoldJoin;
         });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
     if (const KV_Var* result = procedure_.GetResultVar()) {

@@ -232,6 +232,9 @@ public:
     RegValue CompareStrings(RegValue left, RegValue right, KV_Value* compare, bool hasCompare);
     /// The Mid$ statement on a String local, with `length` empty when it has none.
     bool OverwriteText(const KV_Var& target, RegValue start, RegValue length, RegValue replacement);
+    /// The Long of the Variant that Len, InStr or StrComp has just given, as the instruction that gives it then
+    /// makes it; empty for any other value.
+    RegValue LongOfTextResult(RegValue value);
     /// Converts a Variant to a Long or a Double, handing the statement over for anything but a plain number.
     RegValue FromVariant(RegValue value, RegType type);
     /// While the test of an ElseIf is built, whose node must be run as a declined clause.
@@ -283,6 +286,9 @@ public:
     /// The address of such an element, in a register, found while the statement may still go to its node, which
     /// reports an element that is not there; empty when the register code cannot find it.
     RegValue RecordElementAddress(const KV_Var& array, KV_Expr& index, TypeMask record);
+    /// Debug.Print of the items, each written as the statement's node writes it, and the line ended unless
+    /// `endsLine` is false.
+    bool PrintItems(std::span<KV_* const> items, bool endsLine);
     /// `target = source`, of two records of one type whose copy runs no code (numbers, Strings and records of them):
     /// locals, records of the module, record parameters by reference and elements of arrays of records, copied as the
     /// nodes copy them.
@@ -713,6 +719,29 @@ private:
     int textReadStatement_ = -1;
     /// The same for an Integer or Boolean of the frame, whose number a read copies.
     int shortReadStatement_ = -1;
+    /// The fields of records in arrays that the procedure is given, read into the register `place` before `sites`
+    /// calls of the statement had been made, and not yet joined into a text; `text` for a String field, which is read
+    /// where it lies.
+    struct LentRead {
+        RegPlace place;
+        size_t sites;
+        bool text;
+    };
+    std::vector<LentRead> lentReads_;
+    /// Such Strings that a text has taken in place, which a call that follows could change or free before it is made.
+    int uncopiedLentTexts_ = 0;
+    /// Whether this round of the statement makes such a text as soon as it has joined one, as the nodes make it, and
+    /// whether a call has asked for a round that does.
+    bool copyLentTexts_ = false;
+    bool wantsLentCopies_ = false;
+    /// A number that a piece of a text takes, as it is now: the nodes write it where the expression has it, while the
+    /// text is made later, so a local, or a load that a call would make again, is copied.
+    RegValue NumberAsNow(RegValue value);
+    /// The value of an operand that `&` joins, with the read of a field of a lent record settled: nothing can have
+    /// changed it since. A String is made aside in a round that copies them.
+    RegValue JoinedLentRead(RegValue value);
+    /// Whether a call may follow: false, and a round that copies asked for, while a text has taken such a String.
+    bool LentTextsSettled();
     /// The last wrapper whose value is a copy.
     const KV_Expr* copied_ = nullptr;
     /// The fewest effects that the statement had shown when it made a Chr$ or ChrW$ piece after its first, or -1.

@@ -340,6 +340,12 @@ enum class RegOp : uint8_t {
     /// a = the address of the BSTR of Join of the String array that n and c find, with the Text b between its
     /// elements (a blank with kNoLength), held on the value stack as HoldText holds a call's text.
     JoinArray,
+    /// The text `joins[b]` is made as it stands now and goes to a String temporary on the value stack, and a holds the
+    /// address of its BSTR, as HoldText holds a call's text.
+    HoldJoin,
+    /// Debug.Print of the text `joins[b]`, which ends its line when c is not 0; it pops the n texts that the statement
+    /// holds on the value stack.
+    PrintText,
 };
 
 /// ToInteger's `n` for the range of a Byte, 0 to 255.

@@ -12,6 +12,7 @@
 #include "engine/compiler/regcode/reg_declared.h"
 #include "engine/compiler/regcode/reg_math.h"
 #include "engine/compiler/regcode/reg_objects.h"
+#include "engine/compiler/regcode/reg_print.h"
 #include "engine/compiler/regcode/reg_texts.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/compiler/regcode/reg_variants.h"

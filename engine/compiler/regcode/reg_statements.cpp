@@ -66,6 +66,8 @@ void RegBuilder::BeginStatement(int index)
     aliasReads_ = 0;
     aim_ = {};
     joins_.clear();
+    lentReads_.clear();
+    uncopiedLentTexts_ = 0;
     records_.clear();
     heldRecords_.clear();
     instances_.clear();
@@ -195,9 +197,18 @@ bool RegBuilder::Statement(KV_Stmt& statement)
     std::vector<Aim> early;
     for (int round = 1;; ++round) {
         const bool built = FindAtStart(early) && statement.EmitReg(*this) && !failed_ && PopHeldTexts();
-        if (TakeStoredResults() && built) return true;
+        if (TakeStoredResults() && built) {
+            copyLentTexts_ = false;
+            return true;
+        }
         Rewind(mark);
-        if (failed_ || lateAims_.empty() || round == kFindingRounds || statement.AsJumpStmt()) return false;
+        // A String of a lent record that a text has joined before a call is made aside in the next round.
+        const bool copies = std::exchange(wantsLentCopies_, false) && !copyLentTexts_;
+        if (failed_ || (lateAims_.empty() && !copies) || round == kFindingRounds || statement.AsJumpStmt()) {
+            copyLentTexts_ = false;
+            return false;
+        }
+        copyLentTexts_ = copyLentTexts_ || copies;
         early.insert(early.end(), lateAims_.begin(), lateAims_.end());
         BeginStatement(statement_);
     }
@@ -209,10 +220,18 @@ bool RegBuilder::PopHeldTexts()
     // Nothing may jump past the pop: the texts are held from the first hold to the store that ends the statement.
     const RegCode& code = *code_;
     size_t first = code.statementStart[statement_];
-    while (code.instructions[first].op != RegOp::HoldText && code.instructions[first].op != RegOp::JoinArray) ++first;
+    while (code.instructions[first].op != RegOp::HoldText && code.instructions[first].op != RegOp::JoinArray &&
+           code.instructions[first].op != RegOp::HoldJoin)
+        ++first;
     for (size_t at = first; at < code.instructions.size(); ++at)
         if (!StaysInLine(code.instructions[at].op)) return false;
     const RegOp last = code.instructions.back().op;
+    // Debug.Print pops them itself, before the host may be let in.
+    if (last == RegOp::PrintText) {
+        code_->instructions.back().n = static_cast<uint16_t>(heldTexts_.size());
+        heldTexts_.clear();
+        return true;
+    }
     if (last != RegOp::BuildText && last != RegOp::StoreElementText) return false;
     Emit(RegOp::PopValues, 0, 0, 0, static_cast<uint16_t>(heldTexts_.size()));
     heldTexts_.clear();

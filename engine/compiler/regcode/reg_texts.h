@@ -14,6 +14,7 @@
 #include "engine/core/values/string_values.h"
 #include "engine/core/variant/evaluators.h"
 #include "engine/core/variant/strings.h"
+#include "engine/core/variant/text_forms.h"
 #include "engine/core/variant/text_readers.h"
 #include "engine/declarations/variables/var.h"
 #include "engine/runtime/builtins/text_argument.h"
@@ -229,6 +230,43 @@ Variant FormatOperand(const RegPiece& piece, const Registers& r)
     return number;
 }
 
+/// Whether Debug.Print writes the Variant as it writes a number or a text, without asking an object for anything.
+inline bool IsPrintedPlainly(const VARIANT& value)
+{
+    switch (value.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_BOOL:
+    case VT_UI1: return true;
+    default: return false;
+    }
+}
+
+/// A number or a Variant as Debug.Print writes it, by the nodes' own routine, held by the instruction. A Variant that
+/// holds anything else than a number or a text (an object, an array, an error) is the node's to write.
+template <class Registers>
+[[gnu::noinline]] PieceText PrintedText(const RegPiece& piece, const Registers& r, std::vector<Bstr>& held)
+{
+    TextBuffer text;
+    if (piece.from == VT_VARIANT) {
+        const VARIANT& value = *reinterpret_cast<const VARIANT*>(r.At(piece.start));
+        if (!IsPrintedPlainly(value)) return {{}, Error::TypeMismatch};
+        VariantPrintText(value, text, kPrintForm);
+    } else {
+        VariantPrintText(FormatOperand(piece, r), text, kPrintForm);
+    }
+    const Bstr& made = held.emplace_back(text.ToBstr());
+    if (!made) return {{}, Error::OutOfMemory};
+    return {made.Bytes()};
+}
+
 /// Format of a number by a format text, as the built-in formats it, held by the instruction. A format that the
 /// built-in would refuse leaves the statement to its node, which refuses it.
 template <class Registers>
@@ -281,6 +319,7 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
     case RegPieceKind::Real: return RealText(r.Double(piece.start), piece.form & kSignPlace, held);
     case RegPieceKind::Hex: return {HexDigits(r.Long(piece.start), piece.form & kIntegerHex, room)};
     case RegPieceKind::Formatted: return FormattedText(code, storage, r, piece, held);
+    case RegPieceKind::Printed: return PrintedText(piece, r, held);
     case RegPieceKind::Chosen: return {TextAt(code, storage, r.Long(piece.start) != 0 ? piece.text : piece.length)};
     case RegPieceKind::Replaced: {
         // As the built-in refuses them, before the text is made.

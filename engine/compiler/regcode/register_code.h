@@ -186,6 +186,8 @@ enum class RegPieceKind : uint8_t {
     Hex,       ///< Hex$ of the Long at `start`, or of the Integer there with kIntegerHex
     Formatted, ///< Format of the number at `start`, whose VARTYPE is `from`, by the Text `text`
     Chosen,    ///< IIf of the Long at `start`: the Text `text` when it is not 0, else the Text at `length`
+    /// The number or Variant at `start`, whose VARTYPE is `from` (VT_VARIANT for a Variant), as Debug.Print writes it
+    Printed,
 };
 inline constexpr RegPlace kNoLength = 0xFFFF;
 
