@@ -509,6 +509,9 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     const ScopeExit restorePushed([this, outer = std::exchange(pushedReferences_, 0)] { pushedReferences_ = outer; });
     std::vector<RegArgument> placed;
     bool byReference = false, byOperands = false;
+    // Whether all that goes the operands' way is texts for Strings by value that cannot be refused, which a light
+    // call may join and place in their slots itself.
+    bool placesTexts = true;
     // The effects that the statement had shown once the first text for a String by value was computed.
     int textsAt = -1;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -527,11 +530,13 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             continue;
         }
         if (IsStringValue(parameter)) {
-            // Made when the call pushes it, the operands' way, for the nodes to bind.
-            const RegValue text = TextArgument(*static_cast<KV_Expr*>(arguments[i]));
+            // Made when the call pushes it, the operands' way, for the nodes to bind, or into its slot by a light call.
+            bool refusable = false;
+            const RegValue text = TextArgument(*static_cast<KV_Expr*>(arguments[i]), &refusable);
             if (!text) return {};
             if (textsAt < 0) textsAt = effectsInStatement_;
-            placed.push_back({text, 0});
+            placesTexts = placesTexts && !refusable && parameter.StorageOffset() <= kMaxFramePlace;
+            placed.push_back({text, static_cast<RegPlace>(parameter.StorageOffset())});
             byOperands = true;
             continue;
         }
@@ -547,6 +552,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             // The nodes bind an array parameter, which no frame of bare numbers holds.
             if (!PassArray(*static_cast<KV_Expr*>(arguments[i]), parameter, placed.emplace_back())) return {};
             byReference = byOperands = true;
+            placesTexts = false;
             continue;
         }
         if (parameter.GetStorageKind() == StorageKind::ByRef && parameter.GetTypeMask().IsRecord()) {
@@ -566,6 +572,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
                 if (textsAt < 0) textsAt = effectsInStatement_;
                 placed.push_back({text, 0});
                 byOperands = true;
+                placesTexts = false;
                 continue;
             }
             if (type == RegType::None || !PassByReference(argument, type, placed.emplace_back())) return {};
@@ -595,6 +602,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         return argument.value.type == RegType::VariantRef && argument.passing == RegPassing::Copy;
     });
     site.byOperands = byOperands || arrayResult.IsArray();
+    site.placesTexts = byOperands && placesTexts && !arrayResult.IsArray() && !regvarcalls::IsUntypedCall(site, placed);
     site.arrayResult = arrayResult;
     // The way of untyped calls passes numbers by value only; a Currency goes only where every slot of the callee is
     // made as a value of its own type, as the slots of a call that binds references are.
@@ -741,10 +749,10 @@ bool RegBuilder::NumbersAndTextReferencesOnly() const
 
 bool RegBuilder::ReleasesOnlyTextLocals() const
 {
-    // A record parameter by reference is never a copy, and so releases nothing.
+    // A record parameter by reference is never a copy, and so releases nothing; a String by value releases its text.
     const auto bindsAddress = [](const KV_Var& parameter) {
         const TypeMask type = parameter.GetTypeMask();
-        return IsStringByReference(parameter) ||
+        return IsStringByReference(parameter) || IsStringValue(parameter) ||
                (parameter.Scope() == VarScope::Parameter && parameter.GetStorageKind() == StorageKind::ByRef &&
                 type.IsRecord() && !type.IsArray() && !type.IsNet());
     };
@@ -809,8 +817,14 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
             place.type == RegType::Integer || place.type == RegType::Bool || place.type == RegType::Currency)
             code.result = place;
     }
+    // A String result's BSTR is moved out of its value.
+    if (const KV_Var* result = procedure_.GetResultVar();
+        result && IsStringValue(*result) && result->StorageOffset() <= kMaxFramePlace)
+        code.result = {RegType::Text, static_cast<RegPlace>(result->StorageOffset())};
     if (RegNumberSize(code.result.type) == sizeof(double))
         code.resultCopy = RegResultCopy::Wide;
+    else if (code.result.type == RegType::Text)
+        code.resultCopy = RegResultCopy::Text;
     else if (code.result.type == RegType::Variant)
         code.resultCopy = RegResultCopy::Variant;
     else if (code.result.type == RegType::Integer || code.result.type == RegType::Bool)
@@ -830,6 +844,8 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     if (code.lightCalls && onlyTextLocals) {
         for (KV_Var* local : body.Locals())
             if (local->NeedsTeardown()) code.textLocals.push_back(local);
+        for (KV_Var* parameter : procedure_.Parameters())
+            if (IsStringValue(*parameter) && parameter->NeedsTeardown()) code.textLocals.push_back(parameter);
         code.textLocals.shrink_to_fit();
     }
     if (code.untypedLightCalls && body.NeedsTeardown()) code.variants = regvarcalls::TornDownVariants(procedure_);

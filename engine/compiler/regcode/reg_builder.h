@@ -474,11 +474,12 @@ private:
     /// The Text register `place` takes the String that the call just made has handed back; false unless `value` is
     /// that, and nothing has come between.
     bool TakeHandedText(RegValue place, RegValue value);
-    /// The text of the argument for a String parameter by value, as the pieces that the call joins when it pushes
-    /// it (`joins[place]`); empty for one whose pieces could fail.
     /// The text of a Boolean register as the nodes write it, chosen where it stands.
     RegValue BooleanText(RegValue truth);
-    RegValue TextArgument(KV_Expr& argument);
+    /// The text of the argument for a String parameter by value, as the pieces that the call joins when it pushes
+    /// it (`joins[place]`); empty for one whose pieces could fail. `refusable`, if given, tells whether a Format among
+    /// them has a format that the built-in may refuse, and so may raise when the call joins it.
+    RegValue TextArgument(KV_Expr& argument, bool* refusable = nullptr);
     /// The String that a call has handed back, as a Text register that reads it where it is held on the value stack
     /// (HoldText) until the statement's text is made; false for anything else.
     bool HeldText(RegValue value, RegValue& text);

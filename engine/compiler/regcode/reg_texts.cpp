@@ -315,7 +315,7 @@ RegValue RegBuilder::ChooseText(RegValue condition, RegValue whenTrue, RegValue 
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }
 
-RegValue RegBuilder::TextArgument(KV_Expr& argument)
+RegValue RegBuilder::TextArgument(KV_Expr& argument, bool* refusable)
 {
     if (!AllowsTexts() || failed_) return {};
     // The text is read when the call pushes it, with nothing called in between (Call checks that): what it reads
@@ -333,6 +333,10 @@ RegValue RegBuilder::TextArgument(KV_Expr& argument)
     if (!value || !PiecesOf(value, pieces) || pieces.empty() || std::ranges::any_of(pieces, mayFail) ||
         !JoinOf(value, join))
         return {};
+    if (refusable)
+        *refusable = std::ranges::any_of(pieces, [](const RegPiece& piece) {
+            return piece.kind == RegPieceKind::Formatted && piece.limit != regtexts::kSureFormat;
+        });
     moduleReads_ = moduleReads;
     aliasReads_ = aliasReads;
     return {RegType::Pieces, join};

@@ -108,6 +108,25 @@ inline std::string_view UnitsAsBytes(std::wstring_view text)
     return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)};
 }
 
+/// The texts that the pieces of an instruction have made, which it keeps until it has joined them: the first few
+/// without asking the heap for room, for a join seldom makes more than one or two.
+class HeldTexts {
+public:
+    Bstr& emplace_back(Bstr text)
+    {
+        if (count_ < kInline) return inline_[count_++] = std::move(text);
+        return more_.emplace_back(std::move(text));
+    }
+    size_t size() const { return count_ + more_.size(); }
+    Bstr& operator[](size_t index) { return index < kInline ? inline_[index] : more_[index - kInline]; }
+
+private:
+    static constexpr size_t kInline = 4;
+    Bstr inline_[kInline];
+    size_t count_ = 0;
+    std::vector<Bstr> more_;
+};
+
 /// What a piece gives, as bytes: digits and characters are written into its room, and longer texts that it makes
 /// are held by the instruction.
 struct PieceText {
@@ -118,7 +137,7 @@ struct PieceText {
 /// Where the pieces of one instruction make their texts.
 struct PieceRooms {
     wchar_t rooms[kMostPieces][kRoomUnits];
-    std::vector<Bstr> held;
+    HeldTexts held;
 };
 
 /// The digits of a Long, as CStr writes them, with a blank before them when `signPlace` and it is not negative.
@@ -162,12 +181,22 @@ inline bool FitsCharacterCode(int32_t code) { return code >= INT16_MIN && code <
 inline constexpr int32_t kMostBlanks = 0x7FFFFFF0 / sizeof(wchar_t);
 inline constexpr int32_t kMostRepeats = INT32_MAX / sizeof(wchar_t) - 1;
 
+/// Blanks that Space$ and String$ of a blank cut up to this many of, rather than make.
+inline constexpr size_t kStandingBlanks = 256;
+inline constexpr auto kBlanks = [] {
+    std::array<wchar_t, kStandingBlanks> blanks{};
+    blanks.fill(L' ');
+    return blanks;
+}();
+
 /// `count` units of `unit`, in the room when they fit.
 [[gnu::noinline]] inline PieceText Repeated(wchar_t unit, int32_t count, int32_t most, wchar_t (&room)[kRoomUnits],
-                                            std::vector<Bstr>& held)
+                                            HeldTexts& held)
 {
     if (count < 0) return {{}, Error::InvalidArgument};
     if (count > most) return {{}, Error::OutOfMemory};
+    if (unit == L' ' && static_cast<size_t>(count) <= kStandingBlanks)
+        return {UnitsAsBytes({kBlanks.data(), static_cast<size_t>(count)})};
     wchar_t* units = room;
     if (static_cast<size_t>(count) > kRoomUnits) {
         units = held.emplace_back(Bstr::Adopt(SysAllocStringLen(nullptr, count))).Get();
@@ -179,7 +208,7 @@ inline constexpr int32_t kMostRepeats = INT32_MAX / sizeof(wchar_t) - 1;
 
 /// The text with its case changed, as UCase$ and LCase$ change it.
 [[gnu::noinline]] inline PieceText ChangeCase(std::wstring_view text, bool upper, wchar_t (&room)[kRoomUnits],
-                                              std::vector<Bstr>& held)
+                                              HeldTexts& held)
 {
     if (text.empty()) return {};
     if (text.size() <= kRoomUnits && IsAsciiText(text)) {
@@ -206,7 +235,7 @@ inline std::string_view HexDigits(int32_t number, bool integer, wchar_t (&room)[
 
 /// A Double as CStr writes it, or as Str$ does with `signPlace`: by the nodes' own operator, so that both forms write
 /// it alike, held by the instruction.
-[[gnu::noinline]] inline PieceText RealText(double number, bool signPlace, std::vector<Bstr>& held)
+[[gnu::noinline]] inline PieceText RealText(double number, bool signPlace, HeldTexts& held)
 {
     Variant operand(number);
     VariantMonadicOp(operand, SelectedUnit(), signPlace ? KV_OPNUM_STR : KV_OPNUM_CSTR, OperandKind::Typed);
@@ -271,7 +300,7 @@ template <class Registers>
 /// built-in would refuse leaves the statement to its node, which refuses it.
 template <class Registers>
 [[gnu::noinline]] PieceText FormattedText(const RegCode& code, std::byte* storage, const Registers& r,
-                                          const RegPiece& piece, std::vector<Bstr>& held)
+                                          const RegPiece& piece, HeldTexts& held)
 {
     Variant number = FormatOperand(piece, r);
     UnitState& unit = SelectedUnit();
@@ -304,12 +333,12 @@ template <class Registers>
 /// The text that a piece of pieces cuts, held by the instruction.
 template <class Registers>
 [[gnu::noinline]] PieceText JoinOfPiece(const RegCode& code, std::byte* storage, const Registers& r,
-                                        const RegPiece& piece, std::vector<Bstr>& held);
+                                        const RegPiece& piece, HeldTexts& held);
 
 /// The text of a piece as cut, or the error that the built-in would raise for its numbers.
 template <class Registers>
 PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
-                   wchar_t (&room)[kRoomUnits], std::vector<Bstr>& held)
+                   wchar_t (&room)[kRoomUnits], HeldTexts& held)
 {
     switch (piece.kind) {
     case RegPieceKind::Text:
@@ -388,7 +417,7 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
 /// The text of a piece, cut and given its form.
 template <class Registers>
 PieceText TextOfPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
-                      wchar_t (&room)[kRoomUnits], std::vector<Bstr>& held)
+                      wchar_t (&room)[kRoomUnits], HeldTexts& held)
 {
     const PieceText cut = CutPiece(code, storage, r, piece, room, held);
     if (cut.error != Error::None || !(piece.form & ~(kSignPlace | kOfJoin | kIntegerHex | kCheckedLate))) [[likely]]
@@ -460,19 +489,6 @@ template <class Registers>
     for (size_t i = 0; i < where.count; ++i) reading.joined += BytesAsText(texts[i]);
     text = reading.joined;
     return Error::None;
-}
-
-template <class Registers>
-PieceText JoinOfPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
-                      std::vector<Bstr>& held)
-{
-    JoinReading reading;
-    std::wstring_view text;
-    if (const Error error = ReadJoin(code, storage, r, piece.text, reading, text); error != Error::None)
-        return {{}, error};
-    const Bstr& kept = held.emplace_back(Bstr::Adopt(SysAllocStringLen(text.data(), text.size())));
-    if (!kept) return {{}, Error::OutOfMemory};
-    return {kept.Bytes()};
 }
 
 /// Asc or AscW of a character, or of "" for -1, as the classic dialects give them.
@@ -634,6 +650,22 @@ Error CutPieces(const RegCode& code, std::byte* storage, const Registers& r, uin
     return Error::None;
 }
 
+template <class Registers>
+PieceText JoinOfPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
+                      HeldTexts& held)
+{
+    // Joined straight into the text that is kept.
+    CutJoin cut;
+    if (const Error error = CutPieces(code, storage, r, piece.text, cut); error != Error::None) return {{}, error};
+    size_t total = 0;
+    for (size_t i = 0; i < cut.count; ++i) total += cut.texts.of[i].size();
+    const Bstr& kept = held.emplace_back(
+        Bstr::Adopt(total < INT32_MAX ? SysAllocStringByteLen(nullptr, static_cast<UINT>(total)) : nullptr));
+    if (!kept) return {{}, Error::OutOfMemory};
+    CopyPieces(cut.texts.of, 0, cut.count, reinterpret_cast<char*>(kept.Get()));
+    return {kept.Bytes()};
+}
+
 /// Runs StoreElementText: the pieces are joined straight into a new BSTR, which takes the element's place once it is
 /// made, for the old text may be one of them.
 template <class Registers>
@@ -670,7 +702,7 @@ template <class Registers>
     const RegCode::Join& where = code.joins[join];
     for (const RegPiece& piece : std::span(code.pieces).subspan(where.first, where.count)) {
         if (piece.kind != RegPieceKind::Formatted) continue;
-        std::vector<Bstr> held;
+        HeldTexts held;
         if (FormattedText(code, storage, r, piece, held).error == Error::None) continue;
         // Again, for the built-in to raise what it raises.
         const OwnedWString format(BytesAsText(TextAt(code, storage, piece.text)));
@@ -701,6 +733,12 @@ template <class Registers>
     if (CutPieces(code, storage, r, join, cut) != Error::None) {
         RaiseForPieces(code, storage, r, join);
         return {};
+    }
+    // A text made whole by its one piece, such as a Format's, is taken as it is.
+    if (cut.count == 1 && cut.rooms.held.size() == 1) {
+        Bstr& made = cut.rooms.held[0];
+        if (made.Bytes().data() == cut.texts.of[0].data() && made.Bytes().size() == cut.texts.of[0].size())
+            return std::move(made);
     }
     size_t total = 0;
     for (size_t i = 0; i < cut.count; ++i) total += cut.texts.of[i].size();

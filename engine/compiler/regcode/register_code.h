@@ -157,6 +157,9 @@ struct RegSite {
     /// Whether the arguments go the operands' way alone, for the nodes to bind: an array parameter, a String by value
     /// or a Function that gives an array has a slot that a call from registers does not make.
     bool byOperands = false;
+    /// For such a call whose operands are only texts for Strings by value that cannot be refused, beside numbers: a
+    /// light call may make it, joining each text and moving it into its parameter's slot, at the argument's `target`.
+    bool placesTexts = false;
     /// For a Function that gives an array, which goes the operands' way: the type of the temporary that takes its
     /// result, which the call leaves on the value stack for StoreArrayResult.
     TypeMask arrayResult;
@@ -309,8 +312,9 @@ struct RegRecordReference {
 };
 
 /// How a light call hands back its result: 4 bytes, 8 (a Double's or a Currency's count), an Integer's or a Boolean's
-/// 16 bits widened to 32, or a whole VARIANT, which only a call of an untyped site takes.
-enum class RegResultCopy : uint8_t { Word, Wide, Short, Variant };
+/// 16 bits widened to 32, a whole VARIANT, which only a call of an untyped site takes, or the BSTR of a String, moved
+/// out of the result's value (RegType::HandedText).
+enum class RegResultCopy : uint8_t { Word, Wide, Short, Variant, Text };
 
 /// The code of one procedure, owned by it.
 class RegCode {
@@ -343,15 +347,17 @@ public:
     uint32_t storageClass = 0;
     /// The index of the End line, the last statement.
     int lastStatement = 0;
-    /// The number of a Function's result variable, where a call from registers takes it.
+    /// The number of a Function's result variable, where a call from registers takes it; for a String (a Text), the
+    /// place of its value.
     RegValue result;
     /// How a light call copies that number to the caller's register, worked out once from its type.
     RegResultCopy resultCopy = RegResultCopy::Word;
     /// Whether the code keeps no With block, which only a frame object keeps, so that a call may run without a frame
     /// object until something must see one: a statement that runs by its node makes it then.
     bool selfContained = false;
-    /// Whether a call may run without a frame object: all register code, a number result that it can hand
-    /// back, and locals that need no teardown but for String parameters by reference, which the call binds by address.
+    /// Whether a call may run without a frame object: all register code, a number or String result that it can hand
+    /// back, and locals that need no teardown but for String parameters by reference, which the call binds by address,
+    /// and the texts of `textLocals`, which its end releases.
     bool lightCalls = false;
     /// The same for a call of an untyped site (RegOp::CallUntyped), which also takes an untyped result and drops
     /// untyped values that own nothing.
@@ -395,8 +401,9 @@ public:
     /// Where the VARIANTs lie that such a call's end would tear down, its result's aside: while they all own nothing,
     /// a call without a frame object simply drops them.
     std::vector<uint32_t> variants;
-    /// The String locals, and local records of numbers and Strings, of code that allows light calls although they
-    /// need teardown: a call without a frame object releases their texts at its end, which runs no code.
+    /// The String locals and parameters by value, and local records of numbers and Strings, of code that allows light
+    /// calls although they need teardown: a call without a frame object releases their texts at its end, which runs
+    /// no code.
     std::vector<KV_Var*> textLocals;
 };
 
