@@ -281,7 +281,7 @@ inline bool IsPrintedPlainly(const VARIANT& value)
 /// A number or a Variant as Debug.Print writes it, by the nodes' own routine, held by the instruction. A Variant that
 /// holds anything else than a number or a text (an object, an array, an error) is the node's to write.
 template <class Registers>
-[[gnu::noinline]] PieceText PrintedText(const RegPiece& piece, const Registers& r, std::vector<Bstr>& held)
+[[gnu::noinline]] PieceText PrintedText(const RegPiece& piece, const Registers& r, HeldTexts& held)
 {
     TextBuffer text;
     if (piece.from == VT_VARIANT) {
