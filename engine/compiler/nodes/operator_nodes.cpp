@@ -331,7 +331,12 @@ public:
                              (lastOperator->IsBitwise() || (lastOperator->IsMinus() && lastOperand == RegType::Bool));
         const bool converts = lastOperator && lastOperator->ConvertsToWhole() &&
                               (stack.back().type == RegType::Integer || stack.back().type == RegType::Byte);
-        return ofAnyType || compares || bitwise || converts ? stack.back() : OfStaticType(stack.back(), type_);
+        // Integers that nothing in the statement has given back (`k + b(i)` over Integers and Bytes) sum as Integers
+        // in the nodes too; where the sum overflows, the statement goes to its node, which widens what it would.
+        const bool integers =
+            stack.back().type == RegType::Integer && builder.MayHandOver() && NormalizeTypeMask(type_) == KV_ANYNUM;
+        return ofAnyType || compares || bitwise || converts || integers ? stack.back()
+                                                                        : OfStaticType(stack.back(), type_);
     }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {

@@ -387,13 +387,18 @@ RegValue RegBuilder::TextElementAddress(const KV_Var& array, RegValue index)
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
     index = Convert(index, RegType::Long);
     uint16_t at = 0;
-    if (failed_ || !found || !AllowsTexts() || !index || !MayHandOver() ||
+    if (failed_ || !found || !AllowsTexts() || !index ||
         !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
         return {};
     const RegValue address = Temp(RegType::Long);
     if (!address || address.place >= kTextElement) return {};
+    // After something of the statement has shown, such as an earlier part of its line, a missing element is raised
+    // where it is found, as the nodes raise it.
+    const uint8_t miss = ElementMiss();
+    if ((miss & kRegRaisesItself) && found->holder == Holder::Reference)
+        NoteArrayReference(found->place, found->elementMask);
     Emit(RegOp::FindTextElement, address.place, index.place, static_cast<RegPlace>(found->holder), at);
-    code_->instructions.back().x = clauseTest_;
+    code_->instructions.back().x = miss;
     return address;
 }
 
@@ -429,14 +434,18 @@ RegValue RegBuilder::LoadTextElement(const KV_Var& array, RegValue index)
 
 bool RegBuilder::StoreTextElement(const KV_Var& array, RegValue index, RegValue value)
 {
+    // After something has shown, only a text that cannot fail as it is joined: the nodes would raise a Format's
+    // error before they look for the element.
+    if (!MayHandOver() && value.type != RegType::Text) return false;
     const RegValue address = TextElementAddress(array, index);
     uint16_t join;
     if (!address || !JoinOf(value, join)) return false;
     // What the nodes would refuse in a piece they refuse before the element changes; the statement has shown
     // nothing yet, for the element's search could hand it over.
+    const bool retries = MayHandOver();
     ++effectsInStatement_;
     Emit(RegOp::StoreElementText, address.place, join);
-    MarkRetry();
+    if (retries) MarkRetry();
     return true;
 }
 

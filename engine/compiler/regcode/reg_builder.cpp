@@ -318,6 +318,15 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
         return truth;
     }
 
+    // `\`, Mod, And, Or and Xor make Longs of Doubles first, rounded half to even, as the nodes make them: a power
+    // of two (`v \ (2 ^ n)`) among them.
+    const bool ofLongs =
+        op == KV_OPNUM_IDV || op == KV_OPNUM_MOD || op == KV_OPNUM_AND || op == KV_OPNUM_OR || op == KV_OPNUM_XOR;
+    if (ofLongs && !wholes && (left.type == RegType::Double || right.type == RegType::Double)) {
+        left = Convert(left, RegType::Long);
+        return left ? Dyadic(op, left, Convert(right, RegType::Long)) : RegValue{};
+    }
+
     if (IsLogical(op) && op != KV_OPNUM_EQV && op != KV_OPNUM_IMP) {
         // Two Booleans stay one; a Long with either gives a Long. Doubles go through the kernels' rounding.
         if (!wholes) return {};

@@ -22,6 +22,7 @@ class KV_Expr;
 class KV_Stmt;
 struct FieldAccess;
 struct IndexedField;
+struct SingleIndex;
 
 /// Whether the register code makes the function's text, or reads one, as a piece of a text.
 bool IsTextFunction(MonadicOp op);
@@ -363,6 +364,9 @@ private:
     /// The place of a local of this procedure's own frame whose slot holds a number of `slotType`, `offset` into its
     /// value, as `type`; empty for any other variable.
     RegValue LocalNumberPlace(const KV_Var& variable, VARTYPE slotType, RegType type, uint32_t offset);
+    /// The index of an element that is a constant or a variable: a local, or one that other code may change, such as
+    /// a count of the module, read where it stands, as the nodes read it.
+    RegValue SingleIndexValue(const SingleIndex& element);
     /// The number of the array in `arrays`, with the field's type and offset; false when it is beyond the code.
     bool FieldPlaces(const FieldAccess& access, RegValue& index, uint16_t& array, RegType& type, uint16_t& offset);
     RegValue VariantConstant(VARTYPE type, RegValue number);

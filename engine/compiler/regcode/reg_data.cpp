@@ -46,6 +46,13 @@ bool MovesFourBytes(RegType type) { return type == RegType::Long || type == RegT
 
 } // namespace
 
+RegValue RegBuilder::SingleIndexValue(const SingleIndex& element)
+{
+    if (element.constant) return Constant(*element.constant);
+    if (const RegValue local = Variable(*element.variable); local || aim_.module) return local;
+    return LoadVariable(*element.variable);
+}
+
 bool RegBuilder::FieldPlaces(const FieldAccess& access, RegValue& index, uint16_t& array, RegType& type,
                              uint16_t& offset)
 {
@@ -55,9 +62,7 @@ bool RegBuilder::FieldPlaces(const FieldAccess& access, RegValue& index, uint16_
     if (!found || type == RegType::None || access.field->GetOffset() > kMaxInstrNumber) return false;
     offset = static_cast<uint16_t>(access.field->GetOffset());
 
-    // The index is a constant or a plain variable, so that it does not matter when it is read.
-    const SingleIndex& element = access.element;
-    index = element.constant ? Constant(*element.constant) : Variable(*element.variable);
+    index = SingleIndexValue(access.element);
     // Another type would be converted by rules of its own.
     if (index.type != RegType::Long) return false;
 
@@ -155,8 +160,7 @@ RegPlace RegBuilder::LentRecord(const FieldAccess& access, RegType& type, uint16
     regarrays::Holder holder;
     uint16_t at = 0;
     if (!RecordArrayOperand(*array, array->GetTypeMask().Element(), holder, at)) return 0;
-    const SingleIndex& element = access.element;
-    const RegValue index = element.constant ? Constant(*element.constant) : Variable(*element.variable);
+    const RegValue index = SingleIndexValue(access.element);
     if (index.type != RegType::Long) return 0;
     const RegValue address = Temp(RegType::Long);
     if (!address) return 0;

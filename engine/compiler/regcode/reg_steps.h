@@ -344,11 +344,11 @@ template <class Frame>
     }
 }
 
-/// For a FindRecordElement after its statement has shown something: the nodes' access to the record that is not
-/// there raises what they raise for it.
+/// For a FindRecordElement or a FindTextElement after its statement has shown something: the nodes' access to the
+/// record or the text that is not there raises what they raise for it.
 template <class Frame>
-[[gnu::noinline]] void RaiseForRecordElement(KV_CodeImp& code, const RegCode& regCode, const Frame& frame,
-                                             const RegInstr& in, const Registers& r)
+[[gnu::noinline]] void RaiseForMissingElement(KV_CodeImp& code, const RegCode& regCode, const Frame& frame,
+                                              const RegInstr& in, const Registers& r)
 {
     const auto holder = static_cast<regarrays::Holder>(in.c);
     const auto raise = [&](const ArrayRef& array) {
