@@ -31,6 +31,7 @@ bool StaysInLine(RegOp op)
     case RegOp::PastInteger:
     case RegOp::PastVariant:
     case RegOp::ForEachBegin:
+    case RegOp::ForEachBeginUntyped:
     case RegOp::ForEachNext:
     case RegOp::ForEachEnd:
     case RegOp::RunNode:
