@@ -207,14 +207,14 @@ bool RegBuilder::Statement(KV_Stmt& statement)
 bool RegBuilder::PopHeldTexts()
 {
     if (heldTexts_.empty()) return true;
-    // Nothing may jump past the pop: the texts are held from the first hold to the store that ends the statement.
+    // Nothing may jump past the pop: the texts are held from the first hold to the store that ends the statement,
+    // whether the texts went into the text it stores or to the String parameters of a call that gives its number.
     const RegCode& code = *code_;
     size_t first = code.statementStart[statement_];
     while (code.instructions[first].op != RegOp::HoldText && code.instructions[first].op != RegOp::JoinArray) ++first;
     for (size_t at = first; at < code.instructions.size(); ++at)
         if (!StaysInLine(code.instructions[at].op)) return false;
-    const RegOp last = code.instructions.back().op;
-    if (last != RegOp::BuildText && last != RegOp::StoreElementText) return false;
+    if (code.instructions.back().op == RegOp::HoldText) return false;
     Emit(RegOp::PopValues, 0, 0, 0, static_cast<uint16_t>(heldTexts_.size()));
     heldTexts_.clear();
     return true;
