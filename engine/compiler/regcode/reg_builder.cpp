@@ -63,7 +63,8 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     const TypeMask normal = NormalizeTypeMask(type);
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
     // made; a Boolean there would be an Integer to the nodes, and a Char is a text. An Integer is not, for the nodes
-    // widen an Integer that a call gives back when the sum would overflow. On an untyped operand, as a minus or a Not
+    // widen an Integer that an untyped call gives back when the sum would overflow (one made of a typed Function's
+    // Integer is the expression's own concern: RegValue::integerOfCall). On an untyped operand, as a minus or a Not
     // of one is typed, it gives a Variant in both forms.
     if (normal == KV_ANYNUM)
         return value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Currency ||
@@ -633,6 +634,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         Emit(RegOp::HoldText, target.place);
         heldTexts_.push_back(target.place);
     }
+    target.integerOfCall = result == RegType::Integer;
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 
