@@ -528,8 +528,22 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             continue;
         }
         if (IsStringValue(parameter)) {
+            KV_Expr& argument = *static_cast<KV_Expr*>(arguments[i]);
+            // An untyped local is copied when the call pushes it and made a String there, as the nodes fit it to the
+            // parameter; with nothing called in between, and only where what the arguments after it compute still
+            // hands the statement over when it fails, for the nodes fit it before they compute those.
+            if (const KV_Var* local = argument.GetVar(true);
+                local && local->GetTypeMask() == KV_VARIANT && AllowsVariants() &&
+                (MayHandOver() || i + 1 == arguments.size())) {
+                if (const RegValue value = Variable(*local); value.type == RegType::Variant) {
+                    if (textsAt < 0) textsAt = effectsInStatement_;
+                    placed.push_back({value, 0});
+                    byOperands = true;
+                    continue;
+                }
+            }
             // Made when the call pushes it, the operands' way, for the nodes to bind.
-            const RegValue text = TextArgument(*static_cast<KV_Expr*>(arguments[i]));
+            const RegValue text = TextArgument(argument);
             if (!text) return {};
             if (textsAt < 0) textsAt = effectsInStatement_;
             placed.push_back({text, 0});
