@@ -327,6 +327,8 @@ public:
     /// A loop's first test: jumps to `target` when the counter is already past the limit.
     bool PastLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target);
     void ExitProcedure();
+    /// On Error Resume Next, the current statement.
+    void ResumeNextOnError();
     void Return();
     /// A statement of a body, or an instruction inside one.
     bool Statement(KV_Stmt& statement);

@@ -230,6 +230,12 @@ bool RegBuilder::PastLong(const KV_Var& counter, const KV_Var* step, const KV_Va
     return true;
 }
 
+void RegBuilder::ResumeNextOnError()
+{
+    ++effectsInStatement_;
+    Emit(RegOp::ResumeNextOnError, 0, 0, 0, static_cast<uint16_t>(statement_));
+}
+
 void RegBuilder::ExitProcedure()
 {
     const uint16_t at = Emit(RegOp::ExitProcedure, 0);
