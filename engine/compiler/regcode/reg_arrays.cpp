@@ -572,6 +572,7 @@ bool RegBuilder::BeginForEach(const KV_Var& counter, const KV_Var& array, uint32
 {
     // The loop's own routines walk an array of any elements and dimensions, as the nodes' do.
     const TypeMask type = array.GetTypeMask();
+    if (type == KV_VARIANT) return BeginForEachOfUntyped(counter, array, state, pastEnd);
     if (!type.IsArray() || type.IsNet()) return false;
     const std::optional<NumberArray> found =
         PlaceOfArray(array, procedure_, {.place = array.StorageOffset(), .elementMask = type.Element()});
@@ -582,6 +583,20 @@ bool RegBuilder::BeginForEach(const KV_Var& counter, const KV_Var& array, uint32
     // head can go to its node after this.
     ++effectsInStatement_;
     Emit(RegOp::ForEachBegin, 0, static_cast<RegPlace>(state), static_cast<RegPlace>(found->holder), at);
+    const uint16_t next =
+        Emit(RegOp::ForEachNext, 0, static_cast<RegPlace>(state), static_cast<RegPlace>(counter.StorageOffset()));
+    fixups_.push_back({next, pastEnd, 0});
+    return true;
+}
+
+bool RegBuilder::BeginForEachOfUntyped(const KV_Var& counter, const KV_Var& local, uint32_t state, int pastEnd)
+{
+    // The local itself, not a copy: the loop walks the array where it lies, as the nodes' does.
+    if (Variable(local).type != RegType::Variant || local.StorageOffset() > kMaxFramePlace ||
+        !ForEachPlaces(counter, state) || !MayHandOver())
+        return false;
+    ++effectsInStatement_;
+    Emit(RegOp::ForEachBeginUntyped, 0, static_cast<RegPlace>(state), static_cast<RegPlace>(local.StorageOffset()));
     const uint16_t next =
         Emit(RegOp::ForEachNext, 0, static_cast<RegPlace>(state), static_cast<RegPlace>(counter.StorageOffset()));
     fixups_.push_back({next, pastEnd, 0});

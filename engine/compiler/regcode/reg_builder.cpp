@@ -63,7 +63,8 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     const TypeMask normal = NormalizeTypeMask(type);
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
     // made; a Boolean there would be an Integer to the nodes, and a Char is a text. An Integer is not, for the nodes
-    // widen an Integer that a call gives back when the sum would overflow. On an untyped operand, as a minus or a Not
+    // widen an Integer that an untyped call gives back when the sum would overflow (one made of a typed Function's
+    // Integer is the expression's own concern: RegValue::integerOfCall). On an untyped operand, as a minus or a Not
     // of one is typed, it gives a Variant in both forms.
     if (normal == KV_ANYNUM)
         return value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Currency ||
@@ -539,9 +540,24 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             continue;
         }
         if (IsStringValue(parameter)) {
+            KV_Expr& argument = *static_cast<KV_Expr*>(arguments[i]);
+            // An untyped local is copied when the call pushes it and made a String there, as the nodes fit it to the
+            // parameter; with nothing called in between, and only where what the arguments after it compute still
+            // hands the statement over when it fails, for the nodes fit it before they compute those.
+            if (const KV_Var* local = argument.GetVar(true);
+                local && local->GetTypeMask() == KV_VARIANT && AllowsVariants() &&
+                (MayHandOver() || i + 1 == arguments.size())) {
+                if (const RegValue value = Variable(*local); value.type == RegType::Variant) {
+                    if (textsAt < 0) textsAt = effectsInStatement_;
+                    placed.push_back({value, 0});
+                    placesTexts = false;
+                    byOperands = true;
+                    continue;
+                }
+            }
             // Made when the call pushes it, the operands' way, for the nodes to bind, or into its slot by a light call.
             bool refusable = false;
-            const RegValue text = TextArgument(*static_cast<KV_Expr*>(arguments[i]), &refusable);
+            const RegValue text = TextArgument(argument, &refusable);
             if (!text) return {};
             if (textsAt < 0) textsAt = effectsInStatement_;
             placesTexts = placesTexts && !refusable && parameter.StorageOffset() <= kMaxFramePlace;
@@ -650,6 +666,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         Emit(RegOp::HoldText, target.place);
         heldTexts_.push_back(target.place);
     }
+    target.integerOfCall = result == RegType::Integer;
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 

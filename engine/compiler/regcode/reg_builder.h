@@ -131,6 +131,8 @@ public:
     /// The head of a For Each over an array variable into an untyped local, whose
     /// loop keeps its state in the frame at `state`, as the nodes keep it; `pastEnd` is the statement after its Next.
     bool BeginForEach(const KV_Var& counter, const KV_Var& array, uint32_t state, int pastEnd);
+    /// The same over what the untyped local `local` holds, when that is an array.
+    bool BeginForEachOfUntyped(const KV_Var& counter, const KV_Var& local, uint32_t state, int pastEnd);
     /// The Next of such a loop.
     bool NextForEach(const KV_Var& counter, uint32_t state, int bodyStatement, int pastEnd);
     /// What an Exit out of such a loop does to its state.
@@ -332,6 +334,8 @@ public:
     /// A loop's first test: jumps to `target` when the counter is already past the limit.
     bool PastLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target);
     void ExitProcedure();
+    /// On Error Resume Next, the current statement.
+    void ResumeNextOnError();
     void Return();
     /// A statement of a body, or an instruction inside one.
     bool Statement(KV_Stmt& statement);

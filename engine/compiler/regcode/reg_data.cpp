@@ -343,7 +343,10 @@ RegValue RegBuilder::CharOfText(const KV_Var& text, RegValue start)
     // one of the procedure's module, read where it lies.
     const TypeMask type = text.GetTypeMask();
     if (type.IsNet() || NormalizeTypeMask(type) != KV_STR) return {};
-    if (failed_ || start.type != RegType::Long || !MayHandOver()) return {};
+    if (failed_ || !MayHandOver()) return {};
+    // The start is converted as Mid$ converts it, an untyped one by the nodes' rules, before the text is read.
+    if (start.type == RegType::Integer || start.type == RegType::Variant) start = Convert(start, RegType::Long);
+    if (start.type != RegType::Long) return {};
     RegValue place = ReadText(text);
     if (!place) place = LoadModuleText(text);
     if (!place) return {};

@@ -18,6 +18,7 @@
 #include "engine/compiler/regcode/reg_variants.h"
 
 #include "engine/codeunit/code_imp.h"
+#include "engine/compiler/instructions/on_error.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/regcode/reg_data.h"
 #include "engine/compiler/statements/for_each.h"

@@ -31,6 +31,7 @@ bool StaysInLine(RegOp op)
     case RegOp::PastInteger:
     case RegOp::PastVariant:
     case RegOp::ForEachBegin:
+    case RegOp::ForEachBeginUntyped:
     case RegOp::ForEachNext:
     case RegOp::ForEachEnd:
     case RegOp::RunNode:
@@ -217,7 +218,8 @@ bool RegBuilder::Statement(KV_Stmt& statement)
 bool RegBuilder::PopHeldTexts()
 {
     if (heldTexts_.empty()) return true;
-    // Nothing may jump past the pop: the texts are held from the first hold to the store that ends the statement.
+    // Nothing may jump past the pop: the texts are held from the first hold to the store that ends the statement,
+    // whether the texts went into the text it stores or to the String parameters of a call that gives its number.
     const RegCode& code = *code_;
     size_t first = code.statementStart[statement_];
     while (code.instructions[first].op != RegOp::HoldText && code.instructions[first].op != RegOp::JoinArray &&
@@ -232,7 +234,7 @@ bool RegBuilder::PopHeldTexts()
         heldTexts_.clear();
         return true;
     }
-    if (last != RegOp::BuildText && last != RegOp::StoreElementText) return false;
+    if (last == RegOp::HoldText) return false;
     Emit(RegOp::PopValues, 0, 0, 0, static_cast<uint16_t>(heldTexts_.size()));
     heldTexts_.clear();
     return true;
@@ -246,6 +248,12 @@ bool RegBuilder::PastLong(const KV_Var& counter, const KV_Var* step, const KV_Va
     const uint16_t at = Emit(past, 0, loop.counter.place, loop.limit.place, loop.step.place);
     fixups_.push_back({at, target, 0});
     return true;
+}
+
+void RegBuilder::ResumeNextOnError()
+{
+    ++effectsInStatement_;
+    Emit(RegOp::ResumeNextOnError, 0, 0, 0, static_cast<uint16_t>(statement_));
 }
 
 void RegBuilder::ExitProcedure()

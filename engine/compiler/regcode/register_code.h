@@ -92,6 +92,9 @@ struct RegValue {
     /// wider one): a bound on its magnitude, 2 to this power, which stays within the whole numbers that a Double holds
     /// exactly. 0 for any other value.
     uint8_t wideBits = 0;
+    /// For an Integer that a Function gave back, or that arithmetic made of one and other Integers: the nodes hold it
+    /// as an Integer, whatever the expression's declared type, and their arithmetic on it overflows as an Integer's.
+    bool integerOfCall = false;
 
     explicit operator bool() const { return type != RegType::None; }
     bool IsWhole() const { return type == RegType::Long || type == RegType::Bool || type == RegType::Integer; }
