@@ -532,7 +532,9 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         if (IsStringValue(parameter)) {
             // Made when the call pushes it, the operands' way, for the nodes to bind, or into its slot by a light call.
             bool refusable = false;
-            const RegValue text = TextArgument(*static_cast<KV_Expr*>(arguments[i]), &refusable);
+            // A Property Let pushes its value first, before the arguments before it.
+            const bool last = i + 1 == arguments.size() && procedure.Kind() != ProcKind::Let;
+            const RegValue text = TextArgument(*static_cast<KV_Expr*>(arguments[i]), &refusable, last);
             if (!text) return {};
             if (textsAt < 0) textsAt = effectsInStatement_;
             placesTexts = placesTexts && !refusable && parameter.StorageOffset() <= kMaxFramePlace;

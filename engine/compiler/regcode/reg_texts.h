@@ -655,15 +655,21 @@ template <class Registers>
     return Built::Done;
 }
 
-/// Raises what the nodes raise for the pieces of `joins[join]`, of which only a Format may fail but for memory: the
-/// error of the format that the built-in refuses.
+/// Raises what the nodes raise for the pieces of `joins[join]`, of which only a Format and a cut may fail but for
+/// memory: the error of the format that the built-in refuses, or of the cut's numbers.
 template <class Registers>
 [[gnu::noinline]] void RaiseForPieces(const RegCode& code, std::byte* storage, const Registers& r, uint16_t join)
 {
     const RegCode::Join& where = code.joins[join];
     for (const RegPiece& piece : std::span(code.pieces).subspan(where.first, where.count)) {
-        if (piece.kind != RegPieceKind::Formatted) continue;
         HeldTexts held;
+        if (piece.kind != RegPieceKind::Formatted) {
+            wchar_t room[kRoomUnits];
+            const Error error = TextOfPiece(code, storage, r, piece, room, held).error;
+            if (error == Error::None) continue;
+            RaiseError(error);
+            return;
+        }
         if (FormattedText(code, storage, r, piece, held).error == Error::None) continue;
         // Again, for the built-in to raise what it raises.
         const OwnedWString format(BytesAsText(TextAt(code, storage, piece.text)));
