@@ -709,6 +709,7 @@ RegValue RegBuilder::FormatText(RegValue number, std::string_view format)
         !tokens.empty() && code_->formatTokens.size() < kNoLength) {
         piece.length = static_cast<RegPlace>(code_->formatTokens.size());
         code_->formatTokens.push_back(std::move(tokens));
+        code_->plainFormats.push_back(ReadPlainNumberFormat(BytesAsText(format)));
     }
     joins_.push_back({piece});
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};

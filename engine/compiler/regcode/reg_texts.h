@@ -268,6 +268,10 @@ template <class Registers>
     UnitState& unit = SelectedUnit();
     // The built-in gives nothing once the run is to stop.
     if (unit.StopRequested()) return {};
+    if (piece.length != kNoLength) {
+        if (std::optional<Bstr> text = FormatPlainNumber(number, code.plainFormats[piece.length]))
+            return {held.emplace_back(std::move(*text)).Bytes()};
+    }
     const std::wstring_view units = BytesAsText(TextAt(code, storage, piece.text));
     // The format goes on terminated, from the machine's stack when it is short, as formats are.
     constexpr size_t kShortFormat = 32;
