@@ -534,9 +534,11 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             bool refusable = false;
             // A Property Let pushes its value first, before the arguments before it.
             const bool last = i + 1 == arguments.size() && procedure.Kind() != ProcKind::Let;
-            const RegValue text = TextArgument(*static_cast<KV_Expr*>(arguments[i]), &refusable, last);
+            bool settled = false;
+            const RegValue text = TextArgument(*static_cast<KV_Expr*>(arguments[i]), &refusable, last, &settled);
             if (!text) return {};
-            if (textsAt < 0) textsAt = effectsInStatement_;
+            // What calls have handed back stays as it is whatever is called after it.
+            if (textsAt < 0 && !settled) textsAt = effectsInStatement_;
             placesTexts = placesTexts && !refusable && parameter.StorageOffset() <= kMaxFramePlace;
             placed.push_back({text, static_cast<RegPlace>(parameter.StorageOffset())});
             byOperands = true;
@@ -803,9 +805,9 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.selfContained =
         std::none_of(code.instructions.begin(), code.instructions.end(), [](const RegInstr& instruction) {
             return instruction.op == RegOp::BeginWith || instruction.op == RegOp::EndWith ||
-                   instruction.op == RegOp::PushFieldReference ||
-                   instruction.op == RegOp::PushHeldFieldReference || instruction.op == RegOp::HoldText ||
-                   instruction.op == RegOp::JoinArray || instruction.op == RegOp::CallDeclared;
+                   instruction.op == RegOp::PushFieldReference || instruction.op == RegOp::PushHeldFieldReference ||
+                   instruction.op == RegOp::HoldText || instruction.op == RegOp::JoinArray ||
+                   instruction.op == RegOp::CallDeclared;
         });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
     if (const KV_Var* result = procedure_.GetResultVar()) {

@@ -476,7 +476,9 @@ private:
     /// `last` for the call's last argument, which may also be cut by numbers that Mid$, Left$ or Right$ refuse: the
     /// call's operands' way raises what they raise as it pushes it, after the arguments before it, as the nodes do;
     /// such a text is refusable too.
-    RegValue TextArgument(KV_Expr& argument, bool* refusable = nullptr, bool last = false);
+    /// `settled`, if given, tells whether the text is only constants and texts that calls have handed back, which
+    /// nothing called later in the statement can change.
+    RegValue TextArgument(KV_Expr& argument, bool* refusable = nullptr, bool last = false, bool* settled = nullptr);
     /// Whether the piece may fail only as a cut refuses its numbers, and so raises nothing but what the cut raises.
     bool FailsOnlyAsCut(const RegPiece& piece) const;
     /// The String that a call has handed back, as a Text register that reads it where it is held on the value stack

@@ -298,7 +298,7 @@ bool RegBuilder::FailsOnlyAsCut(const RegPiece& piece) const
     return std::all_of(first, first + join.count, [this](const RegPiece& inner) { return FailsOnlyAsCut(inner); });
 }
 
-RegValue RegBuilder::TextArgument(KV_Expr& argument, bool* refusable, bool last)
+RegValue RegBuilder::TextArgument(KV_Expr& argument, bool* refusable, bool last, bool* settled)
 {
     if (!AllowsTexts() || failed_) return {};
     // The text is read when the call pushes it, with nothing called in between (Call checks that): what it reads
@@ -321,6 +321,12 @@ RegValue RegBuilder::TextArgument(KV_Expr& argument, bool* refusable, bool last)
     if (refusable)
         *refusable = std::ranges::any_of(pieces, [this](const RegPiece& piece) {
             return piece.kind == RegPieceKind::Formatted ? piece.limit != regtexts::kSureFormat : MayFail(piece);
+        });
+    if (settled)
+        *settled = std::ranges::all_of(pieces, [this](const RegPiece& piece) {
+            const bool held = (piece.text & kTextElement) && !IsConstant(piece.text) &&
+                              std::ranges::count(heldTexts_, static_cast<RegPlace>(piece.text & ~kTextElement));
+            return piece.kind == RegPieceKind::Text && piece.form == 0 && (IsConstant(piece.text) || held);
         });
     moduleReads_ = moduleReads;
     aliasReads_ = aliasReads;
