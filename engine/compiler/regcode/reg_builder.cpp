@@ -557,9 +557,13 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             }
             // Made when the call pushes it, the operands' way, for the nodes to bind, or into its slot by a light call.
             bool refusable = false;
-            const RegValue text = TextArgument(argument, &refusable);
+            // A Property Let pushes its value first, before the arguments before it.
+            const bool last = i + 1 == arguments.size() && procedure.Kind() != ProcKind::Let;
+            bool settled = false;
+            const RegValue text = TextArgument(argument, &refusable, last, &settled);
             if (!text) return {};
-            if (textsAt < 0) textsAt = effectsInStatement_;
+            // What calls have handed back stays as it is whatever is called after it.
+            if (textsAt < 0 && !settled) textsAt = effectsInStatement_;
             placesTexts = placesTexts && !refusable && parameter.StorageOffset() <= kMaxFramePlace;
             placed.push_back({text, static_cast<RegPlace>(parameter.StorageOffset())});
             byOperands = true;

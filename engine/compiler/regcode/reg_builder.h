@@ -487,7 +487,14 @@ private:
     /// The text of the argument for a String parameter by value, as the pieces that the call joins when it pushes
     /// it (`joins[place]`); empty for one whose pieces could fail. `refusable`, if given, tells whether a Format among
     /// them has a format that the built-in may refuse, and so may raise when the call joins it.
-    RegValue TextArgument(KV_Expr& argument, bool* refusable = nullptr);
+    /// `last` for the call's last argument, which may also be cut by numbers that Mid$, Left$ or Right$ refuse: the
+    /// call's operands' way raises what they raise as it pushes it, after the arguments before it, as the nodes do;
+    /// such a text is refusable too.
+    /// `settled`, if given, tells whether the text is only constants and texts that calls have handed back, which
+    /// nothing called later in the statement can change.
+    RegValue TextArgument(KV_Expr& argument, bool* refusable = nullptr, bool last = false, bool* settled = nullptr);
+    /// Whether the piece may fail only as a cut refuses its numbers, and so raises nothing but what the cut raises.
+    bool FailsOnlyAsCut(const RegPiece& piece) const;
     /// The String that a call has handed back, as a Text register that reads it where it is held on the value stack
     /// (HoldText) until the statement's text is made; false for anything else.
     bool HeldText(RegValue value, RegValue& text);

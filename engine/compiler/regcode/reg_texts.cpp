@@ -315,7 +315,19 @@ RegValue RegBuilder::ChooseText(RegValue condition, RegValue whenTrue, RegValue 
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }
 
-RegValue RegBuilder::TextArgument(KV_Expr& argument, bool* refusable)
+bool RegBuilder::FailsOnlyAsCut(const RegPiece& piece) const
+{
+    if (!MayFail(piece)) return true;
+    const bool cut =
+        piece.kind == RegPieceKind::Mid || piece.kind == RegPieceKind::Left || piece.kind == RegPieceKind::Right;
+    if (!cut || (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase))) return false;
+    if (!(piece.form & regtexts::kOfJoin)) return true;
+    const RegCode::Join& join = code_->joins[piece.text];
+    const auto first = code_->pieces.begin() + join.first;
+    return std::all_of(first, first + join.count, [this](const RegPiece& inner) { return FailsOnlyAsCut(inner); });
+}
+
+RegValue RegBuilder::TextArgument(KV_Expr& argument, bool* refusable, bool last, bool* settled)
 {
     if (!AllowsTexts() || failed_) return {};
     // The text is read when the call pushes it, with nothing called in between (Call checks that): what it reads
@@ -326,16 +338,24 @@ RegValue RegBuilder::TextArgument(KV_Expr& argument, bool* refusable)
     uint16_t join;
     // A Format whose format the built-in refuses raises when the call begins, which is where the nodes raise it
     // too, for nothing is called in between.
-    const auto mayFail = [this](const RegPiece& piece) {
-        return piece.kind == RegPieceKind::Formatted ? (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase)) != 0
-                                                     : MayFail(piece);
+    const bool cutsMayFail = last && refusable;
+    const auto mayFail = [this, cutsMayFail](const RegPiece& piece) {
+        if (piece.kind == RegPieceKind::Formatted)
+            return (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase)) != 0;
+        return cutsMayFail ? !FailsOnlyAsCut(piece) : MayFail(piece);
     };
     if (!value || !PiecesOf(value, pieces) || pieces.empty() || std::ranges::any_of(pieces, mayFail) ||
         !JoinOf(value, join))
         return {};
     if (refusable)
-        *refusable = std::ranges::any_of(pieces, [](const RegPiece& piece) {
-            return piece.kind == RegPieceKind::Formatted && piece.limit != regtexts::kSureFormat;
+        *refusable = std::ranges::any_of(pieces, [this](const RegPiece& piece) {
+            return piece.kind == RegPieceKind::Formatted ? piece.limit != regtexts::kSureFormat : MayFail(piece);
+        });
+    if (settled)
+        *settled = std::ranges::all_of(pieces, [this](const RegPiece& piece) {
+            const bool held = (piece.text & kTextElement) && !IsConstant(piece.text) &&
+                              std::ranges::count(heldTexts_, static_cast<RegPlace>(piece.text & ~kTextElement));
+            return piece.kind == RegPieceKind::Text && piece.form == 0 && (IsConstant(piece.text) || held);
         });
     moduleReads_ = moduleReads;
     aliasReads_ = aliasReads;
@@ -733,6 +753,7 @@ RegValue RegBuilder::FormatText(RegValue number, std::string_view format)
         !tokens.empty() && code_->formatTokens.size() < kNoLength) {
         piece.length = static_cast<RegPlace>(code_->formatTokens.size());
         code_->formatTokens.push_back(std::move(tokens));
+        code_->plainFormats.push_back(ReadPlainNumberFormat(BytesAsText(format)));
     }
     joins_.push_back({piece});
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};

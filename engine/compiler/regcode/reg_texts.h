@@ -306,6 +306,10 @@ template <class Registers>
     UnitState& unit = SelectedUnit();
     // The built-in gives nothing once the run is to stop.
     if (unit.StopRequested()) return {};
+    if (piece.length != kNoLength) {
+        if (std::optional<Bstr> text = FormatPlainNumber(number, code.plainFormats[piece.length]))
+            return {held.emplace_back(std::move(*text)).Bytes()};
+    }
     const std::wstring_view units = BytesAsText(TextAt(code, storage, piece.text));
     // The format goes on terminated, from the machine's stack when it is short, as formats are.
     constexpr size_t kShortFormat = 32;
@@ -694,15 +698,21 @@ template <class Registers>
     return Built::Done;
 }
 
-/// Raises what the nodes raise for the pieces of `joins[join]`, of which only a Format may fail but for memory: the
-/// error of the format that the built-in refuses.
+/// Raises what the nodes raise for the pieces of `joins[join]`, of which only a Format and a cut may fail but for
+/// memory: the error of the format that the built-in refuses, or of the cut's numbers.
 template <class Registers>
 [[gnu::noinline]] void RaiseForPieces(const RegCode& code, std::byte* storage, const Registers& r, uint16_t join)
 {
     const RegCode::Join& where = code.joins[join];
     for (const RegPiece& piece : std::span(code.pieces).subspan(where.first, where.count)) {
-        if (piece.kind != RegPieceKind::Formatted) continue;
         HeldTexts held;
+        if (piece.kind != RegPieceKind::Formatted) {
+            wchar_t room[kRoomUnits];
+            const Error error = TextOfPiece(code, storage, r, piece, room, held).error;
+            if (error == Error::None) continue;
+            RaiseError(error);
+            return;
+        }
         if (FormattedText(code, storage, r, piece, held).error == Error::None) continue;
         // Again, for the built-in to raise what it raises.
         const OwnedWString format(BytesAsText(TextAt(code, storage, piece.text)));

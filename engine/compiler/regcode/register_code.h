@@ -10,6 +10,7 @@
 #include "engine/core/operators.h"
 #include "engine/core/type_mask.h"
 #include "engine/runtime/format/format_value.h"
+#include "engine/runtime/format/plain_number.h"
 
 #include <memory>
 #include <span>
@@ -332,6 +333,8 @@ public:
     std::vector<RegPiece> pieces;
     /// What the system's formatter has read of the formats of Format pieces, which read it only once.
     std::vector<FormatTokens> formatTokens;
+    /// Beside each, the format as digits alone, or empty where it is more.
+    std::vector<PlainNumberFormat> plainFormats;
     /// The texts of pieces that instructions read.
     struct Join {
         uint16_t first, count;
