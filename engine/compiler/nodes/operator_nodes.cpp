@@ -125,7 +125,8 @@ public:
         const auto isShort = [](const RegValue& value) {
             return value.type == RegType::Integer || value.type == RegType::Bool;
         };
-        const bool ofCall = (stack.back().integerOfCall || right.integerOfCall) && isShort(stack.back()) && isShort(right);
+        const bool ofCall =
+            (stack.back().integerOfCall || right.integerOfCall) && isShort(stack.back()) && isShort(right);
         const bool untyped = stack.back().untypedInNodes || right.untypedInNodes;
         if (untyped && !builder.MayHandOver() && MayWiden(stack.back(), right)) {
             if (!widens) return false;

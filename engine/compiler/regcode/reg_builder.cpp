@@ -544,9 +544,9 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             // An untyped local is copied when the call pushes it and made a String there, as the nodes fit it to the
             // parameter; with nothing called in between, and only where what the arguments after it compute still
             // hands the statement over when it fails, for the nodes fit it before they compute those.
-            if (const KV_Var* local = argument.GetVar(true);
-                local && local->GetTypeMask() == KV_VARIANT && AllowsVariants() &&
-                (MayHandOver() || i + 1 == arguments.size())) {
+            if (const KV_Var* local = argument.GetVar(true); local && local->GetTypeMask() == KV_VARIANT &&
+                                                             AllowsVariants() &&
+                                                             (MayHandOver() || i + 1 == arguments.size())) {
                 if (const RegValue value = Variable(*local); value.type == RegType::Variant) {
                     if (textsAt < 0) textsAt = effectsInStatement_;
                     placed.push_back({value, 0});
