@@ -197,6 +197,8 @@ public:
                               RegArgument& passed);
     /// `Mid$(text, start, 1)` of a String local, as a Char.
     RegValue CharOfText(const KV_Var& text, RegValue start);
+    /// The Char of a text made of Chr$ or ChrW$ of a number alone, computed where it stands; empty for other pieces.
+    RegValue CharOfPieces(RegValue pieces);
     /// A text constant of one character at most, as a Char.
     RegValue TextConstant(KV_Value& constant);
     RegValue CompareChars(DyadicOp op, RegValue left, RegValue right);
