@@ -198,8 +198,7 @@ public:
         return true;
     }
 
-    /// A handler at a label, or none, is set by the node.
-    bool EmitReg(RegBuilder&) override { return false; }
+    bool EmitReg(RegBuilder& builder) override { return builder.SetErrorHandler(*this, !label_); }
     void WriteOperands(TextBuffer& out) const override
     {
         out.Append(L"Error Goto ").Append(label_ ? label_->GetName() : L"0");
@@ -302,11 +301,7 @@ bool KV_OnerrorInstr::Execute(KV_CodeImp& code)
     return true;
 }
 
-bool KV_OnerrorInstr::EmitReg(RegBuilder& builder)
-{
-    builder.ResumeNextOnError();
-    return true;
-}
+bool KV_OnerrorInstr::EmitReg(RegBuilder& builder) { return builder.SetErrorHandler(*this, false); }
 
 void KV_OnerrorInstr::WriteOperands(TextBuffer& out) const { out.Append(L"Error Resume Next"); }
 

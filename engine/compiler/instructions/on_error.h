@@ -12,7 +12,7 @@ public:
     virtual const KV_Label* GetLabel() const { return nullptr; }
 
     bool Execute(KV_CodeImp& code) override;
-    /// Resume Next is an instruction of its own; a handler at a label is the node's.
+    /// Each sets the frame's handler by an instruction of its own.
     bool EmitReg(RegBuilder& builder) override;
     Token GetToken() const final { return Token::On; }
     void WriteOperands(TextBuffer& out) const override;

@@ -197,6 +197,8 @@ public:
                               RegArgument& passed);
     /// `Mid$(text, start, 1)` of a String local, as a Char.
     RegValue CharOfText(const KV_Var& text, RegValue start);
+    /// The Char of a text made of Chr$ or ChrW$ of a number alone, computed where it stands; empty for other pieces.
+    RegValue CharOfPieces(RegValue pieces);
     /// A text constant of one character at most, as a Char.
     RegValue TextConstant(KV_Value& constant);
     RegValue CompareChars(DyadicOp op, RegValue left, RegValue right);
@@ -334,8 +336,9 @@ public:
     /// A loop's first test: jumps to `target` when the counter is already past the limit.
     bool PastLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target);
     void ExitProcedure();
-    /// On Error Resume Next, the current statement.
-    void ResumeNextOnError();
+    /// An On Error, which must be the current statement itself, for the frame keeps the statement as its handler;
+    /// `none` for On Error GoTo 0.
+    bool SetErrorHandler(const KV_Stmt& onError, bool none);
     void Return();
     /// A statement of a body, or an instruction inside one.
     bool Statement(KV_Stmt& statement);

@@ -357,6 +357,20 @@ RegValue RegBuilder::CharOfText(const KV_Var& text, RegValue start)
     return result;
 }
 
+RegValue RegBuilder::CharOfPieces(RegValue pieces)
+{
+    if (pieces.type != RegType::Pieces || pieces.place >= joins_.size() || !MayHandOver()) return {};
+    const std::vector<RegPiece>& join = joins_[pieces.place];
+    if (join.size() != 1 || join.front().form != 0) return {};
+    const RegPiece& piece = join.front();
+    if (piece.kind != RegPieceKind::AnsiCode && piece.kind != RegPieceKind::UnitCode) return {};
+    const RegValue result = Temp(RegType::Char);
+    if (!result) return {};
+    Emit(RegOp::CharOfCode, result.place, piece.start, 0, piece.kind == RegPieceKind::UnitCode);
+    code_->instructions.back().x = clauseTest_;
+    return result;
+}
+
 RegValue RegBuilder::CompareChars(DyadicOp op, RegValue left, RegValue right)
 {
     if (!IsComparison(op) || left.type != RegType::Char || right.type != RegType::Char) return {};

@@ -61,7 +61,9 @@ enum class RegOp : uint8_t {
     /// a = Mid$(text, b, 1) as a Char, of the String whose value lies at the place n; a start below 1 hands over.
     CharOfText,
     CompareChar, ///< a = b n c, as a Boolean, under the running module's Option Compare
-    Call,        ///< of the call site n; a is the result's place
+    /// a = Chr$(b), or ChrW$(b) when n is 1, as a Char; a code beyond a character's hands over.
+    CharOfCode,
+    Call, ///< of the call site n; a is the result's place
     /// a = the instance of the call site n's module that the object variable at the offset b holds, found as c,
     /// a RegObjectSlot, says. Anything else (Nothing, an As New variable still empty, another object) hands the
     /// statement over.
@@ -126,8 +128,9 @@ enum class RegOp : uint8_t {
     /// the last one the loop ends, and the code jumps to a.
     ForEachNext,
     ForEachEnd, ///< ends the For Each whose state lies at the offset b, as an Exit out of it does
-    /// On Error Resume Next, the statement `n`, which the frame keeps as its handler
-    ResumeNextOnError,
+    /// The On Error that is the statement `n`, which the frame keeps as its handler; with a = 1, On Error GoTo 0,
+    /// which leaves the frame none
+    SetErrorHandler,
     // Integer and Boolean locals, whose slots a and b hold 16 bits (see reg_integers.cpp).
     LoadShort,    ///< a = the 16-bit b
     StoreInteger, ///< a = b, which must be in the range of an Integer

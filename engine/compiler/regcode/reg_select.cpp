@@ -1,8 +1,8 @@
 // Select Case in register code. The selector is a local or a constant, read where it lies, or an expression that
-// calls nothing, computed once into a temporary that no other statement of the block uses; every value of a Case line
-// is a local or a constant, so that the search of the Case lines can neither fail nor call nor hand over: the nodes
-// could not take it over halfway, for they keep the selector on the value stack while they search. A head that fails
-// is its node's, which then searches the Case lines too.
+// calls nothing (a character of a String among them), computed once into a temporary that no other statement of the
+// block uses; every value of a Case line is a local or a constant, so that the search of the Case lines can neither
+// fail nor call nor hand over: the nodes could not take it over halfway, for they keep the selector on the value stack
+// while they search. A head that fails is its node's, which then searches the Case lines too.
 #include "engine/compiler/regcode/reg_builder.h"
 
 #include "engine/compiler/nodes/expr.h"
@@ -23,6 +23,7 @@ bool IsSearch(RegOp op)
     case RegOp::CompareLong:
     case RegOp::CompareDouble:
     case RegOp::CompareText:
+    case RegOp::CompareChar:
     case RegOp::JumpUnlessLong:
     case RegOp::JumpUnlessDouble:
     case RegOp::JumpIfFalse:
@@ -87,10 +88,14 @@ bool RegBuilder::BeginSelect(KV_Expr& selector, int firstCase, int end)
     // Anything else is computed into a temporary that the Case lines read, which an Integer's register holds as a
     // Long. A Variant is searched as the Double of the plain number it holds; anything else in it hands the head, and
     // so the search, to the nodes. A Single stays with them, for they compare it with a Case as a Single.
+    // A character cut from a String is held as its Char, which owns nothing, so that nothing need free it where the
+    // block is left by an Exit, a GoTo or an error; its Case lines compare it with texts of one character at most.
     if (value.type == RegType::Variant) value = FromVariant(value, RegType::Double);
+    if (value.type == RegType::Pieces) value = CharOfPieces(value);
     const bool integer = value.type == RegType::Integer || value.constantType == VT_I2;
     const RegType type = integer ? RegType::Long : value.type;
-    if (type != RegType::Long && type != RegType::Double && type != RegType::Bool) return false;
+    if (type != RegType::Long && type != RegType::Double && type != RegType::Bool && type != RegType::Char)
+        return false;
     const RegCode& code = *code_;
     if (failed_ || code.sites.size() != sites ||
         !std::all_of(code.instructions.begin() + begins, code.instructions.end(), RunsInHead))

@@ -250,10 +250,13 @@ bool RegBuilder::PastLong(const KV_Var& counter, const KV_Var* step, const KV_Va
     return true;
 }
 
-void RegBuilder::ResumeNextOnError()
+bool RegBuilder::SetErrorHandler(const KV_Stmt& onError, bool none)
 {
+    // One inside a line (after a single-line If's Then, or after another instruction) is the node's to set.
+    if (procedure_.GetStatement(statement_) != &onError) return false;
     ++effectsInStatement_;
-    Emit(RegOp::ResumeNextOnError, 0, 0, 0, static_cast<uint16_t>(statement_));
+    Emit(RegOp::SetErrorHandler, none, 0, 0, static_cast<uint16_t>(statement_));
+    return true;
 }
 
 void RegBuilder::ExitProcedure()

@@ -353,6 +353,8 @@ RegValue RegBuilder::TextArgument(KV_Expr& argument, bool* refusable, bool last,
         });
     if (settled)
         *settled = std::ranges::all_of(pieces, [this](const RegPiece& piece) {
+            // A single character was cut where the argument stands, and its register holds it as it was then.
+            if (piece.kind == RegPieceKind::Character) return true;
             const bool held = (piece.text & kTextElement) && !IsConstant(piece.text) &&
                               std::ranges::count(heldTexts_, static_cast<RegPlace>(piece.text & ~kTextElement));
             return piece.kind == RegPieceKind::Text && piece.form == 0 && (IsConstant(piece.text) || held);

@@ -10,6 +10,8 @@ public:
     /// The previous clause's body has run to its end, which leaves the block.
     bool Execute(KV_CodeImp& code) override;
     bool Step(KV_CodeImp& code, RunEntry& entry) final;
+    /// A clause holds nothing once it has accepted: its body runs with the block's test, or selector, already let go.
+    bool LeavesByJump() const override { return true; }
 
 protected:
     /// The debugger has paused between this clause and the next.

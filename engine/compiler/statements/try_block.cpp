@@ -67,6 +67,8 @@ public:
 
     Token GetExitToken() const final { return Token::Try; }
     std::optional<int> GetTryDepth(Direction) const final { return block_.Depth(); }
+    /// The block's record must see an Exit leave it.
+    bool LeavesByJump() const final { return false; }
 
 protected:
     TryRecord* Record(KV_CodeImp& code) const { return FrameOf(code).RecordOf(block_); }

@@ -186,6 +186,20 @@ void Writer::SelectBlock()
         Line("End Select");
         return;
     }
+    // A character cut from a text, at a start that may be below 1, or made from its code, compared with characters.
+    if (Chance(25)) {
+        const std::string at = "(" + Expression(Kind::Long, 1).text + " And 7)";
+        Line("Select Case " + (Chance(60) ? "Mid$(" + Variable(Kind::String).text + ", " + at + " - 1, 1)"
+                                          : Pick<std::string>({"Chr$", "ChrW$"}) + "(97 + " + at + ")"));
+        Line("Case \"a\", \"\"");
+        Block(1);
+        Line("Case \"b\" To \"d\", Is > \"g\"");
+        Block(1 + Below(2));
+        Line("Case Else");
+        Block(1);
+        Line("End Select");
+        return;
+    }
     Line("Select Case " + Expression(Kind::Long, 2).text + " And 3");
     Line("Case 0");
     Block(1);
