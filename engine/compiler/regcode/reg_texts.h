@@ -369,8 +369,7 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
     case RegPieceKind::Hex: return {HexDigits(r.Long(piece.start), piece.form & kIntegerHex, room)};
     case RegPieceKind::Formatted: return FormattedText(code, storage, r, piece, held);
     case RegPieceKind::Printed: return PrintedText(piece, r, held);
-    case RegPieceKind::Untyped:
-        return UntypedText(*reinterpret_cast<const VARIANT*>(r.At(piece.start)), room, held);
+    case RegPieceKind::Untyped: return UntypedText(*reinterpret_cast<const VARIANT*>(r.At(piece.start)), room, held);
     case RegPieceKind::Chosen: return {TextAt(code, storage, r.Long(piece.start) != 0 ? piece.text : piece.length)};
     case RegPieceKind::Replaced: {
         // As the built-in refuses them, before the text is made.
