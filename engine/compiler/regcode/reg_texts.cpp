@@ -54,6 +54,7 @@ bool IsFallible(const RegPiece& piece)
     case RegPieceKind::Real:
     case RegPieceKind::Character: return piece.form & (regtexts::kUpperCase | regtexts::kLowerCase);
     // What a Variant holds may be the node's to write.
+    case RegPieceKind::Untyped: return true;
     case RegPieceKind::Printed:
         return piece.from == VT_VARIANT || (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase));
     case RegPieceKind::Formatted:
@@ -169,6 +170,11 @@ bool RegBuilder::PiecesOf(RegValue value, std::vector<RegPiece>& pieces)
     case RegType::Long:
     case RegType::Integer: pieces.push_back({RegPieceKind::Number, 0, value.place}); break;
     case RegType::Double: pieces.push_back({RegPieceKind::Real, 0, value.place}); break;
+    // Whatever an untyped value holds then, which may be the node's to join.
+    case RegType::Variant:
+        if (!AllowsVariants()) return false;
+        pieces.push_back({RegPieceKind::Untyped, 0, value.place});
+        break;
     case RegType::Pieces: {
         const std::vector<RegPiece>& joined = joins_[value.place];
         pieces.insert(pieces.end(), joined.begin(), joined.end());

@@ -278,6 +278,22 @@ inline bool IsPrintedPlainly(const VARIANT& value)
     }
 }
 
+/// A Variant as & joins it: a text where it lies, a whole number's digits, a Double by the nodes' own operator, and
+/// Empty as nothing. What & joins in another way (Null, which a join of Nulls keeps, Booleans by the locale, dates,
+/// Currency, objects) is the node's to join.
+[[gnu::noinline]] inline PieceText UntypedText(const VARIANT& value, wchar_t (&room)[kRoomUnits], HeldTexts& held)
+{
+    switch (value.vt) {
+    case VT_EMPTY: return {};
+    case VT_BSTR: return {{reinterpret_cast<const char*>(value.bstrVal), SysStringByteLen(value.bstrVal)}};
+    case VT_I4: return {Digits(value.lVal, room, false)};
+    case VT_I2: return {Digits(value.iVal, room, false)};
+    case VT_UI1: return {Digits(value.bVal, room, false)};
+    case VT_R8: return RealText(value.dblVal, false, held);
+    default: return {{}, Error::TypeMismatch};
+    }
+}
+
 /// A number or a Variant as Debug.Print writes it, by the nodes' own routine, held by the instruction. A Variant that
 /// holds anything else than a number or a text (an object, an array, an error) is the node's to write.
 template <class Registers>
@@ -353,6 +369,7 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
     case RegPieceKind::Hex: return {HexDigits(r.Long(piece.start), piece.form & kIntegerHex, room)};
     case RegPieceKind::Formatted: return FormattedText(code, storage, r, piece, held);
     case RegPieceKind::Printed: return PrintedText(piece, r, held);
+    case RegPieceKind::Untyped: return UntypedText(*reinterpret_cast<const VARIANT*>(r.At(piece.start)), room, held);
     case RegPieceKind::Chosen: return {TextAt(code, storage, r.Long(piece.start) != 0 ? piece.text : piece.length)};
     case RegPieceKind::Replaced: {
         // As the built-in refuses them, before the text is made.

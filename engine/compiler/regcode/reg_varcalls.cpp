@@ -197,10 +197,16 @@ void regvarcalls::BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* s
 void regvarcalls::PushArgument(KV_CodeImp& code, const KV_UserBlock& procedure, int position, const std::byte* data,
                                RegType type)
 {
-    if (type == RegType::VariantRef)
+    if (type == RegType::VariantRef) {
         code.PushValue(*reinterpret_cast<KV_Value*>(const_cast<std::byte*>(data)));
-    else
-        code.NewTempVariantCopy(*reinterpret_cast<const VARIANT*>(data));
+    } else {
+        // A text for a String by value is the one copy that the Variant's copy would be converted into.
+        const VARIANT& argument = *reinterpret_cast<const VARIANT*>(data);
+        if (argument.vt == VT_BSTR && argument.bstrVal && procedure.GetArgType(position) == KV_STR &&
+            !procedure.IsArgByRef(position))
+            if (Bstr text = Bstr::Copy(argument.bstrVal)) return void(code.NewTempString(std::move(text)));
+        code.NewTempVariantCopy(argument);
+    }
     FitToParameter(code, procedure, position);
 }
 

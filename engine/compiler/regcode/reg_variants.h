@@ -143,6 +143,37 @@ template <DyadicOp Op>
     return Compare(op, a, b);
 }
 
+/// target = left op right for the commonest cases of the operators that Apply does by their number: a comparison of
+/// such a pair, which gives a Boolean, and And, Or or Xor of two Booleans, which gives one too (the tests of
+/// `If c = 97 Or c = 101 Then`); false for everything else, and nothing changes.
+[[gnu::always_inline]] inline bool ApplyToLongsOrTruths(DyadicOp op, std::byte* target, const std::byte* left,
+                                                        const std::byte* right, uint8_t flags)
+{
+    auto& result = *reinterpret_cast<VARIANT*>(target);
+    const auto& a = *reinterpret_cast<const VARIANT*>(left);
+    const auto& b = *reinterpret_cast<const VARIANT*>(right);
+    if (!TakesLong(result, flags)) return false;
+    int16_t truth;
+    if (a.vt == VT_BOOL && b.vt == VT_BOOL) {
+        // Only True and False are plain Booleans.
+        const auto isTruth = [](int16_t v) { return v == VARIANT_TRUE || v == VARIANT_FALSE; };
+        if (!isTruth(a.boolVal) || !isTruth(b.boolVal)) return false;
+        switch (op) {
+        case KV_OPNUM_AND: truth = static_cast<int16_t>(a.boolVal & b.boolVal); break;
+        case KV_OPNUM_OR: truth = static_cast<int16_t>(a.boolVal | b.boolVal); break;
+        case KV_OPNUM_XOR: truth = static_cast<int16_t>(a.boolVal ^ b.boolVal); break;
+        default: return false;
+        }
+    } else {
+        int32_t x, y;
+        if (!IsComparison(op) || !AreLongs(a, b, x, y)) return false;
+        truth = Compare(op, x, y) ? VARIANT_TRUE : VARIANT_FALSE;
+    }
+    result.vt = VT_BOOL;
+    result.boolVal = truth;
+    return true;
+}
+
 /// target = left op right.
 template <DyadicOp Op>
 [[gnu::always_inline]] inline bool Apply(std::byte* target, const std::byte* left, const std::byte* right,

@@ -195,6 +195,7 @@ enum class RegPieceKind : uint8_t {
     Chosen,    ///< IIf of the Long at `start`: the Text `text` when it is not 0, else the Text at `length`
     /// The number or Variant at `start`, whose VARTYPE is `from` (VT_VARIANT for a Variant), as Debug.Print writes it
     Printed,
+    Untyped, ///< the Variant at `start` as & joins it
 };
 inline constexpr RegPlace kNoLength = 0xFFFF;
 
