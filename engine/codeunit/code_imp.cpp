@@ -24,7 +24,7 @@
 namespace kvb {
 
 KV_CodeImp::KV_CodeImp(KV_Code& owner, const IniFeatures& defaults)
-    : UnitState(*this), owner_(owner), thread_(&GetThreadInfo())
+    : CodeUnit(static_cast<UnitHost&>(*this)), owner_(owner), thread_(&GetThreadInfo())
 {
     constexpr uint8_t kCommandsOnDialogs = 4;
     SetFeatures({defaults});
@@ -225,13 +225,13 @@ void KV_CodeImp::ForgetPendingMacro(const KV_Macro& macro)
     pendingmacroarg_.clear();
 }
 
-KV_Macroobject* KV_CodeImp::GetMacroobjectFor(const KV_Macro& macro) const
+KV_Macroobject* CodeUnit::GetMacroobjectFor(const KV_Macro& macro) const
 {
     const bool isOwnInstance = macro.HasInstanceKind() && macroobject_ && &macroobject_->Macro() == &macro;
     return isOwnInstance ? macroobject_ : macro.DefaultInstance();
 }
 
-KV_UserBlockHelp* KV_CodeImp::FrameAt(int depth) const
+KV_UserBlockHelp* CodeUnit::FrameAt(int depth) const
 {
     if (depth < 0) depth += stackdepth_;
     if (depth < 0) return nullptr;

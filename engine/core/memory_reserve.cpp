@@ -5,7 +5,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
 #include "engine/core/thread_info.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <korvane/automation.h>
 

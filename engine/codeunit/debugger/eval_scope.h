@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/variant.h"
-#include "engine/codeunit/run/error_state.h"
+#include "engine/core/unit/error_state.h"
 #include "engine/core/dialect.h"
 #include "engine/core/operators.h"
 

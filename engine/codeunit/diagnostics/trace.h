@@ -3,6 +3,7 @@
 
 #include "base/platform.h"
 #include "engine/core/text.h"
+#include "engine/core/unit/trace_state.h"
 
 namespace kvb {
 
@@ -13,22 +14,6 @@ class TraceScope;
 
 enum class TraceKind : short { Begin, End, Input, Result, Event };
 enum class TraceVerb { Add, Remove, Connect, Disconnect, Advise, Unadvise, None };
-
-/// A code unit's trace settings and the lines that it has kept.
-struct TraceState {
-    static constexpr uint32_t kOperations = 0x40;
-    static constexpr uint32_t kLines = 0x80;
-    /// Traces everything into the buffer. Any other bit sends the lines to the host.
-    static constexpr uint32_t kToBuffer = 0x8000;
-
-    uint32_t trace_ = 0;
-    int tracedepth_ = 0;
-    TextBuffer buffer;
-    TraceScope* current = nullptr;
-
-    bool TracesOperations() const { return trace_ & (kOperations | kToBuffer); }
-    bool TracesLines() const { return trace_ & (kLines | kToBuffer); }
-};
 
 void TraceLine(KV_CodeImp& code, TraceKind kind, std::wstring_view text);
 

@@ -3,7 +3,7 @@
 
 #include "base/flags.h"
 #include "base/variant.h"
-#include "engine/codeunit/run/exec_state.h"
+#include "engine/core/unit/exec_state.h"
 #include "engine/core/text.h"
 
 #include <span>

@@ -1,7 +1,7 @@
 // What Try and Using have in common, and what a frame keeps for each of them while it runs.
 #pragma once
 
-#include "engine/codeunit/run/error_state.h"
+#include "engine/core/unit/error_state.h"
 #include "engine/declarations/frames/user_block_help.h"
 
 #include <memory>

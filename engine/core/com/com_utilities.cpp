@@ -132,7 +132,7 @@ void HResultToError(IUnknown* object, HRESULT result, _Box* exception)
     if (const std::optional<Error> own = OwnErrorFor(result)) return RaiseErrorEx(*own, nullptr, exception);
 
     ComPtr<IErrorInfo> info;
-    UnitState* unit = PeekSelectedUnit();
+    CodeUnit* unit = PeekSelectedUnit();
     if (!unit || !Query<ISupportErrorInfo>(object) || GetErrorInfo(0, info.Put()) != S_OK)
         return RaiseHResultError(Error::Automation, result, exception);
 
@@ -142,7 +142,7 @@ void HResultToError(IUnknown* object, HRESULT result, _Box* exception)
     info->GetDescription(description.Put());
     info->GetHelpFile(helpFile.Put());
     info->GetHelpContext(&helpContext);
-    unit->Imp().RaiseRunError(ErrorNumberFor(result), source.View(), description.View(), helpFile.View(), helpContext,
+    unit->RaiseRunError(ErrorNumberFor(result), source.View(), description.View(), helpFile.View(), helpContext,
                               exception);
 }
 

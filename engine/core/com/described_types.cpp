@@ -48,7 +48,7 @@ std::optional<DescribedType> DescribeUserType(KV_Macrosite* site, ITypeInfo* own
 {
     const ComPtr<ITypeInfo> referenced = owner ? ReferencedType(owner, peeled.element->hreftype) : nullptr;
     if (!referenced) return std::nullopt;
-    KV_CodeImp& code = SelectedUnit().Imp();
+    CodeUnit& code = SelectedUnit();
     const KV_Type* imported = code.FindExtTypeForTypeInfo(site, referenced.Get());
     if (!imported) {
         const ComPtr<ITypeInfo> dispatchType = GetDispatchTypeOf(referenced.Get());

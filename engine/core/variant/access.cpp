@@ -61,7 +61,7 @@ bool VariantIsNothing(const VARIANT& variant) { return VariantIsObject(variant) 
 bool VariantIsInstanceOf(const VARIANT& variant, TypeMask type)
 {
     if (!VariantIsObject(variant)) return VariantTypeMask(variant) == type;
-    return static_cast<bool>(Query<IUnknown>(VariantGetDispatch(variant), type.GetTypeGuid(SelectedUnit().Imp())));
+    return static_cast<bool>(Query<IUnknown>(VariantGetDispatch(variant), type.GetTypeGuid(SelectedUnit())));
 }
 
 bool VariantIsDate(const VARIANT& variant)
@@ -73,12 +73,12 @@ bool VariantIsDate(const VARIANT& variant)
     });
 }
 
-bool VariantIsError(const VARIANT& variant, UnitState& unit)
+bool VariantIsError(const VARIANT& variant, CodeUnit& unit)
 {
     return !unit.IsNetDialect() && ValueHasType(variant, VT_ERROR);
 }
 
-bool VariantIsNull(const VARIANT& variant, UnitState& unit)
+bool VariantIsNull(const VARIANT& variant, CodeUnit& unit)
 {
     return !unit.IsNetDialect() && ValueHasType(variant, VT_NULL);
 }

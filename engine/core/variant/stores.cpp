@@ -5,7 +5,7 @@
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/strings.h"
 #include "engine/interop/late_binding/invoke.h"
@@ -190,7 +190,7 @@ void ResolveDefaultMember(VARIANT& variant)
     VariantDerefInPlace(variant);
     if (variant.vt != VT_DISPATCH) return;
 
-    UnitState& unit = SelectedUnit();
+    CodeUnit& unit = SelectedUnit();
     Variant value;
     GetDefaultMemberValue(unit.Imp(), ComPtr<IDispatch>(variant.pdispVal).Get(), value);
     if (unit.IsNetDialect()) VariantUnbox(value);

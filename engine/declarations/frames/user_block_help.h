@@ -1,7 +1,7 @@
 // The run frame of one call of a user procedure.
 #pragma once
 
-#include "engine/codeunit/run/run_stack.h"
+#include "engine/core/unit/run_stack.h"
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/dialect.h"

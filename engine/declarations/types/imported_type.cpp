@@ -243,7 +243,7 @@ bool KV_ExtObjectType::Implements(const GUID& guid) const
     return implements(*this) || (coclass_ && implements(*coclass_));
 }
 
-bool KV_ExtObjectType::IsAssignableFrom(KV_CodeImp& code, TypeMask source) const
+bool KV_ExtObjectType::IsAssignableFrom(CodeUnit& code, TypeMask source) const
 {
     const KV_Type* other = source.GetType(code);
     return other && (Implements(other->TypeGuid()) || other->Implements(typeGuid_));

@@ -61,7 +61,7 @@ public:
     bool HasAncestor(const GUID& guid) const override;
     bool IsGuid(const GUID& guid) const override;
     bool Implements(const GUID& guid) const override;
-    bool IsAssignableFrom(KV_CodeImp& code, TypeMask source) const override;
+    bool IsAssignableFrom(CodeUnit& code, TypeMask source) const override;
 
     bool IsCreatable() const override;
     ComPtr<IUnknown> NewObject(KV_CodeImp& code) override;

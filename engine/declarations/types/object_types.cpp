@@ -60,7 +60,7 @@ KV_* KV_DelegateObjectType::FindMember(WideText name)
     return EqualsNoCase(name, L"Invoke") ? Declaration() : nullptr;
 }
 
-bool KV_DelegateObjectType::IsAssignableFrom(KV_CodeImp& code, TypeMask source) const
+bool KV_DelegateObjectType::IsAssignableFrom(CodeUnit& code, TypeMask source) const
 {
     KV_Type* type = source.GetType(code);
     const KV_DelegateObjectType* delegate = type ? type->AsDelegateObjectType() : nullptr;
@@ -103,7 +103,7 @@ ComPtr<IUnknown> KV_NetObjectType::NewObject(KV_CodeImp& code)
     return NetTypeInvokeMember(code, *netType_, nullptr, {.name = {}, .throughType = true});
 }
 
-bool KV_NetObjectType::IsAssignableFrom(KV_CodeImp&, TypeMask source) const
+bool KV_NetObjectType::IsAssignableFrom(CodeUnit&, TypeMask source) const
 {
     return NetTypeIsAVT(netType_.Get(), source);
 }

@@ -45,7 +45,7 @@ public:
     WideText GetName() const override { return name_; }
     bool IsPublic() const override;
     KV_* FindMember(WideText name) override;
-    bool IsAssignableFrom(KV_CodeImp& code, TypeMask source) const override;
+    bool IsAssignableFrom(CodeUnit& code, TypeMask source) const override;
     TypeMask GetDefaultMemberTypeMask() const override { return {}; }
     TypeMask ResolveMemberType(KV_CodeImp& code, const MemberUse& member) override;
 
@@ -67,7 +67,7 @@ public:
     TypeMask GetDefaultMemberTypeMask() const override { return {}; }
     bool IsCreatable() const override;
     ComPtr<IUnknown> NewObject(KV_CodeImp& code) override;
-    bool IsAssignableFrom(KV_CodeImp& code, TypeMask source) const override;
+    bool IsAssignableFrom(CodeUnit& code, TypeMask source) const override;
     TypeMask ResolveMemberType(KV_CodeImp& code, const MemberUse& member) override;
     void AppendNames(TextBuffer& out) const override;
     void WriteInfo(DumpWriter& writer) const override;

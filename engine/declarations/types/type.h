@@ -57,7 +57,7 @@ public:
     virtual bool IsCreatable() const { return false; }
     /// Null when it cannot be made; that is not raised. The object is a box for a .NET type, else an IDispatch.
     virtual ComPtr<IUnknown> NewObject(KV_CodeImp&) { return nullptr; }
-    virtual bool IsAssignableFrom(KV_CodeImp&, TypeMask) const { return false; }
+    virtual bool IsAssignableFrom(CodeUnit&, TypeMask) const { return false; }
     virtual TypeMask GetDefaultMemberTypeMask() const { return GetTypeMask(); }
     virtual TypeMask ResolveMemberType(KV_CodeImp& code, const MemberUse& member);
     /// The constant that `Type.Member` names in an enumeration; it lives as long as the type.

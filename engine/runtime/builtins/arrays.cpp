@@ -99,7 +99,7 @@ void Split(BuiltinCall& call)
 
 } // namespace
 
-bool ForEachElement(UnitState& unit, const ArrayRef& array, FunctionRef<void(int32_t, KV_Value&)> visit)
+bool ForEachElement(CodeUnit& unit, const ArrayRef& array, FunctionRef<void(int32_t, KV_Value&)> visit)
 {
     if (unit.StopRequested()) return false;
     if (array.GetDims() == KV_UNKDIM) return true;

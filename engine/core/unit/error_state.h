@@ -10,6 +10,7 @@
 namespace kvb {
 
 class DumpWriter;
+class CodeUnit;
 class KV_CodeImp;
 
 /// An error that has passed through native code names its origin on a second line: "[module|procedure#12] statement".
@@ -35,7 +36,7 @@ struct Errorstate {
 /// Makes a copy of the current error the current one, so that an error inside the scope leaves the outer one alone.
 class [[nodiscard]] ErrorScope : Pinned {
 public:
-    explicit ErrorScope(KV_CodeImp& code);
+    explicit ErrorScope(CodeUnit& code);
     ~ErrorScope();
 
     /// Writes the current error with those that it hides.
@@ -45,7 +46,7 @@ public:
     void DumpOwn(DumpWriter& parent) const;
 
 private:
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     Errorstate hidden_;
     ErrorScope* outer_;
 };
