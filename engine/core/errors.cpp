@@ -2,9 +2,9 @@
 #include "engine/core/errors.h"
 
 #include "base/handles.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <korvane/automation.h>
 
@@ -64,7 +64,7 @@ void RaiseError(Error error) { RaiseErrorEx(error, nullptr); }
 
 void RaiseErrorEx(Error error, const wchar_t* insert, _Box* exception)
 {
-    KV_CodeImp* code = GetSelectedCodeImp();
+    CodeUnit* code = PeekSelectedUnit();
     if (!code || code->IsWritingReport() || code->Parser().IgnoreError()) return;
     wchar_t buffer[kResourceTextCapacity];
     // Raising is part of failing cleanly, so it never throws: without memory for its text the error goes bare.
@@ -97,19 +97,19 @@ void RaiseExpectingTokens(std::span<const Token> tokens)
 
 bool IsStopRequested()
 {
-    const KV_CodeImp* code = GetSelectedCodeImp();
+    const CodeUnit* code = PeekSelectedUnit();
     return code && code->StopRequested();
 }
 
 bool AreErrorsIgnored()
 {
-    const KV_CodeImp* code = GetSelectedCodeImp();
+    const CodeUnit* code = PeekSelectedUnit();
     return code && code->Parser().IsIgnoringErrors();
 }
 
 bool TryIgnoringErrors(FunctionRef<void()> attempt)
 {
-    const TrialParse trial(GetSelectedCodeImp()->Parser());
+    const TrialParse trial(SelectedUnit().Parser());
     attempt();
     return !trial.Failed();
 }

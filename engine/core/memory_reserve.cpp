@@ -84,7 +84,7 @@ void HandleShortage()
 {
     // A request that is merely too large must not mark the whole process for good.
     if (HasMemoryToGoOn()) throw std::bad_alloc();
-    if (GetSelectedCodeImp()) SelectedUnit().SetPending(Pending::OutOfMemory);
+    if (CodeUnit* unit = PeekSelectedUnit()) unit->SetPending(Pending::OutOfMemory);
     if (GiveUp(g_smallReserve)) return;
     TellShortageOnce();
     if (!GiveUp(g_largeReserve)) throw std::bad_alloc();

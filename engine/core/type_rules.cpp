@@ -1,8 +1,8 @@
 // Which types go together, and what type an operator gives.
 #include "engine/core/type_mask.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/operators.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type.h"
 
 #include <optional>

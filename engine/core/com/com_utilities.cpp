@@ -2,8 +2,8 @@
 #include "engine/core/com/com_utilities.h"
 
 #include "base/type_descriptions.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <korvane/automation.h>
 #include <korvane/interfaces.h>
@@ -143,7 +143,7 @@ void HResultToError(IUnknown* object, HRESULT result, _Box* exception)
     info->GetHelpFile(helpFile.Put());
     info->GetHelpContext(&helpContext);
     unit->RaiseRunError(ErrorNumberFor(result), source.View(), description.View(), helpFile.View(), helpContext,
-                              exception);
+                        exception);
 }
 
 std::optional<Error> CreateObjectCore(WideText className, ComPtr<IUnknown>& object)

@@ -1,7 +1,7 @@
 // The engine's type for the type of a COM parameter, result or field.
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type.h"
 
 namespace kvb {

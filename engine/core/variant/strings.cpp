@@ -2,8 +2,8 @@
 #include "engine/core/variant/strings.h"
 
 #include "automation/strings.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/files/utf8.h"
 
 #include <algorithm>
