@@ -24,7 +24,7 @@
 namespace kvb {
 
 KV_CodeImp::KV_CodeImp(KV_Code& owner, const IniFeatures& defaults)
-    : CodeUnit(static_cast<UnitHost&>(*this)), owner_(owner), thread_(&GetThreadInfo())
+    : CodeUnit(static_cast<UnitHost&>(*this), owner, GetThreadInfo())
 {
     constexpr uint8_t kCommandsOnDialogs = 4;
     SetFeatures({defaults});
@@ -90,7 +90,7 @@ void KV_CodeImp::ReleaseProject(KV_Project& project)
 
 IDispatch* KV_CodeImp::GetDispatch() const { return &owner_; }
 
-int KV_CodeImp::Id() const { return owner_.Id(); }
+int CodeUnit::Id() const { return owner_.Id(); }
 
 void KV_CodeImp::SetFeatures(const Features& features)
 {
@@ -179,7 +179,7 @@ KV_Type* KV_CodeImp::FindExtTypeForTypeInfo(KV_Macrosite* site, ITypeInfo* info)
     return project ? project->Extensions().FindDataType(name) : nullptr;
 }
 
-KV_Project* KV_CodeImp::SelectedProject() const { return thread_->m_pprojectselected; }
+KV_Project* CodeUnit::SelectedProject() const { return thread_->m_pprojectselected; }
 
 KV_Project* KV_CodeImp::FindProject(std::wstring_view name) const
 {

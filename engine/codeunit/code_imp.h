@@ -43,24 +43,6 @@ class ThreadInfo;
 enum class BreakRequest;
 enum class BreakState;
 
-enum class SyntaxCheck : int8_t { Instructions = -1, Off, On };
-
-/// What the host sets through `Special`.
-struct HostSettings {
-    /// Bit 0 lists the names of the extensions among the keywords.
-    uint8_t keywords_ = 1;
-    int32_t userextension_ = 0;
-    /// While it is not zero, the events of host objects are not delivered.
-    int32_t freezecount_ = 0;
-    SyntaxCheck syntaxcheck_ = SyntaxCheck::Off;
-    bool usemacrositebreaks_ = true;
-    /// Debugger commands are queued, and notifications are sent as texts as well. Any thread may set it.
-    std::atomic<bool> synchronized_ = false;
-    IconHandle trayIcon;
-    IconHandle largeIcon;
-    IconHandle smallIcon;
-};
-
 class KV_CodeImp final : public CodeUnit, public UnitHost {
 public:
     KV_CodeImp(KV_Code& owner, const IniFeatures& defaults);
@@ -68,78 +50,48 @@ public:
     /// Ends the run and lets go of every module and project. The code unit must be selected.
     void Shutdown();
 
-    KV_Code& Owner() const { return owner_; }
-    /// The owner as the host sees it. Lent.
     IDispatch* GetDispatch() const override;
-    int Id() const;
-    ThreadInfo& Thread() const { return *thread_; }
-    bool BelongsTo(const ThreadInfo& thread) const { return thread_ == &thread; }
-    /// The owner's thread is ending; the code unit can then only be released. Under `ActionQueueLock`.
-    void ForgetThread() { thread_ = nullptr; }
     void Dump(DumpWriter& writer) const;
     void DumpMacroobjectStack(DumpWriter& writer) const;
 
     // Settings
 
-    const Features& GetFeatures() const { return features_; }
     void SetFeatures(const Features& features);
-    HostSettings& Settings() { return settings_; }
-    bool IsSyntaxCheck() const { return settings_.syntaxcheck_ != SyntaxCheck::Off; }
-    bool IsSynchronized() const override { return settings_.synchronized_; }
     bool DoesEvents() const override { return doEvents_; }
     void SetDoEvents(bool on) { doEvents_ = on; }
-    const OwnedWString& Caption() const { return tray_.tip; }
     void SetCaption(std::wstring_view caption);
-    TrayIcon& Tray() { return tray_; }
     /// Looked up when none has been set.
-    const OwnedWString& GetHelpFile();
+    const OwnedWString& GetHelpFile() override;
     void SetHelpFile(std::wstring_view file);
     /// After the dialect has changed, which has a help file of its own.
     void RefreshHelpFile();
 
     // Compiling
 
-    void SetLanguage(Dialect dialect)
-    {
-        if (dialect != language_) ChangeLanguage(dialect);
-    }
     /// Whether Option Compare Text holds for the module being compiled, else for that of the current frame, else
     /// (or at once, with `useEvaluation`) for that of the evaluation.
     bool ComparesText(bool useEvaluation = false) const override;
 
-    bool IsTokenBlocked(Token token) const { return blocked_[static_cast<size_t>(token)]; }
-    /// Whether the host has made the keyword an ordinary name.
-    bool IsTokenUnreserved(Token token) const { return unreserved_[static_cast<size_t>(token)]; }
-    /// In the current dialect; `Token::id` for an ordinary name.
-    Token LookupKeyword(std::wstring_view word) const;
+    bool IsTokenBlocked(Token token) const override { return blocked_[static_cast<size_t>(token)]; }
+    bool IsTokenUnreserved(Token token) const override { return unreserved_[static_cast<size_t>(token)]; }
+    Token LookupKeyword(std::wstring_view word) const override;
     OwnedWString GetBlockedKeywords() const;
     void SetBlockedKeywords(std::wstring_view words);
 
     // Types
 
-    TypeTable& Types() { return types_; }
+    TypeTable& Types() override { return types_; }
     KV_Type* GetTypeByCode(TypeMask mask) override;
     KV_Type* FindTypeByGuid(const GUID& guid) const override { return types_.FindByGuid(guid); }
     KV_Type* FindExtTypeForTypeInfo(KV_Macrosite* site, ITypeInfo* info) const override;
 
-    /// The libraries that the code unit refers to. Each adds and removes itself.
-    std::vector<KV_DefConst*>& ConstLibraries() { return constLibraries_; }
-    std::vector<KV_DefLib*>& TypeLibraries() { return typeLibraries_; }
-    /// The engine's own constants. The code unit takes over one reference.
-    KV_DefConst* EngineConstants() const { return engineConstants_; }
-    void SetEngineConstants(KV_DefConst* library) { engineConstants_ = library; }
-
     // Projects and modules
 
-    KV_Project& DefaultProject() const { return *defaultProject_.Get(); }
-    /// The thread's; null when a name has selected none.
-    KV_Project* SelectedProject() const;
+    KV_Project& DefaultProject() const override { return *defaultProject_.Get(); }
     /// The named projects. Each adds and removes itself.
     std::vector<KV_Project*>& Projects() { return projects_; }
-    /// A leading "<" is skipped.
-    KV_Project* FindProject(std::wstring_view name) const;
-    /// Among the modules of the selected project.
-    KV_Macro* FindProjectMacro(std::wstring_view name) const;
+    KV_Project* FindProject(std::wstring_view name) const override;
+    KV_Macro* FindProjectMacro(std::wstring_view name) const override;
 
     /// Send the notifications for the first and the last one.
     void AddEventModeModule(KV_Macro& macro);
@@ -150,19 +102,16 @@ public:
     /// For a module that goes: cancels its start, if that is waiting for the end of a step.
     void ForgetPendingMacro(const KV_Macro& macro);
 
-    /// A result in place of an error. `argument` is the command line of a start or the new name of a rename.
-    MacroResult macrocommandtry(MacroCommand command, std::wstring_view name, std::wstring_view argument = {});
-    /// The same, and a failure is raised or reported. True on success.
-    bool RunMacroCommand(MacroCommand command, std::wstring_view name, std::wstring_view argument, MacroCaller caller);
+    MacroResult macrocommandtry(MacroCommand command, std::wstring_view name, std::wstring_view argument = {}) override;
+    bool RunMacroCommand(MacroCommand command, std::wstring_view name, std::wstring_view argument,
+                         MacroCaller caller) override;
 
     // Instances and frames
 
     InstanceReleases& PendingReleases() { return instanceReleases_; }
-    /// The file channels that all modules share.
-    StreamTable& Streams() { return streams_; }
+    StreamTable& Streams() override { return streams_; }
 
-    /// The location and the source of a frame's current statement; empty without a frame.
-    OwnedWString CallersLine(int depth);
+    OwnedWString CallersLine(int depth) override;
     void WriteFrameLocation(TextBuffer& out, const KV_UserBlockHelp& frame, bool withCaption);
     int GetCurrentLineNum() const;
     /// Only while the run loop is not active.
@@ -203,7 +152,7 @@ public:
     bool OnBreakpoint() override;
     /// In the selected project. Without a name, line 0 clears all of its breakpoints.
     BreakState ToggleBreak(std::wstring_view macroName, int line, BreakRequest request);
-    void ClearAllBreaks();
+    void ClearAllBreaks() override;
     /// A breakpoint that lasts until the next run begins or ends.
     void SetStepTo(std::wstring_view macroName, int line);
     void ClearStepTo();
@@ -218,8 +167,7 @@ public:
                                          std::optional<std::wstring_view> target = std::nullopt,
                                          std::optional<Dialect> dialect = std::nullopt);
     ComPtr<IDispatch> EvaluateObject(std::wstring_view text, int depth);
-    /// For the running macro, whose error a failure is. With `AssignKind::Read` the value stays on the value stack.
-    bool EvaluateVariant(std::wstring_view text, int depth, AssignKind use);
+    bool EvaluateVariant(std::wstring_view text, int depth, AssignKind use) override;
 
     // Errors
 
@@ -227,14 +175,13 @@ public:
     void RaiseRunError(int32_t number, std::wstring_view source, std::wstring_view text, std::wstring_view helpFile,
                        int32_t helpContext, _Box* exception) override;
     void RecordSyntaxError(Error number, std::wstring_view description, std::wstring_view macroName,
-                           std::wstring_view lineText, int lineNumber, int offset);
+                           std::wstring_view lineText, int lineNumber, int offset) override;
     /// Describes a request of the host that has been refused while a run goes on, for the host alone: the run neither
     /// meets the error nor pauses, and nothing is announced.
     void RecordRefusal(Error number, std::wstring_view description, std::wstring_view macroName);
     /// Gives the current error an exception object, if the bridge can make one.
     void EnsureErrorException() override;
-    /// Unless the evaluation is a quiet one.
-    void ResetErrorReport();
+    void ResetErrorReport() override;
     /// Forgets an error that a method of the host has raised while nothing runs that could meet it.
     void DropStrayError()
     {
@@ -262,11 +209,9 @@ public:
     OwnedWString HostGetTarget();
     /// Stores the host's object in the instance; false when the host refuses.
     bool HostNewMacroInstance(KV_Macroobject& instance, std::wstring_view parameter);
-    bool HostParseMacroProperties(KV_Macro& macro, std::wstring_view properties);
-    /// False when the host has installed the references itself.
-    bool HostSetMacroReferences(std::wstring_view name);
-    /// False when the host has no such method.
-    bool HostEditEventCode(std::wstring_view handler, bool any);
+    bool HostParseMacroProperties(KV_Macro& macro, std::wstring_view properties) override;
+    bool HostSetMacroReferences(std::wstring_view name) override;
+    bool HostEditEventCode(std::wstring_view handler, bool any) override;
     bool HostDesignModeChanging(bool designMode);
     /// The name by which the host knows a module; `baseName` is the module that names it.
     OwnedWString MapMacroName(std::wstring_view name, std::wstring_view baseName = {}) override;
@@ -277,9 +222,8 @@ public:
     std::optional<OwnedWString> ReadMacroText(std::wstring_view name) override;
     /// That of the selected project.
     std::optional<OwnedWString> ReadProjectText();
-    /// Keeps the code until the module `GetRunThisModuleName` is read.
-    void SetRunThisCode(std::wstring_view code);
-    OwnedWString GetRunThisModuleName() const;
+    void SetRunThisCode(std::wstring_view code) override;
+    OwnedWString GetRunThisModuleName() const override;
     /// Whether the module of that name is the last RunThis code, and it was a line that has been put in a Main.
     bool IsWrappedRunThis(std::wstring_view name) const
     {
@@ -291,9 +235,8 @@ public:
 
     // .NET
 
-    /// Starts the bridge and refers to its core library, at the first call.
-    void EnsureNetReference();
-    bool IsNetAvailable();
+    void EnsureNetReference() override;
+    bool IsNetAvailable() override;
     _NetUtil* GetNetUtil() override;
 
 private:
@@ -312,7 +255,7 @@ private:
 
     void MoveToCallingThread();
     void ReleaseProject(KV_Project& project);
-    void ChangeLanguage(Dialect dialect);
+    void ChangeLanguage(Dialect dialect) override;
     bool IsInHiddenCode() const override;
     /// Whether native code is waiting for the running procedure, so that the frames below it must not be unwound.
     bool IsInNestedCall() const { return evaluation_ || synchronousCall_ || initializeorterminatedepth_ != 0; }
@@ -387,8 +330,6 @@ private:
     Notification ReleaseHeldNotification(Notification code);
     bool PrepareNotification(Notification code);
 
-    KV_Code& owner_;
-    ThreadInfo* thread_;
     ComPtr<IDispatch> callback_;
     std::atomic<bool> doEvents_ = true;
 
@@ -420,9 +361,6 @@ private:
     std::vector<const KV_Macro*> macrosMakingInstances_;
     bool prototypeChangeRequested_ = false;
 
-    Features features_;
-    HostSettings settings_;
-    TrayIcon tray_;
     OwnedWString helpfile_;
     bool hostNamedHelpFile_ = false;
     OwnedWString hiddenCode_;
@@ -441,9 +379,6 @@ private:
     const CrashGuard* reportingGuard_ = nullptr;
 
     TypeTable types_;
-    std::vector<KV_DefConst*> constLibraries_;
-    std::vector<KV_DefLib*> typeLibraries_;
-    KV_DefConst* engineConstants_ = nullptr;
     StreamTable streams_;
     std::vector<KV_Macro*> eventModules_;
     std::vector<KV_Project*> projects_;

@@ -39,7 +39,7 @@ void DebugPrint(WideText text)
     UnitHost& host = unit->Host();
     const ComPtr<IDispatch> callback{host.Callback()};
     if (callback && !PassToHost(callback.Get(), host.GetDispatch(), text)) RaiseError(Error::OutOfMemory);
-    if (host.IsSynchronized()) host.HostNotifyAction(Concat(L"!notify_debugprint\r\n", text));
+    if (unit->IsSynchronized()) host.HostNotifyAction(Concat(L"!notify_debugprint\r\n", text));
 }
 
 void DebugPrintLine(std::wstring_view text) { DebugPrint(Concat(text, L"\r\n")); }

@@ -4,12 +4,16 @@
 
 #include "base/flags.h"
 #include "base/function_ref.h"
+#include "base/handles.h"
 #include "engine/core/dialect.h"
 #include "engine/core/node_pool.h"
+#include "engine/core/operators.h"
+#include "engine/core/tray_icon.h"
 #include "engine/core/unit/error_state.h"
 #include "engine/core/unit/exec_state.h"
 #include "engine/core/unit/run_stack.h"
 #include "engine/core/unit/trace_state.h"
+#include "engine/core/unit/unit_features.h"
 #include "engine/core/unit/unit_host.h"
 #include "engine/core/values/value_stack.h"
 
@@ -20,20 +24,45 @@
 
 namespace kvb {
 
+class KV_Code;
 class KV_CodeImp;
+class KV_DefConst;
+class KV_DefLib;
 class KV_Extcall;
 class KV_Help;
 class KV_Macroobject;
 class KV_Macrosite;
 class KV_Parse;
+class KV_Project;
 class KV_Stmt;
 class KV_Type;
 class KV_UserBlock;
 class KV_UserBlockHelp;
 class EvalScope;
 class LightFrame;
+class StreamTable;
+class ThreadInfo;
+class TypeTable;
 
 enum class StepVerdict { Skip = -1, Run, Stop };
+enum class Token : uint16_t;
+enum class SyntaxCheck : int8_t { Instructions = -1, Off, On };
+
+/// What the host sets through `Special`.
+struct HostSettings {
+    /// Bit 0 lists the names of the extensions among the keywords.
+    uint8_t keywords_ = 1;
+    int32_t userextension_ = 0;
+    /// While it is not zero, the events of host objects are not delivered.
+    int32_t freezecount_ = 0;
+    SyntaxCheck syntaxcheck_ = SyntaxCheck::Off;
+    bool usemacrositebreaks_ = true;
+    /// Debugger commands are queued, and notifications are sent as texts as well. Any thread may set it.
+    std::atomic<bool> synchronized_ = false;
+    IconHandle trayIcon;
+    IconHandle largeIcon;
+    IconHandle smallIcon;
+};
 
 /// Makes the frame that stands below a procedure which native code calls, and that takes its result.
 using CallerFrameMaker = FunctionRef<KV_Help&()>;
@@ -62,6 +91,22 @@ class CodeUnit : Pinned {
 public:
     /// Module texts, debug output, notifications and the host's turn.
     UnitHost& Host() const { return host_; }
+    /// The COM object that the host holds.
+    KV_Code& Owner() const { return owner_; }
+    int Id() const;
+    ThreadInfo& Thread() const { return *thread_; }
+    bool BelongsTo(const ThreadInfo& thread) const { return thread_ == &thread; }
+    /// The owner's thread is ending; the code unit can then only be released. Under `ActionQueueLock`.
+    void ForgetThread() { thread_ = nullptr; }
+
+    // Settings
+
+    const Features& GetFeatures() const { return features_; }
+    HostSettings& Settings() { return settings_; }
+    bool IsSyntaxCheck() const { return settings_.syntaxcheck_ != SyntaxCheck::Off; }
+    bool IsSynchronized() const { return settings_.synchronized_; }
+    TrayIcon& Tray() { return tray_; }
+    const OwnedWString& Caption() const { return tray_.tip; }
     /// The whole unit, for the code below it that has not learned to do without it yet.
     KV_CodeImp& Imp();
 
@@ -303,6 +348,11 @@ public:
     virtual bool OnBreakpoint() = 0;
     /// The innermost evaluation, or null.
     EvalScope* Evaluation() const { return evaluation_; }
+    /// For the running macro, whose error a failure is. With `AssignKind::Read` the value stays on the value stack.
+    virtual bool EvaluateVariant(std::wstring_view text, int depth, AssignKind use) = 0;
+    virtual void ClearAllBreaks() = 0;
+    /// The location and the source of a frame's current statement; empty without a frame.
+    virtual OwnedWString CallersLine(int depth) = 0;
     TraceState& Trace() { return trace_; }
 
     // Errors
@@ -314,6 +364,8 @@ public:
                                std::wstring_view helpFile, int32_t helpContext, _Box* exception) = 0;
     /// Gives the current error an exception object, if the bridge can make one.
     virtual void EnsureErrorException() = 0;
+    /// Unless the evaluation is a quiet one.
+    virtual void ResetErrorReport() = 0;
     /// While the channel is open, every error is a syntax error.
     bool IsErrorOutputOpen() const { return erroroutputopen_; }
     bool IsWritingReport() const { return writingReport_; }
@@ -331,6 +383,17 @@ public:
     /// Whether Option Compare Text holds for the module being compiled, else for that of the current frame, else
     /// (or at once, with `useEvaluation`) for that of the evaluation.
     virtual bool ComparesText(bool useEvaluation = false) const = 0;
+    void SetLanguage(Dialect dialect)
+    {
+        if (dialect != language_) ChangeLanguage(dialect);
+    }
+    virtual bool IsTokenBlocked(Token token) const = 0;
+    /// Whether the host has made the keyword an ordinary name.
+    virtual bool IsTokenUnreserved(Token token) const = 0;
+    /// In the current dialect; `Token::id` for an ordinary name.
+    virtual Token LookupKeyword(std::wstring_view word) const = 0;
+    virtual void RecordSyntaxError(Error number, std::wstring_view description, std::wstring_view macroName,
+                                   std::wstring_view lineText, int lineNumber, int offset) = 0;
 
     // Types
 
@@ -338,9 +401,34 @@ public:
     virtual KV_Type* FindTypeByGuid(const GUID& guid) const = 0;
     /// `site` may be null. Without `info`, the first imported type.
     virtual KV_Type* FindExtTypeForTypeInfo(KV_Macrosite* site, ITypeInfo* info) const = 0;
+    virtual TypeTable& Types() = 0;
+    /// The libraries that the code unit refers to. Each adds and removes itself.
+    std::vector<KV_DefConst*>& ConstLibraries() { return constLibraries_; }
+    std::vector<KV_DefLib*>& TypeLibraries() { return typeLibraries_; }
+    /// The engine's own constants. The code unit takes over one reference.
+    KV_DefConst* EngineConstants() const { return engineConstants_; }
+    void SetEngineConstants(KV_DefConst* library) { engineConstants_ = library; }
+
+    // Projects and modules
+
+    virtual KV_Project& DefaultProject() const = 0;
+    /// The thread's; null when a name has selected none.
+    KV_Project* SelectedProject() const;
+    /// A leading "<" is skipped.
+    virtual KV_Project* FindProject(std::wstring_view name) const = 0;
+    /// Among the modules of the selected project.
+    virtual KV_Macro* FindProjectMacro(std::wstring_view name) const = 0;
+    /// A result in place of an error. `argument` is the command line of a start or the new name of a rename.
+    virtual MacroResult macrocommandtry(MacroCommand command, std::wstring_view name,
+                                        std::wstring_view argument = {}) = 0;
+    /// The same, and a failure is raised or reported. True on success.
+    virtual bool RunMacroCommand(MacroCommand command, std::wstring_view name, std::wstring_view argument,
+                                 MacroCaller caller) = 0;
+    /// The file channels that all modules share.
+    virtual StreamTable& Streams() = 0;
 
 protected:
-    explicit CodeUnit(UnitHost& host) : host_(host) {}
+    CodeUnit(UnitHost& host, KV_Code& owner, ThreadInfo& thread) : owner_(owner), thread_(&thread), host_(host) {}
     ~CodeUnit() = default;
 
     /// `BreakSet`: a breakpoint has been set during the run, so that register code leaves for the nodes at its next
@@ -348,6 +436,7 @@ protected:
     enum class PollFlag : uint8_t { Clear, Flagged, BreakSet, ByClock = 255 };
 
     virtual bool CheckPollDue() = 0;
+    virtual void ChangeLanguage(Dialect dialect) = 0;
     virtual bool IsInHiddenCode() const = 0;
     void UnwindThrough(const KV_& object, size_t extra);
 
@@ -389,6 +478,15 @@ protected:
     KV_Parse* parser_ = nullptr;
     NodePool* currentPool_ = nullptr;
     int parsedepth_ = 0;
+
+    Features features_;
+    HostSettings settings_;
+    TrayIcon tray_;
+    std::vector<KV_DefConst*> constLibraries_;
+    std::vector<KV_DefLib*> typeLibraries_;
+    KV_DefConst* engineConstants_ = nullptr;
+    KV_Code& owner_;
+    ThreadInfo* thread_;
 
 private:
     friend class ErrorScope;

@@ -23,8 +23,6 @@ public:
     virtual IDispatch* GetDispatch() const = 0;
     /// Lent; null only while the code unit is being destroyed.
     virtual IDispatch* Callback() const = 0;
-    /// Debugger commands are queued, and notifications are sent as texts as well.
-    virtual bool IsSynchronized() const = 0;
     virtual bool DoesEvents() const = 0;
 
     virtual void Notify(Notification code, KV_Macro* macro = nullptr, KV_Project* project = nullptr) = 0;
@@ -37,9 +35,22 @@ public:
     virtual OwnedWString GetMacroCaption(std::wstring_view name) = 0;
     /// Nothing when there is no such module.
     virtual std::optional<OwnedWString> ReadMacroText(std::wstring_view name) = 0;
+    virtual bool HostParseMacroProperties(KV_Macro& macro, std::wstring_view properties) = 0;
+    /// False when the host has installed the references itself.
+    virtual bool HostSetMacroReferences(std::wstring_view name) = 0;
+    /// False when the host has no such method.
+    virtual bool HostEditEventCode(std::wstring_view handler, bool any) = 0;
+    /// Keeps the code until the module `GetRunThisModuleName` is read.
+    virtual void SetRunThisCode(std::wstring_view code) = 0;
+    virtual OwnedWString GetRunThisModuleName() const = 0;
+    /// Looked up when none has been set.
+    virtual const OwnedWString& GetHelpFile() = 0;
 
     /// The bridge's services, started on first use; null when there is no bridge.
     virtual _NetUtil* GetNetUtil() = 0;
+    /// Starts the bridge and refers to its core library, at the first call.
+    virtual void EnsureNetReference() = 0;
+    virtual bool IsNetAvailable() = 0;
 
 protected:
     ~UnitHost() = default;
