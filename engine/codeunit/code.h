@@ -33,6 +33,8 @@ public:
     static ComPtr<KV_Code> Create(IUnknown* netUtil);
 
     KV_CodeImp& Imp() const { return *imp_; }
+    /// The code unit as the engine's lower folders know it.
+    CodeUnit& Unit() const { return *imp_; }
     int Id() const { return m_id; }
     DWORD ThreadId() const { return threadId_; }
     bool IsOwnerThread() const { return GetCurrentThreadId() == threadId_; }

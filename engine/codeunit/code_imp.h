@@ -3,7 +3,7 @@
 
 #include "base/function_ref.h"
 #include "base/handles.h"
-#include "engine/codeunit/diagnostics/trace.h"
+#include "engine/core/unit/trace.h"
 #include "engine/codeunit/features.h"
 #include "engine/compiler/lexer/tokens.h"
 #include "engine/core/operators.h"
@@ -108,7 +108,7 @@ public:
 
     // Instances and frames
 
-    InstanceReleases& PendingReleases() { return instanceReleases_; }
+    InstanceReleases& PendingReleases() override { return instanceReleases_; }
     StreamTable& Streams() override { return streams_; }
 
     OwnedWString CallersLine(int depth) override;
@@ -204,7 +204,7 @@ public:
     OwnedWString NotificationMacroName() const;
     void RequestPrototypeChange();
     /// Selects the code unit, and sends the notification if it has been requested.
-    void SendPrototypeChange();
+    void SendPrototypeChange() override;
     void HostNotifyAction(std::wstring_view text, int32_t id = kUnsolicited) override;
     OwnedWString HostGetTarget();
     /// Stores the host's object in the instance; false when the host refuses.
@@ -246,8 +246,8 @@ private:
     friend class KV_Code;
     friend class MacroCommands;
     friend class SynchronousCall;
-    friend void WriteDump(KV_CodeImp&, EXCEPTION_POINTERS*, std::wstring_view, std::span<const std::wstring_view>);
-    friend void HandleUserDumpRequest(KV_CodeImp&, std::wstring_view);
+    friend void WriteDump(CodeUnit&, EXCEPTION_POINTERS*, std::wstring_view, std::span<const std::wstring_view>);
+    friend void HandleUserDumpRequest(CodeUnit&, std::wstring_view);
 
     enum class HeldNotification : int16_t { BeginSent = -2, None, Begin = 1, End };
     /// How a turn of the run loop has ended.
@@ -386,5 +386,9 @@ private:
 
     std::unique_ptr<KV_Parse> ownParser_;
 };
+
+/// Every code unit is one: what the lower folders hand back as a `CodeUnit` is the whole unit.
+inline KV_CodeImp& ImpOf(CodeUnit& unit) { return static_cast<KV_CodeImp&>(unit); }
+inline const KV_CodeImp& ImpOf(const CodeUnit& unit) { return static_cast<const KV_CodeImp&>(unit); }
 
 } // namespace kvb

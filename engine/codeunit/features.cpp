@@ -153,7 +153,7 @@ std::optional<Feature> FeatureIndex(std::wstring_view name)
     return std::nullopt;
 }
 
-bool GetFeature(KV_CodeImp& code, Feature feature)
+bool GetFeature(CodeUnit& code, Feature feature)
 {
     const KV_Project* project = code.SelectedProject();
     if (!project) return false;
@@ -181,11 +181,11 @@ bool GetFeature(KV_CodeImp& code, Feature feature)
     }
 }
 
-bool SetFeature(KV_CodeImp& code, Feature feature, bool on, bool onlyIfUnset)
+bool SetFeature(CodeUnit& code, Feature feature, bool on, bool onlyIfUnset)
 {
     KV_Project* project = code.SelectedProject();
     if (!project) return false;
-    if (IsDialectFeature(feature)) return SetDialectFeature(code, feature, on);
+    if (IsDialectFeature(feature)) return SetDialectFeature(ImpOf(code), feature, on);
 
     Features features = code.GetFeatures();
     if (const auto field = SwitchOf(feature)) features.*field = on;
@@ -210,7 +210,7 @@ bool SetFeature(KV_CodeImp& code, Feature feature, bool on, bool onlyIfUnset)
     case Feature::DotNetCleanup: return !on || code.Owner().CleanupBridge();
     default: break;
     }
-    code.SetFeatures(features);
+    ImpOf(code).SetFeatures(features);
     return true;
 }
 

@@ -8,7 +8,7 @@
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 
 enum class Feature {
     BrowseModules,
@@ -48,9 +48,9 @@ std::wstring_view FeatureName(Feature feature);
 std::optional<Feature> FeatureIndex(std::wstring_view name);
 
 /// Both need a selected project.
-bool GetFeature(KV_CodeImp& code, Feature feature);
+bool GetFeature(CodeUnit& code, Feature feature);
 /// False when the feature cannot be set that way. With `onlyIfUnset`, a setting of the INI files stays.
-bool SetFeature(KV_CodeImp& code, Feature feature, bool on, bool onlyIfUnset = false);
+bool SetFeature(CodeUnit& code, Feature feature, bool on, bool onlyIfUnset = false);
 
 /// The text after a leading word and its blanks; nothing when the text begins otherwise.
 std::optional<std::wstring_view> MatchLeadingWord(std::wstring_view word, std::wstring_view text);

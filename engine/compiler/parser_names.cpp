@@ -1,5 +1,5 @@
 // Looking names up, the names of new declarations, and the parts of a parameter list that several parsers share.
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/project.h"

@@ -1,7 +1,7 @@
 // A module's compile state.
 #include "engine/compiler/parsing.h"
 
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/name_cache.h"

@@ -22,7 +22,7 @@ bool IsAssignableToObject(TypeMask source, TypeMask target)
 {
     if (target == KV_UNKNOWN || target == KV_OBJECT || source == KV_OBJECT) return true;
     if (!source.IsObject()) return source.IsLateBound();
-    CodeUnit& code = SelectedUnit().Imp();
+    CodeUnit& code = SelectedUnit();
     const KV_Type* type = source.GetType(code);
     return type && type->IsAssignableFrom(code, target);
 }
@@ -36,7 +36,7 @@ bool IsAssignableToArray(TypeMask source, TypeMask target)
     if (source.GetDims() != target.GetDims() && source.GetDims() != KV_UNKDIM && target.GetDims() != KV_UNKDIM)
         return false;
     if (source.Kind() != TypeKind::Object || target.Kind() != TypeKind::Object) return false;
-    CodeUnit& code = SelectedUnit().Imp();
+    CodeUnit& code = SelectedUnit();
     return source.GetTypeGuid(code) == target.GetTypeGuid(code);
 }
 

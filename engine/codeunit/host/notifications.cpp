@@ -52,7 +52,7 @@ std::wstring_view NameOfNotification(Notification code)
 void NotifyDialog(KV_CodeImp& code, Notification notification)
 {
     KV_Info* dialog = code.Thread().m_pinfo;
-    if (!dialog || &dialog->GetCodeImp() != &code) return;
+    if (!dialog || &dialog->Unit() != &code) return;
     if (notification == Notification::Break) dialog->Notify(DialogNotice::Break);
     if (notification == Notification::Resume) dialog->Notify(DialogNotice::Resume);
     if (notification == Notification::Pause || (notification == Notification::ModalEnd && code.Exec().IsPaused()))

@@ -6,7 +6,7 @@ namespace kvb {
 
 KV_CodeImp* KV_CodeImp::OtherActiveUnit() const
 {
-    KV_CodeImp* active = thread_->m_pcodeimpactive;
+    KV_CodeImp* active = static_cast<KV_CodeImp*>(thread_->m_pcodeimpactive);
     return active == this ? nullptr : active;
 }
 

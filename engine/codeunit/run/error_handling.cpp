@@ -65,7 +65,7 @@ void KV_CodeImp::RaiseRunError(int32_t number, std::wstring_view source, std::ws
 
     if (erroroutputopen_) {
         const auto error = static_cast<Error>(number);
-        Parser().ReportSyntaxError(error, text.empty() ? LoadErrorText(error) : OwnedWString(text), nullptr, exception);
+        Parser().ReportSyntaxError(error, text.empty() ? LoadErrorText(error) : OwnedWString(text));
         if (evaluation_) SetPending(Pending::EvalError);
     } else if (!evaluation_ || !evaluation_->TrapsErrors()) {
         if (pending_.Has(Pending::RunError)) return;

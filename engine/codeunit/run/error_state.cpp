@@ -131,7 +131,7 @@ HRESULT ErrorToExcepInfo(Error error, EXCEPINFO* exception)
     return FillExcepInfo(state, exception);
 }
 
-HRESULT ErrorStateToExcepInfo(KV_CodeImp& code, EXCEPINFO* exception, bool withLocation)
+HRESULT ErrorStateToExcepInfo(CodeUnit& code, EXCEPINFO* exception, bool withLocation)
 {
     Errorstate state = code.CurrentError();
     if (state.code == 0) return ReportBasicCallFailed(exception);

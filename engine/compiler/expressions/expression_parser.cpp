@@ -2,7 +2,7 @@
 #include "engine/compiler/expressions/expression_parser.h"
 
 #include "base/scope.h"
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/calls/arguments.h"
 #include "engine/compiler/expressions/operand_parser.h"
 #include "engine/compiler/expressions/terms.h"

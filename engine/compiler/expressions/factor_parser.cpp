@@ -1,5 +1,5 @@
 // The operands that begin with a parenthesis, a literal or a keyword.
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/calls/arguments.h"
 #include "engine/compiler/expressions/operand_parser.h"

@@ -1,5 +1,5 @@
 // Turns the tokens of literals into values, whatever the locale.
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/core/errors.h"

@@ -1,5 +1,5 @@
 // Turns characters into the next token.
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/lexer/characters.h"
 #include "engine/compiler/lexer/keywords.h"
 #include "engine/compiler/lexer/tokenizer.h"

@@ -16,7 +16,7 @@
 #include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/compiler/regcode/reg_variants.h"
 
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/regcode/reg_data.h"
 #include "engine/compiler/statements/for_each.h"
@@ -53,7 +53,7 @@ namespace {
 template <bool Stepwise, class Frame>
 RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
 {
-    KV_CodeImp& code = frame.Unit();
+    CodeUnit& code = frame.Unit();
     const Registers r{{frame.Storage(),
                        reinterpret_cast<std::byte*>(const_cast<double*>(regCode.constants.data())) - kConstantPlace}};
     const RegInstr* const begin = regCode.instructions.data();
@@ -172,7 +172,7 @@ template <class Frame>
 
 RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool stepwise)
 {
-    KV_CodeImp& code = frame.Unit();
+    CodeUnit& code = frame.Unit();
     // Anything may have run since the register code last ran in this frame.
     frame.ForgetLightCallsChecked();
     const int waiting = frame.TakeWaitingCall();

@@ -23,7 +23,7 @@ public:
     virtual std::optional<int> HandlerIndex() const = 0;
     virtual std::optional<int> FinallyIndex() const { return std::nullopt; }
     /// Disposes the block's resources, when it is left by any way.
-    virtual void DisposeUsing(KV_CodeImp&) {}
+    virtual void DisposeUsing(CodeUnit&) {}
 
     std::optional<int> GetTryDepth(Direction direction) const final
     {

@@ -1,7 +1,7 @@
 // Recognises the statement of a line, and links the statements of a block.
 #include "engine/compiler/statements/stmt.h"
 
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/instructions/instr.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/registry.h"

@@ -25,7 +25,6 @@
 namespace kvb {
 
 class KV_Code;
-class KV_CodeImp;
 class KV_DefConst;
 class KV_DefLib;
 class KV_Extcall;
@@ -39,6 +38,7 @@ class KV_Type;
 class KV_UserBlock;
 class KV_UserBlockHelp;
 class EvalScope;
+class InstanceReleases;
 class LightFrame;
 class StreamTable;
 class ThreadInfo;
@@ -107,8 +107,6 @@ public:
     bool IsSynchronized() const { return settings_.synchronized_; }
     TrayIcon& Tray() { return tray_; }
     const OwnedWString& Caption() const { return tray_.tip; }
-    /// The whole unit, for the code below it that has not learned to do without it yet.
-    KV_CodeImp& Imp();
 
     /// Whether an error was raised: results are then no longer stored.
     bool StopRequested() const { return pending_.Has(Pending::RunError | Pending::EvalError); }
@@ -256,6 +254,8 @@ public:
     }
     /// The current instance for a class or object module, otherwise the module's own.
     KV_Macroobject* GetMacroobjectFor(const KV_Macro& macro) const;
+    /// The instances whose last reference went while they could not be released yet.
+    virtual InstanceReleases& PendingReleases() = 0;
     /// The instance for which the host's NewMacroInstance is running, or null.
     KV_Macroobject* NewMacroobject() const { return newmacroobject_; }
     /// Counts the initializers and terminators that run synchronously.

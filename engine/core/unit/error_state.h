@@ -11,7 +11,6 @@ namespace kvb {
 
 class DumpWriter;
 class CodeUnit;
-class KV_CodeImp;
 
 /// An error that has passed through native code names its origin on a second line: "[module|procedure#12] statement".
 constexpr std::wstring_view kLocationStart = L"\r\n[";
@@ -75,7 +74,7 @@ OwnedWString MarkErrorLine(std::wstring_view line, int offset);
 
 HRESULT ErrorToExcepInfo(Error error, EXCEPINFO* exception);
 /// The code unit's current error. With `withLocation` the description goes on with the line of the error.
-HRESULT ErrorStateToExcepInfo(KV_CodeImp& code, EXCEPINFO* exception, bool withLocation = false);
+HRESULT ErrorStateToExcepInfo(CodeUnit& code, EXCEPINFO* exception, bool withLocation = false);
 inline HRESULT ReportBasicCallFailed(EXCEPINFO* exception)
 {
     return ErrorToExcepInfo(Error::BasicCallFailed, exception);

@@ -27,6 +27,8 @@ public:
 
     virtual void Notify(Notification code, KV_Macro* macro = nullptr, KV_Project* project = nullptr) = 0;
     virtual void HostNotifyAction(std::wstring_view text, int32_t id = kUnsolicited) = 0;
+    /// Tells the host that the prototypes of the unit's procedures have changed.
+    virtual void SendPrototypeChange() = 0;
 
     /// The name by which the host knows a module; `baseName` is the module that names it.
     virtual OwnedWString MapMacroName(std::wstring_view name, std::wstring_view baseName = {}) = 0;

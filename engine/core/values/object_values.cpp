@@ -91,7 +91,7 @@ Variant DispatchValue::GetVariant()
     ComPtr<IDispatch> object = RequireDispatchOf(object_, type_);
     if (unit.IsNetDialect()) return Variant(std::move(object));
     Variant result;
-    DefaultMemberSource(type_, unit).GetPropertyValue(unit.Imp(), object.Get(), NeedsMarshal(), result);
+    DefaultMemberSource(type_, unit).GetPropertyValue(unit, object.Get(), NeedsMarshal(), result);
     return result;
 }
 
@@ -100,7 +100,7 @@ void DispatchValue::SetVariant(const VARIANT& source)
     CodeUnit& unit = SelectedUnit();
     if (unit.IsNetDialect()) return SetObjectRef(source);
     const ComPtr<IDispatch> object = RequireDispatchOf(object_, type_);
-    DefaultMemberSource(type_, unit).LetPropertyValue(unit.Imp(), object.Get(), NeedsMarshal(), source);
+    DefaultMemberSource(type_, unit).LetPropertyValue(unit, object.Get(), NeedsMarshal(), source);
 }
 
 void* DispatchValue::GetDataPtr()

@@ -114,7 +114,7 @@ int64_t KV_Value::GetInt64OrInt32() { return g_platform.int64Variants ? GetInt64
 KV_Stream* KV_Value::GetStream(CodeUnit& unit)
 {
     const int32_t fileNumber = GetInt32();
-    return unit.StopRequested() ? nullptr : GetOpenStream(unit.Imp(), fileNumber);
+    return unit.StopRequested() ? nullptr : GetOpenStream(unit, fileNumber);
 }
 
 void KV_Value::SetInt64OrInt32(int64_t number)

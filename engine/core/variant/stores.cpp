@@ -192,7 +192,7 @@ void ResolveDefaultMember(VARIANT& variant)
 
     CodeUnit& unit = SelectedUnit();
     Variant value;
-    GetDefaultMemberValue(unit.Imp(), ComPtr<IDispatch>(variant.pdispVal).Get(), value);
+    GetDefaultMemberValue(unit, ComPtr<IDispatch>(variant.pdispVal).Get(), value);
     if (unit.IsNetDialect()) VariantUnbox(value);
     VariantDerefInPlace(value);
     if (value.vt == VT_DISPATCH) {
@@ -308,7 +308,7 @@ void VariantAssign(VARIANT& target, const VARIANT& source)
     VARIANT& holder = LastInChain(target);
     if (&holder == &source) return;
     if (holder.vt == (VT_BYREF | VT_DISPATCH))
-        return LetDefaultMember(SelectedUnit().Imp(), *holder.ppdispVal, &source);
+        return LetDefaultMember(SelectedUnit(), *holder.ppdispVal, &source);
     if (IsByRef(holder) || !VariantIsObject(source)) return VariantSetTyped(holder, source);
     Variant value = VariantCopyResolved(source);
     if (!IsStopRequested()) ReplaceContents(holder, value.Detach());

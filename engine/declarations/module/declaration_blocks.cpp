@@ -1,7 +1,8 @@
 // The blocks of module-level variables, constants and types.
 #include "engine/declarations/module/declaration_blocks.h"
 
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
+#include "engine/declarations/types/type_table.h"
 #include "engine/compiler/nodes/construct.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/parsing.h"

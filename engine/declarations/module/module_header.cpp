@@ -1,7 +1,7 @@
 // The header of a class or object module, and a module's references.
 #include "engine/declarations/module/module_header.h"
 
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/project.h"
@@ -133,7 +133,7 @@ private:
     {
         if (parser_.ErrorCount() > 0)
             kind_ = InstanceKind::Predeclared;
-        else if (!parser_.Code().HostParseMacroProperties(macro_, header))
+        else if (!parser_.Code().Host().HostParseMacroProperties(macro_, header))
             RaiseError(Error::ObjectHeaderErrors);
     }
 

@@ -1,5 +1,5 @@
 // The grammar of the prototype texts that hosts give.
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/compiler/parser.h"

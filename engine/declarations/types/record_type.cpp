@@ -1,7 +1,7 @@
 // The layout of records, and the operations on a whole record.
 #include "engine/declarations/types/record_type.h"
 
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/lexer/tokens.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/com/com_utilities.h"

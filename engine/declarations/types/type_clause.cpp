@@ -1,7 +1,7 @@
 // The grammar of types.
 #include "engine/declarations/types/type_clause.h"
 
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"

@@ -1,7 +1,7 @@
 // The grammar of Type, Structure and Enum blocks.
 #include "engine/declarations/types/type_declarations.h"
 
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/parser.h"

@@ -1,7 +1,7 @@
 // The grammar of the lists that declare variables and constants.
 #include "engine/declarations/variables/declaration_lists.h"
 
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/nodes/construct.h"

@@ -1,5 +1,5 @@
 // Reading Declare, Event and Delegate statements.
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/errors.h"

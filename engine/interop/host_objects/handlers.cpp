@@ -39,9 +39,9 @@ KV_Handlers::KV_Handlers(std::wstring_view prefix, std::vector<Entry> entries)
 KV_Handlers::~KV_Handlers()
 {
     Boundary([&] {
-        const CodeUnitHold hold(CodeUnit());
+        const CodeUnitHold hold(Link());
         if (!hold) return;
-        TraceScope trace(hold.Imp(), L"DestroyHandlers", nullptr, prefix_);
+        TraceScope trace(hold.Unit(), L"DestroyHandlers", nullptr, prefix_);
         trace.NotePointer(L"Me=", this);
         entries_.clear();
     });

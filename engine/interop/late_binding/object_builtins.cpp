@@ -1,5 +1,5 @@
 // CreateObject, GetObject and CallByName.
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/errors.h"

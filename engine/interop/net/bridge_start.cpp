@@ -157,7 +157,7 @@ private:
     CodeUnitLink code_;
 };
 
-NetBridge::NetBridge(KV_CodeImp& code, IUnknown* offered) : code_(code), services_(Query<_NetUtil>(offered)) {}
+NetBridge::NetBridge(CodeUnit& code, IUnknown* offered) : code_(code), services_(Query<_NetUtil>(offered)) {}
 
 NetBridge::~NetBridge() { Detach(); }
 

@@ -1,5 +1,5 @@
 // Built-ins that make and take apart arrays, and choose among their arguments.
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
 #include "engine/core/variant/access.h"
@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t kAllPieces = -1;
 
-void MakeArray(KV_CodeImp&, KV_Value* arguments, KV_Value& result)
+void MakeArray(CodeUnit&, KV_Value* arguments, KV_Value& result)
 {
     // A ParamArray refers to the variables among its arguments, which the result may outlive.
     const ArrayRef list = arguments->GetArray();

@@ -1,5 +1,5 @@
 // The Dlg built-ins, which read and change the user dialog that is up.
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
 #include "engine/core/thread_info.h"

@@ -1,5 +1,5 @@
 // The grammar of a Begin Dialog block.
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/instructions/instr.h"
 #include "engine/compiler/instructions/instructions.h"

@@ -1,5 +1,5 @@
 // Built-ins that work on files and directories by name.
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/lexer/characters.h"
 #include "engine/core/errors.h"
