@@ -2,6 +2,7 @@
 #include "engine/codeunit/features.h"
 
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/name_selection.h"
 #include "engine/core/system_helpers.h"
 #include "engine/interop/extensions/extension_scope.h"

@@ -2,6 +2,7 @@
 #include "engine/codeunit/unit_scope.h"
 
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
 

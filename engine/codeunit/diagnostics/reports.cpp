@@ -4,6 +4,7 @@
 #include "base/boundary.h"
 #include "base/native_stack.h"
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/diagnostics/report_files.h"
 #include "engine/codeunit/diagnostics/stack_walker.h"
 #include "engine/codeunit/diagnostics/state_dump.h"

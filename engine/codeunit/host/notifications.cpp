@@ -1,6 +1,7 @@
 // Telling the host, an attached debugger and the open dialogs what happens to a code unit.
 #include "base/boundary.h"
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/replies.h"
 #include "engine/codeunit/host/host_method.h"
 #include "engine/codeunit/modules/project.h"

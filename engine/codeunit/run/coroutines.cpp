@@ -1,5 +1,6 @@
 // Code units of one thread that run at the same time form a ring. The one that ran first gives each a time slice.
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/core/thread_info.h"
 
 namespace kvb {

@@ -1,5 +1,6 @@
 // Recording errors, and what happens to errors and requests between two steps.
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/codeunit/diagnostics/reports.h"
 #include "engine/codeunit/modules/macro.h"

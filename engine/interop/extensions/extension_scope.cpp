@@ -1,10 +1,11 @@
 #include "engine/interop/extensions/extension_scope.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/code_unit.h"
+#include "engine/core/unit/trace.h"
 #include "engine/declarations/types/type.h"
 #include "engine/interop/extensions/def_ext.h"
 #include "engine/interop/extensions/def_lib.h"

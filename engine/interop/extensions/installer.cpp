@@ -3,6 +3,7 @@
 
 #include "engine/codeunit/code.h"
 #include "engine/codeunit/diagnostics/reports.h"
+#include "engine/codeunit/features.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"

@@ -1,9 +1,10 @@
 #include "engine/interop/extensions/references.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
+#include "engine/core/unit/trace.h"
 #include "engine/interop/extensions/extension_scope.h"
 #include "engine/interop/extensions/installer.h"
 

@@ -5,6 +5,7 @@
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/trace.h"
 #include "engine/declarations/procedures/user_block.h"
 
 namespace kvb {
@@ -140,7 +141,7 @@ void KV_Sinkdisp::OfferEditing(CodeUnit& code, DISPID event) const
     }
     const CodeUnitScope scope(code);
     code.Host().HostEditEventCode(Concat(handlers_->Prefix(), GetTypeMemberName(sourceType_.Get(), event)),
-                           editEvent_ != kEditAnyEvent);
+                                  editEvent_ != kEditAnyEvent);
 }
 
 void KV_Sinkdisp::DeliverQueued(KV_Handler& handler, DISPPARAMS& arguments)

@@ -3,6 +3,7 @@
 
 #include "base/variant.h"
 #include "engine/codeunit/code.h"
+#include "engine/core/unit/trace.h"
 #include "engine/interop/host_objects/handlers.h"
 
 namespace kvb {

@@ -7,6 +7,7 @@
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/trace.h"
 #include "engine/core/variant/access.h"
 #include "engine/declarations/procedures/prototype.h"
 #include "engine/declarations/procedures/user_block.h"
@@ -237,7 +238,8 @@ HRESULT KV_Handler::Run(KV_Code& unit, DISPID member, ComCall call)
 HRESULT KV_Handler::RaiseEvent(KV_Macroobject* instance, const ComCall& call, IUnknown* source)
 {
     const ComPtr<KV_Code> unit = code_.Get();
-    if (!unit || !procedure_ || unit->Unit().Exec().IsPaused() || unit->Unit().Settings().freezecount_ != 0) return S_OK;
+    if (!unit || !procedure_ || unit->Unit().Exec().IsPaused() || unit->Unit().Settings().freezecount_ != 0)
+        return S_OK;
 
     DISPPARAMS arguments = call.arguments;
     std::vector<VARIANT> converted;

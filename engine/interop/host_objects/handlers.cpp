@@ -1,6 +1,7 @@
 #include "engine/interop/host_objects/handlers.h"
 
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/trace.h"
 
 #include <korvane/automation.h>
 #include <korvane/codeunit.h>

@@ -4,6 +4,7 @@
 #include "engine/compiler/parser.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
+#include "engine/core/unit/trace.h"
 #include "engine/declarations/module/block.h"
 #include "engine/declarations/types/type.h"
 #include "engine/declarations/types/type_clause.h"

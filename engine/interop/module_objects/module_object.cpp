@@ -2,6 +2,7 @@
 
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/project.h"
+#include "engine/core/unit/trace.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/interop/extensions/installer.h"
 #include "engine/interop/module_objects/macro_dispatch.h"

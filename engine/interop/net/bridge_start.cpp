@@ -1,6 +1,7 @@
 #include "engine/interop/net/bridge_start.h"
 
 #include "engine/codeunit/code.h"
+#include "engine/compiler/lexer/tokens.h"
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/system_helpers.h"
 #include "engine/core/variant/access.h"
