@@ -160,9 +160,9 @@ void KV_CodeImp::SetBlockedKeywords(std::wstring_view words)
     }
 }
 
-KV_Type* KV_CodeImp::GetTypeByCode(TypeMask mask)
+KV_Type* CodeUnit::GetTypeByCode(TypeMask mask)
 {
-    if (!mask.IsNet()) return types_.Get(mask.Id());
+    if (!mask.IsNet()) return ImpOf(*this).Types().Get(mask.Id());
     // The bridge keeps the address of a .NET type's object as its cookie.
     return mask.Element() == KV_BOX ? nullptr : reinterpret_cast<KV_Type*>(NetCookieFromTypeMask(mask));
 }

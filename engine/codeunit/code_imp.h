@@ -3,12 +3,12 @@
 
 #include "base/function_ref.h"
 #include "base/handles.h"
-#include "engine/core/unit/trace.h"
 #include "engine/codeunit/features.h"
 #include "engine/compiler/lexer/tokens.h"
 #include "engine/core/operators.h"
 #include "engine/core/tray_icon.h"
 #include "engine/core/unit/code_unit.h"
+#include "engine/core/unit/trace.h"
 #include "engine/declarations/types/type_table.h"
 #include "engine/interop/module_objects/instance_releases.h"
 #include "engine/runtime/files/stream_table.h"
@@ -81,7 +81,6 @@ public:
     // Types
 
     TypeTable& Types() override { return types_; }
-    KV_Type* GetTypeByCode(TypeMask mask) override;
     KV_Type* FindTypeByGuid(const GUID& guid) const override { return types_.FindByGuid(guid); }
     KV_Type* FindExtTypeForTypeInfo(KV_Macrosite* site, ITypeInfo* info) const override;
 

@@ -397,7 +397,8 @@ public:
 
     // Types
 
-    virtual KV_Type* GetTypeByCode(TypeMask mask) = 0;
+    /// Not virtual, for a store of a typed object asks it every time: the code unit defines it beside its type table.
+    KV_Type* GetTypeByCode(TypeMask mask);
     virtual KV_Type* FindTypeByGuid(const GUID& guid) const = 0;
     /// `site` may be null. Without `info`, the first imported type.
     virtual KV_Type* FindExtTypeForTypeInfo(KV_Macrosite* site, ITypeInfo* info) const = 0;
