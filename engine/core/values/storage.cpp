@@ -193,8 +193,8 @@ KV_Value& MakeNumberReference(CodeUnit& unit, SAFEARRAY* array, void* data, VART
 {
     KV_Value* made = nullptr;
     VisitNumberType(number, [&]<VARTYPE Type>() {
-        made = &unit.Values().Emplace<StorageValue<RefNumValue<Type>>>(
-            SharedValueRef(), array ? KV_Storage(array) : KV_Storage(), data);
+        made = &unit.Values().Emplace<StorageValue<RefNumValue<Type>>>(SharedValueRef(),
+                                                                       array ? KV_Storage(array) : KV_Storage(), data);
     });
     return *made;
 }
