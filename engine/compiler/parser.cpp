@@ -2,12 +2,12 @@
 #include "engine/compiler/parser.h"
 
 #include "base/native_stack.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type.h"
 
 #include <algorithm>

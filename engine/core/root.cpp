@@ -2,9 +2,9 @@
 #include "engine/core/root.h"
 
 #include "base/fault_guard.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/interop/late_binding/invoke.h"
 
 #include <new>

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "base/variant.h"
-#include "engine/core/unit/error_state.h"
 #include "engine/core/dialect.h"
 #include "engine/core/operators.h"
+#include "engine/core/unit/error_state.h"
 
 #include <climits>
 #include <optional>

@@ -3,8 +3,8 @@
 
 #include "base/flags.h"
 #include "base/variant.h"
-#include "engine/core/unit/exec_state.h"
 #include "engine/core/text.h"
+#include "engine/core/unit/exec_state.h"
 
 #include <span>
 

@@ -235,10 +235,7 @@ public:
     {
     }
 
-    bool Execute(CodeUnit& code) override
-    {
-        return CallNetMember(code, *this, call_, {nullptr, type_, true, owner_});
-    }
+    bool Execute(CodeUnit& code) override { return CallNetMember(code, *this, call_, {nullptr, type_, true, owner_}); }
     TypeMask GetTypeMask() const override { return type_; }
     void WriteSource(TextBuffer& out) const override
     {

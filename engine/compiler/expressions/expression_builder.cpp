@@ -1,9 +1,9 @@
 // Turns checked terms into nodes in one pass, computing on the way what is constant.
 #include "base/scope.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/expressions/terms.h"
 #include "engine/compiler/nodes/literals.h"
 #include "engine/compiler/parser.h"
+#include "engine/core/unit/code_unit.h"
 
 namespace kvb {
 namespace {

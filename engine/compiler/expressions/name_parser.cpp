@@ -1,5 +1,4 @@
 // The operands that begin with a name, by what the name means.
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/expressions/operand_parser.h"
@@ -7,6 +6,7 @@
 #include "engine/compiler/nodes/literals.h"
 #include "engine/compiler/nodes/operands.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/types/def_type.h"
 #include "engine/declarations/types/type_clause.h"

@@ -2,9 +2,9 @@
 #include "engine/compiler/lexer/keywords.h"
 
 #include "base/flags.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/lexer/characters.h"
 #include "engine/core/text.h"
+#include "engine/core/unit/code_unit.h"
 
 namespace kvb {
 namespace {

@@ -1,13 +1,13 @@
 // The tokenizer's text, its tests of the current token, and its look-ahead.
 #include "engine/compiler/lexer/tokenizer.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/lexer/characters.h"
 #include "engine/compiler/lexer/keywords.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <algorithm>
 

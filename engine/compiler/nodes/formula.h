@@ -140,10 +140,7 @@ public:
     }
 
     /// Pushes the temporary that the expression's nodes would leave. False when it gives up.
-    [[gnu::always_inline]] bool Push(CodeUnit& code) const
-    {
-        return type_ == VT_I4 ? PushLong(code) : PushOther(code);
-    }
+    [[gnu::always_inline]] bool Push(CodeUnit& code) const { return type_ == VT_I4 ? PushLong(code) : PushOther(code); }
 
     [[gnu::always_inline]] void* Locate(CodeUnit& code) const
     {

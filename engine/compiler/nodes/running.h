@@ -2,9 +2,9 @@
 // resumed, it has done its work. So a stage is always advanced before the child is started.
 #pragma once
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <new>
 

@@ -3,12 +3,12 @@
 // up afresh at each element, so that a ReDim or an Erase anywhere is seen at once.
 #pragma once
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/core/arithmetic/number_conversion.h"
 #include "engine/core/arrays/elements.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 
 #include <cstring>
@@ -186,8 +186,7 @@ template <class Frame>
 
 /// The array variable of a and c = the array on top of the value stack, a call's result, which it pops.
 template <class Frame>
-[[gnu::noinline]] bool StoreArrayResult(CodeUnit& code, const RegCode& regCode, const Frame& frame,
-                                        const RegInstr& in)
+[[gnu::noinline]] bool StoreArrayResult(CodeUnit& code, const RegCode& regCode, const Frame& frame, const RegInstr& in)
 {
     ArrayVariable(regCode, frame, static_cast<Holder>(in.c), in.a)
         .CompoundAssign(code, code.TopValue(), AssignKind::Let);

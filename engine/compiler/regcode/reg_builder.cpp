@@ -8,9 +8,9 @@
 #include "engine/compiler/regcode/reg_places.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/statements/stmt.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/core/values/variant_value.h"

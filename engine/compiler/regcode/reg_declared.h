@@ -4,9 +4,9 @@
 
 #include "engine/compiler/regcode/reg_run.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/calls/call_steps.h"
 #include "engine/compiler/nodes/expr.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/number_types.h"
 #include "engine/declarations/frames/user_block_help.h"
 

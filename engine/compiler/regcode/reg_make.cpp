@@ -2,8 +2,8 @@
 // there, and builds the code again with the Selects and loops that it cannot help given to their nodes.
 #include "engine/compiler/regcode/reg_builder.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/statements/stmt.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/frames/user_body.h"
 #include "engine/declarations/procedures/user_block.h"
 

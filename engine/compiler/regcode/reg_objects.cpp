@@ -4,12 +4,12 @@
 
 #include "base/scope.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/nodes/instances.h"
 #include "engine/compiler/regcode/reg_builder.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"

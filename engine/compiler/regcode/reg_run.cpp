@@ -17,7 +17,6 @@
 #include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/compiler/regcode/reg_variants.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/instructions/on_error.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/regcode/reg_data.h"
@@ -26,6 +25,7 @@
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"

@@ -12,12 +12,12 @@
 #include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/compiler/regcode/reg_variants.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/storage.h"
 #include "engine/core/variant/strings.h"
@@ -244,8 +244,7 @@ template <class Frame>
 enum class KernelStep { Failed, GoesOn, Jumps };
 
 /// An instruction with regvariants::kByKernel done by the nodes' kernel, kept out of the run loop.
-[[gnu::noinline]] KernelStep VariantByKernel(CodeUnit& code, const RegInstr& in, const Registers& r,
-                                             uint32_t tempBase)
+[[gnu::noinline]] KernelStep VariantByKernel(CodeUnit& code, const RegInstr& in, const Registers& r, uint32_t tempBase)
 {
     const auto isTemp = [&](RegPlace place) { return !(place & kConstantPlace) && place >= tempBase; };
     const std::optional<bool> done =

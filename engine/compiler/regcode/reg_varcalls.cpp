@@ -2,12 +2,12 @@
 // that such a procedure reads and writes through its slots.
 #include "engine/compiler/regcode/reg_varcalls.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/calls/call_steps.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/regcode/reg_variants.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/variant_value.h"
 #include "engine/core/variant/access.h"
 #include "engine/core/variant/evaluators.h"

@@ -77,8 +77,7 @@ std::vector<uint32_t> TornDownVariants(const KV_UserBlock& procedure);
 
 /// Places an untyped argument in the parameter's slot, as the nodes bind it: `data` is the address of a VARIANT
 /// (RegType::Variant) or of an untyped local's value (RegType::VariantRef).
-[[gnu::noinline]] void BindArgument(CodeUnit& code, KV_Var& parameter, std::byte* slot, std::byte* data,
-                                    RegType type);
+[[gnu::noinline]] void BindArgument(CodeUnit& code, KV_Var& parameter, std::byte* slot, std::byte* data, RegType type);
 /// The same, with the address carried in the room of a number.
 void BindArgument(CodeUnit& code, KV_Var& parameter, std::byte* slot, double carrier, RegType type);
 /// Pushes an untyped argument, for a call that takes the operands' way.

@@ -1,8 +1,8 @@
 // The small steps that statements and instructions share while they run.
 #pragma once
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/nodes/expr.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/frames/value_of.h"
 
 #include <optional>

@@ -63,10 +63,7 @@ KV_BreakStmt::~KV_BreakStmt()
     procedure_.Body()->CountBreakpoints(-1);
 }
 
-bool KV_BreakStmt::Execute(CodeUnit& code)
-{
-    return ExecuteNewFrame(MakeFrame<KV_BreakHelp>(code, Statement()), code);
-}
+bool KV_BreakStmt::Execute(CodeUnit& code) { return ExecuteNewFrame(MakeFrame<KV_BreakHelp>(code, Statement()), code); }
 
 bool KV_BreakStmt::Step(CodeUnit& code, RunEntry& entry)
 {

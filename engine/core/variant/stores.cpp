@@ -307,8 +307,7 @@ void VariantAssign(VARIANT& target, const VARIANT& source)
 {
     VARIANT& holder = LastInChain(target);
     if (&holder == &source) return;
-    if (holder.vt == (VT_BYREF | VT_DISPATCH))
-        return LetDefaultMember(SelectedUnit(), *holder.ppdispVal, &source);
+    if (holder.vt == (VT_BYREF | VT_DISPATCH)) return LetDefaultMember(SelectedUnit(), *holder.ppdispVal, &source);
     if (IsByRef(holder) || !VariantIsObject(source)) return VariantSetTyped(holder, source);
     Variant value = VariantCopyResolved(source);
     if (!IsStopRequested()) ReplaceContents(holder, value.Detach());

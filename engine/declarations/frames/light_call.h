@@ -2,10 +2,10 @@
 // loop makes the whole call itself: the checks, the storage, the arguments in their slots and the result back.
 #pragma once
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/regcode/reg_results.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/core/values/variant_value.h"
 #include "engine/declarations/frames/user_block_help.h"

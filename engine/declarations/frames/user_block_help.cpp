@@ -1,7 +1,6 @@
 // The life of a call frame: entering a procedure, running its statements, and tearing the call down.
 #include "engine/declarations/frames/user_block_help.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/project.h"
@@ -11,6 +10,7 @@
 #include "engine/compiler/statements/protected_block.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/frames/light_call.h"
 #include "engine/declarations/frames/user_body.h"
 #include "engine/declarations/frames/value_of.h"
@@ -233,9 +233,8 @@ namespace {
 /// Places the numbers of the registers in the parameters' slots, of the types of those slots, and gives the other
 /// slots their empty values; with `Untyped`, untyped arguments as well.
 template <bool Untyped = false>
-[[gnu::always_inline]] inline void BindRegisterSlots(CodeUnit& code, const KV_UserBlock& procedure,
-                                                     std::byte* storage, std::span<const double> registers,
-                                                     std::span<const RegType> types)
+[[gnu::always_inline]] inline void BindRegisterSlots(CodeUnit& code, const KV_UserBlock& procedure, std::byte* storage,
+                                                     std::span<const double> registers, std::span<const RegType> types)
 {
     const std::span<const FrameSlot> slots = procedure.FrameSlots();
     const size_t count = registers.size();

@@ -1,10 +1,10 @@
 // The run frame of one call of a user procedure.
 #pragma once
 
-#include "engine/core/unit/run_stack.h"
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/dialect.h"
+#include "engine/core/unit/run_stack.h"
 #include "engine/runtime/calls/help.h"
 
 #include <memory>

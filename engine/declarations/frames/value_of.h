@@ -1,9 +1,9 @@
 // The value of a variable in running code, found without a call where the variable's slot allows it.
 #pragma once
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/variables/var.h"
 

@@ -1,9 +1,9 @@
 // What every block answers from its argument interface.
 #include "engine/declarations/module/block.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 
 namespace kvb {
 

@@ -1,10 +1,10 @@
 // The call of a procedure from text that is evaluated without being compiled.
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/types/type_clause.h"

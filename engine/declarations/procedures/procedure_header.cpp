@@ -1,13 +1,13 @@
 // The grammar of procedure headers.
 #include "engine/declarations/procedures/procedure_header.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/text_node.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/declarations/module/directive_blocks.h"
 #include "engine/declarations/procedures/user_block.h"

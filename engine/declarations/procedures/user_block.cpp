@@ -1,12 +1,12 @@
 // What a procedure knows about itself, and its source text.
 #include "engine/declarations/procedures/user_block.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/compiler/text_node.h"
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/frames/user_body.h"
 

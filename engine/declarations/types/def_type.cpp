@@ -1,10 +1,10 @@
 // Types with members, enumerations, and their source text.
 #include "engine/declarations/types/def_type.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/lexer/tokens.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/com/com_utilities.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/enum_type.h"
 
 namespace kvb {

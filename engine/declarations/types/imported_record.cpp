@@ -1,10 +1,10 @@
 // The records of type libraries.
 #include "base/type_descriptions.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/imported_type.h"
 #include "engine/declarations/types/record_type.h"
 #include "engine/declarations/types/type_table.h"

@@ -2,11 +2,11 @@
 #include "engine/declarations/types/imported_type.h"
 
 #include "base/type_descriptions.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/module/block.h"
 #include "engine/declarations/types/record_type.h"
 #include "engine/declarations/types/type_table.h"

@@ -1,7 +1,6 @@
 // The types of class modules, delegates and .NET classes.
 #include "engine/declarations/types/object_types.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/boxes/box_calls.h"
@@ -9,6 +8,7 @@
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/module/block.h"
 #include "engine/interop/module_objects/module_object.h"
 #include "engine/interop/net/net_calls.h"

@@ -1,9 +1,9 @@
 // The operations on one field of a record.
 #include "engine/declarations/types/record_elem.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/arrays/array_ops.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/storage.h"
 #include "engine/core/variant/access.h"
 #include "engine/core/variant/file_transfer.h"

@@ -1,12 +1,12 @@
 // What all types do alike, and the table that gives them their ids.
 #include "engine/declarations/types/type.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type_table.h"
 
 namespace kvb {

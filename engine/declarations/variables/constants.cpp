@@ -1,7 +1,7 @@
 // Named constants. Each is its own value, so using one allocates nothing.
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/boxes/boxed_values.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/constant_node.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/core/values/string_values.h"

@@ -1,8 +1,8 @@
 // The parameters of procedures, and how arguments are bound to them.
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/text_node.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/declarations/variables/var_kinds.h"
 

@@ -1,7 +1,6 @@
 // The ordinary variable, the values that its slot can hold, and the life of a block of slots.
 #include "engine/declarations/variables/var.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
@@ -10,6 +9,7 @@
 #include "engine/core/boxes/boxed_values.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/core/values/object_values.h"

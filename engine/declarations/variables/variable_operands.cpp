@@ -1,9 +1,9 @@
 // The variables that statements name, and the indexes or bounds after them.
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/text_node.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type_clause.h"
 #include "engine/declarations/variables/declaration_lists.h"
 

@@ -1,9 +1,9 @@
 // Finding and calling the function that a Declare statement names.
 #include "automation/native_call.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/core/variant/strings.h"
 #include "engine/interop/declare/handler_block.h"

@@ -1,9 +1,9 @@
 #include "engine/interop/declare/handler_block.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/lexer/tokens.h"
 #include "engine/compiler/text_node.h"
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/interop/late_binding/invoke.h"
 
 namespace kvb {

@@ -1,10 +1,10 @@
 #include "engine/interop/extensions/def_const.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/term.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/stores.h"
 #include "engine/interop/typelib_import/type_queries.h"
 

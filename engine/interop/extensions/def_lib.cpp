@@ -1,7 +1,7 @@
 #include "engine/interop/extensions/def_lib.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type.h"
 #include "engine/interop/extensions/def_ext.h"
 

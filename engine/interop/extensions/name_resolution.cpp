@@ -1,10 +1,10 @@
 #include "engine/interop/extensions/name_resolution.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type.h"
 #include "engine/interop/extensions/def_ext.h"
 #include "engine/interop/extensions/def_lib.h"

@@ -1,7 +1,7 @@
 #include "engine/interop/extensions/special_settings.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/parser.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <shellapi.h>
 

@@ -182,9 +182,6 @@ private:
 
 } // namespace
 
-ComPtr<IDispatch> CreateFireObject(CodeUnit& code, bool debugging)
-{
-    return MakeCom<KV_Fire>(code.Owner(), debugging);
-}
+ComPtr<IDispatch> CreateFireObject(CodeUnit& code, bool debugging) { return MakeCom<KV_Fire>(code.Owner(), debugging); }
 
 } // namespace kvb

@@ -54,8 +54,7 @@ private:
 
 ComPtr<KV_Handlers> CreateHandlersFromTypeInfo(CodeUnit& code, KV_Macrosite* site, WideText prefix,
                                                ITypeInfo* sourceType);
-ComPtr<KV_Handlers> CreateHandlersForNetSource(CodeUnit& code, KV_Macrosite* site, WideText typeName,
-                                               WideText prefix);
+ComPtr<KV_Handlers> CreateHandlersForNetSource(CodeUnit& code, KV_Macrosite* site, WideText typeName, WideText prefix);
 
 /// `_CodeUnit.CreateHandlers`; `sourceType` is that of its object, or null.
 ComPtr<KV_Handlers> CreateHandlers(CodeUnit& code, WideText prefix, ITypeInfo* sourceType);

@@ -1,9 +1,9 @@
 #include "engine/interop/late_binding/dispatch_call.h"
 
 #include "automation/strings.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/text_forms.h"
 #include "engine/core/variant/value_bridge.h"

@@ -1,10 +1,10 @@
 #include "engine/interop/late_binding/invoke.h"
 
 #include "automation/strings.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/assignment.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/value_bridge.h"

@@ -1,11 +1,11 @@
 #include "engine/interop/net/net_calls.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/interop/extensions/ext.h"
 #include "engine/interop/extensions/extension_scope.h"
 #include "engine/interop/extensions/installer.h"

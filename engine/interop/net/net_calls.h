@@ -53,7 +53,6 @@ constexpr int32_t kNetEventSignatures = 0x603;
 OwnedWString NetContextNames(_NetContext* context, int32_t flags, WideText prefix, WideText imports);
 
 /// `_CodeUnit.MacroNetNames`.
-OwnedWString MacroNetNamesWorker(CodeUnit& code, WideText macroName, int32_t flags, WideText prefix,
-                                 WideText imports);
+OwnedWString MacroNetNamesWorker(CodeUnit& code, WideText macroName, int32_t flags, WideText prefix, WideText imports);
 
 } // namespace kvb

@@ -1,10 +1,10 @@
 #include "engine/interop/typelib_import/ext_block.h"
 
 #include "automation/native_call.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/stores.h"
 #include "engine/interop/declare/native_arguments.h"
 #include "engine/interop/late_binding/invoke.h"

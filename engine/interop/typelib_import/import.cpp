@@ -1,9 +1,9 @@
 #include "engine/interop/typelib_import/import.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/com/typelib_marks.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/imported_type.h"
 #include "engine/declarations/types/type_table.h"
 #include "engine/interop/extensions/def_lib.h"

@@ -1,10 +1,10 @@
 #include "engine/interop/typelib_import/member_check.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type.h"
 #include "engine/interop/late_binding/dispatch_call.h"
 #include "engine/interop/late_binding/member_ids.h"

@@ -1,7 +1,7 @@
 #include "engine/interop/typelib_import/member_import.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/com/type_walkers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/constant_node.h"
 #include "engine/core/values/variant_value.h"
 #include "engine/core/variant/stores.h"

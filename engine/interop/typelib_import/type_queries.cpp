@@ -1,10 +1,10 @@
 #include "engine/interop/typelib_import/type_queries.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/interop/module_objects/module_object.h"
 
 namespace kvb {

@@ -1,7 +1,7 @@
 // Built-ins that make and take apart arrays, and choose among their arguments.
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/core/variant/stores.h"
 #include "engine/runtime/builtins/result_array.h"

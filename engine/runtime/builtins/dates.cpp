@@ -1,7 +1,7 @@
 // The date and time built-ins.
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/runtime/builtins/calendar.h"
 #include "engine/runtime/calls/builtin.h"

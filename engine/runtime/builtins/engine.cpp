@@ -1,9 +1,9 @@
 // Built-ins that reach into the engine and the process: evaluation, errors, the environment, waiting and addresses.
 #include "base/com_object.h"
 #include "base/handles.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/runtime/calls/builtin.h"
 

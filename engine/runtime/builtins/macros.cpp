@@ -36,7 +36,8 @@ void MacroDir(BuiltinCall& call)
 {
     // Only the host knows where modules are: it is asked for the path of a neighbour.
     const KV_Macro* macro = NearestModuleWithFile(call.code);
-    const OwnedWString neighbour = macro ? call.code.Host().MapMacroName(L"x", macro->GetQualifiedName()) : OwnedWString();
+    const OwnedWString neighbour =
+        macro ? call.code.Host().MapMacroName(L"x", macro->GetQualifiedName()) : OwnedWString();
     const size_t separator = neighbour.rfind(L'\\');
     if (separator == neighbour.npos) return RaiseError(Error::DirectoryNotFound);
     const bool isRoot = separator == 2 && neighbour[1] == L':';

@@ -1,11 +1,11 @@
 // Compiling a call of a built-in.
 #include "base/scope.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/calls/arguments.h"
 #include "engine/compiler/calls/call_nodes.h"
 #include "engine/compiler/nodes/literals.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/calls/builtin_block.h"
 #include "engine/runtime/calls/builtin_syntax.h"
 

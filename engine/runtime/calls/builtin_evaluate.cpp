@@ -1,8 +1,8 @@
 // Calling a built-in from the direct evaluator, which computes while it reads.
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/declarations/types/type_clause.h"
 #include "engine/runtime/calls/builtin_block.h"

@@ -1,7 +1,7 @@
 // Running a call of a built-in: its arguments, its body, and the wait that the body may ask for.
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/statements/stepping.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/waiting.h"
 #include "engine/runtime/calls/builtin_block.h"
 #include "engine/runtime/calls/extcall.h"

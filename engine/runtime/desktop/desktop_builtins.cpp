@@ -1,9 +1,9 @@
 // Built-ins that deal with other programs and the desktop: starting and activating them, the clipboard, colours.
 #include "base/handles.h"
 #include "base/scope.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/waiting.h"
 #include "engine/runtime/calls/builtin.h"
 

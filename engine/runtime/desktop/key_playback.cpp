@@ -4,9 +4,9 @@
 #include "base/boundary.h"
 #include "base/handles.h"
 #include "base/lock.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/unit_scope.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/waiting.h"
 #include "engine/runtime/desktop/key_events.h"
 

@@ -1,8 +1,8 @@
 // The run frame of one Dialog call. The run loop keeps running while the dialog is up: each step hands the dialog
 // function one action, or waits a little for the next.
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/statements/stepping.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/waiting.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"

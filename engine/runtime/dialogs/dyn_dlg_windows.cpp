@@ -1,8 +1,8 @@
 // The windows of a user dialog: creating, showing, hiding and ending them.
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/unit_scope.h"
 #include "engine/core/engine_windows.h"
 #include "engine/core/system_helpers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/dialogs/dyn_dlg_info.h"
 
 #include <korvane/automation.h>

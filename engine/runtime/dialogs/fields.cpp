@@ -1,11 +1,11 @@
 // The fields of a dialog record, but for the lists.
 #include "engine/runtime/dialogs/fields.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/compiler/lexer/characters.h"
 #include "engine/core/engine_windows.h"
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/runtime/dialogs/dlg_info.h"
 

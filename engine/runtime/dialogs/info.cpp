@@ -2,11 +2,11 @@
 #include "engine/runtime/dialogs/info.h"
 
 #include "engine/codeunit/code.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/unit_scope.h"
 #include "engine/core/engine_windows.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 #include "resources/string_ids.h"
 
 #include <korvane/codeunit.h>

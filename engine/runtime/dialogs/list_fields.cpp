@@ -2,9 +2,9 @@
 #include "engine/runtime/dialogs/list_fields.h"
 
 #include "base/scope.h"
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/declarations/variables/var.h"

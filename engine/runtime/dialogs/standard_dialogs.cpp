@@ -1,10 +1,10 @@
 // The message box, the file dialogs, the about box and the input box, each shown under a guard.
 #include "engine/runtime/dialogs/standard_dialogs.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/dialogs/dlg_info.h"
 #include "resources/string_ids.h"
 

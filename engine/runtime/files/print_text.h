@@ -1,8 +1,8 @@
 // The text that Print and Write make of their items.
 #pragma once
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/text_forms.h"
 #include "engine/runtime/files/stream.h"
 

@@ -1,9 +1,9 @@
 // File channels by number.
 #include "engine/runtime/files/stream_table.h"
 
-#include "engine/core/unit/code_unit.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/calls/running_code.h"
 
 namespace kvb {
