@@ -2,6 +2,7 @@
 #include "engine/codeunit/code.h"
 
 #include "base/boundary.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/host/default_callback.h"
 #include "engine/codeunit/host/host_calls.h"
 #include "engine/codeunit/unit_list.h"
@@ -81,6 +82,7 @@ bool KV_Code::Initialize(IUnknown* netUtil)
     OA_NlsLock(TRUE);
 
     imp_ = std::make_unique<KV_CodeImp>(*this, defaults);
+    unit_ = imp_.get();
     bridge_ = std::make_unique<NetBridge>(*imp_, netUtil);
     const CodeUnitScope scope(*imp_);
     defaultCallback_ = CreateDefaultCallback();
@@ -101,6 +103,7 @@ KV_Code::~KV_Code()
         *anchor_ = nullptr;
     }
     imp_.reset();
+    unit_ = nullptr;
     bridge_.reset();
     if (!isCounted_) return;
     OA_NlsLock(FALSE);

@@ -1,14 +1,15 @@
 // A code unit as hosts see it: the COM object around `KV_CodeImp`.
 #pragma once
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/unit_scope.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <deque>
 
 namespace kvb {
 
 class HandlerInvokeState;
+class KV_CodeImp;
 class NetBridge;
 class QueuedEvent;
 
@@ -33,6 +34,8 @@ public:
     static ComPtr<KV_Code> Create(IUnknown* netUtil);
 
     KV_CodeImp& Imp() const { return *imp_; }
+    /// The code unit as the engine's lower folders know it.
+    CodeUnit& Unit() const { return *unit_; }
     int Id() const { return m_id; }
     DWORD ThreadId() const { return threadId_; }
     bool IsOwnerThread() const { return GetCurrentThreadId() == threadId_; }
@@ -252,6 +255,8 @@ private:
     ComPtr<ITypeInfo> classType_;
     ComPtr<ITypeInfo> dispatchType_;
     std::unique_ptr<KV_CodeImp> imp_;
+    /// The same object as `imp_`, as its base: what a lower folder may know of it.
+    CodeUnit* unit_ = nullptr;
     ComPtr<IDispatch> defaultCallback_;
     ComPtr<IDispatch> basicObject_;
     ComPtr<IDispatch> errObject_;

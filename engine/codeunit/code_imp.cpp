@@ -24,7 +24,7 @@
 namespace kvb {
 
 KV_CodeImp::KV_CodeImp(KV_Code& owner, const IniFeatures& defaults)
-    : UnitState(*this), owner_(owner), thread_(&GetThreadInfo())
+    : CodeUnit(static_cast<UnitHost&>(*this), owner, GetThreadInfo())
 {
     constexpr uint8_t kCommandsOnDialogs = 4;
     SetFeatures({defaults});
@@ -90,7 +90,7 @@ void KV_CodeImp::ReleaseProject(KV_Project& project)
 
 IDispatch* KV_CodeImp::GetDispatch() const { return &owner_; }
 
-int KV_CodeImp::Id() const { return owner_.Id(); }
+int CodeUnit::Id() const { return owner_.Id(); }
 
 void KV_CodeImp::SetFeatures(const Features& features)
 {
@@ -160,9 +160,9 @@ void KV_CodeImp::SetBlockedKeywords(std::wstring_view words)
     }
 }
 
-KV_Type* KV_CodeImp::GetTypeByCode(TypeMask mask)
+KV_Type* CodeUnit::GetTypeByCode(TypeMask mask)
 {
-    if (!mask.IsNet()) return types_.Get(mask.Id());
+    if (!mask.IsNet()) return ImpOf(*this).Types().Get(mask.Id());
     // The bridge keeps the address of a .NET type's object as its cookie.
     return mask.Element() == KV_BOX ? nullptr : reinterpret_cast<KV_Type*>(NetCookieFromTypeMask(mask));
 }
@@ -179,7 +179,7 @@ KV_Type* KV_CodeImp::FindExtTypeForTypeInfo(KV_Macrosite* site, ITypeInfo* info)
     return project ? project->Extensions().FindDataType(name) : nullptr;
 }
 
-KV_Project* KV_CodeImp::SelectedProject() const { return thread_->m_pprojectselected; }
+KV_Project* CodeUnit::SelectedProject() const { return thread_->m_pprojectselected; }
 
 KV_Project* KV_CodeImp::FindProject(std::wstring_view name) const
 {
@@ -225,13 +225,13 @@ void KV_CodeImp::ForgetPendingMacro(const KV_Macro& macro)
     pendingmacroarg_.clear();
 }
 
-KV_Macroobject* KV_CodeImp::GetMacroobjectFor(const KV_Macro& macro) const
+KV_Macroobject* CodeUnit::GetMacroobjectFor(const KV_Macro& macro) const
 {
     const bool isOwnInstance = macro.HasInstanceKind() && macroobject_ && &macroobject_->Macro() == &macro;
     return isOwnInstance ? macroobject_ : macro.DefaultInstance();
 }
 
-KV_UserBlockHelp* KV_CodeImp::FrameAt(int depth) const
+KV_UserBlockHelp* CodeUnit::FrameAt(int depth) const
 {
     if (depth < 0) depth += stackdepth_;
     if (depth < 0) return nullptr;

@@ -3,16 +3,12 @@
 
 #include "base/function_ref.h"
 #include "base/handles.h"
-#include "engine/codeunit/diagnostics/trace.h"
 #include "engine/codeunit/features.h"
-#include "engine/codeunit/run/error_state.h"
-#include "engine/codeunit/run/exec_state.h"
-#include "engine/codeunit/run/run_stack.h"
 #include "engine/compiler/lexer/tokens.h"
-#include "engine/core/node_pool.h"
 #include "engine/core/operators.h"
 #include "engine/core/tray_icon.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
+#include "engine/core/unit/trace.h"
 #include "engine/declarations/types/type_table.h"
 #include "engine/interop/module_objects/instance_releases.h"
 #include "engine/runtime/files/stream_table.h"
@@ -47,122 +43,54 @@ class ThreadInfo;
 enum class BreakRequest;
 enum class BreakState;
 
-enum class SyntaxCheck : int8_t { Instructions = -1, Off, On };
-enum class StepVerdict { Skip = -1, Run, Stop };
-
-/// What the host sets through `Special`.
-struct HostSettings {
-    /// Bit 0 lists the names of the extensions among the keywords.
-    uint8_t keywords_ = 1;
-    int32_t userextension_ = 0;
-    /// While it is not zero, the events of host objects are not delivered.
-    int32_t freezecount_ = 0;
-    SyntaxCheck syntaxcheck_ = SyntaxCheck::Off;
-    bool usemacrositebreaks_ = true;
-    /// Debugger commands are queued, and notifications are sent as texts as well. Any thread may set it.
-    std::atomic<bool> synchronized_ = false;
-    IconHandle trayIcon;
-    IconHandle largeIcon;
-    IconHandle smallIcon;
-};
-
-/// Makes the frame that stands below a procedure which native code calls, and that takes its result.
-using CallerFrameMaker = FunctionRef<KV_Help&()>;
-
-enum class CallMode {
-    Join,        ///< Only pushes the call, for the run that is in progress or is driven next.
-    Synchronous, ///< Runs the procedure to its end in a loop of its own.
-};
-
-class KV_CodeImp final : public UnitState {
+class KV_CodeImp final : public CodeUnit, public UnitHost {
 public:
     KV_CodeImp(KV_Code& owner, const IniFeatures& defaults);
     ~KV_CodeImp();
     /// Ends the run and lets go of every module and project. The code unit must be selected.
     void Shutdown();
 
-    KV_Code& Owner() const { return owner_; }
-    /// The owner as the host sees it. Lent.
-    IDispatch* GetDispatch() const;
-    int Id() const;
-    ThreadInfo& Thread() const { return *thread_; }
-    bool BelongsTo(const ThreadInfo& thread) const { return thread_ == &thread; }
-    /// The owner's thread is ending; the code unit can then only be released. Under `ActionQueueLock`.
-    void ForgetThread() { thread_ = nullptr; }
+    IDispatch* GetDispatch() const override;
     void Dump(DumpWriter& writer) const;
     void DumpMacroobjectStack(DumpWriter& writer) const;
 
     // Settings
 
-    const Features& GetFeatures() const { return features_; }
     void SetFeatures(const Features& features);
-    HostSettings& Settings() { return settings_; }
-    bool IsSyntaxCheck() const { return settings_.syntaxcheck_ != SyntaxCheck::Off; }
-    bool IsSynchronized() const { return settings_.synchronized_; }
-    bool DoesEvents() const { return doEvents_; }
+    bool DoesEvents() const override { return doEvents_; }
     void SetDoEvents(bool on) { doEvents_ = on; }
-    const OwnedWString& Caption() const { return tray_.tip; }
     void SetCaption(std::wstring_view caption);
-    TrayIcon& Tray() { return tray_; }
-    TraceState& Trace() { return trace_; }
     /// Looked up when none has been set.
-    const OwnedWString& GetHelpFile();
+    const OwnedWString& GetHelpFile() override;
     void SetHelpFile(std::wstring_view file);
     /// After the dialect has changed, which has a help file of its own.
     void RefreshHelpFile();
 
     // Compiling
 
-    KV_Parse& Parser() const { return *parser_; }
-    /// These two answer the previous one.
-    KV_Parse* SetParser(KV_Parse* parser) { return std::exchange(parser_, parser); }
-    NodePool* SetCurrentPool(NodePool* pool) { return std::exchange(currentPool_, pool); }
-    /// That of the module being compiled; otherwise null.
-    NodePool* CurrentPool() const { return currentPool_; }
-    /// Whether a module is being loaded.
-    bool IsParsing() const { return parsedepth_ != 0; }
-    void SetLanguage(Dialect dialect)
-    {
-        if (dialect != language_) ChangeLanguage(dialect);
-    }
     /// Whether Option Compare Text holds for the module being compiled, else for that of the current frame, else
     /// (or at once, with `useEvaluation`) for that of the evaluation.
-    bool ComparesText(bool useEvaluation = false) const;
+    bool ComparesText(bool useEvaluation = false) const override;
 
-    bool IsTokenBlocked(Token token) const { return blocked_[static_cast<size_t>(token)]; }
-    /// Whether the host has made the keyword an ordinary name.
-    bool IsTokenUnreserved(Token token) const { return unreserved_[static_cast<size_t>(token)]; }
-    /// In the current dialect; `Token::id` for an ordinary name.
-    Token LookupKeyword(std::wstring_view word) const;
+    bool IsTokenBlocked(Token token) const override { return blocked_[static_cast<size_t>(token)]; }
+    bool IsTokenUnreserved(Token token) const override { return unreserved_[static_cast<size_t>(token)]; }
+    Token LookupKeyword(std::wstring_view word) const override;
     OwnedWString GetBlockedKeywords() const;
     void SetBlockedKeywords(std::wstring_view words);
 
     // Types
 
-    TypeTable& Types() { return types_; }
-    KV_Type* GetTypeByCode(TypeMask mask);
-    KV_Type* FindTypeByGuid(const GUID& guid) const { return types_.FindByGuid(guid); }
-    /// `site` may be null. Without `info`, the first imported type.
-    KV_Type* FindExtTypeForTypeInfo(KV_Macrosite* site, ITypeInfo* info) const;
-
-    /// The libraries that the code unit refers to. Each adds and removes itself.
-    std::vector<KV_DefConst*>& ConstLibraries() { return constLibraries_; }
-    std::vector<KV_DefLib*>& TypeLibraries() { return typeLibraries_; }
-    /// The engine's own constants. The code unit takes over one reference.
-    KV_DefConst* EngineConstants() const { return engineConstants_; }
-    void SetEngineConstants(KV_DefConst* library) { engineConstants_ = library; }
+    TypeTable& Types() override { return types_; }
+    KV_Type* FindTypeByGuid(const GUID& guid) const override { return types_.FindByGuid(guid); }
+    KV_Type* FindExtTypeForTypeInfo(KV_Macrosite* site, ITypeInfo* info) const override;
 
     // Projects and modules
 
-    KV_Project& DefaultProject() const { return *defaultProject_.Get(); }
-    /// The thread's; null when a name has selected none.
-    KV_Project* SelectedProject() const;
+    KV_Project& DefaultProject() const override { return *defaultProject_.Get(); }
     /// The named projects. Each adds and removes itself.
     std::vector<KV_Project*>& Projects() { return projects_; }
-    /// A leading "<" is skipped.
-    KV_Project* FindProject(std::wstring_view name) const;
-    /// Among the modules of the selected project.
-    KV_Macro* FindProjectMacro(std::wstring_view name) const;
+    KV_Project* FindProject(std::wstring_view name) const override;
+    KV_Macro* FindProjectMacro(std::wstring_view name) const override;
 
     /// Send the notifications for the first and the last one.
     void AddEventModeModule(KV_Macro& macro);
@@ -173,126 +101,33 @@ public:
     /// For a module that goes: cancels its start, if that is waiting for the end of a step.
     void ForgetPendingMacro(const KV_Macro& macro);
 
-    /// A result in place of an error. `argument` is the command line of a start or the new name of a rename.
-    MacroResult macrocommandtry(MacroCommand command, std::wstring_view name, std::wstring_view argument = {});
-    /// The same, and a failure is raised or reported. True on success.
-    bool RunMacroCommand(MacroCommand command, std::wstring_view name, std::wstring_view argument, MacroCaller caller);
+    MacroResult macrocommandtry(MacroCommand command, std::wstring_view name, std::wstring_view argument = {}) override;
+    bool RunMacroCommand(MacroCommand command, std::wstring_view name, std::wstring_view argument,
+                         MacroCaller caller) override;
 
     // Instances and frames
 
-    /// "Me"; null when there is none.
-    KV_Macroobject* CurrentMacroobject() const { return macroobject_; }
-    void PushMacroobject(KV_Macroobject* instance)
-    {
-        outerMacroobjects_.push_back(macroobject_);
-        macroobject_ = instance;
-    }
-    /// So that the next push cannot fail.
-    void MakeRoomForMacroobject()
-    {
-        const size_t needed = outerMacroobjects_.size() + 1;
-        if (outerMacroobjects_.capacity() < needed)
-            outerMacroobjects_.reserve(std::max(needed, 2 * outerMacroobjects_.capacity()));
-    }
-    void PopMacroobject()
-    {
-        macroobject_ = outerMacroobjects_.back();
-        outerMacroobjects_.pop_back();
-    }
-    /// How many instances the current one has made wait.
-    size_t MacroobjectDepth() const { return outerMacroobjects_.size(); }
-    /// Takes back the push that found `depth` instances waiting, as if it had never been made, while those pushed
-    /// after it stay: for a scope that cannot wait for its end.
-    void WithdrawMacroobject(size_t depth) noexcept
-    {
-        if (depth + 1 == outerMacroobjects_.size()) return PopMacroobject();
-        outerMacroobjects_[depth + 1] = outerMacroobjects_[depth];
-        outerMacroobjects_.erase(outerMacroobjects_.begin() + depth);
-    }
-    /// Makes it as if `instance`, current then, had been pushed when `depth` instances were waiting, beneath the pushes
-    /// made since: for a frame that takes its instance after it began. The current one stays. Room must have been made.
-    void InsertMacroobject(size_t depth, KV_Macroobject* instance) noexcept
-    {
-        outerMacroobjects_.insert(outerMacroobjects_.begin() + static_cast<ptrdiff_t>(depth), instance);
-    }
-    /// For a scope that restores the answer itself, as teardown does: it costs no memory.
-    KV_Macroobject* ReplaceMacroobject(KV_Macroobject* instance) noexcept
-    {
-        return std::exchange(macroobject_, instance);
-    }
-    /// The current instance for a class or object module, otherwise the module's own.
-    KV_Macroobject* GetMacroobjectFor(const KV_Macro& macro) const;
-    /// The instance for which the host's NewMacroInstance is running, or null.
-    KV_Macroobject* NewMacroobject() const { return newmacroobject_; }
-    InstanceReleases& PendingReleases() { return instanceReleases_; }
-    /// Counts the initializers and terminators that run synchronously.
-    int& InitializeOrTerminateDepth() { return initializeorterminatedepth_; }
+    InstanceReleases& PendingReleases() override { return instanceReleases_; }
+    StreamTable& Streams() override { return streams_; }
 
-    KV_UserBlockHelp* CurrentFrame() const { return frame_; }
-    /// The innermost call from register code that has no frame object yet, or null.
-    LightFrame*& LightFrames() { return lightFrames_; }
-    /// These two answer the previous one.
-    KV_UserBlockHelp* SetCurrentFrame(KV_UserBlockHelp* frame) { return std::exchange(frame_, frame); }
-    KV_UserBlockHelp* SetMainFrame(KV_UserBlockHelp* frame) { return std::exchange(mainFrame_, frame); }
-    KV_UserBlockHelp* MainFrame() const { return mainFrame_; }
-    /// 0 is the current frame and n the one n calls further out; -n is the frame at call depth n. May be null.
-    KV_UserBlockHelp* FrameAt(int depth) const;
-    int StackDepth() const { return stackdepth_; }
-    /// Answers the new call depth.
-    int AdjustStackDepth(int delta) { return stackdepth_ += delta; }
-    /// Counts the room on the machine's stack that the calls running inside the steps that made them take, one within
-    /// the other (see light_call.h).
-    int& CallsInSteps() { return callsInSteps_; }
-    FramePool& Frames() { return frames_; }
-    KV_Extcall*& ExtcallChain() { return extcalls_; }
-    /// The file channels that all modules share.
-    StreamTable& Streams() { return streams_; }
-
-    /// The location and the source of a frame's current statement; empty without a frame.
-    OwnedWString CallersLine(int depth);
+    OwnedWString CallersLine(int depth) override;
     void WriteFrameLocation(TextBuffer& out, const KV_UserBlockHelp& frame, bool withCaption);
     int GetCurrentLineNum() const;
     /// Only while the run loop is not active.
     void SetNextLine(int line);
 
-    // The run stack
-
-    RunStack& GetRunStack() { return runStack_; }
-    /// For work that the running step leaves unfinished.
-    void PushPending(KV_& object, int32_t stage) { runStack_.PushPending({&object, stage}); }
-    void MovePendingPushes() { runStack_.MovePendingPushes(); }
-    /// Pops what lies above the object's entry; everything, for null.
-    void UnwindRunStackTo(const KV_* object);
-    /// Pops the object's entry as well, or also the one below it.
-    void UnwindOne(const KV_& object) { UnwindThrough(object, 1); }
-    /// Pops a call's frame and the marker beneath it, if it has one.
-    void UnwindCall(const KV_UserBlockHelp& frame);
-
     // Running
 
-    Execstate& Exec() { return exec_; }
-    const Execstate& Exec() const { return exec_; }
     /// Inside a step, a command that changes the run waits for the step's end.
-    RunStatus CodeImpCommand(RunCommand command, int argument = 0);
-    RunStatus Status() { return CodeImpCommand(RunCommand::FlushStatus); }
+    RunStatus CodeImpCommand(RunCommand command, int argument = 0) override;
     /// Does nothing when a run is active. A quiet run holds its Begin notification back.
-    void BeginRun(bool quiet);
-    bool IsRunActive() const { return runActive_; }
+    void BeginRun(bool quiet) override;
     /// Does nothing but check for a pause while the run stack is not empty.
-    void EndRun();
+    void EndRun() override;
     /// Acts on what a step has left pending. With `force`, as if an error had been raised.
     void ProcessPending(bool force = false);
-    /// Counts the reasons for which the scheduler passes this code unit over.
-    void AdjustBlockedCount(int delta) { execblockedcount_ += delta; }
-    /// Whether a step should end so that the loop can let the host in.
-    bool PollDue() { return pollpending_.load(std::memory_order_relaxed) != PollFlag::Clear && CheckPollDue(); }
-    /// While the host is told that a synchronous call is over, the code that has made it is still waiting, perhaps in
-    /// the middle of destroying a frame: nothing may be run or left on the run stack.
-    bool IsLeavingCall() const { return leavingCall_; }
     /// The code unit that is executing on this thread, unless that is this one or none.
     KV_CodeImp* OtherActiveUnit() const;
-    /// From the polling timer's thread.
-    void FlagPoll() { pollpending_.store(PollFlag::Flagged, std::memory_order_relaxed); }
     /// For a process without the polling timer.
     void PollByClock();
 
@@ -300,35 +135,23 @@ public:
     // slot. All answer false after raising an error. A null instance stands for the module's own.
 
     /// As the current frame's module sees the name, else as the selected project does. Raises nothing.
-    KV_UserBlock* FindProcedure(std::wstring_view name) const;
+    KV_UserBlock* FindProcedure(std::wstring_view name) const override;
     bool CallByNameWithArgs(std::wstring_view name, int argumentCount, CallMode mode,
-                            const CallerFrameMaker* maker = nullptr);
+                            const CallerFrameMaker* maker = nullptr) override;
     /// Checks the number and the types of the arguments, and pops them when they are wrong.
     bool CallUserBlockWithArgs(KV_Macroobject* instance, KV_UserBlock& procedure, int argumentCount, CallMode mode,
-                               const CallerFrameMaker* maker = nullptr);
+                               const CallerFrameMaker* maker = nullptr) override;
     bool CallUserBlockGuarded(KV_Macroobject* instance, KV_UserBlock& procedure, CallMode mode = CallMode::Synchronous,
-                              const CallerFrameMaker* maker = nullptr);
+                              const CallerFrameMaker* maker = nullptr) override;
 
     // The debugger
 
-    /// Whether each statement has to pass `StepCheck`, as last decided.
-    bool ChecksStatements() const { return checksStatements_; }
-    bool UpdateStatementChecks()
-    {
-        return checksStatements_ = !RunsPlainly() || (stackdepth_ < exec_.targetstackdepth && !IsInHiddenCode());
-    }
-    /// Whether no one is stepping through the run, nor has asked to see its lines.
-    bool RunsPlainly() const
-    {
-        return exec_.stepping >= Stepping::Free && !exec_.EchoesLines() && !trace_.TracesLines();
-    }
-    /// `statement` is null in the middle of one.
-    StepVerdict StepCheck(const KV_Stmt* statement);
     /// True to run the statement now; otherwise the run pauses.
-    bool OnBreakpoint();
+    StepVerdict StepCheck(const KV_Stmt* statement) override;
+    bool OnBreakpoint() override;
     /// In the selected project. Without a name, line 0 clears all of its breakpoints.
     BreakState ToggleBreak(std::wstring_view macroName, int line, BreakRequest request);
-    void ClearAllBreaks();
+    void ClearAllBreaks() override;
     /// A breakpoint that lasts until the next run begins or ends.
     void SetStepTo(std::wstring_view macroName, int line);
     void ClearStepTo();
@@ -337,33 +160,27 @@ public:
 
     /// Before a text that is evaluated quietly, for a tip.
     static constexpr std::wstring_view kHoverPrefix = L"{simple}";
-    /// The innermost evaluation, or null.
-    EvalScope* Evaluation() const { return evaluation_; }
     bool IsQuietEvaluation() const;
     /// The display text of a value; nothing after an error. With a target, assigns the value to it instead.
     std::optional<OwnedWString> Evaluate(std::wstring_view text, int depth,
                                          std::optional<std::wstring_view> target = std::nullopt,
                                          std::optional<Dialect> dialect = std::nullopt);
     ComPtr<IDispatch> EvaluateObject(std::wstring_view text, int depth);
-    /// For the running macro, whose error a failure is. With `AssignKind::Read` the value stays on the value stack.
-    bool EvaluateVariant(std::wstring_view text, int depth, AssignKind use);
+    bool EvaluateVariant(std::wstring_view text, int depth, AssignKind use) override;
 
     // Errors
 
-    Errorstate& CurrentError() { return error_; }
-    const Errorreport& ErrorReport() const { return report_; }
     /// An empty text stands for the number's own. `exception` is lent.
     void RaiseRunError(int32_t number, std::wstring_view source, std::wstring_view text, std::wstring_view helpFile,
-                       int32_t helpContext, _Box* exception);
+                       int32_t helpContext, _Box* exception) override;
     void RecordSyntaxError(Error number, std::wstring_view description, std::wstring_view macroName,
-                           std::wstring_view lineText, int lineNumber, int offset);
+                           std::wstring_view lineText, int lineNumber, int offset) override;
     /// Describes a request of the host that has been refused while a run goes on, for the host alone: the run neither
     /// meets the error nor pauses, and nothing is announced.
     void RecordRefusal(Error number, std::wstring_view description, std::wstring_view macroName);
     /// Gives the current error an exception object, if the bridge can make one.
-    void EnsureErrorException();
-    /// Unless the evaluation is a quiet one.
-    void ResetErrorReport();
+    void EnsureErrorException() override;
+    void ResetErrorReport() override;
     /// Forgets an error that a method of the host has raised while nothing runs that could meet it.
     void DropStrayError()
     {
@@ -371,47 +188,41 @@ public:
     }
     /// Reports an error of the host's own.
     void SetErrorDesc(std::wstring_view text);
-    /// While the channel is open, every error is a syntax error.
-    bool IsErrorOutputOpen() const { return erroroutputopen_; }
-    bool IsWritingReport() const { return writingReport_; }
     void OpenErrorOutput() { erroroutputopen_ = true; }
     void CloseErrorOutput();
 
     // The host. A method that its callback lacks is passed over.
 
     /// Lent; null only while the code unit is being destroyed.
-    IDispatch* Callback() const { return callback_.Get(); }
+    IDispatch* Callback() const override { return callback_.Get(); }
     void SetCallback(ComPtr<IDispatch> callback) { callback_ = std::move(callback); }
-    void Notify(Notification code, KV_Macro* macro = nullptr, KV_Project* project = nullptr);
+    void Notify(Notification code, KV_Macro* macro = nullptr, KV_Project* project = nullptr) override;
     /// Whether a quiet run has not told the host of its beginning yet.
     bool IsBeginHeld() const { return pendingnotify_ == HeldNotification::Begin; }
     /// That of the notification being sent, else of the current frame.
     OwnedWString NotificationMacroName() const;
     void RequestPrototypeChange();
     /// Selects the code unit, and sends the notification if it has been requested.
-    void SendPrototypeChange();
-    void HostNotifyAction(std::wstring_view text, int32_t id = kUnsolicited);
+    void SendPrototypeChange() override;
+    void HostNotifyAction(std::wstring_view text, int32_t id = kUnsolicited) override;
     OwnedWString HostGetTarget();
     /// Stores the host's object in the instance; false when the host refuses.
     bool HostNewMacroInstance(KV_Macroobject& instance, std::wstring_view parameter);
-    bool HostParseMacroProperties(KV_Macro& macro, std::wstring_view properties);
-    /// False when the host has installed the references itself.
-    bool HostSetMacroReferences(std::wstring_view name);
-    /// False when the host has no such method.
-    bool HostEditEventCode(std::wstring_view handler, bool any);
+    bool HostParseMacroProperties(KV_Macro& macro, std::wstring_view properties) override;
+    bool HostSetMacroReferences(std::wstring_view name) override;
+    bool HostEditEventCode(std::wstring_view handler, bool any) override;
     bool HostDesignModeChanging(bool designMode);
     /// The name by which the host knows a module; `baseName` is the module that names it.
-    OwnedWString MapMacroName(std::wstring_view name, std::wstring_view baseName = {});
+    OwnedWString MapMacroName(std::wstring_view name, std::wstring_view baseName = {}) override;
     /// Takes the "module|" off a path and answers it mapped; nothing when there is no "|".
-    std::optional<OwnedWString> TakeMacroPathPart(std::wstring_view& path);
-    OwnedWString GetMacroCaption(std::wstring_view name);
+    std::optional<OwnedWString> TakeMacroPathPart(std::wstring_view& path) override;
+    OwnedWString GetMacroCaption(std::wstring_view name) override;
     /// Nothing when there is no such module.
-    std::optional<OwnedWString> ReadMacroText(std::wstring_view name);
+    std::optional<OwnedWString> ReadMacroText(std::wstring_view name) override;
     /// That of the selected project.
     std::optional<OwnedWString> ReadProjectText();
-    /// Keeps the code until the module `GetRunThisModuleName` is read.
-    void SetRunThisCode(std::wstring_view code);
-    OwnedWString GetRunThisModuleName() const;
+    void SetRunThisCode(std::wstring_view code) override;
+    OwnedWString GetRunThisModuleName() const override;
     /// Whether the module of that name is the last RunThis code, and it was a line that has been put in a Main.
     bool IsWrappedRunThis(std::wstring_view name) const
     {
@@ -419,39 +230,32 @@ public:
     }
     OwnedWString& HiddenCode() { return hiddenCode_; }
 
-    /// The id of a debugger text that answers no command.
-    static constexpr int32_t kUnsolicited = -1;
     static constexpr const wchar_t* kHiddenCodeName = L"*xHiddenCode*";
 
     // .NET
 
-    /// Starts the bridge and refers to its core library, at the first call.
-    void EnsureNetReference();
-    bool IsNetAvailable();
+    void EnsureNetReference() override;
+    bool IsNetAvailable() override;
     _NetUtil* GetNetUtil() override;
 
 private:
     friend class CrashGuard;
-    friend class ErrorScope;
     friend class EvalScope;
     friend class EvaluationEntry;
     friend class KV_Code;
     friend class MacroCommands;
     friend class SynchronousCall;
-    friend void WriteDump(KV_CodeImp&, EXCEPTION_POINTERS*, std::wstring_view, std::span<const std::wstring_view>);
-    friend void HandleUserDumpRequest(KV_CodeImp&, std::wstring_view);
+    friend void WriteDump(CodeUnit&, EXCEPTION_POINTERS*, std::wstring_view, std::span<const std::wstring_view>);
+    friend void HandleUserDumpRequest(CodeUnit&, std::wstring_view);
 
-    /// `BreakSet`: a breakpoint has been set during the run, so that register code leaves for the nodes at its next
-    /// poll, while the host's turn has not come.
-    enum class PollFlag : uint8_t { Clear, Flagged, BreakSet, ByClock = 255 };
     enum class HeldNotification : int16_t { BeginSent = -2, None, Begin = 1, End };
     /// How a turn of the run loop has ended.
     enum class Turn { Interrupted = -1, Stopped, Continue };
 
     void MoveToCallingThread();
     void ReleaseProject(KV_Project& project);
-    void ChangeLanguage(Dialect dialect);
-    bool IsInHiddenCode() const;
+    void ChangeLanguage(Dialect dialect) override;
+    bool IsInHiddenCode() const override;
     /// Whether native code is waiting for the running procedure, so that the frames below it must not be unwound.
     bool IsInNestedCall() const { return evaluation_ || synchronousCall_ || initializeorterminatedepth_ != 0; }
     /// Whether a host call has finished but not returned yet, so that the step which has let it in is on top again.
@@ -459,11 +263,10 @@ private:
     Polling WantedPolling() const { return doEvents_ ? Polling::On : Polling::Off; }
 
     // The run loop
-    void UnwindThrough(const KV_& object, size_t extra);
     Turn ExecuteStep(Activity stepKind);
     template <class Condition>
     Turn StepWhile(Activity stepKind, Condition goOn);
-    bool CheckPollDue();
+    bool CheckPollDue() override;
     void PollHost();
     void execute();
     void executesingle();
@@ -526,38 +329,17 @@ private:
     Notification ReleaseHeldNotification(Notification code);
     bool PrepareNotification(Notification code);
 
-    KV_Code& owner_;
-    ThreadInfo* thread_;
     ComPtr<IDispatch> callback_;
     std::atomic<bool> doEvents_ = true;
 
-    FramePool frames_;
-    RunStack runStack_;
-    Execstate exec_;
-    std::atomic<PollFlag> pollpending_ = PollFlag::Clear;
     /// What the flag falls back to after a poll.
     PollFlag restingPollFlag_ = PollFlag::Clear;
     DWORD lTime_ = 0;
-    bool checksStatements_ = true;
-    KV_UserBlockHelp* frame_ = nullptr;
-    KV_UserBlockHelp* mainFrame_ = nullptr;
-    int stackdepth_ = 0;
-    int callsInSteps_ = 0;
-    KV_Macroobject* macroobject_ = nullptr;
-    std::vector<KV_Macroobject*> outerMacroobjects_;
     InstanceReleases instanceReleases_;
-    KV_Extcall* extcalls_ = nullptr;
-    EvalScope* evaluation_ = nullptr;
-    LightFrame* lightFrames_ = nullptr;
-    int initializeorterminatedepth_ = 0;
     int executedepth_ = 0;
     const SynchronousCall* synchronousCall_ = nullptr;
-    bool leavingCall_ = false;
-    /// From `BeginRun` to `EndRun`.
-    bool runActive_ = false;
     /// The synchronous calls inside that run, which must not end it when they leave the run stack empty.
     int runHolds_ = 0;
-    int execblockedcount_ = 0;
     KV_CodeImp* prevcodeimp_ = this;
     KV_CodeImp* nextcodeimp_ = this;
 
@@ -571,22 +353,13 @@ private:
     KV_Macro* pendingmacro_ = nullptr;
     OwnedWString pendingmacroarg_;
 
-    Errorstate error_;
-    ErrorScope* errorScope_ = nullptr;
-    Errorreport report_;
-    bool erroroutputopen_ = false;
-
     HeldNotification pendingnotify_ = HeldNotification::None;
     KV_Macro* notificationmacro_ = nullptr;
     KV_Project* notificationproject_ = nullptr;
-    KV_Macroobject* newmacroobject_ = nullptr;
     /// The modules whose NewMacroInstance call is out.
     std::vector<const KV_Macro*> macrosMakingInstances_;
     bool prototypeChangeRequested_ = false;
 
-    Features features_;
-    HostSettings settings_;
-    TrayIcon tray_;
     OwnedWString helpfile_;
     bool hostNamedHelpFile_ = false;
     OwnedWString hiddenCode_;
@@ -598,27 +371,23 @@ private:
     std::bitset<kTokenCount + 1> blocked_;
     std::bitset<kTokenCount + 1> unreserved_;
 
-    TraceState trace_;
     /// Open while the user traces for a report.
     std::unique_ptr<TraceScope> userTrace_;
-    bool writingReport_ = false;
     /// The fault that an inner guard has reported, so that the outer ones do not.
     const EXCEPTION_RECORD* reportedFault_ = nullptr;
     const CrashGuard* reportingGuard_ = nullptr;
 
     TypeTable types_;
-    std::vector<KV_DefConst*> constLibraries_;
-    std::vector<KV_DefLib*> typeLibraries_;
-    KV_DefConst* engineConstants_ = nullptr;
     StreamTable streams_;
     std::vector<KV_Macro*> eventModules_;
     std::vector<KV_Project*> projects_;
     ComPtr<KV_Project> defaultProject_;
 
     std::unique_ptr<KV_Parse> ownParser_;
-    KV_Parse* parser_ = nullptr;
-    NodePool* currentPool_ = nullptr;
-    int parsedepth_ = 0;
 };
+
+/// Every code unit is one: what the lower folders hand back as a `CodeUnit` is the whole unit.
+inline KV_CodeImp& ImpOf(CodeUnit& unit) { return static_cast<KV_CodeImp&>(unit); }
+inline const KV_CodeImp& ImpOf(const CodeUnit& unit) { return static_cast<const KV_CodeImp&>(unit); }
 
 } // namespace kvb

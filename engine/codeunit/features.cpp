@@ -2,6 +2,7 @@
 #include "engine/codeunit/features.h"
 
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/name_selection.h"
 #include "engine/core/system_helpers.h"
 #include "engine/interop/extensions/extension_scope.h"
@@ -153,7 +154,7 @@ std::optional<Feature> FeatureIndex(std::wstring_view name)
     return std::nullopt;
 }
 
-bool GetFeature(KV_CodeImp& code, Feature feature)
+bool GetFeature(CodeUnit& code, Feature feature)
 {
     const KV_Project* project = code.SelectedProject();
     if (!project) return false;
@@ -181,11 +182,11 @@ bool GetFeature(KV_CodeImp& code, Feature feature)
     }
 }
 
-bool SetFeature(KV_CodeImp& code, Feature feature, bool on, bool onlyIfUnset)
+bool SetFeature(CodeUnit& code, Feature feature, bool on, bool onlyIfUnset)
 {
     KV_Project* project = code.SelectedProject();
     if (!project) return false;
-    if (IsDialectFeature(feature)) return SetDialectFeature(code, feature, on);
+    if (IsDialectFeature(feature)) return SetDialectFeature(ImpOf(code), feature, on);
 
     Features features = code.GetFeatures();
     if (const auto field = SwitchOf(feature)) features.*field = on;
@@ -210,7 +211,7 @@ bool SetFeature(KV_CodeImp& code, Feature feature, bool on, bool onlyIfUnset)
     case Feature::DotNetCleanup: return !on || code.Owner().CleanupBridge();
     default: break;
     }
-    code.SetFeatures(features);
+    ImpOf(code).SetFeatures(features);
     return true;
 }
 

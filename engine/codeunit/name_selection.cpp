@@ -37,10 +37,10 @@ NameSelection::NameSelection(KV_CodeImp& code, std::wstring_view text, Form form
     }
 }
 
-OwnedWString ProjectSelection::SelectForMacro(KV_CodeImp& code, std::wstring_view path, std::wstring_view baseName)
+OwnedWString ProjectSelection::SelectForMacro(CodeUnit& code, std::wstring_view path, std::wstring_view baseName)
 {
     Select(TakeProjectPrefix(code, path));
-    return code.MapMacroName(path.substr(0, path.find(L'|')), baseName);
+    return code.Host().MapMacroName(path.substr(0, path.find(L'|')), baseName);
 }
 
 } // namespace kvb

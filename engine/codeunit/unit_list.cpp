@@ -5,6 +5,7 @@
 #include "automation/attach.h"
 #include "base/boundary.h"
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/registry.h"
 
 #include <korvane/codeunit.h>

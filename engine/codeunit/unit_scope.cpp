@@ -2,6 +2,7 @@
 #include "engine/codeunit/unit_scope.h"
 
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
 
@@ -15,7 +16,7 @@ CriticalSection g_actionQueueLock;
 
 CriticalSection& ActionQueueLock() { return g_actionQueueLock; }
 
-CodeUnitScope::CodeUnitScope(KV_CodeImp& code)
+CodeUnitScope::CodeUnitScope(CodeUnit& code)
     : thread_(GetThreadInfo()), previous_(std::exchange(thread_.innermostScope, this)),
       savedCode_(std::exchange(thread_.m_pcodeimpselected, &code)),
       savedProject_(std::exchange(thread_.m_pprojectselected, &code.DefaultProject())),
@@ -52,6 +53,6 @@ CodeUnitHold::CodeUnitHold(const CodeUnitLink& link) : unit_(link.Get())
 
 CodeUnitHold::~CodeUnitHold() = default;
 
-KV_CodeImp& CodeUnitHold::Imp() const { return unit_->Imp(); }
+CodeUnit& CodeUnitHold::Unit() const { return unit_->Unit(); }
 
 } // namespace kvb

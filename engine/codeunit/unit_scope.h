@@ -10,7 +10,7 @@
 namespace kvb {
 
 class KV_Code;
-class KV_CodeImp;
+class CodeUnit;
 class KV_Project;
 class ThreadInfo;
 
@@ -20,7 +20,7 @@ CriticalSection& ActionQueueLock();
 /// Selects a code unit and its default project on the calling thread.
 class [[nodiscard]] CodeUnitScope : Pinned {
 public:
-    explicit CodeUnitScope(KV_CodeImp& code);
+    explicit CodeUnitScope(CodeUnit& code);
     ~CodeUnitScope();
 
     /// Nothing of the code unit may then be touched.
@@ -29,7 +29,7 @@ public:
 private:
     ThreadInfo& thread_;
     CodeUnitScope* previous_;
-    KV_CodeImp* savedCode_;
+    CodeUnit* savedCode_;
     KV_Project* savedProject_;
     bool wrongThread_;
 };
@@ -57,8 +57,8 @@ public:
     explicit operator bool() const { return scope_.has_value(); }
     bool IsWrongThread() const { return scope_->IsWrongThread(); }
     KV_Code* operator->() const { return unit_.Get(); }
-    KV_Code& Unit() const { return *unit_.Get(); }
-    KV_CodeImp& Imp() const;
+    KV_Code& Object() const { return *unit_.Get(); }
+    CodeUnit& Unit() const;
 
 private:
     ComPtr<KV_Code> unit_;

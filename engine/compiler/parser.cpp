@@ -2,12 +2,12 @@
 #include "engine/compiler/parser.h"
 
 #include "base/native_stack.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type.h"
 
 #include <algorithm>
@@ -15,20 +15,10 @@
 namespace kvb {
 namespace {
 
-constexpr int32_t kErrorHelpContext = 5;
-
 /// One level of the source may open several guards.
 constexpr int kMaxNesting = 768;
 /// What must be left of the host's stack for the work at the innermost level, and for reporting an error.
 constexpr size_t kStackReserve = 96 * 1024;
-
-OwnedWString ComposeErrorText(std::wstring_view message, const wchar_t* insert)
-{
-    OwnedWString text(message);
-    if (!insert) return text;
-    if (!text.empty() && !text.ends_with(L' ')) text += L' ';
-    return Concat(text, L'\'', insert, L'\'');
-}
 
 } // namespace
 
@@ -37,7 +27,7 @@ KV_Text* KV_Text::Create(NodePool& pool, std::wstring_view text)
     return text.empty() ? nullptr : pool.Make<KV_Text>(pool.CopyText(text));
 }
 
-KV_Parse::KV_Parse(KV_CodeImp& code, Dialect dialect) : KV_ParseBase(code, dialect) {}
+KV_Parse::KV_Parse(CodeUnit& code, Dialect dialect) : KV_ParseBase(code, dialect) {}
 
 KV_Parse::~KV_Parse()
 {
@@ -65,12 +55,8 @@ void KV_Parse::ReleaseHeldTypes()
     for (KV_Type* type : std::exchange(heldTypes_, {})) type->Release();
 }
 
-void KV_Parse::ReportSyntaxError(Error number, std::wstring_view message, const wchar_t* insert, _Box* exception)
+void KV_Parse::ReportSyntaxError(Error number, std::wstring_view text)
 {
-    const OwnedWString text = ComposeErrorText(message, insert);
-    if (!Code().IsErrorOutputOpen()) {
-        return Code().RaiseRunError(ToNumber(number), {}, text, Code().GetHelpFile(), kErrorHelpContext, exception);
-    }
     if (IsLineBad() || ErrorLimitReached()) return;
 
     ++errorCount_;
@@ -141,7 +127,7 @@ NestingGuard::NestingGuard(KV_Parse& parser)
     parser.SkipToEndOfLine();
 }
 
-TextParseScope::TextParseScope(KV_CodeImp& code, std::wstring_view text, bool keepDialect)
+TextParseScope::TextParseScope(CodeUnit& code, std::wstring_view text, bool keepDialect)
     : code_(code), savedDialect_(code.GetDialect()), savedParser_(&code.Parser()), savedPool_(code.CurrentPool()),
       parser_(code, savedDialect_)
 {

@@ -48,7 +48,7 @@ struct BodyState {
 
 class KV_Parse final : public KV_ParseBase {
 public:
-    KV_Parse(KV_CodeImp& code, Dialect dialect);
+    KV_Parse(CodeUnit& code, Dialect dialect);
     ~KV_Parse();
 
     /// Where new nodes go: the pool of the module being compiled, else the code unit's current pool, else a pool
@@ -69,9 +69,8 @@ public:
 
     // Errors
 
-    /// Where every raised error arrives. While the code unit's compile-error channel is open, the first error of
-    /// a line is recorded as a syntax error, up to the limit; otherwise it becomes a run-time error.
-    void ReportSyntaxError(Error number, std::wstring_view message, const wchar_t* insert, _Box* exception);
+    /// Records an error of the module being compiled, once for a line and up to the limit.
+    void ReportSyntaxError(Error number, std::wstring_view text);
     int ErrorCount() const { return errorCount_; }
     int ErrorLimit() const { return errorLimit_; }
     void SetErrorLimit(int limit) { errorLimit_ = limit; }
@@ -171,7 +170,7 @@ private:
 class [[nodiscard]] TextParseScope : Pinned {
 public:
     /// Without `keepDialect` the text is read in the code unit's default dialect.
-    TextParseScope(KV_CodeImp& code, std::wstring_view text, bool keepDialect);
+    TextParseScope(CodeUnit& code, std::wstring_view text, bool keepDialect);
     ~TextParseScope();
 
     KV_Parse& Parser() { return parser_; }
@@ -179,7 +178,7 @@ public:
 private:
     void Restore();
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     Dialect savedDialect_;
     KV_Parse* savedParser_;
     NodePool* savedPool_;

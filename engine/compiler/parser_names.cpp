@@ -1,11 +1,11 @@
 // Looking names up, the names of new declarations, and the parts of a parameter list that several parsers share.
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/compiler/nodes/literals.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/types/type_clause.h"
 #include "engine/declarations/variables/var_kinds.h"

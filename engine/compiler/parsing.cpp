@@ -1,7 +1,6 @@
 // A module's compile state.
 #include "engine/compiler/parsing.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/name_cache.h"
@@ -9,6 +8,7 @@
 #include "engine/compiler/lexer/characters.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/types/type.h"
 #include "engine/declarations/variables/var.h"

@@ -20,7 +20,7 @@ public:
     ~Parsing();
 
     KV_Macro& Macro() const { return macro_; }
-    KV_CodeImp& Code() const { return code_; }
+    CodeUnit& Code() const { return code_; }
     KV_Project& Project() const { return project_; }
     KV_Parse& Parser() const { return parser_; }
     NodePool& Pool() const { return pool_; }
@@ -103,7 +103,7 @@ private:
 
     KV_Macro& macro_;
     std::wstring text_;
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     KV_Project& project_;
     KV_Parse& parser_;
     NodePool& pool_;

@@ -1,7 +1,7 @@
 // Searching, writing and running lists of engine objects.
 #include "engine/core/containers.h"
 
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <algorithm>
 #include <bit>
@@ -66,14 +66,14 @@ void WriteJoined(std::span<KV_* const> items, TextBuffer& out, WideText separato
     }
 }
 
-bool ChildListRun(std::span<KV_* const> children, KV_CodeImp& code, RunEntry& entry)
+bool ChildListRun(std::span<KV_* const> children, CodeUnit& code, RunEntry& entry)
 {
     while (static_cast<size_t>(entry.stage) < children.size())
         if (!children[entry.stage++]->Execute(code)) return false;
     return !code.HasPending();
 }
 
-bool ChildListRunEach(std::span<KV_* const> children, KV_CodeImp& code, RunEntry& entry)
+bool ChildListRunEach(std::span<KV_* const> children, CodeUnit& code, RunEntry& entry)
 {
     const size_t count = children.size();
     if (count == 0) {

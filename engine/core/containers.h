@@ -191,20 +191,20 @@ KV_IdxsImp<T> ChildListCreate(Compilation& parsing, const Children& children)
 
 /// Executes the children from the entry's stage on, which counts those that were started. False when a child suspends
 /// or a request is pending at the end; calling it again resumes.
-bool ChildListRun(std::span<KV_* const> children, KV_CodeImp& code, RunEntry& entry);
+bool ChildListRun(std::span<KV_* const> children, CodeUnit& code, RunEntry& entry);
 
 /// The same, with the `StepItem` of the entry's object after each child. The stage ends at the count plus one, or plus
 /// two when `StepItem` or a request to stop cut the list short.
-bool ChildListRunEach(std::span<KV_* const> children, KV_CodeImp& code, RunEntry& entry);
+bool ChildListRunEach(std::span<KV_* const> children, CodeUnit& code, RunEntry& entry);
 
 template <class T>
-bool ChildListRun(const KV_IdxsImp<T>& children, KV_CodeImp& code, RunEntry& entry)
+bool ChildListRun(const KV_IdxsImp<T>& children, CodeUnit& code, RunEntry& entry)
 {
     return ChildListRun(children.Items(), code, entry);
 }
 
 template <class T>
-bool ChildListRunEach(const KV_IdxsImp<T>& children, KV_CodeImp& code, RunEntry& entry)
+bool ChildListRunEach(const KV_IdxsImp<T>& children, CodeUnit& code, RunEntry& entry)
 {
     return ChildListRunEach(children.Items(), code, entry);
 }

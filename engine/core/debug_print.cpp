@@ -1,9 +1,9 @@
 // Passes the output on.
 #include "engine/core/debug_print.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 
 #include "base/bstr.h"
 
@@ -34,11 +34,12 @@ bool PassToHost(IDispatch* callback, IDispatch* unit, std::wstring_view text)
 
 void DebugPrint(WideText text)
 {
-    KV_CodeImp* code = GetSelectedCodeImp();
-    if (!code) return;
-    const ComPtr<IDispatch> callback{code->Callback()};
-    if (callback && !PassToHost(callback.Get(), code->GetDispatch(), text)) RaiseError(Error::OutOfMemory);
-    if (code->IsSynchronized()) code->HostNotifyAction(Concat(L"!notify_debugprint\r\n", text));
+    const CodeUnit* unit = PeekSelectedUnit();
+    if (!unit) return;
+    UnitHost& host = unit->Host();
+    const ComPtr<IDispatch> callback{host.Callback()};
+    if (callback && !PassToHost(callback.Get(), host.GetDispatch(), text)) RaiseError(Error::OutOfMemory);
+    if (unit->IsSynchronized()) host.HostNotifyAction(Concat(L"!notify_debugprint\r\n", text));
 }
 
 void DebugPrintLine(std::wstring_view text) { DebugPrint(Concat(text, L"\r\n")); }

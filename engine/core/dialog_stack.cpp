@@ -37,7 +37,7 @@ LRESULT RunHook(LRESULT (ThreadInfo::*handle)(int, WPARAM, LPARAM), int code, WP
 
 void ThreadInfo::PushInfo(KV_Info& info)
 {
-    AdjustBlockedCounts(info.GetCodeImp(), 1);
+    AdjustBlockedCounts(info.Unit(), 1);
     if (!m_pinfo) keyboardHook_ = HookThisThread(WH_KEYBOARD, KV_KeyboardHookProc);
     info.SetNext(std::exchange(m_pinfo, &info));
 }
@@ -49,9 +49,9 @@ void ThreadInfo::PopInfo(KV_Info& info)
     for (KV_Info* open = m_pinfo; open != &info; above = std::exchange(open, open->GetNext()))
         if (!open) return;
     for (KV_Info* open = m_pinfo; open != &info; open = open->GetNext())
-        if (&open->GetCodeImp() != &info.GetCodeImp()) info.GetCodeImp().AdjustBlockedCount(-1);
+        if (&open->Unit() != &info.Unit()) info.Unit().AdjustBlockedCount(-1);
     for (KV_Info* below = info.GetNext(); below; below = below->GetNext())
-        if (&below->GetCodeImp() != &info.GetCodeImp()) below->GetCodeImp().AdjustBlockedCount(-1);
+        if (&below->Unit() != &info.Unit()) below->Unit().AdjustBlockedCount(-1);
 
     if (above)
         above->SetNext(info.GetNext());
@@ -61,16 +61,16 @@ void ThreadInfo::PopInfo(KV_Info& info)
     if (!m_pinfo) keyboardHook_.Reset();
 }
 
-void ThreadInfo::AdjustBlockedCounts(const KV_CodeImp& code, int delta)
+void ThreadInfo::AdjustBlockedCounts(const CodeUnit& code, int delta)
 {
     for (KV_Info* info = m_pinfo; info; info = info->GetNext())
-        if (&info->GetCodeImp() != &code) info->GetCodeImp().AdjustBlockedCount(delta);
+        if (&info->Unit() != &code) info->Unit().AdjustBlockedCount(delta);
 }
 
-KV_Info* ThreadInfo::FindInfoOfCodeUnit(const KV_CodeImp& code) const
+KV_Info* ThreadInfo::FindInfoOfCodeUnit(const CodeUnit& code) const
 {
     KV_Info* info = m_pinfo;
-    while (info && &info->GetCodeImp() != &code) info = info->GetNext();
+    while (info && &info->Unit() != &code) info = info->GetNext();
     return info;
 }
 

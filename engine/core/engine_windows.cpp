@@ -46,7 +46,7 @@ bool HandleTimerWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     case kPrototypeChangeMessage: GetThreadInfo().DeliverPrototypeChange(); return true;
     case kTrayIconMessage:
         if (const ComPtr<KV_Code> unit = FindCodeUnitById(codeUnitId); unit && unit->IsOwnerThread())
-            HandleTrayMouse(window, unit->Imp(), static_cast<UINT>(lParam));
+            HandleTrayMouse(window, unit->Unit(), static_cast<UINT>(lParam));
         return true;
     case WM_DESTROY:
         if (IsOneShot(window)) KillTimer(window, kTimerWindowTimer);
@@ -82,16 +82,16 @@ HWND FindOwnedWindow(HWND owner)
     return search.found;
 }
 
-HWND OfferOwnerToHost(KV_CodeImp& code, HWND owner)
+HWND OfferOwnerToHost(CodeUnit& code, HWND owner)
 {
-    const ComPtr<IDispatch> callback(code.Callback());
+    const ComPtr<IDispatch> callback(code.Host().Callback());
     const DISPID member = callback ? OA_GetDispatchIDW(callback.Get(), L"OverrideModalWindowOwner") : DISPID_UNKNOWN;
     if (member == DISPID_UNKNOWN) return owner;
 
     long handle = HandleToLong(owner);
     OA_ArgBlock arguments;
     OA_ArgStart(2, &arguments);
-    OA_ArgAddDisp(&arguments, code.GetDispatch());
+    OA_ArgAddDisp(&arguments, code.Host().GetDispatch());
     OA_ArgAddI4Ref(&arguments, &handle);
     OA_Invoke(callback.Get(), member, &arguments, nullptr);
     return static_cast<HWND>(LongToHandle(handle));
@@ -158,16 +158,16 @@ LRESULT CALLBACK KV_DynDlgWindowProc(HWND window, UINT message, WPARAM wParam, L
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-HWND GetModalOwnerWindow(KV_CodeImp& code)
+HWND GetModalOwnerWindow(CodeUnit& code)
 {
     ThreadInfo& thread = GetThreadInfo();
     if (!thread.m_modal) thread.m_modalwindowownerhwnd = OfferOwnerToHost(code, FindOwnerWindow(code));
     return thread.m_modalwindowownerhwnd;
 }
 
-HWND FindOwnerWindow(KV_CodeImp& code)
+HWND FindOwnerWindow(CodeUnit& code)
 {
-    HWND host = code.Callback() ? CB_Window(code.Callback()) : nullptr;
+    HWND host = code.Host().Callback() ? CB_Window(code.Host().Callback()) : nullptr;
     if (!host) return nullptr;
     while ((GetWindowLongW(host, GWL_STYLE) & WS_CHILD) && GetParent(host)) host = GetParent(host);
     for (HWND window = host; window; window = FindOwnedWindow(window))

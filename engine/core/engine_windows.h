@@ -5,7 +5,7 @@
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 
 /// The window's text names a bitmap file, or its style says that the picture is on the clipboard.
 constexpr const wchar_t* kPictureWindowClass = L"KorvaneBasicPictureWindow.6";
@@ -44,8 +44,8 @@ HWND CreateTimerWindow(bool oneShot);
 HWND CreateShellWindow();
 
 /// `FindOwnerWindow`, unless the host overrides it. May be null.
-HWND GetModalOwnerWindow(KV_CodeImp& code);
+HWND GetModalOwnerWindow(CodeUnit& code);
 /// The host's top-level window or, when that is disabled or hidden, a usable window that it owns.
-HWND FindOwnerWindow(KV_CodeImp& code);
+HWND FindOwnerWindow(CodeUnit& code);
 
 } // namespace kvb

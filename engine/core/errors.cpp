@@ -1,10 +1,11 @@
-// Errors go to the selected code unit's parser, which knows whether they belong to a compilation or to a run.
+// Errors are recorded into the selected code unit: as its run's error, or, while the unit compiles with its error
+// output open, as an error of the module's source.
 #include "engine/core/errors.h"
 
 #include "base/handles.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <korvane/automation.h>
 
@@ -47,6 +48,15 @@ WideText LoadResourceText(UINT id, std::span<wchar_t> buffer)
 }
 
 constexpr size_t kResourceTextCapacity = 256;
+constexpr int32_t kErrorHelpContext = 5;
+
+OwnedWString ComposeErrorText(std::wstring_view message, const wchar_t* insert)
+{
+    OwnedWString text(message);
+    if (!insert) return text;
+    if (!text.empty() && !text.ends_with(L' ')) text += L' ';
+    return Concat(text, L'\'', insert, L'\'');
+}
 
 WideText LoadErrorText(Error error, std::span<wchar_t> buffer)
 {
@@ -64,12 +74,14 @@ void RaiseError(Error error) { RaiseErrorEx(error, nullptr); }
 
 void RaiseErrorEx(Error error, const wchar_t* insert, _Box* exception)
 {
-    KV_CodeImp* code = GetSelectedCodeImp();
+    CodeUnit* code = PeekSelectedUnit();
     if (!code || code->IsWritingReport() || code->Parser().IgnoreError()) return;
     wchar_t buffer[kResourceTextCapacity];
     // Raising is part of failing cleanly, so it never throws: without memory for its text the error goes bare.
     try {
-        code->Parser().ReportSyntaxError(error, LoadErrorText(error, buffer), insert, exception);
+        const OwnedWString text = ComposeErrorText(LoadErrorText(error, buffer), insert);
+        if (code->IsErrorOutputOpen()) return code->Parser().ReportSyntaxError(error, text);
+        code->RaiseRunError(ToNumber(error), {}, text, code->Host().GetHelpFile(), kErrorHelpContext, exception);
     } catch (const std::bad_alloc&) {
         try {
             code->RaiseRunError(ToNumber(error), {}, {}, {}, 0, exception);
@@ -97,19 +109,19 @@ void RaiseExpectingTokens(std::span<const Token> tokens)
 
 bool IsStopRequested()
 {
-    const KV_CodeImp* code = GetSelectedCodeImp();
+    const CodeUnit* code = PeekSelectedUnit();
     return code && code->StopRequested();
 }
 
 bool AreErrorsIgnored()
 {
-    const KV_CodeImp* code = GetSelectedCodeImp();
+    const CodeUnit* code = PeekSelectedUnit();
     return code && code->Parser().IsIgnoringErrors();
 }
 
 bool TryIgnoringErrors(FunctionRef<void()> attempt)
 {
-    const TrialParse trial(GetSelectedCodeImp()->Parser());
+    const TrialParse trial(SelectedUnit().Parser());
     attempt();
     return !trial.Failed();
 }

@@ -41,7 +41,7 @@ Result Failure(Error error)
     return Result();
 }
 
-/// Whether a raised error is waiting for the run loop. It costs a look-up: prefer `UnitState::StopRequested`.
+/// Whether a raised error is waiting for the run loop. It costs a look-up: prefer `CodeUnit::StopRequested`.
 bool IsStopRequested();
 
 /// Whether raising has no effect at present, because the engine is only trying something.

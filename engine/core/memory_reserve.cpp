@@ -5,7 +5,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
 #include "engine/core/thread_info.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <korvane/automation.h>
 
@@ -84,7 +84,7 @@ void HandleShortage()
 {
     // A request that is merely too large must not mark the whole process for good.
     if (HasMemoryToGoOn()) throw std::bad_alloc();
-    if (GetSelectedCodeImp()) SelectedUnit().SetPending(Pending::OutOfMemory);
+    if (CodeUnit* unit = PeekSelectedUnit()) unit->SetPending(Pending::OutOfMemory);
     if (GiveUp(g_smallReserve)) return;
     TellShortageOnce();
     if (!GiveUp(g_largeReserve)) throw std::bad_alloc();

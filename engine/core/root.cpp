@@ -2,9 +2,9 @@
 #include "engine/core/root.h"
 
 #include "base/fault_guard.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/interop/late_binding/invoke.h"
 
 #include <new>
@@ -17,7 +17,7 @@ class KV_Pause final : public KV_ {
 public:
     static constexpr int32_t kPushed = 1;
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         code.StepCheck(nullptr);
         code.UpdateStatementChecks();
@@ -30,9 +30,9 @@ KV_Pause g_pause;
 
 } // namespace
 
-bool KV_::Execute(KV_CodeImp& code) { return ExecuteFrom(code, RunEntry::kStart); }
+bool KV_::Execute(CodeUnit& code) { return ExecuteFrom(code, RunEntry::kStart); }
 
-bool KV_::ExecuteFrom(KV_CodeImp& code, int32_t stage)
+bool KV_::ExecuteFrom(CodeUnit& code, int32_t stage)
 {
     RunEntry entry{this, stage};
     // Once the step has begun it must be able to wait, so the room for that is made first.
@@ -49,7 +49,7 @@ bool KV_::ExecuteFrom(KV_CodeImp& code, int32_t stage)
     return false;
 }
 
-bool ExecuteNewFrame(KV_& frame, KV_CodeImp& code)
+bool ExecuteNewFrame(KV_& frame, CodeUnit& code)
 {
     // The frame is this function's until it has begun: without room to begin, it goes.
     try {
@@ -63,16 +63,16 @@ bool ExecuteNewFrame(KV_& frame, KV_CodeImp& code)
     return true;
 }
 
-void KV_::PushPause(KV_CodeImp& code) { code.GetRunStack().Push({&g_pause, KV_Pause::kPushed}); }
+void KV_::PushPause(CodeUnit& code) { code.GetRunStack().Push({&g_pause, KV_Pause::kPushed}); }
 
 WideText KV_::GetName() const { return GetTokenText(GetToken()); }
 
-void KV_::GetPropertyValue(KV_CodeImp& code, IDispatch* object, bool, VARIANT& result)
+void KV_::GetPropertyValue(CodeUnit& code, IDispatch* object, bool, VARIANT& result)
 {
     GetDefaultMemberValue(code, object, result);
 }
 
-void KV_::LetPropertyValue(KV_CodeImp& code, IDispatch* object, bool, const VARIANT& source)
+void KV_::LetPropertyValue(CodeUnit& code, IDispatch* object, bool, const VARIANT& source)
 {
     if (code.IsNetDialect()) return RaiseError(Error::TypeMismatch);
     LetDefaultMember(code, object, &source);

@@ -11,7 +11,7 @@ namespace kvb {
 
 class DumpWriter;
 class KV_;
-class KV_CodeImp;
+class CodeUnit;
 class KV_Macro;
 class KV_Value;
 enum class Token : uint16_t;
@@ -54,17 +54,17 @@ public:
     // Running. True means finished; false means that the run loop has to go on with what was pushed.
 
     /// Takes the first `Step` and, unless that finishes, leaves the rest to the run loop.
-    virtual bool Execute(KV_CodeImp& code);
-    virtual bool Step(KV_CodeImp&, RunEntry&) { return true; }
+    virtual bool Execute(CodeUnit& code);
+    virtual bool Step(CodeUnit&, RunEntry&) { return true; }
     /// Follows each child that `ChildListRunEach` runs; false ends the list early.
-    virtual bool StepItem(KV_CodeImp&, RunEntry&) { return true; }
+    virtual bool StepItem(CodeUnit&, RunEntry&) { return true; }
     /// The object's entry has left the run stack.
     virtual void OnPopped() {}
     /// Lets the debugger look in before this object goes on.
-    virtual void PushPause(KV_CodeImp& code);
+    virtual void PushPause(CodeUnit& code);
 
     /// `Execute` from another stage than the start.
-    bool ExecuteFrom(KV_CodeImp& code, int32_t stage);
+    bool ExecuteFrom(CodeUnit& code, int32_t stage);
 
     // Names and members.
 
@@ -94,9 +94,9 @@ public:
     virtual ITypeInfo* GetDispTypeInfo() const { return nullptr; }
     virtual ITypeInfo* GetVtblTypeInfo() const { return nullptr; }
     /// Reads the default member of an object of this type.
-    virtual void GetPropertyValue(KV_CodeImp& code, IDispatch* object, bool direct, VARIANT& result);
+    virtual void GetPropertyValue(CodeUnit& code, IDispatch* object, bool direct, VARIANT& result);
     /// Assigns to the default member of an object of this type.
-    virtual void LetPropertyValue(KV_CodeImp& code, IDispatch* object, bool direct, const VARIANT& source);
+    virtual void LetPropertyValue(CodeUnit& code, IDispatch* object, bool direct, const VARIANT& source);
 
     // Text.
 
@@ -116,7 +116,7 @@ protected:
 };
 
 /// `Execute` for a run frame that was just made: if its first step is also its last, it is destroyed here.
-bool ExecuteNewFrame(KV_& frame, KV_CodeImp& code);
+bool ExecuteNewFrame(KV_& frame, CodeUnit& code);
 
 inline void WriteNodeIfAny(const KV_* node, TextBuffer& out)
 {

@@ -22,7 +22,7 @@ void DestroyThreadInfo()
     {
         // Another thread may be releasing one of them.
         const Lock lock(ActionQueueLock());
-        for (KV_CodeImp* code : thread->codeUnits) code->ForgetThread();
+        for (CodeUnit* code : thread->codeUnits) code->ForgetThread();
     }
     delete thread;
 }
@@ -69,13 +69,15 @@ ThreadInfo& GetThreadInfo()
     return *thread;
 }
 
-KV_CodeImp* GetSelectedCodeImp()
+CodeUnit* PeekSelectedUnit()
 {
     const ThreadInfo* thread = PeekThreadInfo();
     return thread ? thread->m_pcodeimpselected : nullptr;
 }
 
-KV_CodeImp* GetActiveCodeImp()
+CodeUnit& SelectedUnit() { return *PeekSelectedUnit(); }
+
+CodeUnit* PeekActiveUnit()
 {
     const ThreadInfo* thread = PeekThreadInfo();
     return thread ? thread->m_pcodeimpactive : nullptr;
@@ -122,9 +124,9 @@ void ThreadInfo::DeliverPrototypeChange()
     m_bNotifyPrototypeChangePending = false;
     // The host may make or release code units while it is being told.
     std::vector<int> ids;
-    for (const KV_CodeImp* code : codeUnits) ids.push_back(code->Id());
+    for (const CodeUnit* code : codeUnits) ids.push_back(code->Id());
     for (const int id : ids)
-        if (const ComPtr<KV_Code> unit = FindCodeUnitById(id)) unit->Imp().SendPrototypeChange();
+        if (const ComPtr<KV_Code> unit = FindCodeUnitById(id)) unit->Unit().Host().SendPrototypeChange();
 }
 
 void ThreadInfo::Dump(DumpWriter& parent) const

@@ -11,7 +11,7 @@ namespace kvb {
 
 class CodeUnitScope;
 class DumpWriter;
-class KV_CodeImp;
+class CodeUnit;
 class KV_Info;
 class KV_Project;
 
@@ -44,8 +44,8 @@ public:
 
     void PushInfo(KV_Info& info);
     void PopInfo(KV_Info& info);
-    void AdjustBlockedCounts(const KV_CodeImp& code, int delta);
-    KV_Info* FindInfoOfCodeUnit(const KV_CodeImp& code) const;
+    void AdjustBlockedCounts(const CodeUnit& code, int delta);
+    KV_Info* FindInfoOfCodeUnit(const CodeUnit& code) const;
 
     /// Makes `info` adopt the next standard dialog and answers the previous target, to be restored afterwards.
     KV_Info* SetCbtTarget(KV_Info* info);
@@ -56,13 +56,13 @@ public:
     void Dump(DumpWriter& parent) const;
 
     /// The code unit that is executing.
-    KV_CodeImp* m_pcodeimpactive = nullptr;
+    CodeUnit* m_pcodeimpactive = nullptr;
     /// The code unit whose method was entered last; errors are raised on it.
-    KV_CodeImp* m_pcodeimpselected = nullptr;
+    CodeUnit* m_pcodeimpselected = nullptr;
     KV_Project* m_pprojectselected = nullptr;
     CodeUnitScope* innermostScope = nullptr;
     /// Oldest first. A code unit adds and removes itself.
-    std::vector<KV_CodeImp*> codeUnits;
+    std::vector<CodeUnit*> codeUnits;
 
     /// The topmost open dialog.
     KV_Info* m_pinfo = nullptr;
@@ -94,8 +94,7 @@ ThreadInfo& GetThreadInfo();
 ThreadInfo* PeekThreadInfo();
 
 // Null when there is none.
-KV_CodeImp* GetSelectedCodeImp();
-KV_CodeImp* GetActiveCodeImp();
+CodeUnit* PeekActiveUnit();
 
 bool EngineAttachDetach(HINSTANCE module, DWORD reason, void* reserved);
 

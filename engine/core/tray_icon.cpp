@@ -20,7 +20,7 @@ namespace {
 constexpr Flags<TrayFlag> kTrayOffers = TrayFlag::OffersPause | TrayFlag::OffersEnd;
 constexpr Flags<TrayFlag> kTraySettings = kTrayOffers | TrayFlag::OnDialogs | TrayFlag::OffersNoDefaults;
 
-bool TellShell(HWND window, KV_CodeImp& code, DWORD operation)
+bool TellShell(HWND window, CodeUnit& code, DWORD operation)
 {
     // The oldest form of the structure, which every shell knows.
     constexpr size_t kTipCapacity = 64;
@@ -36,7 +36,7 @@ bool TellShell(HWND window, KV_CodeImp& code, DWORD operation)
     return Shell_NotifyIconW(operation, &data);
 }
 
-void ShowTrayMenu(HWND window, KV_CodeImp& code)
+void ShowTrayMenu(HWND window, CodeUnit& code)
 {
     const Flags<TrayFlag> state = code.Tray().state;
     const MenuHandle menu(CreatePopupMenu());
@@ -61,7 +61,7 @@ void ShowTrayMenu(HWND window, KV_CodeImp& code)
 
 } // namespace
 
-void UpdateTrayIcon(KV_CodeImp& code, Flags<TrayFlag> wanted)
+void UpdateTrayIcon(CodeUnit& code, Flags<TrayFlag> wanted)
 {
     TrayIcon& tray = code.Tray();
     const bool show = tray.icon && wanted.Has(kTrayOffers);
@@ -75,17 +75,17 @@ void UpdateTrayIcon(KV_CodeImp& code, Flags<TrayFlag> wanted)
 
 void ReAddTrayIcons()
 {
-    for (KV_CodeImp* code : GetThreadInfo().codeUnits) {
+    for (CodeUnit* code : GetThreadInfo().codeUnits) {
         code->Tray().isShown = false;
         UpdateTrayIcon(*code, code->Tray().state);
     }
 }
 
-void HandleTrayMouse(HWND window, KV_CodeImp& code, UINT mouseMessage)
+void HandleTrayMouse(HWND window, CodeUnit& code, UINT mouseMessage)
 {
     if (mouseMessage == WM_RBUTTONDOWN) ShowTrayMenu(window, code);
-    if (mouseMessage == WM_LBUTTONDBLCLK && code.Callback())
-        CB_Notify(code.Callback(), code.GetDispatch(), ToNumber(Notification::ShowForm));
+    if (mouseMessage == WM_LBUTTONDBLCLK && code.Host().Callback())
+        CB_Notify(code.Host().Callback(), code.Host().GetDispatch(), ToNumber(Notification::ShowForm));
 }
 
 } // namespace kvb

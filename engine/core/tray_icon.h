@@ -6,7 +6,7 @@
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 
 /// The icon shows while its menu offers something.
 enum class TrayFlag : uint8_t {
@@ -30,9 +30,9 @@ struct TrayIcon {
 };
 
 /// Adds, changes or removes the icon. `wanted` is kept only if the shell agrees, and never changes what is enabled.
-void UpdateTrayIcon(KV_CodeImp& code, Flags<TrayFlag> wanted);
+void UpdateTrayIcon(CodeUnit& code, Flags<TrayFlag> wanted);
 /// For a task bar that has been restarted.
 void ReAddTrayIcons();
-void HandleTrayMouse(HWND window, KV_CodeImp& code, UINT mouseMessage);
+void HandleTrayMouse(HWND window, CodeUnit& code, UINT mouseMessage);
 
 } // namespace kvb

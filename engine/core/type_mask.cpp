@@ -1,12 +1,12 @@
 // The names, sizes and VARTYPEs of types.
 #include "engine/core/type_mask.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/dialect.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/declarations/types/record_type.h"
 #include "engine/interop/typelib_import/type_queries.h"
@@ -83,14 +83,14 @@ TypeMask ResolveDialectType(TypeMask mask)
 
 KV_Type* TypeInSelectedUnit(TypeMask mask)
 {
-    KV_CodeImp* code = GetSelectedCodeImp();
-    return code ? mask.GetType(*code) : nullptr;
+    CodeUnit* unit = PeekSelectedUnit();
+    return unit ? mask.GetType(*unit) : nullptr;
 }
 
 TypeMask MaskOfRecord(IRecordInfo* record)
 {
-    KV_CodeImp* code = record ? GetSelectedCodeImp() : nullptr;
-    const KV_Type* type = code ? code->FindTypeByGuid(RecordGuid(record)) : nullptr;
+    CodeUnit* unit = record ? PeekSelectedUnit() : nullptr;
+    const KV_Type* type = unit ? unit->FindTypeByGuid(RecordGuid(record)) : nullptr;
     return type ? type->GetTypeMask() : KV_RECDEFTYPE;
 }
 
@@ -113,8 +113,8 @@ uint32_t AlignmentForSize(uint32_t size) { return size <= 1 ? 1 : size == 2 ? 2 
 
 Dialect SelectedDialect()
 {
-    const KV_CodeImp* code = GetSelectedCodeImp();
-    return code ? code->GetDialect() : Dialect::Legacy;
+    const CodeUnit* unit = PeekSelectedUnit();
+    return unit ? unit->GetDialect() : Dialect::Legacy;
 }
 
 void DetectPlatformFacts()
@@ -135,7 +135,7 @@ bool TypeMask::IsFractionalOrLateBound() const
     return type == KV_VARIANT || type == KV_BOX || type == KV_DEC || type == KV_SNG || type == KV_DBL || type == KV_CUR;
 }
 
-KV_Type* TypeMask::GetType(KV_CodeImp& code) const
+KV_Type* TypeMask::GetType(CodeUnit& code) const
 {
     const bool hasTypeObject = IsNet() || (IsDeclared() && Kind() != TypeKind::FixedString);
     return hasTypeObject ? code.GetTypeByCode(Element()) : nullptr;
@@ -147,7 +147,7 @@ KV_RecDefType* TypeMask::GetRecDefType() const
     return type ? type->AsRecDefType() : nullptr;
 }
 
-GUID TypeMask::GetTypeGuid(KV_CodeImp& code) const
+GUID TypeMask::GetTypeGuid(CodeUnit& code) const
 {
     if (IsNet()) return __uuidof(_Box);
     if (Element() == KV_UNKNOWN) return IID_IUnknown;
@@ -162,7 +162,7 @@ IRecordInfo* TypeMask::GetRecordInfo() const
     return record ? record->GetRecordInfo() : nullptr;
 }
 
-bool TypeMask::IsCreatable(KV_CodeImp& code) const
+bool TypeMask::IsCreatable(CodeUnit& code) const
 {
     if (IsArray()) return code.IsNetDialect();
     if (*this == KV_OBJECT || *this == KV_BOX || !(IsObject() || IsNet())) return false;

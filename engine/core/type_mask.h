@@ -8,7 +8,7 @@
 namespace kvb {
 
 class DumpWriter;
-class KV_CodeImp;
+class CodeUnit;
 class KV_RecDefType;
 class KV_Stream;
 class KV_Type;
@@ -115,12 +115,12 @@ public:
 
     // The type object behind a declared or .NET mask.
 
-    KV_Type* GetType(KV_CodeImp& code) const;
+    KV_Type* GetType(CodeUnit& code) const;
     KV_RecDefType* GetRecDefType() const;
-    GUID GetTypeGuid(KV_CodeImp& code) const;
+    GUID GetTypeGuid(CodeUnit& code) const;
     /// Lent; null for anything but a declared record.
     IRecordInfo* GetRecordInfo() const;
-    bool IsCreatable(KV_CodeImp& code) const;
+    bool IsCreatable(CodeUnit& code) const;
     /// The type of an object's default member, or the mask itself. With `lateBoundOnly`, the mask if it is late bound.
     TypeMask GetValueType(bool lateBoundOnly = false) const;
 
@@ -147,8 +147,8 @@ public:
 
     bool Differs(TypeMask other) const;
     bool IsAssignableTo(TypeMask target) const;
-    TypeMask GetMonadicResultType(KV_CodeImp& code, MonadicOp op) const;
-    TypeMask GetDyadicResultType(KV_CodeImp& code, DyadicOp op, TypeMask right) const;
+    TypeMask GetMonadicResultType(CodeUnit& code, MonadicOp op) const;
+    TypeMask GetDyadicResultType(CodeUnit& code, DyadicOp op, TypeMask right) const;
 
     // Raw slots of this type. An array's slot begins with its SAFEARRAY pointer.
 

@@ -1,8 +1,8 @@
 // Which types go together, and what type an operator gives.
 #include "engine/core/type_mask.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/operators.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type.h"
 
 #include <optional>
@@ -22,7 +22,7 @@ bool IsAssignableToObject(TypeMask source, TypeMask target)
 {
     if (target == KV_UNKNOWN || target == KV_OBJECT || source == KV_OBJECT) return true;
     if (!source.IsObject()) return source.IsLateBound();
-    KV_CodeImp& code = SelectedUnit().Imp();
+    CodeUnit& code = SelectedUnit();
     const KV_Type* type = source.GetType(code);
     return type && type->IsAssignableFrom(code, target);
 }
@@ -36,7 +36,7 @@ bool IsAssignableToArray(TypeMask source, TypeMask target)
     if (source.GetDims() != target.GetDims() && source.GetDims() != KV_UNKDIM && target.GetDims() != KV_UNKDIM)
         return false;
     if (source.Kind() != TypeKind::Object || target.Kind() != TypeKind::Object) return false;
-    KV_CodeImp& code = SelectedUnit().Imp();
+    CodeUnit& code = SelectedUnit();
     return source.GetTypeGuid(code) == target.GetTypeGuid(code);
 }
 
@@ -92,13 +92,13 @@ bool TypeMask::IsAssignableTo(TypeMask target) const
     return target.IsArray() ? IsAssignableToArray(*this, target) : IsAssignableToScalar(*this, target);
 }
 
-TypeMask TypeMask::GetMonadicResultType(KV_CodeImp& code, MonadicOp op) const
+TypeMask TypeMask::GetMonadicResultType(CodeUnit& code, MonadicOp op) const
 {
     const bool isFractional = *this == KV_SNG || *this == KV_DBL || *this == KV_CUR || *this == KV_DAT;
     return op == KV_OPNUM_NOT && isFractional ? FromVarType(DefaultIntegerType(code.GetDialect())) : *this;
 }
 
-TypeMask TypeMask::GetDyadicResultType(KV_CodeImp& code, DyadicOp op, TypeMask right) const
+TypeMask TypeMask::GetDyadicResultType(CodeUnit& code, DyadicOp op, TypeMask right) const
 {
     if (code.IsNetDialect() && (op == KV_OPNUM_ADD || op == KV_OPNUM_SUB))
         if (const std::optional<TypeMask> type = NetTimeResultType(op, *this, right)) return *type;

@@ -13,7 +13,7 @@ namespace kvb {
 namespace {
 
 /// A code unit that is being destroyed has let go of its callback.
-bool IsAliveAndActive(KV_CodeImp& code) { return code.Callback() && CU_IsActive(&code.Owner()); }
+bool IsAliveAndActive(CodeUnit& code) { return code.Host().Callback() && CU_IsActive(&code.Owner()); }
 
 bool NextMessage(MSG& message, PumpMode mode, HWND filter)
 {
@@ -32,7 +32,7 @@ int32_t ElapsedTicks(int32_t start)
     return static_cast<int32_t>(static_cast<uint32_t>(TickClock() - start) << 1) >> 1;
 }
 
-void WaitPumping(KV_CodeImp& code, int32_t milliseconds)
+void WaitPumping(CodeUnit& code, int32_t milliseconds)
 {
     constexpr DWORD kAnyInput = QS_KEY | QS_MOUSE | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_SENDMESSAGE | QS_HOTKEY;
     const DWORD start = GetTickCount();
@@ -42,18 +42,18 @@ void WaitPumping(KV_CodeImp& code, int32_t milliseconds)
     }
 }
 
-bool DoEventsOnce(KV_CodeImp& code)
+bool DoEventsOnce(CodeUnit& code)
 {
-    code.Notify(Notification::FlushHeld);
+    code.Host().Notify(Notification::FlushHeld);
     if (KV_Info* dialog = code.Thread().m_pinfo; dialog && dialog->PumpMessages()) return true;
-    if (const ComPtr<IDispatch> callback{code.Callback()})
-        CB_DoEvents(callback.Get(), code.GetDispatch());
+    if (const ComPtr<IDispatch> callback{code.Host().Callback()})
+        CB_DoEvents(callback.Get(), code.Host().GetDispatch());
     else
         PumpMessages(code.Owner());
     return false;
 }
 
-bool PollHostEvents(KV_CodeImp& code)
+bool PollHostEvents(CodeUnit& code)
 {
     constexpr int32_t kPlaybackPause = 50;
     if (IsSendKeysPlaying())
@@ -63,14 +63,14 @@ bool PollHostEvents(KV_CodeImp& code)
     return code.Status() == RunStatus::Running;
 }
 
-bool PumpDialogMessages(KV_CodeImp& caller, PumpMode mode, HWND filter)
+bool PumpDialogMessages(CodeUnit& caller, PumpMode mode, HWND filter)
 {
     constexpr int kSeveralMessages = 100;
 
     const ThreadInfo& thread = caller.Thread();
     KV_Info* const top = thread.m_pinfo;
     HWND dialog = top && IsWindowVisible(top->GetWindow()) ? top->GetWindow() : nullptr;
-    KV_CodeImp& code = top ? top->GetCodeImp() : caller;
+    CodeUnit& code = top ? top->Unit() : caller;
     const ComPtr<KV_Code> keep = FindCodeUnitById(code.Id());
     const int hostCalls = code.Owner().HostCallCount();
 

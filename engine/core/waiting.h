@@ -5,20 +5,20 @@
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 
 /// A clock of milliseconds that wraps at 31 bits.
 int32_t TickClock();
 /// Since `start`, a reading of that clock; negative when it lies ahead. A negative `start` answers the clock itself.
 int32_t ElapsedTicks(int32_t start);
 
-void WaitPumping(KV_CodeImp& code, int32_t milliseconds);
+void WaitPumping(CodeUnit& code, int32_t milliseconds);
 
 /// Lets the topmost dialog, the host or else the engine itself pump once. True when a dialog did.
-bool DoEventsOnce(KV_CodeImp& code);
+bool DoEventsOnce(CodeUnit& code);
 
 /// Yields once, and answers whether the code unit is still running.
-bool PollHostEvents(KV_CodeImp& code);
+bool PollHostEvents(CodeUnit& code);
 
 enum class PumpMode {
     /// Waits for one message.
@@ -31,6 +31,6 @@ enum class PumpMode {
 
 /// One step of a dialog's message loop; `filter` limits what `Wait` waits for. False when the loop should look at its
 /// state again: the dialog has gone, the application quits, or the host has called in.
-bool PumpDialogMessages(KV_CodeImp& code, PumpMode mode, HWND filter = nullptr);
+bool PumpDialogMessages(CodeUnit& code, PumpMode mode, HWND filter = nullptr);
 
 } // namespace kvb

@@ -1,5 +1,6 @@
 // The engine on the user's desktop: the tray icon, the hooks over its dialogs, and the choice of their owner.
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/core/engine_windows.h"
 #include "engine/core/thread_info.h"
 #include "engine/interop/extensions/special_settings.h"

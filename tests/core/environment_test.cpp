@@ -1,5 +1,6 @@
 // The engine among the host's windows, clocks and floating-point settings.
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/core/engine_windows.h"
 #include "engine/core/waiting.h"
 #include "tests/support/host.h"

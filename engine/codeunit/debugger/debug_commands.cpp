@@ -1,5 +1,6 @@
 // The text commands by which a debugger drives a code unit, and their replies.
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/folder_listing.h"
 #include "engine/codeunit/debugger/replies.h"
 #include "engine/codeunit/name_selection.h"

@@ -24,7 +24,7 @@ namespace kvb {
 namespace {
 
 /// A tip has room for one short line.
-void ShortenTopString(KV_CodeImp& code)
+void ShortenTopString(CodeUnit& code)
 {
     constexpr size_t kLongestTip = 64;
     constexpr std::wstring_view kEllipsis = L"...";
@@ -86,13 +86,13 @@ private:
     std::optional<EvalScope> scope_;
 };
 
-EvalScope::EvalScope(KV_CodeImp& code, EvalOptions options)
-    : code_(code), errors_(options.errors), quiet_(options.quiet || code.IsQuietEvaluation()),
+EvalScope::EvalScope(CodeUnit& code, EvalOptions options)
+    : code_(code), errors_(options.errors), quiet_(options.quiet || ImpOf(code).IsQuietEvaluation()),
       savedDialect_(code.GetDialect()), frame_(code.FrameAt(options.depth)), initialFrame_(code.CurrentFrame())
 {
     if (TrapsErrors()) ownError_.emplace(code);
     hidesError_ = TrapsErrors() && code.GetPending().Has(Pending::EvalError);
-    previous_ = std::exchange(code.evaluation_, this);
+    previous_ = std::exchange(ImpOf(code).evaluation_, this);
     if (errors_ == EvalErrors::Trapped && !options.keepsReport) code.ResetErrorReport();
     code.SetLanguage(frame_ ? GetMacro()->Language() : options.dialect.value_or(code.GetFeatures().applanguage_));
 }
@@ -113,7 +113,7 @@ EvalScope::~EvalScope()
         return;
     }
     if (errors_ == EvalErrors::Forgotten) code_.ResetErrorReport();
-    code_.evaluation_ = previous_;
+    ImpOf(code_).evaluation_ = previous_;
     if (TrapsErrors() && !hidesError_) code_.ClearPending(Pending::EvalError);
 }
 
@@ -196,7 +196,7 @@ bool EvalScope::EvaluateText(std::wstring_view text, AssignKind use)
     if (succeeded && wasCall_) code_.NewTempStringCopy({});
     if (succeeded && use == AssignKind::Read && quiet_) ShortenTopString(code_);
     // An error that a called procedure could not even begin with has not been reported yet.
-    if (code_.StopRequested() && TrapsErrors() && !code_.ErrorReport().HasError()) code_.ReportEvaluationError();
+    if (code_.StopRequested() && TrapsErrors() && !code_.ErrorReport().HasError()) ImpOf(code_).ReportEvaluationError();
     return succeeded;
 }
 
@@ -245,7 +245,7 @@ void EvalScope::Dump(DumpWriter& parent) const
 
 Variant EvaluateConstant(KV_Parse& parser)
 {
-    KV_CodeImp& code = parser.Code();
+    KV_CodeImp& code = ImpOf(ImpOf(parser.Code()));
     EvalScope scope(parser);
     scope.EvaluateOrEmpty();
     Variant value;

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "base/variant.h"
-#include "engine/codeunit/run/error_state.h"
 #include "engine/core/dialect.h"
 #include "engine/core/operators.h"
+#include "engine/core/unit/error_state.h"
 
 #include <climits>
 #include <optional>
@@ -13,7 +13,7 @@ namespace kvb {
 
 class DumpWriter;
 class KV_;
-class KV_CodeImp;
+class CodeUnit;
 class KV_Macro;
 class KV_Macroobject;
 class KV_Parse;
@@ -44,12 +44,12 @@ struct EvalOptions {
 class [[nodiscard]] EvalScope : Pinned {
 public:
     /// Becomes the code unit's evaluation until it ends.
-    explicit EvalScope(KV_CodeImp& code, EvalOptions options = {});
+    explicit EvalScope(CodeUnit& code, EvalOptions options = {});
     /// A quiet scope for a constant at the parser's position.
     explicit EvalScope(KV_Parse& parser);
     ~EvalScope();
 
-    KV_CodeImp& Code() const { return code_; }
+    CodeUnit& Code() const { return code_; }
     KV_Parse& Parser() const;
     bool IsQuiet() const { return quiet_; }
     bool IsForParse() const { return parser_ != nullptr; }
@@ -87,7 +87,7 @@ public:
     void Dump(DumpWriter& parent) const;
 
 private:
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     KV_Parse* parser_ = nullptr;
     EvalErrors errors_ = EvalErrors::Trapped;
     bool quiet_ = true;

@@ -32,7 +32,7 @@ KV_Type* FindTypeSeenBy(KV_Macro& macro, std::wstring_view name)
     return nullptr;
 }
 
-Evaluator::Evaluator(EvalScope& scope) : scope_(scope), code_(scope.Code()), parser_(scope.Parser()) {}
+Evaluator::Evaluator(EvalScope& scope) : scope_(scope), code_(ImpOf(scope.Code())), parser_(scope.Parser()) {}
 
 void Evaluator::Evaluate(AssignKind use)
 {

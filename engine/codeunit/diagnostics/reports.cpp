@@ -4,6 +4,7 @@
 #include "base/boundary.h"
 #include "base/native_stack.h"
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/diagnostics/report_files.h"
 #include "engine/codeunit/diagnostics/stack_walker.h"
 #include "engine/codeunit/diagnostics/state_dump.h"
@@ -161,9 +162,10 @@ void RunReportStep(FunctionRef<void()> step)
 
 } // namespace
 
-void WriteDump(KV_CodeImp& code, EXCEPTION_POINTERS* fault, std::wstring_view title,
+void WriteDump(CodeUnit& unit, EXCEPTION_POINTERS* fault, std::wstring_view title,
                std::span<const std::wstring_view> callers)
 {
+    KV_CodeImp& code = ImpOf(unit);
     if (code.writingReport_ || NativeStackLeft() < kStackNeededForReport) return;
     const ScopedValue writing(code.writingReport_, true);
     // Looking at a value may raise an error, which is none of the macro's.
@@ -183,12 +185,12 @@ void WriteDump(KV_CodeImp& code, EXCEPTION_POINTERS* fault, std::wstring_view ti
     RunReportStep([] { AppendReportLine(L"\r\nEnd-Of-Dump"); });
 }
 
-void WriteDumpTitled(KV_CodeImp& code, std::wstring_view title, std::wstring_view text)
+void WriteDumpTitled(CodeUnit& code, std::wstring_view title, std::wstring_view text)
 {
     WriteDump(code, nullptr, title, {&text, 1});
 }
 
-void WriteCrashReport(KV_CodeImp& code, std::wstring_view title, std::wstring_view text)
+void WriteCrashReport(CodeUnit& code, std::wstring_view title, std::wstring_view text)
 {
     if (!code.GetFeatures().crashdump_) return;
     CONTEXT context{};
@@ -200,21 +202,24 @@ void WriteCrashReport(KV_CodeImp& code, std::wstring_view title, std::wstring_vi
     WriteDump(code, &here, title, {&text, 1});
 }
 
-void CheckCrashOnError(KV_CodeImp& code)
+void CheckCrashOnError(CodeUnit& unit)
 {
+    KV_CodeImp& code = ImpOf(unit);
     if (code.GetFeatures().crashOnError_ && !code.IsQuietEvaluation())
         WriteCrashReport(code, L"CrashOnError", code.CurrentError().text);
 }
 
-HRESULT ReportMethodFailure(KV_CodeImp& code, const wchar_t* method, HRESULT failure)
+HRESULT ReportMethodFailure(CodeUnit& unit, const wchar_t* method, HRESULT failure)
 {
+    KV_CodeImp& code = ImpOf(unit);
     if (code.GetFeatures().crashOnError_ && !code.IsQuietEvaluation())
         WriteCrashReport(code, method, TextBuffer().Append(L"hresult=0x").AppendHex(failure).View());
     return failure;
 }
 
-void HandleUserDumpRequest(KV_CodeImp& code, std::wstring_view text)
+void HandleUserDumpRequest(CodeUnit& unit, std::wstring_view text)
 {
+    KV_CodeImp& code = ImpOf(unit);
     TraceState& trace = code.Trace();
     // The user's scope outlives those that are open now, so it stays out of their chain.
     const ScopedValue outsideChain(trace.current, nullptr);
@@ -231,21 +236,22 @@ void HandleUserDumpRequest(KV_CodeImp& code, std::wstring_view text)
     DebugPrintLine(Concat(kUserDumpTitle, L"(", text, L") has been appended to this file:\r\n", GetNewestReportPath()));
 }
 
-CrashGuard::CrashGuard(KV_CodeImp& code, const wchar_t* entry, std::span<const std::wstring_view> arguments)
+CrashGuard::CrashGuard(CodeUnit& code, const wchar_t* entry, std::span<const std::wstring_view> arguments)
     : code_(code), entry_(entry), arguments_(arguments), guard_(CrashDumpFilter, this)
 {
-    ++code.executedepth_;
+    ++ImpOf(code).executedepth_;
 }
 
 CrashGuard::~CrashGuard()
 {
-    if (--code_.executedepth_ == 0) code_.reportedFault_ = nullptr;
+    KV_CodeImp& code = ImpOf(code_);
+    if (--code.executedepth_ == 0) code.reportedFault_ = nullptr;
 }
 
 void CrashGuard::CrashDumpFilter(void* context, EXCEPTION_POINTERS& fault)
 {
     const auto& guard = *static_cast<const CrashGuard*>(context);
-    KV_CodeImp& code = guard.code_;
+    KV_CodeImp& code = ImpOf(guard.code_);
     // The guards see a fault from the innermost outward, that is, at rising addresses.
     const bool reported = code.reportedFault_ == fault.ExceptionRecord && &guard > code.reportingGuard_;
     if (reported || !code.GetFeatures().crashdump_) return;

@@ -3,6 +3,7 @@
 
 #include "base/fault_guard.h"
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/compiler/parser.h"

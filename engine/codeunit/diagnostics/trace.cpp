@@ -1,5 +1,5 @@
 // Writing the execution trace.
-#include "engine/codeunit/diagnostics/trace.h"
+#include "engine/core/unit/trace.h"
 
 #include "base/boundary.h"
 #include "engine/codeunit/code_imp.h"
@@ -52,19 +52,19 @@ OwnedWString DescribeTypeInfo(ITypeInfo* type)
 
 } // namespace
 
-void TraceLine(KV_CodeImp& code, TraceKind kind, std::wstring_view text)
+void TraceLine(CodeUnit& code, TraceKind kind, std::wstring_view text)
 {
     Boundary([&] {
         TraceState& trace = code.Trace();
         const OwnedWString line = AsOneShortLine(text);
         if (trace.trace_ & TraceState::kToBuffer) KeepTraceLine(trace, kind, line);
-        if (trace.trace_ & ~TraceState::kToBuffer) HostMethod(code, L"DebugTrace").Call(ToNumber(kind), line);
+        if (trace.trace_ & ~TraceState::kToBuffer) HostMethod(ImpOf(code), L"DebugTrace").Call(ToNumber(kind), line);
     });
 }
 
 // Scopes are opened in teardown too, so a line that cannot be had for want of memory is left out.
 
-TraceScope::TraceScope(KV_CodeImp& code, const wchar_t* operation, const KV_* object, std::wstring_view text)
+TraceScope::TraceScope(CodeUnit& code, const wchar_t* operation, const KV_* object, std::wstring_view text)
 {
     if (!operation || !code.Trace().TracesOperations()) return;
     Boundary([&] {
@@ -76,7 +76,7 @@ TraceScope::TraceScope(KV_CodeImp& code, const wchar_t* operation, const KV_* ob
     });
 }
 
-TraceMemberScope::TraceMemberScope(KV_CodeImp& code, const wchar_t* operation, const KV_* object, const KV_* member)
+TraceMemberScope::TraceMemberScope(CodeUnit& code, const wchar_t* operation, const KV_* object, const KV_* member)
 {
     if (!code.Trace().TracesOperations()) return;
     Boundary([&] {
@@ -88,7 +88,7 @@ TraceMemberScope::TraceMemberScope(KV_CodeImp& code, const wchar_t* operation, c
     });
 }
 
-void TraceScope::Open(KV_CodeImp& code, std::wstring_view line)
+void TraceScope::Open(CodeUnit& code, std::wstring_view line)
 {
     code_ = &code;
     previous_ = std::exchange(code.Trace().current, this);
@@ -102,7 +102,7 @@ TraceScope::~TraceScope()
     code_->Trace().current = previous_;
 }
 
-TraceScope& CurrentTrace(KV_CodeImp& code)
+TraceScope& CurrentTrace(CodeUnit& code)
 {
     // Shared by all threads, none of which ever changes it.
     static TraceScope inactive;

@@ -3,6 +3,7 @@
 
 #include "base/boundary.h"
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
 #include "engine/interop/host_objects/dispatch_object.h"
 #include "engine/runtime/dialogs/standard_dialogs.h"

@@ -2,6 +2,7 @@
 #include "engine/codeunit/host/flat_call.h"
 
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 
 #include <korvane/codeunit.h>
 

@@ -40,7 +40,7 @@ public:
         code_.EndRun();
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (entry.stage++ == RunEntry::kStart) return false;
         call_.fSucceeded = true;
@@ -50,10 +50,10 @@ public:
 
     bool IsCompleted() const override { return !call_.fEventSink; }
 
-    void Unwind(KV_CodeImp& code) override
+    void Unwind(CodeUnit& code) override
     {
         call_.hresult = ErrorStateToExcepInfo(code, call_.pexcepinfo);
-        code.ReportHostCallError();
+        ImpOf(code).ReportHostCallError();
         // After a halt on this error, the run that the call has interrupted is to go on.
         if (code.Exec().stepping == Stepping::Stopped) code.Exec().stepping = Stepping::Started;
         KV_Help::Unwind(code);

@@ -3,8 +3,8 @@
 
 #include "base/flags.h"
 #include "base/variant.h"
-#include "engine/codeunit/run/exec_state.h"
 #include "engine/core/text.h"
+#include "engine/core/unit/exec_state.h"
 
 #include <span>
 
@@ -12,7 +12,7 @@ namespace kvb {
 
 class KV_;
 class KV_Code;
-class KV_CodeImp;
+class CodeUnit;
 class KV_Help;
 class KV_Macro;
 class KV_Macroobject;
@@ -92,15 +92,15 @@ HRESULT MacroDispInvoke(KV_Code& unit, IDispatch* caller, KV_Macroobject& instan
                         HostCallKind kind = HostCallKind::Call);
 
 /// The code unit must be selected.
-HRESULT BuiltinInvoke(KV_CodeImp& code, Token builtin, const ComCall& call);
+HRESULT BuiltinInvoke(CodeUnit& code, Token builtin, const ComCall& call);
 
 /// Null for no module.
-Bstr GetModuleHelpFile(KV_CodeImp& code, KV_Macro* macro);
+Bstr GetModuleHelpFile(CodeUnit& code, KV_Macro* macro);
 
 /// A note "name=value".
-void TraceVariantArg(KV_CodeImp& code, std::wstring_view name, const VARIANT& argument);
+void TraceVariantArg(CodeUnit& code, std::wstring_view name, const VARIANT& argument);
 /// A note for each argument; after the call, only for those passed by reference. `procedure` may be null.
-void TraceVariantArgs(KV_CodeImp& code, const DISPPARAMS& arguments, const KV_UserBlock* procedure, bool afterCall,
+void TraceVariantArgs(CodeUnit& code, const DISPPARAMS& arguments, const KV_UserBlock* procedure, bool afterCall,
                       bool isPut);
 
 } // namespace kvb

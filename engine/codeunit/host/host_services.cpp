@@ -1,6 +1,7 @@
 // What a code unit asks of its host: source texts, names, captions and consent.
 #include "automation/strings.h"
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/host/host_method.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/name_selection.h"

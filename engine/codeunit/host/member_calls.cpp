@@ -151,7 +151,7 @@ HRESULT MacroDispInvoke(KV_Code& unit, IDispatch* caller, KV_Macroobject& instan
     });
 }
 
-HRESULT BuiltinInvoke(KV_CodeImp& code, Token builtin, const ComCall& call)
+HRESULT BuiltinInvoke(CodeUnit& code, Token builtin, const ComCall& call)
 {
     const auto* block = static_cast<KV_BuiltinBlock*>(GetKeywordRegistry().FindBuiltin(code.GetDialect(), builtin));
     if (!block) return DISP_E_MEMBERNOTFOUND;
@@ -178,7 +178,7 @@ HRESULT BuiltinInvoke(KV_CodeImp& code, Token builtin, const ComCall& call)
     }
     if (count < fixed && block->GetArgKind(count) == ArgKind::Required) RaiseError(Error::WrongParameterCount);
     if (takesList && !code.StopRequested()) {
-        PushArgumentArray(code, arguments, false);
+        PushArgumentArray(ImpOf(code), arguments, false);
         ++count;
     }
 
@@ -187,9 +187,9 @@ HRESULT BuiltinInvoke(KV_CodeImp& code, Token builtin, const ComCall& call)
     return call.result ? CopyValueOut(code.TopValue(), call.result) : S_OK;
 }
 
-Bstr GetModuleHelpFile(KV_CodeImp& code, KV_Macro* macro)
+Bstr GetModuleHelpFile(CodeUnit& code, KV_Macro* macro)
 {
-    return macro ? Bstr(code.MapMacroName(macro->settings.helpFile, macro->GetName())) : Bstr();
+    return macro ? Bstr(code.Host().MapMacroName(macro->settings.helpFile, macro->GetName())) : Bstr();
 }
 
 } // namespace kvb

@@ -3,6 +3,7 @@
 
 #include "base/boundary.h"
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/diagnostics/reports.h"
 #include "engine/core/errors.h"
 

@@ -1,6 +1,7 @@
 // Telling the host, an attached debugger and the open dialogs what happens to a code unit.
 #include "base/boundary.h"
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/replies.h"
 #include "engine/codeunit/host/host_method.h"
 #include "engine/codeunit/modules/project.h"
@@ -52,7 +53,7 @@ std::wstring_view NameOfNotification(Notification code)
 void NotifyDialog(KV_CodeImp& code, Notification notification)
 {
     KV_Info* dialog = code.Thread().m_pinfo;
-    if (!dialog || &dialog->GetCodeImp() != &code) return;
+    if (!dialog || &dialog->Unit() != &code) return;
     if (notification == Notification::Break) dialog->Notify(DialogNotice::Break);
     if (notification == Notification::Resume) dialog->Notify(DialogNotice::Resume);
     if (notification == Notification::Pause || (notification == Notification::ModalEnd && code.Exec().IsPaused()))

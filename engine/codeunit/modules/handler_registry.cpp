@@ -14,7 +14,7 @@ void HandlerRegistry::Add(KV_Prototype& prototype)
     if (prototype.IsClone()) return clones_.Append(&prototype);
     prototypes_.Append(&prototype);
     names_.Add(prototype.GetName());
-    prototype.GetProject().Code().RequestPrototypeChange();
+    ImpOf(prototype.GetProject().Code()).RequestPrototypeChange();
 }
 
 void HandlerRegistry::Remove(KV_Prototype& prototype)
@@ -23,7 +23,7 @@ void HandlerRegistry::Remove(KV_Prototype& prototype)
     if (!prototypes_.Contains(&prototype)) return clones_.Remove(&prototype);
     prototypes_.Remove(&prototype);
     names_.Remove(prototype.GetName());
-    prototype.GetProject().Code().RequestPrototypeChange();
+    ImpOf(prototype.GetProject().Code()).RequestPrototypeChange();
 }
 
 bool HandlerRegistry::Bind(KV_UserBlock& procedure) const

@@ -52,7 +52,7 @@ KV_Macro::~KV_Macro()
     NotifyEnd();
     // Telling the host and dropping the module's references cost memory; without it they are left undone.
     Boundary([&] {
-        if (instanceKind_ == InstanceKind::Designed) code_.HostParseMacroProperties(*this, {});
+        if (instanceKind_ == InstanceKind::Designed) code_.Host().HostParseMacroProperties(*this, {});
         if (settings.lastReferenceLine > 0) SetMacroReferences(*project_, site_.Get(), {});
     });
     project_->EndLoad(this);
@@ -106,7 +106,7 @@ void KV_Macro::SetLanguage(Dialect dialect)
     if (language_ != Dialect::Legacy) return RaiseErrorEx(Error::InvalidInstruction, L"Language already defined.");
     if (dialect == Dialect::Net) {
         if (code_.IsTokenBlocked(Token::KVB_NET)) return RaiseError(Error::FeatureDisabled);
-        if (!code_.IsNetAvailable()) return RaiseError(Error::NetNotAvailable);
+        if (!code_.Host().IsNetAvailable()) return RaiseError(Error::NetNotAvailable);
         site_->Extensions().NetContext();
     }
     language_ = dialect;
@@ -189,7 +189,7 @@ void KV_Macro::PassOwnershipOn()
 
 StartResult KV_Macro::StartDefaultInstance(std::wstring_view argument)
 {
-    KV_CodeImp& code = code_;
+    KV_CodeImp& code = ImpOf(code_);
     ComPtr<KV_Macro> creator = Adopt(this);
     startArgument_ = argument;
     const auto giveUp = [&](StartResult result) {
@@ -224,10 +224,10 @@ void KV_Macro::NotifyBegin()
 void KV_Macro::SetBegun(bool begun)
 {
     if (std::exchange(begun_, begun) == begun) return;
-    if (!begun) return code_.Notify(Notification::MacroEnd, this);
+    if (!begun) return code_.Host().Notify(Notification::MacroEnd, this);
     const ComPtr<KV_Macro> keep(this);
     const ScopedValue notifying(beginNotifications_, beginNotifications_ + 1);
-    code_.Notify(Notification::MacroBegin, this);
+    code_.Host().Notify(Notification::MacroBegin, this);
 }
 
 void KV_Macro::AddUses(KV_Macro& used)

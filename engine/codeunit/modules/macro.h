@@ -81,7 +81,7 @@ public:
     /// The creator has the first reference.
     KV_Macro(KV_Project& project, std::wstring_view name, std::wstring_view text, MacroKind kind, bool eventCode);
 
-    KV_CodeImp& Code() const { return code_; }
+    CodeUnit& Code() const { return code_; }
     KV_Project& Project() const { return *project_; }
     KV_Macrosite& Site() const { return *site_; }
     NodePool& Pool() { return pool_; }
@@ -236,7 +236,7 @@ private:
     KV_Macroobject* FindObjectModule(std::wstring_view name) const;
     std::span<KV_* const> Members() const;
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     ComPtr<KV_Project> project_;
     ComPtr<KV_Macrosite> site_;
     OwnedWString name_;
@@ -283,6 +283,6 @@ struct ParsedModule {
 };
 
 /// Reads and compiles a module of the selected project, with those that it uses.
-ParsedModule ParseModule(KV_CodeImp& code, std::wstring_view name, bool eventCode, MacroKind kind);
+ParsedModule ParseModule(CodeUnit& code, std::wstring_view name, bool eventCode, MacroKind kind);
 
 } // namespace kvb

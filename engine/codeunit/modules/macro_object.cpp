@@ -33,14 +33,14 @@ public:
     ~CurrentInstance() { code_.ReplaceMacroobject(outer_); }
 
 private:
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     KV_Macroobject* outer_;
 };
 
 bool CallSynchronously(KV_Macroobject& instance, KV_UserBlock* procedure, const wchar_t* operation)
 {
     if (!procedure) return true;
-    KV_CodeImp& code = instance.Macro().Code();
+    KV_CodeImp& code = ImpOf(instance.Macro().Code());
     const TraceMemberScope trace(code, operation, &instance, procedure);
     const ScopedValue depth(code.InitializeOrTerminateDepth(), code.InitializeOrTerminateDepth() + 1);
     return code.CallUserBlockGuarded(&instance, *procedure);
@@ -50,7 +50,7 @@ bool CallSynchronously(KV_Macroobject& instance, KV_UserBlock* procedure, const 
 /// be lost in it.
 void CallTerminateSub(KV_Macroobject& instance, KV_UserBlock& procedure)
 {
-    KV_CodeImp& code = instance.Macro().Code();
+    KV_CodeImp& code = ImpOf(instance.Macro().Code());
     const Flags<Pending> errors = Pending::RunError | Pending::EvalError;
     const Flags<Pending> interrupted = code.GetPending() & errors;
     const ErrorScope ownError(code);
@@ -86,7 +86,7 @@ KV_Macroobject::~KV_Macroobject()
     if (!isDefault_) macro_.Site().Handlers().DetachInstance(*this);
 }
 
-KV_CodeImp& KV_Macroobject::Code() const { return macro_.Code(); }
+CodeUnit& KV_Macroobject::Code() const { return macro_.Code(); }
 
 bool KV_Macroobject::IsClassTemplate() const { return isDefault_ && macro_.IsClassModule(); }
 
@@ -159,7 +159,7 @@ bool KV_Macroobject::InitializeStarted()
     if (!isDefault_) return CallInitialize(true) != InitResult::Failed;
     KV_UserBlock* main = macro_.GetMacroImp()->initializeBlock;
     if (!main) return Failure(Error::MainNotDefined);
-    KV_CodeImp& code = Code();
+    KV_CodeImp& code = ImpOf(Code());
     const size_t depth = code.GetRunStack().Count();
     EnterUserBlock(code, *main, this, FrameMode::Main);
     code.MovePendingPushes();
@@ -214,7 +214,7 @@ InitResult KV_Macroobject::CallInitialize(bool now)
 
 InitResult KV_Macroobject::RunInitializers(KV_UserBlock* init, KV_UserBlock* initialize, bool now)
 {
-    KV_CodeImp& code = Code();
+    KV_CodeImp& code = ImpOf(Code());
     initState_ = InitState::Pushed;
     if (!now && code.InitializeOrTerminateDepth() == 0) {
         EnterUserBlock(code, initialize ? *initialize : *init, this, FrameMode::Initialize,

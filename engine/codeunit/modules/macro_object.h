@@ -121,7 +121,7 @@ public:
 private:
     friend class KV_Project;
 
-    KV_CodeImp& Code() const;
+    CodeUnit& Code() const;
     bool IsClassTemplate() const;
     bool AcquireFirst();
     bool InitializeInstance();

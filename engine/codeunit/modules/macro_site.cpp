@@ -27,7 +27,7 @@ void KV_Macrosite::Release()
     delete this;
 }
 
-KV_CodeImp& KV_Macrosite::Code() const { return project_->Code(); }
+CodeUnit& KV_Macrosite::Code() const { return project_->Code(); }
 
 OwnedWString KV_Macrosite::GetQualifiedName() const { return project_->GetNamePrefix() + name_; }
 

@@ -16,7 +16,7 @@ public:
     void AddRef() { ++refCount_; }
     void Release();
 
-    KV_CodeImp& Code() const;
+    CodeUnit& Code() const;
     KV_Project& Project() const { return *project_; }
     WideText GetName() const override { return name_; }
     OwnedWString GetQualifiedName() const;

@@ -125,7 +125,7 @@ ParsedModule CompileRootModule(KV_CodeImp& code, std::wstring_view name, bool ev
 /// False when a module that is to be loaded fails to initialise; it is gone then.
 bool CommissionModule(KV_Macro& macro)
 {
-    KV_CodeImp& code = macro.Code();
+    KV_CodeImp& code = ImpOf(macro.Code());
     const ComPtr<KV_Macro> creator = macro.Kind() == MacroKind::Loaded ? Adopt(&macro) : nullptr;
     if (creator && !macro.MakeLoaded()) return false;
     if (macro.Kind() != MacroKind::AutoUnload) macro.NotifyBegin();
@@ -151,13 +151,13 @@ const wchar_t* LoadResultText(LoadResult result)
     }
 }
 
-ParsedModule ParseModule(KV_CodeImp& code, std::wstring_view name, bool eventCode, MacroKind kind)
+ParsedModule ParseModule(CodeUnit& code, std::wstring_view name, bool eventCode, MacroKind kind)
 {
     TraceScope trace(code, L"Parse", nullptr, name);
     trace.Note(L"DefaultLanguage=", DialectName(code.GetFeatures().defaultlanguage_));
     ParsedModule parsed{LoadResult::AllocFailed, nullptr};
     try {
-        parsed = CompileRootModule(code, name, eventCode, kind);
+        parsed = CompileRootModule(ImpOf(code), name, eventCode, kind);
     } catch (const std::bad_alloc&) {
         // What had been compiled is freed by now, and the result says the rest.
     }

@@ -34,8 +34,9 @@ ProjectName ProjectNameFromPrefix(std::wstring_view text)
     return {text.substr(0, text.find(L'>')), hidden};
 }
 
-KV_Project* ProjectCreate(KV_CodeImp& code, std::wstring_view prefix)
+KV_Project* ProjectCreate(CodeUnit& unit, std::wstring_view prefix)
 {
+    KV_CodeImp& code = ImpOf(unit);
     const ProjectName name = ProjectNameFromPrefix(prefix);
     if (name.name.empty() || code.FindProject(name.name)) return nullptr;
     ComPtr<KV_Project> project = Adopt(new KV_Project(code, name));
@@ -44,9 +45,9 @@ KV_Project* ProjectCreate(KV_CodeImp& code, std::wstring_view prefix)
     return project.Detach();
 }
 
-ComPtr<KV_Project> KV_Project::CreateDefault(KV_CodeImp& code) { return Adopt(new KV_Project(code, {{}, false})); }
+ComPtr<KV_Project> KV_Project::CreateDefault(CodeUnit& code) { return Adopt(new KV_Project(code, {{}, false})); }
 
-KV_Project::KV_Project(KV_CodeImp& code, ProjectName name)
+KV_Project::KV_Project(CodeUnit& code, ProjectName name)
     : code_(code), name_(name.name), hidden_(name.hidden),
       extensions_(std::make_unique<ExtensionScope>(code, *this, nullptr))
 {
@@ -54,7 +55,7 @@ KV_Project::KV_Project(KV_CodeImp& code, ProjectName name)
 
 KV_Project::~KV_Project()
 {
-    if (!IsDefault()) std::erase(code_.Projects(), this);
+    if (!IsDefault()) std::erase(ImpOf(code_).Projects(), this);
 }
 
 void KV_Project::Release()
@@ -85,21 +86,21 @@ void KV_Project::RemoveMacro(KV_Macro& macro)
 {
     macros_.Remove(&macro);
     ForgetNames();
-    code_.ForgetPendingMacro(macro);
+    ImpOf(code_).ForgetPendingMacro(macro);
 }
 
 void KV_Project::AddLoaded(KV_Macro& macro)
 {
     macro.HasInstanceKind() ? globalMacroobjects_.Append(macro.DefaultInstance()) : globalMacros_.Append(&macro);
     ForgetNames();
-    if (macro.IsEventCode()) code_.AddEventModeModule(macro);
+    if (macro.IsEventCode()) ImpOf(code_).AddEventModeModule(macro);
 }
 
 void KV_Project::RemoveLoaded(KV_Macro& macro)
 {
     macro.HasInstanceKind() ? globalMacroobjects_.Remove(macro.DefaultInstance()) : globalMacros_.Remove(&macro);
     ForgetNames();
-    if (macro.IsEventCode()) code_.RemoveEventModeModule(macro);
+    if (macro.IsEventCode()) ImpOf(code_).RemoveEventModeModule(macro);
 }
 
 KV_Macroobject* KV_Project::CreateMacroobject(KV_Macro& macro, std::wstring_view text)
@@ -107,7 +108,7 @@ KV_Macroobject* KV_Project::CreateMacroobject(KV_Macro& macro, std::wstring_view
     if (!macro.HasInstanceKind() || !macro.GetMacroImp()) return nullptr;
     auto instance = std::make_unique<KV_Macroobject>(macro);
     const bool needsHost = instance->CopyExtensions() && macro.GetInstanceKind() == InstanceKind::Designed;
-    if (needsHost && !code_.HostNewMacroInstance(*instance, text))
+    if (needsHost && !ImpOf(code_).HostNewMacroInstance(*instance, text))
         return Failure<KV_Macroobject*>(Error::InstanceCreationFailed);
     return instance.release();
 }

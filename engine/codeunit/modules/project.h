@@ -17,17 +17,17 @@ struct ProjectName {
 ProjectName ProjectNameFromPrefix(std::wstring_view text);
 
 /// A new named project, which lives until its load is ended. Null when the name is empty or taken.
-KV_Project* ProjectCreate(KV_CodeImp& code, std::wstring_view prefix);
+KV_Project* ProjectCreate(CodeUnit& code, std::wstring_view prefix);
 
 /// Counted. Its modules, sites and prototypes hold references to it.
 class KV_Project final : public KV_, Pinned {
 public:
-    static ComPtr<KV_Project> CreateDefault(KV_CodeImp& code);
+    static ComPtr<KV_Project> CreateDefault(CodeUnit& code);
 
     void AddRef() { ++refCount_; }
     void Release();
 
-    KV_CodeImp& Code() const { return code_; }
+    CodeUnit& Code() const { return code_; }
     /// Empty for the default project.
     WideText GetName() const override { return name_; }
     /// "name>", or empty.
@@ -112,9 +112,9 @@ public:
     void BreakpointsText(TextBuffer& out, std::wstring_view name) const;
 
 private:
-    friend KV_Project* ProjectCreate(KV_CodeImp&, std::wstring_view);
+    friend KV_Project* ProjectCreate(CodeUnit&, std::wstring_view);
 
-    KV_Project(KV_CodeImp& code, ProjectName name);
+    KV_Project(CodeUnit& code, ProjectName name);
     ~KV_Project() override;
 
     /// Those whose public names all the project's code sees.
@@ -127,7 +127,7 @@ private:
     void EndReferencedLoads();
     void CleanUpChain(const KV_Macro* macro);
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     OwnedWString name_;
     bool hidden_;
     /// A named project holds a reference to itself until its load is ended.
@@ -160,7 +160,7 @@ public:
     /// Selects another for the rest of the scope.
     void Select(KV_Project* project);
     /// Selects the project that `path` names, and answers the module's name as the host maps it from `baseName`.
-    OwnedWString SelectForMacro(KV_CodeImp& code, std::wstring_view path, std::wstring_view baseName = {});
+    OwnedWString SelectForMacro(CodeUnit& code, std::wstring_view path, std::wstring_view baseName = {});
     KV_Project* Get() const { return project_.Get(); }
 
 private:

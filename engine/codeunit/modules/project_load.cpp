@@ -38,7 +38,7 @@ bool CompileProjectModules(KV_Project& project, std::wstring_view text, bool sta
     if (start && names.empty()) return false;
     if (start) std::ranges::rotate(names, names.begin() + 1);
 
-    ModuleCompiler compiler(project.Code());
+    ModuleCompiler compiler(ImpOf(project.Code()));
     if (!SetMacroReferences(project, nullptr, text)) return false;
     for (const std::wstring_view& name : names) {
         const bool isStart = start && &name == &names.back();
@@ -64,7 +64,7 @@ bool KV_Project::Load(bool start)
     if (loadCount++ > 0) return !start;
     const ProjectSelection selection(this);
     loadFlag = true;
-    code_.Notify(Notification::MacroBegin, nullptr, this);
+    code_.Host().Notify(Notification::MacroBegin, nullptr, this);
     if (LoadReferencedProjects() && LoadOwnModules(start)) return true;
     EndLoad(nullptr);
     return false;
@@ -84,7 +84,7 @@ bool KV_Project::LoadReferencedProjects()
 
 bool KV_Project::LoadOwnModules(bool start)
 {
-    const std::optional<OwnedWString> text = code_.ReadProjectText();
+    const std::optional<OwnedWString> text = ImpOf(code_).ReadProjectText();
     if (!text) return !start;
     ModuleList modules;
     if (!CompileProjectModules(*this, *text, start, modules)) return false;
@@ -105,7 +105,7 @@ void KV_Project::EndLoad(KV_Macro* ended)
     loadCount = 0;
     UnloadModules();
     EndReferencedLoads();
-    if (std::exchange(loadFlag, false)) code_.Notify(Notification::MacroEnd, nullptr, this);
+    if (std::exchange(loadFlag, false)) code_.Host().Notify(Notification::MacroEnd, nullptr, this);
     // A module's teardown comes here: without memory to drop the references, they stay with the project.
     Boundary([this] { SetMacroReferences(*this, nullptr, {}); });
     if (std::exchange(alive_, false)) Release();

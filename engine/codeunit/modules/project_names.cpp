@@ -98,7 +98,7 @@ void KV_Project::ForgetNames()
     // Other projects may have remembered this one's names among those of their extensions.
     if (IsDefault()) return;
     code_.DefaultProject().Extensions().ClearCaches();
-    for (KV_Project* other : code_.Projects()) other->Extensions().ClearCaches();
+    for (KV_Project* other : ImpOf(code_).Projects()) other->Extensions().ClearCaches();
 }
 
 void KV_Project::ClearCaches()

@@ -1,12 +1,13 @@
 // Code units of one thread that run at the same time form a ring. The one that ran first gives each a time slice.
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/core/thread_info.h"
 
 namespace kvb {
 
 KV_CodeImp* KV_CodeImp::OtherActiveUnit() const
 {
-    KV_CodeImp* active = thread_->m_pcodeimpactive;
+    KV_CodeImp* active = static_cast<KV_CodeImp*>(thread_->m_pcodeimpactive);
     return active == this ? nullptr : active;
 }
 

@@ -1,5 +1,6 @@
 // Recording errors, and what happens to errors and requests between two steps.
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/codeunit/diagnostics/reports.h"
 #include "engine/codeunit/modules/macro.h"
@@ -65,7 +66,7 @@ void KV_CodeImp::RaiseRunError(int32_t number, std::wstring_view source, std::ws
 
     if (erroroutputopen_) {
         const auto error = static_cast<Error>(number);
-        Parser().ReportSyntaxError(error, text.empty() ? LoadErrorText(error) : OwnedWString(text), nullptr, exception);
+        Parser().ReportSyntaxError(error, text.empty() ? LoadErrorText(error) : OwnedWString(text));
         if (evaluation_) SetPending(Pending::EvalError);
     } else if (!evaluation_ || !evaluation_->TrapsErrors()) {
         if (pending_.Has(Pending::RunError)) return;

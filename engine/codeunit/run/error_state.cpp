@@ -1,5 +1,5 @@
 // The current error, the error report, and their forms for COM callers.
-#include "engine/codeunit/run/error_state.h"
+#include "engine/core/unit/error_state.h"
 
 #include "engine/codeunit/code_imp.h"
 #include "engine/core/dump_writer.h"
@@ -71,7 +71,7 @@ void Errorstate::Clear()
     ex.Reset();
 }
 
-ErrorScope::ErrorScope(KV_CodeImp& code)
+ErrorScope::ErrorScope(CodeUnit& code)
     : code_(code), hidden_(code.error_), outer_(std::exchange(code.errorScope_, this))
 {
 }
@@ -131,7 +131,7 @@ HRESULT ErrorToExcepInfo(Error error, EXCEPINFO* exception)
     return FillExcepInfo(state, exception);
 }
 
-HRESULT ErrorStateToExcepInfo(KV_CodeImp& code, EXCEPINFO* exception, bool withLocation)
+HRESULT ErrorStateToExcepInfo(CodeUnit& code, EXCEPINFO* exception, bool withLocation)
 {
     Errorstate state = code.CurrentError();
     if (state.code == 0) return ReportBasicCallFailed(exception);

@@ -1,5 +1,6 @@
 // Loading, starting, removing, renaming and checking modules.
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/diagnostics/reports.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/name_selection.h"

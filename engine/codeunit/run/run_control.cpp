@@ -1,5 +1,6 @@
 // The one place that begins, pauses, resumes and ends a run.
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/host/host_calls.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/core/dump_writer.h"

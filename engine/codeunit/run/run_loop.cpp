@@ -1,5 +1,6 @@
 // The loop that steps the run stack, the entries that drive it, and the checks between statements.
 #include "engine/codeunit/code.h"
+#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/diagnostics/reports.h"
 #include "engine/codeunit/run/synchronous_call.h"
 #include "engine/core/debug_print.h"

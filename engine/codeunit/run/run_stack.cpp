@@ -1,5 +1,5 @@
 // The run stack, and unwinding it.
-#include "engine/codeunit/run/run_stack.h"
+#include "engine/core/unit/run_stack.h"
 
 #include "engine/codeunit/code_imp.h"
 #include "engine/declarations/frames/user_block_help.h"
@@ -23,19 +23,19 @@ void RunStack::FreeMemory()
     if (entries_.capacity() > kKeptEntries) entries_.shrink_to_fit();
 }
 
-void KV_CodeImp::UnwindRunStackTo(const KV_* object)
+void CodeUnit::UnwindRunStackTo(const KV_* object)
 {
     MovePendingPushes();
     while (!runStack_.IsEmpty() && runStack_.Top().object != object) runStack_.Pop();
     if (runStack_.IsEmpty()) EndSendKeysPlayback();
 }
 
-void KV_CodeImp::UnwindThrough(const KV_& object, size_t extra)
+void CodeUnit::UnwindThrough(const KV_& object, size_t extra)
 {
     UnwindRunStackTo(&object);
     for (; extra > 0 && !runStack_.IsEmpty(); --extra) runStack_.Pop();
 }
 
-void KV_CodeImp::UnwindCall(const KV_UserBlockHelp& frame) { UnwindThrough(frame, frame.EndsItself() ? 1 : 2); }
+void CodeUnit::UnwindCall(const KV_UserBlockHelp& frame) { UnwindThrough(frame, frame.EndsItself() ? 1 : 2); }
 
 } // namespace kvb

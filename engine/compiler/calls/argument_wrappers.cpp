@@ -16,7 +16,7 @@ class KV_ByExpr : public KV_Expr {
 public:
     explicit KV_ByExpr(KV_Expr& inner) : inner_(inner) {}
 
-    bool Execute(KV_CodeImp& code) override { return inner_.Execute(code); }
+    bool Execute(CodeUnit& code) override { return inner_.Execute(code); }
     TypeMask GetTypeMask() const override { return inner_.GetTypeMask(); }
     KV_Value* GetConstValue() override { return inner_.GetConstValue(); }
     RefKind GetRefKind() const override { return inner_.GetRefKind(); }
@@ -45,7 +45,7 @@ class CallersExpr final : public KV_ByExpr {
 public:
     using KV_ByExpr::KV_ByExpr;
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         KV_UserBlockHelp* frame = code.CurrentFrame();
         KV_Macroobject* caller = frame ? frame->Instance() : nullptr;
@@ -62,14 +62,14 @@ class KV_ValByExpr final : public KV_ByExpr {
 public:
     KV_ValByExpr(KV_Expr& inner, TypeMask type) : KV_ByExpr(inner), type_(type), constant_(inner.GetConstValue()) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         KV_Value& copy = code.NewTempDefault(type_);
         if (!constant_) return RunSteps(*this, code);
         constant_->CopyTo(copy);
         return Done(code);
     }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         return RunFirst(inner_, code, entry) && FinishWith(code, entry, [&] {
                    code.TopValue().CopyTo(code.Values().FromTop(1));
@@ -98,8 +98,8 @@ class KV_RefByExpr final : public KV_ByExpr {
 public:
     KV_RefByExpr(KV_Expr& inner, TypeMask type) : KV_ByExpr(inner), type_(type) {}
 
-    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Execute(CodeUnit& code) override { return RunSteps(*this, code); }
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         return RunFirst(inner_, code, entry) && FinishWith(code, entry, [&] {
                    ValueAnchor anchor = AnchorOf(code.TopValue());
@@ -113,7 +113,7 @@ public:
 
 private:
     /// Where the argument's storage can take the parameter's type, what the callee stores gets back to it.
-    void FitTopValue(KV_CodeImp& code) const
+    void FitTopValue(CodeUnit& code) const
     {
         KV_Value& value = code.TopValue();
         const TypeMask valueType = value.GetTypeMask();
@@ -137,7 +137,7 @@ private:
         }
     }
 
-    void FitVariant(KV_CodeImp& code, VARIANT& variant) const
+    void FitVariant(CodeUnit& code, VARIANT& variant) const
     {
         // Arrays and records cannot be converted; the call checks that they are of the right type.
         if (type_.IsArray() || type_.IsRecord()) return;
@@ -164,7 +164,7 @@ class KV_OpExpr final : public KV_Expr {
 public:
     explicit KV_OpExpr(KV_& op) : op_(op) {}
 
-    bool Execute(KV_CodeImp& code) override { return op_.Execute(code); }
+    bool Execute(CodeUnit& code) override { return op_.Execute(code); }
     TypeMask GetTypeMask() const override { return op_.GetTypeMask(); }
     void WriteSource(TextBuffer& out) const override { op_.WriteSource(out); }
 

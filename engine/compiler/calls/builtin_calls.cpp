@@ -167,7 +167,7 @@ protected:
     const KV_BuiltinBlock& Builtin() const { return static_cast<const KV_BuiltinBlock&>(*block_); }
     bool IsValueUsed() const { return use_ == AssignKind::Read; }
 
-    KV_Value& PushResultSlot(KV_CodeImp& code) const
+    KV_Value& PushResultSlot(CodeUnit& code) const
     {
         if (resultType_ == KV_STR) return code.NewTempString({});
         return resultType_ == KV_VARIANT || resultType_.IsNone() ? code.NewTempUntyped()
@@ -175,7 +175,7 @@ protected:
     }
 
     /// For an argument that is not on the stack, or none.
-    bool CallDirectly(KV_CodeImp& code, KV_Value* argument) const
+    bool CallDirectly(CodeUnit& code, KV_Value* argument) const
     {
         Builtin().Descriptor().oneArgument(code, argument, PushResultSlot(code));
         if (!IsValueUsed()) code.PopValue();
@@ -187,14 +187,14 @@ class KV_Builtin0FunctionFactorOp final : public BuiltinOperand {
 public:
     using BuiltinOperand::BuiltinOperand;
 
-    bool Execute(KV_CodeImp& code) override { return CallDirectly(code, nullptr); }
+    bool Execute(CodeUnit& code) override { return CallDirectly(code, nullptr); }
 };
 
 class KV_QuickBuiltin1FunctionFactorOp final : public BuiltinOperand {
 public:
     using BuiltinOperand::BuiltinOperand;
 
-    bool Execute(KV_CodeImp& code) override { return CallDirectly(code, &ValueOf(variable_, code)); }
+    bool Execute(CodeUnit& code) override { return CallDirectly(code, &ValueOf(variable_, code)); }
 
 private:
     KV_Var& variable_ = *arguments_.First()->GetVar(true);
@@ -204,12 +204,12 @@ class KV_Builtin1FunctionFactorOp final : public BuiltinOperand {
 public:
     using BuiltinOperand::BuiltinOperand;
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         PushResultSlot(code);
         return RunSteps(*this, code);
     }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         return RunFirst(*arguments_.First(), code, entry) && FinishWith(code, entry, [&] {
                    Builtin().Descriptor().oneArgument(code, &code.TopValue(), code.Values().FromTop(1));
@@ -222,7 +222,7 @@ class KV_BuiltinNFunctionFactorOp final : public BuiltinOperand {
 public:
     using BuiltinOperand::BuiltinOperand;
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         if (!resultType_.IsNone()) PushResultSlot(code);
         return Builtin().StartCall(code, arguments_.Items(), IsValueUsed());
@@ -250,14 +250,14 @@ public:
                argumentCount <= kMostCoerced && (argumentCount == 0 || block.GetArgKind(0) != ArgKind::ParamArray);
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         PushResultSlot(code);
         return RunSteps(*this, code);
     }
 
     /// Two stages for each argument: an even one evaluates it, the odd one that follows coerces it.
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         const int32_t lastStage = 2 * arguments_.Count();
         while (entry.stage >= 0 && entry.stage < lastStage) {

@@ -80,7 +80,7 @@ protected:
     bool ReadsFirst() const { return IsCompound(use_) && !hasResult_; }
 
     /// Pushes the slot for the result, or prepares the value to be assigned. False after raising.
-    bool BeginCall(KV_CodeImp& code) const
+    bool BeginCall(CodeUnit& code) const
     {
         if (hasResult_) {
             PushResultSlot(code);
@@ -93,7 +93,7 @@ protected:
         return !code.StopRequested();
     }
 
-    void FitArgument(KV_CodeImp& code, int position) const
+    void FitArgument(CodeUnit& code, int position) const
     {
         KV_Value& value = code.TopValue();
         const NumberParameter parameter = parameters_[position];
@@ -102,7 +102,7 @@ protected:
     }
 
     /// What follows the arguments. The procedure takes `count` operands besides its slot or its value.
-    bool StepCall(KV_CodeImp& code, RunEntry& entry, int count) const
+    bool StepCall(CodeUnit& code, RunEntry& entry, int count) const
     {
         if (entry.stage >= RunEntry::kStart) {
             entry.stage = kReading;
@@ -122,7 +122,7 @@ protected:
     static constexpr int32_t kCalling = -2;
     static constexpr int32_t kReading = -3;
 
-    void PushResultSlot(KV_CodeImp& code) const
+    void PushResultSlot(CodeUnit& code) const
     {
         if (resultNumberType_ == VT_I4)
             code.NewTempInt32(0);
@@ -133,7 +133,7 @@ protected:
     }
 
     /// A procedure of a module runs at once, unless something unusual makes it wait on the run stack.
-    bool Call(KV_CodeImp& code) const { return procedure_ ? RunUserBlock(code, *procedure_) : block_->Execute(code); }
+    bool Call(CodeUnit& code) const { return procedure_ ? RunUserBlock(code, *procedure_) : block_->Execute(code); }
 
     const KV_Macro* user_;
     /// The block, when it is a procedure of a module.
@@ -143,7 +143,7 @@ protected:
     bool hasResult_;
 
 private:
-    void UseResult(KV_CodeImp& code) const
+    void UseResult(CodeUnit& code) const
     {
         if (use_ == AssignKind::Call) return code.PopValue();
         if (code.IsNetDialect()) return RaiseError(Error::InvalidInstruction);
@@ -194,8 +194,8 @@ public:
         return builder.CallIntoArray(*procedure_, arguments_.Items(), resultType_, target);
     }
 
-    bool Execute(KV_CodeImp& code) override { return BeginCall(code) && RunSteps(*this, code); }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Execute(CodeUnit& code) override { return BeginCall(code) && RunSteps(*this, code); }
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         return RunArguments(arguments_.Items(), code, entry, [&](int position) { FitArgument(code, position); }) &&
                StepCall(code, entry, arguments_.Count());
@@ -225,7 +225,7 @@ class KV_ExtNFunctionFactorOp final : public KV_NFunctionFactorOp {
 public:
     using KV_NFunctionFactorOp::KV_NFunctionFactorOp;
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         KV_Value& holder = code.TopValue();
         const bool isVariable = holder.IsObjectVar();
@@ -243,7 +243,7 @@ public:
         return RunSteps(*this, code);
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         const auto fit = [&](int position) {
             FitArgument(code, position);
@@ -258,8 +258,8 @@ class KV_DelegateNFunctionFactorOp final : public KV_NFunctionFactorOp {
 public:
     using KV_NFunctionFactorOp::KV_NFunctionFactorOp;
 
-    bool Execute(KV_CodeImp& code) override { return BeginCall(code) && RunSteps(*this, code); }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Execute(CodeUnit& code) override { return BeginCall(code) && RunSteps(*this, code); }
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (!RunArguments(arguments_.Items(), code, entry, [&](int position) { FitArgument(code, position); }))
             return false;
@@ -271,7 +271,7 @@ public:
     }
 
 private:
-    bool Invoke(KV_CodeImp& code) const
+    bool Invoke(CodeUnit& code) const
     {
         const int count = arguments_.Count();
         const ComPtr<IDispatch> delegate = code.Values().FromTop(count + hasResult_).GetDispatchQI();
@@ -294,7 +294,7 @@ private:
         return Done(code);
     }
 
-    void RemoveDelegate(KV_CodeImp& code) const
+    void RemoveDelegate(CodeUnit& code) const
     {
         if (!hasResult_ || use_ == AssignKind::Call) return code.PopValues(1 + hasResult_);
         Variant result = VariantCopyByValue(code.PopAsVariant());

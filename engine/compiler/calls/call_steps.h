@@ -9,7 +9,7 @@ namespace kvb {
 /// Runs the arguments that are left, and `fit(position)` after each. Takes two stages for each argument, from
 /// `firstStage` on. False when it has to be resumed.
 template <class Fit>
-bool RunArguments(std::span<KV_* const> arguments, KV_CodeImp& code, RunEntry& entry, Fit fit, int32_t firstStage = 0)
+bool RunArguments(std::span<KV_* const> arguments, CodeUnit& code, RunEntry& entry, Fit fit, int32_t firstStage = 0)
 {
     for (uint32_t step; (step = entry.stage - firstStage) < 2 * arguments.size();) {
         if (step % 2 == 0) {
@@ -24,7 +24,7 @@ bool RunArguments(std::span<KV_* const> arguments, KV_CodeImp& code, RunEntry& e
 }
 
 /// Gives the top value the type of the parameter.
-inline void FitToParameter(KV_CodeImp& code, const KV_Block& block, int position)
+inline void FitToParameter(CodeUnit& code, const KV_Block& block, int position)
 {
     code.TopValue().CoerceOnStack(code, block.GetArgType(position), !block.IsArgByRef(position),
                                   block.GetArgKind(position), block.GetArgDefault(position));
@@ -40,7 +40,7 @@ inline KV_Block* FindSetter(KV_Block& property, AssignKind use)
 // A compound assignment to a property. The source lies below `count` operands, and becomes the value to be assigned.
 
 /// While the source is on top: makes it a temporary that can hold the property's value.
-inline void PrepareCompoundSource(KV_CodeImp& code, TypeMask type, AssignKind use)
+inline void PrepareCompoundSource(CodeUnit& code, TypeMask type, AssignKind use)
 {
     if (use == AssignKind::Concat && type.IsString())
         code.NewTempString(code.PopAsBstr(TextMode::NullAsEmpty));
@@ -49,14 +49,14 @@ inline void PrepareCompoundSource(KV_CodeImp& code, TypeMask type, AssignKind us
 }
 
 /// Pushes what a call of the Get procedure takes.
-inline void PushGetterOperands(KV_CodeImp& code, const KV_Block& getter, int count)
+inline void PushGetterOperands(CodeUnit& code, const KV_Block& getter, int count)
 {
     code.NewTempDefault(getter.GetTypeMask());
     for (int i = 0; i < count; ++i) code.Values().FromTop(count).MakeTempRef(code);
 }
 
 /// Pops the Get procedure's result, after combining it with the source.
-inline void CombineIntoSource(KV_CodeImp& code, int count, AssignKind use)
+inline void CombineIntoSource(CodeUnit& code, int count, AssignKind use)
 {
     KV_Value& current = code.TopValue();
     KV_Value& source = code.Values().FromTop(count + 1);

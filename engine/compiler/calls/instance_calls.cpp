@@ -12,7 +12,7 @@
 namespace kvb {
 namespace {
 
-bool UseInstanceVariable(KV_CodeImp& code, KV_Macroobject& instance, KV_Var& variable, AssignKind use)
+bool UseInstanceVariable(CodeUnit& code, KV_Macroobject& instance, KV_Var& variable, AssignKind use)
 {
     if (use == AssignKind::Call) return true;
     if (IsStore(use) && variable.GetStorageKind() == StorageKind::Constant) return Fail(Error::CannotAssignToConstant);
@@ -47,7 +47,7 @@ public:
         if (hasParamArray_) --fixedCount_;
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         switch (phase_) {
         case Phase::Bind:
@@ -127,7 +127,7 @@ private:
         return true;
     }
 
-    bool PushSlotOrValue(KV_CodeImp& code) const
+    bool PushSlotOrValue(CodeUnit& code) const
     {
         if (procedure_.HasResult()) {
             code.NewTempUntyped();
@@ -141,7 +141,7 @@ private:
         return !code.StopRequested();
     }
 
-    bool GatherParamArray(KV_CodeImp& code, RunEntry& entry) const
+    bool GatherParamArray(CodeUnit& code, RunEntry& entry) const
     {
         if (!RunEach(further_, code, entry)) return false;
         const size_t count = further_.size();
@@ -150,7 +150,7 @@ private:
         return !code.StopRequested();
     }
 
-    bool UseResult(KV_CodeImp& code, RunEntry& entry) const
+    bool UseResult(CodeUnit& code, RunEntry& entry) const
     {
         if (!procedure_.HasResult()) return true;
         if (call_.use != AssignKind::Read) return FinishWith(code, entry, [&] { code.PopValue(); });
@@ -177,7 +177,7 @@ private:
 
 } // namespace
 
-bool CallInstanceMember(KV_CodeImp& code, const KV_& node, const MemberCall& call, ComPtr<IDispatch> object,
+bool CallInstanceMember(CodeUnit& code, const KV_& node, const MemberCall& call, ComPtr<IDispatch> object,
                         KV_Macroobject& instance)
 {
     if (instance.IsDisconnected()) return Fail(Error::ObjectIsNothing);

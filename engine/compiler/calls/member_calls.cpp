@@ -20,7 +20,7 @@ public:
     {
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         return RunEach(call_.arguments.Items(), code, entry) && FinishWith(code, entry, [&] { Invoke(code); });
     }
@@ -33,7 +33,7 @@ private:
         return call_.name.empty() ? kObjectItself : FindDispatchId(object_.Get(), call_.name);
     }
 
-    void Invoke(KV_CodeImp& code) const
+    void Invoke(CodeUnit& code) const
     {
         const bool reads = call_.use == AssignKind::Read;
         const auto namedIds = std::span(ids_).subspan(ids_.empty() ? 0 : 1);
@@ -55,13 +55,13 @@ public:
     {
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         return RunEach(call_.arguments.Items(), code, entry) && FinishWith(code, entry, [&] { Invoke(code); });
     }
 
 private:
-    void Invoke(KV_CodeImp& code) const
+    void Invoke(CodeUnit& code) const
     {
         const NetMemberUse use{call_.name, call_.use, target_.throughType, call_.arguments.Count(),
                                call_.NamedArguments()};
@@ -105,7 +105,7 @@ void MemberCall::WriteArguments(TextBuffer& out) const
         WriteParenthesized(arguments, out, L", ");
 }
 
-bool CallComMember(KV_CodeImp& code, const KV_& node, const MemberCall& call, ComPtr<IDispatch> object, DISPID member)
+bool CallComMember(CodeUnit& code, const KV_& node, const MemberCall& call, ComPtr<IDispatch> object, DISPID member)
 {
     if (code.StopRequested()) return false;
     if (!object) return Fail(Error::ObjectIsNothing);
@@ -117,7 +117,7 @@ bool CallComMember(KV_CodeImp& code, const KV_& node, const MemberCall& call, Co
     return RunFrame<KV_DispOpHelp>(code, node, call, std::move(object), member, std::move(ids));
 }
 
-bool CallNetMember(KV_CodeImp& code, const KV_& node, const MemberCall& call, NetTarget target)
+bool CallNetMember(CodeUnit& code, const KV_& node, const MemberCall& call, NetTarget target)
 {
     if (code.StopRequested()) return false;
     if (IsStore(call.use) && !call.NamedArguments().empty()) return Fail(Error::AutomationNoSuchNamedParameter);

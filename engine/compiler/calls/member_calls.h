@@ -38,9 +38,9 @@ KV_Op* MakeConstructNewOperand(KV_Parse& parser, TypeMask netType, KV_Var* owner
 // its value from the top of the stack. `node` is what a dump shows for the call; it and `call` must outlive it.
 
 /// Without `member`, the object is asked for the id of the name.
-bool CallComMember(KV_CodeImp& code, const KV_& node, const MemberCall& call, ComPtr<IDispatch> object,
+bool CallComMember(CodeUnit& code, const KV_& node, const MemberCall& call, ComPtr<IDispatch> object,
                    DISPID member = DISPID_UNKNOWN);
-bool CallInstanceMember(KV_CodeImp& code, const KV_& node, const MemberCall& call, ComPtr<IDispatch> object,
+bool CallInstanceMember(CodeUnit& code, const KV_& node, const MemberCall& call, ComPtr<IDispatch> object,
                         KV_Macroobject& instance);
 
 struct NetTarget {
@@ -51,6 +51,6 @@ struct NetTarget {
     /// Takes the result in place of the stack.
     KV_Var* resultVariable = nullptr;
 };
-bool CallNetMember(KV_CodeImp& code, const KV_& node, const MemberCall& call, NetTarget target);
+bool CallNetMember(CodeUnit& code, const KV_& node, const MemberCall& call, NetTarget target);
 
 } // namespace kvb

@@ -39,7 +39,7 @@ class KV_DispOp : public LateBoundOp {
 public:
     using LateBoundOp::LateBoundOp;
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         KV_Value& value = code.TopValue();
         if (value.IsArray()) {
@@ -58,7 +58,7 @@ public:
     }
 
     /// Indexes the array on top of the stack.
-    bool Step(KV_CodeImp& code, RunEntry& entry) final
+    bool Step(CodeUnit& code, RunEntry& entry) final
     {
         const int count = call_.arguments.Count();
         return RunEach(call_.arguments.Items(), code, entry) &&
@@ -88,7 +88,7 @@ public:
     }
 
 private:
-    bool UseField(KV_CodeImp& code, KV_Value& record)
+    bool UseField(CodeUnit& code, KV_Value& record)
     {
         if (call_.name.empty()) return Fail(Error::ExpectingFieldIdentifier);
         if (!call_.NamedArguments().empty()) return Fail(Error::NoSuchNamedParameter);
@@ -110,7 +110,7 @@ class KV_NetDispOp final : public KV_DispOp {
 public:
     using KV_DispOp::KV_DispOp;
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         const TypeMask type = code.TopValue().GetTypeMask();
         ComPtr<_Box> box = code.PopAsBox();
@@ -139,7 +139,7 @@ class KV_BangOp final : public LateBoundOp {
 public:
     using LateBoundOp::LateBoundOp;
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         const ComPtr<IDispatch> object = code.PopAsDispatchQI();
         if (code.StopRequested()) return false;
@@ -153,7 +153,7 @@ public:
 
     void WriteSource(TextBuffer& out) const override
     {
-        if (IsNameToken(SelectedUnit().Imp().LookupKeyword(call_.name)))
+        if (IsNameToken(SelectedUnit().LookupKeyword(call_.name)))
             out.Append(L"![").Append(call_.name).Append(L"]");
         else
             out.Append(L"!").Append(call_.name);
@@ -170,7 +170,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         ComPtr<_Box> box(extension_.GetBox());
         ComPtr<IDispatch> object(box ? nullptr : extension_.EnsureObject());
@@ -190,7 +190,7 @@ public:
     }
 
 private:
-    bool UseObject(KV_CodeImp& code, ComPtr<IDispatch> object, ComPtr<_Box> box) const
+    bool UseObject(CodeUnit& code, ComPtr<IDispatch> object, ComPtr<_Box> box) const
     {
         if (call_.use == AssignKind::Read) {
             if (box)
@@ -216,7 +216,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override { return CallNetMember(code, *this, call_, {nullptr, netType_, true}); }
+    bool Execute(CodeUnit& code) override { return CallNetMember(code, *this, call_, {nullptr, netType_, true}); }
     TypeMask GetValueTypeMask(bool) const override { return KV_BOX; }
     void WriteSource(TextBuffer& out) const override
     {
@@ -235,10 +235,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
-    {
-        return CallNetMember(code, *this, call_, {nullptr, type_, true, owner_});
-    }
+    bool Execute(CodeUnit& code) override { return CallNetMember(code, *this, call_, {nullptr, type_, true, owner_}); }
     TypeMask GetTypeMask() const override { return type_; }
     void WriteSource(TextBuffer& out) const override
     {

@@ -1,9 +1,9 @@
 // Turns checked terms into nodes in one pass, computing on the way what is constant.
 #include "base/scope.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/expressions/terms.h"
 #include "engine/compiler/nodes/literals.h"
 #include "engine/compiler/parser.h"
+#include "engine/core/unit/code_unit.h"
 
 namespace kvb {
 namespace {
@@ -162,7 +162,7 @@ private:
     }
 
     KV_Parse& parser_;
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     std::vector<PostfixNode> list_;
     /// For each value that the list leaves on the stack, where its nodes begin.
     std::vector<size_t> starts_;

@@ -2,7 +2,6 @@
 #include "engine/compiler/expressions/expression_parser.h"
 
 #include "base/scope.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/calls/arguments.h"
 #include "engine/compiler/expressions/operand_parser.h"
 #include "engine/compiler/expressions/terms.h"
@@ -10,6 +9,7 @@
 #include "engine/compiler/nodes/operands.h"
 #include "engine/compiler/registry.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type_clause.h"
 #include "engine/declarations/variables/var.h"
 

@@ -1,5 +1,4 @@
 // The operands that begin with a parenthesis, a literal or a keyword.
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/calls/arguments.h"
 #include "engine/compiler/expressions/operand_parser.h"
@@ -8,6 +7,7 @@
 #include "engine/compiler/nodes/operands.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/types/type_clause.h"
 #include "engine/declarations/variables/declaration_lists.h"

@@ -1,8 +1,8 @@
 // Turns the tokens of literals into values, whatever the locale.
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/evaluators.h"
 

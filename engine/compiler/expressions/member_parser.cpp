@@ -1,6 +1,5 @@
 // What follows a value: the fields of a record, the members of an instance, and members bound early or late.
 #include "base/scope.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/calls/arguments.h"
 #include "engine/compiler/expressions/operand_parser.h"
@@ -12,6 +11,7 @@
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/module/block.h"
 #include "engine/declarations/types/object_types.h"
 #include "engine/declarations/types/record_type.h"
@@ -276,7 +276,7 @@ void OperandParser::CheckMemberType(const MemberCall& call, TypeMask type, TypeM
 /// The static type of a member that is bound late.
 TypeMask OperandParser::ResolveMemberType(TypeMask objectType, const MemberCall& call, bool throughType) const
 {
-    KV_CodeImp& code = parser_.Code();
+    CodeUnit& code = parser_.Code();
     if (objectType == KV_BOX) return KV_BOX;
     if (!throughType && !objectType.IsSpecificObjectType()) return KV_VARIANT;
 

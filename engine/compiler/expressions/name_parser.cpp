@@ -1,5 +1,4 @@
 // The operands that begin with a name, by what the name means.
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/expressions/operand_parser.h"
@@ -7,6 +6,7 @@
 #include "engine/compiler/nodes/literals.h"
 #include "engine/compiler/nodes/operands.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/types/def_type.h"
 #include "engine/declarations/types/type_clause.h"
@@ -19,7 +19,7 @@ namespace kvb {
 namespace {
 
 /// Whether the item is a declaration that an operand may begin with.
-bool IsUsableDeclaration(const KV_CodeImp& code, const KV_* item)
+bool IsUsableDeclaration(const CodeUnit& code, const KV_* item)
 {
     switch (item ? item->GetSymbolKind() : SymbolKind::None) {
     case SymbolKind::Procedure: return !code.IsTokenBlocked(item->GetToken()) || item->GetMacro();

@@ -18,7 +18,7 @@ class ArrayListInstr : public KV_Instr {
 public:
     explicit ArrayListInstr(ExprChildren items) : items_(items) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) final { return ChildListRun(items_, code, entry); }
+    bool Step(CodeUnit& code, RunEntry& entry) final { return ChildListRun(items_, code, entry); }
     /// Each item in turn, as the nodes do them.
     bool EmitReg(RegBuilder& builder) final
     {

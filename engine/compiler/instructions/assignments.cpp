@@ -17,7 +17,7 @@ class KV_AssignInstr final : public KV_Instr {
 public:
     KV_AssignInstr(Token keyword, KV_Op& node) : keyword_(keyword), node_(node) {}
 
-    bool Execute(KV_CodeImp& code) override { return node_.Execute(code); }
+    bool Execute(CodeUnit& code) override { return node_.Execute(code); }
     bool EmitReg(RegBuilder& builder) override
     {
         return (keyword_ == Token::Let || keyword_ == Token::Call || keyword_ == Token::Set) && builder.Effect(node_);
@@ -78,7 +78,7 @@ public:
     /// The target, the start, the length if there is one, and the replacement.
     explicit KV_MidInstr(ExprChildren operands) : operands_(operands) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (!ChildListRun(operands_, code, entry)) return false;
 

@@ -27,7 +27,7 @@ public:
     const ExprChildren& Arguments() const { return arguments_; }
     bool HasAllArguments() const { return arguments_.Count() == event_.GetArgCount(); }
 
-    bool Execute(KV_CodeImp& code) override;
+    bool Execute(CodeUnit& code) override;
     Token GetToken() const override { return Token::RaiseEvent; }
 
     void WriteOperands(TextBuffer& out) const override
@@ -46,7 +46,7 @@ private:
 /// what those before it have stored in a ByRef argument.
 class KV_RaiseEventHelp final : public KV_Help {
 public:
-    KV_RaiseEventHelp(KV_CodeImp& code, const KV_RaiseEventInstr& instruction)
+    KV_RaiseEventHelp(CodeUnit& code, const KV_RaiseEventInstr& instruction)
         : code_(code), instruction_(instruction), source_(*FrameOf(code).Instance()), stackBase_(code.Values().Count())
     {
     }
@@ -58,7 +58,7 @@ public:
         code_.PopValuesTo(stackBase_);
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (!ChildListRun(instruction_.Arguments(), code, entry)) return false;
 
@@ -71,7 +71,7 @@ public:
 
 private:
     /// False when no further listener is to be told.
-    bool CallSink(KV_CodeImp& code)
+    bool CallSink(CodeUnit& code)
     {
         if (!instruction_.HasAllArguments()) return true;
 
@@ -88,7 +88,7 @@ private:
         return !code.StopRequested() && InvokeEventTarget(code, sink_.Get(), instruction_.Id(), arguments);
     }
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     const KV_RaiseEventInstr& instruction_;
     const KV_Macroobject& source_;
     size_t stackBase_;
@@ -97,7 +97,7 @@ private:
     std::vector<Variant> comArguments_; ///< Last argument first; made when the first foreign listener needs them.
 };
 
-bool KV_RaiseEventInstr::Execute(KV_CodeImp& code)
+bool KV_RaiseEventInstr::Execute(CodeUnit& code)
 {
     return ExecuteNewFrame(MakeFrame<KV_RaiseEventHelp>(code, code, *this), code);
 }
@@ -110,7 +110,7 @@ public:
     {
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (!RunAt(0, source_, code, entry) || !RunAt(1, handler_, code, entry)) return false;
 

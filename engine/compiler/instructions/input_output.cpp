@@ -25,14 +25,14 @@ public:
     {
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (!ChildListRunEach(operands_, code, entry)) return false;
         code.PopValue();
         return Finish(code, entry);
     }
 
-    bool StepItem(KV_CodeImp& code, RunEntry& entry) override
+    bool StepItem(CodeUnit& code, RunEntry& entry) override
     {
         return entry.stage >= operands_.Count() || PushField(code, operands_[entry.stage]->GetTypeMask());
     }
@@ -46,7 +46,7 @@ public:
     }
 
 private:
-    bool PushField(KV_CodeImp& code, TypeMask targetType) const
+    bool PushField(CodeUnit& code, TypeMask targetType) const
     {
         KV_Stream* stream = code.TopValue().GetStream(code);
         if (!stream) return false;
@@ -89,9 +89,9 @@ public:
 
 class KV_ClearDebugInstr final : public KV_DebugInstr {
 public:
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
-        code.Notify(Notification::DebugClear);
+        code.Host().Notify(Notification::DebugClear);
         return Done(code);
     }
 
@@ -103,7 +103,7 @@ class KV_PrintDebugInstr final : public KV_DebugInstr {
 public:
     KV_PrintDebugInstr(ExprChildren items, bool endsLine) : items_(items), endsLine_(endsLine) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (entry.stage == RunEntry::kStart) code.NewTempString({});
         if (!ChildListRunEach(items_, code, entry)) return false;
@@ -116,7 +116,7 @@ public:
 
     bool EmitReg(RegBuilder& builder) override { return builder.PrintItems(items_.Items(), endsLine_); }
 
-    bool StepItem(KV_CodeImp& code, RunEntry&) override
+    bool StepItem(CodeUnit& code, RunEntry&) override
     {
         Bstr item = code.TopValue().ToText(kPrintForm);
         if (code.StopRequested()) return false;
@@ -143,7 +143,7 @@ class KV_DialogInstr final : public KV_Instr {
 public:
     KV_DialogInstr(KV_Var& variable, KV_Expr* defaultButton) : variable_(variable), defaultButton_(defaultButton) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         return ExecuteUserDialog(code, variable_, defaultButton_, DialogUse::Statement);
     }

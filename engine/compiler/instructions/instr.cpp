@@ -19,7 +19,7 @@ public:
     explicit KV_MultiInstr(KV_IdxsImp<KV_Instr> children) : children_(children) {}
 
     /// The stage counts the children that have been started. A jump ends the list.
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         const KV_UserBlockHelp& frame = FrameOf(code);
         while (entry.stage < children_.Count() && !frame.HasJumped()) {
@@ -51,7 +51,7 @@ class KV_RemInstr final : public KV_Instr {
 public:
     explicit KV_RemInstr(const KV_Text* text) : text_(text) {}
 
-    bool Execute(KV_CodeImp&) override { return true; }
+    bool Execute(CodeUnit&) override { return true; }
     bool EmitReg(RegBuilder&) override { return true; }
     Token GetToken() const override { return Token::Rem; }
     void WriteOperands(TextBuffer& out) const override { WriteNodeIfAny(text_, out); }
@@ -67,13 +67,13 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) final
+    bool Execute(CodeUnit& code) final
     {
         const std::optional<bool> truth = formula_.Test(code);
         return truth ? ExecutePart(code, *truth) : ExecuteByNodes(code);
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) final
+    bool Step(CodeUnit& code, RunEntry& entry) final
     {
         const std::optional<bool> truth = StepCondition(condition_, code, entry);
         if (!truth) return false;
@@ -115,9 +115,9 @@ public:
     }
 
 protected:
-    virtual bool ExecuteByNodes(KV_CodeImp& code) { return ExecuteFrom(code, RunEntry::kStart); }
+    virtual bool ExecuteByNodes(CodeUnit& code) { return ExecuteFrom(code, RunEntry::kStart); }
 
-    bool ExecutePart(KV_CodeImp& code, bool truth) const
+    bool ExecutePart(CodeUnit& code, bool truth) const
     {
         KV_Instr* part = truth ? then_ : else_;
         return part ? part->Execute(code) : Done(code);
@@ -137,7 +137,7 @@ public:
     using KV_IfInstr::KV_IfInstr;
 
 private:
-    bool ExecuteByNodes(KV_CodeImp& code) override
+    bool ExecuteByNodes(CodeUnit& code) override
     {
         const bool truth = condition_.EvalBool(code);
         return !code.StopRequested() && ExecutePart(code, truth);

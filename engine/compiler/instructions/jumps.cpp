@@ -32,7 +32,7 @@ bool PassesProtectedBlock(const KV_UserBlock& procedure, int from, int to)
 }
 
 /// With objects stay as they are.
-bool DepartTo(KV_CodeImp& code, int target)
+bool DepartTo(CodeUnit& code, int target)
 {
     KV_UserBlockHelp& frame = FrameOf(code);
     frame.Depart({target, frame.WithDepth(), {}});
@@ -43,7 +43,7 @@ class KV_GotoInstr final : public KV_Instr {
 public:
     explicit KV_GotoInstr(const KV_Label& label) : label_(label) {}
 
-    bool Execute(KV_CodeImp& code) override { return DepartTo(code, label_.Index()); }
+    bool Execute(CodeUnit& code) override { return DepartTo(code, label_.Index()); }
     /// Leaves every block as it is, as the nodes do, but for a Try or Using block, which the nodes leave. A jump to
     /// its own statement is left to the nodes, for only a jump to an earlier one lets the host in.
     bool EmitReg(RegBuilder& builder) override
@@ -79,7 +79,7 @@ class KV_BlockExitInstr final : public KV_ExitInstr {
 public:
     using KV_ExitInstr::KV_ExitInstr;
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         FrameOf(code).ClearError();
         return DepartTo(code, FrameOf(code).LastIndex());
@@ -105,7 +105,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         KV_UserBlockHelp& frame = FrameOf(code);
         frame.Depart({blocks_.back()->ExitIndex(), std::max(frame.WithDepth() - withCount_, 0), blocks_});
@@ -128,7 +128,7 @@ class KV_AllExitInstr final : public KV_ExitInstr {
 public:
     KV_AllExitInstr() : KV_ExitInstr(Token::All) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         code.CodeImpCommand(RunCommand::End);
         return false;
@@ -137,7 +137,7 @@ public:
 
 class KV_EndInstr final : public KV_Instr {
 public:
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         code.CodeImpCommand(RunCommand::EndMacro);
         return false;
@@ -149,7 +149,7 @@ public:
 
 class KV_StopInstr final : public KV_Instr {
 public:
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (entry.stage++ == RunEntry::kStart) code.CodeImpCommand(RunCommand::Stop);
         return Done(code);
@@ -163,7 +163,7 @@ class KV_ReturnInstr final : public KV_Instr {
 public:
     explicit KV_ReturnInstr(KV_Expr& result) : result_(result) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (!RunAt(RunEntry::kStart, result_, code, entry)) return false;
 
@@ -192,7 +192,7 @@ public:
     const KV_Label* GetLabel() const override { return label_; }
     void CheckLabels() override { CheckLabel(label_); }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         FrameOf(code).SetErrorHandler(label_ ? this : nullptr);
         return true;
@@ -213,7 +213,7 @@ public:
     /// No label stands for Resume Next.
     explicit KV_ResumeGotoInstr(const KV_Label* label) : label_(label) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         KV_UserBlockHelp& frame = FrameOf(code);
         if (!frame.IsHandlingError()) return Failure(Error::ResumeOutsideHandler);
@@ -238,7 +238,7 @@ public:
     /// Without an exception, the one that has been caught is thrown again.
     explicit KV_ThrowInstr(KV_Expr* exception) : exception_(exception) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (!exception_) {
             if (!FrameOf(code).RethrowCaught()) RaiseError(Error::InvalidInstruction);
@@ -295,7 +295,7 @@ KV_Instr* ParseEndInstr(KV_Parse& parser) { return MakeNode<KV_EndInstr>(parser)
 
 KV_Instr* ParseStopInstr(KV_Parse& parser) { return MakeNode<KV_StopInstr>(parser); }
 
-bool KV_OnerrorInstr::Execute(KV_CodeImp& code)
+bool KV_OnerrorInstr::Execute(CodeUnit& code)
 {
     FrameOf(code).SetErrorHandler(this);
     return true;

@@ -11,7 +11,7 @@ public:
     /// Where an error goes; null to go on with the next statement.
     virtual const KV_Label* GetLabel() const { return nullptr; }
 
-    bool Execute(KV_CodeImp& code) override;
+    bool Execute(CodeUnit& code) override;
     /// Each sets the frame's handler by an instruction of its own.
     bool EmitReg(RegBuilder& builder) override;
     Token GetToken() const final { return Token::On; }

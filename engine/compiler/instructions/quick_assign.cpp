@@ -10,7 +10,7 @@
 namespace kvb {
 namespace {
 
-KV_Value& OperandValue(const QuickOperand& operand, KV_CodeImp& code)
+KV_Value& OperandValue(const QuickOperand& operand, CodeUnit& code)
 {
     return operand.constant ? *operand.constant : ValueOf(*operand.variable, code);
 }
@@ -38,14 +38,14 @@ public:
     bool EmitReg(RegBuilder& builder) final { return original_.EmitReg(builder); }
 
 protected:
-    void Assign(KV_CodeImp& code, KV_Value& source) const
+    void Assign(CodeUnit& code, KV_Value& source) const
     {
         KV_Value& target = ValueToReplace(target_, code);
         if (!IsLet(kind_) || !source.TryCopyNumberTo(target)) target.CompoundAssign(code, source, kind_);
     }
 
     /// Pops the top value, and assigns it unless its computation has failed.
-    void AssignTop(KV_CodeImp& code) const
+    void AssignTop(CodeUnit& code) const
     {
         if (!code.StopRequested()) Assign(code, code.TopValue());
         code.PopValue();
@@ -63,7 +63,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         Assign(code, OperandValue(source_, code));
         return Done(code);
@@ -80,7 +80,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         if (!source_.Execute(code)) {
             code.PushPending(*this, kEvaluated);
@@ -90,7 +90,7 @@ public:
         return Done(code);
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         AssignTop(code);
         return Finish(code, entry);
@@ -109,7 +109,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         KV_Value& operand = ValueOf(operand_, code);
         if (IsCompound(kind_)) {
@@ -141,7 +141,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         KV_Value& target = ValueOf(target_, code);
         if (shape_.left.variable == &target_) {
@@ -173,7 +173,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         KV_Value& left = OperandValue(shape_.left, code);
         KV_Value& right = OperandValue(shape_.right, code);
@@ -205,7 +205,7 @@ public:
     }
 
     /// Stage 2n starts part n, and stage 2n + 1 appends it; from kAside on, the same for the text joined aside.
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (entry.stage == RunEntry::kStart && (joinsAside_ || MayRunCode(code))) {
             // A compound assignment reads its target once the parts are made.
@@ -224,7 +224,7 @@ public:
     }
 
 private:
-    bool MayRunCode(KV_CodeImp& code) const
+    bool MayRunCode(CodeUnit& code) const
     {
         return std::ranges::any_of(watched_,
                                    [&](KV_Var* variable) { return HoldsWhatRunsCode(ValueOf(*variable, code, true)); });
@@ -233,7 +233,7 @@ private:
     static constexpr int32_t kAside = 0x10000;
 
     /// Joins the parts to the text on top of the stack, and stores that unless a part fails.
-    bool JoinAside(KV_CodeImp& code, RunEntry& entry) const
+    bool JoinAside(CodeUnit& code, RunEntry& entry) const
     {
         for (size_t n = (entry.stage - kAside) / 2; n < parts_.size() && !code.StopRequested();
              entry.stage = kAside + 2 * static_cast<int32_t>(++n)) {
@@ -246,7 +246,7 @@ private:
     }
 
     /// False when a part suspends or fails.
-    bool AppendParts(KV_CodeImp& code, RunEntry& entry) const
+    bool AppendParts(CodeUnit& code, RunEntry& entry) const
     {
         for (size_t n = entry.stage / 2; n < parts_.size() && !code.StopRequested(); entry.stage = 2 * ++n) {
             if (!RunAt(2 * n, *parts_[n], code, entry)) return false;
@@ -256,14 +256,14 @@ private:
         return true;
     }
 
-    std::optional<size_t> TargetLength(KV_CodeImp& code) const
+    std::optional<size_t> TargetLength(CodeUnit& code) const
     {
         const auto text = ValueOf(target_, code).PeekString();
         return text ? std::optional(text->size()) : std::nullopt;
     }
 
     /// Takes back what the parts before a failed one have appended.
-    void CutTarget(KV_CodeImp& code, size_t length) const
+    void CutTarget(CodeUnit& code, size_t length) const
     {
         KV_Value& target = ValueOf(target_, code);
         if (const auto text = target.PeekString(); text && text->size() > length)
@@ -282,7 +282,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         const int32_t index = OperandValue(index_, code).GetInt32();
         if (code.StopRequested()) return false;
@@ -306,7 +306,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         if constexpr (Type == VT_I4 || Type == VT_R8) {
             NumberOf<Type> number;

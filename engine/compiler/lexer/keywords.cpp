@@ -2,9 +2,9 @@
 #include "engine/compiler/lexer/keywords.h"
 
 #include "base/flags.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/lexer/characters.h"
 #include "engine/core/text.h"
+#include "engine/core/unit/code_unit.h"
 
 namespace kvb {
 namespace {
@@ -24,7 +24,7 @@ bool IsWordOf(Token token, std::wstring_view word)
     return !*text;
 }
 
-void ListKeywords(Token first, Token last, const KV_CodeImp& code, TextBuffer& out)
+void ListKeywords(Token first, Token last, const CodeUnit& code, TextBuffer& out)
 {
     for (Token token = Successor(first); token < last; token = Successor(token)) {
         const wchar_t* text = GetTokenText(token);
@@ -88,9 +88,9 @@ Token LookupKeywordAnyDialect(std::wstring_view word)
     return Token::id;
 }
 
-void ListReservedWords(const KV_CodeImp& code, TextBuffer& out) { ListKeywords(Token::_res, Token::_id, code, out); }
+void ListReservedWords(const CodeUnit& code, TextBuffer& out) { ListKeywords(Token::_res, Token::_id, code, out); }
 
-void ListBuiltinNames(const KV_CodeImp& code, TextBuffer& out)
+void ListBuiltinNames(const CodeUnit& code, TextBuffer& out)
 {
     ListKeywords(Token::_id, Token::id, code, out);
     out.Append(L"vbNullChar vbUTF16BOM ");

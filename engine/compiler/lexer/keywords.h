@@ -9,7 +9,7 @@
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 class TextBuffer;
 
 /// The reserved words and built-in names of one dialect.
@@ -38,7 +38,7 @@ const KeywordTable& GetKeywordTable(Dialect dialect);
 Token LookupKeywordAnyDialect(std::wstring_view word);
 
 /// Append the words that the code unit accepts in its current dialect, each followed by a blank.
-void ListReservedWords(const KV_CodeImp& code, TextBuffer& out);
-void ListBuiltinNames(const KV_CodeImp& code, TextBuffer& out);
+void ListReservedWords(const CodeUnit& code, TextBuffer& out);
+void ListBuiltinNames(const CodeUnit& code, TextBuffer& out);
 
 } // namespace kvb

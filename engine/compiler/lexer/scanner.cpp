@@ -1,9 +1,9 @@
 // Turns characters into the next token.
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/lexer/characters.h"
 #include "engine/compiler/lexer/keywords.h"
 #include "engine/compiler/lexer/tokenizer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 
 namespace kvb {
 namespace {

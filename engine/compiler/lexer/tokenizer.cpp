@@ -1,13 +1,13 @@
 // The tokenizer's text, its tests of the current token, and its look-ahead.
 #include "engine/compiler/lexer/tokenizer.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/lexer/characters.h"
 #include "engine/compiler/lexer/keywords.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
 #include "engine/core/text.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@ bool BeginsWithWordAndBlank(std::wstring_view text, std::wstring_view word)
 
 } // namespace
 
-KV_ParseBase::KV_ParseBase(KV_CodeImp& code, Dialect dialect)
+KV_ParseBase::KV_ParseBase(CodeUnit& code, Dialect dialect)
     : code_(code), keywords_(&GetKeywordTable(dialect)), language_(dialect)
 {
     Rewind();

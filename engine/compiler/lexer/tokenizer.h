@@ -16,7 +16,7 @@ namespace kvb {
 
 class DumpWriter;
 class KeywordTable;
-class KV_CodeImp;
+class CodeUnit;
 class KV_Project;
 class Parsing;
 
@@ -43,7 +43,7 @@ public:
         wchar_t followingChar = 0;
     };
 
-    KV_ParseBase(KV_CodeImp& code, Dialect dialect);
+    KV_ParseBase(CodeUnit& code, Dialect dialect);
 
     // What is being parsed
 
@@ -52,7 +52,7 @@ public:
     void Rewind();
     void SetLanguage(Dialect dialect);
 
-    KV_CodeImp& Code() const { return code_; }
+    CodeUnit& Code() const { return code_; }
     Parsing* GetParsing() const { return parsing_; }
     /// The compile state's project, else the one that is selected on the thread.
     KV_Project* GetProject() const;
@@ -177,7 +177,7 @@ private:
     void ScanNumberType(bool isUnsigned);
     void ScanRadixNumber();
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     Parsing* parsing_ = nullptr;
     const KeywordTable* keywords_;
     Dialect language_;

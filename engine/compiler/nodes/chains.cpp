@@ -15,7 +15,7 @@ class KV_ElemOp final : public KV_Op {
 public:
     explicit KV_ElemOp(KV_Elem& field) : field_(field) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         field_.PushValue(code);
         return Done(code);
@@ -39,8 +39,8 @@ class KV_DotFactorOp : public MemberOperand {
 public:
     explicit KV_DotFactorOp(KV_IdxsImp<KV_Op> chain) : MemberOperand(*chain.Last()), chain_(chain) {}
 
-    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override { return RunEach(chain_.Items(), code, entry); }
+    bool Execute(CodeUnit& code) override { return RunSteps(*this, code); }
+    bool Step(CodeUnit& code, RunEntry& entry) override { return RunEach(chain_.Items(), code, entry); }
     Formula GetFormula(KV_Parse& parser) final
     {
         Formula formula = chain_.First()->GetFormula(parser);
@@ -72,8 +72,8 @@ class KV_ElemDotFactorOp final : public KV_DotFactorOp {
 public:
     using KV_DotFactorOp::KV_DotFactorOp;
 
-    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Execute(CodeUnit& code) override { return RunSteps(*this, code); }
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (!RunEach(chain_.Items(), code, entry)) return false;
         return !IsStore(use_) || FinishWith(code, entry, [&] {
@@ -142,8 +142,8 @@ class KV_ExtdispFactorOp final : public MemberOperand {
 public:
     KV_ExtdispFactorOp(KV_& object, KV_Op& member) : MemberOperand(member), object_(object) {}
 
-    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Execute(CodeUnit& code) override { return RunSteps(*this, code); }
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         KV_* const parts[] = {&object_, &member_};
         return RunEach(parts, code, entry);
@@ -165,7 +165,7 @@ class KV_WithFactorOp final : public KV_FactorOp {
 public:
     explicit KV_WithFactorOp(TypeMask type) : type_(type) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         KV_Value* object = code.CurrentFrame()->GetWithObject(type_);
         if (!object) return false;

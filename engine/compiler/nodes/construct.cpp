@@ -14,7 +14,7 @@ public:
     InitializingConstruct(KV_Var& variable, KV_Expr& expression) : KV_Construct(variable), expression_(expression) {}
 
     bool IsTrivial() const final { return false; }
-    bool Step(KV_CodeImp& code, RunEntry& entry) final
+    bool Step(CodeUnit& code, RunEntry& entry) final
     {
         return RunFirst(expression_, code, entry) && FinishWith(code, entry, [&] { Store(code); });
     }
@@ -25,7 +25,7 @@ public:
     }
 
 protected:
-    virtual void Store(KV_CodeImp& code) const = 0;
+    virtual void Store(CodeUnit& code) const = 0;
 
     KV_Expr& expression_;
 };
@@ -35,7 +35,7 @@ public:
     using InitializingConstruct::InitializingConstruct;
 
 private:
-    void Store(KV_CodeImp& code) const override
+    void Store(CodeUnit& code) const override
     {
         variable_.GetValue(code).AssignFrom(code.TopValue());
         code.PopValue();
@@ -47,7 +47,7 @@ public:
     using InitializingConstruct::InitializingConstruct;
 
 private:
-    void Store(KV_CodeImp& code) const override
+    void Store(CodeUnit& code) const override
     {
         // The constructor of a .NET type has stored the object itself.
         const TypeMask created = expression_.GetTypeMask();
@@ -66,7 +66,7 @@ private:
 
 bool KV_Construct::IsTrivial() const { return !variable_.NeedsInit(); }
 
-bool KV_Construct::Execute(KV_CodeImp& code)
+bool KV_Construct::Execute(CodeUnit& code)
 {
     variable_.InitStorage(code, variable_.GetValue(code, true));
     return !code.StopRequested() && KV_::Execute(code);

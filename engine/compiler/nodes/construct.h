@@ -16,7 +16,7 @@ public:
     /// Whether running it does nothing.
     virtual bool IsTrivial() const;
 
-    bool Execute(KV_CodeImp& code) final;
+    bool Execute(CodeUnit& code) final;
     void WriteSource(TextBuffer& out) const override;
 
 protected:

@@ -20,8 +20,8 @@ class KV_AssignOp final : public KV_Op {
 public:
     KV_AssignOp(KV_Op& target, KV_Expr& source) : target_(target), source_(source) {}
 
-    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Execute(CodeUnit& code) override { return RunSteps(*this, code); }
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (IsFinished(entry)) return true;
         if (!RunFirst(source_, code, entry)) return false;
@@ -113,7 +113,7 @@ class KV_DropFactorOp final : public KV_FactorOp {
 public:
     explicit KV_DropFactorOp(KV_Expr& expression) : expression_(expression) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         return RunFirst(expression_, code, entry) && FinishWith(code, entry, [&] { code.PopValue(); });
     }
@@ -130,7 +130,7 @@ public:
     {
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (!RunFirst(array_, code, entry) || !RunEach(bounds_.Items(), code, entry, 1)) return false;
         return FinishWith(code, entry, [&] {
@@ -171,7 +171,7 @@ class KV_EraseFactorOp final : public KV_FactorOp {
 public:
     explicit KV_EraseFactorOp(KV_Expr& array) : array_(array) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         return RunFirst(array_, code, entry) && FinishWith(code, entry, [&] {
                    code.TopValue().EraseArray();

@@ -51,7 +51,7 @@ KV_Instr* KV_Op::MakeAssignInstr(const QuickAssignment& assignment)
     return KV_Expr::MakeAssignInstr(assignment);
 }
 
-bool KV_VtExpr::Execute(KV_CodeImp& code)
+bool KV_VtExpr::Execute(CodeUnit& code)
 {
     if (type_.IsNone())
         code.NewTempMissing();

@@ -47,7 +47,7 @@ public:
     /// Whether `EvalBool` may be used.
     virtual bool IsQuick() const { return false; }
     /// The value as a condition, without the operand stack. Null counts as False.
-    virtual bool EvalBool(KV_CodeImp&) { return false; }
+    virtual bool EvalBool(CodeUnit&) { return false; }
 
     /// False only when it is certain that running the expression does not assign to the variable.
     virtual bool MayChange(const KV_Var& variable);
@@ -100,7 +100,7 @@ class KV_VtExpr : public KV_Expr {
 public:
     explicit KV_VtExpr(TypeMask type) : type_(type) {}
 
-    bool Execute(KV_CodeImp& code) override;
+    bool Execute(CodeUnit& code) override;
     TypeMask GetTypeMask() const final { return type_; }
     void WriteSource(TextBuffer& out) const override;
 

@@ -44,18 +44,18 @@ class PlaceNode : public FormulaNode {
 public:
     explicit PlaceNode(VARTYPE type) : type_(type) {}
 
-    [[gnu::flatten]] PlainNumber Compute(KV_CodeImp& code) const final
+    [[gnu::flatten]] PlainNumber Compute(CodeUnit& code) const final
     {
         const void* data = static_cast<const Derived*>(this)->Locate(code);
         return data ? ReadPlain(data, type_) : PlainNumber{};
     }
-    [[gnu::flatten]] bool ComputeLong(KV_CodeImp& code, int32_t& number) const final { return Read(code, number); }
-    [[gnu::flatten]] bool ComputeDouble(KV_CodeImp& code, double& number) const final { return Read(code, number); }
+    [[gnu::flatten]] bool ComputeLong(CodeUnit& code, int32_t& number) const final { return Read(code, number); }
+    [[gnu::flatten]] bool ComputeDouble(CodeUnit& code, double& number) const final { return Read(code, number); }
 
 protected:
     /// The number in its own type, without the record of its type.
     template <class Number>
-    [[gnu::always_inline]] bool Read(KV_CodeImp& code, Number& number) const
+    [[gnu::always_inline]] bool Read(CodeUnit& code, Number& number) const
     {
         if constexpr (std::is_same_v<Number, double>) {
             if (type_ != VT_R8) return FormulaNode::ComputeDouble(code, number);
@@ -75,7 +75,7 @@ class VariableNode final : public PlaceNode<VariableNode> {
 public:
     VariableNode(VARTYPE type, KV_Var* variable) : PlaceNode(type), variable_(*variable) {}
 
-    void* Locate(KV_CodeImp& code) const override
+    void* Locate(CodeUnit& code) const override
     {
         KV_Value& value = ValueOf(variable_, code);
         return type_ == VT_RECORD ? DataOfRecord(value, variable_.GetTypeMask()) : DataOfType(value, type_);
@@ -90,7 +90,7 @@ class InstanceVariableNode final : public PlaceNode<InstanceVariableNode> {
 public:
     InstanceVariableNode(VARTYPE type, const KV_Var* variable) : PlaceNode(type), variable_(*variable) {}
 
-    void* Locate(KV_CodeImp& code) const override
+    void* Locate(CodeUnit& code) const override
     {
         const KV_Macroobject* instance = code.CurrentMacroobject();
         std::byte* storage = instance && &instance->Macro() == &variable_.Macro() ? instance->Storage() : nullptr;
@@ -105,7 +105,7 @@ class WithRecordNode final : public PlaceNode<WithRecordNode> {
 public:
     explicit WithRecordNode(TypeMask record) : PlaceNode(VT_RECORD), record_(record) {}
 
-    void* Locate(KV_CodeImp& code) const override
+    void* Locate(CodeUnit& code) const override
     {
         const KV_UserBlockHelp& frame = *code.CurrentFrame();
         return frame.WithDepth() > 0 ? DataOfRecord(*frame.GetWithObject({}), record_) : nullptr;
@@ -119,7 +119,7 @@ struct DeclaredArray {
     KV_Var& variable;
     TypeMask element;
 
-    const SAFEARRAY* Find(KV_CodeImp& code) const
+    const SAFEARRAY* Find(CodeUnit& code) const
     {
         KV_Value& value = ValueOf(variable, code);
         if (variable.GetSlotAccess() == SlotAccess::FramePointer) return value.PeekArray(element);
@@ -130,7 +130,7 @@ struct DeclaredArray {
 struct ArrayInVariant {
     Formula holder;
 
-    const SAFEARRAY* Find(KV_CodeImp& code) const
+    const SAFEARRAY* Find(CodeUnit& code) const
     {
         const auto* variant = static_cast<const VARIANT*>(holder.Locate(code));
         if (!variant || VariantContentType(*variant) != (VT_ARRAY | VT_VARIANT)) return nullptr;
@@ -147,7 +147,7 @@ public:
         std::copy_n(indexes, Count, indexes_);
     }
 
-    [[gnu::flatten]] void* Locate(KV_CodeImp& code) const override
+    [[gnu::flatten]] void* Locate(CodeUnit& code) const override
     {
         int32_t indexes[Count];
         for (size_t i = 0; i < Count; ++i) {
@@ -161,7 +161,7 @@ public:
 
 private:
     /// Out of line, so that a Long index needs no room for a Double.
-    [[gnu::noinline]] static bool ConvertIndex(KV_CodeImp& code, const Formula& index, int32_t& number)
+    [[gnu::noinline]] static bool ConvertIndex(CodeUnit& code, const Formula& index, int32_t& number)
     {
         const PlainNumber converted = ConvertPlain(index.Compute(code), VT_I4);
         number = converted.whole;
@@ -178,7 +178,7 @@ public:
     {
     }
 
-    void* Locate(KV_CodeImp& code) const override
+    void* Locate(CodeUnit& code) const override
     {
         auto* record = static_cast<std::byte*>(record_.Locate(code));
         return record ? record + offset_ : nullptr;
@@ -200,7 +200,7 @@ class MonadicNode final : public FormulaNode {
 public:
     MonadicNode(MonadicOp op, const Formula& operand) : op_(op), operand_(operand) {}
 
-    PlainNumber Compute(KV_CodeImp& code) const override
+    PlainNumber Compute(CodeUnit& code) const override
     {
         const PlainNumber number = operand_.Compute(code);
         if (!number || number.type == VT_UI1) return {};
@@ -228,7 +228,7 @@ class ConversionNode final : public FormulaNode {
 public:
     ConversionNode(VARTYPE type, const Formula& operand) : type_(type), operand_(operand) {}
 
-    PlainNumber Compute(KV_CodeImp& code) const override { return ConvertPlain(operand_.Compute(code), type_); }
+    PlainNumber Compute(CodeUnit& code) const override { return ConvertPlain(operand_.Compute(code), type_); }
 
 private:
     VARTYPE type_;
@@ -240,7 +240,7 @@ class DyadicNode final : public FormulaNode {
 public:
     DyadicNode(const Formula& left, const Formula& right) : left_(left), right_(right) {}
 
-    PlainNumber Compute(KV_CodeImp& code) const override
+    PlainNumber Compute(CodeUnit& code) const override
     {
         const PlainNumber left = left_.Compute(code);
         if constexpr (Op == KV_OPNUM_ANDALSO || Op == KV_OPNUM_ORELSE) {
@@ -264,12 +264,12 @@ class TypedDyadicNode final : public FormulaNode {
 public:
     TypedDyadicNode(const Formula& left, const Formula& right) : left_(left), right_(right) {}
 
-    PlainNumber Compute(KV_CodeImp& code) const override
+    PlainNumber Compute(CodeUnit& code) const override
     {
         Number left, right;
         return Read(code, left, right) ? Combine(left, right) : PlainNumber{};
     }
-    std::optional<bool> Test(KV_CodeImp& code) const override
+    std::optional<bool> Test(CodeUnit& code) const override
     {
         if constexpr (IsComparison(Op)) {
             Number left, right;
@@ -283,14 +283,14 @@ public:
         }
     }
     /// These keep the number out of memory, for a parent that wants one of the same type.
-    bool ComputeLong(KV_CodeImp& code, int32_t& number) const override
+    bool ComputeLong(CodeUnit& code, int32_t& number) const override
     {
         if constexpr (kIsReal)
             return FormulaNode::ComputeLong(code, number);
         else
             return ComputeOwn(code, number);
     }
-    bool ComputeDouble(KV_CodeImp& code, double& number) const override
+    bool ComputeDouble(CodeUnit& code, double& number) const override
     {
         if constexpr (kIsReal)
             return ComputeOwn(code, number);
@@ -301,7 +301,7 @@ public:
 private:
     static constexpr bool kIsReal = std::is_same_v<Number, double>;
 
-    [[gnu::always_inline]] bool Read(KV_CodeImp& code, Number& left, Number& right) const
+    [[gnu::always_inline]] bool Read(CodeUnit& code, Number& left, Number& right) const
     {
         if constexpr (OfLeaves) {
             left = left_.Leaf<Number>(code);
@@ -319,7 +319,7 @@ private:
         else
             return CombineWholes<Op>(VT_I4, left, right);
     }
-    [[gnu::always_inline]] bool ComputeOwn(KV_CodeImp& code, Number& number) const
+    [[gnu::always_inline]] bool ComputeOwn(CodeUnit& code, Number& number) const
     {
         Number left, right;
         if (!Read(code, left, right)) return false;
@@ -341,13 +341,13 @@ class LogicalNode final : public FormulaNode {
 public:
     LogicalNode(const Formula& left, const Formula& right) : left_(left), right_(right) {}
 
-    PlainNumber Compute(KV_CodeImp& code) const override
+    PlainNumber Compute(CodeUnit& code) const override
     {
         const std::optional<bool> truth = Test(code);
         return truth ? PlainNumber::Truth(*truth) : PlainNumber{};
     }
 
-    std::optional<bool> Test(KV_CodeImp& code) const override
+    std::optional<bool> Test(CodeUnit& code) const override
     {
         const std::optional<bool> left = left_.Test(code);
         if (!left) return std::nullopt;
@@ -373,8 +373,8 @@ class WidenedNode final : public FormulaNode {
 public:
     explicit WidenedNode(const Formula& operand) : operand_(operand) {}
 
-    PlainNumber Compute(KV_CodeImp& code) const override { return ConvertPlain(operand_.Compute(code), VT_R8); }
-    bool ComputeDouble(KV_CodeImp& code, double& number) const override
+    PlainNumber Compute(CodeUnit& code) const override { return ConvertPlain(operand_.Compute(code), VT_R8); }
+    bool ComputeDouble(CodeUnit& code, double& number) const override
     {
         int32_t whole;
         if (operand_.Type() != VT_I4) return FormulaNode::ComputeDouble(code, number);
@@ -593,7 +593,7 @@ Formula Formula::ConvertedTo(KV_Parse& parser, VARTYPE type) const
     return converted;
 }
 
-bool Formula::PushLong(KV_CodeImp& code) const
+bool Formula::PushLong(CodeUnit& code) const
 {
     int32_t whole;
     if (!ComputeLong(code, whole)) return false;
@@ -601,7 +601,7 @@ bool Formula::PushLong(KV_CodeImp& code) const
     return true;
 }
 
-bool Formula::PushOther(KV_CodeImp& code) const
+bool Formula::PushOther(CodeUnit& code) const
 {
     // A Double is computed in its own type, which keeps it in registers.
     if (type_ == VT_R8) {

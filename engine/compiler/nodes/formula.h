@@ -16,29 +16,29 @@ class KV_Parse;
 
 class FormulaNode {
 public:
-    virtual PlainNumber Compute(KV_CodeImp& code) const = 0;
+    virtual PlainNumber Compute(CodeUnit& code) const = 0;
     /// For a node of type VT_I4: false when it gives up.
-    virtual bool ComputeLong(KV_CodeImp& code, int32_t& number) const
+    virtual bool ComputeLong(CodeUnit& code, int32_t& number) const
     {
         const PlainNumber computed = Compute(code);
         number = computed.whole;
         return computed.type == VT_I4;
     }
     /// For a node of type VT_R8: false when it gives up.
-    virtual bool ComputeDouble(KV_CodeImp& code, double& number) const
+    virtual bool ComputeDouble(CodeUnit& code, double& number) const
     {
         const PlainNumber computed = Compute(code);
         number = computed.real;
         return computed.type == VT_R8;
     }
     /// As a condition, of any type: nothing to give up.
-    virtual std::optional<bool> Test(KV_CodeImp& code) const
+    virtual std::optional<bool> Test(CodeUnit& code) const
     {
         const PlainNumber computed = Compute(code);
         return computed ? std::optional(computed.IsTrue()) : std::nullopt;
     }
     /// The data of a variable, an element or a field; null for anything else, and to give up.
-    virtual void* Locate(KV_CodeImp&) const { return nullptr; }
+    virtual void* Locate(CodeUnit&) const { return nullptr; }
 
 protected:
     ~FormulaNode() = default;
@@ -66,7 +66,7 @@ public:
     /// A plain type, or VT_VARIANT when the expression is untyped.
     VARTYPE Type() const { return type_; }
 
-    [[gnu::always_inline]] PlainNumber Compute(KV_CodeImp& code) const
+    [[gnu::always_inline]] PlainNumber Compute(CodeUnit& code) const
     {
         // Tests, because a jump table is dear under emulation; copies by field, so that the result stays in registers.
         PlainNumber number;
@@ -84,7 +84,7 @@ public:
     }
 
     /// For a formula whose type is VT_I4: false when it gives up.
-    [[gnu::always_inline]] bool ComputeLong(KV_CodeImp& code, int32_t& number) const
+    [[gnu::always_inline]] bool ComputeLong(CodeUnit& code, int32_t& number) const
     {
         if (kind_ == Kind::Local) {
             number = *static_cast<const int32_t*>(LocalNumber(code));
@@ -98,7 +98,7 @@ public:
     }
 
     /// For a formula whose type is VT_R8: false when it gives up.
-    [[gnu::always_inline]] bool ComputeDouble(KV_CodeImp& code, double& number) const
+    [[gnu::always_inline]] bool ComputeDouble(CodeUnit& code, double& number) const
     {
         if (kind_ == Kind::Local) {
             number = *static_cast<const double*>(LocalNumber(code));
@@ -115,7 +115,7 @@ public:
     bool IsLeaf() const { return kind_ == Kind::Constant || kind_ == Kind::Local; }
     /// For a leaf whose type is that of `Number`, VT_I4 or VT_R8: it never gives up.
     template <class Number>
-    [[gnu::always_inline]] Number Leaf(KV_CodeImp& code) const
+    [[gnu::always_inline]] Number Leaf(CodeUnit& code) const
     {
         if (kind_ == Kind::Local) return *static_cast<const Number*>(LocalNumber(code));
         if constexpr (std::is_same_v<Number, double>)
@@ -125,7 +125,7 @@ public:
     }
 
     /// As a condition.
-    [[gnu::always_inline]] std::optional<bool> Test(KV_CodeImp& code) const
+    [[gnu::always_inline]] std::optional<bool> Test(CodeUnit& code) const
     {
         if (kind_ == Kind::Node) return node_->Test(code);
         const PlainNumber number = Compute(code);
@@ -133,19 +133,16 @@ public:
     }
 
     /// Assigns to what the formula names. False when it gives up.
-    [[gnu::always_inline]] bool Store(KV_CodeImp& code, const PlainNumber& number) const
+    [[gnu::always_inline]] bool Store(CodeUnit& code, const PlainNumber& number) const
     {
         void* data = Locate(code);
         return data && WritePlain(data, type_, number);
     }
 
     /// Pushes the temporary that the expression's nodes would leave. False when it gives up.
-    [[gnu::always_inline]] bool Push(KV_CodeImp& code) const
-    {
-        return type_ == VT_I4 ? PushLong(code) : PushOther(code);
-    }
+    [[gnu::always_inline]] bool Push(CodeUnit& code) const { return type_ == VT_I4 ? PushLong(code) : PushOther(code); }
 
-    [[gnu::always_inline]] void* Locate(KV_CodeImp& code) const
+    [[gnu::always_inline]] void* Locate(CodeUnit& code) const
     {
         if (kind_ == Kind::Local) return LocalNumber(code);
         if (kind_ == Kind::LocalVariant) return LocalVariant(code);
@@ -160,8 +157,8 @@ private:
     static Formula OfNode(KV_Parse& parser, VARTYPE type, int depth, const Args&... args);
 
     /// Apart, so that a Long needs no room for a Double.
-    bool PushLong(KV_CodeImp& code) const;
-    bool PushOther(KV_CodeImp& code) const;
+    bool PushLong(CodeUnit& code) const;
+    bool PushOther(CodeUnit& code) const;
 
     /// The same number in `type`, which is VT_I4 or VT_R8; empty when it cannot be that exactly.
     Formula ConvertedTo(KV_Parse& parser, VARTYPE type) const;
@@ -170,8 +167,8 @@ private:
     static Formula OfElementIn(KV_Parse& parser, VARTYPE type, int depth, const Array& array,
                                std::span<KV_* const> indexes);
 
-    void* LocalNumber(KV_CodeImp& code) const { return ValueInFrame(*local_, code).NumberAddress(); }
-    VARIANT* LocalVariant(KV_CodeImp& code) const
+    void* LocalNumber(CodeUnit& code) const { return ValueInFrame(*local_, code).NumberAddress(); }
+    VARIANT* LocalVariant(CodeUnit& code) const
     {
         return &static_cast<KV_VariantValue&>(ValueInFrame(*local_, code)).Contents();
     }

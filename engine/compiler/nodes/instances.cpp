@@ -25,14 +25,14 @@ bool IsLastReference(IUnknown& object)
 /// Keeps an instance current for as long as a node runs, however that ends.
 class InstanceScope final : public KV_Help {
 public:
-    InstanceScope(KV_CodeImp& code, KV_Macroobject* instance, KV_& node, ComPtr<IDispatch> keeper)
+    InstanceScope(CodeUnit& code, KV_Macroobject* instance, KV_& node, ComPtr<IDispatch> keeper)
         : code_(code), node_(node), keeper_(std::move(keeper)), depth_(code.Values().Count())
     {
         code.PushMacroobject(instance);
     }
     /// For a node that has begun with the instance current: the scope takes that over, and the run counted for
     /// `held` when there is one.
-    InstanceScope(KV_CodeImp& code, KV_& node, KV_Macroobject* held)
+    InstanceScope(CodeUnit& code, KV_& node, KV_Macroobject* held)
         : code_(code), node_(node), held_(held), depth_(code.Values().Count())
     {
     }
@@ -42,7 +42,7 @@ public:
         if (held_) held_->ReleaseExec();
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (!RunFirst(node_, code, entry)) return false;
         // A reference to a variable of the instance must not outlive it.
@@ -56,7 +56,7 @@ public:
     void WriteSource(TextBuffer& out) const override { node_.WriteSource(out.Append(L"exec: ")); }
 
 private:
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     KV_& node_;
     ComPtr<IDispatch> keeper_;
     KV_Macroobject* held_ = nullptr;
@@ -66,7 +66,7 @@ private:
 /// Holds the first reference to a new instance while its initialisers run.
 class InstanceCreation final : public KV_Help {
 public:
-    InstanceCreation(KV_CodeImp& code, KV_Macroobject& instance, TypeMask type)
+    InstanceCreation(CodeUnit& code, KV_Macroobject& instance, TypeMask type)
         : code_(code), instance_(instance), type_(type)
     {
         code.PushMacroobject(&instance);
@@ -77,7 +77,7 @@ public:
         instance_.ReleaseDispatchRef();
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (entry.stage == RunEntry::kStart) {
             ++entry.stage;
@@ -94,7 +94,7 @@ public:
     void WriteSource(TextBuffer& out) const override { type_.AppendTypeName(out.Append(L"exec: New ")); }
 
 private:
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     KV_Macroobject& instance_;
     TypeMask type_;
 };
@@ -103,7 +103,7 @@ class KV_NewFactorOp : public KV_FactorOp {
 public:
     explicit KV_NewFactorOp(TypeMask type) : type_(type) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         KV_Type* type = type_.GetType(code);
         ComPtr<IDispatch> object = type ? Query<IDispatch>(type->NewObject(code)) : nullptr;
@@ -122,7 +122,7 @@ class KV_MacroNewFactorOp final : public KV_NewFactorOp {
 public:
     using KV_NewFactorOp::KV_NewFactorOp;
 
-    bool Execute(KV_CodeImp& code) override { return PushNewInstance(code, type_); }
+    bool Execute(CodeUnit& code) override { return PushNewInstance(code, type_); }
 };
 
 /// A module as source text names it.
@@ -130,11 +130,11 @@ struct NamedModule {
     KV_Macroobject& object;
     bool isMe;
 
-    KV_Macroobject* Instance(KV_CodeImp& code) const { return isMe ? code.GetMacroobjectFor(object.Macro()) : &object; }
+    KV_Macroobject* Instance(CodeUnit& code) const { return isMe ? code.GetMacroobjectFor(object.Macro()) : &object; }
     WideText Name() const { return isMe ? WideText(L"Me") : object.GetName(); }
 
     /// Has the instance initialised unless the entry is past that. False when that has to be waited for, or fails.
-    bool Prepare(KV_CodeImp& code, RunEntry& entry) const
+    bool Prepare(CodeUnit& code, RunEntry& entry) const
     {
         if (entry.stage != RunEntry::kStart) return true;
         ++entry.stage;
@@ -151,7 +151,7 @@ struct NamedModule {
 
 /// Runs `node` with `instance` current, for which the caller has made room. A frame keeps the instance current only
 /// when the node has to wait; the run counted for `held`, when there is one, ends with the node.
-[[gnu::always_inline]] inline bool RunWithInstanceCurrent(KV_CodeImp& code, KV_Macroobject* instance, KV_& node,
+[[gnu::always_inline]] inline bool RunWithInstanceCurrent(CodeUnit& code, KV_Macroobject* instance, KV_& node,
                                                           KV_Macroobject* held, RunStack::StepRoom& room)
 {
     const size_t depth = code.MacroobjectDepth();
@@ -187,7 +187,7 @@ class KV_MacroobjectFactorOp final : public KV_FactorOp {
 public:
     explicit KV_MacroobjectFactorOp(NamedModule module) : module_(module) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         return module_.Prepare(code, entry) && FinishWith(code, entry, [&] {
                    code.NewTempTypedObject(GetInstanceObject(*module_.Instance(code)), GetTypeMask());
@@ -201,7 +201,7 @@ private:
 };
 
 /// Ends the entry by running the member in the instance.
-bool FinishInInstance(KV_CodeImp& code, RunEntry& entry, KV_Macroobject& instance, KV_Op& member,
+bool FinishInInstance(CodeUnit& code, RunEntry& entry, KV_Macroobject& instance, KV_Op& member,
                       ComPtr<IDispatch> keeper = {})
 {
     entry.stage = RunEntry::kFinished;
@@ -212,8 +212,8 @@ class ModuleMemberOperand final : public MemberOperand {
 public:
     ModuleMemberOperand(NamedModule module, KV_Op& member) : MemberOperand(member), module_(module) {}
 
-    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Execute(CodeUnit& code) override { return RunSteps(*this, code); }
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (IsFinished(entry)) return true;
         return module_.Prepare(code, entry) && FinishInInstance(code, entry, *module_.Instance(code), member_);
@@ -229,7 +229,7 @@ private:
 };
 
 /// Null after raising.
-KV_Macroobject* ExpectOwnInstance(KV_CodeImp& code, IDispatch* object)
+KV_Macroobject* ExpectOwnInstance(CodeUnit& code, IDispatch* object)
 {
     KV_Macroobject* instance = object ? MacroObjectFromDispatch(code, object) : nullptr;
     if (!instance && !code.StopRequested()) RaiseError(object ? Error::TypeMismatch : Error::ObjectIsNothing);
@@ -237,7 +237,7 @@ KV_Macroobject* ExpectOwnInstance(KV_CodeImp& code, IDispatch* object)
 }
 
 /// The same for code that was compiled against `module`, and would misread the variables of any other.
-KV_Macroobject* ExpectInstanceOf(KV_CodeImp& code, IDispatch* object, const KV_Macro* module)
+KV_Macroobject* ExpectInstanceOf(CodeUnit& code, IDispatch* object, const KV_Macro* module)
 {
     KV_Macroobject* instance = ExpectOwnInstance(code, object);
     if (!instance) return nullptr;
@@ -252,8 +252,8 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Execute(CodeUnit& code) override { return RunSteps(*this, code); }
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (IsFinished(entry)) return true;
         if (!RunFirst(object_, code, entry)) return false;
@@ -297,7 +297,7 @@ private:
 
     /// The live instance of the module that the object on top belongs to, with a run counted for it, which keeps it
     /// as a reference to the object would. Null for anything else, which the ordinary way handles or reports.
-    KV_Macroobject* HoldInstance(KV_CodeImp& code) const
+    KV_Macroobject* HoldInstance(CodeUnit& code) const
     {
         KV_Value& holder = code.TopValue();
         IDispatch* object = holder.IsObject() ? holder.GetDispatch() : nullptr;
@@ -309,7 +309,7 @@ private:
     }
 
     /// Calls the procedure with the instance current and no reference to its object.
-    bool CallInInstance(KV_CodeImp& code, RunEntry& entry, KV_Macroobject& instance, RunStack::StepRoom& room) const
+    bool CallInInstance(CodeUnit& code, RunEntry& entry, KV_Macroobject& instance, RunStack::StepRoom& room) const
     {
         code.PopValue();
         entry.stage = RunEntry::kFinished;
@@ -324,7 +324,7 @@ class KV_MacroDefExtFactorOp final : public MemberOperand {
 public:
     KV_MacroDefExtFactorOp(KV_DefExt& extension, KV_Op& member) : MemberOperand(member), extension_(extension) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         IDispatch* object = extension_.EnsureObject();
         KV_Macroobject* instance = object ? MacroObjectFromDispatch(code, object) : nullptr;
@@ -347,7 +347,7 @@ class KV_AddressofFactorOp final : public KV_FactorOp {
 public:
     KV_AddressofFactorOp(KV_Expr* object, KV_UserBlock& procedure) : object_(object), procedure_(procedure) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (object_ && !RunFirst(*object_, code, entry)) return false;
         return FinishWith(code, entry, [&] {
@@ -376,26 +376,26 @@ private:
 
 } // namespace
 
-KV_Macro* ModuleOfType(KV_CodeImp& code, TypeMask type)
+KV_Macro* ModuleOfType(CodeUnit& code, TypeMask type)
 {
     KV_Type* declared = type.IsSpecificObjectType() ? type.GetType(code) : nullptr;
     KV_Macro* module = declared ? declared->GetMacro() : nullptr;
     return module && module->ObjectType() == declared ? module : nullptr;
 }
 
-bool RunInInstance(KV_CodeImp& code, KV_Macroobject* instance, KV_& node, ComPtr<IDispatch> keeper)
+bool RunInInstance(CodeUnit& code, KV_Macroobject* instance, KV_& node, ComPtr<IDispatch> keeper)
 {
     return RunFrame<InstanceScope>(code, code, instance, node, std::move(keeper));
 }
 
-bool RunInCallersInstance(KV_CodeImp& code, KV_Macroobject* caller, KV_& node)
+bool RunInCallersInstance(CodeUnit& code, KV_Macroobject* caller, KV_& node)
 {
     RunStack::StepRoom room(code.GetRunStack());
     code.MakeRoomForMacroobject();
     return RunWithInstanceCurrent(code, caller, node, nullptr, room);
 }
 
-bool PushNewInstance(KV_CodeImp& code, TypeMask type)
+bool PushNewInstance(CodeUnit& code, TypeMask type)
 {
     KV_Macro* module = ModuleOfType(code, type);
     KV_Macroobject* instance = module ? module->Project().CreateMacroobject(*module, {}) : nullptr;

@@ -14,15 +14,15 @@ class KV_Parse;
 class KV_UserBlock;
 
 /// The class or object module whose instances are of that type; otherwise null.
-KV_Macro* ModuleOfType(KV_CodeImp& code, TypeMask type);
+KV_Macro* ModuleOfType(CodeUnit& code, TypeMask type);
 
 /// Runs `node` with `instance` current, and answers as `Execute` does. `keeper` may be what keeps the instance alive.
-bool RunInInstance(KV_CodeImp& code, KV_Macroobject* instance, KV_& node, ComPtr<IDispatch> keeper = {});
+bool RunInInstance(CodeUnit& code, KV_Macroobject* instance, KV_& node, ComPtr<IDispatch> keeper = {});
 /// The same for a node that the running call has written, in that call's instance, which the call keeps alive: it
 /// needs a frame only when the node has to wait.
-bool RunInCallersInstance(KV_CodeImp& code, KV_Macroobject* caller, KV_& node);
+bool RunInCallersInstance(CodeUnit& code, KV_Macroobject* caller, KV_& node);
 /// Pushes an initialised instance of the class module of that type, and answers as `Execute` does.
-bool PushNewInstance(KV_CodeImp& code, TypeMask type);
+bool PushNewInstance(CodeUnit& code, TypeMask type);
 
 KV_Op* MakeNewOperand(KV_Parse& parser, TypeMask type);
 /// "Me", or a module by its name: its object or, with `member`, that member.

@@ -21,14 +21,14 @@ class LiteralOperand final : public ConstantNode<KV_FactorOp, Value> {
 public:
     using ConstantNode<KV_FactorOp, Value>::ConstantNode;
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         code.PushValue(*this);
         return true;
     }
     RefKind GetRefKind() const override { return RefKind::Constant; }
     bool IsQuick() const override { return true; }
-    bool EvalBool(KV_CodeImp& code) override { return this->GetCondition(code, true); }
+    bool EvalBool(CodeUnit& code) override { return this->GetCondition(code, true); }
     void WriteSource(TextBuffer& out) const override { WriteConstant(*const_cast<LiteralOperand*>(this), out); }
 };
 
@@ -43,7 +43,7 @@ class KV_EnumelemNumFactorOp final : public KV_FactorOp {
 public:
     KV_EnumelemNumFactorOp(KV_Elem& member, TypeMask enumeration) : member_(member), enumeration_(enumeration) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         member_.PushValue(code);
         return true;
@@ -69,7 +69,7 @@ private:
 /// Writes nothing, as it stands for an argument that was left out.
 class MissingOperand final : public KV_FactorOp {
 public:
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         code.NewTempMissing();
         return true;

@@ -24,7 +24,7 @@ class KV_ExprFactorOp : public KV_FactorOp {
 public:
     explicit KV_ExprFactorOp(KV_Expr& expression) : expression_(expression) {}
 
-    bool Execute(KV_CodeImp& code) final { return expression_.Execute(code); }
+    bool Execute(CodeUnit& code) final { return expression_.Execute(code); }
     TypeMask GetTypeMask() const final { return expression_.GetTypeMask(); }
     KV_Value* GetConstValue() final { return expression_.GetConstValue(); }
     KV_Var* GetVar(bool follow) const final { return follow ? expression_.GetVar(true) : nullptr; }
@@ -41,7 +41,7 @@ public:
         return builder.Value(expression_);
     }
     bool IsQuick() const final { return expression_.IsQuick(); }
-    bool EvalBool(KV_CodeImp& code) final { return expression_.EvalBool(code); }
+    bool EvalBool(CodeUnit& code) final { return expression_.EvalBool(code); }
     void WriteSource(TextBuffer& out) const override { expression_.WriteSource(out); }
 
 protected:
@@ -77,7 +77,7 @@ class ArrayBuilder : public KV_FactorOp {
 public:
     ArrayBuilder(ExprChildren elements, TypeMask type) : elements_(elements), type_(type) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) final
+    bool Step(CodeUnit& code, RunEntry& entry) final
     {
         if (entry.stage == RunEntry::kStart) code.NewTempDefault(type_);
         if (!RunEach(elements_.Items(), code, entry)) return false;
@@ -94,7 +94,7 @@ public:
     }
 
 protected:
-    virtual void Fill(const ArrayRef& array, KV_CodeImp& code, int count) const = 0;
+    virtual void Fill(const ArrayRef& array, CodeUnit& code, int count) const = 0;
 
     ExprChildren elements_;
 
@@ -109,7 +109,7 @@ public:
     void WriteSource(TextBuffer& out) const override { elements_.WriteChildren(out, L", "); }
 
 private:
-    void Fill(const ArrayRef& array, KV_CodeImp& code, int count) const override
+    void Fill(const ArrayRef& array, CodeUnit& code, int count) const override
     {
         code.Values().ReplaceKeepingAnchors(count + 1, [&] { FillArrayFromStack(array, code, count); });
     }
@@ -126,7 +126,7 @@ public:
     }
 
 private:
-    void Fill(const ArrayRef& array, KV_CodeImp& code, int count) const override
+    void Fill(const ArrayRef& array, CodeUnit& code, int count) const override
     {
         if (!RedimArray(array, ArrayBounds::OfCount(count))) return code.PopValues(count + 1);
         for (int index = count; index-- > 0;) ArrayElementPtr1(array, code, index, nullptr, AssignKind::Let);
@@ -137,7 +137,7 @@ class KV_GettypeFactorOp final : public KV_FactorOp {
 public:
     explicit KV_GettypeFactorOp(TypeMask type) : type_(type) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         code.NewTempBoxed(NetTypeFromTypeMask(type_));
         return Done(code);
@@ -157,7 +157,7 @@ class KV_TypeofFactorOp final : public KV_FactorOp {
 public:
     KV_TypeofFactorOp(KV_Expr& operand, TypeMask type) : operand_(operand), type_(type) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         return RunFirst(operand_, code, entry) && FinishWith(code, entry, [&] {
                    const bool isInstance = code.TopValue().IsInstanceOf(type_);
@@ -183,7 +183,7 @@ public:
     {
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         return RunFirst(operand_, code, entry) &&
                FinishWith(code, entry, [&] { code.TopValue().CastOnStack(code, Kind(), type_); });
@@ -216,7 +216,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         const DialogUse use = use_ == AssignKind::Read ? DialogUse::Value : DialogUse::Discarded;
         return ExecuteUserDialog(code, dialog_, defaultButton_, use);

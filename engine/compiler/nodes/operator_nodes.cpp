@@ -47,7 +47,7 @@ class KV_MonAdicOp final : public KV_AdicOp {
 public:
     explicit KV_MonAdicOp(PrefixOperator op) : op_(op) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         code.TopValue().UnaryOp(code, op_.descriptor->number, nullptr);
         // Trim and its like pass Null on; their "$" forms must refuse it.
@@ -101,7 +101,7 @@ class KV_DyAdicOp : public KV_AdicOp {
 public:
     explicit KV_DyAdicOp(const DyadicDescriptor& op) : token_(op.token), number_(op.number) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         KV_Value& left = code.Values().FromTop(1);
         const auto replaceOperands = [&]<VARTYPE Type>(NumberOf<Type> result) {
@@ -187,7 +187,7 @@ class KV_ShortcircuitOp final : public KV_DyAdicOp {
 public:
     KV_ShortcircuitOp(const DyadicDescriptor& op, KV_Expr& right) : KV_DyAdicOp(op), right_(right) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         const bool left = code.TopValue().GetBool() != VARIANT_FALSE;
         if (code.StopRequested()) return false;
@@ -196,7 +196,7 @@ public:
         code.NewTempBool(left);
         return KV_DyAdicOp::Execute(code);
     }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         return RunFirst(right_, code, entry) && FinishWith(code, entry, [&] { KV_DyAdicOp::Execute(code); });
     }
@@ -276,11 +276,11 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         return formula_ && formula_.Push(code) ? Done(code) : RunSteps(*this, code);
     }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         for (size_t next = entry.stage; next < list_.size();) {
             if (list_[next++].node->Execute(code)) continue;

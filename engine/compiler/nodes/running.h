@@ -2,16 +2,16 @@
 // resumed, it has done its work. So a stage is always advanced before the child is started.
 #pragma once
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <new>
 
 namespace kvb {
 
 /// What a node answers when its own work is done.
-inline bool Done(const KV_CodeImp& code) { return !code.HasPending(); }
+inline bool Done(const CodeUnit& code) { return !code.HasPending(); }
 
 /// Raises, and answers as a node that has failed.
 inline bool Fail(Error error) { return Failure(error); }
@@ -20,7 +20,7 @@ inline bool IsFinished(const RunEntry& entry) { return entry.stage == RunEntry::
 
 /// `Execute` without the indirect call. A node that has nothing left to do stays off the run stack.
 template <class Node>
-bool RunSteps(Node& node, KV_CodeImp& code)
+bool RunSteps(Node& node, CodeUnit& code)
 {
     RunEntry entry{&node};
     // As `ExecuteFrom` does, it makes room to wait before the step begins.
@@ -36,7 +36,7 @@ bool RunSteps(Node& node, KV_CodeImp& code)
 }
 
 /// Runs the child, unless the entry has started it before. False when it suspends.
-inline bool RunFirst(KV_& child, KV_CodeImp& code, RunEntry& entry)
+inline bool RunFirst(KV_& child, CodeUnit& code, RunEntry& entry)
 {
     if (entry.stage != RunEntry::kStart) return true;
     ++entry.stage;
@@ -44,7 +44,7 @@ inline bool RunFirst(KV_& child, KV_CodeImp& code, RunEntry& entry)
 }
 
 /// Runs the children that have not been started yet; the first has the stage `firstStage`. False when one suspends.
-inline bool RunEach(std::span<KV_* const> children, KV_CodeImp& code, RunEntry& entry, int32_t firstStage = 0)
+inline bool RunEach(std::span<KV_* const> children, CodeUnit& code, RunEntry& entry, int32_t firstStage = 0)
 {
     for (uint32_t next = entry.stage - firstStage; next < children.size(); ++next) {
         ++entry.stage;
@@ -55,7 +55,7 @@ inline bool RunEach(std::span<KV_* const> children, KV_CodeImp& code, RunEntry& 
 
 /// Ends the entry with `work`, which is done only once however often the entry is stepped.
 template <class Work>
-bool FinishWith(KV_CodeImp& code, RunEntry& entry, Work work)
+bool FinishWith(CodeUnit& code, RunEntry& entry, Work work)
 {
     if (IsFinished(entry)) return true;
     entry.stage = RunEntry::kFinished;
@@ -65,7 +65,7 @@ bool FinishWith(KV_CodeImp& code, RunEntry& entry, Work work)
 
 /// Runs a frame that was just made.
 template <class Frame, class... Args>
-bool RunFrame(KV_CodeImp& code, Args&&... args)
+bool RunFrame(CodeUnit& code, Args&&... args)
 {
     return ExecuteNewFrame(MakeFrame<Frame>(code, std::forward<Args>(args)...), code) && Done(code);
 }

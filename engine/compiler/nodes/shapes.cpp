@@ -19,7 +19,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) final
+    bool Execute(CodeUnit& code) final
     {
         if (formula_ && formula_.Push(code)) return Done(code);
         KV_Value& operand = ValueOf(operand_, code);
@@ -66,7 +66,7 @@ public:
     {
         return op_.descriptor->number == KV_OPNUM_NOT && operand_.GetTypeMask() == KV_BOOL;
     }
-    bool EvalBool(KV_CodeImp& code) override { return !operand_.GetConditionValue(code); }
+    bool EvalBool(CodeUnit& code) override { return !operand_.GetConditionValue(code); }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {
         return MakeQuickMonadicAssign(assignment, op_.descriptor->number, operand_);
@@ -85,10 +85,10 @@ bool KeepsTypeUnderSign(TypeMask declared)
     return type == KV_INT16 || type == KV_INT32 || type == KV_SNG || type == KV_DBL || type == KV_VARIANT;
 }
 
-KV_Value& ValueOfOperand(KV_Value& constant, KV_CodeImp&) { return constant; }
+KV_Value& ValueOfOperand(KV_Value& constant, CodeUnit&) { return constant; }
 RegValue RegOf(RegBuilder& builder, KV_Value& constant) { return builder.Constant(constant); }
 RegValue RegOf(RegBuilder& builder, KV_Var& variable) { return builder.LoadVariable(variable); }
-KV_Value& ValueOfOperand(KV_Var& variable, KV_CodeImp& code) { return ValueOf(variable, code); }
+KV_Value& ValueOfOperand(KV_Var& variable, CodeUnit& code) { return ValueOf(variable, code); }
 
 void WriteShapeOperand(KV_Var& variable, TextBuffer& out, bool) { variable.WriteSource(out); }
 void WriteShapeOperand(KV_Value& constant, TextBuffer& out, bool isBase)
@@ -109,7 +109,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         if (formula_ && formula_.Push(code)) return Done(code);
         KV_Value& left = ValueOfOperand(left_, code);
@@ -133,7 +133,7 @@ public:
         return OfStaticType(builder.Dyadic(op_, RegOf(builder, left_), RegOf(builder, right_)), type_);
     }
     bool IsQuick() const override { return IsComparison(op_) && left_.GetTypeMask() == right_.GetTypeMask(); }
-    bool EvalBool(KV_CodeImp& code) override
+    bool EvalBool(CodeUnit& code) override
     {
         return ValueOfOperand(left_, code).Compare(code, op_, ValueOfOperand(right_, code), true);
     }

@@ -25,7 +25,7 @@ class KV_VarFactorOp : public StorageOperand {
 public:
     explicit KV_VarFactorOp(KV_Var& variable) : variable_(variable) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         if (IsStore(use_)) {
             ValueToReplace(variable_, code).CompoundAssign(code, code.TopValue(), use_);
@@ -46,7 +46,7 @@ public:
         return variable_.GetStorageKind() == StorageKind::Constant ? RefKind::Constant : RefKind::Variable;
     }
     bool IsQuick() const override { return true; }
-    bool EvalBool(KV_CodeImp& code) final { return ValueOf(variable_, code).GetCondition(code, true); }
+    bool EvalBool(CodeUnit& code) final { return ValueOf(variable_, code).GetCondition(code, true); }
     bool PushesAtOnce() override { return true; }
     void WriteSource(TextBuffer& out) const override { variable_.WriteNameWithSuffix(out); }
 
@@ -68,7 +68,7 @@ class KV_NewmacroVarFactorOp final : public KV_VarFactorOp {
 public:
     using KV_VarFactorOp::KV_VarFactorOp;
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         if (use_ == AssignKind::Set) return KV_VarFactorOp::Execute(code);
         KV_Value& value = variable_.GetValue(code, true);
@@ -79,7 +79,7 @@ public:
         return Done(code);
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (entry.stage == RunEntry::kStart) {
             ++entry.stage;
@@ -99,7 +99,7 @@ public:
 };
 
 /// Pushes a copy of the element if that is a number, which spares locking the array. False when it does not.
-bool PushNumberElement(KV_CodeImp& code, const ArrayRef& array, int32_t index)
+bool PushNumberElement(CodeUnit& code, const ArrayRef& array, int32_t index)
 {
     const void* element = array.Get() ? FindElement(*array.Get(), {&index, 1}) : nullptr;
     return element && VisitNumberType(NumberTypeOf(array.ElementMask()), [&]<VARTYPE Type>() {
@@ -111,8 +111,8 @@ class KV_VarIndex1FactorOp : public StorageOperand {
 public:
     KV_VarIndex1FactorOp(KV_Var& array, KV_Expr& index) : array_(array), index_(index) {}
 
-    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
-    bool Step(KV_CodeImp& code, RunEntry& entry) final
+    bool Execute(CodeUnit& code) override { return RunSteps(*this, code); }
+    bool Step(CodeUnit& code, RunEntry& entry) final
     {
         return RunFirst(index_, code, entry) && FinishWith(code, entry, [&] { Access(code, code.PopAsInt32()); });
     }
@@ -156,7 +156,7 @@ public:
     }
 
 protected:
-    void Access(KV_CodeImp& code, int32_t index) const
+    void Access(CodeUnit& code, int32_t index) const
     {
         // An index that could not be converted must not reach element 0.
         if (code.StopRequested()) return;
@@ -178,7 +178,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         Access(code, constant_.GetInt32());
         return Done(code);
@@ -196,7 +196,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         Access(code, ValueOf(variable_, code).GetInt32());
         return Done(code);
@@ -211,8 +211,8 @@ class KV_IndexFactorOp final : public StorageOperand {
 public:
     KV_IndexFactorOp(KV_Op& array, ExprChildren indexes) : array_(array), indexes_(indexes) {}
 
-    bool Execute(KV_CodeImp& code) override { return RunSteps(*this, code); }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Execute(CodeUnit& code) override { return RunSteps(*this, code); }
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (!RunFirst(array_, code, entry) || !RunEach(indexes_.Items(), code, entry, 1)) return false;
         const int count = indexes_.Count();

@@ -6,9 +6,9 @@
 // places reach, by the loop's own routines.
 #include "engine/compiler/regcode/reg_arrays.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_builder.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
 

@@ -3,12 +3,12 @@
 // up afresh at each element, so that a ReDim or an Erase anywhere is seen at once.
 #pragma once
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/core/arithmetic/number_conversion.h"
 #include "engine/core/arrays/elements.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 
 #include <cstring>
@@ -158,7 +158,7 @@ inline constexpr uint8_t kPreserves = 1;
 /// routine, which is given the array and its bounds on the value stack as their operands leave them. False when it
 /// has raised.
 template <class Frame>
-[[gnu::noinline]] bool Redim(KV_CodeImp& code, const RegCode& regCode, const Frame& frame, const RegInstr& in,
+[[gnu::noinline]] bool Redim(CodeUnit& code, const RegCode& regCode, const Frame& frame, const RegInstr& in,
                              int32_t lower, int32_t upper)
 {
     constexpr size_t kOperands = 3;
@@ -177,7 +177,7 @@ template <class Frame>
 
 /// The array variable of a and c = that of b and x, as the nodes' store of one array into another copies it.
 template <class Frame>
-[[gnu::noinline]] bool AssignArray(KV_CodeImp& code, const RegCode& regCode, const Frame& frame, const RegInstr& in)
+[[gnu::noinline]] bool AssignArray(CodeUnit& code, const RegCode& regCode, const Frame& frame, const RegInstr& in)
 {
     KV_Value& source = ArrayVariable(regCode, frame, static_cast<Holder>(in.x), in.b);
     ArrayVariable(regCode, frame, static_cast<Holder>(in.c), in.a).CompoundAssign(code, source, AssignKind::Let);
@@ -186,8 +186,7 @@ template <class Frame>
 
 /// The array variable of a and c = the array on top of the value stack, a call's result, which it pops.
 template <class Frame>
-[[gnu::noinline]] bool StoreArrayResult(KV_CodeImp& code, const RegCode& regCode, const Frame& frame,
-                                        const RegInstr& in)
+[[gnu::noinline]] bool StoreArrayResult(CodeUnit& code, const RegCode& regCode, const Frame& frame, const RegInstr& in)
 {
     ArrayVariable(regCode, frame, static_cast<Holder>(in.c), in.a)
         .CompoundAssign(code, code.TopValue(), AssignKind::Let);

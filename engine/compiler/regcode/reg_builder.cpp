@@ -8,9 +8,9 @@
 #include "engine/compiler/regcode/reg_places.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/statements/stmt.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/core/values/variant_value.h"
@@ -86,7 +86,7 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     return value.type == expected ? value : RegValue{};
 }
 
-RegBuilder::RegBuilder(KV_CodeImp& unit, KV_UserBlock& procedure)
+RegBuilder::RegBuilder(CodeUnit& unit, KV_UserBlock& procedure)
     : unit_(unit), procedure_(procedure), code_(std::make_unique<RegCode>())
 {
     // Temporaries begin after the locals, at a place that suits a Double.

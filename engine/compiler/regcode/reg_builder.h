@@ -57,9 +57,9 @@ bool CopiesWithoutCode(TypeMask record);
 /// empty value, for what it cannot do; the procedure then keeps its node form alone.
 class RegBuilder {
 public:
-    RegBuilder(KV_CodeImp& unit, KV_UserBlock& procedure);
+    RegBuilder(CodeUnit& unit, KV_UserBlock& procedure);
 
-    KV_CodeImp& Unit() const { return unit_; }
+    CodeUnit& Unit() const { return unit_; }
     KV_UserBlock& Procedure() const { return procedure_; }
 
     // Values
@@ -630,7 +630,7 @@ private:
         int offset;
     };
 
-    KV_CodeImp& unit_;
+    CodeUnit& unit_;
     KV_UserBlock& procedure_;
     std::unique_ptr<RegCode> code_;
     std::vector<Fixup> fixups_;

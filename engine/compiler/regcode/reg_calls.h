@@ -12,7 +12,7 @@
 
 #include "base/scope.h"
 
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/frames/light_call.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
@@ -27,7 +27,7 @@ namespace kvb {
 namespace {
 
 /// The result of a call that has returned lies on top of the value stack.
-inline void TakeResult(KV_CodeImp& code, const RegSite& site, const RegInstr& instruction, const Registers& registers)
+inline void TakeResult(CodeUnit& code, const RegSite& site, const RegInstr& instruction, const Registers& registers)
 {
     if (site.result == RegType::None) return;
     KV_Value& result = code.TopValue();
@@ -59,7 +59,7 @@ enum class LightCall {
 
 /// LightCallCode for the first light call from a frame, which is seldom made and kept out of the run loop.
 template <bool Untyped>
-[[gnu::noinline]] const RegCode* CheckLightCall(KV_CodeImp& code, const KV_UserBlock& procedure)
+[[gnu::noinline]] const RegCode* CheckLightCall(CodeUnit& code, const KV_UserBlock& procedure)
 {
     if (!code.IsRunActive()) [[unlikely]]
         code.BeginRun(true);
@@ -91,7 +91,7 @@ template <bool Untyped>
 /// `Untyped`, with it, for a site whose arguments or result are untyped: an untyped argument is bound as the nodes
 /// bind it.
 template <bool ByReference, bool Untyped, class Frame>
-[[gnu::always_inline]] inline void PlaceArguments(KV_CodeImp& code, const KV_UserBlock& procedure, std::byte* storage,
+[[gnu::always_inline]] inline void PlaceArguments(CodeUnit& code, const KV_UserBlock& procedure, std::byte* storage,
                                                   std::span<const RegArgument> arguments, const Registers& r,
                                                   const Frame& caller)
 {
@@ -147,7 +147,7 @@ inline constexpr size_t kCompactNotBegun = kCompactReturned - 1;
 /// entry, or kCompactReturned for a call that has returned and left something pending. `Untyped` for a call of an
 /// untyped site, whose untyped values may own what the frame object's end must release.
 template <bool Untyped = false>
-[[gnu::noinline]] LightCall GoOnAsLightFrame(KV_CodeImp& code, const RegSite& site, const RegCode& callee,
+[[gnu::noinline]] LightCall GoOnAsLightFrame(CodeUnit& code, const RegSite& site, const RegCode& callee,
                                              std::byte* storage, void* result, size_t pc)
 {
     code.AdjustStackDepth(1);
@@ -177,7 +177,7 @@ template <bool Untyped = false>
 /// which writes the callee's loop into itself; elsewhere, as in Run, the callee's loop is a call of its own
 /// (RunCompactly), for written into Run it would cost more than it saves.
 template <bool ByReference, bool Untyped, bool InCompactLoop, class Frame>
-[[gnu::always_inline]] inline LightCall CompactCall(KV_CodeImp& code, const RegSite& site, const RegCode& callee,
+[[gnu::always_inline]] inline LightCall CompactCall(CodeUnit& code, const RegSite& site, const RegCode& callee,
                                                     std::span<const RegArgument> arguments, const Registers& r,
                                                     void* result, const Frame& caller)
 {
@@ -211,7 +211,7 @@ template <bool ByReference, bool Untyped, bool InCompactLoop, class Frame>
 /// is a CompactCall, `InCompactLoop` for one that the compact loop makes. `texts`, for a site that places texts, are
 /// those that the call has joined for its Strings by value, which the callee's slots take over.
 template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = false, class Frame>
-[[gnu::always_inline]] inline LightCall CallLight(KV_CodeImp& code, bool checked, const RegSite& site,
+[[gnu::always_inline]] inline LightCall CallLight(CodeUnit& code, bool checked, const RegSite& site,
                                                   std::span<const RegArgument> arguments, const Registers& r,
                                                   void* result, const Frame& caller, std::span<Bstr> texts = {})
 {
@@ -256,7 +256,7 @@ template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = f
 /// arguments or result are untyped, which then go as addresses and come back in a VARIANT. False when the frame must
 /// wait for the call.
 template <bool Untyped = false, class Frame>
-[[gnu::noinline]] bool CallFromRegisters(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
+[[gnu::noinline]] bool CallFromRegisters(CodeUnit& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
                                          const Registers& r, size_t pc, bool light)
 {
     const RegSite& site = regCode.sites[in.n];
@@ -356,7 +356,7 @@ template <bool Untyped = false, class Frame>
 /// a light call places its numbers; when the call cannot be light, it goes the operands' way, which joins them anew.
 /// False when the frame must wait for the call.
 template <class Frame>
-[[gnu::noinline]] bool CallWithTexts(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
+[[gnu::noinline]] bool CallWithTexts(CodeUnit& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
                                      const Registers& r, size_t pc)
 {
     const RegSite& site = regCode.sites[in.n];
@@ -387,7 +387,7 @@ template <class Frame>
 /// must see it, else as CallFromRegisters calls. False when the frame must wait for the call. `InCompactLoop` for the
 /// compact loop's calls.
 template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = false, class Frame>
-[[gnu::always_inline]] inline bool CallProcedure(KV_CodeImp& code, Frame& frame, const RegCode& regCode,
+[[gnu::always_inline]] inline bool CallProcedure(CodeUnit& code, Frame& frame, const RegCode& regCode,
                                                  const RegInstr& in, const Registers& r)
 {
     const RegSite& site = regCode.sites[in.n];
@@ -411,7 +411,7 @@ template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = f
 
 /// CallProcedure for a procedure with parameters by reference, out of the run loop.
 template <class Frame>
-[[gnu::noinline]] bool CallWithReferences(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
+[[gnu::noinline]] bool CallWithReferences(CodeUnit& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
                                           const Registers& r)
 {
     return CallProcedure<true>(code, frame, regCode, in, r);
@@ -419,7 +419,7 @@ template <class Frame>
 
 /// CallProcedure for a site whose arguments or result are untyped, out of the run loop.
 template <class Frame>
-[[gnu::noinline]] bool CallUntyped(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
+[[gnu::noinline]] bool CallUntyped(CodeUnit& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
                                    const Registers& r)
 {
     return CallProcedure<true, true>(code, frame, regCode, in, r);
@@ -430,7 +430,7 @@ template <class Frame>
 /// the instance itself, beneath this push, so that it stays current when the call waits. False when the frame must
 /// wait for the call.
 template <class Frame>
-[[gnu::noinline]] bool CallOnInstance(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
+[[gnu::noinline]] bool CallOnInstance(CodeUnit& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
                                       const Registers& r, size_t pc)
 {
     KV_Macroobject* instance;

@@ -4,9 +4,9 @@
 
 #include "engine/compiler/regcode/reg_run.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/calls/call_steps.h"
 #include "engine/compiler/nodes/expr.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/number_types.h"
 #include "engine/declarations/frames/user_block_help.h"
 
@@ -14,7 +14,7 @@ namespace kvb {
 namespace {
 
 /// Gives the argument on top of the value stack the type of the Declare's parameter at `position`, as the nodes fit it.
-inline void FitDeclaredArgument(KV_CodeImp& code, const KV_Block& declared, const RegOperand& operand, int position)
+inline void FitDeclaredArgument(CodeUnit& code, const KV_Block& declared, const RegOperand& operand, int position)
 {
     KV_Value& value = code.TopValue();
     if (value.NumberType() != operand.numberType || !(operand.byValue || !value.IsConstantValue()))
@@ -24,7 +24,7 @@ inline void FitDeclaredArgument(KV_CodeImp& code, const KV_Block& declared, cons
 /// The CallDeclared instruction at `pc`: pushes the slot for the result and the arguments, each by its node, and
 /// calls the Declare as its node does, at the call's statement; the result goes into the register a. False when the
 /// frame must wait, as it does for a call that has raised, or that returns with a request pending.
-[[gnu::noinline]] inline bool CallDeclared(KV_CodeImp& code, KV_UserBlockHelp& frame, const RegCode& regCode,
+[[gnu::noinline]] inline bool CallDeclared(CodeUnit& code, KV_UserBlockHelp& frame, const RegCode& regCode,
                                            const RegInstr& in, const Registers& r, size_t pc)
 {
     const RegSite& site = regCode.sites[in.n];

@@ -2,8 +2,8 @@
 // there, and builds the code again with the Selects and loops that it cannot help given to their nodes.
 #include "engine/compiler/regcode/reg_builder.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/statements/stmt.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/frames/user_body.h"
 #include "engine/declarations/procedures/user_block.h"
 
@@ -58,7 +58,7 @@ void ReportNodes(const KV_UserBlock& procedure, const RegCode* code, const std::
 
 /// Builds the code with the statements of `byNode` run by their nodes, and tells what each statement has. Null when
 /// none has instructions of its own, or the code does not fit.
-std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure, const std::vector<bool>& byNode,
+std::unique_ptr<RegCode> BuildRegCode(CodeUnit& unit, KV_UserBlock& procedure, const std::vector<bool>& byNode,
                                       std::vector<StatementCode>& kinds, std::vector<int>& declinedSelects,
                                       bool& outgrown)
 {
@@ -97,7 +97,7 @@ std::unique_ptr<RegCode> BuildRegCode(KV_CodeImp& unit, KV_UserBlock& procedure,
 
 } // namespace
 
-std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure)
+std::unique_ptr<RegCode> MakeRegCode(CodeUnit& unit, KV_UserBlock& procedure)
 {
     if (NodeFormOnly() || !procedure.Body()) return nullptr;
     const KV_IdxsImp<KV_Stmt>& statements = procedure.Body()->Statements();

@@ -4,12 +4,12 @@
 
 #include "base/scope.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/nodes/instances.h"
 #include "engine/compiler/regcode/reg_builder.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
@@ -507,7 +507,7 @@ bool RegBuilder::StoreModuleShort(const KV_Var& target, RegValue value)
 
 namespace {
 
-[[gnu::always_inline]] inline KV_Macroobject* InstanceOf(KV_CodeImp& code, IDispatch* object, const KV_Macro& module)
+[[gnu::always_inline]] inline KV_Macroobject* InstanceOf(CodeUnit& code, IDispatch* object, const KV_Macro& module)
 {
     if (!object) return nullptr;
     // The object is nearly always the instance's own, which is known without a call.
@@ -522,14 +522,14 @@ namespace {
 
 } // namespace
 
-KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macro& module)
+KV_Macroobject* InstanceForCall(CodeUnit& code, std::byte* slot, const KV_Macro& module)
 {
     if (!slot) return nullptr;
     KV_Value& holder = *reinterpret_cast<KV_Value*>(slot);
     return InstanceOf(code, holder.IsObject() ? holder.GetDispatch() : nullptr, module);
 }
 
-KV_Macroobject* InstanceOfObject(KV_CodeImp& code, IDispatch* object, const KV_Macro& module)
+KV_Macroobject* InstanceOfObject(CodeUnit& code, IDispatch* object, const KV_Macro& module)
 {
     return InstanceOf(code, object, module);
 }

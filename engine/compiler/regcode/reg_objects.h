@@ -20,9 +20,9 @@ inline constexpr uint8_t kRegBindsReferences = 8;
 
 /// The instance of `module` that the object variable's value at `slot` holds, when it may be called directly, as
 /// the nodes call it; otherwise null, and the statement's node does what the nodes would. A null slot has none.
-KV_Macroobject* InstanceForCall(KV_CodeImp& code, std::byte* slot, const KV_Macro& module);
+KV_Macroobject* InstanceForCall(CodeUnit& code, std::byte* slot, const KV_Macro& module);
 /// The same for an object itself, which may be null.
-KV_Macroobject* InstanceOfObject(KV_CodeImp& code, IDispatch* object, const KV_Macro& module);
+KV_Macroobject* InstanceOfObject(CodeUnit& code, IDispatch* object, const KV_Macro& module);
 
 /// The value of the object variable that a FindInstance instruction looks at.
 template <class Frame>

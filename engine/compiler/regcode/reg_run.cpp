@@ -17,7 +17,6 @@
 #include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/compiler/regcode/reg_variants.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/instructions/on_error.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/regcode/reg_data.h"
@@ -26,6 +25,7 @@
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
@@ -55,7 +55,7 @@ namespace {
 template <bool Stepwise, class Frame>
 RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
 {
-    KV_CodeImp& code = frame.Unit();
+    CodeUnit& code = frame.Unit();
     const Registers r{{frame.Storage(),
                        reinterpret_cast<std::byte*>(const_cast<double*>(regCode.constants.data())) - kConstantPlace}};
     const RegInstr* const begin = regCode.instructions.data();
@@ -174,7 +174,7 @@ template <class Frame>
 
 RegOutcome RunRegCode(const RegCode& regCode, KV_UserBlockHelp& frame, bool stepwise)
 {
-    KV_CodeImp& code = frame.Unit();
+    CodeUnit& code = frame.Unit();
     // Anything may have run since the register code last ran in this frame.
     frame.ForgetLightCallsChecked();
     const int waiting = frame.TakeWaitingCall();

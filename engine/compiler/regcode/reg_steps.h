@@ -12,12 +12,12 @@
 #include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/compiler/regcode/reg_variants.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/storage.h"
 #include "engine/core/variant/strings.h"
@@ -32,7 +32,7 @@ namespace {
 
 /// Where a Next goes on that has stepped its counter: past the limit, beyond the jump back that follows it; else
 /// where that jump goes, unless the host's turn has come, which the jump itself then gives.
-[[gnu::always_inline]] inline const RegInstr* AfterNext(KV_CodeImp& code, const RegInstr* begin, const RegInstr* next,
+[[gnu::always_inline]] inline const RegInstr* AfterNext(CodeUnit& code, const RegInstr* begin, const RegInstr* next,
                                                         bool past)
 {
     if (past) return next + 2;
@@ -59,7 +59,7 @@ DyadicOp ArithmeticOperator(RegOp op)
 
 /// A Long or Double operation that the plain code has declined, done by the kernel that the nodes would use.
 template <VARTYPE Type>
-[[gnu::noinline]] bool ByKernel(KV_CodeImp& code, DyadicOp op, NumberOf<Type> left, NumberOf<Type> right,
+[[gnu::noinline]] bool ByKernel(CodeUnit& code, DyadicOp op, NumberOf<Type> left, NumberOf<Type> right,
                                 NumberOf<Type>& result)
 {
     result = OpKernel<Type>(op, left, right);
@@ -69,7 +69,7 @@ template <VARTYPE Type>
 /// As ByKernel, for an instruction that may leave its statement to its node instead: then an error is only noted,
 /// and `retry` says that the node must do the statement.
 template <VARTYPE Type>
-[[gnu::noinline]] bool ByKernelOrNode(KV_CodeImp& code, const RegInstr& in, DyadicOp op, NumberOf<Type> left,
+[[gnu::noinline]] bool ByKernelOrNode(CodeUnit& code, const RegInstr& in, DyadicOp op, NumberOf<Type> left,
                                       NumberOf<Type> right, NumberOf<Type>& result, bool& retry)
 {
     if (!(in.x & kRetryByNode)) return ByKernel<Type>(code, op, left, right, result);
@@ -83,7 +83,7 @@ template <VARTYPE Type>
 
 /// A Currency sum, difference or product that the counts could not hold, done by the nodes' kernel, which computes
 /// it in more bits or raises; a whole number is made Currency first, as the nodes make it. False after raising.
-[[gnu::noinline]] bool CurrencyByKernel(KV_CodeImp& code, const RegInstr& in, const Registers& r)
+[[gnu::noinline]] bool CurrencyByKernel(CodeUnit& code, const RegInstr& in, const Registers& r)
 {
     const CY left = CurrencyFromUnits(regcurrency::Read(r.At(in.b)));
     const CY right = CurrencyFromUnits(in.op == RegOp::MulCurrencyLong ? int64_t{r.Long(in.c)} * kCurrencyScale
@@ -164,7 +164,7 @@ constexpr int kNodesWaiting = -2;
 template <class Frame>
 [[gnu::noinline]] int RunNodes(const RegCode& regCode, Frame& frame, int statement, bool asClause, bool onlyOne)
 {
-    KV_CodeImp& code = frame.Unit();
+    CodeUnit& code = frame.Unit();
     const int last = frame.LastIndex();
     for (;;) {
         frame.EnterStatement(statement);
@@ -183,7 +183,7 @@ template <class Frame>
 /// Leaves at the place a the instance that the object variable of a FindInstance holds; false when the statement
 /// must go to its node.
 template <class Frame>
-[[gnu::always_inline]] inline bool FindInstance(KV_CodeImp& code, const Frame& frame, const RegCode& regCode,
+[[gnu::always_inline]] inline bool FindInstance(CodeUnit& code, const Frame& frame, const RegCode& regCode,
                                                 const RegInstr& in, const Registers& r)
 {
     KV_Macroobject* instance = InstanceForCall(code, ObjectSlot(frame, in), *regCode.sites[in.n].module);
@@ -215,7 +215,7 @@ template <class Frame>
 
 /// The SetObjectFromElement instruction; false when the statement must go to its node, before anything changes.
 template <class Frame>
-[[gnu::noinline]] bool SetObjectFromElement(KV_CodeImp& code, const Frame& frame, const RegCode& regCode,
+[[gnu::noinline]] bool SetObjectFromElement(CodeUnit& code, const Frame& frame, const RegCode& regCode,
                                             const RegInstr& in, const Registers& r)
 {
     IDispatch* object;
@@ -230,7 +230,7 @@ template <class Frame>
 
 /// FindInstance of an element of a local array of objects.
 template <class Frame>
-[[gnu::noinline]] bool FindElementInstance(KV_CodeImp& code, const Frame& frame, const RegCode& regCode,
+[[gnu::noinline]] bool FindElementInstance(CodeUnit& code, const Frame& frame, const RegCode& regCode,
                                            const RegInstr& in, const Registers& r)
 {
     IDispatch* object;
@@ -244,8 +244,7 @@ template <class Frame>
 enum class KernelStep { Failed, GoesOn, Jumps };
 
 /// An instruction with regvariants::kByKernel done by the nodes' kernel, kept out of the run loop.
-[[gnu::noinline]] KernelStep VariantByKernel(KV_CodeImp& code, const RegInstr& in, const Registers& r,
-                                             uint32_t tempBase)
+[[gnu::noinline]] KernelStep VariantByKernel(CodeUnit& code, const RegInstr& in, const Registers& r, uint32_t tempBase)
 {
     const auto isTemp = [&](RegPlace place) { return !(place & kConstantPlace) && place >= tempBase; };
     const std::optional<bool> done =
@@ -258,7 +257,7 @@ enum class KernelStep { Failed, GoesOn, Jumps };
 /// ElementByNodes for an element of an array of two dimensions, with the array and its indexes on the value stack, as
 /// the nodes put them there (a store's number below them).
 template <class Frame>
-[[gnu::noinline]] bool Element2ByNodes(KV_CodeImp& code, const RegCode& regCode, const Frame& frame, const RegInstr& in,
+[[gnu::noinline]] bool Element2ByNodes(CodeUnit& code, const RegCode& regCode, const Frame& frame, const RegInstr& in,
                                        const Registers& r)
 {
     const RegArray& held = regCode.arrays[in.n];
@@ -297,7 +296,7 @@ template <class Frame>
 /// longer go to its node: the nodes' own access raises what they raise, or converts as their store does. False after
 /// raising.
 template <class Frame>
-[[gnu::noinline]] bool ElementByNodes(KV_CodeImp& code, const RegCode& regCode, const Frame& frame, const RegInstr& in,
+[[gnu::noinline]] bool ElementByNodes(CodeUnit& code, const RegCode& regCode, const Frame& frame, const RegInstr& in,
                                       const Registers& r)
 {
     if (in.op == RegOp::LoadElement2 || in.op == RegOp::StoreElement2)
@@ -347,7 +346,7 @@ template <class Frame>
 /// For a FindRecordElement or a FindTextElement after its statement has shown something: the nodes' access to the
 /// record or the text that is not there raises what they raise for it.
 template <class Frame>
-[[gnu::noinline]] void RaiseForMissingElement(KV_CodeImp& code, const RegCode& regCode, const Frame& frame,
+[[gnu::noinline]] void RaiseForMissingElement(CodeUnit& code, const RegCode& regCode, const Frame& frame,
                                               const RegInstr& in, const Registers& r)
 {
     const auto holder = static_cast<regarrays::Holder>(in.c);
@@ -365,7 +364,7 @@ template <class Frame>
 
 /// PushElementReference, kept out of the run loop. False after raising.
 template <class Frame>
-[[gnu::noinline]] bool PushElementReference(KV_CodeImp& code, const RegCode& regCode, const Frame& frame,
+[[gnu::noinline]] bool PushElementReference(CodeUnit& code, const RegCode& regCode, const Frame& frame,
                                             const RegInstr& in, const Registers& r)
 {
     const auto holder = static_cast<regarrays::Holder>(in.c);
@@ -389,7 +388,7 @@ template <class Frame>
 
 /// PushHeldFieldReference, kept out of the run loop. The record outlives the call that the field is lent to, and
 /// whatever keeps it (an array's lock among them) keeps it meanwhile.
-[[gnu::noinline]] void PushHeldFieldReference(KV_CodeImp& code, std::byte* storage, const RegInstr& in,
+[[gnu::noinline]] void PushHeldFieldReference(CodeUnit& code, std::byte* storage, const RegInstr& in,
                                               const Registers& r)
 {
     std::byte* record = storage + in.b;
@@ -425,7 +424,7 @@ template <class Frame>
 /// Runs JoinArray, as the built-in joins: the elements from the lower bound to the upper, none for an array without
 /// dimensions, an error for one of more than one. False after raising.
 template <class Frame, class Registers>
-[[gnu::noinline]] bool JoinArray(KV_CodeImp& code, const RegCode& regCode, const Frame& frame, const RegInstr& in,
+[[gnu::noinline]] bool JoinArray(CodeUnit& code, const RegCode& regCode, const Frame& frame, const RegInstr& in,
                                  const Registers& r)
 {
     const SAFEARRAY* array = regarrays::FindArray(regCode, frame, in);

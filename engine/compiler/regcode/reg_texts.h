@@ -10,7 +10,7 @@
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/core/arithmetic/plain_number.h"
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/string_values.h"
 #include "engine/core/variant/evaluators.h"
 #include "engine/core/variant/strings.h"
@@ -319,7 +319,7 @@ template <class Registers>
                                           const RegPiece& piece, HeldTexts& held)
 {
     Variant number = FormatOperand(piece, r);
-    UnitState& unit = SelectedUnit();
+    CodeUnit& unit = SelectedUnit();
     // The built-in gives nothing once the run is to stop.
     if (unit.StopRequested()) return {};
     if (piece.length != kNoLength) {
@@ -803,7 +803,7 @@ inline void TakeText(std::byte* storage, RegPlace place, std::byte* handed)
 }
 
 /// Val of a text, by the nodes' own routine; nothing where that raises (a number beyond a Double's range).
-[[gnu::noinline]] inline std::optional<double> NumberOfText(std::wstring_view text, UnitState& unit)
+[[gnu::noinline]] inline std::optional<double> NumberOfText(std::wstring_view text, CodeUnit& unit)
 {
     const Variant operand(text);
     double number = 0;

@@ -2,12 +2,12 @@
 // that such a procedure reads and writes through its slots.
 #include "engine/compiler/regcode/reg_varcalls.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/calls/call_steps.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/regcode/reg_variants.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/variant_value.h"
 #include "engine/core/variant/access.h"
 #include "engine/core/variant/evaluators.h"
@@ -157,14 +157,14 @@ std::vector<uint32_t> regvarcalls::TornDownVariants(const KV_UserBlock& procedur
     return places;
 }
 
-void regvarcalls::BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* slot, double carrier, RegType type)
+void regvarcalls::BindArgument(CodeUnit& code, KV_Var& parameter, std::byte* slot, double carrier, RegType type)
 {
     std::byte* data;
     std::memcpy(&data, &carrier, sizeof data);
     BindArgument(code, parameter, slot, data, type);
 }
 
-void regvarcalls::BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* slot, std::byte* data, RegType type)
+void regvarcalls::BindArgument(CodeUnit& code, KV_Var& parameter, std::byte* slot, std::byte* data, RegType type)
 {
     const bool byRef = parameter.GetStorageKind() == StorageKind::ByRef;
     if (type == RegType::VariantRef) {
@@ -194,7 +194,7 @@ void regvarcalls::BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* s
     std::memcpy(&reinterpret_cast<KV_VarVariantValue*>(copy)->Contents(), data, sizeof(VARIANT));
 }
 
-void regvarcalls::PushArgument(KV_CodeImp& code, const KV_UserBlock& procedure, int position, const std::byte* data,
+void regvarcalls::PushArgument(CodeUnit& code, const KV_UserBlock& procedure, int position, const std::byte* data,
                                RegType type)
 {
     if (type == RegType::VariantRef) {
@@ -222,7 +222,7 @@ void regvarcalls::TakeResult(KV_Value& value, void* temporary)
     into = copy.Detach();
 }
 
-bool regvarcalls::Hold(KV_CodeImp& code, std::byte* held)
+bool regvarcalls::Hold(CodeUnit& code, std::byte* held)
 {
     auto& result = *reinterpret_cast<VARIANT*>(held);
     VARIANT moved = result;
@@ -231,7 +231,7 @@ bool regvarcalls::Hold(KV_CodeImp& code, std::byte* held)
     return !code.StopRequested();
 }
 
-bool regvarcalls::LetResult(KV_CodeImp& code, std::byte* local, std::byte* temporary)
+bool regvarcalls::LetResult(CodeUnit& code, std::byte* local, std::byte* temporary)
 {
     auto& result = *reinterpret_cast<VARIANT*>(temporary);
     auto& target = *reinterpret_cast<KV_VarVariantValue*>(local);
@@ -243,7 +243,7 @@ bool regvarcalls::LetResult(KV_CodeImp& code, std::byte* local, std::byte* tempo
     return !code.StopRequested();
 }
 
-bool regvarcalls::LetNumber(KV_CodeImp& code, std::byte* target, bool real, std::byte* temporary)
+bool regvarcalls::LetNumber(CodeUnit& code, std::byte* target, bool real, std::byte* temporary)
 {
     auto& held = *reinterpret_cast<VARIANT*>(temporary);
     KV_Value& source = code.NewTempVariant(Variant::Adopt(held));
@@ -262,7 +262,7 @@ bool regvarcalls::LetNumber(KV_CodeImp& code, std::byte* target, bool real, std:
     return done && !code.StopRequested();
 }
 
-std::optional<bool> regvarcalls::ByKernel(KV_CodeImp& code, const RegInstr& in, std::byte* target, std::byte* left,
+std::optional<bool> regvarcalls::ByKernel(CodeUnit& code, const RegInstr& in, std::byte* target, std::byte* left,
                                           bool leftTemporary, std::byte* right, bool rightTemporary)
 {
     // A temporary gives up what it holds, as the nodes' operator works on its left operand in place; a local is read.

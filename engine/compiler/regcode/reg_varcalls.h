@@ -77,32 +77,31 @@ std::vector<uint32_t> TornDownVariants(const KV_UserBlock& procedure);
 
 /// Places an untyped argument in the parameter's slot, as the nodes bind it: `data` is the address of a VARIANT
 /// (RegType::Variant) or of an untyped local's value (RegType::VariantRef).
-[[gnu::noinline]] void BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* slot, std::byte* data,
-                                    RegType type);
+[[gnu::noinline]] void BindArgument(CodeUnit& code, KV_Var& parameter, std::byte* slot, std::byte* data, RegType type);
 /// The same, with the address carried in the room of a number.
-void BindArgument(KV_CodeImp& code, KV_Var& parameter, std::byte* slot, double carrier, RegType type);
+void BindArgument(CodeUnit& code, KV_Var& parameter, std::byte* slot, double carrier, RegType type);
 /// Pushes an untyped argument, for a call that takes the operands' way.
-void PushArgument(KV_CodeImp& code, const KV_UserBlock& procedure, int position, const std::byte* data, RegType type);
+void PushArgument(CodeUnit& code, const KV_UserBlock& procedure, int position, const std::byte* data, RegType type);
 /// Moves a result that a callee has left in `value` into the caller's Variant temporary.
 void TakeResult(KV_Value& value, void* temporary);
 /// HoldVariant for a result that owns something: its VARIANT moves to a temporary of the value stack, and the
 /// register holds regvariants::kHeldMark. False after raising.
-[[gnu::noinline]] bool Hold(KV_CodeImp& code, std::byte* held);
+[[gnu::noinline]] bool Hold(CodeUnit& code, std::byte* held);
 /// StoreResult for a result or a local that owns something: the nodes' Let.
-[[gnu::noinline]] bool LetResult(KV_CodeImp& code, std::byte* local, std::byte* temporary);
+[[gnu::noinline]] bool LetResult(CodeUnit& code, std::byte* local, std::byte* temporary);
 /// A MoveVariant, a Variant operator of one operand or two, or a JumpUnlessVariant with kByKernel, whose plain numbers
 /// would not do, done as
 /// the nodes do it: the operator's result goes to the temporary `target`, or is let into the local there with
 /// kIntoLocal; a move lets `left` into the local. The operands that are temporaries are emptied, for one may hold what
 /// a call gave back. The truth of a jump's comparison, as a condition takes it, or nothing after raising.
-[[gnu::noinline]] std::optional<bool> ByKernel(KV_CodeImp& code, const RegInstr& in, std::byte* target, std::byte* left,
+[[gnu::noinline]] std::optional<bool> ByKernel(CodeUnit& code, const RegInstr& in, std::byte* target, std::byte* left,
                                                bool leftTemporary, std::byte* right, bool rightTemporary);
 /// LetVariantNumber where the temporary holds no plain number that fits: the nodes' Let into a Long, or with `real` a
 /// Double, at `target`. The temporary is emptied. False after raising.
-[[gnu::noinline]] bool LetNumber(KV_CodeImp& code, std::byte* target, bool real, std::byte* temporary);
+[[gnu::noinline]] bool LetNumber(CodeUnit& code, std::byte* target, bool real, std::byte* temporary);
 /// Stores the result that a call has left in `temporary` into the untyped local whose value is `local`, as the
 /// nodes' Let does. False after raising.
-[[gnu::always_inline]] inline bool StoreResult(KV_CodeImp& code, std::byte* local, std::byte* temporary)
+[[gnu::always_inline]] inline bool StoreResult(CodeUnit& code, std::byte* local, std::byte* temporary)
 {
     auto& result = *reinterpret_cast<VARIANT*>(temporary);
     VARIANT& target = reinterpret_cast<KV_VarVariantValue*>(local)->Contents();

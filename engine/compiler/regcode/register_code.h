@@ -20,7 +20,7 @@
 namespace kvb {
 
 class KV_Block;
-class KV_CodeImp;
+class CodeUnit;
 class KV_Expr;
 class KV_Macro;
 class KV_UserBlock;
@@ -439,7 +439,7 @@ RegType ReferencedParameterType(const KV_Var& parameter);
 bool IsTextReference(const KV_Var& variable);
 
 /// Null when some statement is beyond what the register code does, or the switch keeps everything in the node form.
-std::unique_ptr<RegCode> MakeRegCode(KV_CodeImp& unit, KV_UserBlock& procedure);
+std::unique_ptr<RegCode> MakeRegCode(CodeUnit& unit, KV_UserBlock& procedure);
 
 /// Where the number lies inside the value of a variable that holds nothing but a Long or a Double.
 uint32_t RegNumberOffset(RegType type);

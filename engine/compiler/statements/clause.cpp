@@ -5,13 +5,13 @@
 
 namespace kvb {
 
-bool ClauseStmt::Execute(KV_CodeImp& code)
+bool ClauseStmt::Execute(CodeUnit& code)
 {
     FrameOf(code).ContinueAfter(EndIndex());
     return true;
 }
 
-bool ClauseStmt::Step(KV_CodeImp& code, RunEntry& entry)
+bool ClauseStmt::Step(CodeUnit& code, RunEntry& entry)
 {
     KV_UserBlockHelp& frame = FrameOf(code);
     for (ClauseStmt* clause = this;;) {

@@ -8,8 +8,8 @@ namespace kvb {
 class ClauseStmt : public KV_JumpStmt {
 public:
     /// The previous clause's body has run to its end, which leaves the block.
-    bool Execute(KV_CodeImp& code) override;
-    bool Step(KV_CodeImp& code, RunEntry& entry) final;
+    bool Execute(CodeUnit& code) override;
+    bool Step(CodeUnit& code, RunEntry& entry) final;
     /// A clause holds nothing once it has accepted: its body runs with the block's test, or selector, already let go.
     bool LeavesByJump() const override { return true; }
 
@@ -24,9 +24,9 @@ protected:
     };
 
     /// Called with stage::kFromClause or stage::kFromBlock first, then with whatever stage it leaves.
-    virtual Verdict Decide(KV_CodeImp& code, RunEntry& entry) = 0;
+    virtual Verdict Decide(CodeUnit& code, RunEntry& entry) = 0;
     /// The last clause has declined. By default the run goes on after the block.
-    virtual void OnNoClauseAccepted(KV_CodeImp&) {}
+    virtual void OnNoClauseAccepted(CodeUnit&) {}
 };
 
 } // namespace kvb

@@ -55,7 +55,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         KV_Value& initialized = ValueOf(initialized_, code);
         if (initialized.GetBool()) return true;
@@ -90,7 +90,7 @@ OwnedWString ParseAttributeWord(KV_Parse& parser)
 
 void ApplyAttribute(KV_Parse& parser, std::wstring_view name, const VARIANT& literal)
 {
-    KV_CodeImp& code = parser.Code();
+    CodeUnit& code = parser.Code();
     if (EqualsNoCase(name, L"VB_Description")) {
         code.NewTempVariantCopy(literal);
         parser.Body().helpDescription = code.PopAsOwnedWString(TextMode::Invariant);
@@ -102,7 +102,7 @@ void ApplyAttribute(KV_Parse& parser, std::wstring_view name, const VARIANT& lit
 
 } // namespace
 
-bool KV_DimStmt::Step(KV_CodeImp& code, RunEntry& entry) { return ChildListRun(constructs_, code, entry); }
+bool KV_DimStmt::Step(CodeUnit& code, RunEntry& entry) { return ChildListRun(constructs_, code, entry); }
 
 void KV_DimStmt::WriteSource(TextBuffer& out) const { WriteDeclarations(out.Append(GetName())); }
 

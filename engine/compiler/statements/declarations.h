@@ -13,7 +13,7 @@ class KV_DimStmt : public KV_Stmt {
 public:
     explicit KV_DimStmt(KV_IdxsImp<KV_Construct> constructs) : constructs_(constructs) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) final;
+    bool Step(CodeUnit& code, RunEntry& entry) final;
     Token GetToken() const override { return Token::Dim; }
     void WriteSource(TextBuffer& out) const final;
 

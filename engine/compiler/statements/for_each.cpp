@@ -138,10 +138,10 @@ public:
         needsTeardown_ = true;
     }
 
-    Enumeration& State(KV_CodeImp& code) const { return EnumerationIn(FrameOf(code).Storage() + StorageOffset()); }
+    Enumeration& State(CodeUnit& code) const { return EnumerationIn(FrameOf(code).Storage() + StorageOffset()); }
 
     uint32_t GetStorageSize() const override { return sizeof(Enumeration); }
-    void ConstructStorage(KV_CodeImp&, std::byte* slot) override { new (slot) Enumeration; }
+    void ConstructStorage(CodeUnit&, std::byte* slot) override { new (slot) Enumeration; }
     void ReleaseStorage(std::byte* slot) override { EnumerationIn(slot).End(); }
     void DestroyStorage(std::byte* slot) override { EnumerationIn(slot).~Enumeration(); }
     void DumpState(DumpWriter&) const override {}
@@ -154,7 +154,7 @@ public:
     {
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (entry.stage == RunEntry::kStart) Abandon(code);
         if (!RunAt(RunEntry::kStart, collection_, code, entry)) return false;
@@ -166,7 +166,7 @@ public:
         return Finish(code, entry);
     }
 
-    void Repeat(KV_CodeImp& code)
+    void Repeat(CodeUnit& code)
     {
         Variant element;
         if (enumeration_.State(code).Next(element)) return VariantToValue(element, ValueToReplace(variable_.var, code));
@@ -184,7 +184,7 @@ public:
         return builder.NextForEach(variable_.var, enumeration_.StorageOffset(), Index() + 1, EndIndex() + 1);
     }
 
-    void Abandon(KV_CodeImp& code) override { enumeration_.State(code).End(); }
+    void Abandon(CodeUnit& code) override { enumeration_.State(code).End(); }
     bool EmitAbandon(RegBuilder& builder) const override { return builder.EndForEach(enumeration_.StorageOffset()); }
 
     void WriteSource(TextBuffer& out) const override
@@ -205,7 +205,7 @@ private:
 
 } // namespace
 
-bool BeginEnumeration(KV_CodeImp& code, std::byte* slot, KV_Value& collection)
+bool BeginEnumeration(CodeUnit& code, std::byte* slot, KV_Value& collection)
 {
     EnumerationIn(slot).Begin(collection);
     return !code.StopRequested();

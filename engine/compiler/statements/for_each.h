@@ -6,12 +6,12 @@
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 class KV_Value;
 
 /// Begins a loop over `collection` in the state at `slot`, as the loop's head does once it has the collection's
 /// value; false when that raised an error.
-bool BeginEnumeration(KV_CodeImp& code, std::byte* slot, KV_Value& collection);
+bool BeginEnumeration(CodeUnit& code, std::byte* slot, KV_Value& collection);
 /// Ends the loop, as an Exit that leaves it does.
 void EndEnumeration(std::byte* slot);
 /// Puts the next element into `element`, an untyped variable's value, and answers true; or ends the loop, as its

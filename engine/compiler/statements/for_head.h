@@ -7,7 +7,7 @@
 
 namespace kvb {
 
-/// A class derived from this has `void Repeat(KV_CodeImp&)`, which begins the next pass or leaves the loop, and calls
+/// A class derived from this has `void Repeat(CodeUnit&)`, which begins the next pass or leaves the loop, and calls
 /// it from its Step in the stages that stage::IsHandedOver.
 class ForHeadStmt : public KV_JumpStmt {
 public:
@@ -23,7 +23,7 @@ public:
 protected:
     /// Consumes "Next" and the variable after it, if the line has them.
     bool ParseNext(KV_Parse& parser, bool afterEnd) const;
-    void Leave(KV_CodeImp& code) const { FrameOf(code).ContinueAfter(EndIndex()); }
+    void Leave(CodeUnit& code) const { FrameOf(code).ContinueAfter(EndIndex()); }
 
     LineVariable variable_;
 };
@@ -38,7 +38,7 @@ public:
     void WriteSource(TextBuffer& out) const override { head_.Variable().WriteSource(out.Append(L"Next ")); }
     bool EmitReg(RegBuilder& builder) override { return head_.EmitNext(builder); }
 
-    [[gnu::flatten]] bool Execute(KV_CodeImp& code) override
+    [[gnu::flatten]] bool Execute(CodeUnit& code) override
     {
         KV_UserBlockHelp& frame = FrameOf(code);
         const bool mayStop = code.ChecksStatements() || &frame.StatementAt(head_.Index()) != &head_;
@@ -49,7 +49,7 @@ public:
         return Done(code);
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         KV_UserBlockHelp& frame = FrameOf(code);
         frame.GotoStatement(head_.Index());

@@ -39,7 +39,7 @@ public:
 
 protected:
     /// Evaluates the range, in two stages for each of its parts. False while it has to wait.
-    bool StepRange(KV_CodeImp& code, RunEntry& entry)
+    bool StepRange(CodeUnit& code, RunEntry& entry)
     {
         return StepInto(0, range_.start, variable_.var, code, entry) &&
                StepInto(2, range_.limit, limit_, code, entry) &&
@@ -89,7 +89,7 @@ private:
         return NewMacroVar(parsing, nullptr, variable_.var.GetTypeMask(), VarScope::Temporary);
     }
 
-    static bool StepInto(int32_t firstStage, KV_Expr& source, KV_Var& target, KV_CodeImp& code, RunEntry& entry)
+    static bool StepInto(int32_t firstStage, KV_Expr& source, KV_Var& target, CodeUnit& code, RunEntry& entry)
     {
         if (!RunAt(firstStage, source, code, entry)) return false;
         if (entry.stage != firstStage + 1) return true;
@@ -98,7 +98,7 @@ private:
         return !code.StopRequested();
     }
 
-    static void AssignTopToVar(KV_Var& target, KV_CodeImp& code)
+    static void AssignTopToVar(KV_Var& target, CodeUnit& code)
     {
         KV_Value& value = ValueOf(target, code);
         code.TopValue().CopyTo(value);
@@ -108,13 +108,13 @@ private:
     }
 };
 
-/// `Derived` adds `Repeat`, and `bool IsPastLimit(KV_CodeImp&)` for the first test.
+/// `Derived` adds `Repeat`, and `bool IsPastLimit(CodeUnit&)` for the first test.
 template <class Derived>
 class CountingLoop : public CountingStmt {
 public:
     using CountingStmt::CountingStmt;
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) final
+    bool Step(CodeUnit& code, RunEntry& entry) final
     {
         if (stage::IsHandedOver(entry.stage)) {
             Self().Repeat(code);
@@ -144,7 +144,7 @@ public:
     }
 
     /// A counter that cannot advance ends the loop, so that Resume Next does not repeat it for ever.
-    void Repeat(KV_CodeImp& code)
+    void Repeat(CodeUnit& code)
     {
         if (TryRepeat(code)) return;
         KV_Value& counter = ValueOf(variable_.var, code);
@@ -163,7 +163,7 @@ public:
         return builder.NextVariant(variable_.var, step_, limit_, Index() + 1);
     }
 
-    bool IsPastLimit(KV_CodeImp& code)
+    bool IsPastLimit(CodeUnit& code)
     {
         const DyadicOp past = step_ && ValueOf(*step_, code).IsNegative() ? KV_OPNUM_LT : KV_OPNUM_GT;
         return ValueOf(variable_.var, code).Compare(code, past, ValueOf(limit_, code), false);
@@ -171,7 +171,7 @@ public:
 
 private:
     /// Does nothing, and answers false, unless all the numbers are plain and the counter keeps its type.
-    bool TryRepeat(KV_CodeImp& code)
+    bool TryRepeat(CodeUnit& code)
     {
         const PlainNumber counter = counterFormula_.Compute(code);
         const PlainNumber step = step_ ? stepFormula_.Compute(code) : ConvertPlain({VT_I4, 1}, counter.type);
@@ -195,7 +195,7 @@ class KV_For1JumpStmt final : public CountingLoop<KV_For1JumpStmt<Type>> {
 public:
     using CountingLoop<KV_For1JumpStmt>::CountingLoop;
 
-    void Repeat(KV_CodeImp& code)
+    void Repeat(CodeUnit& code)
     {
         KV_Value& counter = ValueOf(this->variable_.var, code);
         NumberOf<Type> next;
@@ -207,7 +207,7 @@ public:
         if (next > Limit(code)) this->Leave(code);
     }
 
-    bool IsPastLimit(KV_CodeImp& code) { return ValueOf(this->variable_.var, code).template Get<Type>() > Limit(code); }
+    bool IsPastLimit(CodeUnit& code) { return ValueOf(this->variable_.var, code).template Get<Type>() > Limit(code); }
 
     /// An Integer counter's loop is register code.
     bool EmitReg(RegBuilder& builder) override
@@ -220,7 +220,7 @@ public:
     }
 
 private:
-    NumberOf<Type> Limit(KV_CodeImp& code) const { return ValueOf(this->limit_, code).template Get<Type>(); }
+    NumberOf<Type> Limit(CodeUnit& code) const { return ValueOf(this->limit_, code).template Get<Type>(); }
 };
 
 /// A Long counter, which is not a parameter by reference, with or without a Step clause. Its number and the hidden
@@ -230,7 +230,7 @@ class LongLoop final : public CountingLoop<LongLoop<HasStep>> {
 public:
     using CountingLoop<LongLoop>::CountingLoop;
 
-    void Repeat(KV_CodeImp& code)
+    void Repeat(CodeUnit& code)
     {
         int32_t& counter = Counter(code);
         int32_t next;
@@ -242,18 +242,18 @@ public:
         if (IsPast(next, code)) this->Leave(code);
     }
 
-    bool IsPastLimit(KV_CodeImp& code) { return IsPast(Counter(code), code); }
+    bool IsPastLimit(CodeUnit& code) { return IsPast(Counter(code), code); }
 
     bool EmitReg(RegBuilder& builder) override { return this->EmitHead(builder); }
     bool EmitNext(RegBuilder& builder) const { return this->EmitNextLong(builder); }
 
 private:
-    int32_t& Counter(KV_CodeImp& code) const { return ValueOf(this->variable_.var, code).template Number<VT_I4>(); }
-    static int32_t Hidden(KV_Var& variable, KV_CodeImp& code)
+    int32_t& Counter(CodeUnit& code) const { return ValueOf(this->variable_.var, code).template Number<VT_I4>(); }
+    static int32_t Hidden(KV_Var& variable, CodeUnit& code)
     {
         return ValueInFrame(variable, code).template Number<VT_I4>();
     }
-    int32_t Increment(KV_CodeImp& code) const
+    int32_t Increment(CodeUnit& code) const
     {
         if constexpr (HasStep)
             return Hidden(*this->step_, code);
@@ -261,7 +261,7 @@ private:
             return 1;
     }
 
-    bool IsPast(int32_t counter, KV_CodeImp& code) const
+    bool IsPast(int32_t counter, CodeUnit& code) const
     {
         return Increment(code) < 0 ? counter < Hidden(this->limit_, code) : counter > Hidden(this->limit_, code);
     }

@@ -40,7 +40,7 @@ public:
     }
 
 private:
-    Verdict Decide(KV_CodeImp&, RunEntry&) override { return Verdict::Accepted; }
+    Verdict Decide(CodeUnit&, RunEntry&) override { return Verdict::Accepted; }
 };
 
 class KV_ElseIfJumpStmt : public ClauseStmt {
@@ -88,7 +88,7 @@ protected:
     KV_Stmt* plainElse_ = nullptr;
 
 private:
-    Verdict Decide(KV_CodeImp& code, RunEntry& entry) final
+    Verdict Decide(CodeUnit& code, RunEntry& entry) final
     {
         if (stage::IsHandedOver(entry.stage)) entry.stage = RunEntry::kStart;
         std::optional<bool> truth = entry.stage == RunEntry::kStart ? formula_.Test(code) : std::nullopt;
@@ -109,7 +109,7 @@ public:
 
     bool EmitReg(RegBuilder& builder) final { return EmitDecline(builder, condition_, *this); }
 
-    bool Execute(KV_CodeImp& code) final
+    bool Execute(CodeUnit& code) final
     {
         if (code.ChecksStatements()) return ExecuteFrom(code, RunEntry::kStart);
         const std::optional<bool> truth = formula_.Test(code);
@@ -117,9 +117,9 @@ public:
     }
 
 protected:
-    virtual bool ExecuteByNodes(KV_CodeImp& code) { return ExecuteFrom(code, RunEntry::kStart); }
+    virtual bool ExecuteByNodes(CodeUnit& code) { return ExecuteFrom(code, RunEntry::kStart); }
 
-    bool Branch(KV_CodeImp& code, bool truth)
+    bool Branch(CodeUnit& code, bool truth)
     {
         if (truth) return Done(code);
         KV_UserBlockHelp& frame = FrameOf(code);
@@ -137,7 +137,7 @@ public:
     using KV_IfJumpStmt::KV_IfJumpStmt;
 
 private:
-    bool ExecuteByNodes(KV_CodeImp& code) override
+    bool ExecuteByNodes(CodeUnit& code) override
     {
         return Branch(code, condition_.EvalBool(code) || code.StopRequested());
     }

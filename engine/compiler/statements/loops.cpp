@@ -41,7 +41,7 @@ public:
     {
     }
 
-    bool Execute(KV_CodeImp& code) final
+    bool Execute(CodeUnit& code) final
     {
         const std::optional<bool> truth = test_.formula.Test(code);
         if (!truth) return ExecuteByNodes(code);
@@ -49,7 +49,7 @@ public:
         return Done(code);
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) final
+    bool Step(CodeUnit& code, RunEntry& entry) final
     {
         const std::optional<bool> truth = StepCondition(test_.condition, code, entry);
         if (!truth) return false;
@@ -66,7 +66,7 @@ public:
     bool EmitReg(RegBuilder& builder) final { return this->EmitTest(builder, test_.condition, test_.isWhile); }
 
 protected:
-    virtual bool ExecuteByNodes(KV_CodeImp& code) { return this->ExecuteFrom(code, RunEntry::kStart); }
+    virtual bool ExecuteByNodes(CodeUnit& code) { return this->ExecuteFrom(code, RunEntry::kStart); }
 
     LoopTest test_;
 };
@@ -78,7 +78,7 @@ public:
     using TestingStmt<Base>::TestingStmt;
 
 private:
-    bool ExecuteByNodes(KV_CodeImp& code) override
+    bool ExecuteByNodes(CodeUnit& code) override
     {
         const bool truth = this->test_.condition.EvalBool(code);
         if (!code.StopRequested()) this->OnTested(FrameOf(code), truth == this->test_.isWhile);
@@ -100,7 +100,7 @@ public:
 
     Token GetToken() const override { return Token::Loop; }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         FrameOf(code).GotoStatement(backIndex_);
         return true;
@@ -187,7 +187,7 @@ public:
 
 class KV_DoJumpStmt final : public LoopHeadStmt {
 public:
-    bool Execute(KV_CodeImp&) override { return true; }
+    bool Execute(CodeUnit&) override { return true; }
     bool EmitReg(RegBuilder&) override { return true; }
     Token GetToken() const override { return Token::Do; }
 

@@ -1,7 +1,7 @@
 // What Try and Using have in common, and what a frame keeps for each of them while it runs.
 #pragma once
 
-#include "engine/codeunit/run/error_state.h"
+#include "engine/core/unit/error_state.h"
 #include "engine/declarations/frames/user_block_help.h"
 
 #include <memory>
@@ -23,7 +23,7 @@ public:
     virtual std::optional<int> HandlerIndex() const = 0;
     virtual std::optional<int> FinallyIndex() const { return std::nullopt; }
     /// Disposes the block's resources, when it is left by any way.
-    virtual void DisposeUsing(KV_CodeImp&) {}
+    virtual void DisposeUsing(CodeUnit&) {}
 
     std::optional<int> GetTryDepth(Direction direction) const final
     {

@@ -52,16 +52,16 @@ public:
     }
 
 private:
-    Verdict Decide(KV_CodeImp& code, RunEntry& entry) override;
-    Verdict Accept(KV_CodeImp& code, RunEntry& entry);
-    void OnNoClauseAccepted(KV_CodeImp& code) override { code.PopValue(); }
+    Verdict Decide(CodeUnit& code, RunEntry& entry) override;
+    Verdict Accept(CodeUnit& code, RunEntry& entry);
+    void OnNoClauseAccepted(CodeUnit& code) override { code.PopValue(); }
 
     std::span<const KV_Case> cases_;
     KV_Instr* inline_;
 };
 
 // Stage 2n starts the value of case n, and stage 2n + 1 compares it.
-ClauseStmt::Verdict KV_CaseJumpStmt::Decide(KV_CodeImp& code, RunEntry& entry)
+ClauseStmt::Verdict KV_CaseJumpStmt::Decide(CodeUnit& code, RunEntry& entry)
 {
     if (cases_.empty()) return Accept(code, entry);
     if (stage::IsHandedOver(entry.stage)) entry.stage = RunEntry::kStart;
@@ -85,7 +85,7 @@ ClauseStmt::Verdict KV_CaseJumpStmt::Decide(KV_CodeImp& code, RunEntry& entry)
     return Verdict::Declined;
 }
 
-ClauseStmt::Verdict KV_CaseJumpStmt::Accept(KV_CodeImp& code, RunEntry& entry)
+ClauseStmt::Verdict KV_CaseJumpStmt::Accept(CodeUnit& code, RunEntry& entry)
 {
     code.PopValue();
     entry.stage = RunEntry::kFinished;
@@ -146,7 +146,7 @@ class KV_SelectJumpStmt final : public ClauseStmt {
 public:
     explicit KV_SelectJumpStmt(KV_Expr& selector) : selector_(selector) {}
 
-    bool Execute(KV_CodeImp& code) override { return ExecuteFrom(code, RunEntry::kStart); }
+    bool Execute(CodeUnit& code) override { return ExecuteFrom(code, RunEntry::kStart); }
     Token GetToken() const override { return Token::Select; }
     bool EmitReg(RegBuilder& builder) override { return builder.BeginSelect(selector_, JumpIndex(), EndIndex()); }
     void WriteSource(TextBuffer& out) const override { selector_.WriteSource(out.Append(L"Select Case ")); }
@@ -160,7 +160,7 @@ public:
     }
 
 private:
-    Verdict Decide(KV_CodeImp& code, RunEntry& entry) override
+    Verdict Decide(CodeUnit& code, RunEntry& entry) override
     {
         return RunAt(RunEntry::kStart, selector_, code, entry) ? Verdict::Declined : Verdict::Waiting;
     }

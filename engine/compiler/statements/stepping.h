@@ -1,8 +1,8 @@
 // The small steps that statements and instructions share while they run.
 #pragma once
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/nodes/expr.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/frames/value_of.h"
 
 #include <optional>
@@ -10,20 +10,20 @@
 namespace kvb {
 
 /// Statements only run inside a call.
-inline KV_UserBlockHelp& FrameOf(KV_CodeImp& code) { return *code.CurrentFrame(); }
+inline KV_UserBlockHelp& FrameOf(CodeUnit& code) { return *code.CurrentFrame(); }
 
 /// The answer of an Execute that has done its work. False lets the run loop attend to a request first.
-inline bool Done(const KV_CodeImp& code) { return !code.HasPending(); }
+inline bool Done(const CodeUnit& code) { return !code.HasPending(); }
 
 /// The same for a Step.
-inline bool Finish(const KV_CodeImp& code, RunEntry& entry)
+inline bool Finish(const CodeUnit& code, RunEntry& entry)
 {
     entry.stage = RunEntry::kFinished;
     return Done(code);
 }
 
 /// Runs `child` if the entry is at `stage`, which then advances by one. False when the Step has to wait for it.
-inline bool RunAt(int32_t stage, KV_& child, KV_CodeImp& code, RunEntry& entry)
+inline bool RunAt(int32_t stage, KV_& child, CodeUnit& code, RunEntry& entry)
 {
     if (entry.stage != stage) return true;
     ++entry.stage;
@@ -31,7 +31,7 @@ inline bool RunAt(int32_t stage, KV_& child, KV_CodeImp& code, RunEntry& entry)
 }
 
 /// The first stage of a Step that tests a condition. Nothing while it has to wait, and after an error.
-inline std::optional<bool> StepCondition(KV_Expr& condition, KV_CodeImp& code, RunEntry& entry)
+inline std::optional<bool> StepCondition(KV_Expr& condition, CodeUnit& code, RunEntry& entry)
 {
     if (!RunAt(RunEntry::kStart, condition, code, entry)) return std::nullopt;
     const bool truth = code.PopAsCondition(true);
@@ -41,7 +41,7 @@ inline std::optional<bool> StepCondition(KV_Expr& condition, KV_CodeImp& code, R
 }
 
 /// Whether the debugger stops here, before a statement hands over to another line.
-inline bool PausesAt(KV_Stmt& statement, KV_CodeImp& code)
+inline bool PausesAt(KV_Stmt& statement, CodeUnit& code)
 {
     return code.ChecksStatements() && code.StepCheck(&statement) != StepVerdict::Run;
 }

@@ -1,12 +1,12 @@
 // Recognises the statement of a line, and links the statements of a block.
 #include "engine/compiler/statements/stmt.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/instructions/instr.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/registry.h"
 #include "engine/compiler/statements/wrappers.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 
 namespace kvb {
 namespace {

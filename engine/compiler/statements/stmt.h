@@ -36,7 +36,7 @@ public:
     /// Sees through a label, a comment and a breakpoint.
     virtual KV_JumpStmt* AsJumpStmt() { return nullptr; }
     /// The same when the previous clause hands over to this one: a breakpoint on the line fires.
-    virtual KV_JumpStmt* EnterClause(KV_CodeImp&) { return AsJumpStmt(); }
+    virtual KV_JumpStmt* EnterClause(CodeUnit&) { return AsJumpStmt(); }
     /// Parses the further source lines that belong to the statement, and stops at the end of the last.
     virtual void ParseBody(KV_Parse&) {}
 
@@ -54,7 +54,7 @@ public:
 /// An empty line, a line that a statement continues on, and the base of the statements that only declare.
 class KV_NopStmt : public KV_Stmt {
 public:
-    bool Execute(KV_CodeImp&) final { return true; }
+    bool Execute(CodeUnit&) final { return true; }
     bool IsNop() const final { return true; }
     bool EmitReg(RegBuilder&) final { return true; }
 };
@@ -71,7 +71,7 @@ public:
     /// The next clause or the closing statement, when the current line is one. `afterEnd`: "End" has been consumed.
     virtual KV_Stmt* ParseContinuation(KV_Parse& parser, bool afterEnd) = 0;
     /// Lets go of what the running block holds, when an Exit instruction leaves it.
-    virtual void Abandon(KV_CodeImp&) {}
+    virtual void Abandon(CodeUnit&) {}
     /// Whether an Exit instruction leaves the block by a jump alone, with nothing to let go of.
     virtual bool LeavesByJump() const { return false; }
     /// The register code of what an Exit instruction lets go of when it leaves the block; false when it has none.
@@ -106,7 +106,7 @@ class KV_EndStmt : public KV_Stmt {
 public:
     explicit KV_EndStmt(Token block) : block_(block) {}
 
-    bool Execute(KV_CodeImp&) override { return true; }
+    bool Execute(CodeUnit&) override { return true; }
     Token GetToken() const final { return Token::End; }
     void WriteSource(TextBuffer& out) const final;
     /// End If and End Select do nothing; the other blocks' ends are classes of their own.

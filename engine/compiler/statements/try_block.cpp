@@ -16,7 +16,7 @@ class KV_TryEndStmt final : public KV_EndStmt {
 public:
     explicit KV_TryEndStmt(const ProtectedBlock& block) : KV_EndStmt(block.GetToken()), block_(block) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         FrameOf(code).EndProtected(block_);
         return Done(code);
@@ -35,7 +35,7 @@ class KV_TryJumpStmt final : public ProtectedBlock {
 public:
     using ProtectedBlock::ProtectedBlock;
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         FrameOf(code).BeginProtected(*this);
         return Done(code);
@@ -71,7 +71,7 @@ public:
     bool LeavesByJump() const final { return false; }
 
 protected:
-    TryRecord* Record(KV_CodeImp& code) const { return FrameOf(code).RecordOf(block_); }
+    TryRecord* Record(CodeUnit& code) const { return FrameOf(code).RecordOf(block_); }
 
     KV_TryJumpStmt& block_;
 };
@@ -80,7 +80,7 @@ class KV_FinallyJumpStmt final : public TryClauseStmt {
 public:
     using TryClauseStmt::TryClauseStmt;
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         if (TryRecord* record = Record(code)) record->phase = TryRecord::Phase::Finally;
         return true;
@@ -95,7 +95,7 @@ public:
     }
 
 private:
-    Verdict Decide(KV_CodeImp& code, RunEntry&) override
+    Verdict Decide(CodeUnit& code, RunEntry&) override
     {
         Execute(code);
         return Verdict::Accepted;
@@ -110,7 +110,7 @@ public:
     }
 
     /// Reached by an error, or else by the end of the previous body.
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         const TryRecord* record = Record(code);
         if (record && record->phase == TryRecord::Phase::Matching) return ExecuteFrom(code, stage::kFromClause);
@@ -134,7 +134,7 @@ public:
     }
 
 private:
-    Verdict Decide(KV_CodeImp& code, RunEntry& entry) override
+    Verdict Decide(CodeUnit& code, RunEntry& entry) override
     {
         TryRecord& record = *Record(code);
         if (stage::IsHandedOver(entry.stage)) {
@@ -152,11 +152,11 @@ private:
     }
 
     /// End Try raises the error again.
-    void OnNoClauseAccepted(KV_CodeImp& code) override { FrameOf(code).GotoStatement(EndIndex()); }
+    void OnNoClauseAccepted(CodeUnit& code) override { FrameOf(code).GotoStatement(EndIndex()); }
 
     /// Stores the exception in the clause's variable, if it is of that type. An error for which the bridge could make
     /// no exception object is only of the most general type.
-    bool TakeException(KV_CodeImp& code, _Box* exception) const
+    bool TakeException(CodeUnit& code, _Box* exception) const
     {
         if (!variable_) return true;
 

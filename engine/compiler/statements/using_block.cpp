@@ -15,7 +15,7 @@ class KV_UsingJumpStmt : public ProtectedBlock {
 public:
     explicit KV_UsingJumpStmt(Parsing& parsing) : ProtectedBlock(++parsing.tryDepth) {}
 
-    bool Execute(KV_CodeImp& code) final
+    bool Execute(CodeUnit& code) final
     {
         FrameOf(code).BeginProtected(*this);
         return ExecuteFrom(code, RunEntry::kStart);
@@ -37,10 +37,10 @@ public:
     {
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override { return ChildListRun(constructs_, code, entry); }
+    bool Step(CodeUnit& code, RunEntry& entry) override { return ChildListRun(constructs_, code, entry); }
     void WriteSource(TextBuffer& out) const override { constructs_.WriteChildren(out.Append(L"Using "), L", "); }
 
-    void DisposeUsing(KV_CodeImp& code) override
+    void DisposeUsing(CodeUnit& code) override
     {
         for (int n = constructs_.Count(); n-- > 0;) ValueToReplace(constructs_[n]->Variable(), code).DisposeBoxed();
     }
@@ -57,7 +57,7 @@ public:
     {
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (!RunAt(RunEntry::kStart, resource_, code, entry)) return false;
         ValueOf(holder_, code).AssignFrom(code.TopValue());
@@ -66,7 +66,7 @@ public:
     }
 
     void WriteSource(TextBuffer& out) const override { resource_.WriteSource(out.Append(L"Using ")); }
-    void DisposeUsing(KV_CodeImp& code) override { ValueOf(holder_, code).DisposeBoxed(); }
+    void DisposeUsing(CodeUnit& code) override { ValueOf(holder_, code).DisposeBoxed(); }
 
 private:
     KV_Expr& resource_;

@@ -15,7 +15,7 @@ class KV_WithEndStmt final : public KV_EndStmt {
 public:
     KV_WithEndStmt(int depth, bool overRecord) : KV_EndStmt(Token::With), depth_(depth), overRecord_(overRecord) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         FrameOf(code).PopWith();
         return Done(code);
@@ -37,7 +37,7 @@ class KV_WithJumpStmt final : public KV_JumpStmt {
 public:
     KV_WithJumpStmt(KV_Expr& object, int depth) : object_(object), type_(object.GetTypeMask()), depth_(depth) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (!RunAt(RunEntry::kStart, object_, code, entry)) return false;
         // The block keeps its object, whatever is assigned to the variable that it came from.

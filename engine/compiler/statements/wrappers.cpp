@@ -14,7 +14,7 @@ class KV_BreakHelp final : public KV_Help {
 public:
     explicit KV_BreakHelp(KV_Stmt& statement) : statement_(statement) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (entry.stage == RunEntry::kStart) {
             entry.stage = kPassed;
@@ -33,7 +33,7 @@ private:
 
 } // namespace
 
-bool StmtWrapper::Step(KV_CodeImp& code, RunEntry& entry)
+bool StmtWrapper::Step(CodeUnit& code, RunEntry& entry)
 {
     entry.object = &statement_;
     return statement_.Step(code, entry);
@@ -63,19 +63,16 @@ KV_BreakStmt::~KV_BreakStmt()
     procedure_.Body()->CountBreakpoints(-1);
 }
 
-bool KV_BreakStmt::Execute(KV_CodeImp& code)
-{
-    return ExecuteNewFrame(MakeFrame<KV_BreakHelp>(code, Statement()), code);
-}
+bool KV_BreakStmt::Execute(CodeUnit& code) { return ExecuteNewFrame(MakeFrame<KV_BreakHelp>(code, Statement()), code); }
 
-bool KV_BreakStmt::Step(KV_CodeImp& code, RunEntry& entry)
+bool KV_BreakStmt::Step(CodeUnit& code, RunEntry& entry)
 {
     KV_Stmt& statement = Statement();
     entry.object = &statement;
     return code.OnBreakpoint() && statement.Step(code, entry);
 }
 
-KV_JumpStmt* KV_BreakStmt::EnterClause(KV_CodeImp& code)
+KV_JumpStmt* KV_BreakStmt::EnterClause(CodeUnit& code)
 {
     KV_JumpStmt* clause = AsJumpStmt();
     if (clause) code.OnBreakpoint();

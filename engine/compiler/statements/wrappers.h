@@ -14,8 +14,8 @@ public:
 
     KV_Stmt& Statement() const { return statement_; }
 
-    bool Execute(KV_CodeImp& code) override { return statement_.Execute(code); }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override;
+    bool Execute(CodeUnit& code) override { return statement_.Execute(code); }
+    bool Step(CodeUnit& code, RunEntry& entry) override;
     void WriteSource(TextBuffer& out) const override { statement_.WriteSource(out); }
     void CheckLabels() final { statement_.CheckLabels(); }
     KV_JumpStmt* AsJumpStmt() final { return statement_.AsJumpStmt(); }
@@ -58,9 +58,9 @@ public:
 
     int Line() const { return line_; }
 
-    bool Execute(KV_CodeImp& code) override;
-    bool Step(KV_CodeImp& code, RunEntry& entry) override;
-    KV_JumpStmt* EnterClause(KV_CodeImp& code) override;
+    bool Execute(CodeUnit& code) override;
+    bool Step(CodeUnit& code, RunEntry& entry) override;
+    KV_JumpStmt* EnterClause(CodeUnit& code) override;
     bool EmitReg(RegBuilder&) override { return false; }
 
 private:
@@ -75,7 +75,7 @@ public:
 
     KV_UserBlockStmt(const KV_UserBlock& procedure, Line line) : procedure_(procedure), line_(line) {}
 
-    bool Execute(KV_CodeImp&) override { return true; }
+    bool Execute(CodeUnit&) override { return true; }
     void WriteSource(TextBuffer& out) const override;
     bool EmitReg(RegBuilder&) override { return true; }
 

@@ -5,7 +5,7 @@
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/strings.h"
 
@@ -51,7 +51,7 @@ bool HaveSameBounds(const SAFEARRAY* left, const SAFEARRAY* right)
 GUID InterfaceOf(const ArrayRef& array)
 {
     if (const GUID iid = SafeArrayGetIIDOpt(array.Get()); array.ElementMask() == KV_OBJECT && iid != GUID{}) return iid;
-    return array.ElementMask().GetTypeGuid(SelectedUnit().Imp());
+    return array.ElementMask().GetTypeGuid(SelectedUnit());
 }
 
 bool CanTakeElements(const ArrayRef& target, const ArrayRef& source)
@@ -61,7 +61,7 @@ bool CanTakeElements(const ArrayRef& target, const ArrayRef& source)
     if (to == KV_RECDEFTYPE) return from.IsRecord();
     if (TypeMasksCompatible(to, from) || !source.Get()) return true;
     if (to.IsRecord() && from == KV_RECDEFTYPE) return target.SameRecordType(source);
-    return to.IsObject() && from.IsObject() && to.GetTypeGuid(SelectedUnit().Imp()) == InterfaceOf(source);
+    return to.IsObject() && from.IsObject() && to.GetTypeGuid(SelectedUnit()) == InterfaceOf(source);
 }
 
 bool CheckAnsiCopy(const ArrayRef& array)

@@ -6,7 +6,7 @@
 
 namespace kvb {
 
-class UnitState;
+class CodeUnit;
 
 struct ArrayShape {
     bool resizable = true;
@@ -22,7 +22,7 @@ bool RedimArray(const ArrayRef& array, const ArrayBounds& bounds, const ArraySha
 
 /// The array operand and, above it, the lower and upper bound of each dimension are on the stack; all are popped, so
 /// `array` may be gone afterwards. `elementType` may be none. `variantType` is that of the Variant around the array.
-void ArrayRedimStatement(ArrayRef& array, UnitState& unit, int dims, bool preserve, TypeMask elementType,
+void ArrayRedimStatement(ArrayRef& array, CodeUnit& unit, int dims, bool preserve, TypeMask elementType,
                          VARTYPE* variantType = nullptr);
 
 /// Frees a dynamic array, and empties the elements of any other.

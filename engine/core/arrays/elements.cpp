@@ -4,7 +4,7 @@
 #include "engine/core/arrays/array_ops.h"
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/storage.h"
 #include "engine/core/variant/assignment.h"
@@ -19,7 +19,7 @@ namespace {
 class IndexList : Pinned {
 public:
     /// The last index is on top.
-    IndexList(UnitState& unit, int count)
+    IndexList(CodeUnit& unit, int count)
     {
         if (count > KV_MAXDIM) many_.resize(count);
         indexes_ = {count > KV_MAXDIM ? many_.data() : few_, static_cast<size_t>(count)};
@@ -48,7 +48,7 @@ void* LocateElement(const ArrayRef& array, std::span<const int32_t> indexes)
 }
 
 /// The array is the top of the stack, and so may be gone once that is popped.
-void ReplaceArrayByElement(const ArrayRef& array, UnitState& unit, std::span<const int32_t> indexes)
+void ReplaceArrayByElement(const ArrayRef& array, CodeUnit& unit, std::span<const int32_t> indexes)
 {
     const TypeMask type = array.ElementMask();
     ComPtr<_Box> box;
@@ -86,7 +86,7 @@ bool TryAssignNumber(TypeMask type, void* element, KV_Value& source)
 
 } // namespace
 
-void ArrayElementPtr(const ArrayRef& array, UnitState& unit, int indexCount, AssignKind kind)
+void ArrayElementPtr(const ArrayRef& array, CodeUnit& unit, int indexCount, AssignKind kind)
 {
     const IndexList list(unit, indexCount);
     if (!IsStore(kind)) return ReplaceArrayByElement(array, unit, list.Indexes());
@@ -94,7 +94,7 @@ void ArrayElementPtr(const ArrayRef& array, UnitState& unit, int indexCount, Ass
     unit.PopValues(2);
 }
 
-void ArrayElementPtr1(const ArrayRef& array, UnitState& unit, int32_t index, KV_Value* source, AssignKind kind)
+void ArrayElementPtr1(const ArrayRef& array, CodeUnit& unit, int32_t index, KV_Value* source, AssignKind kind)
 {
     if (!IsStore(kind)) {
         unit.Values().Emplace<KV_RefArrayValue>(array, KV_UNKDIM);
@@ -104,7 +104,7 @@ void ArrayElementPtr1(const ArrayRef& array, UnitState& unit, int32_t index, KV_
     if (!source) unit.PopValue();
 }
 
-bool PushElementOfOneDimension(const ArrayRef& array, UnitState& unit, int32_t index)
+bool PushElementOfOneDimension(const ArrayRef& array, CodeUnit& unit, int32_t index)
 {
     SAFEARRAY* data = array.Get();
     if (!data || array.GetBoxedArray() || unit.StopRequested()) return false;
@@ -138,7 +138,7 @@ void ArrayElementAssign(const ArrayRef& array, const ElementRequest& request)
     VariantAssignOp(reference, unit, source, kind);
 }
 
-void FillArrayFromStack(const ArrayRef& array, UnitState& unit, int count)
+void FillArrayFromStack(const ArrayRef& array, CodeUnit& unit, int count)
 {
     array.DestroyArray();
     if (array.Get() || !RedimArray(array, ArrayBounds::OfCount(count))) return unit.PopValues(count);

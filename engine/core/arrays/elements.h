@@ -7,10 +7,10 @@
 namespace kvb {
 
 class KV_Value;
-class UnitState;
+class CodeUnit;
 
 struct ElementRequest {
-    UnitState& unit;
+    CodeUnit& unit;
     /// In source order.
     std::span<const int32_t> indexes;
     KV_Value& source;
@@ -34,22 +34,22 @@ inline void* FindElement(const SAFEARRAY& array, std::span<const int32_t> indexe
 
 /// The array operand and, above it, the indexes are on the stack. A read replaces them by a value that refers to the
 /// element, or by a stand-in after an error. A store takes its source from below the array and pops them all.
-void ArrayElementPtr(const ArrayRef& array, UnitState& unit, int indexCount, AssignKind kind);
+void ArrayElementPtr(const ArrayRef& array, CodeUnit& unit, int indexCount, AssignKind kind);
 
 /// For one index, and an array that is not on the stack. A read pushes the element. A store without a `source` takes
 /// the top of the stack and pops it.
-void ArrayElementPtr1(const ArrayRef& array, UnitState& unit, int32_t index, KV_Value* source, AssignKind kind);
+void ArrayElementPtr1(const ArrayRef& array, CodeUnit& unit, int32_t index, KV_Value* source, AssignKind kind);
 
 /// Pushes the reference that ArrayElementPtr1's read pushes, locking the array, for an element of a native array of one
 /// dimension that is there: without the array's own value beneath it on the way. False, with nothing pushed, for any
 /// other, which the general way reports.
-bool PushElementOfOneDimension(const ArrayRef& array, UnitState& unit, int32_t index);
+bool PushElementOfOneDimension(const ArrayRef& array, CodeUnit& unit, int32_t index);
 
 /// Leaves the stack alone.
 void ArrayElementAssign(const ArrayRef& array, const ElementRequest& request);
 
 /// Makes the array anew from the top `count` values, which are popped. References stay references, and what they refer
 /// into is anchored to the value below them, which must hold the array.
-void FillArrayFromStack(const ArrayRef& array, UnitState& unit, int count);
+void FillArrayFromStack(const ArrayRef& array, CodeUnit& unit, int count);
 
 } // namespace kvb

@@ -3,7 +3,7 @@
 
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 
 namespace kvb {
 namespace {
@@ -87,7 +87,7 @@ ArrayDescriptor NewArrayDescriptor(const ArrayRef& array, int rank, bool ansiLay
     descriptor->fFeatures |= FeatureOfElements(type);
     if (element.IsRecord()) SafeArraySetRecordInfo(descriptor.Get(), array.GetRecordInfo());
     if (element.IsObject() && element != KV_OBJECT)
-        SafeArraySetIID(descriptor.Get(), element.GetTypeGuid(SelectedUnit().Imp()));
+        SafeArraySetIID(descriptor.Get(), element.GetTypeGuid(SelectedUnit()));
     return descriptor;
 }
 
@@ -152,7 +152,7 @@ bool RedimNetArray(const ArrayRef& array, const ArrayBounds& bounds)
     return array.HasArray();
 }
 
-ArrayBounds PopBounds(UnitState& unit, int dims)
+ArrayBounds PopBounds(CodeUnit& unit, int dims)
 {
     ArrayBounds bounds;
     bounds.dims = dims;
@@ -196,7 +196,7 @@ bool RedimArray(const ArrayRef& array, const ArrayBounds& bounds, const ArraySha
     return !array.Get() && CreateArray(array, bounds, shape);
 }
 
-void ArrayRedimStatement(ArrayRef& array, UnitState& unit, int dims, bool preserve, TypeMask elementType,
+void ArrayRedimStatement(ArrayRef& array, CodeUnit& unit, int dims, bool preserve, TypeMask elementType,
                          VARTYPE* variantType)
 {
     if (dims > KV_MAXDIM) {

@@ -5,7 +5,7 @@
 #include "engine/core/arrays/elements.h"
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/storage.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/text_forms.h"
@@ -31,7 +31,7 @@ private:
 
 } // namespace
 
-void DeliverBox(UnitState& unit, ComPtr<_Box> result, KV_Value* destination)
+void DeliverBox(CodeUnit& unit, ComPtr<_Box> result, KV_Value* destination)
 {
     if (!destination) {
         unit.PopValue();
@@ -45,7 +45,7 @@ void DeliverBox(UnitState& unit, ComPtr<_Box> result, KV_Value* destination)
 
 OwnedWString BoxValue::GetTypeName() { return VariantTypeNameText(GetVariant()); }
 bool BoxValue::IsArray() { return BoxIsArray(GetBoxedObject().Get()); }
-bool BoxValue::IsError(UnitState&) { return BoxIsError(GetBoxedObject().Get()); }
+bool BoxValue::IsError(CodeUnit&) { return BoxIsError(GetBoxedObject().Get()); }
 bool BoxValue::IsInstanceOf(TypeMask type) { return NetBoxIsAVT(GetBoxedObject().Get(), type); }
 bool BoxValue::IsMissing() { return BoxIsMissing(GetBoxedObject().Get()); }
 bool BoxValue::IsNetReference() { return BoxIsReference(GetBoxedObject().Get()); }
@@ -65,39 +65,39 @@ Variant BoxValue::GetVariant() { return BoxGetValue(GetBoxedObject().Get()); }
 void BoxValue::AssignFrom(KV_Value& source) { SetBoxedObject(source.GetBoxedObject()); }
 void BoxValue::AssignFromVariant(const VARIANT& source) { SetBoxedObject(VariantGetBoxed(source)); }
 
-void BoxValue::CompoundAssign(UnitState&, KV_Value& source, AssignKind kind)
+void BoxValue::CompoundAssign(CodeUnit&, KV_Value& source, AssignKind kind)
 {
     if (IsLet(kind) || kind == AssignKind::Set) return AssignFrom(source);
     if (!IsCompound(kind)) return RaiseError(Error::TypeMismatch);
     ApplyAssignOp(kind, type_, source.GetBoxedObject().Get());
 }
 
-void BoxValue::BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool)
+void BoxValue::BinaryOp(CodeUnit& unit, DyadicOp op, KV_Value* destination, bool)
 {
     const ComPtr<_Box> right = unit.PopAsBox();
     DeliverBox(unit, BoxDyadicOp(GetBoxedObject().Get(), op, right.Get()), destination);
 }
 
-void BoxValue::UnaryOp(UnitState& unit, MonadicOp op, KV_Value* destination)
+void BoxValue::UnaryOp(CodeUnit& unit, MonadicOp op, KV_Value* destination)
 {
     DeliverBox(unit, NetBoxMonadicOp(GetBoxedObject().Get(), op), destination);
 }
 
-bool BoxValue::Compare(UnitState&, DyadicOp op, KV_Value& other, bool)
+bool BoxValue::Compare(CodeUnit&, DyadicOp op, KV_Value& other, bool)
 {
     const ComPtr<_Box> left = GetBoxedObject();
     return BoxBooleanOp(left.Get(), op, other.GetBoxedObject().Get());
 }
 
-void BoxValue::DyadicAssign(UnitState& unit, DyadicOp op, KV_Value& source) { DyadicStore(unit, op, *this, source); }
+void BoxValue::DyadicAssign(CodeUnit& unit, DyadicOp op, KV_Value& source) { DyadicStore(unit, op, *this, source); }
 
-void BoxValue::DyadicStore(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right)
+void BoxValue::DyadicStore(CodeUnit& unit, DyadicOp op, KV_Value& left, KV_Value& right)
 {
     const ComPtr<_Box> leftBox = left.GetBoxedObject();
     DeliverBox(unit, BoxDyadicOp(leftBox.Get(), op, right.GetBoxedObject().Get()), this);
 }
 
-void BoxValue::Increment(UnitState&) { ApplyAssignOp(AssignKind::Add, KV_BOX, VariantGetBoxed(Variant(1)).Get()); }
+void BoxValue::Increment(CodeUnit&) { ApplyAssignOp(AssignKind::Add, KV_BOX, VariantGetBoxed(Variant(1)).Get()); }
 
 // Box variables.
 
@@ -109,13 +109,13 @@ void BoxSlotValue::SetBoxedObject(ComPtr<_Box> box)
 
 ArrayRef BoxSlotValue::GetArray() { return ArrayRef::FromBoxed(&box_, type_); }
 
-void BoxSlotValue::Redim(UnitState& unit, int dims, bool preserve, TypeMask elementType)
+void BoxSlotValue::Redim(CodeUnit& unit, int dims, bool preserve, TypeMask elementType)
 {
     ArrayRef array = ArrayRef::FromBoxed(&box_, type_.IsArray() ? type_ : KV_BOX);
     ArrayRedimStatement(array, unit, dims, preserve, elementType);
 }
 
-void BoxSlotValue::GetItem(UnitState& unit, int indexCount, AssignKind kind)
+void BoxSlotValue::GetItem(CodeUnit& unit, int indexCount, AssignKind kind)
 {
     ArrayElementPtr(ArrayRef::FromBoxed(&box_, KV_BOX), unit, indexCount, kind);
 }
@@ -125,7 +125,7 @@ void BoxSlotValue::AssignItem(const ElementRequest& request)
     ArrayElementAssign(ArrayRef::FromBoxed(&box_, KV_BOX), request);
 }
 
-KV_Value& BoxSlotValue::MakeTempRef(UnitState& unit) { return unit.Values().Emplace<KV_BoxedrefValue>(&box_, type_); }
+KV_Value& BoxSlotValue::MakeTempRef(CodeUnit& unit) { return unit.Values().Emplace<KV_BoxedrefValue>(&box_, type_); }
 
 void BoxSlotValue::ApplyAssignOp(AssignKind kind, TypeMask type, _Box* operand)
 {
@@ -133,7 +133,7 @@ void BoxSlotValue::ApplyAssignOp(AssignKind kind, TypeMask type, _Box* operand)
 }
 
 KV_BoxedValue::~KV_BoxedValue() { StoreBox(held_, nullptr); }
-KV_Value* KV_BoxedValue::CloneTemp(UnitState& unit) { return &unit.NewTempBoxedTyped(GetBoxedObject(), type_); }
+KV_Value* KV_BoxedValue::CloneTemp(CodeUnit& unit) { return &unit.NewTempBoxedTyped(GetBoxedObject(), type_); }
 
 void KV_WitheventsVarBoxedValue::SetBoxedObject(ComPtr<_Box> box)
 {
@@ -166,7 +166,7 @@ KV_Byref1BoxedValue::KV_Byref1BoxedValue(ComPtr<_Box> box, std::unique_ptr<KV_Va
 
 KV_Byref1BoxedValue::~KV_Byref1BoxedValue() { target_->SetBoxedObject(GetBoxedObject()); }
 
-KV_Value& ReplaceTopByByrefBox(UnitState& unit)
+KV_Value& ReplaceTopByByrefBox(CodeUnit& unit)
 {
     KV_Value& top = unit.TopValue();
     if (top.IsBoxed() && top.IsRef()) return top;
@@ -217,7 +217,7 @@ void KV_BoxedindexedValue::SetBoxedObject(ComPtr<_Box> box)
     BoxSetIndexed(collection_.Get(), Indexes(), BoxGetValue(box.Get()));
 }
 
-void KV_BoxedindexedValue::Redim(UnitState& unit, int dims, bool preserve, TypeMask elementType)
+void KV_BoxedindexedValue::Redim(CodeUnit& unit, int dims, bool preserve, TypeMask elementType)
 {
     // The statement pops this value before the new array can be stored.
     KV_BoxedindexedValue place(collection_, type_, Indexes());
@@ -227,7 +227,7 @@ void KV_BoxedindexedValue::Redim(UnitState& unit, int dims, bool preserve, TypeM
     if (!unit.StopRequested()) place.SetBoxedObject(ComPtr(element.Slot()));
 }
 
-void KV_BoxedindexedValue::GetItem(UnitState& unit, int indexCount, AssignKind kind)
+void KV_BoxedindexedValue::GetItem(CodeUnit& unit, int indexCount, AssignKind kind)
 {
     LocalBox element(GetBoxedObject());
     ArrayElementPtr(element.AsArray(), unit, indexCount, kind);
@@ -239,7 +239,7 @@ void KV_BoxedindexedValue::AssignItem(const ElementRequest& request)
     ArrayElementAssign(element.AsArray(), request);
 }
 
-KV_Value& KV_BoxedindexedValue::MakeTempRef(UnitState& unit)
+KV_Value& KV_BoxedindexedValue::MakeTempRef(CodeUnit& unit)
 {
     return unit.NewTempBoxedIndexed(collection_, type_, Indexes());
 }

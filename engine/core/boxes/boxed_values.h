@@ -11,7 +11,7 @@
 namespace kvb {
 
 /// Stores the result of an operator, or puts it in the place of the top value.
-void DeliverBox(UnitState& unit, ComPtr<_Box> result, KV_Value* destination);
+void DeliverBox(CodeUnit& unit, ComPtr<_Box> result, KV_Value* destination);
 
 /// What all boxed values do alike, in terms of `GetBoxedObject` and `SetBoxedObject`.
 class BoxValue : public KV_Value {
@@ -21,7 +21,7 @@ public:
     OwnedWString GetTypeName() final;
     bool IsArray() final;
     bool IsBoxed() final { return true; }
-    bool IsError(UnitState& unit) final;
+    bool IsError(CodeUnit& unit) final;
     bool IsInstanceOf(TypeMask type) final;
     bool IsMissing() final;
     bool IsNetReference() final;
@@ -46,15 +46,15 @@ public:
     void CopyTo(KV_Value& destination) final { destination.SetBoxedObject(GetBoxedObject()); }
     void AssignFrom(KV_Value& source) final;
     void AssignFromVariant(const VARIANT& source) final;
-    void CompoundAssign(UnitState& unit, KV_Value& source, AssignKind kind) final;
+    void CompoundAssign(CodeUnit& unit, KV_Value& source, AssignKind kind) final;
     void ReleaseContents() final { SetBoxedObject(nullptr); }
 
-    void BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding) final;
-    void UnaryOp(UnitState& unit, MonadicOp op, KV_Value* destination) final;
-    bool Compare(UnitState& unit, DyadicOp op, KV_Value& other, bool nullIsFalse) final;
-    void DyadicAssign(UnitState& unit, DyadicOp op, KV_Value& source) final;
-    void DyadicStore(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right) final;
-    void Increment(UnitState& unit) final;
+    void BinaryOp(CodeUnit& unit, DyadicOp op, KV_Value* destination, bool folding) final;
+    void UnaryOp(CodeUnit& unit, MonadicOp op, KV_Value* destination) final;
+    bool Compare(CodeUnit& unit, DyadicOp op, KV_Value& other, bool nullIsFalse) final;
+    void DyadicAssign(CodeUnit& unit, DyadicOp op, KV_Value& source) final;
+    void DyadicStore(CodeUnit& unit, DyadicOp op, KV_Value& left, KV_Value& right) final;
+    void Increment(CodeUnit& unit) final;
 
 protected:
     explicit BoxValue(TypeMask type) : type_(type) {}
@@ -75,11 +75,11 @@ public:
 
     ArrayRef GetArray() final;
     void EraseArray() final { ReleaseContents(); }
-    void Redim(UnitState& unit, int dims, bool preserve, TypeMask elementType) final;
-    void GetItem(UnitState& unit, int indexCount, AssignKind kind) final;
+    void Redim(CodeUnit& unit, int dims, bool preserve, TypeMask elementType) final;
+    void GetItem(CodeUnit& unit, int indexCount, AssignKind kind) final;
     void AssignItem(const ElementRequest& request) final;
     void* GetDataPtr() final { return &box_; }
-    KV_Value& MakeTempRef(UnitState& unit) final;
+    KV_Value& MakeTempRef(CodeUnit& unit) final;
 
 protected:
     BoxSlotValue(_Box*& slot, TypeMask type) : BoxValue(type), box_(slot) {}
@@ -96,7 +96,7 @@ public:
     }
     ~KV_BoxedValue() override;
     /// The clone shares the box.
-    KV_Value* CloneTemp(UnitState& unit) final;
+    KV_Value* CloneTemp(CodeUnit& unit) final;
 
 private:
     _Box* held_;
@@ -106,7 +106,7 @@ class KV_BoxedrefValue : public BoxSlotValue {
 public:
     KV_BoxedrefValue(void* target, TypeMask type) : BoxSlotValue(*static_cast<_Box**>(target), type) {}
     ValueKind GetValueKind() override { return ValueKind::Reference; }
-    KV_Value* CloneTemp(UnitState& unit) final { return &MakeTempRef(unit); }
+    KV_Value* CloneTemp(CodeUnit& unit) final { return &MakeTempRef(unit); }
 };
 
 class KV_VarBoxedValue : public VariableValue<KV_BoxedValue> {
@@ -156,7 +156,7 @@ private:
 };
 
 /// Replaces the top value by a `KV_Byref1BoxedValue` over its data, which stays valid as long as that does.
-KV_Value& ReplaceTopByByrefBox(UnitState& unit);
+KV_Value& ReplaceTopByByrefBox(CodeUnit& unit);
 
 /// Over an object variable that holds a box.
 class KV_Byref2BoxedValue final : public KV_BoxedValue {
@@ -181,11 +181,11 @@ public:
     ComPtr<_Box> GetBoxedObject() override;
     void SetBoxedObject(ComPtr<_Box> box) override;
     ArrayRef GetArray() override;
-    void Redim(UnitState& unit, int dims, bool preserve, TypeMask elementType) override;
-    void GetItem(UnitState& unit, int indexCount, AssignKind kind) override;
+    void Redim(CodeUnit& unit, int dims, bool preserve, TypeMask elementType) override;
+    void GetItem(CodeUnit& unit, int indexCount, AssignKind kind) override;
     void AssignItem(const ElementRequest& request) override;
-    KV_Value* CloneTemp(UnitState& unit) override { return &MakeTempRef(unit); }
-    KV_Value& MakeTempRef(UnitState& unit) override;
+    KV_Value* CloneTemp(CodeUnit& unit) override { return &MakeTempRef(unit); }
+    KV_Value& MakeTempRef(CodeUnit& unit) override;
 
 private:
     void ApplyAssignOp(AssignKind kind, TypeMask type, _Box* operand) override;

@@ -4,7 +4,7 @@
 #include "engine/core/arrays/array_ref.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/root.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <vector>
 
@@ -18,8 +18,8 @@ constexpr short kInvokeThroughType = 16;
 
 _NetUtil* Bridge()
 {
-    UnitState* unit = PeekSelectedUnit();
-    return unit ? unit->GetNetUtil() : nullptr;
+    CodeUnit* unit = PeekSelectedUnit();
+    return unit ? unit->Host().GetNetUtil() : nullptr;
 }
 
 LONG AsCode(TypeMask type) { return static_cast<LONG>(type.Bits()); }
@@ -135,7 +135,7 @@ SafeArray MakeNameArray(std::span<KV_* const> names)
     return array;
 }
 
-void WriteBackBoxArgs(UnitState& unit, SafeArray arguments, size_t count, bool hasAssignedValue)
+void WriteBackBoxArgs(CodeUnit& unit, SafeArray arguments, size_t count, bool hasAssignedValue)
 {
     if (const ArrayAccess access(arguments.Get()); access) {
         for (size_t i = 0; i < count; ++i) {

@@ -44,7 +44,7 @@ TypeMask NetValidate(TypeMask type, std::wstring_view member, AssignKind use, bo
 SafeArray MakeNameArray(std::span<KV_* const> names);
 /// After a member call: hands each box of `arguments` to its by-reference argument and pops the `count` values.
 /// With `hasAssignedValue`, the first of them is the assigned value, which gets nothing back.
-void WriteBackBoxArgs(UnitState& unit, SafeArray arguments, size_t count, bool hasAssignedValue);
+void WriteBackBoxArgs(CodeUnit& unit, SafeArray arguments, size_t count, bool hasAssignedValue);
 
 // Exceptions.
 

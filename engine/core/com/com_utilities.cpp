@@ -2,8 +2,8 @@
 #include "engine/core/com/com_utilities.h"
 
 #include "base/type_descriptions.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <korvane/automation.h>
 #include <korvane/interfaces.h>
@@ -132,7 +132,7 @@ void HResultToError(IUnknown* object, HRESULT result, _Box* exception)
     if (const std::optional<Error> own = OwnErrorFor(result)) return RaiseErrorEx(*own, nullptr, exception);
 
     ComPtr<IErrorInfo> info;
-    UnitState* unit = PeekSelectedUnit();
+    CodeUnit* unit = PeekSelectedUnit();
     if (!unit || !Query<ISupportErrorInfo>(object) || GetErrorInfo(0, info.Put()) != S_OK)
         return RaiseHResultError(Error::Automation, result, exception);
 
@@ -142,8 +142,8 @@ void HResultToError(IUnknown* object, HRESULT result, _Box* exception)
     info->GetDescription(description.Put());
     info->GetHelpFile(helpFile.Put());
     info->GetHelpContext(&helpContext);
-    unit->Imp().RaiseRunError(ErrorNumberFor(result), source.View(), description.View(), helpFile.View(), helpContext,
-                              exception);
+    unit->RaiseRunError(ErrorNumberFor(result), source.View(), description.View(), helpFile.View(), helpContext,
+                        exception);
 }
 
 std::optional<Error> CreateObjectCore(WideText className, ComPtr<IUnknown>& object)

@@ -1,7 +1,7 @@
 // The engine's type for the type of a COM parameter, result or field.
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type.h"
 
 namespace kvb {
@@ -48,7 +48,7 @@ std::optional<DescribedType> DescribeUserType(KV_Macrosite* site, ITypeInfo* own
 {
     const ComPtr<ITypeInfo> referenced = owner ? ReferencedType(owner, peeled.element->hreftype) : nullptr;
     if (!referenced) return std::nullopt;
-    KV_CodeImp& code = SelectedUnit().Imp();
+    CodeUnit& code = SelectedUnit();
     const KV_Type* imported = code.FindExtTypeForTypeInfo(site, referenced.Get());
     if (!imported) {
         const ComPtr<ITypeInfo> dispatchType = GetDispatchTypeOf(referenced.Get());

@@ -3,7 +3,7 @@
 #include "engine/core/boxes/boxed_values.h"
 #include "engine/core/errors.h"
 #include "engine/core/root.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/object_values.h"
 #include "engine/core/values/storage.h"
@@ -17,7 +17,7 @@ namespace kvb {
 namespace {
 
 /// False when `type` is no number.
-bool ConvertTopToNumber(UnitState& unit, TypeMask type)
+bool ConvertTopToNumber(CodeUnit& unit, TypeMask type)
 {
     return VisitNumberType(NumberTypeOf(type), [&]<VARTYPE Type>() {
         const NumberOf<Type> number = unit.PopAs<Type>();
@@ -34,7 +34,7 @@ Variant WithoutReference(Variant contents)
     return contents;
 }
 
-void ConvertTopToVariant(UnitState& unit, bool copy)
+void ConvertTopToVariant(CodeUnit& unit, bool copy)
 {
     KV_Value& top = unit.TopValue();
     if (!copy && top.GetVariantPtr() && !top.IsConstantValue()) return;
@@ -44,7 +44,7 @@ void ConvertTopToVariant(UnitState& unit, bool copy)
     if (!copy) unit.Values().AnchorTop(std::move(anchor));
 }
 
-void ConvertTopToBox(UnitState& unit, TypeMask type, bool copy)
+void ConvertTopToBox(CodeUnit& unit, TypeMask type, bool copy)
 {
     KV_Value& top = unit.TopValue();
     if (!copy && type == KV_BOX && top.GetBoxPtr() && !top.IsConstantValue()) return;
@@ -52,7 +52,7 @@ void ConvertTopToBox(UnitState& unit, TypeMask type, bool copy)
     unit.NewTempBoxedTyped(nullptr, type).SetBoxedObject(std::move(box));
 }
 
-void ConvertTopToObject(UnitState& unit, TypeMask type)
+void ConvertTopToObject(CodeUnit& unit, TypeMask type)
 {
     if (type != KV_OBJECT || !unit.IsNetDialect()) {
         ComPtr<IDispatch> object = ObjectForPlace(unit.TopValue(), type);
@@ -74,7 +74,7 @@ bool IsSameRecordType(TypeMask first, TypeMask second)
 /// The coercion of one argument. `argument_` is gone as soon as a step has replaced the top of the stack.
 class ArgumentCoercion {
 public:
-    ArgumentCoercion(UnitState& unit, TypeMask type, bool byValue, ArgKind kind, KV_* defaultValue)
+    ArgumentCoercion(CodeUnit& unit, TypeMask type, bool byValue, ArgKind kind, KV_* defaultValue)
         : unit_(unit), argument_(unit.TopValue()), argumentType_(argument_.GetTypeMask()), type_(type),
           byValue_(byValue), kind_(kind), defaultValue_(defaultValue)
     {
@@ -183,7 +183,7 @@ private:
         if (type == KV_ERRORCODE) {
             unit_.NewTempError(unit_.PopAsErrorCode());
         } else if (type.IsObject()) {
-            const GUID wanted = type == KV_OBJECT ? IID_IDispatch : type.GetTypeGuid(unit_.Imp());
+            const GUID wanted = type == KV_OBJECT ? IID_IDispatch : type.GetTypeGuid(unit_);
             unit_.NewTempObject(Query<IDispatch>(unit_.PopAsUnknown(), wanted), type);
         } else if (type == KV_UNKNOWN || type.IsString() || type.IsVariant() || type == KV_BOX) {
             unit_.ConvertTop(type, false);
@@ -207,7 +207,7 @@ private:
         return (type_.IsVariant() && variant) || (type_ == KV_BOX && box);
     }
 
-    UnitState& unit_;
+    CodeUnit& unit_;
     KV_Value& argument_;
     const TypeMask argumentType_;
     const TypeMask type_;
@@ -218,7 +218,7 @@ private:
 
 } // namespace
 
-void UnitState::ConvertTop(TypeMask type, bool copy)
+void CodeUnit::ConvertTop(TypeMask type, bool copy)
 {
     if (type.IsArray() || type.IsRecord()) {
         Variant contents = PopAsVariant();
@@ -235,13 +235,13 @@ void UnitState::ConvertTop(TypeMask type, bool copy)
     RaiseError(Error::TypeMismatch);
 }
 
-void UnitState::CopyTopByValue()
+void CodeUnit::CopyTopByValue()
 {
     const TypeMask type = TopValue().GetTypeMask();
     ConvertTop(type.IsFixedString() ? KV_STR : type, true);
 }
 
-void KV_Value::CoerceOnStack(UnitState& unit, TypeMask type, bool byValue, ArgKind kind, KV_* defaultValue)
+void KV_Value::CoerceOnStack(CodeUnit& unit, TypeMask type, bool byValue, ArgKind kind, KV_* defaultValue)
 {
     if (type.IsNone()) return;
     const bool isFittingNumber = numberType_ != VT_EMPTY && numberType_ == NumberTypeOf(type);

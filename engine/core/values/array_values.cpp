@@ -4,7 +4,7 @@
 #include "engine/core/arrays/array_ops.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/text_forms.h"
 #include "engine/core/variant/value_bridge.h"
@@ -42,13 +42,13 @@ void KV_ArrayValue::SetArray(const ArrayRef& array)
 
 void KV_ArrayValue::EraseArray() { kvb::EraseArray(array_); }
 
-void KV_ArrayValue::Redim(UnitState& unit, int dims, bool preserve, TypeMask elementType)
+void KV_ArrayValue::Redim(CodeUnit& unit, int dims, bool preserve, TypeMask elementType)
 {
     if (!CheckDynamic()) return unit.PopValues(2 * dims + 1);
     ArrayRedimStatement(array_, unit, dims, preserve, elementType);
 }
 
-void KV_ArrayValue::GetItem(UnitState& unit, int indexCount, AssignKind kind)
+void KV_ArrayValue::GetItem(CodeUnit& unit, int indexCount, AssignKind kind)
 {
     ArrayElementPtr(array_, unit, indexCount, kind);
 }
@@ -73,7 +73,7 @@ void KV_ArrayValue::AssignFromVariant(const VARIANT& source)
     SetArray(VariantGetArray(contents));
 }
 
-KV_Value* KV_ArrayValue::CloneTemp(UnitState& unit)
+KV_Value* KV_ArrayValue::CloneTemp(CodeUnit& unit)
 {
     KV_Value& clone =
         unit.Values().Emplace<KV_TempArrayValue>(GetTypeMask().WithDims(KV_UNKDIM), array_.GetRecordInfo());
@@ -81,9 +81,9 @@ KV_Value* KV_ArrayValue::CloneTemp(UnitState& unit)
     return &clone;
 }
 
-KV_Value& KV_ArrayValue::MakeTempRef(UnitState& unit) { return unit.Values().Emplace<KV_RefArrayValue>(array_, dims_); }
+KV_Value& KV_ArrayValue::MakeTempRef(CodeUnit& unit) { return unit.Values().Emplace<KV_RefArrayValue>(array_, dims_); }
 
-void KV_ArrayValue::BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding)
+void KV_ArrayValue::BinaryOp(CodeUnit& unit, DyadicOp op, KV_Value* destination, bool folding)
 {
     Bstr rightText = unit.PopAsBstr(op == KV_OPNUM_CAT ? TextMode::NullAsEmpty : TextMode::Locale);
     Bstr leftText = GetBSTR(TextMode::NullAsEmpty);

@@ -35,19 +35,19 @@ public:
     int32_t GetLBound(int dimension) final { return array_.LBound(dimension); }
     int32_t GetUBound(int dimension) final { return array_.UBound(dimension); }
     void EraseArray() final;
-    void Redim(UnitState& unit, int dims, bool preserve, TypeMask elementType) final;
-    void GetItem(UnitState& unit, int indexCount, AssignKind kind) final;
+    void Redim(CodeUnit& unit, int dims, bool preserve, TypeMask elementType) final;
+    void GetItem(CodeUnit& unit, int indexCount, AssignKind kind) final;
     void AssignItem(const ElementRequest& request) final;
 
     void* GetDataPtr() final { return array_.GetArrayPtr(); }
     void CopyTo(KV_Value& destination) final { destination.SetArray(array_); }
     void AssignFrom(KV_Value& source) final;
     void AssignFromVariant(const VARIANT& source) final;
-    KV_Value* CloneTemp(UnitState& unit) final;
-    KV_Value& MakeTempRef(UnitState& unit) final;
+    KV_Value* CloneTemp(CodeUnit& unit) final;
+    KV_Value& MakeTempRef(CodeUnit& unit) final;
     void ReleaseContents() final { array_.AbandonArray(); }
     /// Works on the text of a Byte or Char array.
-    void BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding) final;
+    void BinaryOp(CodeUnit& unit, DyadicOp op, KV_Value* destination, bool folding) final;
 
 protected:
     SAFEARRAY* ownSlot_ = nullptr;

@@ -5,7 +5,7 @@
 
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/boxes/box_calls.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/strings.h"
 #include "engine/core/variant/text_forms.h"
@@ -16,7 +16,7 @@ namespace {
 
 /// Stores the result of an operator, or puts it in the place of the top value.
 template <VARTYPE Type>
-[[gnu::always_inline]] inline void DeliverNumber(UnitState& unit, NumberOf<Type> result, KV_Value* destination)
+[[gnu::always_inline]] inline void DeliverNumber(CodeUnit& unit, NumberOf<Type> result, KV_Value* destination)
 {
     if (destination) {
         if (!unit.StopRequested()) destination->Set<Type>(result);
@@ -30,21 +30,21 @@ template <VARTYPE Type>
 }
 
 /// Only the bridge can add a time span to a date.
-void CombineInBridge(UnitState& unit, KV_Value& left, DyadicOp op, KV_Value* destination)
+void CombineInBridge(CodeUnit& unit, KV_Value& left, DyadicOp op, KV_Value* destination)
 {
     const ComPtr<_Box> right = unit.PopAsBox();
     DeliverBox(unit, BoxDyadicOp(left.GetBoxedObject().Get(), op, right.Get()), destination);
 }
 
 template <VARTYPE Type>
-void CompareWithTop(UnitState& unit, KV_Value& left, DyadicOp op, KV_Value* destination)
+void CompareWithTop(CodeUnit& unit, KV_Value& left, DyadicOp op, KV_Value* destination)
 {
     const NumberOf<Type> right = unit.PopAs<Type>();
     DeliverNumber<VT_BOOL>(unit, ToVariantBool(CompareKernel<Type>(op, left.Get<Type>(), right)), destination);
 }
 
 template <VARTYPE Type>
-void CombineWithTop(UnitState& unit, KV_Value& leftValue, DyadicOp op, KV_Value* destination)
+void CombineWithTop(CodeUnit& unit, KV_Value& leftValue, DyadicOp op, KV_Value* destination)
 {
     // A number that is added to a date need not be a date itself.
     constexpr VARTYPE kOperand = Type == VT_DATE ? VARTYPE{VT_R8} : Type;
@@ -60,7 +60,7 @@ void CombineWithTop(UnitState& unit, KV_Value& leftValue, DyadicOp op, KV_Value*
     }
 }
 
-void ConcatenateWithTop(UnitState& unit, KV_Value& left, KV_Value* destination)
+void ConcatenateWithTop(CodeUnit& unit, KV_Value& left, KV_Value* destination)
 {
     Bstr tail = unit.PopAsBstr(TextMode::NullAsEmpty);
     Bstr joined = BstrConcat(left.GetBSTR(TextMode::NullAsEmpty), std::move(tail));
@@ -104,7 +104,7 @@ Bstr KV_NumValue::GetBSTR(TextMode mode)
     return VariantToBSTR(GetVariant(), mode);
 }
 
-void KV_NumValue::BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding)
+void KV_NumValue::BinaryOp(CodeUnit& unit, DyadicOp op, KV_Value* destination, bool folding)
 {
     if (op == KV_OPNUM_CAT) return ConcatenateWithTop(unit, *this, destination);
     const VARTYPE rightType = unit.TopValue().NumberType();
@@ -123,7 +123,7 @@ void KV_NumValue::BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, 
         VisitNumberType(type, [&]<VARTYPE Type>() { CombineWithTop<Type>(unit, *this, op, destination); });
 }
 
-void KV_NumValue::UnaryOp(UnitState& unit, MonadicOp op, KV_Value* destination)
+void KV_NumValue::UnaryOp(CodeUnit& unit, MonadicOp op, KV_Value* destination)
 {
     if (destination && IsMathFunction(op)) {
         if (const std::optional<double> result = MathFunction(op, GetDouble())) destination->SetDouble(*result);
@@ -163,13 +163,13 @@ void TypedNumValue<Type>::AssignFromVariant(const VARIANT& source)
 }
 
 template <VARTYPE Type>
-KV_Value* TypedNumValue<Type>::CloneTemp(UnitState& unit)
+KV_Value* TypedNumValue<Type>::CloneTemp(CodeUnit& unit)
 {
     return &unit.NewTemp<Type>(Number<Type>());
 }
 
 template <VARTYPE Type>
-bool TypedNumValue<Type>::Compare(UnitState& unit, DyadicOp op, KV_Value& other, bool nullIsFalse)
+bool TypedNumValue<Type>::Compare(CodeUnit& unit, DyadicOp op, KV_Value& other, bool nullIsFalse)
 {
     // These types bring the other operand to their own; the rest compare as Variants do, which for equals is the same.
     constexpr bool kConvertsOther = kIsIntegerType<Type> || Type == VT_R4 || Type == VT_R8;
@@ -190,7 +190,7 @@ bool TypedNumValue<Type>::HasKernelFor(DyadicOp op, KV_Value& left, KV_Value& ri
 }
 
 template <VARTYPE Type>
-void TypedNumValue<Type>::StoreWithoutKernel(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right)
+void TypedNumValue<Type>::StoreWithoutKernel(CodeUnit& unit, DyadicOp op, KV_Value& left, KV_Value& right)
 {
     const bool bothNumbers = left.NumberType() != VT_EMPTY && right.NumberType() != VT_EMPTY;
     // Two texts compare as they are, without a VARIANT that would give a String without text an empty one.
@@ -207,13 +207,13 @@ void TypedNumValue<Type>::StoreWithoutKernel(UnitState& unit, DyadicOp op, KV_Va
 }
 
 template <VARTYPE Type>
-void TypedNumValue<Type>::DyadicAssign(UnitState& unit, DyadicOp op, KV_Value& source)
+void TypedNumValue<Type>::DyadicAssign(CodeUnit& unit, DyadicOp op, KV_Value& source)
 {
     DyadicStore(unit, op, *this, source);
 }
 
 template <VARTYPE Type>
-void TypedNumValue<Type>::DyadicStore(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right)
+void TypedNumValue<Type>::DyadicStore(CodeUnit& unit, DyadicOp op, KV_Value& left, KV_Value& right)
 {
     if (!HasKernelFor(op, left, right)) return StoreWithoutKernel(unit, op, left, right);
     constexpr VARTYPE kOperand = Type == VT_DATE ? VARTYPE{VT_R8} : Type;
@@ -226,7 +226,7 @@ void TypedNumValue<Type>::DyadicStore(UnitState& unit, DyadicOp op, KV_Value& le
 }
 
 template <VARTYPE Type>
-void TypedNumValue<Type>::Increment(UnitState& unit)
+void TypedNumValue<Type>::Increment(CodeUnit& unit)
 {
     if constexpr (kIsIntegerType<Type>) {
         if (Number<Type>() == std::numeric_limits<NumberOf<Type>>::max()) return RaiseError(Error::Overflow);

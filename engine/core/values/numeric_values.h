@@ -14,8 +14,8 @@ public:
     bool IsNumeric() final { return NumberType() != VT_DATE; }
     void* GetDataPtr() final { return NumberAddress(); }
     Bstr GetBSTR(TextMode mode) final;
-    void BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding) final;
-    void UnaryOp(UnitState& unit, MonadicOp op, KV_Value* destination) final;
+    void BinaryOp(CodeUnit& unit, DyadicOp op, KV_Value* destination, bool folding) final;
+    void UnaryOp(CodeUnit& unit, MonadicOp op, KV_Value* destination) final;
 
 protected:
     KV_NumValue(VARTYPE type, void* number) : TypedValue(type, number) {}
@@ -31,11 +31,11 @@ public:
     void CopyTo(KV_Value& destination) final { destination.Set<Type>(Number<Type>()); }
     void AssignFrom(KV_Value& source) final;
     void AssignFromVariant(const VARIANT& source) final;
-    KV_Value* CloneTemp(UnitState& unit) final;
-    bool Compare(UnitState& unit, DyadicOp op, KV_Value& other, bool nullIsFalse) final;
-    void DyadicAssign(UnitState& unit, DyadicOp op, KV_Value& source) final;
-    void DyadicStore(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right) final;
-    void Increment(UnitState& unit) final;
+    KV_Value* CloneTemp(CodeUnit& unit) final;
+    bool Compare(CodeUnit& unit, DyadicOp op, KV_Value& other, bool nullIsFalse) final;
+    void DyadicAssign(CodeUnit& unit, DyadicOp op, KV_Value& source) final;
+    void DyadicStore(CodeUnit& unit, DyadicOp op, KV_Value& left, KV_Value& right) final;
+    void Increment(CodeUnit& unit) final;
 
 protected:
     explicit TypedNumValue(NumberOf<Type>* number) : KV_NumValue(Type, number) {}
@@ -44,7 +44,7 @@ protected:
 private:
     /// Whether the kernel of this type does `op` with operands like these.
     static bool HasKernelFor(DyadicOp op, KV_Value& left, KV_Value& right);
-    void StoreWithoutKernel(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right);
+    void StoreWithoutKernel(CodeUnit& unit, DyadicOp op, KV_Value& left, KV_Value& right);
 };
 
 template <VARTYPE Type>

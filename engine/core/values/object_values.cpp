@@ -3,7 +3,7 @@
 
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/ansi_value.h"
 #include "engine/core/variant/access.h"
 #include "engine/core/variant/value_bridge.h"
@@ -13,7 +13,7 @@ namespace kvb {
 
 namespace {
 
-GUID InterfaceOf(TypeMask type) { return type == KV_OBJECT ? IID_IDispatch : type.GetTypeGuid(SelectedUnit().Imp()); }
+GUID InterfaceOf(TypeMask type) { return type == KV_OBJECT ? IID_IDispatch : type.GetTypeGuid(SelectedUnit()); }
 
 /// The slot has its new object before the old one is released, whose end may run macro code.
 template <class Interface>
@@ -23,7 +23,7 @@ void StoreObject(Interface*& slot, ComPtr<Interface> object)
 }
 
 /// What knows the default member of objects of that type.
-KV_& DefaultMemberSource(TypeMask type, KV_CodeImp& code)
+KV_& DefaultMemberSource(TypeMask type, CodeUnit& code)
 {
     static constinit class : public KV_ {
     } lateBound;
@@ -33,7 +33,7 @@ KV_& DefaultMemberSource(TypeMask type, KV_CodeImp& code)
 
 ComPtr<IDispatch> DispatchOf(IDispatch* held, TypeMask type)
 {
-    const KV_Type* declared = held && type != KV_OBJECT ? type.GetType(SelectedUnit().Imp()) : nullptr;
+    const KV_Type* declared = held && type != KV_OBJECT ? type.GetType(SelectedUnit()) : nullptr;
     return declared && declared->IsBareInterface() ? Query<IDispatch>(held) : ComPtr(held);
 }
 
@@ -86,21 +86,21 @@ void DispatchValue::SetObjectRef(const VARIANT& object)
 
 Variant DispatchValue::GetVariant()
 {
-    UnitState& unit = SelectedUnit();
+    CodeUnit& unit = SelectedUnit();
     // Held, since the member may store another object into this variable.
     ComPtr<IDispatch> object = RequireDispatchOf(object_, type_);
     if (unit.IsNetDialect()) return Variant(std::move(object));
     Variant result;
-    DefaultMemberSource(type_, unit.Imp()).GetPropertyValue(unit.Imp(), object.Get(), NeedsMarshal(), result);
+    DefaultMemberSource(type_, unit).GetPropertyValue(unit, object.Get(), NeedsMarshal(), result);
     return result;
 }
 
 void DispatchValue::SetVariant(const VARIANT& source)
 {
-    UnitState& unit = SelectedUnit();
+    CodeUnit& unit = SelectedUnit();
     if (unit.IsNetDialect()) return SetObjectRef(source);
     const ComPtr<IDispatch> object = RequireDispatchOf(object_, type_);
-    DefaultMemberSource(type_, unit.Imp()).LetPropertyValue(unit.Imp(), object.Get(), NeedsMarshal(), source);
+    DefaultMemberSource(type_, unit).LetPropertyValue(unit, object.Get(), NeedsMarshal(), source);
 }
 
 void* DispatchValue::GetDataPtr()
@@ -119,12 +119,12 @@ std::unique_ptr<KV_Ansivalue> DispatchValue::MakeAnsi(TypeMask) { return MakeAns
 
 KV_DispValue::~KV_DispValue() { StoreObject<IDispatch>(held_, nullptr); }
 
-KV_Value* KV_DispValue::CloneTemp(UnitState& unit)
+KV_Value* KV_DispValue::CloneTemp(CodeUnit& unit)
 {
     return &unit.Values().Emplace<KV_DispValue>(ComPtr(object_), type_);
 }
 
-KV_Value* KV_DisprefValue::CloneTemp(UnitState& unit)
+KV_Value* KV_DisprefValue::CloneTemp(CodeUnit& unit)
 {
     return &unit.Values().Emplace<KV_DisprefValue>(&object_, type_);
 }
@@ -171,7 +171,7 @@ void UnknownValue::SetObjectRef(const VARIANT& object)
     if (VariantIsObject(object) || VariantIsUnknown(object)) SetUnknown(held);
 }
 
-KV_Value* KV_UnkValue::CloneTemp(UnitState& unit) { return &unit.NewTempUnknown(ComPtr(object_)); }
-KV_Value* KV_UnkrefValue::CloneTemp(UnitState& unit) { return &unit.Values().Emplace<KV_UnkrefValue>(&object_); }
+KV_Value* KV_UnkValue::CloneTemp(CodeUnit& unit) { return &unit.NewTempUnknown(ComPtr(object_)); }
+KV_Value* KV_UnkrefValue::CloneTemp(CodeUnit& unit) { return &unit.Values().Emplace<KV_UnkrefValue>(&object_); }
 
 } // namespace kvb

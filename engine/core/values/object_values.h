@@ -59,7 +59,7 @@ public:
     {
     }
     ~KV_DispValue() override;
-    KV_Value* CloneTemp(UnitState& unit) final;
+    KV_Value* CloneTemp(CodeUnit& unit) final;
 
 private:
     IDispatch* held_;
@@ -69,7 +69,7 @@ class KV_DisprefValue : public DispatchValue {
 public:
     KV_DisprefValue(void* target, TypeMask type) : DispatchValue(*static_cast<IDispatch**>(target), type) {}
     ValueKind GetValueKind() override { return ValueKind::Reference; }
-    KV_Value* CloneTemp(UnitState& unit) final;
+    KV_Value* CloneTemp(CodeUnit& unit) final;
 };
 
 class KV_VarDispValue : public VariableValue<KV_DispValue> {
@@ -137,7 +137,7 @@ class KV_UnkValue final : public UnknownValue {
 public:
     explicit KV_UnkValue(ComPtr<IUnknown> object = {}) : UnknownValue(held_), held_(object.Detach()) {}
     ~KV_UnkValue() override { ReleaseContents(); }
-    KV_Value* CloneTemp(UnitState& unit) override;
+    KV_Value* CloneTemp(CodeUnit& unit) override;
 
 private:
     IUnknown* held_;
@@ -147,7 +147,7 @@ class KV_UnkrefValue : public UnknownValue {
 public:
     explicit KV_UnkrefValue(void* target) : UnknownValue(*static_cast<IUnknown**>(target)) {}
     ValueKind GetValueKind() override { return ValueKind::Reference; }
-    KV_Value* CloneTemp(UnitState& unit) final;
+    KV_Value* CloneTemp(CodeUnit& unit) final;
 };
 
 } // namespace kvb

@@ -2,7 +2,7 @@
 #include "engine/core/values/record_values.h"
 
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/ansi_value.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/value_bridge.h"
@@ -46,7 +46,7 @@ void KV_TypeValue::AssignFromVariant(const VARIANT& source)
     SetRecord(VariantGetRecord(contents));
 }
 
-void KV_TypeValue::CompoundAssign(UnitState& unit, KV_Value& source, AssignKind kind)
+void KV_TypeValue::CompoundAssign(CodeUnit& unit, KV_Value& source, AssignKind kind)
 {
     if (kind == AssignKind::LSet) return CopyBytesFrom(source);
     KV_Value::CompoundAssign(unit, source, kind);
@@ -61,14 +61,14 @@ void KV_TypeValue::CopyBytesFrom(KV_Value& source)
     std::memmove(data_, source.GetDataPtr(), std::min(type_.GetStorageSize(), sourceType.GetStorageSize()));
 }
 
-KV_Value& KV_TypeValue::MakeTempRef(UnitState& unit) { return unit.Values().Emplace<KV_TypeValue>(data_, type_); }
+KV_Value& KV_TypeValue::MakeTempRef(CodeUnit& unit) { return unit.Values().Emplace<KV_TypeValue>(data_, type_); }
 
 std::unique_ptr<KV_Ansivalue> KV_TypeValue::MakeAnsi(TypeMask)
 {
     return type_.MayHoldText() ? MakeAnsiRecord(*this) : nullptr;
 }
 
-void KV_TypeValue::UnaryOp(UnitState& unit, MonadicOp op, KV_Value* destination)
+void KV_TypeValue::UnaryOp(CodeUnit& unit, MonadicOp op, KV_Value* destination)
 {
     if (op != KV_OPNUM_LEN && op != KV_OPNUM_LENB) return KV_Value::UnaryOp(unit, op, destination);
     const uint32_t size = op == KV_OPNUM_LEN ? type_.GetPackedSize() : type_.GetStorageSize();

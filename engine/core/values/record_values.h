@@ -25,12 +25,12 @@ public:
     void CopyTo(KV_Value& destination) final;
     void AssignFrom(KV_Value& source) final;
     void AssignFromVariant(const VARIANT& source) final;
-    void CompoundAssign(UnitState& unit, KV_Value& source, AssignKind kind) final;
-    KV_Value* CloneTemp(UnitState&) final { return nullptr; }
-    KV_Value& MakeTempRef(UnitState& unit) final;
+    void CompoundAssign(CodeUnit& unit, KV_Value& source, AssignKind kind) final;
+    KV_Value* CloneTemp(CodeUnit&) final { return nullptr; }
+    KV_Value& MakeTempRef(CodeUnit& unit) final;
     std::unique_ptr<KV_Ansivalue> MakeAnsi(TypeMask parameterType) final;
     void ReleaseContents() final { type_.ClearData(data_); }
-    void UnaryOp(UnitState& unit, MonadicOp op, KV_Value* destination) final;
+    void UnaryOp(CodeUnit& unit, MonadicOp op, KV_Value* destination) final;
 
 private:
     void CopyBytesFrom(KV_Value& source);

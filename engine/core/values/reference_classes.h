@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/core/boxes/boxed_values.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/object_values.h"
 #include "engine/core/values/record_values.h"
@@ -29,7 +29,7 @@ private:
 
 /// Answers `make.operator()<Class>(constructor arguments...)` for the class that refers to such data.
 template <class Make>
-KV_Value& MakeReference(const UnitState& unit, void* data, TypeMask type, IRecordInfo* recordInfo, Make make)
+KV_Value& MakeReference(const CodeUnit& unit, void* data, TypeMask type, IRecordInfo* recordInfo, Make make)
 {
     if (type.IsNet() && type.IsArray()) return make.template operator()<KV_BoxedrefValue>(data, type);
     if (type.IsArray()) {

@@ -87,7 +87,7 @@ bool IsVariantForRecord(KV_Value& value, TypeMask type)
     return type.IsRecord() && !type.IsArray() && type != KV_RECDEFTYPE && value.GetVariantPtr() && value.IsRecord();
 }
 
-void ReplaceTopByItsRecord(UnitState& unit, TypeMask type)
+void ReplaceTopByItsRecord(CodeUnit& unit, TypeMask type)
 {
     const RecordRef record = unit.TopValue().GetRecord();
     IRecordInfo* wanted = type.GetRecordInfo();
@@ -160,7 +160,7 @@ public:
 
 /// `create.operator()<Class>(arguments...)` decides where the value lives.
 template <class Create>
-KV_Value& CreateStorageValue(UnitState& unit, SharedValueRef& keeper, KV_Storage& storage, const StoragePlace& place,
+KV_Value& CreateStorageValue(CodeUnit& unit, SharedValueRef& keeper, KV_Storage& storage, const StoragePlace& place,
                              Create create)
 {
     if (!place.lowerBounds.empty())
@@ -171,7 +171,7 @@ KV_Value& CreateStorageValue(UnitState& unit, SharedValueRef& keeper, KV_Storage
     return MakeReference(unit, place.data, place.type, place.recordInfo, make);
 }
 
-KV_Value& ReplaceTopByPart(UnitState& unit, SharedValueRef&& keeper, KV_Storage&& storage, const StoragePlace& part)
+KV_Value& ReplaceTopByPart(CodeUnit& unit, SharedValueRef&& keeper, KV_Storage&& storage, const StoragePlace& part)
 {
     unit.Values().ReplaceKeepingAnchors(1, [&] {
         unit.PopValue();
@@ -182,14 +182,14 @@ KV_Value& ReplaceTopByPart(UnitState& unit, SharedValueRef&& keeper, KV_Storage&
 
 } // namespace
 
-KV_Value& MakeStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage storage, const StoragePlace& place)
+KV_Value& MakeStorageValue(CodeUnit& unit, SharedValueRef keeper, KV_Storage storage, const StoragePlace& place)
 {
     return CreateStorageValue(unit, keeper, storage, place, [&]<class Value>(auto&&... arguments) -> KV_Value& {
         return unit.Values().Emplace<Value>(std::forward<decltype(arguments)>(arguments)...);
     });
 }
 
-KV_Value& MakeNumberReference(UnitState& unit, SAFEARRAY* array, void* data, VARTYPE number)
+KV_Value& MakeNumberReference(CodeUnit& unit, SAFEARRAY* array, void* data, VARTYPE number)
 {
     KV_Value* made = nullptr;
     VisitNumberType(number, [&]<VARTYPE Type>() {
@@ -199,14 +199,14 @@ KV_Value& MakeNumberReference(UnitState& unit, SAFEARRAY* array, void* data, VAR
     return *made;
 }
 
-KV_Value& MakeLockedElementValue(UnitState& unit, SAFEARRAY* array, const StoragePlace& element)
+KV_Value& MakeLockedElementValue(CodeUnit& unit, SAFEARRAY* array, const StoragePlace& element)
 {
     const VARTYPE number = NumberTypeOf(element.type);
     return number != VT_EMPTY ? MakeNumberReference(unit, array, element.data, number)
                               : MakeStorageValue(unit, {}, KV_Storage(array), element);
 }
 
-std::unique_ptr<KV_Value> NewStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage storage,
+std::unique_ptr<KV_Value> NewStorageValue(CodeUnit& unit, SharedValueRef keeper, KV_Storage storage,
                                           const StoragePlace& place)
 {
     std::unique_ptr<KV_Value> value;
@@ -216,7 +216,7 @@ std::unique_ptr<KV_Value> NewStorageValue(UnitState& unit, SharedValueRef keeper
     return value;
 }
 
-KV_Value& ReplaceTopByField(UnitState& unit, const StoragePlace& field)
+KV_Value& ReplaceTopByField(CodeUnit& unit, const StoragePlace& field)
 {
     KV_Value& record = unit.TopValue();
     SharedValueRef keeper = record.GetStorageRef();
@@ -224,7 +224,7 @@ KV_Value& ReplaceTopByField(UnitState& unit, const StoragePlace& field)
     return ReplaceTopByPart(unit, std::move(keeper), std::move(storage), field);
 }
 
-KV_Value& ReplaceTopByElement(UnitState& unit, const ArrayRef& array, void* element)
+KV_Value& ReplaceTopByElement(CodeUnit& unit, const ArrayRef& array, void* element)
 {
     // `array` may be part of the holder, and die with it.
     const TypeMask type = array.ElementMask();

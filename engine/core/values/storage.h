@@ -10,7 +10,7 @@
 namespace kvb {
 
 class KV_Value;
-class UnitState;
+class CodeUnit;
 struct ValueAnchor;
 
 /// A share in the bytes of a temporary record, which are cleared and freed with the last share. May be null.
@@ -65,7 +65,7 @@ ValueAnchor AnchorOf(KV_Value& value);
 bool IsVariantForRecord(KV_Value& value, TypeMask type);
 /// Replaces the Variant on top of the stack, which holds a record, by a reference of that type. It stays with the
 /// record whatever becomes of the Variant. Raises for a record of another type.
-void ReplaceTopByItsRecord(UnitState& unit, TypeMask type);
+void ReplaceTopByItsRecord(CodeUnit& unit, TypeMask type);
 
 /// Where a field or an element lies.
 struct StoragePlace {
@@ -78,24 +78,24 @@ struct StoragePlace {
 };
 
 /// Pushes a reference to the place that holds on to `keeper` and `storage`.
-KV_Value& MakeStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage storage, const StoragePlace& place);
+KV_Value& MakeStorageValue(CodeUnit& unit, SharedValueRef keeper, KV_Storage storage, const StoragePlace& place);
 
 /// MakeStorageValue for an element of `array`, which the value locks, with nothing else to keep; a number's without
 /// asking how references to its type are made.
-KV_Value& MakeLockedElementValue(UnitState& unit, SAFEARRAY* array, const StoragePlace& element);
+KV_Value& MakeLockedElementValue(CodeUnit& unit, SAFEARRAY* array, const StoragePlace& element);
 
 /// The reference to a number of the type `number` (the VARTYPE of a number) at `data`, locking `array` unless it is
 /// null, with nothing else to keep: as a field of a record that outlives it is pushed.
-KV_Value& MakeNumberReference(UnitState& unit, SAFEARRAY* array, void* data, VARTYPE number);
+KV_Value& MakeNumberReference(CodeUnit& unit, SAFEARRAY* array, void* data, VARTYPE number);
 
 /// The same reference outside the stack.
-std::unique_ptr<KV_Value> NewStorageValue(UnitState& unit, SharedValueRef keeper, KV_Storage storage,
+std::unique_ptr<KV_Value> NewStorageValue(CodeUnit& unit, SharedValueRef keeper, KV_Storage storage,
                                           const StoragePlace& place);
 
 /// Replaces the record on top of the stack by a reference to one of its fields.
-KV_Value& ReplaceTopByField(UnitState& unit, const StoragePlace& field);
+KV_Value& ReplaceTopByField(CodeUnit& unit, const StoragePlace& field);
 
 /// Replaces the value on top of the stack, which holds `array`, by a reference to one of its elements. Locks the array.
-KV_Value& ReplaceTopByElement(UnitState& unit, const ArrayRef& array, void* element);
+KV_Value& ReplaceTopByElement(CodeUnit& unit, const ArrayRef& array, void* element);
 
 } // namespace kvb

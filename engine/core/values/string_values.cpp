@@ -3,7 +3,7 @@
 
 #include "engine/core/arrays/array_ops.h"
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/ansi_value.h"
 #include "engine/core/variant/assignment.h"
 #include "engine/core/variant/strings.h"
@@ -109,7 +109,7 @@ void StringValue::AssignFromVariant(const VARIANT& source)
     if (!text.IsEmpty() || !IsStopRequested()) SetBSTRMove(std::move(text));
 }
 
-void StringValue::CompoundAssign(UnitState& unit, KV_Value& source, AssignKind kind)
+void StringValue::CompoundAssign(CodeUnit& unit, KV_Value& source, AssignKind kind)
 {
     if (kind == AssignKind::Add || kind == AssignKind::Concat)
         return DyadicAssign(unit, CompoundOperator(kind), source);
@@ -122,10 +122,10 @@ void StringValue::CompoundAssign(UnitState& unit, KV_Value& source, AssignKind k
     }
 }
 
-KV_Value* StringValue::CloneTemp(UnitState& unit) { return &unit.NewTempString(GetBSTR(TextMode::Locale)); }
+KV_Value* StringValue::CloneTemp(CodeUnit& unit) { return &unit.NewTempString(GetBSTR(TextMode::Locale)); }
 std::unique_ptr<KV_Ansivalue> StringValue::MakeAnsi(TypeMask) { return MakeAnsiString(*this, false); }
 
-void StringValue::BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding)
+void StringValue::BinaryOp(CodeUnit& unit, DyadicOp op, KV_Value* destination, bool folding)
 {
     const bool compares = IsComparison(op) || op == KV_OPNUM_LIKE;
     if (!compares && op != KV_OPNUM_ADD && op != KV_OPNUM_CAT)
@@ -152,7 +152,7 @@ void StringValue::BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, 
     }
 }
 
-void StringValue::Concatenate(UnitState& unit, DyadicOp op, KV_Value* destination)
+void StringValue::Concatenate(CodeUnit& unit, DyadicOp op, KV_Value* destination)
 {
     const OperandText right(unit.TopValue(), OperandMode(op));
     if (!destination && OwnsText() && IsOwnedValue()) {
@@ -169,7 +169,7 @@ void StringValue::Concatenate(UnitState& unit, DyadicOp op, KV_Value* destinatio
     }
 }
 
-void StringValue::UnaryOp(UnitState& unit, MonadicOp op, KV_Value* destination)
+void StringValue::UnaryOp(CodeUnit& unit, MonadicOp op, KV_Value* destination)
 {
     if (op != KV_OPNUM_LEN && op != KV_OPNUM_LENB) return KV_Value::UnaryOp(unit, op, destination);
     // Measuring must not cost a copy: loops do it while they build a string.
@@ -179,20 +179,20 @@ void StringValue::UnaryOp(UnitState& unit, MonadicOp op, KV_Value* destination)
     unit.NewTempUntyped(Variant(length));
 }
 
-bool StringValue::Compare(UnitState& unit, DyadicOp op, KV_Value& other, bool nullIsFalse)
+bool StringValue::Compare(CodeUnit& unit, DyadicOp op, KV_Value& other, bool nullIsFalse)
 {
     const auto right = other.PeekString();
     if (!right) return KV_Value::Compare(unit, op, other, nullIsFalse);
     return StringOpKernel(op, BytesAsText(Bytes()), BytesAsText(*right), unit, false);
 }
 
-void StringValue::DyadicAssign(UnitState& unit, DyadicOp op, KV_Value& source)
+void StringValue::DyadicAssign(CodeUnit& unit, DyadicOp op, KV_Value& source)
 {
     const OperandText tail(source, OperandMode(op));
     if (!unit.StopRequested()) Append(tail.Bytes());
 }
 
-void StringValue::DyadicStore(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right)
+void StringValue::DyadicStore(CodeUnit& unit, DyadicOp op, KV_Value& left, KV_Value& right)
 {
     if (op != KV_OPNUM_ADD && op != KV_OPNUM_CAT) return KV_Value::DyadicStore(unit, op, left, right);
     if (&left == this) return DyadicAssign(unit, op, right);
@@ -211,7 +211,7 @@ void StringValue::DyadicStore(UnitState& unit, DyadicOp op, KV_Value& left, KV_V
 // Owned strings and variables.
 
 void* KV_StrValue::GetDataPtr() { return AllocatedSlot(*TextSlot()); }
-KV_Value& KV_StrValue::MakeTempRef(UnitState& unit) { return unit.ValueFromVariant(TextSlot(), KV_STR, nullptr); }
+KV_Value& KV_StrValue::MakeTempRef(CodeUnit& unit) { return unit.ValueFromVariant(TextSlot(), KV_STR, nullptr); }
 void KV_StrValue::Append(std::string_view tail) { AppendToBstr(*text_.Address(), tail); }
 
 KV_TempStrValue::~KV_TempStrValue() { stack_.KeepSpareText(std::move(text_)); }

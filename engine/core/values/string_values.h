@@ -28,16 +28,16 @@ public:
     void CopyTo(KV_Value& destination) final;
     void AssignFrom(KV_Value& source) final;
     void AssignFromVariant(const VARIANT& source) final;
-    void CompoundAssign(UnitState& unit, KV_Value& source, AssignKind kind) final;
-    KV_Value* CloneTemp(UnitState& unit) final;
+    void CompoundAssign(CodeUnit& unit, KV_Value& source, AssignKind kind) final;
+    KV_Value* CloneTemp(CodeUnit& unit) final;
     std::unique_ptr<KV_Ansivalue> MakeAnsi(TypeMask parameterType) final;
 
-    void BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding) final;
-    void UnaryOp(UnitState& unit, MonadicOp op, KV_Value* destination) final;
-    bool Compare(UnitState& unit, DyadicOp op, KV_Value& other, bool nullIsFalse) final;
+    void BinaryOp(CodeUnit& unit, DyadicOp op, KV_Value* destination, bool folding) final;
+    void UnaryOp(CodeUnit& unit, MonadicOp op, KV_Value* destination) final;
+    bool Compare(CodeUnit& unit, DyadicOp op, KV_Value& other, bool nullIsFalse) final;
     /// Appends, whatever the operator; only `&` accepts numbers and Null.
-    void DyadicAssign(UnitState& unit, DyadicOp op, KV_Value& source) final;
-    void DyadicStore(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right) final;
+    void DyadicAssign(CodeUnit& unit, DyadicOp op, KV_Value& source) final;
+    void DyadicStore(CodeUnit& unit, DyadicOp op, KV_Value& left, KV_Value& right) final;
 
 protected:
     /// The stored text, which may be overwritten in place.
@@ -51,7 +51,7 @@ protected:
 private:
     /// The stored text as characters, to be overwritten in place.
     std::span<wchar_t> Characters() const;
-    void Concatenate(UnitState& unit, DyadicOp op, KV_Value* destination);
+    void Concatenate(CodeUnit& unit, DyadicOp op, KV_Value* destination);
 };
 
 /// A string that the value owns.
@@ -64,7 +64,7 @@ public:
     void* GetDataPtr() final;
     BSTR* GetTextSlot() final { return TextSlot(); }
     /// A reference leaves a String that was never given a text without one.
-    KV_Value& MakeTempRef(UnitState& unit) final;
+    KV_Value& MakeTempRef(CodeUnit& unit) final;
     void ReleaseContents() override { text_.Reset(); }
 
 protected:

@@ -1,7 +1,7 @@
 // Popping values as a given type, and making temporaries.
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/reference_classes.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/value_bridge.h"
@@ -11,7 +11,7 @@ namespace kvb {
 namespace {
 
 template <class Read>
-auto ReadAndPop(UnitState& unit, Read read)
+auto ReadAndPop(CodeUnit& unit, Read read)
 {
     auto result = read(unit.TopValue());
     unit.PopValue();
@@ -29,46 +29,46 @@ bool DataDiesWith(KV_Value& value)
 
 } // namespace
 
-int64_t UnitState::PopAsInt64OrInt32() { return g_platform.int64Variants ? PopAsInt64() : PopAsInt32(); }
+int64_t CodeUnit::PopAsInt64OrInt32() { return g_platform.int64Variants ? PopAsInt64() : PopAsInt32(); }
 
-SCODE UnitState::PopAsErrorCode()
+SCODE CodeUnit::PopAsErrorCode()
 {
     return ReadAndPop(*this, [](KV_Value& top) { return top.GetErrorCode(); });
 }
 
-Bstr UnitState::PopAsBstr(TextMode mode)
+Bstr CodeUnit::PopAsBstr(TextMode mode)
 {
     return ReadAndPop(*this, [&](KV_Value& top) { return top.GetBSTRDefault(mode); });
 }
 
-OwnedWString UnitState::PopAsOwnedWString(TextMode mode) { return OwnedWString(PopAsBstr(mode).View()); }
+OwnedWString CodeUnit::PopAsOwnedWString(TextMode mode) { return OwnedWString(PopAsBstr(mode).View()); }
 
-ComPtr<IDispatch> UnitState::PopAsDispatch()
+ComPtr<IDispatch> CodeUnit::PopAsDispatch()
 {
     return ReadAndPop(*this, [](KV_Value& top) { return ComPtr(top.GetDispatch()); });
 }
 
-ComPtr<IDispatch> UnitState::PopAsDispatchQI()
+ComPtr<IDispatch> CodeUnit::PopAsDispatchQI()
 {
     return ReadAndPop(*this, [](KV_Value& top) { return top.GetDispatchQI(); });
 }
 
-ComPtr<IUnknown> UnitState::PopAsUnknown()
+ComPtr<IUnknown> CodeUnit::PopAsUnknown()
 {
     return ReadAndPop(*this, [](KV_Value& top) { return ComPtr(top.GetUnknown()); });
 }
 
-ComPtr<_Box> UnitState::PopAsBox()
+ComPtr<_Box> CodeUnit::PopAsBox()
 {
     return ReadAndPop(*this, [](KV_Value& top) { return top.GetBoxedObject(); });
 }
 
-KV_Stream* UnitState::PopAsStream()
+KV_Stream* CodeUnit::PopAsStream()
 {
     return ReadAndPop(*this, [&](KV_Value& top) { return top.GetStream(*this); });
 }
 
-Variant UnitState::PopAsVariant()
+Variant CodeUnit::PopAsVariant()
 {
     return ReadAndPop(*this, [](KV_Value& top) {
         Variant result;
@@ -79,7 +79,7 @@ Variant UnitState::PopAsVariant()
     });
 }
 
-Variant UnitState::PopAsUnboxedVariant()
+Variant CodeUnit::PopAsUnboxedVariant()
 {
     if (!TopValue().IsBoxed()) return PopAsVariant();
     Variant result = BoxGetValue(PopAsBox().Get());
@@ -87,95 +87,95 @@ Variant UnitState::PopAsUnboxedVariant()
     return result;
 }
 
-KV_Value& UnitState::NewTempDecimal(const DECIMAL& number)
+KV_Value& CodeUnit::NewTempDecimal(const DECIMAL& number)
 {
     return NewTempUntyped(Variant::Adopt(NumberAsVariant<VT_DECIMAL>(number)));
 }
 
-KV_Value& UnitState::NewTempString(Bstr text)
+KV_Value& CodeUnit::NewTempString(Bstr text)
 {
     return valuestack_.Emplace<KV_TempStrValue>(valuestack_, std::move(text));
 }
-KV_Value& UnitState::NewTempStringCopy(std::wstring_view text) { return NewTempString(ToBstr(text)); }
+KV_Value& CodeUnit::NewTempStringCopy(std::wstring_view text) { return NewTempString(ToBstr(text)); }
 
-KV_Value& UnitState::NewTempVariant(Variant contents)
+KV_Value& CodeUnit::NewTempVariant(Variant contents)
 {
     return valuestack_.Emplace<KV_VariantValue>(std::move(contents));
 }
-KV_Value& UnitState::NewTempVariantCopy(const VARIANT& source) { return NewTempVariant(VariantCopyByValue(source)); }
-KV_Value& UnitState::NewTempEmpty() { return NewTempVariant({}); }
-KV_Value& UnitState::NewTempMissing() { return NewTempError(DISP_E_PARAMNOTFOUND); }
+KV_Value& CodeUnit::NewTempVariantCopy(const VARIANT& source) { return NewTempVariant(VariantCopyByValue(source)); }
+KV_Value& CodeUnit::NewTempEmpty() { return NewTempVariant({}); }
+KV_Value& CodeUnit::NewTempMissing() { return NewTempError(DISP_E_PARAMNOTFOUND); }
 
-KV_Value& UnitState::NewTempNull()
+KV_Value& CodeUnit::NewTempNull()
 {
     KV_Value& value = NewTempEmpty();
     value.SetNull();
     return value;
 }
 
-KV_Value& UnitState::NewTempError(SCODE code)
+KV_Value& CodeUnit::NewTempError(SCODE code)
 {
     KV_Value& value = NewTempEmpty();
     value.SetErrorCode(code);
     return value;
 }
 
-KV_Value& UnitState::NewTempVariantRef(VARIANT& target)
+KV_Value& CodeUnit::NewTempVariantRef(VARIANT& target)
 {
     return valuestack_.Emplace<KV_VariantValue>(&target, VARTYPE{VT_VARIANT}, nullptr);
 }
 
-KV_Value& UnitState::NewTempUntyped() { return IsNetDialect() ? NewTempBoxed(nullptr) : NewTempEmpty(); }
+KV_Value& CodeUnit::NewTempUntyped() { return IsNetDialect() ? NewTempBoxed(nullptr) : NewTempEmpty(); }
 
-KV_Value& UnitState::NewTempUntyped(Variant contents)
+KV_Value& CodeUnit::NewTempUntyped(Variant contents)
 {
     return IsNetDialect() ? NewTempBoxed(VariantGetBoxed(contents)) : NewTempVariant(std::move(contents));
 }
 
-KV_Value& UnitState::NewTempUntypedCopy(const VARIANT& source)
+KV_Value& CodeUnit::NewTempUntypedCopy(const VARIANT& source)
 {
     return IsNetDialect() ? NewTempBoxed(VariantGetBoxed(source)) : NewTempVariantCopy(source);
 }
 
-KV_Value& UnitState::NewTempUnknown(ComPtr<IUnknown> object)
+KV_Value& CodeUnit::NewTempUnknown(ComPtr<IUnknown> object)
 {
     return valuestack_.Emplace<KV_UnkValue>(std::move(object));
 }
 
-KV_Value& UnitState::NewTempObject(ComPtr<IDispatch> object, TypeMask type)
+KV_Value& CodeUnit::NewTempObject(ComPtr<IDispatch> object, TypeMask type)
 {
     if (type.IsNet()) return NewTempBoxedTyped(VariantGetBoxed(Variant(std::move(object))), type);
     return valuestack_.Emplace<KV_DispValue>(std::move(object), type);
 }
 
-KV_Value& UnitState::NewTempTypedObject(ComPtr<IDispatch> object, TypeMask type)
+KV_Value& CodeUnit::NewTempTypedObject(ComPtr<IDispatch> object, TypeMask type)
 {
     KV_Value& value = NewTempObject(nullptr, type);
     value.SetDispatch(object.Get());
     return value;
 }
 
-KV_Value& UnitState::NewTempBoxed(ComPtr<_Box> box) { return NewTempBoxedTyped(std::move(box), KV_BOX); }
+KV_Value& CodeUnit::NewTempBoxed(ComPtr<_Box> box) { return NewTempBoxedTyped(std::move(box), KV_BOX); }
 
-KV_Value& UnitState::NewTempBoxedTyped(ComPtr<_Box> box, TypeMask type)
+KV_Value& CodeUnit::NewTempBoxedTyped(ComPtr<_Box> box, TypeMask type)
 {
     return valuestack_.Emplace<KV_BoxedValue>(std::move(box), type);
 }
 
-KV_Value& UnitState::NewTempBoxedIndexed(ComPtr<_Box> box, TypeMask type, std::span<const int32_t> indexes)
+KV_Value& CodeUnit::NewTempBoxedIndexed(ComPtr<_Box> box, TypeMask type, std::span<const int32_t> indexes)
 {
     if (indexes.size() <= KV_MAXDIM) return valuestack_.Emplace<KV_BoxedindexedValue>(std::move(box), type, indexes);
     RaiseError(Error::WrongIndexCount);
     return NewTempBoxed(nullptr);
 }
 
-KV_Value& UnitState::NewTempByrefObject(IDispatch** slot, TypeMask parameterType, TypeMask slotType)
+KV_Value& CodeUnit::NewTempByrefObject(IDispatch** slot, TypeMask parameterType, TypeMask slotType)
 {
     if (parameterType.IsObject()) return valuestack_.Emplace<KV_ByrefDispValue>(slot, parameterType, slotType);
     return valuestack_.Emplace<KV_Byref2BoxedValue>(slot, parameterType, slotType);
 }
 
-KV_Value& UnitState::NewTempDefault(TypeMask type)
+KV_Value& CodeUnit::NewTempDefault(TypeMask type)
 {
     if (NumberTypeOf(type) == VT_EMPTY) type = NormalizeTypeMask(type);
     if (VisitNumberType(NumberTypeOf(type), [&]<VARTYPE Type>() { NewTemp<Type>({}); })) return TopValue();
@@ -188,7 +188,7 @@ KV_Value& UnitState::NewTempDefault(TypeMask type)
     return NewTempUntyped();
 }
 
-KV_Value& UnitState::ValueFromVariant(void* data, TypeMask type, IRecordInfo* recordInfo)
+KV_Value& CodeUnit::ValueFromVariant(void* data, TypeMask type, IRecordInfo* recordInfo)
 {
     return MakeReference(*this, data, type, recordInfo, [&]<class Reference>(const auto&... arguments) -> KV_Value& {
         return valuestack_.Emplace<Reference>(arguments...);

@@ -4,7 +4,7 @@
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/ansi_value.h"
 #include "engine/core/values/object_values.h"
 #include "engine/core/values/storage.h"
@@ -29,7 +29,7 @@ void SetThroughVariant(KV_Value& target, Fill fill)
 }
 
 /// The `Set` statement. The target decides how the source is read.
-void SetReference(UnitState& unit, KV_Value& target, KV_Value& source)
+void SetReference(CodeUnit& unit, KV_Value& target, KV_Value& source)
 {
     if (target.IsObject()) {
         const ComPtr<IDispatch> object =
@@ -61,11 +61,11 @@ OwnedWString KV_Value::GetTypeName()
 bool KV_Value::IsArray() { return VariantIsArray(ValueToVariant(*this)); }
 bool KV_Value::IsDate() { return VariantIsDate(ValueToVariant(*this)); }
 bool KV_Value::IsEmpty() { return VariantIsEmpty(ValueToVariant(*this)); }
-bool KV_Value::IsError(UnitState& unit) { return VariantIsError(ValueToVariant(*this), unit); }
+bool KV_Value::IsError(CodeUnit& unit) { return VariantIsError(ValueToVariant(*this), unit); }
 bool KV_Value::IsInstanceOf(TypeMask type) { return GetTypeMask() == type; }
 bool KV_Value::IsMissing() { return VariantIsMissing(ValueToVariant(*this)); }
 bool KV_Value::IsNegative() { return VariantIsNegative(ValueToVariant(*this)); }
-bool KV_Value::IsNull(UnitState& unit) { return VariantIsNull(ValueToVariant(*this), unit); }
+bool KV_Value::IsNull(CodeUnit& unit) { return VariantIsNull(ValueToVariant(*this), unit); }
 bool KV_Value::IsNumeric() { return VariantIsNumeric(ValueToVariant(*this), true); }
 bool KV_Value::IsRecord() { return VariantIsRecord(ValueToVariant(*this)); }
 
@@ -101,7 +101,7 @@ bool KV_Value::ReadNumber(VARTYPE type, VARIANT& out)
     return VariantReadNumber(contents, type, out);
 }
 
-bool KV_Value::ConvertToCondition(UnitState& unit, bool nullIsFalse)
+bool KV_Value::ConvertToCondition(CodeUnit& unit, bool nullIsFalse)
 {
     if (numberType_ != VT_EMPTY) return GetBool() != 0;
     if (const VARIANT* held = GetVariantPtr()) return VariantToBoolNullFalse(*held, unit, nullIsFalse);
@@ -111,10 +111,10 @@ bool KV_Value::ConvertToCondition(UnitState& unit, bool nullIsFalse)
 SCODE KV_Value::GetErrorCode() { return VariantToErrorCode(GetVariant()); }
 int64_t KV_Value::GetInt64OrInt32() { return g_platform.int64Variants ? GetInt64() : GetInt32(); }
 
-KV_Stream* KV_Value::GetStream(UnitState& unit)
+KV_Stream* KV_Value::GetStream(CodeUnit& unit)
 {
     const int32_t fileNumber = GetInt32();
-    return unit.StopRequested() ? nullptr : GetOpenStream(unit.Imp(), fileNumber);
+    return unit.StopRequested() ? nullptr : GetOpenStream(unit, fileNumber);
 }
 
 void KV_Value::SetInt64OrInt32(int64_t number)
@@ -205,13 +205,13 @@ void KV_Value::AssignItem(const ElementRequest&) { RaiseError(Error::TypeMismatc
 IRecordInfo* KV_Value::GetRecordInfo() { return GetTypeMask().IsRecord() ? GetTypeMask().GetRecordInfo() : nullptr; }
 SharedValueRef KV_Value::GetStorageRef() { return {}; }
 
-void KV_Value::Redim(UnitState& unit, int dims, bool, TypeMask)
+void KV_Value::Redim(CodeUnit& unit, int dims, bool, TypeMask)
 {
     unit.PopValues(2 * dims + 1);
     RaiseError(Error::TypeMismatch);
 }
 
-void KV_Value::GetItem(UnitState& unit, int indexCount, AssignKind kind)
+void KV_Value::GetItem(CodeUnit& unit, int indexCount, AssignKind kind)
 {
     // After a read, this value stands in for the element.
     unit.PopValues(IsStore(kind) ? indexCount + 2 : indexCount);
@@ -241,7 +241,7 @@ void* KV_Value::GetDataPtr() { return Failure<void*>(Error::TypeMismatch); }
 void KV_Value::AssignFrom(KV_Value&) { RaiseError(Error::TypeMismatch); }
 void KV_Value::AssignFromVariant(const VARIANT&) { RaiseError(Error::TypeMismatch); }
 
-void KV_Value::CompoundAssign(UnitState& unit, KV_Value& source, AssignKind kind)
+void KV_Value::CompoundAssign(CodeUnit& unit, KV_Value& source, AssignKind kind)
 {
     if (IsLet(kind)) return AssignFrom(source);
     if (IsCompound(kind)) return DyadicAssign(unit, CompoundOperator(kind), source);
@@ -260,7 +260,7 @@ void KV_Value::CompoundAssign(UnitState& unit, KV_Value& source, AssignKind kind
     }
 }
 
-KV_Value& KV_Value::MakeTempRef(UnitState& unit)
+KV_Value& KV_Value::MakeTempRef(CodeUnit& unit)
 {
     return unit.ValueFromVariant(GetDataPtr(), GetTypeMask(), GetRecordInfo());
 }

@@ -22,7 +22,7 @@ class KV_Ansivalue;
 class KV_Storage;
 class KV_Stream;
 class SharedValueRef;
-class UnitState;
+class CodeUnit;
 struct ElementRequest;
 struct RecordRef;
 
@@ -82,13 +82,13 @@ public:
     virtual bool IsBoxed() { return false; }
     virtual bool IsDate();
     virtual bool IsEmpty();
-    virtual bool IsError(UnitState& unit);
+    virtual bool IsError(CodeUnit& unit);
     virtual bool IsInstanceOf(TypeMask type);
     virtual bool IsMissing();
     virtual bool IsNegative();
     virtual bool IsNetReference() { return false; }
     virtual bool IsNothing() { return false; }
-    virtual bool IsNull(UnitState& unit);
+    virtual bool IsNull(CodeUnit& unit);
     virtual bool IsNumeric();
     virtual bool IsObject() { return false; }
     virtual bool IsObjectVar() { return false; }
@@ -144,12 +144,12 @@ public:
     SCODE GetErrorCode();
     int64_t GetInt64OrInt32();
     /// The value as a condition; with `nullIsFalse`, Null reads False outside the .NET dialect.
-    bool GetCondition(UnitState& unit, bool nullIsFalse)
+    bool GetCondition(CodeUnit& unit, bool nullIsFalse)
     {
         return numberType_ == VT_BOOL ? Number<VT_BOOL>() != 0 : ConvertToCondition(unit, nullIsFalse);
     }
     /// The open channel that the value numbers; null, without a look-up, when a stop is requested.
-    KV_Stream* GetStream(UnitState& unit);
+    KV_Stream* GetStream(CodeUnit& unit);
 
     void SetBool(bool value) { Set<VT_BOOL>(ToVariantBool(value)); }
     /// Stores the 16 bits as they are.
@@ -215,10 +215,10 @@ public:
     virtual int32_t GetUBound(int dimension);
     virtual void EraseArray();
     /// This value and, above it, the bounds are on the stack; all are popped.
-    virtual void Redim(UnitState& unit, int dims, bool preserve, TypeMask elementType);
+    virtual void Redim(CodeUnit& unit, int dims, bool preserve, TypeMask elementType);
     /// This value and, above it, the indexes are on the stack: a read replaces them by the element, a store takes the
     /// source from below this value and pops them all.
-    virtual void GetItem(UnitState& unit, int indexCount, AssignKind kind);
+    virtual void GetItem(CodeUnit& unit, int indexCount, AssignKind kind);
     virtual void AssignItem(const ElementRequest& request);
     virtual RecordRef GetRecord();
     virtual void SetRecord(const RecordRef& record);
@@ -245,11 +245,11 @@ public:
     virtual void AssignFrom(KV_Value& source);
     virtual void AssignFromVariant(const VARIANT& source);
     /// Any kind of assignment statement with this value as its target.
-    virtual void CompoundAssign(UnitState& unit, KV_Value& source, AssignKind kind);
+    virtual void CompoundAssign(CodeUnit& unit, KV_Value& source, AssignKind kind);
     /// Pushes a temporary with the same contents. Null for a record, which pushes nothing.
-    virtual KV_Value* CloneTemp(UnitState& unit) = 0;
+    virtual KV_Value* CloneTemp(CodeUnit& unit) = 0;
     /// Pushes an alias of this value: the same storage, seen through a temporary.
-    virtual KV_Value& MakeTempRef(UnitState& unit);
+    virtual KV_Value& MakeTempRef(CodeUnit& unit);
     /// The ANSI image for a DLL call, written back when it dies; null when the data serves as it is.
     virtual std::unique_ptr<KV_Ansivalue> MakeAnsi(TypeMask parameterType);
     /// Frees strings, arrays and objects and leaves the value empty.
@@ -262,20 +262,20 @@ public:
     /// This value is the left operand, the top of the stack the right one, which is popped. The result goes to
     /// `destination` or, without one, replaces this value, which must then be next on the stack.
     /// `folding` says that the compiler evaluates, so that the Option Compare of the module being parsed applies.
-    virtual void BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding);
+    virtual void BinaryOp(CodeUnit& unit, DyadicOp op, KV_Value* destination, bool folding);
     /// The result goes to `destination` or, without one, replaces this value, which must then be on top of the stack.
-    virtual void UnaryOp(UnitState& unit, MonadicOp op, KV_Value* destination);
-    virtual bool Compare(UnitState& unit, DyadicOp op, KV_Value& other, bool nullIsFalse);
+    virtual void UnaryOp(CodeUnit& unit, MonadicOp op, KV_Value* destination);
+    virtual bool Compare(CodeUnit& unit, DyadicOp op, KV_Value& other, bool nullIsFalse);
     /// this = this op source
-    virtual void DyadicAssign(UnitState& unit, DyadicOp op, KV_Value& source);
+    virtual void DyadicAssign(CodeUnit& unit, DyadicOp op, KV_Value& source);
     /// this = left op right
-    virtual void DyadicStore(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right);
-    virtual void Increment(UnitState& unit);
+    virtual void DyadicStore(CodeUnit& unit, DyadicOp op, KV_Value& left, KV_Value& right);
+    virtual void Increment(CodeUnit& unit);
 
     // Arguments. The two `OnStack` operations are called on the top of the stack and may replace it.
-    void CastOnStack(UnitState& unit, CastKind kind, TypeMask type);
+    void CastOnStack(CodeUnit& unit, CastKind kind, TypeMask type);
     /// `defaultValue` is the constant declaration of an optional parameter's default, or null.
-    void CoerceOnStack(UnitState& unit, TypeMask type, bool byValue, ArgKind kind, KV_* defaultValue);
+    void CoerceOnStack(CodeUnit& unit, TypeMask type, bool byValue, ArgKind kind, KV_* defaultValue);
     /// Whether the value may be passed by reference as it is. Temporaries qualify only with `acceptTemporaries`.
     bool CanBindByRef(TypeMask parameterType, bool acceptTemporaries);
 
@@ -291,7 +291,7 @@ protected:
 private:
     template <VARTYPE Type>
     std::optional<NumberOf<Type>> Convert();
-    bool ConvertToCondition(UnitState& unit, bool nullIsFalse);
+    bool ConvertToCondition(CodeUnit& unit, bool nullIsFalse);
 
     void* number_ = nullptr;
     VARTYPE numberType_ = VT_EMPTY;
@@ -303,10 +303,10 @@ public:
     bool IsArray() override { return false; }
     bool IsDate() override { return false; }
     bool IsEmpty() override { return false; }
-    bool IsError(UnitState&) override { return false; }
+    bool IsError(CodeUnit&) override { return false; }
     bool IsMissing() override { return false; }
     bool IsNegative() override { return false; }
-    bool IsNull(UnitState&) override { return false; }
+    bool IsNull(CodeUnit&) override { return false; }
     bool IsNumeric() override { return false; }
     bool IsRecord() override { return false; }
 

@@ -1,7 +1,7 @@
 // The default operators of values, which use the Variant evaluators, and the cast operators.
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/value.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/evaluators.h"
@@ -31,7 +31,7 @@ Variant ReadOperand(KV_Value& value)
     return ValueToVariant(value);
 }
 
-Variant PopOperand(UnitState& unit)
+Variant PopOperand(CodeUnit& unit)
 {
     Variant number = PlainNumber(unit.TopValue());
     if (number.vt == VT_EMPTY) return unit.PopAsVariant();
@@ -40,7 +40,7 @@ Variant PopOperand(UnitState& unit)
 }
 
 /// Stores the result of an operator, or puts it in the place of the top value.
-void DeliverResult(UnitState& unit, Variant result, KV_Value* destination)
+void DeliverResult(CodeUnit& unit, Variant result, KV_Value* destination)
 {
     if (IsByRef(result)) VariantDerefInPlace(result);
     if (!destination) {
@@ -52,20 +52,20 @@ void DeliverResult(UnitState& unit, Variant result, KV_Value* destination)
 }
 
 /// Ends an update of the VARIANT form of `target`. What was a reference has been written through already.
-void StoreBack(UnitState& unit, const VARIANT& updated, KV_Value& target)
+void StoreBack(CodeUnit& unit, const VARIANT& updated, KV_Value& target)
 {
     if (!IsByRef(updated) && !unit.StopRequested()) target.AssignFromVariant(updated);
 }
 
-void CastTopToObject(UnitState& unit, CastKind kind, TypeMask type)
+void CastTopToObject(CodeUnit& unit, CastKind kind, TypeMask type)
 {
     const ComPtr<IDispatch> object = unit.PopAsDispatchQI();
-    ComPtr<IDispatch> cast = Query<IDispatch>(object, type == KV_OBJECT ? IID_IDispatch : type.GetTypeGuid(unit.Imp()));
+    ComPtr<IDispatch> cast = Query<IDispatch>(object, type == KV_OBJECT ? IID_IDispatch : type.GetTypeGuid(unit));
     if (object && !cast && kind != CastKind::Try) RaiseError(Error::TypeMismatch);
     unit.NewTempObject(std::move(cast), type);
 }
 
-void ConvertTopToPlainType(UnitState& unit, TypeMask type)
+void ConvertTopToPlainType(CodeUnit& unit, TypeMask type)
 {
     if (type == KV_CHAR) {
         const wchar_t first = unit.TopValue().GetFirstChar();
@@ -81,7 +81,7 @@ void ConvertTopToPlainType(UnitState& unit, TypeMask type)
 
 } // namespace
 
-void KV_Value::BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, bool folding)
+void KV_Value::BinaryOp(CodeUnit& unit, DyadicOp op, KV_Value* destination, bool folding)
 {
     Variant right = PopOperand(unit);
     // In the .NET dialect an untyped result has to become a box.
@@ -93,40 +93,40 @@ void KV_Value::BinaryOp(UnitState& unit, DyadicOp op, KV_Value* destination, boo
     DeliverResult(unit, std::move(left), destination);
 }
 
-void KV_Value::UnaryOp(UnitState& unit, MonadicOp op, KV_Value* destination)
+void KV_Value::UnaryOp(CodeUnit& unit, MonadicOp op, KV_Value* destination)
 {
     Variant operand = ReadOperand(*this);
     VariantMonadicOp(operand, unit, op, numberType_ == VT_EMPTY ? OperandKind::Variant : OperandKind::Typed);
     DeliverResult(unit, std::move(operand), destination);
 }
 
-bool KV_Value::Compare(UnitState& unit, DyadicOp op, KV_Value& other, bool nullIsFalse)
+bool KV_Value::Compare(CodeUnit& unit, DyadicOp op, KV_Value& other, bool nullIsFalse)
 {
     return VariantCompare(ReadOperand(*this), unit, op, other, nullIsFalse);
 }
 
-void KV_Value::DyadicAssign(UnitState& unit, DyadicOp op, KV_Value& source)
+void KV_Value::DyadicAssign(CodeUnit& unit, DyadicOp op, KV_Value& source)
 {
     Variant target = ValueToVariant(*this);
     VariantDyadicAssign(target, unit, op, source);
     StoreBack(unit, target, *this);
 }
 
-void KV_Value::DyadicStore(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right)
+void KV_Value::DyadicStore(CodeUnit& unit, DyadicOp op, KV_Value& left, KV_Value& right)
 {
     Variant result;
     VariantDyadicStore(result, unit, op, left, right);
     StoreBack(unit, result, *this);
 }
 
-void KV_Value::Increment(UnitState& unit)
+void KV_Value::Increment(CodeUnit& unit)
 {
     Variant target = ValueToVariant(*this);
     VariantIncrement(target, unit);
     StoreBack(unit, target, *this);
 }
 
-void KV_Value::CastOnStack(UnitState& unit, CastKind kind, TypeMask type)
+void KV_Value::CastOnStack(CodeUnit& unit, CastKind kind, TypeMask type)
 {
     if (type.IsNet()) {
         const ComPtr<_Box> box = unit.PopAsBox();

@@ -3,7 +3,7 @@
 
 #include "engine/core/arrays/elements.h"
 #include "engine/core/boxes/box_calls.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/ansi_value.h"
 #include "engine/core/variant/assignment.h"
 #include "engine/core/variant/conversion.h"
@@ -24,12 +24,12 @@ VARTYPE KV_VariantValue::GetContentVarType() { return VariantContentType(variant
 bool KV_VariantValue::IsArray() { return VariantIsArray(variant_); }
 bool KV_VariantValue::IsDate() { return VariantIsDate(variant_); }
 bool KV_VariantValue::IsEmpty() { return VariantIsEmpty(variant_); }
-bool KV_VariantValue::IsError(UnitState& unit) { return VariantIsError(variant_, unit); }
+bool KV_VariantValue::IsError(CodeUnit& unit) { return VariantIsError(variant_, unit); }
 bool KV_VariantValue::IsInstanceOf(TypeMask type) { return VariantIsInstanceOf(variant_, type); }
 bool KV_VariantValue::IsMissing() { return VariantIsMissing(variant_); }
 bool KV_VariantValue::IsNegative() { return VariantIsNegative(variant_); }
 bool KV_VariantValue::IsNothing() { return VariantIsNothing(variant_); }
-bool KV_VariantValue::IsNull(UnitState& unit) { return VariantIsNull(variant_, unit); }
+bool KV_VariantValue::IsNull(CodeUnit& unit) { return VariantIsNull(variant_, unit); }
 bool KV_VariantValue::IsNumeric() { return VariantIsNumeric(variant_, true); }
 bool KV_VariantValue::IsObject() { return VariantIsObject(variant_); }
 bool KV_VariantValue::IsRecord() { return VariantIsRecord(variant_); }
@@ -70,12 +70,12 @@ int32_t KV_VariantValue::GetLBound(int dimension) { return VariantLBound(variant
 int32_t KV_VariantValue::GetUBound(int dimension) { return VariantUBound(variant_, dimension); }
 void KV_VariantValue::EraseArray() { VariantEraseArray(variant_); }
 
-void KV_VariantValue::Redim(UnitState& unit, int dims, bool preserve, TypeMask elementType)
+void KV_VariantValue::Redim(CodeUnit& unit, int dims, bool preserve, TypeMask elementType)
 {
     VariantRedim(variant_, unit, dims, preserve, elementType);
 }
 
-void KV_VariantValue::GetItem(UnitState& unit, int indexCount, AssignKind kind)
+void KV_VariantValue::GetItem(CodeUnit& unit, int indexCount, AssignKind kind)
 {
     if (!IsArray()) return KV_Value::GetItem(unit, indexCount, kind);
     ArrayElementPtr(GetArray(), unit, indexCount, kind);
@@ -105,35 +105,35 @@ void KV_VariantValue::CopyTo(KV_Value& destination) { VariantToValue(variant_, d
 void KV_VariantValue::AssignFrom(KV_Value& source) { VariantAssignValue(variant_, source); }
 void KV_VariantValue::AssignFromVariant(const VARIANT& source) { VariantAssign(variant_, source); }
 
-void KV_VariantValue::CompoundAssign(UnitState& unit, KV_Value& source, AssignKind kind)
+void KV_VariantValue::CompoundAssign(CodeUnit& unit, KV_Value& source, AssignKind kind)
 {
     VariantAssignOp(variant_, unit, source, kind);
 }
 
-KV_Value* KV_VariantValue::CloneTemp(UnitState& unit) { return &unit.NewTempVariant(GetVariant()); }
-KV_Value& KV_VariantValue::MakeTempRef(UnitState& unit) { return unit.NewTempVariantRef(variant_); }
+KV_Value* KV_VariantValue::CloneTemp(CodeUnit& unit) { return &unit.NewTempVariant(GetVariant()); }
+KV_Value& KV_VariantValue::MakeTempRef(CodeUnit& unit) { return unit.NewTempVariantRef(variant_); }
 
 std::unique_ptr<KV_Ansivalue> KV_VariantValue::MakeAnsi(TypeMask)
 {
     return MakeAnsiString(*this, !VariantIsString(variant_));
 }
 
-bool KV_VariantValue::Compare(UnitState& unit, DyadicOp op, KV_Value& other, bool nullIsFalse)
+bool KV_VariantValue::Compare(CodeUnit& unit, DyadicOp op, KV_Value& other, bool nullIsFalse)
 {
     return VariantCompare(variant_, unit, op, other, nullIsFalse);
 }
 
-void KV_VariantValue::DyadicAssign(UnitState& unit, DyadicOp op, KV_Value& source)
+void KV_VariantValue::DyadicAssign(CodeUnit& unit, DyadicOp op, KV_Value& source)
 {
     VariantDyadicAssign(variant_, unit, op, source);
 }
 
-void KV_VariantValue::DyadicStore(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right)
+void KV_VariantValue::DyadicStore(CodeUnit& unit, DyadicOp op, KV_Value& left, KV_Value& right)
 {
     VariantDyadicStore(variant_, unit, op, left, right);
 }
 
-void KV_VariantValue::Increment(UnitState& unit) { VariantIncrement(variant_, unit); }
+void KV_VariantValue::Increment(CodeUnit& unit) { VariantIncrement(variant_, unit); }
 
 KV_ByrefVariantValue::KV_ByrefVariantValue(_Box** target) : KV_VariantValue(BoxGetValue(*target)), target_(*target) {}
 

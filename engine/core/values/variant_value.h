@@ -24,12 +24,12 @@ public:
     bool IsArray() final;
     bool IsDate() final;
     bool IsEmpty() final;
-    bool IsError(UnitState& unit) final;
+    bool IsError(CodeUnit& unit) final;
     bool IsInstanceOf(TypeMask type) final;
     bool IsMissing() final;
     bool IsNegative() final;
     bool IsNothing() final;
-    bool IsNull(UnitState& unit) final;
+    bool IsNull(CodeUnit& unit) final;
     bool IsNumeric() final;
     bool IsObject() final;
     bool IsRecord() final;
@@ -62,8 +62,8 @@ public:
     int32_t GetLBound(int dimension) final;
     int32_t GetUBound(int dimension) final;
     void EraseArray() final;
-    void Redim(UnitState& unit, int dims, bool preserve, TypeMask elementType) final;
-    void GetItem(UnitState& unit, int indexCount, AssignKind kind) final;
+    void Redim(CodeUnit& unit, int dims, bool preserve, TypeMask elementType) final;
+    void GetItem(CodeUnit& unit, int indexCount, AssignKind kind) final;
     void AssignItem(const ElementRequest& request) final;
     RecordRef GetRecord() final;
     void SetRecord(const RecordRef& record) final;
@@ -76,16 +76,16 @@ public:
     void CopyTo(KV_Value& destination) final;
     void AssignFrom(KV_Value& source) final;
     void AssignFromVariant(const VARIANT& source) final;
-    void CompoundAssign(UnitState& unit, KV_Value& source, AssignKind kind) final;
-    KV_Value* CloneTemp(UnitState& unit) final;
-    KV_Value& MakeTempRef(UnitState& unit) final;
+    void CompoundAssign(CodeUnit& unit, KV_Value& source, AssignKind kind) final;
+    KV_Value* CloneTemp(CodeUnit& unit) final;
+    KV_Value& MakeTempRef(CodeUnit& unit) final;
     std::unique_ptr<KV_Ansivalue> MakeAnsi(TypeMask parameterType) final;
     void ReleaseContents() final { const Variant old = std::move(variant_); }
 
-    bool Compare(UnitState& unit, DyadicOp op, KV_Value& other, bool nullIsFalse) final;
-    void DyadicAssign(UnitState& unit, DyadicOp op, KV_Value& source) final;
-    void DyadicStore(UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right) final;
-    void Increment(UnitState& unit) final;
+    bool Compare(CodeUnit& unit, DyadicOp op, KV_Value& other, bool nullIsFalse) final;
+    void DyadicAssign(CodeUnit& unit, DyadicOp op, KV_Value& source) final;
+    void DyadicStore(CodeUnit& unit, DyadicOp op, KV_Value& left, KV_Value& right) final;
+    void Increment(CodeUnit& unit) final;
 
 protected:
     bool ReadNumber(VARTYPE type, VARIANT& out) final;

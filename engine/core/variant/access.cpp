@@ -1,11 +1,11 @@
 // Questions to a VARIANT.
 #include "engine/core/variant/access.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/stores.h"
 #include "engine/declarations/types/type.h"
@@ -45,8 +45,8 @@ KV_Type* InterfaceOfElements(SAFEARRAY* array)
     if (!array || !(array->fFeatures & (FADF_HAVEIID | FADF_DISPATCH))) return nullptr;
     const GUID iid = SafeArrayGetIIDOpt(array);
     if (iid == GUID{} || iid == IID_IDispatch || iid == IID_IUnknown) return nullptr;
-    KV_CodeImp* code = GetSelectedCodeImp();
-    return code ? code->FindTypeByGuid(iid) : nullptr;
+    const CodeUnit* unit = PeekSelectedUnit();
+    return unit ? unit->FindTypeByGuid(iid) : nullptr;
 }
 
 } // namespace
@@ -61,7 +61,7 @@ bool VariantIsNothing(const VARIANT& variant) { return VariantIsObject(variant) 
 bool VariantIsInstanceOf(const VARIANT& variant, TypeMask type)
 {
     if (!VariantIsObject(variant)) return VariantTypeMask(variant) == type;
-    return static_cast<bool>(Query<IUnknown>(VariantGetDispatch(variant), type.GetTypeGuid(SelectedUnit().Imp())));
+    return static_cast<bool>(Query<IUnknown>(VariantGetDispatch(variant), type.GetTypeGuid(SelectedUnit())));
 }
 
 bool VariantIsDate(const VARIANT& variant)
@@ -73,12 +73,12 @@ bool VariantIsDate(const VARIANT& variant)
     });
 }
 
-bool VariantIsError(const VARIANT& variant, UnitState& unit)
+bool VariantIsError(const VARIANT& variant, CodeUnit& unit)
 {
     return !unit.IsNetDialect() && ValueHasType(variant, VT_ERROR);
 }
 
-bool VariantIsNull(const VARIANT& variant, UnitState& unit)
+bool VariantIsNull(const VARIANT& variant, CodeUnit& unit)
 {
     return !unit.IsNetDialect() && ValueHasType(variant, VT_NULL);
 }

@@ -9,7 +9,7 @@
 
 namespace kvb {
 
-class UnitState;
+class CodeUnit;
 
 constexpr VARTYPE kVariantReference = VT_BYREF | VT_VARIANT;
 
@@ -62,9 +62,9 @@ bool VariantIsInstanceOf(const VARIANT& variant, TypeMask type);
 // These ask an object for its default member.
 bool VariantIsDate(const VARIANT& variant);
 /// Never in the .NET dialect.
-bool VariantIsError(const VARIANT& variant, UnitState& unit);
+bool VariantIsError(const VARIANT& variant, CodeUnit& unit);
 /// Never in the .NET dialect.
-bool VariantIsNull(const VARIANT& variant, UnitState& unit);
+bool VariantIsNull(const VARIANT& variant, CodeUnit& unit);
 /// With `acceptText` the text of a number counts and a Date does not; without, it is the other way round.
 bool VariantIsNumeric(const VARIANT& variant, bool acceptText);
 bool VariantIsNegative(const VARIANT& variant);

@@ -4,7 +4,7 @@
 #include "engine/core/arrays/array_ops.h"
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/evaluators.h"
 #include "engine/core/variant/file_transfer.h"
@@ -34,7 +34,7 @@ void LetFromValue(VARIANT& target, KV_Value& source)
     VariantAssignValue(target, source);
 }
 
-void AlignVariant(VARIANT& target, UnitState& unit, const VARIANT& source, AssignKind kind)
+void AlignVariant(VARIANT& target, CodeUnit& unit, const VARIANT& source, AssignKind kind)
 {
     if ((VariantContentType(target) & ~VT_ARRAY) == VT_RECORD) return RaiseError(Error::BuiltinNotImplemented);
     Bstr field = VariantToBSTR(target, TextMode::Locale);
@@ -49,7 +49,7 @@ void TransferVariant(VARIANT& variant, KV_Stream* stream, AssignKind kind)
 
 } // namespace
 
-void VariantAssignOp(VARIANT& target, UnitState& unit, KV_Value& source, AssignKind kind)
+void VariantAssignOp(VARIANT& target, CodeUnit& unit, KV_Value& source, AssignKind kind)
 {
     if (IsLet(kind) && !unit.IsNetDialect()) return LetFromValue(target, source);
     if (IsLet(kind) || kind == AssignKind::Set) return SetFromValue(target, source);
@@ -71,7 +71,7 @@ void VariantMidAssign(VARIANT& target, std::wstring_view source, uint32_t start)
     if (VariantIsString(holder)) BstrOverwrite(VariantData<BSTR>(holder), start, source);
 }
 
-void VariantRedim(VARIANT& target, UnitState& unit, int dims, bool preserve, TypeMask elementType)
+void VariantRedim(VARIANT& target, CodeUnit& unit, int dims, bool preserve, TypeMask elementType)
 {
     VARIANT& holder = LastInChain(target);
     const bool hasType = !elementType.IsNone();

@@ -3,7 +3,7 @@
 
 #include "automation/strings.h"
 #include "engine/core/arithmetic/kernels.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/number_text.h"
 #include "engine/core/variant/stores.h"
 
@@ -145,7 +145,7 @@ SCODE VariantToErrorCode(const VARIANT& source)
     return copy.scode;
 }
 
-bool VariantToBoolNullFalse(const VARIANT& source, UnitState& unit, bool nullIsFalse)
+bool VariantToBoolNullFalse(const VARIANT& source, CodeUnit& unit, bool nullIsFalse)
 {
     if (source.vt == VT_BOOL) return source.boolVal;
     const Variant value = VariantCopyResolved(source);
@@ -156,11 +156,11 @@ bool VariantToBoolNullFalse(const VARIANT& source, UnitState& unit, bool nullIsF
 VARIANT_BOOL FixBooleanValue(VARIANT_BOOL value)
 {
     if (value == VARIANT_FALSE || value == VARIANT_TRUE) return value;
-    const UnitState* unit = PeekSelectedUnit();
+    const CodeUnit* unit = PeekSelectedUnit();
     return unit && !unit->FixBoolean() ? value : VARIANT_TRUE;
 }
 
-void VariantMakeNumeric(VARIANT& variant, UnitState& unit, Error error)
+void VariantMakeNumeric(VARIANT& variant, CodeUnit& unit, Error error)
 {
     if (IsNumberVarType(variant.vt)) return;
     if (!VariantTryNumeric(variant, unit)) {
@@ -172,7 +172,7 @@ void VariantMakeNumeric(VARIANT& variant, UnitState& unit, Error error)
         variant = unit.IsNetDialect() ? NumberAsVariant<VT_I4>(0) : NumberAsVariant<VT_I2>(0);
 }
 
-bool VariantTryNumeric(VARIANT& variant, UnitState& unit)
+bool VariantTryNumeric(VARIANT& variant, CodeUnit& unit)
 {
     ResolveDefaultMember(variant);
     variant.vt = StandardVarType(variant.vt);
@@ -187,7 +187,7 @@ bool VariantToDateInPlace(VARIANT& variant)
     return VariantChangeTypeLocale(variant, VT_DATE) == Error::None;
 }
 
-bool StringToNumberInPlace(VARIANT& variant, UnitState& unit, VARTYPE type, bool invariant, OnFailure onFailure)
+bool StringToNumberInPlace(VARIANT& variant, CodeUnit& unit, VARTYPE type, bool invariant, OnFailure onFailure)
 {
     Error error = Error::TypeMismatch;
     if (IsFilledString(variant)) {
@@ -202,7 +202,7 @@ bool StringToNumberInPlace(VARIANT& variant, UnitState& unit, VARTYPE type, bool
     return error == Error::None;
 }
 
-void VariantRound(VARIANT& variant, UnitState& unit, int digits)
+void VariantRound(VARIANT& variant, CodeUnit& unit, int digits)
 {
     VariantDerefInPlace(variant);
     if (variant.vt == VT_EMPTY || variant.vt == VT_NULL) return;

@@ -44,23 +44,23 @@ inline double VariantToDouble(const VARIANT& source) { return VariantTo<VT_R8>(s
 inline DATE VariantToDate(const VARIANT& source) { return VariantTo<VT_DATE>(source); }
 SCODE VariantToErrorCode(const VARIANT& source);
 /// With `nullIsFalse`, Null reads as False outside the .NET dialect.
-bool VariantToBoolNullFalse(const VARIANT& source, UnitState& unit, bool nullIsFalse);
+bool VariantToBoolNullFalse(const VARIANT& source, CodeUnit& unit, bool nullIsFalse);
 
 /// With the feature FixBoolean, anything but zero is True.
 VARIANT_BOOL FixBooleanValue(VARIANT_BOOL value);
 
 /// Empty becomes zero and text its number. Anything else that is no number raises `error` and becomes zero.
-void VariantMakeNumeric(VARIANT& variant, UnitState& unit, Error error);
+void VariantMakeNumeric(VARIANT& variant, CodeUnit& unit, Error error);
 /// Converts the text of a number in place. True for numbers, Empty and Null.
-bool VariantTryNumeric(VARIANT& variant, UnitState& unit);
+bool VariantTryNumeric(VARIANT& variant, CodeUnit& unit);
 bool VariantToDateInPlace(VARIANT& variant);
 
 enum class OnFailure { Ignore, Raise };
 
 /// Converts a string that is not empty. For `type` VT_EMPTY, the text decides between an integer and a Double.
-bool StringToNumberInPlace(VARIANT& variant, UnitState& unit, VARTYPE type, bool invariant, OnFailure onFailure);
+bool StringToNumberInPlace(VARIANT& variant, CodeUnit& unit, VARTYPE type, bool invariant, OnFailure onFailure);
 
 /// What `Round` does, in place.
-void VariantRound(VARIANT& variant, UnitState& unit, int digits);
+void VariantRound(VARIANT& variant, CodeUnit& unit, int digits);
 
 } // namespace kvb

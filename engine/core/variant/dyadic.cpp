@@ -2,7 +2,7 @@
 #include "engine/core/variant/evaluators.h"
 
 #include "engine/core/arithmetic/kernels.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/strings.h"
@@ -65,7 +65,7 @@ void ComputeNumbers(VARIANT& left, Dialect dialect, DyadicOp op, const VARIANT& 
 /// One operation on two working copies.
 class DyadicEvaluation {
 public:
-    DyadicEvaluation(VARIANT& left, UnitState& unit, DyadicOp op, VARIANT& right, bool folding)
+    DyadicEvaluation(VARIANT& left, CodeUnit& unit, DyadicOp op, VARIANT& right, bool folding)
         : left_(left), right_(right), unit_(unit), op_(op), folding_(folding)
     {
     }
@@ -189,12 +189,12 @@ private:
 
     VARIANT& left_;
     VARIANT& right_;
-    UnitState& unit_;
+    CodeUnit& unit_;
     DyadicOp op_;
     bool folding_;
 };
 
-void StoreResult(VARIANT& target, UnitState& unit, Variant result)
+void StoreResult(VARIANT& target, CodeUnit& unit, Variant result)
 {
     if (unit.StopRequested()) return;
     if (LastInChain(target).vt == (VT_BYREF | VT_DISPATCH)) return VariantAssign(target, result);
@@ -208,7 +208,7 @@ Variant WorkingReference(const VARIANT& variable)
 
 } // namespace
 
-void VariantDyadicOp(VARIANT& left, UnitState& unit, DyadicOp op, VARIANT& right, bool folding)
+void VariantDyadicOp(VARIANT& left, CodeUnit& unit, DyadicOp op, VARIANT& right, bool folding)
 {
     const VARIANT& leftValue = LastInChain(left);
     const VARIANT& rightValue = LastInChain(right);
@@ -219,14 +219,14 @@ void VariantDyadicOp(VARIANT& left, UnitState& unit, DyadicOp op, VARIANT& right
     DyadicEvaluation(left, unit, op, right, folding).Run();
 }
 
-void VariantDyadicOpWriteBack(VARIANT& target, UnitState& unit, DyadicOp op, VARIANT& right)
+void VariantDyadicOpWriteBack(VARIANT& target, CodeUnit& unit, DyadicOp op, VARIANT& right)
 {
     Variant result = WorkingReference(target);
     VariantDyadicOp(result, unit, op, right);
     StoreResult(target, unit, std::move(result));
 }
 
-bool VariantCompare(const VARIANT& left, UnitState& unit, DyadicOp op, KV_Value& right, bool nullIsFalse)
+bool VariantCompare(const VARIANT& left, CodeUnit& unit, DyadicOp op, KV_Value& right, bool nullIsFalse)
 {
     Variant result = WorkingReference(left);
     Variant other = ValueToVariant(right);
@@ -234,7 +234,7 @@ bool VariantCompare(const VARIANT& left, UnitState& unit, DyadicOp op, KV_Value&
     return VariantToBoolNullFalse(result, unit, nullIsFalse);
 }
 
-void VariantDyadicAssign(VARIANT& target, UnitState& unit, DyadicOp op, KV_Value& source)
+void VariantDyadicAssign(VARIANT& target, CodeUnit& unit, DyadicOp op, KV_Value& source)
 {
     if ((op == KV_OPNUM_CAT || op == KV_OPNUM_ADD) && VariantIsString(target)) {
         if (const auto tail = source.PeekString()) return AppendToBstr(VariantData<BSTR>(target), *tail);
@@ -243,7 +243,7 @@ void VariantDyadicAssign(VARIANT& target, UnitState& unit, DyadicOp op, KV_Value
     VariantDyadicOpWriteBack(target, unit, op, right);
 }
 
-void VariantDyadicStore(VARIANT& target, UnitState& unit, DyadicOp op, KV_Value& left, KV_Value& right)
+void VariantDyadicStore(VARIANT& target, CodeUnit& unit, DyadicOp op, KV_Value& left, KV_Value& right)
 {
     Variant result = ValueToVariant(left);
     Variant other = ValueToVariant(right);
@@ -251,7 +251,7 @@ void VariantDyadicStore(VARIANT& target, UnitState& unit, DyadicOp op, KV_Value&
     StoreResult(target, unit, std::move(result));
 }
 
-void VariantIncrement(VARIANT& target, UnitState& unit)
+void VariantIncrement(VARIANT& target, CodeUnit& unit)
 {
     const VARTYPE type = VariantContentType(target);
     if (type == VT_EMPTY) return VariantSetInt16(target, 1);

@@ -3,7 +3,7 @@
 
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/boxes/box_calls.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/strings.h"
@@ -17,7 +17,7 @@ namespace {
 
 // Characters.
 
-int32_t CharacterCode(uint16_t bits, const UnitState& unit)
+int32_t CharacterCode(uint16_t bits, const CodeUnit& unit)
 {
     return unit.IsNetDialect() ? bits : static_cast<int16_t>(bits);
 }
@@ -80,7 +80,7 @@ Bstr Blanks(int32_t count)
 }
 
 /// A number has a place for its sign, and no zero before its point.
-Bstr StrText(const VARIANT& operand, UnitState& unit)
+Bstr StrText(const VARIANT& operand, CodeUnit& unit)
 {
     const Variant value = VariantCopyResolved(operand);
     OwnedWString text = VariantToOwnedWString(value, unit.StrLocalized() ? TextMode::NullAsEmpty : TextMode::Invariant);
@@ -90,7 +90,7 @@ Bstr StrText(const VARIANT& operand, UnitState& unit)
     return ToBstr(text);
 }
 
-std::optional<Bstr> TextFunction(VARIANT& operand, UnitState& unit, MonadicOp op)
+std::optional<Bstr> TextFunction(VARIANT& operand, CodeUnit& unit, MonadicOp op)
 {
     const auto text = [&](TextMode mode = TextMode::Locale) { return VariantDetachString(operand, mode); };
     switch (op) {
@@ -123,7 +123,7 @@ bool IsNumberOrItsText(const VARIANT& operand)
     return VariantChangeTypeLocale(copy, VT_R8) == Error::None;
 }
 
-std::optional<bool> Predicate(const VARIANT& operand, UnitState& unit, MonadicOp op)
+std::optional<bool> Predicate(const VARIANT& operand, CodeUnit& unit, MonadicOp op)
 {
     switch (op) {
     case KV_OPNUM_ISARRAY: return VariantIsArray(operand);
@@ -141,7 +141,7 @@ std::optional<bool> Predicate(const VARIANT& operand, UnitState& unit, MonadicOp
     }
 }
 
-std::optional<int32_t> IntegerFunction(const VARIANT& operand, UnitState& unit, MonadicOp op)
+std::optional<int32_t> IntegerFunction(const VARIANT& operand, CodeUnit& unit, MonadicOp op)
 {
     switch (op) {
     case KV_OPNUM_ASC: return CharacterCode(AnsiCode(VariantFirstChar(operand)), unit);
@@ -168,7 +168,7 @@ bool IsLowestOfItsType(const VARIANT& number)
 }
 
 /// The type that can hold the negative of a number without a sign, or of the lowest one with a sign.
-VARTYPE TypeOfNegative(const VARIANT& number, const UnitState& unit)
+VARTYPE TypeOfNegative(const VARIANT& number, const CodeUnit& unit)
 {
     const VARTYPE beyondLong = DefaultIntegerType(unit.GetDialect()) == VT_I8 ? VT_I8 : VT_R8;
     const bool isLowest = IsLowestOfItsType(number);
@@ -186,7 +186,7 @@ VARTYPE TypeOfNegative(const VARIANT& number, const UnitState& unit)
     }
 }
 
-void Negate(VARIANT& number, const UnitState& unit, OperandKind kind)
+void Negate(VARIANT& number, const CodeUnit& unit, OperandKind kind)
 {
     if (kind == OperandKind::Typed && IsLowestOfItsType(number)) return RaiseError(Error::Overflow);
     VariantChangeTypeLocale(number, TypeOfNegative(number, unit));
@@ -215,7 +215,7 @@ void DropFraction(VARIANT& number, bool towardZero)
     }
 }
 
-void Arithmetic(VARIANT& operand, UnitState& unit, MonadicOp op, OperandKind kind)
+void Arithmetic(VARIANT& operand, CodeUnit& unit, MonadicOp op, OperandKind kind)
 {
     VariantMakeNumeric(operand, unit, Error::OperandTypeMismatch);
     switch (op) {
@@ -236,7 +236,7 @@ void Arithmetic(VARIANT& operand, UnitState& unit, MonadicOp op, OperandKind kin
 
 // Conversions.
 
-void ConvertToErrorValue(VARIANT& operand, UnitState& unit)
+void ConvertToErrorValue(VARIANT& operand, CodeUnit& unit)
 {
     VariantDerefInPlace(operand);
     if (operand.vt == VT_ERROR) return;
@@ -269,7 +269,7 @@ wchar_t CharacterOfAnsiCode(uint16_t code)
     return FromAnsi({bytes, std::size(bytes)})[0];
 }
 
-void VariantMonadicOp(VARIANT& operand, UnitState& unit, MonadicOp op, OperandKind kind)
+void VariantMonadicOp(VARIANT& operand, CodeUnit& unit, MonadicOp op, OperandKind kind)
 {
     if (op == KV_OPNUM_CVAR || op == KV_OPNUM_COBJ) return VariantDerefInPlace(operand);
 

@@ -5,7 +5,7 @@
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/strings.h"
 #include "engine/interop/late_binding/invoke.h"
@@ -190,9 +190,9 @@ void ResolveDefaultMember(VARIANT& variant)
     VariantDerefInPlace(variant);
     if (variant.vt != VT_DISPATCH) return;
 
-    UnitState& unit = SelectedUnit();
+    CodeUnit& unit = SelectedUnit();
     Variant value;
-    GetDefaultMemberValue(unit.Imp(), ComPtr<IDispatch>(variant.pdispVal).Get(), value);
+    GetDefaultMemberValue(unit, ComPtr<IDispatch>(variant.pdispVal).Get(), value);
     if (unit.IsNetDialect()) VariantUnbox(value);
     VariantDerefInPlace(value);
     if (value.vt == VT_DISPATCH) {
@@ -307,8 +307,7 @@ void VariantAssign(VARIANT& target, const VARIANT& source)
 {
     VARIANT& holder = LastInChain(target);
     if (&holder == &source) return;
-    if (holder.vt == (VT_BYREF | VT_DISPATCH))
-        return LetDefaultMember(SelectedUnit().Imp(), *holder.ppdispVal, &source);
+    if (holder.vt == (VT_BYREF | VT_DISPATCH)) return LetDefaultMember(SelectedUnit(), *holder.ppdispVal, &source);
     if (IsByRef(holder) || !VariantIsObject(source)) return VariantSetTyped(holder, source);
     Variant value = VariantCopyResolved(source);
     if (!IsStopRequested()) ReplaceContents(holder, value.Detach());

@@ -2,8 +2,8 @@
 #include "engine/core/variant/strings.h"
 
 #include "automation/strings.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/files/utf8.h"
 
 #include <algorithm>
@@ -138,18 +138,18 @@ int BstrCompare(std::wstring_view left, std::wstring_view right, bool ignoreCase
     return order ? order - CSTR_EQUAL : 0;
 }
 
-bool StringOpKernel(DyadicOp op, std::wstring_view left, std::wstring_view right, UnitState& unit, bool folding)
+bool StringOpKernel(DyadicOp op, std::wstring_view left, std::wstring_view right, CodeUnit& unit, bool folding)
 {
-    const bool ignoreCase = unit.Imp().ComparesText(folding);
+    const bool ignoreCase = unit.ComparesText(folding);
     if (IsComparison(op)) return Compare(op, BstrCompare(left, right, ignoreCase), 0);
     if (op != KV_OPNUM_LIKE) return false;
     if (!ignoreCase) return LikeMatch(left, right);
     return LikeMatch(LCMapBstr(left, LCMAP_UPPERCASE).View(), LCMapBstr(right, LCMAP_UPPERCASE).View());
 }
 
-std::optional<bool> TryLike(std::wstring_view text, std::wstring_view pattern, UnitState& unit)
+std::optional<bool> TryLike(std::wstring_view text, std::wstring_view pattern, CodeUnit& unit)
 {
-    if (!unit.Imp().ComparesText(false)) return TryLikeMatch(text, pattern);
+    if (!unit.ComparesText(false)) return TryLikeMatch(text, pattern);
     return TryLikeMatch(LCMapBstr(text, LCMAP_UPPERCASE).View(), LCMapBstr(pattern, LCMAP_UPPERCASE).View());
 }
 

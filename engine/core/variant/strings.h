@@ -11,7 +11,7 @@
 
 namespace kvb {
 
-class UnitState;
+class CodeUnit;
 
 // `ToBstr` and `ToAnsiBstr` of text.h make strings from text.
 
@@ -46,9 +46,9 @@ bool LikeMatch(std::wstring_view text, std::wstring_view pattern);
 /// The same match, which gives nothing for a malformed character list that it reaches and raises nothing.
 std::optional<bool> TryLikeMatch(std::wstring_view text, std::wstring_view pattern);
 /// A comparison or `Like` under the Option Compare of the running module; with `folding`, of the one being compiled.
-bool StringOpKernel(DyadicOp op, std::wstring_view left, std::wstring_view right, UnitState& unit, bool folding);
+bool StringOpKernel(DyadicOp op, std::wstring_view left, std::wstring_view right, CodeUnit& unit, bool folding);
 /// `Like` as StringOpKernel matches, which gives nothing where that raises.
-std::optional<bool> TryLike(std::wstring_view text, std::wstring_view pattern, UnitState& unit);
+std::optional<bool> TryLike(std::wstring_view text, std::wstring_view pattern, CodeUnit& unit);
 
 /// The bits of `VbStrConv`.
 enum class StrConv : int32_t {

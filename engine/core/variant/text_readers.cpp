@@ -2,7 +2,7 @@
 #include "engine/core/variant/text_readers.h"
 
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/number_text.h"
 #include "engine/core/variant/stores.h"
@@ -120,7 +120,7 @@ std::optional<InputField> ReadInputField(KV_Stream& stream, bool forText)
     return field;
 }
 
-std::optional<Variant> ValueOfHashedField(std::wstring_view text, UnitState& unit)
+std::optional<Variant> ValueOfHashedField(std::wstring_view text, CodeUnit& unit)
 {
     constexpr std::wstring_view kErrorWord = L"ERROR ";
     Variant value;
@@ -140,7 +140,7 @@ std::optional<Variant> ValueOfHashedField(std::wstring_view text, UnitState& uni
     return value;
 }
 
-std::optional<Variant> ValueOfBareField(std::wstring_view text, TypeMask type, UnitState& unit)
+std::optional<Variant> ValueOfBareField(std::wstring_view text, TypeMask type, CodeUnit& unit)
 {
     if (text.empty()) return Variant();
     Variant value(ToBstr(text));
@@ -172,7 +172,7 @@ std::optional<Variant> ReadInputValue(KV_Stream& stream, TypeMask type)
 
 } // namespace
 
-double ValText(const VARIANT& source, UnitState& unit)
+double ValText(const VARIANT& source, CodeUnit& unit)
 {
     const Bstr text = VariantToBSTR(source, TextMode::Locale);
     NumberCollector collector(text.View());

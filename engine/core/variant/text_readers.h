@@ -8,7 +8,7 @@ namespace kvb {
 class KV_Stream;
 
 /// The number that the text begins with, or zero.
-double ValText(const VARIANT& source, UnitState& unit);
+double ValText(const VARIANT& source, CodeUnit& unit);
 
 /// Reads one field for a variable of `type`, or the rest of the line for no type. An empty one gives Empty.
 void InputFieldToVariant(VARIANT& target, KV_Stream& stream, TypeMask type);

@@ -4,7 +4,7 @@
 #include "engine/core/arrays/array_ops.h"
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/storage.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/variant/stores.h"
@@ -88,12 +88,12 @@ Variant CopyOfValue(KV_Value& value)
 /// Many answers are both a legitimate value and what a failure leaves.
 bool HasFailed(bool suspicious) { return suspicious && IsStopRequested(); }
 
-void PushConvertedArgument(const VARIANT& argument, UnitState& unit, TypeMask type)
+void PushConvertedArgument(const VARIANT& argument, CodeUnit& unit, TypeMask type)
 {
     VariantToValue(argument, unit.NewTempDefault(type));
 }
 
-void PushReferenceArgument(VARIANT& argument, UnitState& unit, TypeMask type)
+void PushReferenceArgument(VARIANT& argument, CodeUnit& unit, TypeMask type)
 {
     if (type != KV_VARIANT && !TypeMasksCompatible(type, VariantTypeMask(argument))) {
         if (argument.vt != (VT_BYREF | VT_DISPATCH)) return PushConvertedArgument(argument, unit, type);
@@ -108,7 +108,7 @@ void PushReferenceArgument(VARIANT& argument, UnitState& unit, TypeMask type)
 }
 
 /// Keeps the stack balanced with a stand-in for the field.
-bool FailField(UnitState& unit, Error error, HRESULT result = S_OK)
+bool FailField(CodeUnit& unit, Error error, HRESULT result = S_OK)
 {
     unit.PopValue();
     unit.NewTempUntyped();
@@ -182,7 +182,7 @@ void VariantAssignValue(VARIANT& target, KV_Value& value)
     if (const Variant source = ValueToVariant(value); !HasFailed(source.vt == VT_EMPTY)) VariantAssign(holder, source);
 }
 
-void ArgumentValueFromVariant(VARIANT* argument, UnitState& unit, TypeMask parameterType, bool allowByRef)
+void ArgumentValueFromVariant(VARIANT* argument, CodeUnit& unit, TypeMask parameterType, bool allowByRef)
 {
     if (!argument) {
         unit.NewTempMissing();
@@ -195,7 +195,7 @@ void ArgumentValueFromVariant(VARIANT* argument, UnitState& unit, TypeMask param
     }
 }
 
-bool RecordFieldByName(const RecordRef& record, UnitState& unit, WideText name)
+bool RecordFieldByName(const RecordRef& record, CodeUnit& unit, WideText name)
 {
     if (!record.info) return FailField(unit, Error::TypeMismatch);
     // A reference, or the copy of an array that lies in the record.

@@ -16,9 +16,9 @@ void VariantToValue(const VARIANT& source, KV_Value& destination);
 void VariantAssignValue(VARIANT& target, KV_Value& value);
 
 /// Pushes the value that a procedure receives for an argument from the host; a null one was omitted.
-void ArgumentValueFromVariant(VARIANT* argument, UnitState& unit, TypeMask parameterType, bool allowByRef);
+void ArgumentValueFromVariant(VARIANT* argument, CodeUnit& unit, TypeMask parameterType, bool allowByRef);
 
 /// Replaces the record on top of the stack by its field. False after raising.
-bool RecordFieldByName(const RecordRef& record, UnitState& unit, WideText name);
+bool RecordFieldByName(const RecordRef& record, CodeUnit& unit, WideText name);
 
 } // namespace kvb

@@ -1,8 +1,8 @@
 // How errors and jumps move through a frame's Try, Using and With blocks and reach its On Error handler.
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/instructions/on_error.h"
 #include "engine/compiler/statements/protected_block.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/procedures/user_block.h"
 
@@ -11,7 +11,7 @@
 namespace kvb {
 namespace {
 
-void RaiseAgain(KV_CodeImp& code, const Errorstate& error)
+void RaiseAgain(CodeUnit& code, const Errorstate& error)
 {
     code.RaiseRunError(error.code, error.source, error.text, error.helpfile, error.context, error.ex.Get());
 }

@@ -2,10 +2,10 @@
 // loop makes the whole call itself: the checks, the storage, the arguments in their slots and the result back.
 #pragma once
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/regcode/reg_results.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/core/values/variant_value.h"
 #include "engine/declarations/frames/user_block_help.h"
@@ -28,7 +28,7 @@ inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
 /// Whether nothing stands in the way of running the call inside the step that makes it, where it takes `room`. The
 /// teardown of its locals stands in the way unless `teardownInStep`: the caller knows that what they tear down may
 /// go at the step's end (untyped values, Strings bound by address alone).
-[[gnu::always_inline]] inline bool MayRunInStep(KV_CodeImp& code, const KV_UserBlock& procedure, int room = kStepRoom,
+[[gnu::always_inline]] inline bool MayRunInStep(CodeUnit& code, const KV_UserBlock& procedure, int room = kStepRoom,
                                                 bool teardownInStep = false)
 {
     const Activity activity = code.Exec().execactive;
@@ -44,7 +44,7 @@ inline constexpr int kMaxRoomInSteps = 32 * kStepRoom;
 /// statement has to be checked. Null otherwise. The call depth counts the call from here on.
 /// `Untyped` for a call of an untyped site, which takes RegCode::untypedLightCalls.
 template <bool Untyped = false>
-[[gnu::always_inline]] inline const RegCode* LightCallCode(KV_CodeImp& code, const KV_UserBlock& procedure)
+[[gnu::always_inline]] inline const RegCode* LightCallCode(CodeUnit& code, const KV_UserBlock& procedure)
 {
     const RegCode* regCode = procedure.GetRegCode();
     // Code that allows light calls tears down nothing but untyped values, which an untyped call's end looks at, and
@@ -70,7 +70,7 @@ template <bool Untyped = false>
 /// LightCallCode, it leaves the call out of the depth: that is for the LightFrame that the call makes, if any (one
 /// whose code has `compactEntry` may run without).
 template <bool Untyped = false>
-[[gnu::always_inline]] inline const RegCode* LightCallCodeAgain(KV_CodeImp& code, const KV_UserBlock& procedure)
+[[gnu::always_inline]] inline const RegCode* LightCallCodeAgain(CodeUnit& code, const KV_UserBlock& procedure)
 {
     const RegCode* regCode = procedure.GetRegCode();
     if (!regCode || !(Untyped ? regCode->untypedLightCalls : regCode->lightCalls) || procedure.Body()->HasBreakpoints())
@@ -156,7 +156,7 @@ template <bool Untyped = false>
     return true;
 }
 
-[[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
+[[gnu::always_inline]] inline LightFrame::LightFrame(CodeUnit& code, KV_UserBlock& procedure, const RegCode& regCode,
                                                      void* result, int callStatement, std::byte* storage)
     : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()),
       instanceDepth_(code.MacroobjectDepth()), storage_(storage), result_(result), stackBase_(code.Values().Count()),
@@ -164,7 +164,7 @@ template <bool Untyped = false>
 {
 }
 
-[[gnu::always_inline]] inline LightFrame::LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
+[[gnu::always_inline]] inline LightFrame::LightFrame(CodeUnit& code, KV_UserBlock& procedure, const RegCode& regCode,
                                                      void* result, int callStatement)
     : code_(code), procedure_(procedure), regCode_(regCode), instance_(code.CurrentMacroobject()),
       instanceDepth_(code.MacroobjectDepth()), result_(result), stackBase_(code.Values().Count()),

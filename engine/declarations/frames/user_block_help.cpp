@@ -1,7 +1,6 @@
 // The life of a call frame: entering a procedure, running its statements, and tearing the call down.
 #include "engine/declarations/frames/user_block_help.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/project.h"
@@ -11,6 +10,7 @@
 #include "engine/compiler/statements/protected_block.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/frames/light_call.h"
 #include "engine/declarations/frames/user_body.h"
 #include "engine/declarations/frames/value_of.h"
@@ -37,7 +37,7 @@ void DestroyFrameValues(const KV_UserBlock& procedure, std::byte* storage)
 }
 
 /// What ends a call once its frame is gone.
-void EndCall(KV_CodeImp& code)
+void EndCall(CodeUnit& code)
 {
     code.AdjustStackDepth(-1);
     code.EndRun();
@@ -46,24 +46,24 @@ void EndCall(KV_CodeImp& code)
 /// Lies under the frame of a call that does not end itself, so that the call ends only when its frame is gone.
 class KV_EndUserBlock final : public KV_Help {
 public:
-    explicit KV_EndUserBlock(KV_CodeImp& code) : code_(code) {}
+    explicit KV_EndUserBlock(CodeUnit& code) : code_(code) {}
 
-    bool Step(KV_CodeImp&, RunEntry&) override { return true; }
+    bool Step(CodeUnit&, RunEntry&) override { return true; }
 
     void OnPopped() override
     {
-        KV_CodeImp& code = code_;
+        CodeUnit& code = code_;
         Destroy();
         EndCall(code);
     }
 
 private:
-    KV_CodeImp& code_;
+    CodeUnit& code_;
 };
 
 class KV_OtherUserBlockHelp final : public KV_UserBlockHelp {
 public:
-    KV_OtherUserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bool popArguments)
+    KV_OtherUserBlockHelp(CodeUnit& code, KV_UserBlock& procedure, bool popArguments)
         : KV_UserBlockHelp(code, procedure, popArguments)
     {
     }
@@ -72,7 +72,7 @@ public:
     /// beneath that, as it would for any other call.
     void OnPopped() override
     {
-        KV_CodeImp& code = Code();
+        CodeUnit& code = Code();
         const bool ownsEnd = EndsItself();
         Destroy();
         if (!ownsEnd) return;
@@ -85,7 +85,7 @@ public:
 
 class KV_MainUserBlockHelp final : public KV_UserBlockHelp {
 public:
-    KV_MainUserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure)
+    KV_MainUserBlockHelp(CodeUnit& code, KV_UserBlock& procedure)
         : KV_UserBlockHelp(code, procedure, true), previousMain_(code.SetMainFrame(this))
     {
     }
@@ -99,7 +99,7 @@ public:
         Instance()->EndMain();
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (entry.stage == kReady) {
             entry.stage = kRunning;
@@ -115,7 +115,7 @@ private:
 
 class KV_InitializeUserBlockHelp final : public KV_UserBlockHelp {
 public:
-    KV_InitializeUserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, KV_UserBlock* enterFirst)
+    KV_InitializeUserBlockHelp(CodeUnit& code, KV_UserBlock& procedure, KV_UserBlock* enterFirst)
         : KV_UserBlockHelp(code, procedure, true), enterFirst_(enterFirst)
     {
     }
@@ -125,7 +125,7 @@ public:
         if (Instance()) Instance()->FinishInitialize(IsFinished());
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (std::exchange(entry.stage, kRunning) != kReady || !enterFirst_) return KV_UserBlockHelp::Step(code, entry);
         EnterUserBlock(code, *enterFirst_, code.CurrentMacroobject());
@@ -136,7 +136,7 @@ private:
     KV_UserBlock* enterFirst_;
 };
 
-KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, FrameMode mode, KV_UserBlock* enterFirst)
+KV_UserBlockHelp& MakeCallFrame(CodeUnit& code, KV_UserBlock& procedure, FrameMode mode, KV_UserBlock* enterFirst)
 {
     switch (mode) {
     case FrameMode::Main: return MakeFrame<KV_MainUserBlockHelp>(code, code, procedure);
@@ -147,7 +147,7 @@ KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, Frame
 
 } // namespace
 
-[[gnu::flatten]] KV_UserBlockHelp& EnterUserBlock(KV_CodeImp& code, KV_UserBlock& procedure, KV_Macroobject* instance,
+[[gnu::flatten]] KV_UserBlockHelp& EnterUserBlock(CodeUnit& code, KV_UserBlock& procedure, KV_Macroobject* instance,
                                                   FrameMode mode, KV_UserBlock* enterFirst)
 {
     if (code.LightFrames()) [[unlikely]]
@@ -171,7 +171,7 @@ KV_UserBlockHelp& MakeCallFrame(KV_CodeImp& code, KV_UserBlock& procedure, Frame
 namespace {
 
 /// A call from register code may run inside its step too when its teardown is only that of untyped values.
-[[gnu::noinline]] bool MayRunUntypedInStep(KV_CodeImp& code, const KV_UserBlock& procedure)
+[[gnu::noinline]] bool MayRunUntypedInStep(CodeUnit& code, const KV_UserBlock& procedure)
 {
     return procedure.Body()->NeedsTeardown() && regvarcalls::TearsDownVariantsOnly(procedure) &&
            MayRunInStep(code, procedure, kStepRoom, true);
@@ -183,7 +183,7 @@ namespace {
 
 /// Runs a frame that has begun, as part of the step that has made it, as far as it goes without waiting; what is
 /// left of it then waits on the run stack. False when it waits, or when it has left something to be done first.
-[[gnu::always_inline]] inline bool RunBegunFrame(KV_CodeImp& code, std::unique_ptr<KV_UserBlockHelp> made)
+[[gnu::always_inline]] inline bool RunBegunFrame(CodeUnit& code, std::unique_ptr<KV_UserBlockHelp> made)
 {
     // The frame is the step's until it has to wait, when the run stack takes it over.
     RunStack::StepRoom room(code.GetRunStack());
@@ -212,7 +212,7 @@ namespace {
 
 } // namespace
 
-bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure)
+bool RunUserBlock(CodeUnit& code, KV_UserBlock& procedure)
 {
     if (code.LightFrames()) [[unlikely]]
         MakeLightFramesFull(code);
@@ -233,9 +233,8 @@ namespace {
 /// Places the numbers of the registers in the parameters' slots, of the types of those slots, and gives the other
 /// slots their empty values; with `Untyped`, untyped arguments as well.
 template <bool Untyped = false>
-[[gnu::always_inline]] inline void BindRegisterSlots(KV_CodeImp& code, const KV_UserBlock& procedure,
-                                                     std::byte* storage, std::span<const double> registers,
-                                                     std::span<const RegType> types)
+[[gnu::always_inline]] inline void BindRegisterSlots(CodeUnit& code, const KV_UserBlock& procedure, std::byte* storage,
+                                                     std::span<const double> registers, std::span<const RegType> types)
 {
     const std::span<const FrameSlot> slots = procedure.FrameSlots();
     const size_t count = registers.size();
@@ -275,7 +274,7 @@ template <bool Untyped = false>
 
 /// Runs a call in its storage alone, as part of the step that makes it. What is left of it when it has to wait goes on
 /// the run stack in its frame object, as RunBegunFrame leaves a frame.
-RegCallOutcome RunLightCall(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode,
+RegCallOutcome RunLightCall(CodeUnit& code, KV_UserBlock& procedure, const RegCode& regCode,
                             std::span<const double> arguments, std::span<const RegType> types, void* result)
 {
     LightFrame call(code, procedure, regCode, result, -1);
@@ -324,7 +323,7 @@ KV_UserBlockHelp& LightFrame::Full()
     return *full_;
 }
 
-void MakeLightFramesFull(KV_CodeImp& code)
+void MakeLightFramesFull(CodeUnit& code)
 {
     LightFrame* newest = code.LightFrames();
     if (!newest) return;
@@ -439,7 +438,7 @@ void LightFrame::ReleaseTexts()
 
 void LightFrame::ReleaseVariants() { DestroyFrameValues(procedure_, storage_); }
 
-RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
+RegCallOutcome RunUserBlockFromRegisters(CodeUnit& code, KV_UserBlock& procedure, std::span<const double> arguments,
                                          std::span<const RegType> types, void* result, bool light)
 {
     if (!code.IsRunActive()) [[unlikely]]
@@ -458,7 +457,7 @@ RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedu
     return RunBegunFrame(code, std::move(made)) ? RegCallOutcome::Returned : RegCallOutcome::Waiting;
 }
 
-RegCallOutcome RunUntypedFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
+RegCallOutcome RunUntypedFromRegisters(CodeUnit& code, KV_UserBlock& procedure, std::span<const double> arguments,
                                        std::span<const RegType> types, void* result)
 {
     if (!code.IsRunActive()) [[unlikely]]
@@ -475,7 +474,7 @@ RegCallOutcome RunUntypedFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure
     return RunBegunFrame(code, std::move(made)) ? RegCallOutcome::Returned : RegCallOutcome::Waiting;
 }
 
-KV_UserBlockHelp::KV_UserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bool popArguments)
+KV_UserBlockHelp::KV_UserBlockHelp(CodeUnit& code, KV_UserBlock& procedure, bool popArguments)
     : code_(code), procedure_(procedure), statements_(procedure.Body()->Statements().Items()),
       previous_(code.SetCurrentFrame(this)), stackBase_(code.Values().Count()), savedDialect_(code.GetDialect()),
       popArguments_(popArguments)
@@ -615,7 +614,7 @@ KV_UserBlockHelp::~KV_UserBlockHelp()
 
 [[gnu::always_inline]] inline bool KV_UserBlockHelp::RunStatements()
 {
-    KV_CodeImp& code = code_;
+    CodeUnit& code = code_;
     // The header and End lines are passed by, unless a breakpoint or a comment stands in their place.
     const int last = LastIndex();
     if (next_ == 0 && statements_[0] == procedure_.QuietHeader()) next_ = 1;
@@ -660,7 +659,7 @@ bool KV_UserBlockHelp::RunUnchecked()
     }
 }
 
-bool KV_UserBlockHelp::Step(KV_CodeImp& code, RunEntry& entry)
+bool KV_UserBlockHelp::Step(CodeUnit& code, RunEntry& entry)
 {
     const bool checks = code.UpdateStatementChecks();
     if (regCode_) {
@@ -678,7 +677,7 @@ bool KV_UserBlockHelp::Step(KV_CodeImp& code, RunEntry& entry)
     return FinishBody(code, entry);
 }
 
-bool KV_UserBlockHelp::FinishBody(KV_CodeImp& code, RunEntry& entry)
+bool KV_UserBlockHelp::FinishBody(CodeUnit& code, RunEntry& entry)
 {
     finished_ = true;
     entry.stage = RunEntry::kFinished;

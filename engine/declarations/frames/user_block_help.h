@@ -1,10 +1,10 @@
 // The run frame of one call of a user procedure.
 #pragma once
 
-#include "engine/codeunit/run/run_stack.h"
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/dialect.h"
+#include "engine/core/unit/run_stack.h"
 #include "engine/runtime/calls/help.h"
 
 #include <memory>
@@ -30,7 +30,7 @@ enum class FrameMode {
 
 /// Starts a call whose arguments are on the value stack: pushes its frame, and a marker that ends the call, on the
 /// pending stack. `instance` counts only in a class module. An Initialize frame runs `enterFirst` before its body.
-KV_UserBlockHelp& EnterUserBlock(KV_CodeImp& code, KV_UserBlock& procedure, KV_Macroobject* instance,
+KV_UserBlockHelp& EnterUserBlock(CodeUnit& code, KV_UserBlock& procedure, KV_Macroobject* instance,
                                  FrameMode mode = FrameMode::Call, KV_UserBlock* enterFirst = nullptr);
 
 /// Starts a plain call of a procedure in the current instance, and runs it at once as part of the step that makes it,
@@ -38,7 +38,7 @@ KV_UserBlockHelp& EnterUserBlock(KV_CodeImp& code, KV_UserBlock& procedure, KV_M
 /// has started does. Anything unusual takes EnterUserBlock's way: a debugger that watches the run, a breakpoint in the
 /// procedure, locals that need teardown, or calls nested too deeply for the machine's stack. False when the call
 /// has to wait.
-bool RunUserBlock(KV_CodeImp& code, KV_UserBlock& procedure);
+bool RunUserBlock(CodeUnit& code, KV_UserBlock& procedure);
 
 /// How a call from register code went.
 enum class RegCallOutcome {
@@ -51,14 +51,14 @@ enum class RegCallOutcome {
 /// its slots, and its result, if it has one, straight to `result`, which must live as long as the call. A procedure
 /// of the current instance that is all register code runs as a LightFrame, with no frame object until one is needed,
 /// unless `light` is false: a call on an instance that its caller has made current only for the call's start.
-RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
+RegCallOutcome RunUserBlockFromRegisters(CodeUnit& code, KV_UserBlock& procedure, std::span<const double> arguments,
                                          std::span<const RegType> types, void* result, bool light = true);
 
 /// RunUserBlockFromRegisters, with a frame object, for a call some of whose arguments are untyped (RegType::Variant,
 /// the address of a VARIANT that holds a plain number, or RegType::VariantRef, the address of an untyped local's
 /// value) or whose result is: it goes into the VARIANT at `result`. Such a call runs inside its step also when the
 /// procedure's teardown is only that of untyped values. The caller's run loop makes its light calls itself.
-RegCallOutcome RunUntypedFromRegisters(KV_CodeImp& code, KV_UserBlock& procedure, std::span<const double> arguments,
+RegCallOutcome RunUntypedFromRegisters(CodeUnit& code, KV_UserBlock& procedure, std::span<const double> arguments,
                                        std::span<const RegType> types, void* result);
 
 /// A jump that may leave blocks, and so may have to wait for their Finally clauses.
@@ -92,13 +92,13 @@ public:
     const std::shared_ptr<KV_Dlg>& GetDialogDefinition() const { return dialog_; }
     void SetDialogDefinition(std::shared_ptr<KV_Dlg> dialog) { dialog_ = std::move(dialog); }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override;
-    void PushPause(KV_CodeImp&) final {}
+    bool Step(CodeUnit& code, RunEntry& entry) override;
+    void PushPause(CodeUnit&) final {}
     /// The location text of the current statement.
     void WriteSource(TextBuffer& out) const final;
     void Dump(DumpWriter& writer) const final;
 
-    KV_CodeImp& Unit() const { return code_; }
+    CodeUnit& Unit() const { return code_; }
 
     // The position
 
@@ -194,9 +194,9 @@ public:
     KV_Value* GetWithObject(TypeMask wanted) const;
 
 protected:
-    KV_UserBlockHelp(KV_CodeImp& code, KV_UserBlock& procedure, bool popArguments);
+    KV_UserBlockHelp(CodeUnit& code, KV_UserBlock& procedure, bool popArguments);
 
-    KV_CodeImp& Code() const { return code_; }
+    CodeUnit& Code() const { return code_; }
     /// Whether the body has run to its end.
     bool IsFinished() const { return finished_; }
     /// Ends the blocks, the dialog and the values of the call, and hands over the result. Works once.
@@ -206,11 +206,11 @@ private:
     /// The procedure's header, and a section for each argument in the order of the parameters.
     void DumpArguments(DumpWriter& writer) const;
 
-    friend KV_UserBlockHelp& EnterUserBlock(KV_CodeImp&, KV_UserBlock&, KV_Macroobject*, FrameMode, KV_UserBlock*);
-    friend bool RunUserBlock(KV_CodeImp&, KV_UserBlock&);
-    friend RegCallOutcome RunUserBlockFromRegisters(KV_CodeImp&, KV_UserBlock&, std::span<const double>,
+    friend KV_UserBlockHelp& EnterUserBlock(CodeUnit&, KV_UserBlock&, KV_Macroobject*, FrameMode, KV_UserBlock*);
+    friend bool RunUserBlock(CodeUnit&, KV_UserBlock&);
+    friend RegCallOutcome RunUserBlockFromRegisters(CodeUnit&, KV_UserBlock&, std::span<const double>,
                                                     std::span<const RegType>, void*, bool);
-    friend RegCallOutcome RunUntypedFromRegisters(KV_CodeImp&, KV_UserBlock&, std::span<const double>,
+    friend RegCallOutcome RunUntypedFromRegisters(CodeUnit&, KV_UserBlock&, std::span<const double>,
                                                   std::span<const RegType>, void*);
     friend class LightFrame;
 
@@ -222,7 +222,7 @@ private:
     bool RunStatementsChecked();
     /// By the register code where there is one and no breakpoint stands in the body, else by the nodes.
     bool RunUnchecked();
-    bool FinishBody(KV_CodeImp& code, RunEntry& entry);
+    bool FinishBody(CodeUnit& code, RunEntry& entry);
     void PopWithTo(int depth);
     void PopRecord();
     /// PopRecord, then the error that the block has not handled is raised. False after any error.
@@ -231,7 +231,7 @@ private:
     void CatchInRecord(TryRecord& record);
     void EnterOnErrorHandler();
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     KV_UserBlock& procedure_;
     std::span<KV_* const> statements_;
     std::byte* storage_ = nullptr;
@@ -283,13 +283,13 @@ public:
     /// its result to go to `result`, if not null. The parameters' numbers are then placed in it before it runs. The
     /// caller's frame enters the statement `callStatement` only when it must be seen, as this call gets its frame
     /// object; -1 when it is there already.
-    LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode, void* result, int callStatement);
+    LightFrame(CodeUnit& code, KV_UserBlock& procedure, const RegCode& regCode, void* result, int callStatement);
     /// Begins such a call in `storage`, which the call has taken from the frame pool and filled for a start that
     /// no one could see (RegCode::compactEntry), and which it now owns.
-    LightFrame(KV_CodeImp& code, KV_UserBlock& procedure, const RegCode& regCode, void* result, int callStatement,
+    LightFrame(CodeUnit& code, KV_UserBlock& procedure, const RegCode& regCode, void* result, int callStatement,
                std::byte* storage);
 
-    KV_CodeImp& Unit() const { return code_; }
+    CodeUnit& Unit() const { return code_; }
     KV_UserBlock& Procedure() const { return procedure_; }
     std::byte* Storage() const { return storage_; }
     /// Places a parameter's number, of `type`, at its place in the storage.
@@ -345,7 +345,7 @@ public:
     RegCallOutcome End(RegOutcome outcome);
 
 private:
-    friend void MakeLightFramesFull(KV_CodeImp& code);
+    friend void MakeLightFramesFull(CodeUnit& code);
     /// After a wait, or while a shortage of memory unwinds: the frame object, if the call has one, goes on the run
     /// stack at `stage`; otherwise the call is forgotten.
     void Leave(int32_t stage);
@@ -364,7 +364,7 @@ private:
     /// Answers how many it has made.
     size_t MakeFullWithOlder();
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     KV_UserBlock& procedure_;
     const RegCode& regCode_;
     KV_Macroobject* instance_;
@@ -385,6 +385,6 @@ private:
 };
 
 /// Gives every light call its frame object; done before any frame object is made above them.
-void MakeLightFramesFull(KV_CodeImp& code);
+void MakeLightFramesFull(CodeUnit& code);
 
 } // namespace kvb

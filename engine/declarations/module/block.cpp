@@ -1,9 +1,9 @@
 // What every block answers from its argument interface.
 #include "engine/declarations/module/block.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 
 namespace kvb {
 
@@ -50,7 +50,7 @@ bool KV_Block::IsArgLike(int index, ArgKind kind, bool byRef, TypeMask type) con
 
 void KV_Block::EvaluateCall(EvalScope&, AssignKind) { RaiseError(Error::ProcedureDoesNotExist); }
 
-void KV_Block::DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const
+void KV_Block::DumpArguments(DumpWriter& writer, CodeUnit& code, int count, size_t first) const
 {
     for (int i = 0; i < count && first + i < code.Values().Count(); ++i) {
         DumpWriter section(writer, L"Arg");

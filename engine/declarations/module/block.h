@@ -33,12 +33,12 @@ public:
 
     bool IsPublic() const override { return access_ != Access::Private; }
     SymbolKind GetSymbolKind() const override { return SymbolKind::Procedure; }
-    void GetPropertyValue(KV_CodeImp&, IDispatch*, bool, VARIANT&) override {}
-    void LetPropertyValue(KV_CodeImp&, IDispatch*, bool, const VARIANT&) override {}
+    void GetPropertyValue(CodeUnit&, IDispatch*, bool, VARIANT&) override {}
+    void LetPropertyValue(CodeUnit&, IDispatch*, bool, const VARIANT&) override {}
     void WriteSource(TextBuffer& out) const override;
     void WriteOutline(TextBuffer& out, WideText prefix, WideText suffix) const override;
     /// Dumps `count` arguments of a running call, which begin at `first` on the value stack.
-    virtual void DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const;
+    virtual void DumpArguments(DumpWriter& writer, CodeUnit& code, int count, size_t first) const;
 
     // Arguments
     /// The position, or -1.

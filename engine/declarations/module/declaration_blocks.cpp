@@ -1,16 +1,17 @@
 // The blocks of module-level variables, constants and types.
 #include "engine/declarations/module/declaration_blocks.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/nodes/construct.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/statements/declarations.h"
 #include "engine/compiler/text_node.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/module/directive_blocks.h"
 #include "engine/declarations/types/def_type.h"
 #include "engine/declarations/types/type_declarations.h"
+#include "engine/declarations/types/type_table.h"
 #include "engine/declarations/variables/declaration_lists.h"
 
 namespace kvb {

@@ -1,7 +1,6 @@
 // The header of a class or object module, and a module's references.
 #include "engine/declarations/module/module_header.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/project.h"
@@ -10,6 +9,7 @@
 #include "engine/compiler/parser.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/declarations/module/directive_blocks.h"
 #include "engine/interop/extensions/references.h"
@@ -133,7 +133,7 @@ private:
     {
         if (parser_.ErrorCount() > 0)
             kind_ = InstanceKind::Predeclared;
-        else if (!parser_.Code().HostParseMacroProperties(macro_, header))
+        else if (!parser_.Code().Host().HostParseMacroProperties(macro_, header))
             RaiseError(Error::ObjectHeaderErrors);
     }
 

@@ -1,10 +1,10 @@
 // The call of a procedure from text that is evaluated without being compiled.
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/types/type_clause.h"
@@ -126,7 +126,7 @@ private:
     }
 
     EvalScope& evaluator_;
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     KV_Parse& parser_;
     KV_UserBlock& procedure_;
     /// By parameter, without a setter's value.
@@ -138,7 +138,7 @@ private:
 
 void KV_UserBlock::EvaluateCall(EvalScope& evaluator, AssignKind use)
 {
-    KV_CodeImp& code = evaluator.Code();
+    CodeUnit& code = evaluator.Code();
     if (IsStore(use) != IsPropertySetter()) return RaiseError(Error::TypeMismatch);
     if (use == AssignKind::Read && !HasResult()) return RaiseError(Error::SubInExpression);
 

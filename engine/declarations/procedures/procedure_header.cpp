@@ -1,13 +1,13 @@
 // The grammar of procedure headers.
 #include "engine/declarations/procedures/procedure_header.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/text_node.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/declarations/module/directive_blocks.h"
 #include "engine/declarations/procedures/user_block.h"
@@ -20,7 +20,7 @@ namespace kvb {
 
 namespace {
 
-bool HaveEqualDefaults(KV_CodeImp& code, KV_* first, KV_* second)
+bool HaveEqualDefaults(CodeUnit& code, KV_* first, KV_* second)
 {
     KV_Value* left = first ? first->GetConstValue() : nullptr;
     KV_Value* right = second ? second->GetConstValue() : nullptr;
@@ -30,7 +30,7 @@ bool HaveEqualDefaults(KV_CodeImp& code, KV_* first, KV_* second)
     return left->Compare(code, KV_OPNUM_EQ, *right, true);
 }
 
-bool AreMatchingAccessors(KV_CodeImp& code, const KV_UserBlock& first, const KV_UserBlock& second)
+bool AreMatchingAccessors(CodeUnit& code, const KV_UserBlock& first, const KV_UserBlock& second)
 {
     if (first.GetListedArgCount() != second.GetListedArgCount()) return false;
     for (int i = 0; i < first.GetListedArgCount(); ++i) {

@@ -1,10 +1,11 @@
 // Registering prototypes, matching procedures against them, and their text.
 #include "engine/declarations/procedures/prototype.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
+#include "engine/core/unit/trace.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/interop/host_objects/handler.h"
 

@@ -1,8 +1,9 @@
 // The grammar of the prototype texts that hosts give.
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/compiler/parser.h"
+#include "engine/core/unit/code_unit.h"
+#include "engine/core/unit/trace.h"
 #include "engine/declarations/module/directive_blocks.h"
 #include "engine/declarations/procedures/prototype.h"
 #include "engine/declarations/types/type_clause.h"

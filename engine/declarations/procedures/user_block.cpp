@@ -1,12 +1,12 @@
 // What a procedure knows about itself, and its source text.
 #include "engine/declarations/procedures/user_block.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/compiler/text_node.h"
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/frames/user_body.h"
 
@@ -100,7 +100,7 @@ constexpr uint8_t kCallsBeforeRegCode = 1;
 
 } // namespace
 
-const RegCode* KV_UserBlock::CountCallForRegCode(KV_CodeImp& code)
+const RegCode* KV_UserBlock::CountCallForRegCode(CodeUnit& code)
 {
     if (!body_) return nullptr;
     if (++regCalls_ < kCallsBeforeRegCode) return nullptr;
@@ -140,7 +140,7 @@ OwnedWString KV_UserBlock::GetFullName(bool handlesOptional) const
     return macro_.Language() == Dialect::Net && !handlesOptional ? OwnedWString() : OwnedWString(name_);
 }
 
-bool KV_UserBlock::Execute(KV_CodeImp& code)
+bool KV_UserBlock::Execute(CodeUnit& code)
 {
     code.BeginRun(true);
     EnterUserBlock(code, *this, code.CurrentMacroobject());
@@ -204,13 +204,13 @@ void KV_UserBlock::WriteLocation(TextBuffer& out, int index, bool withCaption) c
     constexpr int kLineColumns = 3;
     const OwnedWString module = macro_.GetQualifiedName();
     out.AppendChar(L'[').Append(module).AppendChar(L'|');
-    if (withCaption) out.Append(macro_.Code().GetMacroCaption(module)).AppendChar(L'|');
+    if (withCaption) out.Append(macro_.Code().Host().GetMacroCaption(module)).AppendChar(L'|');
     if (macro_.HasInstanceKind()) out.Append(macro_.ObjectName()).AppendChar(L'.');
     out.Append(name_).AppendChar(L'#').AppendNumber(GetLineOf(index), 10, kLineColumns);
     WriteNodeIfAny(GetStatement(index), out.Append(L"] "));
 }
 
-void KV_UserBlock::DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const
+void KV_UserBlock::DumpArguments(DumpWriter& writer, CodeUnit& code, int count, size_t first) const
 {
     WriteHeader(writer.Field(L"[User]"));
     KV_Block::DumpArguments(writer, code, count, first);

@@ -73,7 +73,7 @@ public:
     /// The second form, once it has been made; null while the procedure runs by its nodes alone.
     const RegCode* GetRegCode() const { return regCode_.get(); }
     /// Counts a call, and makes the second form once, when the procedure is called often enough.
-    const RegCode* PrepareRegCode(KV_CodeImp& code)
+    const RegCode* PrepareRegCode(CodeUnit& code)
     {
         return regCalls_ == kRegCodeSettled ? regCode_.get() : CountCallForRegCode(code);
     }
@@ -93,7 +93,7 @@ public:
     void WriteLocation(TextBuffer& out, int index, bool withCaption) const;
 
     /// Begins a run, and in it a call whose arguments are on the value stack.
-    bool Execute(KV_CodeImp& code) final;
+    bool Execute(CodeUnit& code) final;
     void EvaluateCall(EvalScope& evaluator, AssignKind use) final;
 
     Token GetToken() const final;
@@ -102,7 +102,7 @@ public:
     TypeMask GetTypeMask() const final { return resultType_; }
     void WriteSource(TextBuffer& out) const final;
     void WriteOutline(TextBuffer& out, WideText prefix, WideText suffix) const final;
-    void DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const final;
+    void DumpArguments(DumpWriter& writer, CodeUnit& code, int count, size_t first) const final;
 
     int FindArg(std::wstring_view name) const final { return parameters_.IndexOfName(name); }
     int GetArgCount() const final { return parameters_.Count(); }
@@ -139,7 +139,7 @@ private:
     std::span<const FrameSlot> frameSlots_;
     bool frameHoldsOnlyNumbers_ = false;
     KV_Var* resultVar_ = nullptr;
-    const RegCode* CountCallForRegCode(KV_CodeImp& code);
+    const RegCode* CountCallForRegCode(CodeUnit& code);
 
     static constexpr uint8_t kRegCodeSettled = 0xFF;
     std::unique_ptr<RegCode> regCode_;

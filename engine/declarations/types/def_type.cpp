@@ -1,10 +1,10 @@
 // Types with members, enumerations, and their source text.
 #include "engine/declarations/types/def_type.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/lexer/tokens.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/com/com_utilities.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/enum_type.h"
 
 namespace kvb {
@@ -52,7 +52,7 @@ void KV_DefType::WriteSource(TextBuffer& out) const
     out.Append(L"\r\nEnd ").Append(keyword).Append(heading_.trailingComment);
 }
 
-void KV_EnumElem::PushValue(KV_CodeImp& code) { code.PushValue(*this); }
+void KV_EnumElem::PushValue(CodeUnit& code) { code.PushValue(*this); }
 
 void KV_EnumElem::WriteTypeClause(TextBuffer& out) const { out.Append(L" = ").AppendNumber(Number<VT_I4>()); }
 

@@ -25,7 +25,7 @@ public:
     void WriteNameWithSuffix(TextBuffer& out) const;
 
     /// A field replaces the record on top of the value stack by a reference to itself; a constant is pushed.
-    virtual void PushValue(KV_CodeImp& code) = 0;
+    virtual void PushValue(CodeUnit& code) = 0;
     virtual uint32_t GetOffset() const { return 0; }
 
 protected:

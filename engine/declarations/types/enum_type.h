@@ -20,7 +20,7 @@ public:
     Constness IsConstant() const override { return Constness::Constant; }
     bool IsPublic() const override { return access_ != Access::Private; }
     KV_Macro* GetMacro() const override { return &macro_; }
-    void PushValue(KV_CodeImp& code) override;
+    void PushValue(CodeUnit& code) override;
 
 private:
     void WriteTypeClause(TextBuffer& out) const override;

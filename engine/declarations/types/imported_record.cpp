@@ -1,10 +1,10 @@
 // The records of type libraries.
 #include "base/type_descriptions.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/imported_type.h"
 #include "engine/declarations/types/record_type.h"
 #include "engine/declarations/types/type_table.h"
@@ -12,7 +12,7 @@
 
 namespace kvb {
 
-KV_ExtRecDefType::KV_ExtRecDefType(KV_CodeImp& code, std::wstring_view name, KV_Macrosite* site, ITypeInfo* description)
+KV_ExtRecDefType::KV_ExtRecDefType(CodeUnit& code, std::wstring_view name, KV_Macrosite* site, ITypeInfo* description)
     : KV_RecDefType(code.Types(), GetTypeInfoGuid(description), nullptr, {Access::Private, OwnedWString(name)}),
       code_(code), site_(site), description_(description), resolved_(ResolveAliasTypeInfo(description))
 {

@@ -2,11 +2,11 @@
 #include "engine/declarations/types/imported_type.h"
 
 #include "base/type_descriptions.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/module/block.h"
 #include "engine/declarations/types/record_type.h"
 #include "engine/declarations/types/type_table.h"
@@ -57,7 +57,7 @@ TypeMask DefaultMemberTypeOf(KV_Macrosite* site, ITypeInfo* type)
 
 } // namespace
 
-ComPtr<KV_Type> NewExtType(KV_CodeImp& code, std::wstring_view name, KV_Macrosite* site, ITypeInfo* description,
+ComPtr<KV_Type> NewExtType(CodeUnit& code, std::wstring_view name, KV_Macrosite* site, ITypeInfo* description,
                            Flags<ImportFlag> flags, ImportedKind kind)
 {
     if (!code.Types().HasRoom()) return nullptr;
@@ -84,7 +84,7 @@ void AppendImportedNames(TextBuffer& out, WideText typeName, ITypeInfo* members)
             append(variable->memid);
 }
 
-KV_ExtObjectType::KV_ExtObjectType(KV_CodeImp& code, std::wstring_view name, KV_Macrosite* site, ITypeInfo* description,
+KV_ExtObjectType::KV_ExtObjectType(CodeUnit& code, std::wstring_view name, KV_Macrosite* site, ITypeInfo* description,
                                    Flags<ImportFlag> flags, ImportedKind kind)
     : KV_ObjectType(code.Types(), GUID{}), code_(code), name_(name), site_(site), flags_(flags), kind_(kind),
       description_(description)
@@ -201,7 +201,7 @@ KV_* KV_ExtObjectType::FindMemberConst(WideText name)
     return constants_.Last();
 }
 
-TypeMask KV_ExtObjectType::ResolveMemberType(KV_CodeImp& code, const MemberUse& member)
+TypeMask KV_ExtObjectType::ResolveMemberType(CodeUnit& code, const MemberUse& member)
 {
     return ResolveComMemberUse(code, site_.Get(), dispatchType_.Get(), GetDispTypeComp(), member, GetTypeMask());
 }
@@ -212,14 +212,14 @@ TypeMask KV_ExtObjectType::GetDefaultMemberTypeMask() const
     return *defaultMemberType_;
 }
 
-void KV_ExtObjectType::GetPropertyValue(KV_CodeImp& code, IDispatch* object, bool direct, VARIANT& result)
+void KV_ExtObjectType::GetPropertyValue(CodeUnit& code, IDispatch* object, bool direct, VARIANT& result)
 {
     LoadDefaultMember();
     if (defaultGetter_) return defaultGetter_->GetPropertyValue(code, object, direct, result);
     KV_ObjectType::GetPropertyValue(code, object, direct, result);
 }
 
-void KV_ExtObjectType::LetPropertyValue(KV_CodeImp& code, IDispatch* object, bool direct, const VARIANT& source)
+void KV_ExtObjectType::LetPropertyValue(CodeUnit& code, IDispatch* object, bool direct, const VARIANT& source)
 {
     LoadDefaultMember();
     if (defaultSetter_) return defaultSetter_->LetPropertyValue(code, object, direct, source);
@@ -243,7 +243,7 @@ bool KV_ExtObjectType::Implements(const GUID& guid) const
     return implements(*this) || (coclass_ && implements(*coclass_));
 }
 
-bool KV_ExtObjectType::IsAssignableFrom(KV_CodeImp& code, TypeMask source) const
+bool KV_ExtObjectType::IsAssignableFrom(CodeUnit& code, TypeMask source) const
 {
     const KV_Type* other = source.GetType(code);
     return other && (Implements(other->TypeGuid()) || other->Implements(typeGuid_));
@@ -251,7 +251,7 @@ bool KV_ExtObjectType::IsAssignableFrom(KV_CodeImp& code, TypeMask source) const
 
 bool KV_ExtObjectType::IsCreatable() const { return description_ && IsCoclassCreatable(description_.Get()); }
 
-ComPtr<IUnknown> KV_ExtObjectType::NewObject(KV_CodeImp& code)
+ComPtr<IUnknown> KV_ExtObjectType::NewObject(CodeUnit& code)
 {
     ComPtr<IDispatch> object = CreateInstanceOfTypeInfo(code, description_.Get(), GetTypeMask());
     if (object && initializer_ && !RunInitializer(object.Get())) return nullptr;

@@ -18,7 +18,7 @@ KVB_FLAG_OPERATORS(ImportFlag)
 enum class ImportedKind { Record = -1, Object, Enumeration, Alias };
 
 /// Null when the code unit has no id left. `site` is null for a type of the whole project.
-ComPtr<KV_Type> NewExtType(KV_CodeImp& code, std::wstring_view name, KV_Macrosite* site, ITypeInfo* description,
+ComPtr<KV_Type> NewExtType(CodeUnit& code, std::wstring_view name, KV_Macrosite* site, ITypeInfo* description,
                            Flags<ImportFlag> flags, ImportedKind kind);
 
 /// The name and a blank, then a dot, the name and a blank for each visible member.
@@ -26,7 +26,7 @@ void AppendImportedNames(TextBuffer& out, WideText typeName, ITypeInfo* members)
 
 class KV_ExtObjectType final : public KV_ObjectType {
 public:
-    KV_ExtObjectType(KV_CodeImp& code, std::wstring_view name, KV_Macrosite* site, ITypeInfo* description,
+    KV_ExtObjectType(CodeUnit& code, std::wstring_view name, KV_Macrosite* site, ITypeInfo* description,
                      Flags<ImportFlag> flags, ImportedKind kind);
 
     KV_Macrosite* Site() const { return site_.Get(); }
@@ -52,19 +52,19 @@ public:
     KV_* FindMember(WideText name) override;
     void AddMember(KV_& member) override;
     KV_* FindMemberConst(WideText name) override;
-    TypeMask ResolveMemberType(KV_CodeImp& code, const MemberUse& member) override;
+    TypeMask ResolveMemberType(CodeUnit& code, const MemberUse& member) override;
     TypeMask GetDefaultMemberTypeMask() const override;
-    void GetPropertyValue(KV_CodeImp& code, IDispatch* object, bool direct, VARIANT& result) override;
-    void LetPropertyValue(KV_CodeImp& code, IDispatch* object, bool direct, const VARIANT& source) override;
+    void GetPropertyValue(CodeUnit& code, IDispatch* object, bool direct, VARIANT& result) override;
+    void LetPropertyValue(CodeUnit& code, IDispatch* object, bool direct, const VARIANT& source) override;
 
     bool AcceptsTypeMask(TypeMask mask) override;
     bool HasAncestor(const GUID& guid) const override;
     bool IsGuid(const GUID& guid) const override;
     bool Implements(const GUID& guid) const override;
-    bool IsAssignableFrom(KV_CodeImp& code, TypeMask source) const override;
+    bool IsAssignableFrom(CodeUnit& code, TypeMask source) const override;
 
     bool IsCreatable() const override;
-    ComPtr<IUnknown> NewObject(KV_CodeImp& code) override;
+    ComPtr<IUnknown> NewObject(CodeUnit& code) override;
     bool SetClassFactory(IDispatch* initializer, DISPID member) override;
 
     void AppendNames(TextBuffer& out) const override;
@@ -78,7 +78,7 @@ private:
     void LoadDefaultMember();
     bool RunInitializer(IDispatch* object) const;
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     OwnedWString name_;
     ComPtr<KV_Macrosite> site_;
     Flags<ImportFlag> flags_;

@@ -1,7 +1,6 @@
 // The types of class modules, delegates and .NET classes.
 #include "engine/declarations/types/object_types.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/boxes/box_calls.h"
@@ -9,6 +8,7 @@
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/module/block.h"
 #include "engine/interop/module_objects/module_object.h"
 #include "engine/interop/net/net_calls.h"
@@ -18,7 +18,7 @@
 
 namespace kvb {
 
-void StoreNewObject(KV_CodeImp& code, KV_Type& type, KV_Value& target)
+void StoreNewObject(CodeUnit& code, KV_Type& type, KV_Value& target)
 {
     const ComPtr<IUnknown> object = type.NewObject(code);
     if (!object) {
@@ -38,7 +38,7 @@ KV_MacroObjectType::KV_MacroObjectType(KV_Macro& macro)
 
 bool KV_MacroObjectType::IsCreatable() const { return GetMacro() && GetMacro()->HasInstanceKind(); }
 
-ComPtr<IUnknown> KV_MacroObjectType::NewObject(KV_CodeImp&)
+ComPtr<IUnknown> KV_MacroObjectType::NewObject(CodeUnit&)
 {
     return IsCreatable() ? CreateModuleObject(*GetMacro()->DefaultInstance()) : nullptr;
 }
@@ -60,7 +60,7 @@ KV_* KV_DelegateObjectType::FindMember(WideText name)
     return EqualsNoCase(name, L"Invoke") ? Declaration() : nullptr;
 }
 
-bool KV_DelegateObjectType::IsAssignableFrom(KV_CodeImp& code, TypeMask source) const
+bool KV_DelegateObjectType::IsAssignableFrom(CodeUnit& code, TypeMask source) const
 {
     KV_Type* type = source.GetType(code);
     const KV_DelegateObjectType* delegate = type ? type->AsDelegateObjectType() : nullptr;
@@ -73,7 +73,7 @@ bool KV_DelegateObjectType::IsAssignableFrom(KV_CodeImp& code, TypeMask source) 
     return TypeMasksCompatible(own->GetTypeMask(), other->GetTypeMask());
 }
 
-TypeMask KV_DelegateObjectType::ResolveMemberType(KV_CodeImp&, const MemberUse&)
+TypeMask KV_DelegateObjectType::ResolveMemberType(CodeUnit&, const MemberUse&)
 {
     return Declaration() ? Declaration()->GetTypeMask() : TypeMask();
 }
@@ -98,17 +98,17 @@ bool KV_NetObjectType::IsCreatable() const
     return SUCCEEDED(netType_->Createable(&creatable)) && creatable;
 }
 
-ComPtr<IUnknown> KV_NetObjectType::NewObject(KV_CodeImp& code)
+ComPtr<IUnknown> KV_NetObjectType::NewObject(CodeUnit& code)
 {
     return NetTypeInvokeMember(code, *netType_, nullptr, {.name = {}, .throughType = true});
 }
 
-bool KV_NetObjectType::IsAssignableFrom(KV_CodeImp&, TypeMask source) const
+bool KV_NetObjectType::IsAssignableFrom(CodeUnit&, TypeMask source) const
 {
     return NetTypeIsAVT(netType_.Get(), source);
 }
 
-TypeMask KV_NetObjectType::ResolveMemberType(KV_CodeImp&, const MemberUse& member)
+TypeMask KV_NetObjectType::ResolveMemberType(CodeUnit&, const MemberUse& member)
 {
     std::vector<TypeMask> types;
     for (const KV_* argument : member.arguments) types.push_back(argument ? argument->GetTypeMask() : TypeMask());

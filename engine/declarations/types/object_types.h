@@ -24,7 +24,7 @@ public:
 
     WideText GetName() const override { return name_; }
     bool IsCreatable() const override;
-    ComPtr<IUnknown> NewObject(KV_CodeImp& code) override;
+    ComPtr<IUnknown> NewObject(CodeUnit& code) override;
     TypeMask GetDefaultMemberTypeMask() const override;
     GUID GetClassId() const override { return classId_; }
 
@@ -45,9 +45,9 @@ public:
     WideText GetName() const override { return name_; }
     bool IsPublic() const override;
     KV_* FindMember(WideText name) override;
-    bool IsAssignableFrom(KV_CodeImp& code, TypeMask source) const override;
+    bool IsAssignableFrom(CodeUnit& code, TypeMask source) const override;
     TypeMask GetDefaultMemberTypeMask() const override { return {}; }
-    TypeMask ResolveMemberType(KV_CodeImp& code, const MemberUse& member) override;
+    TypeMask ResolveMemberType(CodeUnit& code, const MemberUse& member) override;
 
 private:
     OwnedWString name_;
@@ -66,9 +66,9 @@ public:
     TypeMask GetTypeMask() const override { return mask_; }
     TypeMask GetDefaultMemberTypeMask() const override { return {}; }
     bool IsCreatable() const override;
-    ComPtr<IUnknown> NewObject(KV_CodeImp& code) override;
-    bool IsAssignableFrom(KV_CodeImp& code, TypeMask source) const override;
-    TypeMask ResolveMemberType(KV_CodeImp& code, const MemberUse& member) override;
+    ComPtr<IUnknown> NewObject(CodeUnit& code) override;
+    bool IsAssignableFrom(CodeUnit& code, TypeMask source) const override;
+    TypeMask ResolveMemberType(CodeUnit& code, const MemberUse& member) override;
     void AppendNames(TextBuffer& out) const override;
     void WriteInfo(DumpWriter& writer) const override;
 

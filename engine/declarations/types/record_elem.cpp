@@ -1,9 +1,9 @@
 // The operations on one field of a record.
 #include "engine/declarations/types/record_elem.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/arrays/array_ops.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/storage.h"
 #include "engine/core/variant/access.h"
 #include "engine/core/variant/file_transfer.h"
@@ -47,7 +47,7 @@ StoragePlace KV_RecElem::PlaceAt(void* slot) const
     return {slot, DeclaredType(), GetRecordInfo(), GetLowerBounds(), GetUpperBounds()};
 }
 
-void KV_RecElem::PushValue(KV_CodeImp& code)
+void KV_RecElem::PushValue(CodeUnit& code)
 {
     if (void* slot = GetFieldPtr(code.TopValue())) ReplaceTopByField(code, PlaceAt(slot));
 }
@@ -95,7 +95,7 @@ bool KV_RecElem::StreamData(KV_Stream& stream, Transfer direction, std::byte* sl
 
 void KV_RecElem::WriteTypeClause(TextBuffer& out) const { ElementType().AppendTypeName(out.Append(L" As ")); }
 
-void KV_AutonewUserRecElem::PushValue(KV_CodeImp& code)
+void KV_AutonewUserRecElem::PushValue(CodeUnit& code)
 {
     KV_RecElem::PushValue(code);
     KV_Value& field = code.TopValue();
@@ -220,7 +220,7 @@ bool EmbeddedArrayFits(TypeMask element, const ArrayBounds& bounds)
     return true;
 }
 
-std::unique_ptr<KV_RecElem> MakeRecElem(KV_CodeImp& code, KV_Elemdata data, const ArrayBounds& bounds)
+std::unique_ptr<KV_RecElem> MakeRecElem(CodeUnit& code, KV_Elemdata data, const ArrayBounds& bounds)
 {
     const TypeMask type = data.type;
     KV_Type* fieldType =

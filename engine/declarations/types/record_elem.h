@@ -19,7 +19,7 @@ public:
     explicit KV_RecElem(KV_Elemdata data, KV_Type* fieldType = nullptr);
 
     Constness IsConstant() const final { return Constness::RecordField; }
-    void PushValue(KV_CodeImp& code) override;
+    void PushValue(CodeUnit& code) override;
 
     uint32_t GetOffset() const final { return offset_; }
     uint32_t GetAnsiOffset() const { return ansiOffset_; }
@@ -70,7 +70,7 @@ class KV_AutonewUserRecElem final : public KV_RecElem {
 public:
     using KV_RecElem::KV_RecElem;
 
-    void PushValue(KV_CodeImp& code) override;
+    void PushValue(CodeUnit& code) override;
 };
 
 /// An array whose elements lie in the record.
@@ -129,6 +129,6 @@ private:
 bool EmbeddedArrayFits(TypeMask element, const ArrayBounds& bounds);
 
 /// The field that suits the dimensions of `data.type`.
-std::unique_ptr<KV_RecElem> MakeRecElem(KV_CodeImp& code, KV_Elemdata data, const ArrayBounds& bounds);
+std::unique_ptr<KV_RecElem> MakeRecElem(CodeUnit& code, KV_Elemdata data, const ArrayBounds& bounds);
 
 } // namespace kvb

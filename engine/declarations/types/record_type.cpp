@@ -1,11 +1,11 @@
 // The layout of records, and the operations on a whole record.
 #include "engine/declarations/types/record_type.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/lexer/tokens.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/dialect.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/record_info.h"
 #include "engine/runtime/files/stream.h"
 

@@ -108,7 +108,7 @@ public:
 /// A record of a type library. Its fields are read on first use; if they cannot be, later uses raise an error.
 class KV_ExtRecDefType final : public KV_RecDefType {
 public:
-    KV_ExtRecDefType(KV_CodeImp& code, std::wstring_view name, KV_Macrosite* site, ITypeInfo* description);
+    KV_ExtRecDefType(CodeUnit& code, std::wstring_view name, KV_Macrosite* site, ITypeInfo* description);
 
     SymbolKind GetSymbolKind() const override { return SymbolKind::ExternalType; }
     ITypeInfo* GetTypeInfo() const override { return description_.Get(); }
@@ -124,7 +124,7 @@ private:
     bool LoadFields();
     bool LoadField(const VARDESC& variable, uint32_t recordSize, RecordLayout& layout) const;
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     ComPtr<KV_Macrosite> site_;
     ComPtr<ITypeInfo> description_;
     ComPtr<ITypeInfo> resolved_;

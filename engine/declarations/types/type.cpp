@@ -1,12 +1,12 @@
 // What all types do alike, and the table that gives them their ids.
 #include "engine/declarations/types/type.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type_table.h"
 
 namespace kvb {
@@ -44,11 +44,11 @@ void KV_Type::DetachFromModule()
 
 bool KV_Type::IsOfSelectedUnit() const
 {
-    KV_CodeImp* code = GetSelectedCodeImp();
+    CodeUnit* code = PeekSelectedUnit();
     return code && &code->Types() == table_;
 }
 
-TypeMask KV_Type::ResolveMemberType(KV_CodeImp&, const MemberUse&) { return Failure<TypeMask>(Error::TypeMismatch); }
+TypeMask KV_Type::ResolveMemberType(CodeUnit&, const MemberUse&) { return Failure<TypeMask>(Error::TypeMismatch); }
 
 void KV_Type::WriteInfo(DumpWriter& writer) const
 {

@@ -56,10 +56,10 @@ public:
     // Objects
     virtual bool IsCreatable() const { return false; }
     /// Null when it cannot be made; that is not raised. The object is a box for a .NET type, else an IDispatch.
-    virtual ComPtr<IUnknown> NewObject(KV_CodeImp&) { return nullptr; }
-    virtual bool IsAssignableFrom(KV_CodeImp&, TypeMask) const { return false; }
+    virtual ComPtr<IUnknown> NewObject(CodeUnit&) { return nullptr; }
+    virtual bool IsAssignableFrom(CodeUnit&, TypeMask) const { return false; }
     virtual TypeMask GetDefaultMemberTypeMask() const { return GetTypeMask(); }
-    virtual TypeMask ResolveMemberType(KV_CodeImp& code, const MemberUse& member);
+    virtual TypeMask ResolveMemberType(CodeUnit& code, const MemberUse& member);
     /// The constant that `Type.Member` names in an enumeration; it lives as long as the type.
     virtual KV_* FindMemberConst(WideText) { return nullptr; }
 
@@ -111,7 +111,7 @@ private:
 };
 
 /// Puts a new object of `type` into `target`, or raises that there is none.
-void StoreNewObject(KV_CodeImp& code, KV_Type& type, KV_Value& target);
+void StoreNewObject(CodeUnit& code, KV_Type& type, KV_Value& target);
 
 /// Hands a type that a module's source declares to that module, and makes its name known there.
 void DefineType(Parsing& parsing, ComPtr<KV_Type> type);

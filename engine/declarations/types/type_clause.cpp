@@ -1,13 +1,13 @@
 // The grammar of types.
 #include "engine/declarations/types/type_clause.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/declarations/types/type.h"
 #include "engine/interop/extensions/def_lib.h"

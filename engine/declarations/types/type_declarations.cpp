@@ -1,13 +1,13 @@
 // The grammar of Type, Structure and Enum blocks.
 #include "engine/declarations/types/type_declarations.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/text_node.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/declarations/types/enum_type.h"
 #include "engine/declarations/types/record_type.h"

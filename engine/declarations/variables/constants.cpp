@@ -1,7 +1,7 @@
 // Named constants. Each is its own value, so using one allocates nothing.
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/boxes/boxed_values.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/constant_node.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/core/values/string_values.h"
@@ -22,7 +22,7 @@ public:
 
     Constness IsConstant() const final { return Constness::Constant; }
     StorageKind GetStorageKind() const final { return StorageKind::Constant; }
-    KV_Value& GetValue(KV_CodeImp&, bool) final { return *GetConstValue(); }
+    KV_Value& GetValue(CodeUnit&, bool) final { return *GetConstValue(); }
 
     void WriteSource(TextBuffer& out) const final
     {

@@ -1,7 +1,6 @@
 // The grammar of the lists that declare variables and constants.
 #include "engine/declarations/variables/declaration_lists.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/nodes/construct.h"
@@ -9,6 +8,7 @@
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/text_node.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/declarations/types/type.h"

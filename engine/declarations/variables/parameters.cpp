@@ -1,8 +1,8 @@
 // The parameters of procedures, and how arguments are bound to them.
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/text_node.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/declarations/variables/var_kinds.h"
 
@@ -21,7 +21,7 @@ public:
     ArgKind GetArgKind() const final { return kind_; }
     KV_* GetArgDefault() const final { return default_; }
 
-    void BindArgument(KV_CodeImp&, std::byte* slot, KV_Value& source) override
+    void BindArgument(CodeUnit&, std::byte* slot, KV_Value& source) override
     {
         if (kind_ == ArgKind::Required || !source.IsMissing()) return source.CopyTo(ValueIn(slot));
         if (KV_Value* standIn = default_ ? default_->GetConstValue() : nullptr) return standIn->CopyTo(ValueIn(slot));
@@ -48,11 +48,11 @@ public:
     }
 
     StorageKind GetStorageKind() const override { return StorageKind::ByRef; }
-    KV_Value& GetValue(KV_CodeImp& code, bool) override { return *TargetIn(GetSlot(code)); }
-    KV_Value& GetValueRef(KV_CodeImp& code, bool) override { return *TargetIn(GetEvaluationSlot(code)); }
+    KV_Value& GetValue(CodeUnit& code, bool) override { return *TargetIn(GetSlot(code)); }
+    KV_Value& GetValueRef(CodeUnit& code, bool) override { return *TargetIn(GetEvaluationSlot(code)); }
 
     /// The caller's value may be a temporary, which must not look like one to those who consume the parameter.
-    void PushValue(KV_CodeImp& code) override
+    void PushValue(CodeUnit& code) override
     {
         KV_Value& target = *TargetIn(GetSlot(code));
         if (target.NumberType() != VT_EMPTY ||
@@ -65,9 +65,9 @@ public:
     {
         return kCopyOffset + (MayBeCopied() ? KV_MacroVar::GetStorageSize() : 0);
     }
-    void ConstructStorage(KV_CodeImp&, std::byte*) override {}
+    void ConstructStorage(CodeUnit&, std::byte*) override {}
 
-    void BindArgument(KV_CodeImp& code, std::byte* slot, KV_Value& source) override
+    void BindArgument(CodeUnit& code, std::byte* slot, KV_Value& source) override
     {
         TargetIn(slot) = &source;
         if (source.CanBindByRef(GetTypeMask(), HoldsAggregate(source))) return;

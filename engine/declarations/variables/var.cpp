@@ -1,7 +1,6 @@
 // The ordinary variable, the values that its slot can hold, and the life of a block of slots.
 #include "engine/declarations/variables/var.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
@@ -10,6 +9,7 @@
 #include "engine/core/boxes/boxed_values.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/core/values/object_values.h"
@@ -106,9 +106,9 @@ void KV_Var::WriteDeclaration(TextBuffer& out) const
 
 void KV_Var::WriteNameWithSuffix(TextBuffer& out) const { GetTypeMask().AppendTypeSuffix(out.Append(GetName())); }
 
-void KV_Var::PushValue(KV_CodeImp& code) { code.PushValue(GetValue(code)); }
+void KV_Var::PushValue(CodeUnit& code) { code.PushValue(GetValue(code)); }
 
-bool KV_Var::GetConditionValue(KV_CodeImp& code) { return GetValue(code).GetCondition(code, true); }
+bool KV_Var::GetConditionValue(CodeUnit& code) { return GetValue(code).GetCondition(code, true); }
 
 KV_MacroVar::KV_MacroVar(Parsing& parsing, const KV_Text* name, TypeMask type, VarScope scope)
     : KV_Var(parsing, name, scope), type_(type), slotClass_(ChooseSlotClass(type, parsing.Language()))
@@ -131,13 +131,13 @@ std::byte* KV_MacroVar::SlotIn(KV_Macroobject* instance) const
     return instance->RequireStorage() + StorageOffset();
 }
 
-std::byte* KV_MacroVar::GetSlot(KV_CodeImp& code) const
+std::byte* KV_MacroVar::GetSlot(CodeUnit& code) const
 {
     if (LivesInFrame(Scope())) return code.CurrentFrame()->Storage() + StorageOffset();
     return SlotIn(Macro().HasInstanceKind() ? code.CurrentMacroobject() : nullptr);
 }
 
-std::byte* KV_MacroVar::GetEvaluationSlot(KV_CodeImp& code) const
+std::byte* KV_MacroVar::GetEvaluationSlot(CodeUnit& code) const
 {
     const EvalScope* evaluation = code.Evaluation();
     if (!evaluation) return GetSlot(code);
@@ -145,13 +145,13 @@ std::byte* KV_MacroVar::GetEvaluationSlot(KV_CodeImp& code) const
     return SlotIn(evaluation->GetMacroobject());
 }
 
-KV_Value& KV_MacroVar::GetValue(KV_CodeImp& code, bool) { return ValueIn(GetSlot(code)); }
+KV_Value& KV_MacroVar::GetValue(CodeUnit& code, bool) { return ValueIn(GetSlot(code)); }
 
-KV_Value& KV_MacroVar::GetValueRef(KV_CodeImp& code, bool) { return ValueIn(GetEvaluationSlot(code)); }
+KV_Value& KV_MacroVar::GetValueRef(CodeUnit& code, bool) { return ValueIn(GetEvaluationSlot(code)); }
 
-void KV_MacroVar::BindArgument(KV_CodeImp&, std::byte* slot, KV_Value& source) { source.CopyTo(ValueIn(slot)); }
+void KV_MacroVar::BindArgument(CodeUnit&, std::byte* slot, KV_Value& source) { source.CopyTo(ValueIn(slot)); }
 
-void KV_MacroVar::InitStorage(KV_CodeImp& code, KV_Value& value)
+void KV_MacroVar::InitStorage(CodeUnit& code, KV_Value& value)
 {
     if (KV_Type* structure = NeedsInit() ? type_.GetType(code) : nullptr) StoreNewObject(code, *structure, value);
 }
@@ -185,7 +185,7 @@ uint32_t LayoutVars(const VarList& variables, uint32_t start)
     return end;
 }
 
-void InitVars(KV_CodeImp& code, const VarList& variables, std::byte* storage)
+void InitVars(CodeUnit& code, const VarList& variables, std::byte* storage)
 {
     for (KV_Var* variable : variables) {
         std::byte* slot = storage + variable->StorageOffset();
@@ -211,7 +211,7 @@ std::vector<FrameSlot> PlanFrameSlots(const VarList& parameters, const VarList& 
     return slots;
 }
 
-void InitFrameSlots(KV_CodeImp& code, std::span<const FrameSlot> slots, std::byte* storage)
+void InitFrameSlots(CodeUnit& code, std::span<const FrameSlot> slots, std::byte* storage)
 {
     for (const FrameSlot& slot : slots) {
         std::byte* place = storage + slot.offset;
@@ -224,7 +224,7 @@ void InitFrameSlots(KV_CodeImp& code, std::span<const FrameSlot> slots, std::byt
     }
 }
 
-void ConstructVars(KV_CodeImp& code, const VarList& variables, std::byte* storage)
+void ConstructVars(CodeUnit& code, const VarList& variables, std::byte* storage)
 {
     for (KV_Var* variable : variables)
         if (variable->NeedsInit())

@@ -69,12 +69,12 @@ public:
     // The value
     virtual StorageKind GetStorageKind() const { return StorageKind::Value; }
     /// In the running call and the current instance. An As New variable gets its object unless `noCreate`.
-    virtual KV_Value& GetValue(KV_CodeImp& code, bool noCreate = false) = 0;
+    virtual KV_Value& GetValue(CodeUnit& code, bool noCreate = false) = 0;
     /// The same in the frame and the instance of the code unit's evaluation scope.
-    virtual KV_Value& GetValueRef(KV_CodeImp& code, bool noCreate = false) { return GetValue(code, noCreate); }
-    virtual void PushValue(KV_CodeImp& code);
+    virtual KV_Value& GetValueRef(CodeUnit& code, bool noCreate = false) { return GetValue(code, noCreate); }
+    virtual void PushValue(CodeUnit& code);
     /// Null counts as False.
-    bool GetConditionValue(KV_CodeImp& code);
+    bool GetConditionValue(CodeUnit& code);
     /// Whether reading the variable may create an instance of a class module, and so run code.
     virtual bool AutoCreate() const { return false; }
     virtual bool IsDialogVar() const { return false; }
@@ -83,12 +83,12 @@ public:
     virtual uint32_t GetStorageSize() const { return 0; }
     /// The type of the number that is all the slot holds; otherwise VT_EMPTY.
     VARTYPE SlotNumberType() const { return slotNumberType_; }
-    virtual void ConstructStorage(KV_CodeImp&, std::byte* /*slot*/) {}
-    virtual void BindArgument(KV_CodeImp&, std::byte* /*slot*/, KV_Value& /*source*/) {}
+    virtual void ConstructStorage(CodeUnit&, std::byte* /*slot*/) {}
+    virtual void BindArgument(CodeUnit&, std::byte* /*slot*/, KV_Value& /*source*/) {}
     /// Whether `InitStorage` does anything.
     bool NeedsInit() const { return needsInit_; }
     /// Gives an array with bounds its elements, and a .NET structure its instance.
-    virtual void InitStorage(KV_CodeImp&, KV_Value& /*value*/) {}
+    virtual void InitStorage(CodeUnit&, KV_Value& /*value*/) {}
     /// Frees what the value holds, which may run code that still uses the variable.
     virtual void ReleaseStorage(std::byte* /*slot*/) {}
     virtual void DestroyStorage(std::byte* /*slot*/) {}
@@ -101,7 +101,7 @@ public:
 
     // Events
     virtual bool IsWithEvents() const { return false; }
-    virtual void InitializeEvents(KV_CodeImp&) {}
+    virtual void InitializeEvents(CodeUnit&) {}
     virtual void ReleaseEvents(std::byte* /*slot*/) {}
     /// The handler that a procedure of that name would serve.
     virtual KV_Handler* FindEventHandler(std::wstring_view /*procedureName*/) const { return nullptr; }
@@ -153,14 +153,14 @@ public:
     TypeMask GetTypeMask() const final { return type_; }
 
     /// In the running call or the current instance.
-    std::byte* GetSlot(KV_CodeImp& code) const;
-    KV_Value& GetValue(KV_CodeImp& code, bool noCreate = false) override;
-    KV_Value& GetValueRef(KV_CodeImp& code, bool noCreate = false) override;
+    std::byte* GetSlot(CodeUnit& code) const;
+    KV_Value& GetValue(CodeUnit& code, bool noCreate = false) override;
+    KV_Value& GetValueRef(CodeUnit& code, bool noCreate = false) override;
 
     uint32_t GetStorageSize() const override { return slotClass_.size; }
-    void ConstructStorage(KV_CodeImp&, std::byte* slot) override { slotClass_.construct(slot, slotClass_.type); }
-    void BindArgument(KV_CodeImp& code, std::byte* slot, KV_Value& source) override;
-    void InitStorage(KV_CodeImp& code, KV_Value& value) override;
+    void ConstructStorage(CodeUnit&, std::byte* slot) override { slotClass_.construct(slot, slotClass_.type); }
+    void BindArgument(CodeUnit& code, std::byte* slot, KV_Value& source) override;
+    void InitStorage(CodeUnit& code, KV_Value& value) override;
     void ReleaseStorage(std::byte* slot) override;
     void DestroyStorage(std::byte* slot) override;
 
@@ -173,7 +173,7 @@ protected:
     static KV_Value& ValueIn(std::byte* slot) { return *reinterpret_cast<KV_Value*>(slot); }
     /// A value begins with the address of its class's table, so a slot that is still zero holds none.
     static bool IsConstructed(const std::byte* slot) { return *reinterpret_cast<void* const*>(slot) != nullptr; }
-    std::byte* GetEvaluationSlot(KV_CodeImp& code) const;
+    std::byte* GetEvaluationSlot(CodeUnit& code) const;
 
 private:
     std::byte* SlotIn(KV_Macroobject* instance) const;
@@ -237,8 +237,8 @@ bool TearsDownOnly(const VarList& variables, Allowed allowed)
 /// Answers the end of the last slot.
 uint32_t LayoutVars(const VarList& variables, uint32_t start);
 /// Places the values in their slots. The block's frame or instance must be the current one.
-void InitVars(KV_CodeImp& code, const VarList& variables, std::byte* storage);
-void ConstructVars(KV_CodeImp& code, const VarList& variables, std::byte* storage);
+void InitVars(CodeUnit& code, const VarList& variables, std::byte* storage);
+void ConstructVars(CodeUnit& code, const VarList& variables, std::byte* storage);
 
 /// How one slot of a call frame begins: a plain number needs no call to place.
 struct FrameSlot {
@@ -249,7 +249,7 @@ struct FrameSlot {
 /// The slots of the parameters, then of the locals, in the order that InitVars places them.
 std::vector<FrameSlot> PlanFrameSlots(const VarList& parameters, const VarList& locals);
 /// InitVars for both lists at once, by their plan.
-void InitFrameSlots(KV_CodeImp& code, std::span<const FrameSlot> slots, std::byte* storage);
+void InitFrameSlots(CodeUnit& code, std::span<const FrameSlot> slots, std::byte* storage);
 /// Last to first. Slots that were never constructed are skipped.
 void DestroyVars(const VarList& variables, std::byte* storage);
 

@@ -2,13 +2,14 @@
 #include "engine/declarations/variables/var_kinds.h"
 
 #include "base/type_descriptions.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/arrays/array_ops.h"
 #include "engine/core/boxes/boxed_values.h"
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/com/com_utilities.h"
+#include "engine/core/unit/code_unit.h"
+#include "engine/core/unit/trace.h"
 #include "engine/core/values/object_values.h"
 #include "engine/declarations/types/type.h"
 #include "engine/interop/host_objects/handler.h"
@@ -30,7 +31,7 @@ public:
     std::span<const int32_t> GetLowerBounds() const override { return std::span(bounds_.lower, bounds_.dims); }
     std::span<const int32_t> GetUpperBounds() const override { return std::span(bounds_.upper, bounds_.dims); }
 
-    void InitStorage(KV_CodeImp& code, KV_Value& value) override
+    void InitStorage(CodeUnit& code, KV_Value& value) override
     {
         value.ReleaseContents();
         // In .NET the bounds only say how the array begins.
@@ -59,9 +60,9 @@ public:
         instanceSlot_ = false;
     }
 
-    KV_Value& GetValue(KV_CodeImp& code, bool noCreate) override { return Filled(code, GetSlot(code), noCreate); }
+    KV_Value& GetValue(CodeUnit& code, bool noCreate) override { return Filled(code, GetSlot(code), noCreate); }
 
-    KV_Value& GetValueRef(KV_CodeImp& code, bool noCreate) override
+    KV_Value& GetValueRef(CodeUnit& code, bool noCreate) override
     {
         return Filled(code, GetEvaluationSlot(code), noCreate);
     }
@@ -74,7 +75,7 @@ public:
     }
 
 private:
-    KV_Value& Filled(KV_CodeImp& code, std::byte* slot, bool noCreate) const
+    KV_Value& Filled(CodeUnit& code, std::byte* slot, bool noCreate) const
     {
         KV_Value& value = ValueIn(slot);
         if (!noCreate && class_ && value.IsNothing()) StoreNewObject(code, *class_, value);
@@ -96,7 +97,7 @@ public:
 
     bool IsWithEvents() const override { return true; }
 
-    void InitializeEvents(KV_CodeImp& code) override
+    void InitializeEvents(CodeUnit& code) override
     {
         TraceScope trace(code, L"DimWithEvents_Initialize", &Macro(), GetName());
         NoteSource(trace);
@@ -118,7 +119,7 @@ public:
         return IsNet() ? sizeof(KV_WitheventsVarBoxedValue) : sizeof(KV_WitheventsVarDispValue);
     }
 
-    void ConstructStorage(KV_CodeImp& code, std::byte* slot) override
+    void ConstructStorage(CodeUnit& code, std::byte* slot) override
     {
         KV_Macroobject* instance = code.GetMacroobjectFor(Macro());
         if (IsNet())

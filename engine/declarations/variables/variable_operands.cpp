@@ -1,9 +1,9 @@
 // The variables that statements name, and the indexes or bounds after them.
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/parsing.h"
 #include "engine/compiler/text_node.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type_clause.h"
 #include "engine/declarations/variables/declaration_lists.h"
 
@@ -14,7 +14,7 @@ namespace {
 /// The name of a keyword that the host has blocked is no error of the macro's.
 void RaiseUnlessBlocked(KV_Parse& parser, Error error, const wchar_t* insert = nullptr)
 {
-    KV_CodeImp& code = parser.Code();
+    CodeUnit& code = parser.Code();
     if (code.IsTokenBlocked(code.LookupKeyword(parser.TokenText()))) return RaiseError(Error::FeatureDisabled);
     RaiseErrorEx(error, insert);
 }
@@ -41,7 +41,7 @@ KV_Var* DeclareOnTheSpot(KV_Parse& parser, TypeMask& declared)
 KV_Var* DeclareImplicitly(KV_Parse& parser)
 {
     Parsing* parsing = parser.GetParsing();
-    KV_CodeImp& code = parser.Code();
+    CodeUnit& code = parser.Code();
     if (!parsing || parsing->GetOptionExplicit() || code.IsTokenBlocked(code.LookupKeyword(parser.TokenText())))
         RaiseUnlessBlocked(parser, Error::ExpectingExistingScalar, parser.TokenText().c_str());
     const KV_Text* name = parser.TakeTokenText();

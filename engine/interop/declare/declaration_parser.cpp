@@ -1,8 +1,8 @@
 // Reading Declare, Event and Delegate statements.
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/parsing.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/module/module_statements.h"
 #include "engine/declarations/types/object_types.h"
 #include "engine/declarations/types/type_clause.h"

@@ -1,9 +1,9 @@
 // Finding and calling the function that a Declare statement names.
 #include "automation/native_call.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/core/variant/strings.h"
 #include "engine/interop/declare/handler_block.h"
@@ -90,7 +90,7 @@ bool HasNoSlot(const KV_Arg& parameter)
 
 } // namespace
 
-bool KV_DeclareHandlerBlock::Execute(KV_CodeImp& code)
+bool KV_DeclareHandlerBlock::Execute(CodeUnit& code)
 {
     const size_t firstArgument = code.Values().Count() - signature_.parameters.size();
     if (library_ || Resolve()) CallDeclared(code, firstArgument);
@@ -132,7 +132,7 @@ void KV_DeclareHandlerBlock::FindEntry(HMODULE library)
     }
 }
 
-void KV_DeclareHandlerBlock::CallDeclared(KV_CodeImp& code, size_t firstArgument)
+void KV_DeclareHandlerBlock::CallDeclared(CodeUnit& code, size_t firstArgument)
 {
     // The function would find its later arguments in the wrong places.
     for (const KV_Arg& parameter : signature_.parameters)

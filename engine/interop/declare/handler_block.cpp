@@ -1,9 +1,9 @@
 #include "engine/interop/declare/handler_block.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/lexer/tokens.h"
 #include "engine/compiler/text_node.h"
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/interop/late_binding/invoke.h"
 
 namespace kvb {
@@ -36,7 +36,7 @@ void KV_DeclareHandlerBlock::WriteDeclHead(TextBuffer& out) const
     if (!alias_.empty()) out.Append(L"Alias \"").Append(alias_).Append(L"\" ");
 }
 
-void KV_DeclareHandlerBlock::DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const
+void KV_DeclareHandlerBlock::DumpArguments(DumpWriter& writer, CodeUnit& code, int count, size_t first) const
 {
     writer.Field(L"*ansi", ansi_);
     writer.AddressField(L"*hinstance", library_.Get());
@@ -48,7 +48,7 @@ Token KV_EventHandlerBlock::GetToken() const { return Token::Event; }
 
 void KV_EventHandlerBlock::WriteDeclHead(TextBuffer& out) const { out.Append(L"Event ").Append(signature_.name); }
 
-void KV_EventHandlerBlock::DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const
+void KV_EventHandlerBlock::DumpArguments(DumpWriter& writer, CodeUnit& code, int count, size_t first) const
 {
     writer.Field(L"*dispid", GetMemberId());
     KV_Block::DumpArguments(writer, code, count, first);
@@ -58,7 +58,7 @@ Token KV_DelegateHandlerBlock::GetToken() const { return Token::Delegate; }
 
 void KV_DelegateHandlerBlock::WriteDeclHead(TextBuffer& out) const { WriteKindAndName(out.Append(L"Delegate ")); }
 
-void KV_DelegateHandlerBlock::DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const
+void KV_DelegateHandlerBlock::DumpArguments(DumpWriter& writer, CodeUnit& code, int count, size_t first) const
 {
     const size_t above = HasResult() ? 2 : 1;
     if (first >= above) writer.Field(L"this").AppendDispatchRef(code.Values().At(first - above).GetDispatch());

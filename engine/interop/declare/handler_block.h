@@ -50,14 +50,14 @@ public:
 
     Token GetToken() const override;
     /// Pops the arguments. The result's slot lies below them.
-    bool Execute(KV_CodeImp& code) override;
-    void DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const override;
+    bool Execute(CodeUnit& code) override;
+    void DumpArguments(DumpWriter& writer, CodeUnit& code, int count, size_t first) const override;
 
 private:
     void WriteDeclHead(TextBuffer& out) const override;
     bool Resolve();
     void FindEntry(HMODULE library);
-    void CallDeclared(KV_CodeImp& code, size_t firstArgument);
+    void CallDeclared(CodeUnit& code, size_t firstArgument);
 
     OwnedWString libraryName_;
     OwnedWString alias_;
@@ -77,7 +77,7 @@ public:
     Token GetToken() const override;
     /// The event's DISPID.
     MEMBERID GetMemberId() const override { return index_ + 1; }
-    void DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const override;
+    void DumpArguments(DumpWriter& writer, CodeUnit& code, int count, size_t first) const override;
 
 private:
     void WriteDeclHead(TextBuffer& out) const override;
@@ -93,7 +93,7 @@ public:
     Token GetToken() const override;
     WideText GetName() const override { return L"Invoke"; }
     bool IsDelegate() const override { return true; }
-    void DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const override;
+    void DumpArguments(DumpWriter& writer, CodeUnit& code, int count, size_t first) const override;
 
 private:
     void WriteDeclHead(TextBuffer& out) const override;

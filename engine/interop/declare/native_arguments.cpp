@@ -1,7 +1,7 @@
 #include "engine/interop/declare/native_arguments.h"
 
 #include "engine/core/errors.h"
-#include "engine/core/unit_state.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/value_bridge.h"
 

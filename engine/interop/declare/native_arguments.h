@@ -8,7 +8,7 @@
 
 namespace kvb {
 
-class UnitState;
+class CodeUnit;
 
 /// Short images stay off the heap.
 class NativeArgBlock : Pinned {
@@ -45,7 +45,7 @@ public:
         bool needsVariables = false;
     };
 
-    NativeArguments(UnitState& unit, Rules rules) : unit_(unit), rules_(rules) {}
+    NativeArguments(CodeUnit& unit, Rules rules) : unit_(unit), rules_(rules) {}
     ~NativeArguments();
 
     /// False after raising.
@@ -61,7 +61,7 @@ private:
     KV_Value& PushCopy(KV_Value& value, TypeMask type);
     void* AddressOf(KV_Value& value, TypeMask type);
 
-    UnitState& unit_;
+    CodeUnit& unit_;
     Rules rules_;
     std::vector<std::unique_ptr<KV_Ansivalue>> ansiCopies_;
     /// Fixed-length strings, which travel as ordinary ones.

@@ -1,10 +1,10 @@
 #include "engine/interop/extensions/def_const.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/term.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/stores.h"
 #include "engine/interop/typelib_import/type_queries.h"
 
@@ -19,7 +19,7 @@ constexpr wchar_t kNetFormMark = L'.';
 
 } // namespace
 
-KV_DefConst::KV_DefConst(KV_CodeImp& code, ITypeLib* library, bool builtIn)
+KV_DefConst::KV_DefConst(CodeUnit& code, ITypeLib* library, bool builtIn)
     : code_(code), library_(library), guid_(GetTypeLibGuid(library)), builtIn_(builtIn)
 {
     for (UINT index = 0, count = library->GetTypeInfoCount(); index < count; ++index)
@@ -30,7 +30,7 @@ KV_DefConst::KV_DefConst(KV_CodeImp& code, ITypeLib* library, bool builtIn)
 
 KV_DefConst::~KV_DefConst() { std::erase(code_.ConstLibraries(), this); }
 
-ComPtr<KV_DefConst> KV_DefConst::ForLibrary(KV_CodeImp& code, ITypeLib* library)
+ComPtr<KV_DefConst> KV_DefConst::ForLibrary(CodeUnit& code, ITypeLib* library)
 {
     const GUID guid = GetTypeLibGuid(library);
     for (KV_DefConst* known : code.ConstLibraries())
@@ -38,7 +38,7 @@ ComPtr<KV_DefConst> KV_DefConst::ForLibrary(KV_CodeImp& code, ITypeLib* library)
     return Adopt(new KV_DefConst(code, library, false));
 }
 
-ComPtr<KV_DefConst> KV_DefConst::CreateBuiltIn(KV_CodeImp& code, ITypeLib* engineLibrary)
+ComPtr<KV_DefConst> KV_DefConst::CreateBuiltIn(CodeUnit& code, ITypeLib* engineLibrary)
 {
     ComPtr<KV_DefConst> constants = Adopt(new KV_DefConst(code, engineLibrary, true));
     // A type library can hold neither of these characters.

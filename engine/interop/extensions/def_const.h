@@ -31,9 +31,9 @@ private:
 class KV_DefConst final : public KV_, Pinned {
 public:
     /// The code unit's object for the library, which is made if there is none.
-    static ComPtr<KV_DefConst> ForLibrary(KV_CodeImp& code, ITypeLib* library);
+    static ComPtr<KV_DefConst> ForLibrary(CodeUnit& code, ITypeLib* library);
     /// The constants of the language.
-    static ComPtr<KV_DefConst> CreateBuiltIn(KV_CodeImp& code, ITypeLib* engineLibrary);
+    static ComPtr<KV_DefConst> CreateBuiltIn(CodeUnit& code, ITypeLib* engineLibrary);
 
     void AddRef() { ++references_; }
     void Release()
@@ -53,13 +53,13 @@ public:
     void Dump(DumpWriter& parent) const override;
 
 private:
-    KV_DefConst(KV_CodeImp& code, ITypeLib* library, bool builtIn);
+    KV_DefConst(CodeUnit& code, ITypeLib* library, bool builtIn);
     ~KV_DefConst() override;
 
     void CollectConstants(ITypeInfo* type);
     void AddConstant(std::wstring_view name, Variant value);
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     ComPtr<ITypeLib> library_;
     GUID guid_;
     bool builtIn_;

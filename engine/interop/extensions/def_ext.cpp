@@ -1,12 +1,13 @@
 #include "engine/interop/extensions/def_ext.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
+#include "engine/core/unit/trace.h"
 #include "engine/declarations/module/block.h"
 #include "engine/declarations/types/type.h"
 #include "engine/interop/extensions/def_lib.h"
@@ -36,7 +37,7 @@ ITypeComp* FetchBinder(ComPtr<ITypeComp>& binder, const ComPtr<ITypeInfo>& type)
 
 } // namespace
 
-KV_DefExt::KV_DefExt(KV_CodeImp& code, KV_Project& project, const ExtensionObject& definition)
+KV_DefExt::KV_DefExt(CodeUnit& code, KV_Project& project, const ExtensionObject& definition)
     : KV_Ext(code, project, definition.site, definition.ownerMacro), library_(definition.library),
       prefix_(definition.name), qualified_(definition.qualified), flags_(definition.flags), type_(definition.type)
 {
@@ -99,7 +100,7 @@ void KV_DefExt::DropObject()
     object_.Reset();
 }
 
-bool KV_DefExt::Execute(KV_CodeImp& code)
+bool KV_DefExt::Execute(CodeUnit& code)
 {
     if (box_)
         code.NewTempBoxed(box_);
@@ -113,14 +114,14 @@ void KV_DefExt::LoadDefaultMember()
     if (std::exchange(defaultMemberPending_, false)) ImportMemberByName(*this, blockPool_, Site(), {});
 }
 
-void KV_DefExt::GetPropertyValue(KV_CodeImp& code, IDispatch* object, bool, VARIANT& result)
+void KV_DefExt::GetPropertyValue(CodeUnit& code, IDispatch* object, bool, VARIANT& result)
 {
     LoadDefaultMember();
     if (defaultGet_) return defaultGet_->GetPropertyValue(code, object, inProcess_, result);
     KV_::GetPropertyValue(code, object, inProcess_, result);
 }
 
-void KV_DefExt::LetPropertyValue(KV_CodeImp& code, IDispatch* object, bool, const VARIANT& source)
+void KV_DefExt::LetPropertyValue(CodeUnit& code, IDispatch* object, bool, const VARIANT& source)
 {
     LoadDefaultMember();
     if (defaultLet_) return defaultLet_->LetPropertyValue(code, object, inProcess_, source);

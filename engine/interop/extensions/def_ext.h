@@ -27,7 +27,7 @@ struct ExtensionObject {
 
 class KV_DefExt final : public KV_Ext {
 public:
-    KV_DefExt(KV_CodeImp& code, KV_Project& project, const ExtensionObject& definition);
+    KV_DefExt(CodeUnit& code, KV_Project& project, const ExtensionObject& definition);
     ~KV_DefExt() override;
 
     KV_DefExt* AsDefExt() override { return this; }
@@ -49,9 +49,9 @@ public:
     void DropObject();
     void SetDispatch(IDispatch* object) override;
     /// Pushes the object.
-    bool Execute(KV_CodeImp& code) override;
-    void GetPropertyValue(KV_CodeImp& code, IDispatch* object, bool direct, VARIANT& result) override;
-    void LetPropertyValue(KV_CodeImp& code, IDispatch* object, bool direct, const VARIANT& source) override;
+    bool Execute(CodeUnit& code) override;
+    void GetPropertyValue(CodeUnit& code, IDispatch* object, bool direct, VARIANT& result) override;
+    void LetPropertyValue(CodeUnit& code, IDispatch* object, bool direct, const VARIANT& source) override;
 
     // Compiling.
 

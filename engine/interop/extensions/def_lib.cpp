@@ -1,7 +1,7 @@
 #include "engine/interop/extensions/def_lib.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type.h"
 #include "engine/interop/extensions/def_ext.h"
 
@@ -9,7 +9,7 @@
 
 namespace kvb {
 
-KV_DefLib::KV_DefLib(KV_CodeImp& code, ComPtr<KV_DefConst> constants, std::wstring_view name)
+KV_DefLib::KV_DefLib(CodeUnit& code, ComPtr<KV_DefConst> constants, std::wstring_view name)
     : code_(code), constants_(std::move(constants)), name_(name)
 {
     code_.TypeLibraries().push_back(this);
@@ -17,14 +17,14 @@ KV_DefLib::KV_DefLib(KV_CodeImp& code, ComPtr<KV_DefConst> constants, std::wstri
 
 KV_DefLib::~KV_DefLib() { std::erase(code_.TypeLibraries(), this); }
 
-KV_DefLib* KV_DefLib::Find(KV_CodeImp& code, const KV_DefConst& library, std::wstring_view name)
+KV_DefLib* KV_DefLib::Find(CodeUnit& code, const KV_DefConst& library, std::wstring_view name)
 {
     for (KV_DefLib* known : code.TypeLibraries())
         if (known->constants_.Get() == &library && EqualsNoCase(known->name_, name)) return known;
     return nullptr;
 }
 
-ComPtr<KV_DefLib> KV_DefLib::Create(KV_CodeImp& code, ComPtr<KV_DefConst> constants, std::wstring_view name)
+ComPtr<KV_DefLib> KV_DefLib::Create(CodeUnit& code, ComPtr<KV_DefConst> constants, std::wstring_view name)
 {
     return Adopt(new KV_DefLib(code, std::move(constants), name));
 }

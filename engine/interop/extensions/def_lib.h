@@ -15,8 +15,8 @@ class KV_DefExt;
 class KV_DefLib final : public KV_, Pinned {
 public:
     /// Null when the code unit has none for that library under that name.
-    static KV_DefLib* Find(KV_CodeImp& code, const KV_DefConst& library, std::wstring_view name);
-    static ComPtr<KV_DefLib> Create(KV_CodeImp& code, ComPtr<KV_DefConst> constants, std::wstring_view name);
+    static KV_DefLib* Find(CodeUnit& code, const KV_DefConst& library, std::wstring_view name);
+    static ComPtr<KV_DefLib> Create(CodeUnit& code, ComPtr<KV_DefConst> constants, std::wstring_view name);
 
     void AddRef() { ++references_; }
     void Release()
@@ -43,12 +43,12 @@ public:
     void Dump(DumpWriter& parent) const override;
 
 private:
-    KV_DefLib(KV_CodeImp& code, ComPtr<KV_DefConst> constants, std::wstring_view name);
+    KV_DefLib(CodeUnit& code, ComPtr<KV_DefConst> constants, std::wstring_view name);
     ~KV_DefLib() override;
 
     NameMatch LookupMember(WideText name);
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     ComPtr<KV_DefConst> constants_;
     OwnedWString name_;
     unsigned references_ = 1;

@@ -7,7 +7,7 @@
 
 namespace kvb {
 
-KV_Ext::KV_Ext(KV_CodeImp& code, KV_Project& project, KV_Macrosite* site, KV_Macro* ownerMacro)
+KV_Ext::KV_Ext(CodeUnit& code, KV_Project& project, KV_Macrosite* site, KV_Macro* ownerMacro)
     : code_(code), project_(project), site_(site), ownerMacro_(ownerMacro)
 {
 }
@@ -105,7 +105,7 @@ void KV_Ext::Dump(DumpWriter& parent) const
     if (sink_) sink_->Dump(section);
 }
 
-KV_ProjectExt::KV_ProjectExt(KV_CodeImp& code, KV_Project& project, KV_Project& visible, ScanFlags flags)
+KV_ProjectExt::KV_ProjectExt(CodeUnit& code, KV_Project& project, KV_Project& visible, ScanFlags flags)
     : KV_Ext(code, project, nullptr, nullptr), visible_(&visible), flags_(flags)
 {
 }

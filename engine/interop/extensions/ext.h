@@ -64,14 +64,14 @@ public:
     void ReleaseObject();
 
 protected:
-    KV_Ext(KV_CodeImp& code, KV_Project& project, KV_Macrosite* site, KV_Macro* ownerMacro);
+    KV_Ext(CodeUnit& code, KV_Project& project, KV_Macrosite* site, KV_Macro* ownerMacro);
 
     void DropSink();
     /// For an object that is created on first use and may be dropped again, while the sink stays.
     void Readvise();
     void Unadvise();
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     KV_Project& project_;
     ComPtr<KV_Macrosite> site_;
     /// The interface as which the object is held.
@@ -89,7 +89,7 @@ private:
 
 class KV_ProjectExt final : public KV_Ext {
 public:
-    KV_ProjectExt(KV_CodeImp& code, KV_Project& project, KV_Project& visible, ScanFlags flags);
+    KV_ProjectExt(CodeUnit& code, KV_Project& project, KV_Project& visible, ScanFlags flags);
     ~KV_ProjectExt() override;
 
     WideText GetName() const override;

@@ -1,10 +1,11 @@
 #include "engine/interop/extensions/extension_scope.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/code_unit.h"
+#include "engine/core/unit/trace.h"
 #include "engine/declarations/types/type.h"
 #include "engine/interop/extensions/def_ext.h"
 #include "engine/interop/extensions/def_lib.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr auto kNewestFirst = std::views::reverse;
 
-void TraceExtension(KV_CodeImp& code, TraceVerb verb, KV_Ext& extension)
+void TraceExtension(CodeUnit& code, TraceVerb verb, KV_Ext& extension)
 {
     if (const KV_DefExt* object = extension.AsDefExt())
         CurrentTrace(code).ExtensionEvent(verb, object->GetName(), object->IsObject(), object->GetTypeInfo());
@@ -45,7 +46,7 @@ bool ExtensionScope::Group::IsEmpty() const
     return constants.empty() && libraries.empty() && types.IsEmpty() && extensions.empty() && !hasAssemblies;
 }
 
-ExtensionScope::ExtensionScope(KV_CodeImp& code, KV_Project& project, KV_Macrosite* site)
+ExtensionScope::ExtensionScope(CodeUnit& code, KV_Project& project, KV_Macrosite* site)
     : code_(code), project_(project), site_(site)
 {
 }
@@ -117,7 +118,7 @@ std::vector<KV_Project*> ExtensionScope::VisibleProjects() const
 _NetContext* ExtensionScope::NetContext()
 {
     // Starting the bridge references the core library, which comes back here for the default project.
-    code_.EnsureNetReference();
+    code_.Host().EnsureNetReference();
     if (!netContext_) netContext_ = CreateNetContext(site_ ? project_.Extensions().NetContext() : nullptr);
     return netContext_.Get();
 }

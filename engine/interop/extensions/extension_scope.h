@@ -24,7 +24,7 @@ class KV_Project;
 class ExtensionScope : Pinned {
 public:
     /// `site` is null for the scope of the whole project.
-    ExtensionScope(KV_CodeImp& code, KV_Project& project, KV_Macrosite* site);
+    ExtensionScope(CodeUnit& code, KV_Project& project, KV_Macrosite* site);
     ~ExtensionScope();
 
     // Additions are traced, and empty the caches.
@@ -97,7 +97,7 @@ private:
     void TakeOut(ExtensionGroup group, bool withSystem, Group& removed);
     void UpdateSiteHold();
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     KV_Project& project_;
     KV_Macrosite* site_;
     bool holdsSite_ = false;

@@ -3,6 +3,7 @@
 
 #include "engine/codeunit/code.h"
 #include "engine/codeunit/diagnostics/reports.h"
+#include "engine/codeunit/features.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
@@ -69,7 +70,7 @@ ComPtr<ITypeInfo> SourceTypeOf(IDispatch* object, ITypeInfo* coclass)
     return source || !coclass ? source : GetCoclassEventTypeInfo(coclass);
 }
 
-void ListenToEvents(KV_CodeImp& code, KV_DefExt& extension, std::wstring_view handlerPart)
+void ListenToEvents(CodeUnit& code, KV_DefExt& extension, std::wstring_view handlerPart)
 {
     TraceScope& trace = CurrentTrace(code);
     const auto prefixOf = [](std::wstring_view part) {
@@ -98,7 +99,7 @@ void ListenToEvents(KV_CodeImp& code, KV_DefExt& extension, std::wstring_view ha
 /// One call of `InstallExtension`, from the form characters on. `text_` is what is still to be read.
 class Installation {
 public:
-    Installation(KV_CodeImp& code, KV_Macrosite* site, ScanFlags origin, std::wstring_view text, IDispatch* object,
+    Installation(CodeUnit& code, KV_Macrosite* site, ScanFlags origin, std::wstring_view text, IDispatch* object,
                  TraceScope& trace)
         : code_(code), site_(site), scope_(ScopeOf(*code.SelectedProject(), site)), trace_(trace), origin_(origin),
           text_(text), box_(QueryBox(object)), object_(box_ ? nullptr : object), newInstance_(code.NewMacroobject())
@@ -346,7 +347,7 @@ private:
         return DefineExtensionObject(code_, definition, name.empty() ? std::wstring_view() : handlerPart);
     }
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     KV_Macrosite* site_;
     ExtensionScope& scope_;
     TraceScope& trace_;
@@ -362,7 +363,7 @@ private:
     ComPtr<ITypeInfo> type_;
 };
 
-bool AddProjectExtension(KV_CodeImp& code, KV_Project& project, std::wstring_view text, ScanFlags origin)
+bool AddProjectExtension(CodeUnit& code, KV_Project& project, std::wstring_view text, ScanFlags origin)
 {
     KV_Project* other = TakeProjectPrefix(code, text);
     if (!other || other->IsReachable(project)) return false;
@@ -373,7 +374,7 @@ bool AddProjectExtension(KV_CodeImp& code, KV_Project& project, std::wstring_vie
 
 // ("$Feature" | "$$Feature") name [Boolean word]
 /// Nothing when the text is not of this form.
-std::optional<bool> ApplyFeatureText(KV_CodeImp& code, std::wstring_view text)
+std::optional<bool> ApplyFeatureText(CodeUnit& code, std::wstring_view text)
 {
     if (text.find_first_of(L">|") != text.npos) return std::nullopt;
     const auto afterDefault = MatchLeadingWord(L"$$Feature", text);
@@ -392,7 +393,7 @@ std::optional<bool> ApplyFeatureText(KV_CodeImp& code, std::wstring_view text)
 
 } // namespace
 
-KV_Project* TakeProjectPrefix(KV_CodeImp& code, std::wstring_view& text)
+KV_Project* TakeProjectPrefix(CodeUnit& code, std::wstring_view& text)
 {
     const size_t mark = text.find_first_of(L">*");
     if (mark == text.npos || text[mark] != L'>') return &code.DefaultProject();
@@ -405,7 +406,7 @@ KV_Project* TakeProjectPrefix(KV_CodeImp& code, std::wstring_view& text)
     return project ? project : ProjectCreate(code, prefix);
 }
 
-bool AddExtension(KV_CodeImp& code, WideText text, IDispatch* object)
+bool AddExtension(CodeUnit& code, WideText text, IDispatch* object)
 {
     std::wstring_view rest = text;
     const bool withEvents = TakePrefix(rest, kWithEventsPrefix);
@@ -414,16 +415,16 @@ bool AddExtension(KV_CodeImp& code, WideText text, IDispatch* object)
     // A project's name and nothing else names what is to be added, not where.
     const bool onlyProject = !object && rest.find(L'>') + 1 == rest.size();
     const ProjectSelection selection(onlyProject ? &code.DefaultProject() : TakeProjectPrefix(code, rest));
-    const std::optional<OwnedWString> moduleName = code.TakeMacroPathPart(rest);
+    const std::optional<OwnedWString> moduleName = code.Host().TakeMacroPathPart(rest);
     return InstallExtension(code, moduleName, OwnedWString(rest), object, withEvents);
 }
 
-bool InstallExtension(KV_CodeImp& code, std::optional<WideText> moduleName, WideText fullText, IDispatch* object,
+bool InstallExtension(CodeUnit& code, std::optional<WideText> moduleName, WideText fullText, IDispatch* object,
                       bool withEvents)
 {
     KV_Project* project = code.SelectedProject();
     if (!project) return false;
-    const CrashGuard guard(code, L"KV_CodeImp::installdisp");
+    const CrashGuard guard(code, L"CodeUnit::installdisp");
 
     std::wstring_view text = fullText;
     ScanFlags origin;
@@ -451,7 +452,7 @@ bool InstallExtension(KV_CodeImp& code, std::optional<WideText> moduleName, Wide
     return installed;
 }
 
-bool DefineExtensionObject(KV_CodeImp& code, const ExtensionObject& definition, std::wstring_view handlerPart)
+bool DefineExtensionObject(CodeUnit& code, const ExtensionObject& definition, std::wstring_view handlerPart)
 {
     KV_Project* project = code.SelectedProject();
     if (!project) return false;
@@ -473,7 +474,7 @@ bool DefineExtensionObject(KV_CodeImp& code, const ExtensionObject& definition, 
     return true;
 }
 
-bool InstallStandardExtensions(KV_CodeImp& code, bool startNet)
+bool InstallStandardExtensions(CodeUnit& code, bool startNet)
 {
     ITypeLib* library = code.Thread().EngineTypeLib();
     if (!library) return false;
@@ -484,7 +485,7 @@ bool InstallStandardExtensions(KV_CodeImp& code, bool startNet)
     const bool installed = AddExtension(code, L"$-", unit.BasicObject()) &&
                            AddExtension(code, L"$-KVB.", unit.BasicObject()) &&
                            AddExtension(code, L"$.Err.", unit.ErrObject());
-    if (startNet) code.EnsureNetReference();
+    if (startNet) code.Host().EnsureNetReference();
     return installed;
 }
 

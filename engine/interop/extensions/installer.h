@@ -8,23 +8,23 @@
 namespace kvb {
 
 /// Takes "project>" off the text and answers that project, which is made if need be; without one, the default project.
-KV_Project* TakeProjectPrefix(KV_CodeImp& code, std::wstring_view& text);
+KV_Project* TakeProjectPrefix(CodeUnit& code, std::wstring_view& text);
 
 /// `_CodeUnit.AddExtensionEx`. The text may set a feature, or name a project before ">" and a module before "|".
-bool AddExtension(KV_CodeImp& code, WideText text, IDispatch* object);
+bool AddExtension(CodeUnit& code, WideText text, IDispatch* object);
 
 /// Installs into the selected project or, with a module's name, at that module's site.
-bool InstallExtension(KV_CodeImp& code, std::optional<WideText> moduleName, WideText text, IDispatch* object,
+bool InstallExtension(CodeUnit& code, std::optional<WideText> moduleName, WideText text, IDispatch* object,
                       bool withEvents);
 
 /// Makes the extension in the selected project. With `handlerPart`, its events go to the procedures named after that.
-bool DefineExtensionObject(KV_CodeImp& code, const ExtensionObject& definition, std::wstring_view handlerPart = {});
+bool DefineExtensionObject(CodeUnit& code, const ExtensionObject& definition, std::wstring_view handlerPart = {});
 
 /// The constants, the built-in object and Err. With `startNet`, also the bridge.
-bool InstallStandardExtensions(KV_CodeImp& code, bool startNet);
+bool InstallStandardExtensions(CodeUnit& code, bool startNet);
 
 /// `_CodeUnit.RemoveExtensions`.
-bool RemoveExtensions(KV_CodeImp& code, WideText text);
+bool RemoveExtensions(CodeUnit& code, WideText text);
 
 void RemoveSiteExtensions(KV_Macrosite& site, ExtensionGroup group);
 /// Also at the project's sites. System extensions and types stay unless `all`.
@@ -34,6 +34,6 @@ void RemoveProjectExtensions(KV_Project& project, ExtensionGroup group, bool all
 void DisconnectProject(KV_Project& project, ExtensionGroup first, ExtensionGroup last);
 
 /// `_CodeUnit.ProjectDestroy`.
-bool ProjectDestroyWorker(KV_CodeImp& code, WideText name);
+bool ProjectDestroyWorker(CodeUnit& code, WideText name);
 
 } // namespace kvb

@@ -1,10 +1,10 @@
 #include "engine/interop/extensions/name_resolution.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type.h"
 #include "engine/interop/extensions/def_ext.h"
 #include "engine/interop/extensions/def_lib.h"
@@ -14,13 +14,13 @@ namespace kvb {
 
 namespace {
 
-NameMatch LookupInProjects(KV_CodeImp& code, KV_Project& selected, WideText name)
+NameMatch LookupInProjects(CodeUnit& code, KV_Project& selected, WideText name)
 {
     const NameMatch match = selected.Extensions().LookupName(name);
     return match || selected.IsDefault() ? match : code.DefaultProject().Extensions().LookupName(name);
 }
 
-KV_DefLib* LookupLibrary(KV_CodeImp& code, KV_Macrosite* site, WideText name)
+KV_DefLib* LookupLibrary(CodeUnit& code, KV_Macrosite* site, WideText name)
 {
     for (ExtensionScope* scope : {site ? &site->Extensions() : nullptr, &code.SelectedProject()->Extensions(),
                                   &code.DefaultProject().Extensions()}) {
@@ -54,7 +54,7 @@ ResolvedIdentifier ResolveWithinExtension(KV_Parse& parser, KV_DefExt& extension
 
 } // namespace
 
-NameMatch LookupName(KV_CodeImp& code, KV_Macrosite* site, WideText name)
+NameMatch LookupName(CodeUnit& code, KV_Macrosite* site, WideText name)
 {
     KV_Project* project = code.SelectedProject();
     if (!project) return {};
@@ -67,7 +67,7 @@ NameMatch LookupName(KV_CodeImp& code, KV_Macrosite* site, WideText name)
     return match;
 }
 
-bool IsProjectGlobalName(KV_CodeImp& code, WideText name)
+bool IsProjectGlobalName(CodeUnit& code, WideText name)
 {
     KV_Project* project = code.SelectedProject();
     return project && project->ResolveName(name, code.LookupKeyword(name));
@@ -75,7 +75,7 @@ bool IsProjectGlobalName(KV_CodeImp& code, WideText name)
 
 ResolvedIdentifier ResolveIdentifier(KV_Parse& parser, KV_Macrosite* site)
 {
-    KV_CodeImp& code = parser.Code();
+    CodeUnit& code = parser.Code();
     if (!IsWordToken(parser.CurrentToken()) || !code.SelectedProject()) return {};
 
     ResolvedIdentifier resolved{{}, parser.TokenText()};

@@ -9,10 +9,10 @@ class KV_Macrosite;
 class KV_Parse;
 
 /// Searches the site, which may be null, the selected project and the constants of the language.
-NameMatch LookupName(KV_CodeImp& code, KV_Macrosite* site, WideText name);
+NameMatch LookupName(CodeUnit& code, KV_Macrosite* site, WideText name);
 
 /// Whether the selected project gives the name a meaning of its own.
-bool IsProjectGlobalName(KV_CodeImp& code, WideText name);
+bool IsProjectGlobalName(CodeUnit& code, WideText name);
 
 struct ResolvedIdentifier : NameMatch {
     /// Of an extension: the member's name without the extension's; empty for the object itself.

@@ -1,9 +1,10 @@
 #include "engine/interop/extensions/references.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
+#include "engine/core/unit/trace.h"
 #include "engine/interop/extensions/extension_scope.h"
 #include "engine/interop/extensions/installer.h"
 
@@ -22,7 +23,7 @@ std::wstring_view TakeLine(std::wstring_view& text)
 
 bool InstallReference(KV_Project& project, KV_Macrosite* site, const OwnedWString& line, TraceScope& trace)
 {
-    KV_CodeImp& code = project.Code();
+    CodeUnit& code = project.Code();
     const WideText reference = line.c_str() + kReferencePrefix.size();
     // The modules of a named project share the references of its own text.
     if (site && !project.IsDefault()) {
@@ -42,10 +43,10 @@ bool InstallReference(KV_Project& project, KV_Macrosite* site, const OwnedWStrin
 
 bool SetMacroReferences(KV_Project& project, KV_Macrosite* site, std::wstring_view text)
 {
-    KV_CodeImp& code = project.Code();
+    CodeUnit& code = project.Code();
     const ProjectSelection selection(&project);
     TraceScope trace(code, L"SetMacroReferences", site);
-    if (!code.HostSetMacroReferences(site ? site->GetQualifiedName() : OwnedWString(project.GetName()))) {
+    if (!code.Host().HostSetMacroReferences(site ? site->GetQualifiedName() : OwnedWString(project.GetName()))) {
         trace.Note(L"AlreadyLoadedByIDE");
         return true;
     }

@@ -34,13 +34,13 @@ void ReleaseInstancesAt(const KV_Macrosite& site)
     site.Extensions().DropExtensionObjects();
 }
 
-bool RefuseRemoval(KV_CodeImp& code, std::wstring_view reason)
+bool RefuseRemoval(CodeUnit& code, std::wstring_view reason)
 {
     CurrentTrace(code).Event(TraceVerb::None, reason);
     return false;
 }
 
-bool RemoveFromProject(KV_CodeImp& code, KV_Project& project, std::wstring_view text)
+bool RemoveFromProject(CodeUnit& code, KV_Project& project, std::wstring_view text)
 {
     project.ClearCaches();
     if (!code.Exec().IsIdle()) return false;
@@ -54,7 +54,7 @@ bool RemoveFromProject(KV_CodeImp& code, KV_Project& project, std::wstring_view 
     return true;
 }
 
-bool RemoveFromSite(KV_CodeImp& code, KV_Macrosite& site, std::wstring_view text, ExtensionGroup group)
+bool RemoveFromSite(CodeUnit& code, KV_Macrosite& site, std::wstring_view text, ExtensionGroup group)
 {
     if (text.empty()) {
         if (site.GetMacro())
@@ -70,22 +70,22 @@ bool RemoveFromSite(KV_CodeImp& code, KV_Macrosite& site, std::wstring_view text
 
 } // namespace
 
-bool RemoveExtensions(KV_CodeImp& code, WideText fullText)
+bool RemoveExtensions(CodeUnit& code, WideText fullText)
 {
-    const CrashGuard guard(code, L"KV_CodeImp::removedisp");
+    const CrashGuard guard(code, L"CodeUnit::removedisp");
     std::wstring_view text = fullText;
     const ProjectSelection selection(TakeProjectPrefix(code, text));
     KV_Project* project = selection.Get();
     if (!project) return false;
 
-    std::optional<OwnedWString> moduleName = code.TakeMacroPathPart(text);
+    std::optional<OwnedWString> moduleName = code.Host().TakeMacroPathPart(text);
     if (EqualsNoCase(text, L"{Disconnect}")) {
         DisconnectProject(*project, ExtensionGroup::Application, ExtensionGroup::User);
         if (code.GetFeatures().dotNetAutoCleanup_) code.Owner().CleanupBridge();
         return true;
     }
     if (!moduleName && !text.empty() && !text.starts_with(L'{'))
-        moduleName = code.MapMacroName(std::exchange(text, {}));
+        moduleName = code.Host().MapMacroName(std::exchange(text, {}));
 
     const int32_t referenceMode = code.Settings().userextension_;
     const ExtensionGroup group = referenceMode ? ExtensionGroup::User : ExtensionGroup::Application;
@@ -153,7 +153,7 @@ void DisconnectProject(KV_Project& project, ExtensionGroup first, ExtensionGroup
     }
 }
 
-bool ProjectDestroyWorker(KV_CodeImp& code, WideText name)
+bool ProjectDestroyWorker(CodeUnit& code, WideText name)
 {
     KV_Project* project = code.Exec().IsIdle() ? code.FindProject(ProjectNameFromPrefix(name).name) : nullptr;
     if (!project) return false;

@@ -1,7 +1,7 @@
 #include "engine/interop/extensions/special_settings.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/parser.h"
+#include "engine/core/unit/code_unit.h"
 
 #include <shellapi.h>
 
@@ -23,7 +23,7 @@ IconHandle CopyOfIcon(int32_t argument, bool shrink)
                              : DuplicateIcon(nullptr, icon));
 }
 
-void SetTrayImage(KV_CodeImp& code, int32_t argument)
+void SetTrayImage(CodeUnit& code, int32_t argument)
 {
     // The old one lives until the shell has been told.
     const IconHandle old = std::exchange(code.Settings().trayIcon, CopyOfIcon(argument, true));
@@ -32,7 +32,7 @@ void SetTrayImage(KV_CodeImp& code, int32_t argument)
 }
 
 /// A negative argument says which menu items are enabled, any other which are offered.
-void ChangeTrayFlags(KV_CodeImp& code, int32_t argument)
+void ChangeTrayFlags(CodeUnit& code, int32_t argument)
 {
     const uint8_t bits = argument & kTrayOfferBits;
     Flags<TrayFlag>& state = code.Tray().state;
@@ -42,7 +42,7 @@ void ChangeTrayFlags(KV_CodeImp& code, int32_t argument)
         state = Flags<TrayFlag>::FromBits((state.Bits() & kTrayOfferBits) | bits << kTrayStateShift);
 }
 
-int32_t SwapDialect(KV_CodeImp& code, int32_t argument)
+int32_t SwapDialect(CodeUnit& code, int32_t argument)
 {
     const Dialect previous = code.GetDialect();
     if (argument >= ToNumber(Dialect::Legacy) && argument <= ToNumber(Dialect::Net))
@@ -52,7 +52,7 @@ int32_t SwapDialect(KV_CodeImp& code, int32_t argument)
 
 } // namespace
 
-int32_t SpecialSetting(KV_CodeImp& code, SpecialKind kind, int32_t argument)
+int32_t SpecialSetting(CodeUnit& code, SpecialKind kind, int32_t argument)
 {
     HostSettings& settings = code.Settings();
     const Features& features = code.GetFeatures();
@@ -90,8 +90,8 @@ int32_t SpecialSetting(KV_CodeImp& code, SpecialKind kind, int32_t argument)
     case GetResolveGlobalsFirst: return features.ResolveGlobalsFirst();
     case GetStoreEncoding: return ToNumber(features.GetStoreEncoding());
     case GetAppLanguage: return ToNumber(features.applanguage_);
-    case IsNetAvailable: return code.IsNetAvailable();
-    case GetNetUtil: return AsArgument(code.GetNetUtil());
+    case IsNetAvailable: return code.Host().IsNetAvailable();
+    case GetNetUtil: return AsArgument(code.Host().GetNetUtil());
     case GetDefaultLanguage: return ToNumber(features.defaultlanguage_);
     case GetShortNetEnumNames: return features.shortNetEnumNames_;
     }

@@ -5,7 +5,7 @@
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 
 /// The Kind of `_CodeUnit.Special`.
 enum class SpecialKind : int32_t {
@@ -43,6 +43,6 @@ enum class SpecialKind : int32_t {
 constexpr int32_t kUnsynchronizeKeepingBreaks = -2;
 
 /// Zero for a kind that answers nothing or does not exist.
-int32_t SpecialSetting(KV_CodeImp& code, SpecialKind kind, int32_t argument);
+int32_t SpecialSetting(CodeUnit& code, SpecialKind kind, int32_t argument);
 
 } // namespace kvb

@@ -24,24 +24,24 @@ struct SyntaxMember {
     UINT minArguments;
     UINT maxArguments;
     /// The arguments are on the stack. Leaves the result, if there is one, on top.
-    void (*run)(KV_CodeImp& code, Token token, UINT count);
+    void (*run)(CodeUnit& code, Token token, UINT count);
     bool hasResult = true;
 };
 
-void ApplyOperator(KV_CodeImp& code, Token token, UINT)
+void ApplyOperator(CodeUnit& code, Token token, UINT)
 {
     code.TopValue().UnaryOp(code, GetKeywordRegistry().FindMonadicOp(code.GetDialect(), token)->number, nullptr);
 }
 
 /// A type can only be given by its name here.
-TypeMask PopTypeName(KV_CodeImp& code)
+TypeMask PopTypeName(CodeUnit& code)
 {
     TextParseScope text(code, code.PopAsOwnedWString(TextMode::Locale), true);
     const TypeMask type = ParseAsTypeWithArray(text.Parser());
     return type.IsNone() ? Failure<TypeMask>(Error::TypeMismatch) : type;
 }
 
-void ApplyCast(KV_CodeImp& code, Token token, UINT)
+void ApplyCast(CodeUnit& code, Token token, UINT)
 {
     const CastKind kind = token == Token::CType     ? CastKind::CType
                           : token == Token::TryCast ? CastKind::Try
@@ -49,18 +49,18 @@ void ApplyCast(KV_CodeImp& code, Token token, UINT)
     if (const TypeMask type = PopTypeName(code); !type.IsNone()) code.TopValue().CastOnStack(code, kind, type);
 }
 
-void PushNetType(KV_CodeImp& code, Token, UINT)
+void PushNetType(CodeUnit& code, Token, UINT)
 {
     if (const TypeMask type = PopTypeName(code); !type.IsNone()) code.NewTempBoxed(NetTypeFromTypeMask(type));
 }
 
-void PushPlatform(KV_CodeImp& code, Token token, UINT) { code.NewTempBool(token == Token::Win32); }
+void PushPlatform(CodeUnit& code, Token token, UINT) { code.NewTempBool(token == Token::Win32); }
 
-void PushErrObject(KV_CodeImp& code, Token, UINT) { code.NewTempObject(ComPtr(code.Owner().ErrObject()), KV_OBJECT); }
+void PushErrObject(CodeUnit& code, Token, UINT) { code.NewTempObject(ComPtr(code.Owner().ErrObject()), KV_OBJECT); }
 
-void PauseRun(KV_CodeImp& code, Token, UINT) { code.CodeImpCommand(RunCommand::Stop); }
+void PauseRun(CodeUnit& code, Token, UINT) { code.CodeImpCommand(RunCommand::Stop); }
 
-void SendGivenKeys(KV_CodeImp& code, Token, UINT count)
+void SendGivenKeys(CodeUnit& code, Token, UINT count)
 {
     const bool wait = count > 1 && !code.TopValue().IsMissing() && code.TopValue().GetBool();
     const OwnedWString keys = code.Values().FromTop(count - 1).ToOwnedWString(TextMode::Locale);
@@ -77,12 +77,12 @@ constexpr SyntaxMember kSyntaxMembers[] = {
     {Token::Stop, 0, 0, PauseRun, false}, {Token::SendKeys, 1, 2, SendGivenKeys, false},
 };
 
-bool IsBuiltin(KV_CodeImp& code, Token token)
+bool IsBuiltin(CodeUnit& code, Token token)
 {
     return static_cast<size_t>(token) < kTokenCount && GetKeywordRegistry().FindBuiltin(code.GetDialect(), token);
 }
 
-const SyntaxMember* FindSyntaxMember(KV_CodeImp& code, Token token)
+const SyntaxMember* FindSyntaxMember(CodeUnit& code, Token token)
 {
     if (static_cast<size_t>(token) >= kTokenCount || code.LookupKeyword(GetTokenText(token)) != token) return nullptr;
     for (const SyntaxMember& member : kSyntaxMembers)
@@ -91,7 +91,7 @@ const SyntaxMember* FindSyntaxMember(KV_CodeImp& code, Token token)
     return op && op->precedence == kFunctionPrecedence ? &kOperatorMember : nullptr;
 }
 
-HRESULT InvokeSyntaxMember(KV_CodeImp& code, const SyntaxMember& member, Token token, const ComCall& call)
+HRESULT InvokeSyntaxMember(CodeUnit& code, const SyntaxMember& member, Token token, const ComCall& call)
 {
     const UINT count = call.arguments.cArgs;
     if (count < member.minArguments || count > member.maxArguments) return DISP_E_BADPARAMCOUNT;
@@ -109,14 +109,14 @@ HRESULT InvokeSyntaxMember(KV_CodeImp& code, const SyntaxMember& member, Token t
 
 class KV_BasicObject final : public DescribedObject<KVB> {
 public:
-    explicit KV_BasicObject(KV_CodeImp& code) : code_(code.Owner()) {}
+    explicit KV_BasicObject(CodeUnit& code) : code_(code.Owner()) {}
 
     STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
     {
         if (iid == IID_NULL && count > 1) return DISP_E_PARAMNOTFOUND;
         const ComPtr<KV_Code> unit = code_.Get();
         if (!unit) return E_FAIL;
-        return GetIdOfSingleName(iid, names, count, ids, [&code = unit->Imp()](WideText name) {
+        return GetIdOfSingleName(iid, names, count, ids, [&code = unit->Unit()](WideText name) {
             const Token token = code.LookupKeyword(name);
             return IsBuiltin(code, token) || FindSyntaxMember(code, token) ? DISPID{ToNumber(token)} : DISPID_UNKNOWN;
         });
@@ -144,7 +144,7 @@ private:
         if (call.arguments.cNamedArgs != 0) return DISP_E_NONAMEDARGS;
         if (static_cast<size_t>(member) >= kTokenCount) return DISP_E_MEMBERNOTFOUND;
 
-        KV_CodeImp& code = hold.Imp();
+        CodeUnit& code = hold.Unit();
         const auto token = static_cast<Token>(member);
         // A keyword that the host has blocked must not be had by way of this object.
         if (code.IsTokenBlocked(token)) return ErrorToExcepInfo(Error::FeatureDisabled, call.exception);
@@ -159,6 +159,6 @@ private:
 
 } // namespace
 
-ComPtr<IDispatch> CreateBasicObject(KV_CodeImp& code) { return MakeCom<KV_BasicObject>(code); }
+ComPtr<IDispatch> CreateBasicObject(CodeUnit& code) { return MakeCom<KV_BasicObject>(code); }
 
 } // namespace kvb

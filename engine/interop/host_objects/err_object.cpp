@@ -32,7 +32,7 @@ bool ConvertOptional(VARIANT& argument, VARTYPE type, Variant& converted)
 
 class KV_ErrObject final : public DescribedObject<ErrObject> {
 public:
-    KV_ErrObject(KV_CodeImp& code, const Errorstate* saved) : code_(code.Owner())
+    KV_ErrObject(CodeUnit& code, const Errorstate* saved) : code_(code.Owner())
     {
         if (saved) own_ = *saved;
     }
@@ -79,7 +79,7 @@ private:
     {
         if (own_) return &*own_;
         const ComPtr<KV_Code> unit = code_.Get();
-        return unit ? &unit->Imp().CurrentError() : nullptr;
+        return unit ? &unit->Unit().CurrentError() : nullptr;
     }
 
     HRESULT ReadText(OwnedWString Errorstate::*field, BSTR* text)
@@ -111,7 +111,7 @@ private:
 
 } // namespace
 
-ComPtr<IDispatch> CreateErrObject(KV_CodeImp& code, const Errorstate* saved)
+ComPtr<IDispatch> CreateErrObject(CodeUnit& code, const Errorstate* saved)
 {
     return MakeCom<KV_ErrObject>(code, saved);
 }

@@ -5,11 +5,12 @@
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/trace.h"
 #include "engine/declarations/procedures/user_block.h"
 
 namespace kvb {
 
-KV_Sinkdisp::KV_Sinkdisp(KV_CodeImp& code, KV_Handlers& handlers, ITypeInfo* sourceType, DISPID editEvent)
+KV_Sinkdisp::KV_Sinkdisp(CodeUnit& code, KV_Handlers& handlers, ITypeInfo* sourceType, DISPID editEvent)
     : code_(code.Owner()), identity_(code.Owner().Identities().eventSink), sourceId_(GetTypeInfoGuid(sourceType)),
       handlers_(&handlers), sourceType_(sourceType), editEvent_(editEvent)
 {
@@ -17,8 +18,8 @@ KV_Sinkdisp::KV_Sinkdisp(KV_CodeImp& code, KV_Handlers& handlers, ITypeInfo* sou
 
 ComPtr<KV_Sinkdisp> CreateSinkdisp(KV_Handlers* handlers, ITypeInfo* sourceType, DISPID editEvent)
 {
-    const ComPtr<KV_Code> unit = handlers ? handlers->CodeUnit().Get() : nullptr;
-    return unit ? MakeCom<KV_Sinkdisp>(unit->Imp(), *handlers, sourceType, editEvent) : nullptr;
+    const ComPtr<KV_Code> unit = handlers ? handlers->Link().Get() : nullptr;
+    return unit ? MakeCom<KV_Sinkdisp>(unit->Unit(), *handlers, sourceType, editEvent) : nullptr;
 }
 
 ComPtr<KV_Sinkdisp> KV_Sinkdisp::Clone() const
@@ -79,7 +80,7 @@ void KV_Sinkdisp::SetConnected(KV_Macroobject* instance)
 
 void KV_Sinkdisp::Trace(TraceVerb verb, const KV_Handlers* handlers) const
 {
-    if (const ComPtr<KV_Code> unit = code_.Get()) CurrentTrace(unit->Imp()).SinkEvent(verb, this, handlers);
+    if (const ComPtr<KV_Code> unit = code_.Get()) CurrentTrace(unit->Unit()).SinkEvent(verb, this, handlers);
 }
 
 STDMETHODIMP KV_Sinkdisp::GetTypeInfoCount(UINT* count) { return ReturnValue(1, count); }
@@ -115,8 +116,8 @@ STDMETHODIMP KV_Sinkdisp::Invoke(DISPID event, REFIID iid, LCID, WORD flags, DIS
             if (handler->Procedure()) unit->QueueEvent(std::make_unique<QueuedEvent>(*this, *handler, call.arguments));
         } else if (handler->Procedure()) {
             return Deliver(*handler, call);
-        } else if (handler->Prototype() && !handler->IsModuleLoaded(unit->Imp())) {
-            OfferEditing(unit->Imp(), event);
+        } else if (handler->Prototype() && !handler->IsModuleLoaded(unit->Unit())) {
+            OfferEditing(unit->Unit(), event);
         }
         return S_OK;
     });
@@ -129,7 +130,7 @@ HRESULT KV_Sinkdisp::Deliver(KV_Handler& handler, const ComCall& call)
     return handler.RaiseEvent(instance_, call, source_);
 }
 
-void KV_Sinkdisp::OfferEditing(KV_CodeImp& code, DISPID event) const
+void KV_Sinkdisp::OfferEditing(CodeUnit& code, DISPID event) const
 {
     if (editEvent_ == kEditNoEvent || (editEvent_ != kEditAnyEvent && editEvent_ != event)) return;
     // One event stands for the whole object, whose code begins with the first.
@@ -139,8 +140,8 @@ void KV_Sinkdisp::OfferEditing(KV_CodeImp& code, DISPID event) const
         event = first->memid;
     }
     const CodeUnitScope scope(code);
-    code.HostEditEventCode(Concat(handlers_->Prefix(), GetTypeMemberName(sourceType_.Get(), event)),
-                           editEvent_ != kEditAnyEvent);
+    code.Host().HostEditEventCode(Concat(handlers_->Prefix(), GetTypeMemberName(sourceType_.Get(), event)),
+                                  editEvent_ != kEditAnyEvent);
 }
 
 void KV_Sinkdisp::DeliverQueued(KV_Handler& handler, DISPPARAMS& arguments)
@@ -163,7 +164,7 @@ void KV_Sinkdisp::Dump(DumpWriter& parent) const
     handlers_->Dump(section);
 }
 
-KV_UserBlock* SinkHandlerFromDispatch(KV_CodeImp& code, IDispatch* listener, DISPID event, KV_Macroobject*& instance)
+KV_UserBlock* SinkHandlerFromDispatch(CodeUnit& code, IDispatch* listener, DISPID event, KV_Macroobject*& instance)
 {
     const auto own = Query<IDispatch>(listener, code.Owner().Identities().eventSink);
     const auto* sink = static_cast<KV_Sinkdisp*>(own.Get());

@@ -3,6 +3,7 @@
 
 #include "base/variant.h"
 #include "engine/codeunit/code.h"
+#include "engine/core/unit/trace.h"
 #include "engine/interop/host_objects/handlers.h"
 
 namespace kvb {
@@ -16,7 +17,7 @@ constexpr DISPID kEditAnyEvent = -2;
 /// May be called on any thread. Whoever advised it unadvises it before letting go.
 class KV_Sinkdisp final : public ComObject<IDispatch> {
 public:
-    KV_Sinkdisp(KV_CodeImp& code, KV_Handlers& handlers, ITypeInfo* sourceType, DISPID editEvent);
+    KV_Sinkdisp(CodeUnit& code, KV_Handlers& handlers, ITypeInfo* sourceType, DISPID editEvent);
     /// One with the same handlers that is not connected to anything.
     ComPtr<KV_Sinkdisp> Clone() const;
 
@@ -41,7 +42,7 @@ public:
 private:
     IUnknown* FindInterface(REFIID iid) override;
     HRESULT Deliver(KV_Handler& handler, const ComCall& call);
-    void OfferEditing(KV_CodeImp& code, DISPID event) const;
+    void OfferEditing(CodeUnit& code, DISPID event) const;
     void Trace(TraceVerb verb, const KV_Handlers* handlers = nullptr) const;
 
     EngineUse use_;
@@ -65,7 +66,7 @@ private:
 ComPtr<KV_Sinkdisp> CreateSinkdisp(KV_Handlers* handlers, ITypeInfo* sourceType, DISPID editEvent = kEditNoEvent);
 
 /// The procedure that handles an event when `listener` is a sink of this code unit, and the instance that it runs in.
-KV_UserBlock* SinkHandlerFromDispatch(KV_CodeImp& code, IDispatch* listener, DISPID event, KV_Macroobject*& instance);
+KV_UserBlock* SinkHandlerFromDispatch(CodeUnit& code, IDispatch* listener, DISPID event, KV_Macroobject*& instance);
 
 /// An event that arrived on another thread, with copies of its arguments.
 class QueuedEvent {

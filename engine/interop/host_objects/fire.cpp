@@ -34,7 +34,7 @@ struct FireOutcome {
 class KV_FireHelp final : public KV_Help {
 public:
     /// The stack has the result's slot at `depth`, if there is to be a result.
-    KV_FireHelp(KV_CodeImp& code, std::shared_ptr<FireOutcome> outcome, size_t depth, bool keepResult)
+    KV_FireHelp(CodeUnit& code, std::shared_ptr<FireOutcome> outcome, size_t depth, bool keepResult)
         : code_(code), outcome_(std::move(outcome)), depth_(depth), keepResult_(keepResult)
     {
         code.BeginRun(true);
@@ -48,7 +48,7 @@ public:
         code_.EndRun();
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (entry.stage++ == RunEntry::kStart) return false;
         outcome_->succeeded = true;
@@ -59,7 +59,7 @@ public:
     void WriteSource(TextBuffer& out) const override { out.Append(L"FireHelp"); }
 
 private:
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     std::shared_ptr<FireOutcome> outcome_;
     size_t depth_;
     bool keepResult_;
@@ -130,8 +130,8 @@ private:
 
     HRESULT callfire(const ComCall& call, bool keepResult)
     {
-        KV_CodeImp& code = unit_->Imp();
-        const KV_CodeImp* active = GetActiveCodeImp();
+        CodeUnit& code = unit_->Unit();
+        const CodeUnit* active = PeekActiveUnit();
         const CodeUnitScope scope(code);
         if (code.Exec().IsErrorHalted()) return ErrorToExcepInfo(Error::BasicHalted, call.exception);
 
@@ -147,7 +147,7 @@ private:
         return S_OK;
     }
 
-    bool PushCall(KV_CodeImp& code, DISPPARAMS& arguments, bool keepResult, CallMode mode)
+    bool PushCall(CodeUnit& code, DISPPARAMS& arguments, bool keepResult, CallMode mode)
     {
         const UINT count = arguments.cArgs - 1;
         const OwnedWString name = VariantToOwnedWString(arguments.rgvarg[count], TextMode::Locale);
@@ -182,9 +182,6 @@ private:
 
 } // namespace
 
-ComPtr<IDispatch> CreateFireObject(KV_CodeImp& code, bool debugging)
-{
-    return MakeCom<KV_Fire>(code.Owner(), debugging);
-}
+ComPtr<IDispatch> CreateFireObject(CodeUnit& code, bool debugging) { return MakeCom<KV_Fire>(code.Owner(), debugging); }
 
 } // namespace kvb

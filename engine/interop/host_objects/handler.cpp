@@ -7,6 +7,7 @@
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/trace.h"
 #include "engine/core/variant/access.h"
 #include "engine/declarations/procedures/prototype.h"
 #include "engine/declarations/procedures/user_block.h"
@@ -104,7 +105,7 @@ void ConvertPosition(VARIANT& x, VARIANT& y, IUnknown* source, bool toHimetric)
 
 } // namespace
 
-KV_Handler::KV_Handler(KV_CodeImp& code, KV_Macroobject* instance, std::unique_ptr<KV_Prototype> prototype)
+KV_Handler::KV_Handler(CodeUnit& code, KV_Macroobject* instance, std::unique_ptr<KV_Prototype> prototype)
     : code_(code.Owner()), prototype_(std::move(prototype)), instance_(instance)
 {
     prototype_->SetOwner(this);
@@ -130,7 +131,7 @@ void KV_Handler::Unbind()
 {
     const CodeUnitHold hold(code_);
     if (const std::unique_ptr<KV_Prototype> prototype = std::move(prototype_); prototype && hold) {
-        TraceScope trace(hold.Imp(), L"DestroyHandler", prototype->GetSite(), prototype->GetName());
+        TraceScope trace(hold.Unit(), L"DestroyHandler", prototype->GetSite(), prototype->GetName());
         trace.NotePointer(L"Me=", this);
         prototype->SetOwner(nullptr);
     }
@@ -138,7 +139,7 @@ void KV_Handler::Unbind()
     procedure_ = nullptr;
 }
 
-bool KV_Handler::IsModuleLoaded(KV_CodeImp& code) const
+bool KV_Handler::IsModuleLoaded(CodeUnit& code) const
 {
     const KV_Macrosite* site = prototype_->GetSite();
     return site ? site->GetMacro() != nullptr : !code.Exec().IsIdle();
@@ -171,7 +172,7 @@ STDMETHODIMP KV_Handler::Invoke(DISPID member, REFIID iid, LCID, WORD flags, DIS
         case kExists:
         case kPrototype:
         case kProcName:
-        case kIsModuleLoaded: return ReadProperty(unit->Imp(), member, call);
+        case kIsModuleLoaded: return ReadProperty(unit->Unit(), member, call);
         case kCall:
         case kEvaluate:
         case kStart: return Run(*unit, member, call);
@@ -185,7 +186,7 @@ STDMETHODIMP KV_Handler::Invoke(DISPID member, REFIID iid, LCID, WORD flags, DIS
     });
 }
 
-HRESULT KV_Handler::ReadProperty(KV_CodeImp& code, DISPID member, const ComCall& call) const
+HRESULT KV_Handler::ReadProperty(CodeUnit& code, DISPID member, const ComCall& call) const
 {
     if (const HRESULT status = CheckPropertyRead(call); FAILED(status)) return status;
     const CodeUnitScope scope(code);
@@ -221,7 +222,7 @@ HRESULT KV_Handler::RunWithArray(KV_Code& unit, DISPID member, const ComCall& ca
 HRESULT KV_Handler::Run(KV_Code& unit, DISPID member, ComCall call)
 {
     if (member == kEvaluate && !call.result) return DISP_E_TYPEMISMATCH;
-    if (member == kStart && unit.Imp().Evaluation()) return E_INVALIDARG;
+    if (member == kStart && unit.Unit().Evaluation()) return E_INVALIDARG;
     if (member == kStart && call.arguments.cNamedArgs != 0) return DISP_E_NONAMEDARGS;
     if (member != kEvaluate && call.result) VariantInit(std::exchange(call.result, nullptr));
 
@@ -237,7 +238,8 @@ HRESULT KV_Handler::Run(KV_Code& unit, DISPID member, ComCall call)
 HRESULT KV_Handler::RaiseEvent(KV_Macroobject* instance, const ComCall& call, IUnknown* source)
 {
     const ComPtr<KV_Code> unit = code_.Get();
-    if (!unit || !procedure_ || unit->Imp().Exec().IsPaused() || unit->Imp().Settings().freezecount_ != 0) return S_OK;
+    if (!unit || !procedure_ || unit->Unit().Exec().IsPaused() || unit->Unit().Settings().freezecount_ != 0)
+        return S_OK;
 
     DISPPARAMS arguments = call.arguments;
     std::vector<VARIANT> converted;
@@ -266,14 +268,14 @@ void KV_Handler::RegisterNetEvent(KV_Macroobject* instance, _Box* source, std::w
         const ComPtr<IDispatch> delegate = std::move(netHandlers_[position].delegate);
         netHandlers_.erase(netHandlers_.begin() + position);
         // A delegate whose instance has gone has left its events already.
-        if (DelegateFromDispatch(hold.Imp(), delegate.Get()))
-            NetAddRemoveHandler(hold.Imp(), source, event, nullptr, delegate.Get(), false);
+        if (DelegateFromDispatch(hold.Unit(), delegate.Get()))
+            NetAddRemoveHandler(hold.Unit(), source, event, nullptr, delegate.Get(), false);
     }
 
     if (!add || !procedure_ || !instance || &instance->Macro() != procedure_->GetMacro()) return;
     if (const ComPtr<IDispatch> delegate = GetDelegateObject(*instance, *procedure_)) {
         netHandlers_.push_back({instance, delegate});
-        NetAddRemoveHandler(hold.Imp(), source, event, nullptr, delegate.Get(), true);
+        NetAddRemoveHandler(hold.Unit(), source, event, nullptr, delegate.Get(), true);
     }
 }
 
@@ -305,7 +307,7 @@ bool HandlerPlace::IsUserGroup() const
 
 ComPtr<KV_Handler> NewHandler(const HandlerPlace& place, std::wstring_view text, DISPID event, bool forEvent)
 {
-    KV_CodeImp& code = place.code;
+    CodeUnit& code = place.code;
     const Dialect outerDialect = code.GetDialect();
     ScopeExit restoreDialect([&] { code.SetLanguage(outerDialect); });
     code.SetLanguage(place.Language());
@@ -322,12 +324,12 @@ ComPtr<KV_Handler> NewHandler(const HandlerPlace& place, std::wstring_view text,
     return prototype ? MakeCom<KV_Handler>(code, place.instance, std::move(prototype)) : nullptr;
 }
 
-ComPtr<KV_Handler> CreateHandler(KV_CodeImp& code, WideText prototype)
+ComPtr<KV_Handler> CreateHandler(CodeUnit& code, WideText prototype)
 {
     std::wstring_view text = prototype;
     const ProjectSelection selection(TakeProjectPrefix(code, text));
     if (!selection.Get()) return nullptr;
-    const std::optional<OwnedWString> moduleName = code.TakeMacroPathPart(text);
+    const std::optional<OwnedWString> moduleName = code.Host().TakeMacroPathPart(text);
     const ComPtr<KV_Macrosite> site = moduleName ? selection.Get()->GetMacrosite(*moduleName) : nullptr;
 
     TraceScope trace(code, L"CreateHandler", site.Get(), text);

@@ -21,14 +21,14 @@ class KV_UserBlock;
 class KV_Handler final : public DescribedObject<_Handler> {
 public:
     /// `instance` is null unless the handler is specific to one.
-    KV_Handler(KV_CodeImp& code, KV_Macroobject* instance, std::unique_ptr<KV_Prototype> prototype);
+    KV_Handler(CodeUnit& code, KV_Macroobject* instance, std::unique_ptr<KV_Prototype> prototype);
     ~KV_Handler() override;
 
     /// Null once unbound.
     KV_Prototype* Prototype() const { return prototype_.get(); }
     /// Null while no loaded module has it.
     KV_UserBlock* Procedure() const { return procedure_; }
-    const CodeUnitLink& CodeUnit() const { return code_; }
+    const CodeUnitLink& Link() const { return code_; }
 
     void Bind(KV_UserBlock& procedure);
     /// Forgets the procedure if the handler is specific to `instance` or, without one, the procedure is the module's.
@@ -36,7 +36,7 @@ public:
     /// Gives up the prototype and the code unit for good.
     void Unbind();
 
-    bool IsModuleLoaded(KV_CodeImp& code) const;
+    bool IsModuleLoaded(CodeUnit& code) const;
     /// Delivers an event of `source`, unless events are held back.
     HRESULT RaiseEvent(KV_Macroobject* instance, const ComCall& call, IUnknown* source);
     /// Adds the procedure, in that instance, to an event of a .NET object, or removes it.
@@ -54,7 +54,7 @@ private:
         ComPtr<IDispatch> delegate;
     };
 
-    HRESULT ReadProperty(KV_CodeImp& code, DISPID member, const ComCall& call) const;
+    HRESULT ReadProperty(CodeUnit& code, DISPID member, const ComCall& call) const;
     HRESULT WriteStepInto(const ComCall& call);
     HRESULT Run(KV_Code& unit, DISPID member, ComCall call);
     HRESULT RunWithArray(KV_Code& unit, DISPID member, const ComCall& call);
@@ -72,7 +72,7 @@ private:
 
 /// Where a handler is to be made.
 struct HandlerPlace {
-    KV_CodeImp& code;
+    CodeUnit& code;
     /// Null for the selected project.
     KV_Macrosite* site;
     /// The one for which the host's NewMacroInstance is running, if any.
@@ -93,6 +93,6 @@ struct HandlerPlace {
 ComPtr<KV_Handler> NewHandler(const HandlerPlace& place, std::wstring_view prototype, DISPID event, bool forEvent);
 
 /// `_CodeUnit.CreateHandler`. Null when the text is no prototype, or the handler is not allowed now.
-ComPtr<KV_Handler> CreateHandler(KV_CodeImp& code, WideText prototype);
+ComPtr<KV_Handler> CreateHandler(CodeUnit& code, WideText prototype);
 
 } // namespace kvb

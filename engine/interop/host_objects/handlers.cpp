@@ -1,6 +1,7 @@
 #include "engine/interop/host_objects/handlers.h"
 
 #include "engine/core/dump_writer.h"
+#include "engine/core/unit/trace.h"
 
 #include <korvane/automation.h>
 #include <korvane/codeunit.h>
@@ -39,9 +40,9 @@ KV_Handlers::KV_Handlers(std::wstring_view prefix, std::vector<Entry> entries)
 KV_Handlers::~KV_Handlers()
 {
     Boundary([&] {
-        const CodeUnitHold hold(CodeUnit());
+        const CodeUnitHold hold(Link());
         if (!hold) return;
-        TraceScope trace(hold.Imp(), L"DestroyHandlers", nullptr, prefix_);
+        TraceScope trace(hold.Unit(), L"DestroyHandlers", nullptr, prefix_);
         trace.NotePointer(L"Me=", this);
         entries_.clear();
     });

@@ -24,7 +24,7 @@ public:
 
     WideText Prefix() const { return prefix_; }
     const std::vector<Entry>& Entries() const { return entries_; }
-    const CodeUnitLink& CodeUnit() const { return entries_.front().handler->CodeUnit(); }
+    const CodeUnitLink& Link() const { return entries_.front().handler->Link(); }
 
     // Null, or DISPID_UNKNOWN, when there is no such event.
     KV_Handler* FindHandler(DISPID event) const;
@@ -52,12 +52,11 @@ private:
 // These two make handlers for the procedures named prefix + event, at the site or, without one, in the selected
 // project. They answer null when the source has no events that a macro could handle.
 
-ComPtr<KV_Handlers> CreateHandlersFromTypeInfo(KV_CodeImp& code, KV_Macrosite* site, WideText prefix,
+ComPtr<KV_Handlers> CreateHandlersFromTypeInfo(CodeUnit& code, KV_Macrosite* site, WideText prefix,
                                                ITypeInfo* sourceType);
-ComPtr<KV_Handlers> CreateHandlersForNetSource(KV_CodeImp& code, KV_Macrosite* site, WideText typeName,
-                                               WideText prefix);
+ComPtr<KV_Handlers> CreateHandlersForNetSource(CodeUnit& code, KV_Macrosite* site, WideText typeName, WideText prefix);
 
 /// `_CodeUnit.CreateHandlers`; `sourceType` is that of its object, or null.
-ComPtr<KV_Handlers> CreateHandlers(KV_CodeImp& code, WideText prefix, ITypeInfo* sourceType);
+ComPtr<KV_Handlers> CreateHandlers(CodeUnit& code, WideText prefix, ITypeInfo* sourceType);
 
 } // namespace kvb

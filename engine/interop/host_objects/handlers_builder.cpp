@@ -4,6 +4,7 @@
 #include "engine/compiler/parser.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
+#include "engine/core/unit/trace.h"
 #include "engine/declarations/module/block.h"
 #include "engine/declarations/types/type.h"
 #include "engine/declarations/types/type_clause.h"
@@ -234,14 +235,14 @@ ComPtr<KV_Handlers> ServeRequest(const HandlerPlace& place, const HandlersReques
 
 } // namespace
 
-ComPtr<KV_Handlers> CreateHandlersFromTypeInfo(KV_CodeImp& code, KV_Macrosite* site, WideText prefix,
+ComPtr<KV_Handlers> CreateHandlersFromTypeInfo(CodeUnit& code, KV_Macrosite* site, WideText prefix,
                                                ITypeInfo* sourceType)
 {
     const HandlerPlace place{code, site};
     return sourceType ? HandlersBuilder(place, prefix).FromTypeInfo(sourceType) : nullptr;
 }
 
-ComPtr<KV_Handlers> CreateHandlersForNetSource(KV_CodeImp& code, KV_Macrosite* site, WideText typeName, WideText prefix)
+ComPtr<KV_Handlers> CreateHandlersForNetSource(CodeUnit& code, KV_Macrosite* site, WideText typeName, WideText prefix)
 {
     _NetContext* context = ScopeOf(*code.SelectedProject(), site).NetContext();
     const OwnedWString lines = NetContextNames(context, kNetEventSignatures, Concat(typeName, L'|', prefix), {});
@@ -249,12 +250,12 @@ ComPtr<KV_Handlers> CreateHandlersForNetSource(KV_CodeImp& code, KV_Macrosite* s
     return HandlersBuilder(place, prefix).FromLines(lines);
 }
 
-ComPtr<KV_Handlers> CreateHandlers(KV_CodeImp& code, WideText prefix, ITypeInfo* sourceType)
+ComPtr<KV_Handlers> CreateHandlers(CodeUnit& code, WideText prefix, ITypeInfo* sourceType)
 {
     HandlersRequest request(prefix);
     const ProjectSelection selection(TakeProjectPrefix(code, request.prefix));
     if (!selection.Get()) return nullptr;
-    const std::optional<OwnedWString> moduleName = code.TakeMacroPathPart(request.prefix);
+    const std::optional<OwnedWString> moduleName = code.Host().TakeMacroPathPart(request.prefix);
     const ComPtr<KV_Macrosite> site = moduleName ? selection.Get()->GetMacrosite(*moduleName) : nullptr;
 
     TraceScope trace(code, L"CreateHandlers", site.Get(), request.prefix);

@@ -7,16 +7,16 @@
 namespace kvb {
 
 class Errorstate;
-class KV_CodeImp;
+class CodeUnit;
 
 /// With `saved`, the object works on a copy of it; otherwise on whatever the code unit's error is at the time.
-ComPtr<IDispatch> CreateErrObject(KV_CodeImp& code, const Errorstate* saved = nullptr);
+ComPtr<IDispatch> CreateErrObject(CodeUnit& code, const Errorstate* saved = nullptr);
 
 /// The built-ins as the interface `KVB`.
-ComPtr<IDispatch> CreateBasicObject(KV_CodeImp& code);
+ComPtr<IDispatch> CreateBasicObject(CodeUnit& code);
 
 /// Calls procedures by name. It keeps the code unit alive.
-ComPtr<IDispatch> CreateFireObject(KV_CodeImp& code, bool debugging);
+ComPtr<IDispatch> CreateFireObject(CodeUnit& code, bool debugging);
 
 /// An IDispatch over the object's `IReDispatch`; null when it has none.
 ComPtr<IDispatch> WrapReDispatch(IUnknown* object);

@@ -1,9 +1,9 @@
 #include "engine/interop/late_binding/dispatch_call.h"
 
 #include "automation/strings.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/text_forms.h"
 #include "engine/core/variant/value_bridge.h"
@@ -33,7 +33,7 @@ bool IsInvokeFailure(SCODE code)
     }
 }
 
-void RaiseCalleeError(KV_CodeImp& code, const EXCEPINFO& exception)
+void RaiseCalleeError(CodeUnit& code, const EXCEPINFO& exception)
 {
     const int32_t number = exception.wCode ? exception.wCode : exception.scode;
     // An exception without a number would pass for no error at all.
@@ -100,7 +100,7 @@ DISPPARAMS InvokeArguments::ForCall(bool withAssignedValue)
             namedCount};
 }
 
-InvokeOutcome SendInvoke(KV_CodeImp& code, IDispatch& object, DISPID member, WORD flags, DISPPARAMS arguments,
+InvokeOutcome SendInvoke(CodeUnit& code, IDispatch& object, DISPID member, WORD flags, DISPPARAMS arguments,
                          AssignKind use, VARIANT* result, OnException onException)
 {
     if (member == DISPID_UNKNOWN) return {DISP_E_MEMBERNOTFOUND};

@@ -15,7 +15,7 @@ class KV_Value;
 
 class KV_DispExtcall final : public KV_Extcall {
 public:
-    KV_DispExtcall(KV_CodeImp& code, IDispatch& object, DISPID member, const DISPPARAMS& arguments, AssignKind use)
+    KV_DispExtcall(CodeUnit& code, IDispatch& object, DISPID member, const DISPPARAMS& arguments, AssignKind use)
         : KV_Extcall(code), object_(object), member_(member), arguments_(arguments), use_(use)
     {
     }
@@ -73,7 +73,7 @@ struct InvokeOutcome {
 enum class OnException { Raise, Ignore };
 
 /// An exception that only repeats one of the failures of `Invoke` itself is answered as that failure.
-InvokeOutcome SendInvoke(KV_CodeImp& code, IDispatch& object, DISPID member, WORD flags, DISPPARAMS arguments,
+InvokeOutcome SendInvoke(CodeUnit& code, IDispatch& object, DISPID member, WORD flags, DISPPARAMS arguments,
                          AssignKind use, VARIANT* result, OnException onException = OnException::Raise);
 
 /// Whether the member is missing or does not take the arguments.

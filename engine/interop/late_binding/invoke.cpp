@@ -1,10 +1,10 @@
 #include "engine/interop/late_binding/invoke.h"
 
 #include "automation/strings.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/assignment.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/value_bridge.h"
@@ -22,7 +22,7 @@ public:
     /// Without `Fallbacks::Try`, the first answer of the object stands.
     enum class Fallbacks { None, Try };
 
-    MemberCall(KV_CodeImp& code, InvokeArguments& arguments, Fallbacks fallbacks)
+    MemberCall(CodeUnit& code, InvokeArguments& arguments, Fallbacks fallbacks)
         : code_(code), arguments_(arguments), fallbacks_(fallbacks)
     {
     }
@@ -137,7 +137,7 @@ private:
         return true;
     }
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     InvokeArguments& arguments_;
     Fallbacks fallbacks_;
 };
@@ -151,7 +151,7 @@ void BindStackArguments(ValueStack& stack, InvokeArguments& arguments)
 
 } // namespace
 
-bool LateBoundInvoke(KV_CodeImp& code, IDispatch* object, DISPID member, int argumentCount,
+bool LateBoundInvoke(CodeUnit& code, IDispatch* object, DISPID member, int argumentCount,
                      std::span<const DISPID> namedIds, AssignKind use, VARIANT* result)
 {
     // The values stay on the stack meanwhile: they keep alive, and locked, what the references point into.
@@ -169,7 +169,7 @@ bool LateBoundInvoke(KV_CodeImp& code, IDispatch* object, DISPID member, int arg
     return succeeded;
 }
 
-bool InvokeByDispId(KV_CodeImp& code, DISPID member, int argumentCount, AssignKind use)
+bool InvokeByDispId(CodeUnit& code, DISPID member, int argumentCount, AssignKind use)
 {
     ValueStack& stack = code.Values();
     const ComPtr<IDispatch> object = stack.FromTop(argumentCount).GetDispatchQI();
@@ -195,7 +195,7 @@ void StoreCallResult(Variant result, KV_Value& slot)
         VariantToValue(result, slot);
 }
 
-void GetDefaultMemberValue(KV_CodeImp& code, IDispatch* object, VARIANT& result)
+void GetDefaultMemberValue(CodeUnit& code, IDispatch* object, VARIANT& result)
 {
     if (!code.IsNetDialect()) {
         LateBoundInvoke(code, object, DISPID_VALUE, 0, {}, AssignKind::Read, &result);
@@ -205,7 +205,7 @@ void GetDefaultMemberValue(KV_CodeImp& code, IDispatch* object, VARIANT& result)
     ReplaceContents(result, Variant(object).Detach());
 }
 
-void LetDefaultMember(KV_CodeImp& code, IDispatch* object, const VARIANT* value)
+void LetDefaultMember(CodeUnit& code, IDispatch* object, const VARIANT* value)
 {
     if (!code.IsNetDialect()) {
         if (value) code.NewTempVariantCopy(*value);
@@ -220,7 +220,7 @@ void LetDefaultMember(KV_CodeImp& code, IDispatch* object, const VARIANT* value)
         HResultToError(target, status);
 }
 
-bool InvokeEventTarget(KV_CodeImp& code, IDispatch* listener, DISPID event, std::span<VARIANT> arguments)
+bool InvokeEventTarget(CodeUnit& code, IDispatch* listener, DISPID event, std::span<VARIANT> arguments)
 {
     if (!listener) return Failure(Error::ObjectIsNothing);
     if (!CheckVariantNesting(arguments)) return false;

@@ -1,8 +1,8 @@
 // CreateObject, GetObject and CallByName.
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/stores.h"
 #include "engine/core/variant/value_bridge.h"
 #include "engine/interop/late_binding/dispatch_call.h"

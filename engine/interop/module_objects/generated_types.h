@@ -5,7 +5,7 @@
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 class KV_Macro;
 class KV_Type;
 class KV_TypeInfo;
@@ -43,7 +43,7 @@ ComPtr<ITypeInfo> TypeInfoFor(KV_Type& type, TypeInfoKind kind);
 ComPtr<ITypeInfo> TypeInfoOfType(KV_Type& type);
 
 /// The module whose events `type` describes, when that is generated information of this code unit.
-KV_Macro* MacroOfEventTypeInfo(KV_CodeImp& code, ITypeInfo* type);
+KV_Macro* MacroOfEventTypeInfo(CodeUnit& code, ITypeInfo* type);
 
 /// The description of a declared record or enumeration, or the interface of an object type.
 ComPtr<ITypeInfo> RecordTypeInfo(KV_Type& type);

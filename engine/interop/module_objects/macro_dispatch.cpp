@@ -3,11 +3,14 @@
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/core/boxes/bridge_calls.h"
+#include "engine/core/unit/trace.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/types/object_types.h"
+#include "engine/declarations/types/type_table.h"
 #include "engine/interop/declare/foreign_block.h"
 #include "engine/interop/late_binding/member_ids.h"
 #include "engine/interop/module_objects/connection_points.h"
+#include "engine/interop/module_objects/instance_releases.h"
 
 namespace kvb {
 
@@ -32,7 +35,7 @@ KV_Macrodisp::~KV_Macrodisp()
     Boundary([&] {
         const CodeUnitHold hold(code_);
         if (!hold) return;
-        TraceScope trace(hold.Imp(), L"DestroyModule", instance_->GetMacro());
+        TraceScope trace(hold.Unit(), L"DestroyModule", instance_->GetMacro());
         trace.NotePointer(L"Me=", this);
         Disconnect();
     });
@@ -72,7 +75,7 @@ bool KV_Macrodisp::FitsDelegateType(REFIID iid) const
 {
     const ComPtr<KV_Code> unit = code_.Get();
     if (!unit || !unit->IsOwnerThread()) return false;
-    for (KV_Type* type : unit->Imp().Types().All()) {
+    for (KV_Type* type : unit->Unit().Types().All()) {
         const KV_DelegateObjectType* delegate =
             type && type->TypeGuid() == iid ? type->AsDelegateObjectType() : nullptr;
         if (delegate && delegate->Declaration()) return HandlerSignaturesMatch(*delegate->Declaration(), *target_);

@@ -2,6 +2,7 @@
 
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/project.h"
+#include "engine/core/unit/trace.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/interop/extensions/installer.h"
 #include "engine/interop/module_objects/macro_dispatch.h"
@@ -52,7 +53,7 @@ ComPtr<IDispatch> FindObjectOfHostObject(const KV_Project& project, std::wstring
     return ComPtr<IDispatch>(instance ? instance->Macrodisp() : nullptr);
 }
 
-ComPtr<IDispatch> LoadMacroObject(KV_CodeImp& code, std::wstring_view path, bool newInstance)
+ComPtr<IDispatch> LoadMacroObject(CodeUnit& code, std::wstring_view path, bool newInstance)
 {
     const ProjectSelection selection(TakeProjectPrefix(code, path));
     KV_Project* project = selection.Get();
@@ -62,7 +63,7 @@ ComPtr<IDispatch> LoadMacroObject(KV_CodeImp& code, std::wstring_view path, bool
     if (StartsWithNoCase(path, kHostInstance))
         return FindObjectOfHostObject(*project, path.substr(kHostInstance.size()));
 
-    const OwnedWString name = code.TakeMacroPathPart(path).value_or(L"");
+    const OwnedWString name = code.Host().TakeMacroPathPart(path).value_or(L"");
     if (!code.Owner().CheckHiddenCode() || !code.RunMacroCommand(MacroCommand::KV_LOAD, name, {}, MacroCaller::Host))
         return nullptr;
 
@@ -107,14 +108,14 @@ ComPtr<IDispatch> GetDelegateObject(KV_Macroobject& instance, KV_UserBlock& proc
     return delegate && static_cast<KV_Macrodisp&>(*delegate).Instance() ? delegate : nullptr;
 }
 
-ComPtr<IDispatch> GetMacroObject(KV_CodeImp& code, WideText macroName, bool newInstance)
+ComPtr<IDispatch> GetMacroObject(CodeUnit& code, WideText macroName, bool newInstance)
 {
     TraceScope trace(code, newInstance ? kNewInstanceOperation : kDefaultInstanceOperation, nullptr, macroName);
     const OwnedWString path = Concat(macroName, macroName.find(L'|') == macroName.npos ? L"|" : L"");
     return NoteObject(trace, LoadMacroObject(code, path, newInstance));
 }
 
-KV_Macroobject* MacroObjectFromDispatch(KV_CodeImp& code, IUnknown* object)
+KV_Macroobject* MacroObjectFromDispatch(CodeUnit& code, IUnknown* object)
 {
     const GUID& identity = code.Owner().Identities().moduleObject;
     // Most objects asked about are the instances' own, which need no call to be recognised.
@@ -124,12 +125,12 @@ KV_Macroobject* MacroObjectFromDispatch(KV_CodeImp& code, IUnknown* object)
     return own ? own->Instance() : nullptr;
 }
 
-KV_Macrodisp* DelegateFromDispatch(KV_CodeImp& code, IUnknown* object)
+KV_Macrodisp* DelegateFromDispatch(CodeUnit& code, IUnknown* object)
 {
     return OwnObjectOf<KV_Macrodisp>(object, code.Owner().Identities().delegate);
 }
 
-KV_UserBlock* DelegateTargetFromDispatch(KV_CodeImp& code, IUnknown* object, KV_Macroobject*& instance)
+KV_UserBlock* DelegateTargetFromDispatch(CodeUnit& code, IUnknown* object, KV_Macroobject*& instance)
 {
     const KV_Macrodisp* delegate = DelegateFromDispatch(code, object);
     instance = delegate ? delegate->Instance() : nullptr;

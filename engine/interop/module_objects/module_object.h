@@ -9,7 +9,7 @@ struct _Box;
 namespace kvb {
 
 class DumpWriter;
-class KV_CodeImp;
+class CodeUnit;
 class KV_Macrodisp;
 class KV_Macroobject;
 class KV_UserBlock;
@@ -27,12 +27,12 @@ ComPtr<IDispatch> CreateModuleObject(KV_Macroobject& defaultInstance, WideText a
 ComPtr<IDispatch> GetDelegateObject(KV_Macroobject& instance, KV_UserBlock& procedure);
 
 /// `_CodeUnit.Macro`.
-ComPtr<IDispatch> GetMacroObject(KV_CodeImp& code, WideText macroName, bool newInstance);
+ComPtr<IDispatch> GetMacroObject(CodeUnit& code, WideText macroName, bool newInstance);
 
 // Recognising the code unit's own objects. Anything else gives null.
 
-KV_Macroobject* MacroObjectFromDispatch(KV_CodeImp& code, IUnknown* object);
-KV_Macrodisp* DelegateFromDispatch(KV_CodeImp& code, IUnknown* object);
-KV_UserBlock* DelegateTargetFromDispatch(KV_CodeImp& code, IUnknown* object, KV_Macroobject*& instance);
+KV_Macroobject* MacroObjectFromDispatch(CodeUnit& code, IUnknown* object);
+KV_Macrodisp* DelegateFromDispatch(CodeUnit& code, IUnknown* object);
+KV_UserBlock* DelegateTargetFromDispatch(CodeUnit& code, IUnknown* object, KV_Macroobject*& instance);
 
 } // namespace kvb

@@ -29,7 +29,7 @@ constexpr UINT kResultPosition = static_cast<UINT>(-1);
 size_t CacheSlot(TypeInfoKind kind) { return ToNumber(kind) - ToNumber(TypeInfoKind::Declared); }
 
 /// Private to the code unit like that of its module objects, for which a type must never be taken.
-GUID TypeInfoIdentity(const KV_CodeImp& code)
+GUID TypeInfoIdentity(const CodeUnit& code)
 {
     GUID identity = code.Owner().Identities().moduleObject;
     identity.Data1 = ~identity.Data1;
@@ -396,7 +396,7 @@ ComPtr<ITypeInfo> TypeInfoOfType(KV_Type& type)
                               : nullptr;
 }
 
-KV_Macro* MacroOfEventTypeInfo(KV_CodeImp& code, ITypeInfo* type)
+KV_Macro* MacroOfEventTypeInfo(CodeUnit& code, ITypeInfo* type)
 {
     const auto own = Query<ITypeInfo2>(type, TypeInfoIdentity(code));
     return own ? static_cast<KV_TypeInfo&>(*own).EventSource() : nullptr;

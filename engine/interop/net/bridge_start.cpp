@@ -1,6 +1,7 @@
 #include "engine/interop/net/bridge_start.h"
 
 #include "engine/codeunit/code.h"
+#include "engine/compiler/lexer/tokens.h"
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/system_helpers.h"
 #include "engine/core/variant/access.h"
@@ -157,7 +158,7 @@ private:
     CodeUnitLink code_;
 };
 
-NetBridge::NetBridge(KV_CodeImp& code, IUnknown* offered) : code_(code), services_(Query<_NetUtil>(offered)) {}
+NetBridge::NetBridge(CodeUnit& code, IUnknown* offered) : code_(code), services_(Query<_NetUtil>(offered)) {}
 
 NetBridge::~NetBridge() { Detach(); }
 

@@ -8,13 +8,13 @@ struct ComCallback;
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 
 /// A code unit's hold on the bridge.
 class NetBridge : Pinned {
 public:
     /// `offered` is what the host gave at creation, and is used if it is a bridge.
-    NetBridge(KV_CodeImp& code, IUnknown* offered);
+    NetBridge(CodeUnit& code, IUnknown* offered);
     ~NetBridge();
 
     /// Starts the bridge and references the core library, unless that was tried before or .NET is switched off.
@@ -33,7 +33,7 @@ private:
     bool Start();
     bool IsSwitchedOff() const;
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     bool tried_ = false;
     ComPtr<_NetUtil> services_;
     ComPtr<KV_ComCallback> callback_;

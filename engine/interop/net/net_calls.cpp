@@ -1,11 +1,11 @@
 #include "engine/interop/net/net_calls.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/interop/extensions/ext.h"
 #include "engine/interop/extensions/extension_scope.h"
 #include "engine/interop/extensions/installer.h"
@@ -20,7 +20,7 @@ namespace {
 constexpr int kExplicitCallType = 0x8000;
 
 /// The boxes of the top `count` values, lowest first. Null after raising.
-SafeArray PackBoxArgs(KV_CodeImp& code, size_t count)
+SafeArray PackBoxArgs(CodeUnit& code, size_t count)
 {
     SafeArray array(SafeArrayCreateVector(VT_DISPATCH, 0, count));
     if (!array) return Failure<SafeArray>(Error::OutOfMemory);
@@ -35,7 +35,7 @@ SafeArray PackBoxArgs(KV_CodeImp& code, size_t count)
 using NetMemberCall = FunctionRef<HRESULT(BSTR name, short kind, SAFEARRAY* arguments, SAFEARRAY* names,
                                           _Box** exception, _Box** result)>;
 
-ComPtr<_Box> UseMemberOnce(KV_CodeImp& code, IUnknown& callee, const NetMemberUse& use, NetMemberCall call)
+ComPtr<_Box> UseMemberOnce(CodeUnit& code, IUnknown& callee, const NetMemberUse& use, NetMemberCall call)
 {
     const bool assigns = !use.callType && IsStore(use.kind);
     const size_t count = use.argumentCount + assigns;
@@ -59,7 +59,7 @@ ComPtr<_Box> UseMemberOnce(KV_CodeImp& code, IUnknown& callee, const NetMemberUs
 }
 
 /// A compound assignment reads the member, combines, and assigns with the same arguments.
-ComPtr<_Box> UseMember(KV_CodeImp& code, IUnknown& callee, NetMemberUse use, NetMemberCall call)
+ComPtr<_Box> UseMember(CodeUnit& code, IUnknown& callee, NetMemberUse use, NetMemberCall call)
 {
     if (use.callType || !IsCompound(use.kind)) return UseMemberOnce(code, callee, use, call);
 
@@ -80,7 +80,7 @@ ComPtr<_Box> UseMember(KV_CodeImp& code, IUnknown& callee, NetMemberUse use, Net
     return UseMemberOnce(code, callee, use, call);
 }
 
-ComPtr<_Box> RefuseUse(KV_CodeImp& code, const NetMemberUse& use, Error error)
+ComPtr<_Box> RefuseUse(CodeUnit& code, const NetMemberUse& use, Error error)
 {
     code.PopValues(use.argumentCount + (!use.callType && IsStore(use.kind)));
     return Failure<ComPtr<_Box>>(error);
@@ -97,7 +97,7 @@ OwnedWString TextOf(Object* object, HRESULT (__stdcall Object::*read)(BSTR*))
 constexpr int kTypeOfName = 0x81;
 bool AsksForOneMember(int kind) { return kind == 4 || kind == 5; }
 
-OwnedWString DescribeBoxExtension(KV_CodeImp& code, KV_Macrosite* site, WideText name)
+OwnedWString DescribeBoxExtension(CodeUnit& code, KV_Macrosite* site, WideText name)
 {
     const KV_* item = LookupName(code, site, name).item;
     if (!item || item->GetSymbolKind() != SymbolKind::Extension) return {};
@@ -108,9 +108,9 @@ OwnedWString DescribeBoxExtension(KV_CodeImp& code, KV_Macrosite* site, WideText
 
 } // namespace
 
-ComPtr<_Box> NetInvokeMember(KV_CodeImp& code, _Box* box, TypeMask type, const NetMemberUse& use)
+ComPtr<_Box> NetInvokeMember(CodeUnit& code, _Box* box, TypeMask type, const NetMemberUse& use)
 {
-    const ComPtr<_NetUtil> bridge(code.GetNetUtil());
+    const ComPtr<_NetUtil> bridge(code.Host().GetNetUtil());
     if (!bridge || (!box && !use.throughType)) return RefuseUse(code, use, Error::ObjectIsNothing);
 
     if (type.Is(TypeKind::NetDelegate) && use.kind == AssignKind::Read && use.name.empty() && use.throughType) {
@@ -125,7 +125,7 @@ ComPtr<_Box> NetInvokeMember(KV_CodeImp& code, _Box* box, TypeMask type, const N
                      });
 }
 
-ComPtr<_Box> NetTypeInvokeMember(KV_CodeImp& code, _NetType& type, _Box* box, const NetMemberUse& use)
+ComPtr<_Box> NetTypeInvokeMember(CodeUnit& code, _NetType& type, _Box* box, const NetMemberUse& use)
 {
     return UseMember(code, type, use,
                      [&](BSTR name, short kind, SAFEARRAY* arguments, SAFEARRAY* names, _Box** thrown, _Box** result) {
@@ -133,16 +133,16 @@ ComPtr<_Box> NetTypeInvokeMember(KV_CodeImp& code, _NetType& type, _Box* box, co
                      });
 }
 
-ComPtr<_Box> MakeNetDelegateBox(KV_CodeImp& code, IDispatch* macroDelegate, TypeMask type)
+ComPtr<_Box> MakeNetDelegateBox(CodeUnit& code, IDispatch* macroDelegate, TypeMask type)
 {
     KV_Macrodisp* own = DelegateFromDispatch(code, macroDelegate);
     return own ? NetManageDelegates(own->BridgeBox(), type, own) : Failure<ComPtr<_Box>>(Error::TypeMismatch);
 }
 
-void NetAddRemoveHandler(KV_CodeImp& code, _Box* source, WideText event, _Box* delegate, IDispatch* macroDelegate,
+void NetAddRemoveHandler(CodeUnit& code, _Box* source, WideText event, _Box* delegate, IDispatch* macroDelegate,
                          bool add)
 {
-    const ComPtr<_NetUtil> bridge(code.GetNetUtil());
+    const ComPtr<_NetUtil> bridge(code.Host().GetNetUtil());
     if (!bridge) return;
 
     ComPtr<_Box> handler(delegate);
@@ -174,14 +174,14 @@ OwnedWString NetContextNames(_NetContext* context, int32_t flags, WideText prefi
     return OwnedWString(names.View());
 }
 
-OwnedWString MacroNetNamesWorker(KV_CodeImp& code, WideText macroName, int32_t flags, WideText prefix, WideText imports)
+OwnedWString MacroNetNamesWorker(CodeUnit& code, WideText macroName, int32_t flags, WideText prefix, WideText imports)
 {
     std::wstring_view path = macroName;
     const ProjectSelection selection(TakeProjectPrefix(code, path));
     KV_Project* project = selection.Get();
     if (!project) return {};
     const std::wstring_view moduleName = path.substr(0, path.find(L'|'));
-    KV_Macrosite* site = moduleName.empty() ? nullptr : project->FindMacrosite(code.MapMacroName(moduleName));
+    KV_Macrosite* site = moduleName.empty() ? nullptr : project->FindMacrosite(code.Host().MapMacroName(moduleName));
 
     const Dialect outerDialect = code.GetDialect();
     ScopeExit restoreDialect([&] { code.SetLanguage(outerDialect); });

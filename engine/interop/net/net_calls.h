@@ -14,7 +14,7 @@ struct _NetType;
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 
 /// The arguments lie on the stack in source order, above the value when one is assigned; all are popped.
 struct NetMemberUse {
@@ -31,13 +31,13 @@ struct NetMemberUse {
     std::optional<int16_t> callType = {};
 };
 
-ComPtr<_Box> NetInvokeMember(KV_CodeImp& code, _Box* box, TypeMask type, const NetMemberUse& use);
-ComPtr<_Box> NetTypeInvokeMember(KV_CodeImp& code, _NetType& type, _Box* box, const NetMemberUse& use);
+ComPtr<_Box> NetInvokeMember(CodeUnit& code, _Box* box, TypeMask type, const NetMemberUse& use);
+ComPtr<_Box> NetTypeInvokeMember(CodeUnit& code, _NetType& type, _Box* box, const NetMemberUse& use);
 
 /// The .NET delegate of that type for one of the code unit's own delegates.
-ComPtr<_Box> MakeNetDelegateBox(KV_CodeImp& code, IDispatch* macroDelegate, TypeMask type);
+ComPtr<_Box> MakeNetDelegateBox(CodeUnit& code, IDispatch* macroDelegate, TypeMask type);
 /// The handler is `delegate` or, without one, `macroDelegate`.
-void NetAddRemoveHandler(KV_CodeImp& code, _Box* source, WideText event, _Box* delegate, IDispatch* macroDelegate,
+void NetAddRemoveHandler(CodeUnit& code, _Box* source, WideText event, _Box* delegate, IDispatch* macroDelegate,
                          bool add);
 
 // These raise nothing.
@@ -53,7 +53,6 @@ constexpr int32_t kNetEventSignatures = 0x603;
 OwnedWString NetContextNames(_NetContext* context, int32_t flags, WideText prefix, WideText imports);
 
 /// `_CodeUnit.MacroNetNames`.
-OwnedWString MacroNetNamesWorker(KV_CodeImp& code, WideText macroName, int32_t flags, WideText prefix,
-                                 WideText imports);
+OwnedWString MacroNetNamesWorker(CodeUnit& code, WideText macroName, int32_t flags, WideText prefix, WideText imports);
 
 } // namespace kvb

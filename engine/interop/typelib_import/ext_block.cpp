@@ -1,10 +1,10 @@
 #include "engine/interop/typelib_import/ext_block.h"
 
 #include "automation/native_call.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/stores.h"
 #include "engine/interop/declare/native_arguments.h"
 #include "engine/interop/late_binding/invoke.h"
@@ -54,7 +54,7 @@ TypeMask KV_ExtBlock::GetPropertyTypeMask() const
     return signature_.parameters.empty() ? TypeMask() : signature_.parameters.back().type;
 }
 
-bool KV_ExtBlock::Execute(KV_CodeImp& code)
+bool KV_ExtBlock::Execute(CodeUnit& code)
 {
     ValueStack& stack = code.Values();
     const size_t objectPosition = stack.Count() - GetListedArgCount() - 1;
@@ -74,7 +74,7 @@ bool KV_ExtBlock::Execute(KV_CodeImp& code)
     return !code.HasPending();
 }
 
-void KV_ExtBlock::CallLate(KV_CodeImp& code, size_t objectPosition) const
+void KV_ExtBlock::CallLate(CodeUnit& code, size_t objectPosition) const
 {
     const int listed = GetListedArgCount();
     if (listed == 0 || GetArgKind(listed - 1) != ArgKind::ParamArray) {
@@ -97,7 +97,7 @@ void KV_ExtBlock::CallLate(KV_CodeImp& code, size_t objectPosition) const
     InvokeByDispId(code, member_, listed - 1 + count, UseOf(kind_));
 }
 
-Variant KV_ExtBlock::CallEarly(KV_CodeImp& code, IDispatch& object, size_t firstArgument, KV_Value* assigned) const
+Variant KV_ExtBlock::CallEarly(CodeUnit& code, IDispatch& object, size_t firstArgument, KV_Value* assigned) const
 {
     const KV_BlockExtcall record(code, *this, GetListedArgCount());
     NativeArguments arguments(code, {});
@@ -142,7 +142,7 @@ const void* KV_ExtBlock::EntryPointOf(IDispatch& object) const
     return table[vtableOffset_ / sizeof(void*)];
 }
 
-void KV_ExtBlock::GetPropertyValue(KV_CodeImp& code, IDispatch* object, bool direct, VARIANT& result)
+void KV_ExtBlock::GetPropertyValue(CodeUnit& code, IDispatch* object, bool direct, VARIANT& result)
 {
     if (!object) return RaiseError(Error::ObjectIsNothing);
     if (GetArgCount() != 0 || signature_.result.IsRecord()) return RaiseError(Error::TypeMismatch);
@@ -155,7 +155,7 @@ void KV_ExtBlock::GetPropertyValue(KV_CodeImp& code, IDispatch* object, bool dir
     code.PopValuesTo(depth);
 }
 
-void KV_ExtBlock::LetPropertyValue(KV_CodeImp& code, IDispatch* object, bool direct, const VARIANT& source)
+void KV_ExtBlock::LetPropertyValue(CodeUnit& code, IDispatch* object, bool direct, const VARIANT& source)
 {
     if (!object) return RaiseError(Error::ObjectIsNothing);
     if (GetArgCount() != 1) return RaiseError(Error::TypeMismatch);
@@ -187,7 +187,7 @@ size_t KV_ExtBlock::StackSize() const
     return size;
 }
 
-void KV_ExtBlock::DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const
+void KV_ExtBlock::DumpArguments(DumpWriter& writer, CodeUnit& code, int count, size_t first) const
 {
     IDispatch* object = code.Values().At(first - 1).GetDispatch();
     WriteSource(writer.Field(L"[EarlyBound]"));

@@ -16,9 +16,9 @@ public:
     void AttachAccessor(KV_ExtBlock& accessor);
 
     /// The stack holds the result's slot or the assigned value, then the object and the arguments. Only the slot stays.
-    bool Execute(KV_CodeImp& code) override;
-    void GetPropertyValue(KV_CodeImp& code, IDispatch* object, bool direct, VARIANT& result) override;
-    void LetPropertyValue(KV_CodeImp& code, IDispatch* object, bool direct, const VARIANT& source) override;
+    bool Execute(CodeUnit& code) override;
+    void GetPropertyValue(CodeUnit& code, IDispatch* object, bool direct, VARIANT& result) override;
+    void LetPropertyValue(CodeUnit& code, IDispatch* object, bool direct, const VARIANT& source) override;
 
     ProcKind GetProcKind() const override { return kind_; }
     bool HasResult() const override { return kind_ == ProcKind::Function || kind_ == ProcKind::Get; }
@@ -30,11 +30,11 @@ public:
     KV_Block* FindVariant(ProcKind kind) override;
 
     void WriteSource(TextBuffer& out) const override;
-    void DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const override;
+    void DumpArguments(DumpWriter& writer, CodeUnit& code, int count, size_t first) const override;
 
 private:
-    void CallLate(KV_CodeImp& code, size_t objectPosition) const;
-    Variant CallEarly(KV_CodeImp& code, IDispatch& object, size_t firstArgument, KV_Value* assigned) const;
+    void CallLate(CodeUnit& code, size_t objectPosition) const;
+    Variant CallEarly(CodeUnit& code, IDispatch& object, size_t firstArgument, KV_Value* assigned) const;
     const void* EntryPointOf(IDispatch& object) const;
     size_t StackSize() const;
 

@@ -1,9 +1,9 @@
 #include "engine/interop/typelib_import/import.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/com/typelib_marks.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/imported_type.h"
 #include "engine/declarations/types/type_table.h"
 #include "engine/interop/extensions/def_lib.h"
@@ -66,7 +66,7 @@ Classification ClassifyTypeInfo(ITypeInfo* type)
 }
 
 /// The data type that has been made of the same description before.
-KV_Type* FindImportedTwin(KV_CodeImp& code, ITypeInfo* type, WideText name)
+KV_Type* FindImportedTwin(CodeUnit& code, ITypeInfo* type, WideText name)
 {
     const GUID guid = GetTypeInfoGuid(type);
     for (KV_Type* candidate : code.Types().Imported()) {

@@ -7,13 +7,13 @@
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 class KV_DefConst;
 class KV_Macrosite;
 
 /// Where an import goes, and how much it takes.
 struct ImportTarget {
-    KV_CodeImp& code;
+    CodeUnit& code;
     /// Null for the whole project.
     KV_Macrosite* site;
     ScanFlags flags;

@@ -1,10 +1,10 @@
 #include "engine/interop/typelib_import/member_check.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/types/type.h"
 #include "engine/interop/late_binding/dispatch_call.h"
 #include "engine/interop/late_binding/member_ids.h"
@@ -17,7 +17,7 @@ namespace {
 
 class MemberChecker {
 public:
-    MemberChecker(KV_CodeImp& code, KV_Macrosite* site, const MemberUse& use) : code_(code), site_(site), use_(use) {}
+    MemberChecker(CodeUnit& code, KV_Macrosite* site, const MemberUse& use) : code_(code), site_(site), use_(use) {}
 
     /// The type of a member that nothing describes.
     TypeMask LateBoundType() const
@@ -96,7 +96,7 @@ private:
                 return RaiseErrorEx(Error::ParameterRequiresExpression, names[position + 1]);
     }
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     KV_Macrosite* site_;
     const MemberUse& use_;
     /// The one that describes the member.
@@ -116,7 +116,7 @@ BoundMember BindByName(ITypeComp* binder, WideText name, AssignKind use)
 
 } // namespace
 
-TypeMask ResolveComMemberUse(KV_CodeImp& code, KV_Macrosite* site, ITypeInfo* type, ITypeComp* binder,
+TypeMask ResolveComMemberUse(CodeUnit& code, KV_Macrosite* site, ITypeInfo* type, ITypeComp* binder,
                              const MemberUse& use, TypeMask withoutDefault)
 {
     MemberChecker checker(code, site, use);

@@ -21,7 +21,7 @@ struct MemberUse {
 
 /// The type of the result; none for a call statement. Raises the compile errors of the use. `withoutDefault` is the
 /// answer for reading the default member of a type that has none.
-TypeMask ResolveComMemberUse(KV_CodeImp& code, KV_Macrosite* site, ITypeInfo* type, ITypeComp* binder,
+TypeMask ResolveComMemberUse(CodeUnit& code, KV_Macrosite* site, ITypeInfo* type, ITypeComp* binder,
                              const MemberUse& use, TypeMask withoutDefault);
 
 } // namespace kvb

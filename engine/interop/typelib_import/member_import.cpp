@@ -1,7 +1,7 @@
 #include "engine/interop/typelib_import/member_import.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/com/type_walkers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/constant_node.h"
 #include "engine/core/values/variant_value.h"
 #include "engine/core/variant/stores.h"
@@ -19,7 +19,7 @@ class ImportedDefault final : public ConstantNode<KV_, KV_VariantValue> {
 public:
     explicit ImportedDefault(const VARIANT& value) : ConstantNode(VariantCopyByValue(value)) {}
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         CloneTemp(code);
         return true;

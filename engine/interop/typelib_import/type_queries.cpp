@@ -1,10 +1,10 @@
 #include "engine/interop/typelib_import/type_queries.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/core/com/com_utilities.h"
 #include "engine/core/com/type_walkers.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/interop/module_objects/module_object.h"
 
 namespace kvb {
@@ -26,7 +26,7 @@ OwnedWString TypeDisplayName(ITypeInfo* type)
 OwnedWString ObjectTypeName(IDispatch* object)
 {
     if (!object) return L"Nothing";
-    if (KV_CodeImp* code = GetSelectedCodeImp()) {
+    if (CodeUnit* code = PeekSelectedUnit()) {
         if (const KV_Macroobject* instance = MacroObjectFromDispatch(*code, object))
             return OwnedWString(instance->GetName());
     }
@@ -95,7 +95,7 @@ bool IsCoclassCreatable(ITypeInfo* type)
     return attributes && attributes->typekind == TKIND_COCLASS && (attributes->wTypeFlags & TYPEFLAG_FCANCREATE);
 }
 
-ComPtr<IDispatch> CreateInstanceOfTypeInfo(KV_CodeImp& code, ITypeInfo* coclass, TypeMask mask)
+ComPtr<IDispatch> CreateInstanceOfTypeInfo(CodeUnit& code, ITypeInfo* coclass, TypeMask mask)
 {
     const ComPtr<ITypeInfo> resolved = ResolveAliasTypeInfo(coclass);
     ComPtr<IUnknown> object;

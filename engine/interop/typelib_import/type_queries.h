@@ -28,6 +28,6 @@ std::optional<Variant> FindConstInTypeInfo(ITypeInfo* type, std::wstring_view na
 
 bool IsCoclassCreatable(ITypeInfo* type);
 /// A new, initialised object as the interface that `mask` names; null, without raising, when that fails.
-ComPtr<IDispatch> CreateInstanceOfTypeInfo(KV_CodeImp& code, ITypeInfo* coclass, TypeMask mask);
+ComPtr<IDispatch> CreateInstanceOfTypeInfo(CodeUnit& code, ITypeInfo* coclass, TypeMask mask);
 
 } // namespace kvb

@@ -1,7 +1,7 @@
 // Built-ins that make and take apart arrays, and choose among their arguments.
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/core/variant/stores.h"
 #include "engine/runtime/builtins/result_array.h"
@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t kAllPieces = -1;
 
-void MakeArray(KV_CodeImp&, KV_Value* arguments, KV_Value& result)
+void MakeArray(CodeUnit&, KV_Value* arguments, KV_Value& result)
 {
     // A ParamArray refers to the variables among its arguments, which the result may outlive.
     const ArrayRef list = arguments->GetArray();
@@ -99,7 +99,7 @@ void Split(BuiltinCall& call)
 
 } // namespace
 
-bool ForEachElement(UnitState& unit, const ArrayRef& array, FunctionRef<void(int32_t, KV_Value&)> visit)
+bool ForEachElement(CodeUnit& unit, const ArrayRef& array, FunctionRef<void(int32_t, KV_Value&)> visit)
 {
     if (unit.StopRequested()) return false;
     if (array.GetDims() == KV_UNKDIM) return true;

@@ -1,7 +1,7 @@
 // The date and time built-ins.
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/runtime/builtins/calendar.h"
 #include "engine/runtime/calls/builtin.h"
@@ -32,7 +32,7 @@ std::optional<Interval> IntervalArgument(BuiltinCall& call)
 }
 
 /// Answers nothing after an error, and for Null, which becomes the result.
-std::optional<DATE> DateArgument(KV_CodeImp& code, KV_Value& argument, KV_Value& result)
+std::optional<DATE> DateArgument(CodeUnit& code, KV_Value& argument, KV_Value& result)
 {
     if (argument.IsNull(code)) {
         result.SetNull();
@@ -42,7 +42,7 @@ std::optional<DATE> DateArgument(KV_CodeImp& code, KV_Value& argument, KV_Value&
     return code.StopRequested() ? std::nullopt : std::optional(date);
 }
 
-void SetDatePart(KV_CodeImp& code, KV_Value& result, int part)
+void SetDatePart(CodeUnit& code, KV_Value& result, int part)
 {
     if (code.IsNetDialect())
         result.SetInt32(part);
@@ -63,16 +63,16 @@ double MidnightOf(const SYSTEMTIME& time)
 }
 double TimeOfDayOf(const SYSTEMTIME& time) { return TimeFromParts(time.wHour, time.wMinute, time.wSecond); }
 
-void Today(KV_CodeImp&, KV_Value*, KV_Value& result) { result.SetDate(MidnightOf(LocalTimeNow())); }
-void TimeNow(KV_CodeImp&, KV_Value*, KV_Value& result) { result.SetDate(TimeOfDayOf(LocalTimeNow())); }
+void Today(CodeUnit&, KV_Value*, KV_Value& result) { result.SetDate(MidnightOf(LocalTimeNow())); }
+void TimeNow(CodeUnit&, KV_Value*, KV_Value& result) { result.SetDate(TimeOfDayOf(LocalTimeNow())); }
 
-void Now(KV_CodeImp&, KV_Value*, KV_Value& result)
+void Now(CodeUnit&, KV_Value*, KV_Value& result)
 {
     const SYSTEMTIME now = LocalTimeNow();
     result.SetDate(MidnightOf(now) + TimeOfDayOf(now));
 }
 
-void Timer(KV_CodeImp&, KV_Value*, KV_Value& result)
+void Timer(CodeUnit&, KV_Value*, KV_Value& result)
 {
     const SYSTEMTIME now = LocalTimeNow();
     result.SetSingle(
@@ -95,13 +95,13 @@ void TimeSerial(BuiltinCall& call)
 }
 
 template <double (*Keep)(DATE)>
-void KeepOfDate(KV_CodeImp& code, KV_Value* argument, KV_Value& result)
+void KeepOfDate(CodeUnit& code, KV_Value* argument, KV_Value& result)
 {
     if (const auto date = DateArgument(code, *argument, result)) result.SetDate(Keep(*date));
 }
 
 template <Interval interval>
-void PartOfDate(KV_CodeImp& code, KV_Value* argument, KV_Value& result)
+void PartOfDate(CodeUnit& code, KV_Value* argument, KV_Value& result)
 {
     if (const auto date = DateArgument(code, *argument, result))
         SetDatePart(code, result, IntervalPartOf(interval, *date));

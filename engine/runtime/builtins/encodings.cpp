@@ -33,7 +33,7 @@ void SetBytes(KV_Value& result, const Bstr& byteString)
 }
 
 template <Carrier from, Carrier to, bool encoding>
-void Recode(KV_CodeImp&, KV_Value* argument, KV_Value& result)
+void Recode(CodeUnit&, KV_Value* argument, KV_Value& result)
 {
     const Bstr source = BytesOfArgument<from>(*argument);
     const Bstr recoded = Bstr::Adopt(encoding ? OA_Encode64(source.Get()) : OA_Decode64(source.Get()));

@@ -1,9 +1,9 @@
 // Built-ins that reach into the engine and the process: evaluation, errors, the environment, waiting and addresses.
 #include "base/com_object.h"
 #include "base/handles.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/runtime/calls/builtin.h"
 
@@ -70,7 +70,7 @@ OwnedWString EnvironmentEntry(int number)
     return {};
 }
 
-void Environ(KV_CodeImp& code, KV_Value* argument, KV_Value& result)
+void Environ(CodeUnit& code, KV_Value* argument, KV_Value& result)
 {
     if (argument->GetContentVarType() == VT_BSTR)
         return result.SetText(EnvironmentValue(argument->ToOwnedWString(TextMode::Locale)));
@@ -115,7 +115,7 @@ const void* StoredAddress(KV_Value& value, Address which)
 
 /// The address of a temporary's text or object, which lives on with `result`: a DLL that is given the address reads
 /// it before the call returns.
-const void* KeepStoredOfTemporary(KV_CodeImp& code, KV_Value& argument, KV_Value& result)
+const void* KeepStoredOfTemporary(CodeUnit& code, KV_Value& argument, KV_Value& result)
 {
     ValueAnchor anchor;
     const void* address = nullptr;
@@ -132,7 +132,7 @@ const void* KeepStoredOfTemporary(KV_CodeImp& code, KV_Value& argument, KV_Value
 }
 
 template <Address which>
-void AddressOfValue(KV_CodeImp& code, KV_Value* argument, KV_Value& result)
+void AddressOfValue(CodeUnit& code, KV_Value* argument, KV_Value& result)
 {
     if (code.IsNetDialect()) return RaiseError(Error::BuiltinNotImplemented);
     const VARTYPE content = argument->GetContentVarType();

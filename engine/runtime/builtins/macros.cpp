@@ -23,7 +23,7 @@ bool HasFile(const KV_Macro& macro)
     return macro.GetName().FirstChar() != L'*' || macro.GetName().LastChar() != L'*';
 }
 
-const KV_Macro* NearestModuleWithFile(KV_CodeImp& code)
+const KV_Macro* NearestModuleWithFile(CodeUnit& code)
 {
     if (const Parsing* compiling = code.Parser().GetParsing())
         return HasFile(compiling->Macro()) ? &compiling->Macro() : nullptr;
@@ -36,7 +36,8 @@ void MacroDir(BuiltinCall& call)
 {
     // Only the host knows where modules are: it is asked for the path of a neighbour.
     const KV_Macro* macro = NearestModuleWithFile(call.code);
-    const OwnedWString neighbour = macro ? call.code.MapMacroName(L"x", macro->GetQualifiedName()) : OwnedWString();
+    const OwnedWString neighbour =
+        macro ? call.code.Host().MapMacroName(L"x", macro->GetQualifiedName()) : OwnedWString();
     const size_t separator = neighbour.rfind(L'\\');
     if (separator == neighbour.npos) return RaiseError(Error::DirectoryNotFound);
     const bool isRoot = separator == 2 && neighbour[1] == L':';
@@ -64,11 +65,11 @@ void OnModuleText(BuiltinCall& call)
 {
     const OwnedWString text = call.Text(0);
     if (text.empty()) return;
-    call.code.SetRunThisCode(text);
-    action(call, call.code.GetRunThisModuleName());
+    call.code.Host().SetRunThisCode(text);
+    action(call, call.code.Host().GetRunThisModuleName());
 }
 
-bool GiveCommand(KV_CodeImp& code, MacroCommand command, std::wstring_view name, std::wstring_view argument = {})
+bool GiveCommand(CodeUnit& code, MacroCommand command, std::wstring_view name, std::wstring_view argument = {})
 {
     return code.RunMacroCommand(command, name, argument, MacroCaller::Macro);
 }

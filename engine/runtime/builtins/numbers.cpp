@@ -1,7 +1,7 @@
 // Rounding and random numbers.
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/core/waiting.h"
 #include "engine/runtime/calls/builtin.h"

@@ -52,6 +52,6 @@ private:
 
 /// Visits the elements of an array of one dimension, or of one that is not allocated. Raises for any other value, and
 /// ends at the first error; answers whether there was none.
-bool ForEachElement(UnitState& unit, const ArrayRef& array, FunctionRef<void(int32_t index, KV_Value& element)> visit);
+bool ForEachElement(CodeUnit& unit, const ArrayRef& array, FunctionRef<void(int32_t index, KV_Value& element)> visit);
 
 } // namespace kvb

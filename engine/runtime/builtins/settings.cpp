@@ -1,7 +1,7 @@
 // Built-ins that keep a macro's settings in the current user's registry.
 #include "base/handles.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/builtins/result_array.h"
 #include "engine/runtime/calls/builtin.h"
 

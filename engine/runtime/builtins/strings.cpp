@@ -1,7 +1,7 @@
 // Built-ins that search, cut and compose strings.
 #include "engine/core/variant/strings.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/builtins/text_argument.h"
 #include "engine/runtime/calls/builtin.h"
 

@@ -13,7 +13,7 @@
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 class KV_Value;
 
 /// The rest of a built-in that has to wait. Destroying it gives up what is waited for.
@@ -40,7 +40,7 @@ struct BuiltinStatus {
 /// One call, as the body sees it. The arguments already have the types of their pattern letters. A body that raises an
 /// error simply returns.
 struct BuiltinCall {
-    KV_CodeImp& code;
+    CodeUnit& code;
     /// By position; null where an optional one is left out. It may be shorter than the pattern.
     std::span<KV_Value* const> arguments;
     /// Null for an instruction.
@@ -66,7 +66,7 @@ struct BuiltinCall {
 
 using GeneralBuiltin = void (*)(BuiltinCall& call);
 /// The quick form, which needs no frame. `argument` is null for a built-in that takes none.
-using OneArgumentBuiltin = void (*)(KV_CodeImp& code, KV_Value* argument, KV_Value& result);
+using OneArgumentBuiltin = void (*)(CodeUnit& code, KV_Value* argument, KV_Value& result);
 
 enum class BuiltinDialects { All, Classic, Net };
 

@@ -68,7 +68,7 @@ void KV_BuiltinBlock::WriteArgList(TextBuffer& out, std::span<KV_* const> argume
     if (parenthesised) out.AppendChar(L')');
 }
 
-void KV_BuiltinBlock::DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const
+void KV_BuiltinBlock::DumpArguments(DumpWriter& writer, CodeUnit& code, int count, size_t first) const
 {
     writer.Field(L"[Builtin]", GetName());
     KV_Block::DumpArguments(writer, code, count, first);

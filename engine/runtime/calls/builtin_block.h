@@ -18,24 +18,24 @@ public:
 
     /// Evaluates the argument expressions and calls the general body; answers as `Execute` does. The list is by
     /// position, with null where an argument is left out, and must outlive the call.
-    bool StartCall(KV_CodeImp& code, std::span<KV_* const> arguments, bool valueUsed) const;
+    bool StartCall(CodeUnit& code, std::span<KV_* const> arguments, bool valueUsed) const;
     /// Calls either kind of body with the top `count` values, at most `GetArgCount`, which are popped. A call that
     /// would have to wait fails.
-    void InvokeBuiltin(KV_CodeImp& code, int count, bool valueUsed) const;
+    void InvokeBuiltin(CodeUnit& code, int count, bool valueUsed) const;
 
     /// Gives the value on top of the stack the type of the argument at `position`.
-    void CoerceArgument(KV_CodeImp& code, int position) const;
+    void CoerceArgument(CodeUnit& code, int position) const;
 
     void BindCall(KV_Parse& parser, ArgVector& arguments, AssignKind use) override;
     KV_Op* CompileCall(KV_Parse& parser, ArgVector& arguments, bool untyped, AssignKind use) override;
     void EvaluateCall(EvalScope& evaluator, AssignKind use) override;
 
-    bool Execute(KV_CodeImp&) override { return true; }
+    bool Execute(CodeUnit&) override { return true; }
     Token GetToken() const override { return descriptor_.token; }
     TypeMask GetTypeMask() const override { return NormalizeTypeMask(descriptor_.resultType); }
     void WriteSource(TextBuffer&) const override {}
     void WriteArgList(TextBuffer& out, std::span<KV_* const> arguments, bool parenthesised) const override;
-    void DumpArguments(DumpWriter& writer, KV_CodeImp& code, int count, size_t first) const override;
+    void DumpArguments(DumpWriter& writer, CodeUnit& code, int count, size_t first) const override;
 
     int GetArgCount() const override { return descriptor_.pattern.Count(); }
     WideText GetArgName(int position) const override;
@@ -56,8 +56,8 @@ public:
 private:
     friend class KV_BuiltinHelp;
 
-    BuiltinStatus Invoke(KV_CodeImp& code, int count, bool valueUsed) const;
-    void PopCall(KV_CodeImp& code, int count, bool valueUsed) const;
+    BuiltinStatus Invoke(CodeUnit& code, int count, bool valueUsed) const;
+    void PopCall(CodeUnit& code, int count, bool valueUsed) const;
 
     const BuiltinDescriptor& descriptor_;
 };

@@ -1,11 +1,11 @@
 // Compiling a call of a built-in.
 #include "base/scope.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/calls/arguments.h"
 #include "engine/compiler/calls/call_nodes.h"
 #include "engine/compiler/nodes/literals.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/calls/builtin_block.h"
 #include "engine/runtime/calls/builtin_syntax.h"
 
@@ -71,7 +71,7 @@ bool IsPlainConstant(KV_Expr* argument)
 /// Null for a result that no literal can hold.
 KV_Op* FoldCall(KV_Parse& parser, const KV_BuiltinBlock& block, const ArgVector& arguments, bool asVariant)
 {
-    KV_CodeImp& code = parser.Code();
+    CodeUnit& code = parser.Code();
     if (asVariant)
         code.NewTempUntyped();
     else

@@ -1,8 +1,8 @@
 // Calling a built-in from the direct evaluator, which computes while it reads.
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/debugger/eval_scope.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/declarations/types/type_clause.h"
 #include "engine/runtime/calls/builtin_block.h"
@@ -28,7 +28,7 @@ void EvaluateParamArray(EvalScope& evaluator)
 /// Pushes the argument at `position`. False after raising.
 bool EvaluatePosition(EvalScope& evaluator, const KV_BuiltinBlock& block, int position)
 {
-    KV_CodeImp& code = evaluator.Code();
+    CodeUnit& code = evaluator.Code();
     KV_Parse& parser = evaluator.Parser();
     if (parser.At(Token::Comma)) {
         code.NewTempMissing();
@@ -64,7 +64,7 @@ std::optional<int> EvaluateArguments(EvalScope& evaluator, const KV_BuiltinBlock
 
 void KV_BuiltinBlock::EvaluateCall(EvalScope& evaluator, AssignKind use)
 {
-    KV_CodeImp& code = evaluator.Code();
+    CodeUnit& code = evaluator.Code();
     KV_Parse& parser = evaluator.Parser();
     const bool valueUsed = use == AssignKind::Read;
     if (valueUsed && !HasResult()) return RaiseError(Error::SubInExpression);

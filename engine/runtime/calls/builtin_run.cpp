@@ -1,7 +1,7 @@
 // Running a call of a built-in: its arguments, its body, and the wait that the body may ask for.
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/statements/stepping.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/waiting.h"
 #include "engine/runtime/calls/builtin_block.h"
 #include "engine/runtime/calls/extcall.h"
@@ -13,7 +13,7 @@ namespace kvb {
 
 class KV_BuiltinHelp final : public KV_Help {
 public:
-    KV_BuiltinHelp(KV_CodeImp& code, const KV_BuiltinBlock& block, std::span<KV_* const> arguments, bool valueUsed)
+    KV_BuiltinHelp(CodeUnit& code, const KV_BuiltinBlock& block, std::span<KV_* const> arguments, bool valueUsed)
         : code_(code), block_(block), arguments_(arguments), stackBase_(code.Values().Count()), valueUsed_(valueUsed)
     {
     }
@@ -23,7 +23,7 @@ public:
         if (holdsArguments_) code_.PopValuesTo(stackBase_);
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (status_.pending) return Poll(code) && Finish(code, entry);
         if (!PushArguments(code)) return false;
@@ -41,7 +41,7 @@ private:
     static constexpr int32_t kPollInterval = 50;
 
     /// False while an expression is suspended, and after an error.
-    bool PushArguments(KV_CodeImp& code)
+    bool PushArguments(CodeUnit& code)
     {
         for (; pushed_ < arguments_.size() && !code.StopRequested(); ++pushed_) {
             KV_* argument = arguments_[pushed_];
@@ -57,7 +57,7 @@ private:
     }
 
     /// Answers whether the wait is over. Even the shortest one pumps messages once.
-    bool Poll(KV_CodeImp& code)
+    bool Poll(CodeUnit& code)
     {
         if (status_.pending->Poll(valueUsed_ && block_.HasResult() ? &code.TopValue() : nullptr)) return true;
         const int32_t remaining = status_.timeOutMilliseconds - ElapsedTicks(waitStart_);
@@ -70,7 +70,7 @@ private:
         return false;
     }
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     const KV_BuiltinBlock& block_;
     std::span<KV_* const> arguments_;
     size_t stackBase_;
@@ -83,7 +83,7 @@ private:
     bool hasPumped_ = false;
 };
 
-bool KV_BuiltinBlock::StartCall(KV_CodeImp& code, std::span<KV_* const> arguments, bool valueUsed) const
+bool KV_BuiltinBlock::StartCall(CodeUnit& code, std::span<KV_* const> arguments, bool valueUsed) const
 {
     if (descriptor_.pattern.Exists())
         return ExecuteNewFrame(MakeFrame<KV_BuiltinHelp>(code, code, *this, arguments, valueUsed), code);
@@ -91,14 +91,14 @@ bool KV_BuiltinBlock::StartCall(KV_CodeImp& code, std::span<KV_* const> argument
     return Done(code);
 }
 
-void KV_BuiltinBlock::InvokeBuiltin(KV_CodeImp& code, int count, bool valueUsed) const
+void KV_BuiltinBlock::InvokeBuiltin(CodeUnit& code, int count, bool valueUsed) const
 {
     const BuiltinStatus status = Invoke(code, count, valueUsed);
     if (status.repeat) PopCall(code, count, valueUsed);
     if (!status.IsDone()) RaiseError(Error::TerminatedDuringEvaluation);
 }
 
-void KV_BuiltinBlock::CoerceArgument(KV_CodeImp& code, int position) const
+void KV_BuiltinBlock::CoerceArgument(CodeUnit& code, int position) const
 {
     const TypeMask type = GetArgType(position);
     if (type.IsNone() || type.IsArray() || type == KV_FIXEDSTR) return;
@@ -106,7 +106,7 @@ void KV_BuiltinBlock::CoerceArgument(KV_CodeImp& code, int position) const
 }
 
 /// Leaves the arguments and the result's slot where they are when the call is to be repeated.
-BuiltinStatus KV_BuiltinBlock::Invoke(KV_CodeImp& code, int count, bool valueUsed) const
+BuiltinStatus KV_BuiltinBlock::Invoke(CodeUnit& code, int count, bool valueUsed) const
 {
     ValueStack& stack = code.Values();
     KV_Value* arguments[ArgumentPattern::kUnlimited];
@@ -127,7 +127,7 @@ BuiltinStatus KV_BuiltinBlock::Invoke(KV_CodeImp& code, int count, bool valueUse
     return std::move(call.status);
 }
 
-void KV_BuiltinBlock::PopCall(KV_CodeImp& code, int count, bool valueUsed) const
+void KV_BuiltinBlock::PopCall(CodeUnit& code, int count, bool valueUsed) const
 {
     code.PopValues(count + (HasResult() && !valueUsed ? 1 : 0));
 }

@@ -1,19 +1,19 @@
 // Records of calls that have left the engine.
 #include "engine/runtime/calls/extcall.h"
 
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/module/block.h"
 
 namespace kvb {
 
-KV_Extcall::KV_Extcall(KV_CodeImp& code)
+KV_Extcall::KV_Extcall(CodeUnit& code)
     : code_(code), frame_(code.CurrentFrame()), previous_(std::exchange(code.ExtcallChain(), this))
 {
 }
 
 KV_Extcall::~KV_Extcall() { code_.ExtcallChain() = previous_; }
 
-KV_BlockExtcall::KV_BlockExtcall(KV_CodeImp& code, const KV_Block& block, int argumentCount)
+KV_BlockExtcall::KV_BlockExtcall(CodeUnit& code, const KV_Block& block, int argumentCount)
     : KV_Extcall(code), block_(block), argumentCount_(argumentCount),
       firstArgument_(code.Values().Count() - argumentCount)
 {

@@ -7,7 +7,7 @@ namespace kvb {
 
 class DumpWriter;
 class KV_Block;
-class KV_CodeImp;
+class CodeUnit;
 class KV_UserBlockHelp;
 
 /// Lives on the native stack, and is the head of its code unit's chain for that long.
@@ -20,10 +20,10 @@ public:
     virtual void Dump(DumpWriter& writer) const = 0;
 
 protected:
-    explicit KV_Extcall(KV_CodeImp& code);
+    explicit KV_Extcall(CodeUnit& code);
     ~KV_Extcall();
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
 
 private:
     KV_UserBlockHelp* frame_;
@@ -34,7 +34,7 @@ private:
 /// stack.
 class KV_BlockExtcall final : public KV_Extcall {
 public:
-    KV_BlockExtcall(KV_CodeImp& code, const KV_Block& block, int argumentCount);
+    KV_BlockExtcall(CodeUnit& code, const KV_Block& block, int argumentCount);
 
     void Dump(DumpWriter& writer) const override;
 

@@ -1,10 +1,10 @@
 // The base class of run frames.
 #include "engine/runtime/calls/help.h"
 
-#include "engine/codeunit/code_imp.h"
+#include "engine/core/unit/code_unit.h"
 
 namespace kvb {
 
-void KV_Help::Unwind(KV_CodeImp& code) { code.UnwindOne(*this); }
+void KV_Help::Unwind(CodeUnit& code) { code.UnwindOne(*this); }
 
 } // namespace kvb

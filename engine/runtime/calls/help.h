@@ -10,12 +10,12 @@ namespace kvb {
 /// and destroyed when it leaves the run stack, whether it finished or was unwound.
 class KV_Help : public KV_, public PooledFrame, Pinned {
 public:
-    bool Execute(KV_CodeImp&) override { return true; }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override = 0;
+    bool Execute(CodeUnit&) override { return true; }
+    bool Step(CodeUnit& code, RunEntry& entry) override = 0;
     void OnPopped() override { Destroy(); }
 
     /// Pops the entries above this frame, and then the frame itself.
-    virtual void Unwind(KV_CodeImp& code);
+    virtual void Unwind(CodeUnit& code);
     virtual bool IsCompleted() const { return false; }
 };
 

@@ -13,7 +13,7 @@ class OperandInstr : public KV_Instr {
 public:
     OperandInstr(KV_Parse& parser, const ExprList& operands) : operands_(parser.Pool(), operands) {}
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (!ChildListRun(operands_, code, entry)) return false;
         Act(code);
@@ -24,7 +24,7 @@ public:
 
 protected:
     /// Pops the values, the last one first. Converting one may raise an error, after which nothing must be done.
-    virtual void Act(KV_CodeImp& code) const = 0;
+    virtual void Act(CodeUnit& code) const = 0;
 
     ExprChildren operands_;
 };

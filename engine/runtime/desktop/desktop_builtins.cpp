@@ -1,9 +1,9 @@
 // Built-ins that deal with other programs and the desktop: starting and activating them, the clipboard, colours.
 #include "base/handles.h"
 #include "base/scope.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/waiting.h"
 #include "engine/runtime/calls/builtin.h"
 
@@ -87,7 +87,7 @@ void AppActivate(BuiltinCall& call)
         BringWindowToTop(window);
         SetForegroundWindow(window);
     }
-    if (!call.code.DoesEvents()) return;
+    if (!call.code.Host().DoesEvents()) return;
     const DWORD start = GetTickCount();
     while (GetForegroundWindow() != window && GetTickCount() - start < kActivationTimeOut)
         if (!PollHostEvents(call.code)) break;
@@ -138,7 +138,7 @@ void SoundBeep(BuiltinCall&) { MessageBeep(MB_OK); }
 
 void DoEvents(BuiltinCall& call) { PollHostEvents(call.code); }
 
-void QBColor(KV_CodeImp&, KV_Value* argument, KV_Value& result)
+void QBColor(CodeUnit&, KV_Value* argument, KV_Value& result)
 {
     static constexpr COLORREF kColors[] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
                                            0x008080, 0xC4C4C4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
@@ -155,7 +155,7 @@ void MixColor(BuiltinCall& call)
     call.result->SetInt32(RGB(red, green, blue));
 }
 
-void GetLocale(KV_CodeImp&, KV_Value*, KV_Value& result) { result.SetInt32(OA_NlsGetThreadLocale()); }
+void GetLocale(CodeUnit&, KV_Value*, KV_Value& result) { result.SetInt32(OA_NlsGetThreadLocale()); }
 
 void SetLocale(BuiltinCall& call) { OA_NlsSetThreadLocale(call.Int32(0)); }
 

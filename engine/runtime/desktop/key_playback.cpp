@@ -4,9 +4,9 @@
 #include "base/boundary.h"
 #include "base/handles.h"
 #include "base/lock.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/unit_scope.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/waiting.h"
 #include "engine/runtime/desktop/key_events.h"
 
@@ -68,7 +68,7 @@ std::atomic<DWORD> g_playingThread;
 JournalPlayback* PlaybackOfThisThread() { return g_playingThread == GetCurrentThreadId() ? g_playback : nullptr; }
 
 /// False when the code unit stops running first.
-bool AwaitPlayback(KV_CodeImp& code)
+bool AwaitPlayback(CodeUnit& code)
 {
     while (IsSendKeysPlaying())
         if (!PollHostEvents(code)) return false;
@@ -91,7 +91,7 @@ bool SuitsJournal(const std::vector<KeyEntry>& entries)
     return !IsWindowsVistaOrGreater() && std::ranges::none_of(entries, &KeyEntry::character);
 }
 
-void PlayAsInput(KV_CodeImp& code, const std::vector<KeyEntry>& entries, bool wait)
+void PlayAsInput(CodeUnit& code, const std::vector<KeyEntry>& entries, bool wait)
 {
     const auto sendInput = FindExport<decltype(&SendInput)>(GetModuleHandleW(L"user32.dll"), "SendInput");
     if (!sendInput) return RaiseError(Error::PlaybackHookFailed);
@@ -106,7 +106,7 @@ void PlayAsInput(KV_CodeImp& code, const std::vector<KeyEntry>& entries, bool wa
 
 } // namespace
 
-void SendKeys(KV_CodeImp& code, std::wstring_view keys, bool wait)
+void SendKeys(CodeUnit& code, std::wstring_view keys, bool wait)
 {
     Lock lock(g_sendKeysLock);
     if (!AwaitPlayback(code)) return;

@@ -10,10 +10,10 @@
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 
 /// A faulty key text raises its error and sends nothing.
-void SendKeys(KV_CodeImp& code, std::wstring_view keys, bool wait);
+void SendKeys(CodeUnit& code, std::wstring_view keys, bool wait);
 
 /// Lets the system draw the entries through the journal hook, which it does while this thread pumps messages. Other
 /// threads cannot send keys until the playback ends. False when the hook cannot be installed.

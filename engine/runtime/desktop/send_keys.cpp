@@ -17,14 +17,14 @@ public:
 
     Token GetToken() const override { return Token::SendKeys; }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (entry.stage == RunEntry::kStart && OA_IgnoreDialogsGet()) return Finish(code, entry);
         return OperandInstr::Step(code, entry);
     }
 
 private:
-    void Act(KV_CodeImp& code) const override
+    void Act(CodeUnit& code) const override
     {
         const bool wait = operands_.Count() > 1 && code.PopAsBool();
         const OwnedWString keys = code.PopAsOwnedWString(TextMode::Locale);
@@ -32,7 +32,7 @@ private:
     }
 };
 
-void NameKey(KV_CodeImp&, KV_Value* key, KV_Value& result) { result.SetText(KeyName(key->GetInt16())); }
+void NameKey(CodeUnit&, KV_Value* key, KV_Value& result) { result.SetText(KeyName(key->GetInt16())); }
 
 } // namespace
 

@@ -1,8 +1,8 @@
 // The Dlg built-ins, which read and change the user dialog that is up.
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/calls/builtin.h"
 #include "engine/runtime/dialogs/dyn_dlg_info.h"
 

@@ -1,8 +1,8 @@
 // The run frame of one Dialog call. The run loop keeps running while the dialog is up: each step hands the dialog
 // function one action, or waits a little for the next.
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/statements/stepping.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/waiting.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
@@ -18,7 +18,7 @@ namespace kvb {
 namespace {
 
 /// Pushes as much of the number as a parameter of that type can hold.
-void PushDialogArgument(KV_CodeImp& code, TypeMask type, int32_t number)
+void PushDialogArgument(CodeUnit& code, TypeMask type, int32_t number)
 {
     if (type == KV_INT64)
         code.NewTempInt64(number);
@@ -35,7 +35,7 @@ public:
     {
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (entry.stage == RunEntry::kStart) {
             entry.stage = kCreating;
@@ -68,7 +68,7 @@ private:
     static constexpr int32_t kIdleWait = 50;
 
     /// False after raising, or when the dialog has been answered without being shown.
-    bool CreateDynDlgInfo(KV_CodeImp& code)
+    bool CreateDynDlgInfo(CodeUnit& code)
     {
         const auto defaultButton = defaultButton_ ? std::optional(code.PopAsInt16()) : std::nullopt;
         if (code.StopRequested()) return false;
@@ -91,7 +91,7 @@ private:
     }
 
     /// False when there is nothing to tell the dialog function.
-    bool AwaitAction(KV_CodeImp& code)
+    bool AwaitAction(CodeUnit& code)
     {
         if (const std::optional<KV_Action> queued = dialog_->TakeAction()) {
             action_ = *queued;
@@ -99,12 +99,12 @@ private:
         }
         dialog_->Resume();
         action_ = {KV_Action::Idle};
-        if (function_ || !wantsIdle_) code.Notify(Notification::DialogFunction);
+        if (function_ || !wantsIdle_) code.Host().Notify(Notification::DialogFunction);
         if (!wantsIdle_) WaitPumping(code, kIdleWait);
         return wantsIdle_;
     }
 
-    bool CallDialogFunction(KV_CodeImp& code)
+    bool CallDialogFunction(CodeUnit& code)
     {
         code.NewTempDefault(function_->GetTypeMask());
         code.NewTempStringCopy(action_.field ? action_.field->GetItemName(dialog_->GetWindow()) : OwnedWString());
@@ -123,7 +123,7 @@ private:
         return dialog_->IsEndRequested();
     }
 
-    void DeliverResult(KV_CodeImp& code, int16_t result)
+    void DeliverResult(CodeUnit& code, int16_t result)
     {
         dialog_.reset();
         if (use_ == DialogUse::Value) code.NewTempInt16(result);
@@ -141,7 +141,7 @@ private:
 
 } // namespace
 
-bool ExecuteUserDialog(KV_CodeImp& code, KV_Var& variable, KV_* defaultButton, DialogUse use)
+bool ExecuteUserDialog(CodeUnit& code, KV_Var& variable, KV_* defaultButton, DialogUse use)
 {
     return ExecuteNewFrame(MakeFrame<KV_DialogHelp>(code, variable, defaultButton, use), code);
 }

@@ -1,5 +1,4 @@
 // The grammar of a Begin Dialog block.
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/instructions/instr.h"
 #include "engine/compiler/instructions/instructions.h"
@@ -7,6 +6,7 @@
 #include "engine/compiler/registry.h"
 #include "engine/compiler/statements/wrappers.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/types/type_clause.h"
 #include "engine/declarations/types/type_table.h"

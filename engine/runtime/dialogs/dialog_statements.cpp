@@ -11,7 +11,7 @@
 namespace kvb {
 namespace {
 
-DialogRect PopDialogRect(KV_CodeImp& code, bool withPosition)
+DialogRect PopDialogRect(CodeUnit& code, bool withPosition)
 {
     DialogRect place{KV_Dlg::kCentred, KV_Dlg::kCentred};
     place.height = code.PopAsInt16();
@@ -25,7 +25,7 @@ DialogRect PopDialogRect(KV_CodeImp& code, bool withPosition)
 
 } // namespace
 
-bool KV_BeginDlgStmt::Step(KV_CodeImp& code, RunEntry& entry)
+bool KV_BeginDlgStmt::Step(CodeUnit& code, RunEntry& entry)
 {
     if (!ChildListRun(operands_, code, entry)) return false;
     OwnedWString font = heading_.hasFont ? code.PopAsOwnedWString(TextMode::Locale) : OwnedWString();
@@ -42,7 +42,7 @@ void KV_BeginDlgStmt::WriteSource(TextBuffer& out) const
     if (heading_.function) out.Append(L", .").Append(heading_.function->GetName());
 }
 
-bool KV_DlgStmt::Step(KV_CodeImp& code, RunEntry& entry)
+bool KV_DlgStmt::Step(CodeUnit& code, RunEntry& entry)
 {
     enum { kPlaceOperands = 4, kPlaceAndCaptionOperands };
 

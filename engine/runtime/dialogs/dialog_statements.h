@@ -25,7 +25,7 @@ public:
 
     Token GetToken() const override { return Token::Begin; }
     void ParseBody(KV_Parse& parser) override;
-    bool Step(KV_CodeImp& code, RunEntry& entry) override;
+    bool Step(CodeUnit& code, RunEntry& entry) override;
     void WriteSource(TextBuffer& out) const override;
 
 private:
@@ -43,7 +43,7 @@ public:
     }
 
     Token GetToken() const override { return kind_.keyword; }
-    bool Step(KV_CodeImp& code, RunEntry& entry) override;
+    bool Step(CodeUnit& code, RunEntry& entry) override;
     void WriteSource(TextBuffer& out) const override;
 
 private:

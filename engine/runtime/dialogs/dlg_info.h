@@ -23,7 +23,7 @@ public:
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:
-    KV_DlgInfo(KV_CodeImp& code, std::shared_ptr<KV_Dlg> description)
+    KV_DlgInfo(CodeUnit& code, std::shared_ptr<KV_Dlg> description)
         : KV_Info(code), description_(std::move(description))
     {
     }

@@ -1,6 +1,6 @@
 // Turns what the user does in a user dialog into actions for its dialog function.
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/unit_scope.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/runtime/desktop/key_text.h"
 #include "engine/runtime/dialogs/dyn_dlg_info.h"

@@ -29,7 +29,7 @@ public:
     static constexpr int16_t kCancel = 0;
 
     /// `record` is the data of the dialog variable. Without `defaultButton` the first button is the default.
-    KV_DynDlgInfo(KV_CodeImp& code, std::shared_ptr<KV_Dlg> description, DialogFields fields, std::byte* record,
+    KV_DynDlgInfo(CodeUnit& code, std::shared_ptr<KV_Dlg> description, DialogFields fields, std::byte* record,
                   std::optional<int16_t> defaultButton);
     ~KV_DynDlgInfo() override;
 

@@ -1,8 +1,8 @@
 // The windows of a user dialog: creating, showing, hiding and ending them.
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/unit_scope.h"
 #include "engine/core/engine_windows.h"
 #include "engine/core/system_helpers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/dialogs/dyn_dlg_info.h"
 
 #include <korvane/automation.h>
@@ -20,7 +20,7 @@ void CopyWindowPlacement(HWND destination, HWND source)
 
 } // namespace
 
-KV_DynDlgInfo::KV_DynDlgInfo(KV_CodeImp& code, std::shared_ptr<KV_Dlg> description, DialogFields fields,
+KV_DynDlgInfo::KV_DynDlgInfo(CodeUnit& code, std::shared_ptr<KV_Dlg> description, DialogFields fields,
                              std::byte* record, std::optional<int16_t> defaultButton)
     : KV_DlgInfo(code, std::move(description)), fields_(fields), record_(record),
       defaultButtonId_(DefaultButtonIdOf(defaultButton))

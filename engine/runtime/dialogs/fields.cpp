@@ -1,11 +1,11 @@
 // The fields of a dialog record, but for the lists.
 #include "engine/runtime/dialogs/fields.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/compiler/lexer/characters.h"
 #include "engine/core/engine_windows.h"
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/runtime/dialogs/dlg_info.h"
 
@@ -56,20 +56,20 @@ void KV_FieldUserRecElem::SetControlText(HWND dialog, WideText text) const
     if (lstrcmpW(GetControlText(dialog).c_str(), text.c_str()) != 0) SetWindowTextW(Control(dialog), text.c_str());
 }
 
-Variant KV_FieldUserRecElem::GetControlValue(KV_CodeImp&, HWND) const { return Failure<Variant>(Error::TypeMismatch); }
+Variant KV_FieldUserRecElem::GetControlValue(CodeUnit&, HWND) const { return Failure<Variant>(Error::TypeMismatch); }
 
-void KV_FieldUserRecElem::SetControlValue(KV_CodeImp&, HWND, const VARIANT&) const { RaiseError(Error::TypeMismatch); }
+void KV_FieldUserRecElem::SetControlValue(CodeUnit&, HWND, const VARIANT&) const { RaiseError(Error::TypeMismatch); }
 
-int KV_FieldUserRecElem::SetListArray(KV_CodeImp&, HWND, KV_Value*) const { return Failure<int>(Error::TypeMismatch); }
+int KV_FieldUserRecElem::SetListArray(CodeUnit&, HWND, KV_Value*) const { return Failure<int>(Error::TypeMismatch); }
 
 void KV_FieldUserRecElem::SetPicture(HWND, WideText, uint16_t) const { RaiseError(Error::TypeMismatch); }
 
-KV_Value& KV_FieldUserRecElem::PushFieldStorageRef(KV_CodeImp& code, std::byte* record) const
+KV_Value& KV_FieldUserRecElem::PushFieldStorageRef(CodeUnit& code, std::byte* record) const
 {
     return code.ValueFromVariant(record + GetOffset(), GetTypeMask(), nullptr);
 }
 
-void KV_FieldUserRecElem::LoadControl(KV_CodeImp& code, HWND dialog, std::byte* record) const
+void KV_FieldUserRecElem::LoadControl(CodeUnit& code, HWND dialog, std::byte* record) const
 {
     if (!HasValue()) return;
     PushFieldStorageRef(code, record);
@@ -79,7 +79,7 @@ void KV_FieldUserRecElem::LoadControl(KV_CodeImp& code, HWND dialog, std::byte* 
         SetControlValue(code, dialog, code.PopAsUnboxedVariant());
 }
 
-void KV_FieldUserRecElem::SaveControl(KV_CodeImp& code, HWND dialog, std::byte* record) const
+void KV_FieldUserRecElem::SaveControl(CodeUnit& code, HWND dialog, std::byte* record) const
 {
     if (!HasValue()) return;
     KV_Value& stored = PushFieldStorageRef(code, record);
@@ -116,12 +116,12 @@ ControlEvent KV_CheckboxFieldUserRecElem::ClassifyCommand(HWND dialog, int id, i
     return ClassifyButtonCommand(notification, ControlEvent::Changed);
 }
 
-Variant KV_CheckboxFieldUserRecElem::GetControlValue(KV_CodeImp&, HWND dialog) const
+Variant KV_CheckboxFieldUserRecElem::GetControlValue(CodeUnit&, HWND dialog) const
 {
     return Variant(static_cast<short>(IsDlgButtonChecked(dialog, GetControlId())));
 }
 
-void KV_CheckboxFieldUserRecElem::SetControlValue(KV_CodeImp&, HWND dialog, const VARIANT& value) const
+void KV_CheckboxFieldUserRecElem::SetControlValue(CodeUnit&, HWND dialog, const VARIANT& value) const
 {
     if (const auto state = TryVariantTo<VT_I2>(value))
         CheckDlgButton(dialog, GetControlId(), static_cast<uint16_t>(*state));
@@ -157,12 +157,12 @@ OwnedWString KV_OptiongroupFieldUserRecElem::GetControlText(HWND) const
 
 void KV_OptiongroupFieldUserRecElem::SetControlText(HWND, WideText) const { RaiseError(Error::TypeMismatch); }
 
-Variant KV_OptiongroupFieldUserRecElem::GetControlValue(KV_CodeImp&, HWND dialog) const
+Variant KV_OptiongroupFieldUserRecElem::GetControlValue(CodeUnit&, HWND dialog) const
 {
     return Variant(static_cast<short>(CheckedButton(dialog)));
 }
 
-void KV_OptiongroupFieldUserRecElem::SetControlValue(KV_CodeImp&, HWND dialog, const VARIANT& value) const
+void KV_OptiongroupFieldUserRecElem::SetControlValue(CodeUnit&, HWND dialog, const VARIANT& value) const
 {
     const auto index = TryVariantTo<VT_I2>(value);
     if (!index) return;

@@ -50,15 +50,15 @@ public:
 
     virtual OwnedWString GetControlText(HWND dialog) const;
     virtual void SetControlText(HWND dialog, WideText text) const;
-    virtual Variant GetControlValue(KV_CodeImp& code, HWND dialog) const;
-    virtual void SetControlValue(KV_CodeImp& code, HWND dialog, const VARIANT& value) const;
+    virtual Variant GetControlValue(CodeUnit& code, HWND dialog) const;
+    virtual void SetControlValue(CodeUnit& code, HWND dialog, const VARIANT& value) const;
     /// Refills a list, unless `array` is null, and answers how many entries it has.
-    virtual int SetListArray(KV_CodeImp& code, HWND dialog, KV_Value* array) const;
+    virtual int SetListArray(CodeUnit& code, HWND dialog, KV_Value* array) const;
     virtual void SetPicture(HWND dialog, WideText source, uint16_t type) const;
 
     /// Between the field in the data of a record and its control: when the dialog begins, and when it is accepted.
-    virtual void LoadControl(KV_CodeImp& code, HWND dialog, std::byte* record) const;
-    void SaveControl(KV_CodeImp& code, HWND dialog, std::byte* record) const;
+    virtual void LoadControl(CodeUnit& code, HWND dialog, std::byte* record) const;
+    void SaveControl(CodeUnit& code, HWND dialog, std::byte* record) const;
 
 protected:
     KV_FieldUserRecElem(const FieldSite& site, TypeMask type);
@@ -66,7 +66,7 @@ protected:
     virtual HWND Control(HWND dialog) const { return GetDlgItem(dialog, id_); }
 
 private:
-    KV_Value& PushFieldStorageRef(KV_CodeImp& code, std::byte* record) const;
+    KV_Value& PushFieldStorageRef(CodeUnit& code, std::byte* record) const;
 
     Token item_;
     int id_;
@@ -84,7 +84,7 @@ public:
 
     void Enable(HWND, bool) const override {}
     void SetPicture(HWND dialog, WideText source, uint16_t type) const override;
-    void LoadControl(KV_CodeImp&, HWND dialog, std::byte*) const override { RefreshPicture(dialog); }
+    void LoadControl(CodeUnit&, HWND dialog, std::byte*) const override { RefreshPicture(dialog); }
 
 private:
     void RefreshPicture(HWND dialog) const;
@@ -103,8 +103,8 @@ public:
     explicit KV_CheckboxFieldUserRecElem(const FieldSite& site) : KV_FieldUserRecElem(site, KV_INT16) {}
 
     ControlEvent ClassifyCommand(HWND dialog, int id, int notification) const override;
-    Variant GetControlValue(KV_CodeImp& code, HWND dialog) const override;
-    void SetControlValue(KV_CodeImp& code, HWND dialog, const VARIANT& value) const override;
+    Variant GetControlValue(CodeUnit& code, HWND dialog) const override;
+    void SetControlValue(CodeUnit& code, HWND dialog, const VARIANT& value) const override;
 };
 
 /// Has no control of its own: it stands for the option buttons with the ids that follow its own.
@@ -122,8 +122,8 @@ public:
     void SetFocus(HWND dialog) const override;
     OwnedWString GetControlText(HWND dialog) const override;
     void SetControlText(HWND dialog, WideText text) const override;
-    Variant GetControlValue(KV_CodeImp& code, HWND dialog) const override;
-    void SetControlValue(KV_CodeImp& code, HWND dialog, const VARIANT& value) const override;
+    Variant GetControlValue(CodeUnit& code, HWND dialog) const override;
+    void SetControlValue(CodeUnit& code, HWND dialog, const VARIANT& value) const override;
 
 private:
     static constexpr int kNoButton = -1;

@@ -2,11 +2,11 @@
 #include "engine/runtime/dialogs/info.h"
 
 #include "engine/codeunit/code.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/unit_scope.h"
 #include "engine/core/engine_windows.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 #include "resources/string_ids.h"
 
 #include <korvane/codeunit.h>
@@ -24,7 +24,7 @@ void BringToForeground(HWND window)
 
 bool IsTopmost(HWND window) { return window && (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST); }
 
-KV_Info::KV_Info(KV_CodeImp& code) : code_(code) { GetThreadInfo().PushInfo(*this); }
+KV_Info::KV_Info(CodeUnit& code) : code_(code) { GetThreadInfo().PushInfo(*this); }
 
 KV_Info::~KV_Info() { GetThreadInfo().PopInfo(*this); }
 
@@ -87,7 +87,7 @@ void KV_Info::BeginModal()
     if (modality_ != Modality::Off) return;
     modality_ = Modality::Changing;
     CodeUnitScope scope(code_);
-    code_.Notify(Notification::ModalBegin);
+    code_.Host().Notify(Notification::ModalBegin);
     modality_ = Modality::On;
 }
 
@@ -96,7 +96,7 @@ void KV_Info::EndModal()
     if (modality_ != Modality::On) return;
     modality_ = Modality::Changing;
     CodeUnitScope scope(code_);
-    code_.Notify(Notification::ModalEnd);
+    code_.Host().Notify(Notification::ModalEnd);
     modality_ = Modality::Off;
 }
 

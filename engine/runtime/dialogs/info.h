@@ -9,7 +9,7 @@
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 class KV_DynDlgInfo;
 
 /// Why the engine closed a dialog. The numbers are also commands of the dialog's system menu.
@@ -35,7 +35,7 @@ class KV_Info : Pinned {
 public:
     virtual ~KV_Info();
 
-    KV_CodeImp& GetCodeImp() const { return code_; }
+    CodeUnit& Unit() const { return code_; }
     /// The guard that was on top when this one began.
     KV_Info* GetNext() const { return next_; }
     void SetNext(KV_Info* next) { next_ = next; }
@@ -63,7 +63,7 @@ public:
     void EndModal();
 
 protected:
-    explicit KV_Info(KV_CodeImp& code);
+    explicit KV_Info(CodeUnit& code);
 
     virtual void Close(CloseCode) {}
     /// Gives the frame the code unit's icons and its Pause and End commands.
@@ -73,7 +73,7 @@ protected:
     HWND KnownOwner() const { return owner_.value_or(nullptr); }
     void ForgetOwner() { owner_.reset(); }
 
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     HWND window_ = nullptr;
     CloseCode closeCode_ = CloseCode::None;
 

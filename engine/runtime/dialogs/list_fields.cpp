@@ -2,9 +2,9 @@
 #include "engine/runtime/dialogs/list_fields.h"
 
 #include "base/scope.h"
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/access.h"
 #include "engine/core/variant/conversion.h"
 #include "engine/declarations/variables/var.h"
@@ -29,7 +29,7 @@ constexpr ListMessages kComboBoxMessages = {CB_RESETCONTENT, CB_ADDSTRING,      
                                             CB_SETITEMDATA,  CB_GETCURSEL,      CB_SETCURSEL, CB_GETLBTEXTLEN,
                                             CB_GETLBTEXT,    CB_FINDSTRINGEXACT};
 
-bool ValuesArePositions(KV_CodeImp& code) { return code.GetFeatures().DlgValueIsListIndex(); }
+bool ValuesArePositions(CodeUnit& code) { return code.GetFeatures().DlgValueIsListIndex(); }
 
 /// Has a control paint once for many changes.
 class RedrawPause : Pinned {
@@ -62,7 +62,7 @@ int ListField::Send(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) con
     return SendMessageW(Control(dialog), message, wParam, lParam);
 }
 
-int ListField::ItemValueToPosition(KV_CodeImp& code, HWND dialog, int16_t value) const
+int ListField::ItemValueToPosition(CodeUnit& code, HWND dialog, int16_t value) const
 {
     if (ValuesArePositions(code)) return value;
     const int count = Send(dialog, messages_.count);
@@ -71,7 +71,7 @@ int ListField::ItemValueToPosition(KV_CodeImp& code, HWND dialog, int16_t value)
     return kNoEntry;
 }
 
-int16_t ListField::ItemPositionToValue(KV_CodeImp& code, HWND dialog, int position) const
+int16_t ListField::ItemPositionToValue(CodeUnit& code, HWND dialog, int position) const
 {
     return ValuesArePositions(code) || position == kNoEntry ? position : Send(dialog, messages_.getData, position);
 }
@@ -89,18 +89,18 @@ void ListField::SetControlText(HWND dialog, WideText text) const
          Send(dialog, messages_.findExact, kNoEntry, reinterpret_cast<LPARAM>(text.c_str())));
 }
 
-Variant ListField::GetControlValue(KV_CodeImp& code, HWND dialog) const
+Variant ListField::GetControlValue(CodeUnit& code, HWND dialog) const
 {
     return Variant(ItemPositionToValue(code, dialog, Send(dialog, messages_.getSelection)));
 }
 
-void ListField::SetControlValue(KV_CodeImp& code, HWND dialog, const VARIANT& value) const
+void ListField::SetControlValue(CodeUnit& code, HWND dialog, const VARIANT& value) const
 {
     if (const auto wanted = TryVariantTo<VT_I2>(value))
         Send(dialog, messages_.setSelection, ItemValueToPosition(code, dialog, *wanted));
 }
 
-int ListField::SetListArray(KV_CodeImp& code, HWND dialog, KV_Value* array) const
+int ListField::SetListArray(CodeUnit& code, HWND dialog, KV_Value* array) const
 {
     if (array) {
         if (array->GetArrayDims() > 1) return Failure<int>(Error::TypeMismatch);
@@ -117,7 +117,7 @@ int ListField::SetListArray(KV_CodeImp& code, HWND dialog, KV_Value* array) cons
     return Send(dialog, messages_.count);
 }
 
-void ListField::LoadControl(KV_CodeImp& code, HWND dialog, std::byte* record) const
+void ListField::LoadControl(CodeUnit& code, HWND dialog, std::byte* record) const
 {
     SetListArray(code, dialog, &list_.GetValue(code));
     if (!code.StopRequested()) KV_FieldUserRecElem::LoadControl(code, dialog, record);
@@ -194,7 +194,7 @@ KV_MultiListboxFieldUserRecElem::KV_MultiListboxFieldUserRecElem(const FieldSite
 {
 }
 
-Variant KV_MultiListboxFieldUserRecElem::GetControlValue(KV_CodeImp& code, HWND dialog) const
+Variant KV_MultiListboxFieldUserRecElem::GetControlValue(CodeUnit& code, HWND dialog) const
 {
     std::vector<int> positions(std::max(Send(dialog, LB_GETSELCOUNT), 0));
     if (!positions.empty()) Send(dialog, LB_GETSELITEMS, positions.size(), reinterpret_cast<LPARAM>(positions.data()));
@@ -206,7 +206,7 @@ Variant KV_MultiListboxFieldUserRecElem::GetControlValue(KV_CodeImp& code, HWND 
     return values.Take();
 }
 
-void KV_MultiListboxFieldUserRecElem::SetControlValue(KV_CodeImp& code, HWND dialog, const VARIANT& value) const
+void KV_MultiListboxFieldUserRecElem::SetControlValue(CodeUnit& code, HWND dialog, const VARIANT& value) const
 {
     constexpr int kAllEntries = -1;
     // A field of the .NET dialect that was never set holds Nothing.

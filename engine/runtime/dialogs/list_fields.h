@@ -14,10 +14,10 @@ class ListField : public KV_FieldUserRecElem {
 public:
     OwnedWString GetControlText(HWND dialog) const override;
     void SetControlText(HWND dialog, WideText text) const override;
-    Variant GetControlValue(KV_CodeImp& code, HWND dialog) const override;
-    void SetControlValue(KV_CodeImp& code, HWND dialog, const VARIANT& value) const override;
-    int SetListArray(KV_CodeImp& code, HWND dialog, KV_Value* array) const final;
-    void LoadControl(KV_CodeImp& code, HWND dialog, std::byte* record) const final;
+    Variant GetControlValue(CodeUnit& code, HWND dialog) const override;
+    void SetControlValue(CodeUnit& code, HWND dialog, const VARIANT& value) const override;
+    int SetListArray(CodeUnit& code, HWND dialog, KV_Value* array) const final;
+    void LoadControl(CodeUnit& code, HWND dialog, std::byte* record) const final;
 
 protected:
     static constexpr int kNoEntry = -1;
@@ -25,8 +25,8 @@ protected:
     ListField(const FieldSite& site, TypeMask type, KV_Var& list, const ListMessages& messages);
 
     int Send(HWND dialog, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
-    int ItemValueToPosition(KV_CodeImp& code, HWND dialog, int16_t value) const;
-    int16_t ItemPositionToValue(KV_CodeImp& code, HWND dialog, int position) const;
+    int ItemValueToPosition(CodeUnit& code, HWND dialog, int16_t value) const;
+    int16_t ItemPositionToValue(CodeUnit& code, HWND dialog, int position) const;
     virtual void OnFilled(HWND /*dialog*/) const {}
 
 private:
@@ -71,8 +71,8 @@ class KV_MultiListboxFieldUserRecElem final : public KV_ListboxFieldUserRecElem 
 public:
     KV_MultiListboxFieldUserRecElem(const FieldSite& site, KV_Var& list, bool scrollsSideways, Dialect dialect);
 
-    Variant GetControlValue(KV_CodeImp& code, HWND dialog) const override;
-    void SetControlValue(KV_CodeImp& code, HWND dialog, const VARIANT& value) const override;
+    Variant GetControlValue(CodeUnit& code, HWND dialog) const override;
+    void SetControlValue(CodeUnit& code, HWND dialog, const VARIANT& value) const override;
 };
 
 } // namespace kvb

@@ -1,8 +1,8 @@
 // Built-ins that ask the user something. When a pause closes the window, the call is repeated as the run goes on.
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/engine_windows.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/builtins/result_array.h"
 #include "engine/runtime/calls/builtin.h"
 #include "engine/runtime/dialogs/dlg.h"
@@ -98,7 +98,7 @@ void GetFilePath(BuiltinCall& call)
 }
 
 /// A menu can only be tracked for a window of this thread.
-HWND PopupMenuOwner(KV_CodeImp& code)
+HWND PopupMenuOwner(CodeUnit& code)
 {
     ThreadInfo& thread = GetThreadInfo();
     HWND owner = thread.m_pinfo ? thread.m_pinfo->GetWindow() : nullptr;

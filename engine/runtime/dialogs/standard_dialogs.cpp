@@ -1,10 +1,10 @@
 // The message box, the file dialogs, the about box and the input box, each shown under a guard.
 #include "engine/runtime/dialogs/standard_dialogs.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/dialogs/dlg_info.h"
 #include "resources/string_ids.h"
 
@@ -16,7 +16,7 @@ namespace {
 /// The guard of a dialog that the system creates; the thread's CBT hook tells it the window.
 class KV_MsgInfo final : public KV_Info {
 public:
-    explicit KV_MsgInfo(KV_CodeImp& code, const wchar_t* fontSpec = L"")
+    explicit KV_MsgInfo(CodeUnit& code, const wchar_t* fontSpec = L"")
         : KV_Info(code), fontSpec_(fontSpec), previousTarget_(GetThreadInfo().SetCbtTarget(this))
     {
     }
@@ -68,7 +68,7 @@ DialogOutcome OutcomeOf(const KV_Info& guard, bool accepted)
 
 class KV_InputDlgInfo final : public KV_DlgInfo {
 public:
-    KV_InputDlgInfo(KV_CodeImp& code, const InputBoxRequest& request, std::wstring& text)
+    KV_InputDlgInfo(CodeUnit& code, const InputBoxRequest& request, std::wstring& text)
         : KV_DlgInfo(code, Describe(code, request)), text_(text)
     {
     }
@@ -90,7 +90,7 @@ private:
     static constexpr int kPromptId = -1;
     static constexpr int kEditId = 100;
 
-    static std::shared_ptr<KV_Dlg> Describe(KV_CodeImp& code, const InputBoxRequest& request)
+    static std::shared_ptr<KV_Dlg> Describe(CodeUnit& code, const InputBoxRequest& request)
     {
         const OwnedWString title = request.title.empty() ? OwnedWString(code.Caption()) : request.title;
         auto box =
@@ -129,7 +129,7 @@ private:
 
 } // namespace
 
-int ShowMessageBox(KV_CodeImp& code, const wchar_t* text, const wchar_t* title, UINT style, const wchar_t* font)
+int ShowMessageBox(CodeUnit& code, const wchar_t* text, const wchar_t* title, UINT style, const wchar_t* font)
 {
     if (OA_IgnoreDialogsGet()) return IDCANCEL;
     KV_MsgInfo guard(code, font);
@@ -142,7 +142,7 @@ int ShowMessageBox(KV_CodeImp& code, const wchar_t* text, const wchar_t* title, 
     return guard.GetCloseCode() != CloseCode::None ? ToNumber(guard.GetCloseCode()) : button;
 }
 
-DialogOutcome ShowFileDialog(KV_CodeImp& code, OPENFILENAMEW& request, FileDialogKind kind)
+DialogOutcome ShowFileDialog(CodeUnit& code, OPENFILENAMEW& request, FileDialogKind kind)
 {
     if (OA_IgnoreDialogsGet()) return DialogOutcome::Cancelled;
     KV_MsgInfo guard(code);
@@ -152,7 +152,7 @@ DialogOutcome ShowFileDialog(KV_CodeImp& code, OPENFILENAMEW& request, FileDialo
                      }));
 }
 
-DialogOutcome ShowAboutBox(KV_CodeImp& code, const wchar_t* caption, DWORD milliseconds)
+DialogOutcome ShowAboutBox(CodeUnit& code, const wchar_t* caption, DWORD milliseconds)
 {
     if (OA_IgnoreDialogsGet()) return DialogOutcome::Cancelled;
     KV_MsgInfo guard(code);
@@ -160,7 +160,7 @@ DialogOutcome ShowAboutBox(KV_CodeImp& code, const wchar_t* caption, DWORD milli
                      ShowModally(guard, [&](HWND owner) { return OA_KorvaneAboutBoxW(owner, caption, milliseconds); }));
 }
 
-DialogOutcome ShowInputBox(KV_CodeImp& code, const InputBoxRequest& request, std::wstring& text)
+DialogOutcome ShowInputBox(CodeUnit& code, const InputBoxRequest& request, std::wstring& text)
 {
     if (OA_IgnoreDialogsGet()) return DialogOutcome::Cancelled;
     KV_InputDlgInfo guard(code, request, text);

@@ -11,7 +11,7 @@
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 
 enum class DialogOutcome {
     Accepted,
@@ -20,13 +20,13 @@ enum class DialogOutcome {
 };
 
 /// Answers the id of the button, or the number of the `CloseCode` with which the engine closed the box.
-int ShowMessageBox(KV_CodeImp& code, const wchar_t* text, const wchar_t* title, UINT style, const wchar_t* font = L"");
+int ShowMessageBox(CodeUnit& code, const wchar_t* text, const wchar_t* title, UINT style, const wchar_t* font = L"");
 
 enum class FileDialogKind { Open, Save };
 /// Supplies the owner.
-DialogOutcome ShowFileDialog(KV_CodeImp& code, OPENFILENAMEW& request, FileDialogKind kind);
+DialogOutcome ShowFileDialog(CodeUnit& code, OPENFILENAMEW& request, FileDialogKind kind);
 
-DialogOutcome ShowAboutBox(KV_CodeImp& code, const wchar_t* caption, DWORD milliseconds);
+DialogOutcome ShowAboutBox(CodeUnit& code, const wchar_t* caption, DWORD milliseconds);
 
 struct InputBoxRequest {
     std::wstring prompt;
@@ -36,6 +36,6 @@ struct InputBoxRequest {
     std::wstring font;
 };
 /// `text` is what the box begins with, and changes only when it is accepted.
-DialogOutcome ShowInputBox(KV_CodeImp& code, const InputBoxRequest& request, std::wstring& text);
+DialogOutcome ShowInputBox(CodeUnit& code, const InputBoxRequest& request, std::wstring& text);
 
 } // namespace kvb

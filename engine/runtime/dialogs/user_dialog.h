@@ -4,7 +4,7 @@
 namespace kvb {
 
 class KV_;
-class KV_CodeImp;
+class CodeUnit;
 class KV_Var;
 
 enum class DialogUse {
@@ -15,6 +15,6 @@ enum class DialogUse {
 
 /// Shows the dialog that the running procedure has defined, with the values of `variable`. `defaultButton` is an
 /// expression, or null. Answers as `KV_::Execute` does.
-bool ExecuteUserDialog(KV_CodeImp& code, KV_Var& variable, KV_* defaultButton, DialogUse use);
+bool ExecuteUserDialog(CodeUnit& code, KV_Var& variable, KV_* defaultButton, DialogUse use);
 
 } // namespace kvb

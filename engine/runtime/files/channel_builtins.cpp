@@ -1,6 +1,6 @@
 // Built-ins that work on file channels, among them the .NET dialect's forms of the file statements.
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/calls/builtin.h"
 #include "engine/runtime/files/print_text.h"
 #include "engine/runtime/files/stream_table.h"

@@ -1,9 +1,9 @@
 // Built-ins that work on files and directories by name.
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/lexer/characters.h"
 #include "engine/core/errors.h"
 #include "engine/core/system_helpers.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/calls/builtin.h"
 #include "engine/runtime/calls/running_code.h"
 #include "engine/runtime/files/stream.h"

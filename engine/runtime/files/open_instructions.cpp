@@ -48,7 +48,7 @@ private:
 
     bool HasLength() const { return operands_.Count() > kLength; }
 
-    void Act(KV_CodeImp& code) const override
+    void Act(CodeUnit& code) const override
     {
         OpenOptions options = options_;
         if (HasLength()) options.recordLength = code.PopAsInt16();
@@ -67,7 +67,7 @@ public:
     Token GetToken() const override { return Token::Close; }
     void WriteOperands(TextBuffer& out) const override { numbers_.WriteChildren(out, L", "); }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (numbers_.IsEmpty())
             CloseInstanceStreams(code);
@@ -76,7 +76,7 @@ public:
         return Finish(code, entry);
     }
 
-    bool StepItem(KV_CodeImp& code, RunEntry&) override
+    bool StepItem(CodeUnit& code, RunEntry&) override
     {
         const int32_t number = code.PopAsInt32();
         if (!code.StopRequested()) CloseStream(code, number);
@@ -95,7 +95,7 @@ public:
     void WriteOperands(TextBuffer& out) const override { operands_.WriteChildren(out, L" As "); }
 
 private:
-    void Act(KV_CodeImp& code) const override
+    void Act(CodeUnit& code) const override
     {
         const OwnedWString newName = code.PopAsOwnedWString(TextMode::Locale);
         const OwnedWString oldName = code.PopAsOwnedWString(TextMode::Locale);

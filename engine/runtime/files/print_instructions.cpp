@@ -14,7 +14,7 @@ namespace kvb {
 namespace {
 
 /// The channel is looked up for each text, because the code behind an item may have closed it.
-void PrintToChannel(KV_CodeImp& code, KV_Value& number, std::wstring_view text)
+void PrintToChannel(CodeUnit& code, KV_Value& number, std::wstring_view text)
 {
     KV_Stream* stream = number.GetStream(code);
     if (!stream) return;
@@ -40,7 +40,7 @@ public:
         if (!endsLine_) out.AppendChar(L';');
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) final
+    bool Step(CodeUnit& code, RunEntry& entry) final
     {
         if (!ChildListRunEach(operands_, code, entry)) return false;
         if (endsLine_) PrintToChannel(code, code.TopValue(), kFileLineEnd);
@@ -48,7 +48,7 @@ public:
         return Finish(code, entry);
     }
 
-    bool StepItem(KV_CodeImp& code, RunEntry& entry) final
+    bool StepItem(CodeUnit& code, RunEntry& entry) final
     {
         const int operand = entry.stage - 1;
         if (operand < kFirstItem) return true;
@@ -80,7 +80,7 @@ public:
         return operand->GetConstValue() || (variable && !variable->AutoCreate());
     }
 
-    bool Execute(KV_CodeImp& code) override
+    bool Execute(CodeUnit& code) override
     {
         TextBuffer text;
         for (int i = kFirstItem; i < operands_.Count(); ++i)
@@ -93,7 +93,7 @@ public:
     KV_Instr* MakeQuick(Parsing&) override { return this; }
 
 private:
-    KV_Value& Read(KV_CodeImp& code, int operand) const
+    KV_Value& Read(CodeUnit& code, int operand) const
     {
         KV_Value* constant = operands_[operand]->GetConstValue();
         return constant ? *constant : operands_[operand]->GetVar(false)->GetValue(code);

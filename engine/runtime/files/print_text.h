@@ -1,8 +1,8 @@
 // The text that Print and Write make of their items.
 #pragma once
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/variant/text_forms.h"
 #include "engine/runtime/files/stream.h"
 
@@ -20,7 +20,7 @@ inline void AppendPrintItem(TextBuffer& out, PrintForm form, bool first, KV_Valu
 }
 
 /// Writes nothing after an error. A channel that has failed once goes on reporting it.
-inline void PrintToStream(KV_CodeImp& code, KV_Stream& stream, std::wstring_view text)
+inline void PrintToStream(CodeUnit& code, KV_Stream& stream, std::wstring_view text)
 {
     if (code.StopRequested()) return;
     const bool failedBefore = !stream.IsOk();

@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    void Act(KV_CodeImp& code) const override
+    void Act(CodeUnit& code) const override
     {
         const int64_t position = code.PopAsInt64OrInt32();
         KV_Stream* stream = code.PopAsStream();
@@ -78,7 +78,7 @@ public:
         WriteNodeIfAny(variable_, out.Append(L", "));
     }
 
-    bool Step(KV_CodeImp& code, RunEntry& entry) override
+    bool Step(CodeUnit& code, RunEntry& entry) override
     {
         if (entry.stage != kTransferring) {
             if (!ChildListRun(operands_, code, entry)) return false;
@@ -93,7 +93,7 @@ private:
 
     bool HasRecordNumber() const { return operands_.Count() > 1; }
 
-    bool Position(KV_CodeImp& code) const
+    bool Position(CodeUnit& code) const
     {
         const int32_t record = HasRecordNumber() ? code.PopAsInt32() : 0;
         const int32_t number = code.PopAsInt32();
@@ -133,7 +133,7 @@ public:
     }
 
 private:
-    void Act(KV_CodeImp& code) const override
+    void Act(CodeUnit& code) const override
     {
         const auto last = given_.last ? std::optional(code.PopAsInt64OrInt32()) : std::nullopt;
         const auto first = given_.first ? std::optional(code.PopAsInt64OrInt32()) : std::nullopt;

@@ -1,16 +1,16 @@
 // File channels by number.
 #include "engine/runtime/files/stream_table.h"
 
-#include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/calls/running_code.h"
 
 namespace kvb {
 namespace {
 
 /// Null for a private number while no module instance is running.
-StreamTable* TableOfNumber(KV_CodeImp& code, int number)
+StreamTable* TableOfNumber(CodeUnit& code, int number)
 {
     if (number >= kFirstSharedFileNumber) return &code.Streams();
     KV_Macroobject* instance = RunningInstance(code);
@@ -36,14 +36,14 @@ void StreamTable::Close(int number)
     std::erase_if(channels_, [number](const Channel& channel) { return channel.number == number; });
 }
 
-KV_Stream* GetOpenStream(KV_CodeImp& code, int number)
+KV_Stream* GetOpenStream(CodeUnit& code, int number)
 {
     const StreamTable* table = TableOfNumber(code, number);
     KV_Stream* stream = table ? table->Find(number) : nullptr;
     return stream ? stream : Failure<KV_Stream*>(Error::FileNotOpen);
 }
 
-void OpenStream(KV_CodeImp& code, int number, const wchar_t* fileName, const OpenOptions& options)
+void OpenStream(CodeUnit& code, int number, const wchar_t* fileName, const OpenOptions& options)
 {
     if (options.recordLength < 1) return RaiseError(Error::BadRecordLength);
     StreamTable* table = number >= 1 && number <= kLastFileNumber ? TableOfNumber(code, number) : nullptr;
@@ -54,12 +54,12 @@ void OpenStream(KV_CodeImp& code, int number, const wchar_t* fileName, const Ope
     if (stream->IsOk()) table->Add(number, std::move(stream));
 }
 
-void CloseStream(KV_CodeImp& code, int number)
+void CloseStream(CodeUnit& code, int number)
 {
     if (GetOpenStream(code, number)) TableOfNumber(code, number)->Close(number);
 }
 
-void CloseInstanceStreams(KV_CodeImp& code)
+void CloseInstanceStreams(CodeUnit& code)
 {
     if (KV_Macroobject* instance = RunningInstance(code)) instance->Streams().CloseAll();
 }

@@ -8,7 +8,7 @@
 
 namespace kvb {
 
-class KV_CodeImp;
+class CodeUnit;
 
 constexpr int kFirstSharedFileNumber = 256;
 constexpr int kLastFileNumber = 511;
@@ -30,12 +30,12 @@ private:
 };
 
 /// The channel that the running code knows by `number`; raises and answers null when there is none.
-KV_Stream* GetOpenStream(KV_CodeImp& code, int number);
+KV_Stream* GetOpenStream(CodeUnit& code, int number);
 
 /// These raise what the Open and Close statements raise.
-void OpenStream(KV_CodeImp& code, int number, const wchar_t* fileName, const OpenOptions& options);
-void CloseStream(KV_CodeImp& code, int number);
+void OpenStream(CodeUnit& code, int number, const wchar_t* fileName, const OpenOptions& options);
+void CloseStream(CodeUnit& code, int number);
 /// Closes the channels of the running module instance.
-void CloseInstanceStreams(KV_CodeImp& code);
+void CloseInstanceStreams(CodeUnit& code);
 
 } // namespace kvb

@@ -1,5 +1,6 @@
 // The Format built-in: its named formats, and the names through which macros reach the engine's switches.
 #include "engine/codeunit/diagnostics/reports.h"
+#include "engine/codeunit/features.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/core/boxes/box_calls.h"
 #include "engine/core/boxes/bridge_calls.h"
@@ -53,26 +54,26 @@ const wchar_t* TruthText(bool truth) { return truth ? L"True" : L"False"; }
 
 OwnedWString PlainText(const Variant& value) { return VariantToOwnedWString(value, TextMode::NullAsEmpty); }
 
-OwnedWString GeneralNumberText(KV_CodeImp& code, Variant& value)
+OwnedWString GeneralNumberText(CodeUnit& code, Variant& value)
 {
     if (value.vt == VT_BSTR) VariantTryNumeric(value, code);
     return PlainText(value);
 }
 
-OwnedWString TextOfTruth(KV_CodeImp& code, Variant& value, const TruthFormat& words)
+OwnedWString TextOfTruth(CodeUnit& code, Variant& value, const TruthFormat& words)
 {
     if (value.vt == VT_EMPTY || value.vt == VT_NULL || !VariantTryNumeric(value, code)) return PlainText(value);
     return VariantIsZero(value) ? words.no : words.yes;
 }
 
-OwnedWString AboutText(KV_CodeImp&, const Variant&)
+OwnedWString AboutText(CodeUnit&, const Variant&)
 {
     return Concat(GetTitleText(), L"\r\nLocalized with ", GetModuleFilePath(OA_NlsGetInstance()), L"\r\n",
                   L"Korvane Basic is a product of Brenmoor.");
 }
 
 /// Without a text, the report is written when the code unit ends.
-OwnedWString DumpState(KV_CodeImp& code, const Variant& value)
+OwnedWString DumpState(CodeUnit& code, const Variant& value)
 {
     const OwnedWString text = PlainText(value);
     if (text.empty()) {
@@ -83,7 +84,7 @@ OwnedWString DumpState(KV_CodeImp& code, const Variant& value)
     return GetNewestReportPath();
 }
 
-OwnedWString ForceInvoke(KV_CodeImp& code, const Variant& value)
+OwnedWString ForceInvoke(CodeUnit& code, const Variant& value)
 {
     KV_Macroobject* instance = RunningInstance(code);
     if (instance && value.vt == VT_BOOL) instance->SetForcesInvoke(value.boolVal != VARIANT_FALSE);
@@ -93,10 +94,10 @@ OwnedWString ForceInvoke(KV_CodeImp& code, const Variant& value)
 /// The formats that ask something of the engine, in every dialect.
 constexpr struct EngineFormat {
     std::wstring_view name;
-    OwnedWString (*answer)(KV_CodeImp&, const Variant&);
+    OwnedWString (*answer)(CodeUnit&, const Variant&);
 } kEngineFormats[] = {
     {L"AboutKorvaneBasic", AboutText},
-    {L"AllocCount", [](KV_CodeImp&, const Variant&) { return OwnedWString(); }},
+    {L"AllocCount", [](CodeUnit&, const Variant&) { return OwnedWString(); }},
     {L"DumpState", DumpState},
     {L"ForceInvoke", ForceInvoke},
 };

@@ -63,7 +63,7 @@ std::optional<double> LongNumberOf(std::wstring_view text, LCID locale)
     return text.size() > kLongestConvertedText ? PlainDecimalNumberOf(text, locale) : std::nullopt;
 }
 
-std::optional<std::wstring> FormatAsKind(UnitState& unit, Variant& value, const FormatSections& format)
+std::optional<std::wstring> FormatAsKind(CodeUnit& unit, Variant& value, const FormatSections& format)
 {
     const LCID locale = OA_NlsGetThreadLocale();
     const auto plainText = [&] { return VariantToOwnedWString(value, TextMode::NullAsEmpty); };
@@ -97,7 +97,7 @@ constexpr int64_t kLongestSystemText = 250;
 constexpr int64_t kShortestFullFormat = 64;
 
 /// The digits of the integer part of the number that the value stands for, once the format has scaled it.
-int64_t IntegerDigitsOf(UnitState& unit, const Variant& value, std::wstring_view format)
+int64_t IntegerDigitsOf(CodeUnit& unit, const Variant& value, std::wstring_view format)
 {
     Variant number;
     number.CopyFrom(value);
@@ -120,7 +120,7 @@ std::optional<size_t> DateTextLength(const Variant& value, std::wstring_view for
     return text ? std::optional(text->size()) : std::nullopt;
 }
 
-bool FitsSystemFormatter(UnitState& unit, const Variant& value, std::wstring_view format, FormatKind kind)
+bool FitsSystemFormatter(CodeUnit& unit, const Variant& value, std::wstring_view format, FormatKind kind)
 {
     if (std::ssize(format) > kLongestSystemText) return false;
     const int64_t text = value.vt == VT_BSTR ? SysStringLen(value.bstrVal) : 0;
@@ -336,7 +336,7 @@ std::optional<Bstr> FormatBySystem(const SystemFormatter& system, const Variant&
     return text;
 }
 
-Bstr FormatByTextWith(UnitState& unit, Variant value, WideText format, WeekRules weeks, const FormatTokens* read)
+Bstr FormatByTextWith(CodeUnit& unit, Variant value, WideText format, WeekRules weeks, const FormatTokens* read)
 {
     const SystemFormatter& system = System();
     if (!system.tokenize || !system.format) return FormatBySections(unit, std::move(value), format, weeks);
@@ -390,17 +390,17 @@ FormatTokens ReadFormatTokens(std::wstring_view format)
     return tokens;
 }
 
-Bstr FormatByTokens(UnitState& unit, Variant value, WideText format, const FormatTokens& tokens)
+Bstr FormatByTokens(CodeUnit& unit, Variant value, WideText format, const FormatTokens& tokens)
 {
     return FormatByTextWith(unit, std::move(value), format, WeekRules(), tokens.empty() ? nullptr : &tokens);
 }
 
-Bstr FormatByText(UnitState& unit, Variant value, WideText format, WeekRules weeks)
+Bstr FormatByText(CodeUnit& unit, Variant value, WideText format, WeekRules weeks)
 {
     return FormatByTextWith(unit, std::move(value), format, weeks, nullptr);
 }
 
-Bstr FormatBySections(UnitState& unit, Variant value, std::wstring_view format, WeekRules weeks)
+Bstr FormatBySections(CodeUnit& unit, Variant value, std::wstring_view format, WeekRules weeks)
 {
     const std::optional<FormatSections> sections = weeks == WeekRules() ? ScanFormat(format) : std::nullopt;
     const std::optional<std::wstring> text = sections ? FormatAsKind(unit, value, *sections) : std::nullopt;

@@ -3,40 +3,25 @@
 
 #include "base/platform.h"
 #include "engine/core/text.h"
+#include "engine/core/unit/trace_state.h"
 
 namespace kvb {
 
 class KV_;
-class KV_CodeImp;
+class CodeUnit;
 class KV_Type;
 class TraceScope;
 
 enum class TraceKind : short { Begin, End, Input, Result, Event };
 enum class TraceVerb { Add, Remove, Connect, Disconnect, Advise, Unadvise, None };
 
-/// A code unit's trace settings and the lines that it has kept.
-struct TraceState {
-    static constexpr uint32_t kOperations = 0x40;
-    static constexpr uint32_t kLines = 0x80;
-    /// Traces everything into the buffer. Any other bit sends the lines to the host.
-    static constexpr uint32_t kToBuffer = 0x8000;
-
-    uint32_t trace_ = 0;
-    int tracedepth_ = 0;
-    TextBuffer buffer;
-    TraceScope* current = nullptr;
-
-    bool TracesOperations() const { return trace_ & (kOperations | kToBuffer); }
-    bool TracesLines() const { return trace_ & (kLines | kToBuffer); }
-};
-
-void TraceLine(KV_CodeImp& code, TraceKind kind, std::wstring_view text);
+void TraceLine(CodeUnit& code, TraceKind kind, std::wstring_view text);
 
 /// One traced operation. Whether it is written is decided when it opens; otherwise every member does nothing.
 class [[nodiscard]] TraceScope : Pinned {
 public:
     /// *Operation("project>object|text")
-    TraceScope(KV_CodeImp& code, const wchar_t* operation, const KV_* object = nullptr, std::wstring_view text = {});
+    TraceScope(CodeUnit& code, const wchar_t* operation, const KV_* object = nullptr, std::wstring_view text = {});
     ~TraceScope();
 
     bool IsActive() const { return code_ != nullptr; }
@@ -64,12 +49,12 @@ public:
 
 protected:
     TraceScope() = default;
-    void Open(KV_CodeImp& code, std::wstring_view line);
+    void Open(CodeUnit& code, std::wstring_view line);
 
 private:
-    friend TraceScope& CurrentTrace(KV_CodeImp& code);
+    friend TraceScope& CurrentTrace(CodeUnit& code);
 
-    KV_CodeImp* code_ = nullptr;
+    CodeUnit* code_ = nullptr;
     TraceScope* previous_ = nullptr;
     TraceKind noteKind_ = TraceKind::Input;
 };
@@ -77,10 +62,10 @@ private:
 /// *Operation object.member
 class [[nodiscard]] TraceMemberScope : public TraceScope {
 public:
-    TraceMemberScope(KV_CodeImp& code, const wchar_t* operation, const KV_* object, const KV_* member);
+    TraceMemberScope(CodeUnit& code, const wchar_t* operation, const KV_* object, const KV_* member);
 };
 
 /// The innermost active scope; when there is none, one that writes nothing.
-TraceScope& CurrentTrace(KV_CodeImp& code);
+TraceScope& CurrentTrace(CodeUnit& code);
 
 } // namespace kvb

@@ -10,7 +10,7 @@
 namespace kvb {
 
 class DumpWriter;
-class KV_CodeImp;
+class CodeUnit;
 
 /// An error that has passed through native code names its origin on a second line: "[module|procedure#12] statement".
 constexpr std::wstring_view kLocationStart = L"\r\n[";
@@ -35,7 +35,7 @@ struct Errorstate {
 /// Makes a copy of the current error the current one, so that an error inside the scope leaves the outer one alone.
 class [[nodiscard]] ErrorScope : Pinned {
 public:
-    explicit ErrorScope(KV_CodeImp& code);
+    explicit ErrorScope(CodeUnit& code);
     ~ErrorScope();
 
     /// Writes the current error with those that it hides.
@@ -45,7 +45,7 @@ public:
     void DumpOwn(DumpWriter& parent) const;
 
 private:
-    KV_CodeImp& code_;
+    CodeUnit& code_;
     Errorstate hidden_;
     ErrorScope* outer_;
 };
@@ -74,7 +74,7 @@ OwnedWString MarkErrorLine(std::wstring_view line, int offset);
 
 HRESULT ErrorToExcepInfo(Error error, EXCEPINFO* exception);
 /// The code unit's current error. With `withLocation` the description goes on with the line of the error.
-HRESULT ErrorStateToExcepInfo(KV_CodeImp& code, EXCEPINFO* exception, bool withLocation = false);
+HRESULT ErrorStateToExcepInfo(CodeUnit& code, EXCEPINFO* exception, bool withLocation = false);
 inline HRESULT ReportBasicCallFailed(EXCEPINFO* exception)
 {
     return ErrorToExcepInfo(Error::BasicCallFailed, exception);
