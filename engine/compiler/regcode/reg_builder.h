@@ -415,6 +415,8 @@ private:
     RegValue CurrencyStep(RegOp op, RegType type, RegValue left, RegValue right = {}, uint16_t n = 0);
     /// `\` or Mod beside a Currency, of the two made Longs as the nodes make them.
     RegValue CurrencyQuotient(DyadicOp op, RegValue left, RegValue right);
+    /// An index or a start of an Integer or a Byte as a Long; any other as it is.
+    RegValue WholeIndex(RegValue index);
     /// The place of the address of record `index` of `arrays[array]`, found once in a stretch of a statement that
     /// runs straight on; empty when the field must be found by itself.
     RegPlace FoundRecord(uint16_t array, RegValue index);

@@ -57,7 +57,7 @@ bool RegBuilder::FieldPlaces(const FieldAccess& access, RegValue& index, uint16_
 
     // The index is a constant or a plain variable, so that it does not matter when it is read.
     const SingleIndex& element = access.element;
-    index = element.constant ? Constant(*element.constant) : Variable(*element.variable);
+    index = WholeIndex(element.constant ? Constant(*element.constant) : Variable(*element.variable));
     // Another type would be converted by rules of its own.
     if (index.type != RegType::Long) return false;
 
@@ -68,6 +68,12 @@ bool RegBuilder::FieldPlaces(const FieldAccess& access, RegValue& index, uint16_
     if (at > kMaxInstrNumber) return false;
     array = static_cast<uint16_t>(at);
     return true;
+}
+
+RegValue RegBuilder::WholeIndex(RegValue index)
+{
+    // An Integer or a Byte is the Long that its register holds, which is what the nodes make of it as an index.
+    return index.type == RegType::Integer || index.type == RegType::Byte ? Convert(index, RegType::Long) : index;
 }
 
 RegPlace RegBuilder::FoundRecord(uint16_t array, RegValue index)
@@ -155,7 +161,7 @@ RegPlace RegBuilder::LentRecord(const FieldAccess& access, RegType& type, uint16
     uint16_t at = 0;
     if (!RecordArrayOperand(*array, array->GetTypeMask().Element(), holder, at)) return 0;
     const SingleIndex& element = access.element;
-    const RegValue index = element.constant ? Constant(*element.constant) : Variable(*element.variable);
+    const RegValue index = WholeIndex(element.constant ? Constant(*element.constant) : Variable(*element.variable));
     // An element that is not there is the node's to report, which only a statement that has shown nothing may ask.
     if (index.type != RegType::Long || !MayHandOver()) return 0;
     const RegValue address = Temp(RegType::Long);
@@ -285,6 +291,7 @@ RegValue RegBuilder::CharOfText(const KV_Var& text, RegValue start)
     // one of the procedure's module, read where it lies.
     const TypeMask type = text.GetTypeMask();
     if (type.IsNet() || NormalizeTypeMask(type) != KV_STR) return {};
+    start = WholeIndex(start);
     if (failed_ || start.type != RegType::Long || !MayHandOver()) return {};
     RegValue place = ReadText(text);
     if (!place) place = LoadModuleText(text);
