@@ -103,18 +103,23 @@ RegValue RegBuilder::LoadByte(RegValue place)
 
 bool RegBuilder::StoreByte(RegValue place, RegValue value)
 {
-    // True in a Byte is a conversion of its own.
-    if (!value || value.type == RegType::Bool) return false;
-    ++effectsInStatement_;
+    // True in a Byte is a conversion of its own, also when a Variant holds it.
+    if (!value || value.type == RegType::Bool || value.type == RegType::Variant) return false;
+    // Converted before the store shows, so that a conversion may still leave the statement to its node.
     value = Convert(ShortValueToStore(RegType::Byte, value), RegType::Long);
-    if (value) Emit(RegOp::StoreByte, place.place, value.place);
-    return static_cast<bool>(value);
+    if (!value) return false;
+    ++effectsInStatement_;
+    Emit(RegOp::StoreByte, place.place, value.place);
+    return true;
 }
 
 RegValue RegBuilder::ShortValueToStore(RegType type, RegValue value)
 {
     if (type == RegType::Bool) return Convert(value, RegType::Bool);
-    if (value.type == RegType::Double || value.type == RegType::Single || value.type == RegType::Currency)
+    // A Variant's number is rounded half to even on the way, as the nodes round it, and one beyond the type still
+    // overflows at the store.
+    if (value.type == RegType::Double || value.type == RegType::Single || value.type == RegType::Currency ||
+        value.type == RegType::Variant)
         value = Convert(value, RegType::Long);
     if (!value || value.type == RegType::Variant || value.type == RegType::Char || IsTextKind(value.type)) return {};
     return value;
@@ -123,10 +128,11 @@ RegValue RegBuilder::ShortValueToStore(RegType type, RegValue value)
 bool RegBuilder::StoreShort(RegValue place, RegValue value)
 {
     if (!value) return false;
-    ++effectsInStatement_;
     value = ShortValueToStore(place.type, value);
-    if (value) Emit(place.type == RegType::Bool ? RegOp::StoreBool : RegOp::StoreInteger, place.place, value.place);
-    return static_cast<bool>(value);
+    if (!value) return false;
+    ++effectsInStatement_;
+    Emit(place.type == RegType::Bool ? RegOp::StoreBool : RegOp::StoreInteger, place.place, value.place);
+    return true;
 }
 
 RegValue RegBuilder::IntegerDyadic(DyadicOp op, RegValue left, RegValue right)
