@@ -595,12 +595,32 @@ Error CutPieces(const RegCode& code, std::byte* storage, const Registers& r, uin
     return Error::None;
 }
 
+/// Whether the pieces of `joins[join]` are a String variable alone that holds no text (a String never given one), which
+/// a call copies as the nodes copy it, without a text, so that the callee's StrPtr tells it from "".
+inline bool IsTextless(const RegCode& code, std::byte* storage, uint16_t join)
+{
+    const RegCode::Join& where = code.joins[join];
+    if (where.count != 1) return false;
+    const RegPiece& piece = code.pieces[where.first];
+    if (piece.kind != RegPieceKind::Text || piece.form != 0 || (piece.text & kConstantPlace)) return false;
+    if (!(piece.text & kTextElement)) return TextVariableAt(storage, piece.text).HasNullText();
+    return IsTextlessElement(storage, piece.text);
+}
+
 /// Runs StoreElementText: the pieces are joined straight into a new BSTR, which takes the element's place once it is
 /// made, for the old text may be one of them.
 template <class Registers>
 [[gnu::noinline]] Built StoreElementText(const RegCode& code, std::byte* storage, const Registers& r,
                                          const RegInstr& in)
 {
+    BSTR* element;
+    std::memcpy(&element, storage + in.a, sizeof element);
+    // A String never given a text is copied without one, as the nodes copy it.
+    if (IsTextless(code, storage, in.b)) {
+        SysFreeString(*element);
+        *element = nullptr;
+        return Built::Done;
+    }
     CutJoin cut;
     Error error = CutPieces(code, storage, r, in.b, cut);
     size_t total = 0;
@@ -616,8 +636,6 @@ template <class Registers>
         return Built::Failed;
     }
     CopyPieces(cut.texts.of, 0, cut.count, reinterpret_cast<char*>(made.Get()));
-    BSTR* element;
-    std::memcpy(&element, storage + in.a, sizeof element);
     SysFreeString(*element);
     *element = made.Detach();
     return Built::Done;
@@ -639,18 +657,6 @@ template <class Registers>
         return;
     }
     RaiseError(Error::OutOfMemory);
-}
-
-/// Whether the pieces of `joins[join]` are a String variable alone that holds no text (a String never given one), which
-/// a call copies as the nodes copy it, without a text, so that the callee's StrPtr tells it from "".
-inline bool IsTextless(const RegCode& code, std::byte* storage, uint16_t join)
-{
-    const RegCode::Join& where = code.joins[join];
-    if (where.count != 1) return false;
-    const RegPiece& piece = code.pieces[where.first];
-    if (piece.kind != RegPieceKind::Text || piece.form != 0 || (piece.text & kConstantPlace)) return false;
-    if (!(piece.text & kTextElement)) return TextVariableAt(storage, piece.text).HasNullText();
-    return IsTextlessElement(storage, piece.text);
 }
 
 /// The text that the pieces of `joins[join]` make, as a new BSTR, for an argument that a call takes by value; null
