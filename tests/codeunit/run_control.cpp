@@ -597,7 +597,8 @@ TEST_CASE("a typed loop without calls still yields about ten times a second, and
 TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds the run as the nodes leave it")
 {
     // A loop without calls, and loops of a small typed Function, of one that is not so small, of a method, of calls
-    // nested in arguments, of two untyped calls in one operator, of a Declare and over a parameter's records.
+    // nested in arguments, of two untyped calls in one operator, of a Declare, over a parameter's records and in a
+    // With block.
     constexpr const char* kLoop = "Sub Main\nDim i As Long, x As Long\nDo\ni = (i + 1) And 1023\nx = x Xor i\nLoop\n"
                                   "End Sub";
     constexpr const char* kCalls = "Function Twice(ByVal n As Long) As Long\nTwice = BODY\nEnd Function\nSub Main\n"
@@ -625,6 +626,11 @@ TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds th
                                   "Dim i As Long\nDo\ni = (i + 1) And 7\nlist(i).Count = list(i).Count + list(i).Mark\n"
                                   "list(i).Mark = list(i).Mark Xor 1\nLoop\nEnd Sub\n"
                                   "Sub Main\nDim list(7) As Entry\nWalk list\nEnd Sub";
+    // A loop over the fields of a record by reference that a With block keeps.
+    constexpr const char* kWith = "Type Account\nCount As Long\nTotal As Currency\nEnd Type\nSub Walk(u As Account)\n"
+                                  "Dim i As Long\nWith u\nDo\ni = (i + 1) And 7\n.Count = .Count Xor i\n"
+                                  ".Total = .Total + 1\nLoop\nEnd With\nEnd Sub\n"
+                                  "Sub Main\nDim a As Account\nWalk a\nEnd Sub";
     // Each pause as "where the run stands -> where a step into leaves it". The host comes in only after a statement:
     // the line where the run stands has run, unless a jump back has led to it (the Do line); a typed call is never
     // found at its header.
@@ -668,7 +674,13 @@ TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds th
           "Walk 8 < Main 15 -> Walk 10 < Main 15", "Walk 9 < Main 15 -> Walk 11 < Main 15",
           "Walk 10 < Main 15 -> Walk 7 < Main 15"},
          10,
-         "Walk 10 < Main 15 -> Walk 11 < Main 15"}};
+         "Walk 10 < Main 15 -> Walk 11 < Main 15"},
+        {kWith,
+         {"Walk 8 < Main 17 -> Walk 9 < Main 17", "Walk 8 < Main 17 -> Walk 10 < Main 17",
+          "Walk 9 < Main 17 -> Walk 11 < Main 17", "Walk 10 < Main 17 -> Walk 12 < Main 17",
+          "Walk 11 < Main 17 -> Walk 8 < Main 17"},
+         11,
+         "Walk 11 < Main 17 -> Walk 12 < Main 17"}};
     for (const Case& test : cases) {
         CAPTURE(test.program);
         for (const std::string action : {"pause", "pause", "halt", "break"}) {
