@@ -132,6 +132,12 @@ Variant ValueToVariant(KV_Value& value)
     return HasLastingStorage(value) ? ReferenceToValue(value) : CopyOfValue(value);
 }
 
+Variant OperandToVariant(KV_Value& value)
+{
+    if (value.GetTypeMask().IsString() && value.HasNullText()) return Variant(Bstr());
+    return ValueToVariant(value);
+}
+
 void VariantToValue(const VARIANT& source, KV_Value& destination)
 {
     if (VARIANT* held = destination.GetVariantPtr()) return VariantSetTyped(*held, source);
