@@ -549,6 +549,11 @@ template <class Registers>
         CopyPieces(texts.of, 1, count, room);
         return Built::Done;
     }
+    // The nodes append what follows the target to it even where that reads the target: nothing appended to a String
+    // never given a text leaves it without one.
+    if (total == 0 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form && pieces[0].text == in.a &&
+        target.HasNullText())
+        return Built::Done;
     if (in.x & kOwnRoom) {
         if (char* room = target.ReusedRoom(total)) {
             CopyPieces(texts.of, 0, count, room);
