@@ -116,8 +116,7 @@ bool RegBuilder::StoreByte(RegValue place, RegValue value)
 RegValue RegBuilder::ShortValueToStore(RegType type, RegValue value)
 {
     if (type == RegType::Bool) return Convert(value, RegType::Bool);
-    // A Variant's number is rounded half to even on the way, as the nodes round it, and one beyond the type still
-    // overflows at the store.
+    // An untyped number goes as a Long, by the nodes' conversion where it is no plain number.
     if (value.type == RegType::Double || value.type == RegType::Single || value.type == RegType::Currency ||
         value.type == RegType::Variant)
         value = Convert(value, RegType::Long);
@@ -128,11 +127,11 @@ RegValue RegBuilder::ShortValueToStore(RegType type, RegValue value)
 bool RegBuilder::StoreShort(RegValue place, RegValue value)
 {
     if (!value) return false;
+    // Converted while the statement may still hand itself over, as an untyped value must be.
     value = ShortValueToStore(place.type, value);
-    if (!value) return false;
     ++effectsInStatement_;
-    Emit(place.type == RegType::Bool ? RegOp::StoreBool : RegOp::StoreInteger, place.place, value.place);
-    return true;
+    if (value) Emit(place.type == RegType::Bool ? RegOp::StoreBool : RegOp::StoreInteger, place.place, value.place);
+    return static_cast<bool>(value);
 }
 
 RegValue RegBuilder::IntegerDyadic(DyadicOp op, RegValue left, RegValue right)

@@ -458,11 +458,11 @@ bool RegBuilder::PassFieldByReference(KV_Expr& field, KV_Expr& holder, const Ind
          (!HoldsRecordInFrame(*variable) && !InOwnModule(*variable) && !IsRecordReference(*variable))))
         return false;
     static_assert(sizeof(KV_Value*) <= sizeof(int32_t));
-    // A field of a record that the code reaches itself is pushed from its address; a With block's, whose record the
-    // block may keep only as a copy, by its node.
+    // A field of a record that the code reaches itself is pushed from its address. So is a With block's: the block
+    // keeps its record, or the array that holds it locked, until its End With, which no call can pass.
     HeldRecord found;
     if (const uint32_t offset = held.within + held.field->GetOffset();
-        !holder.IsWithObject() && offset <= kMaxInstrNumber && NumberTypeOf(held.field->GetTypeMask()) != VT_EMPTY &&
+        offset <= kMaxInstrNumber && NumberTypeOf(held.field->GetTypeMask()) != VT_EMPTY &&
         FindHeldRecord(holder, found)) {
         const RegValue address = Temp(RegType::Long);
         if (!address) return false;
@@ -471,7 +471,8 @@ bool RegBuilder::PassFieldByReference(KV_Expr& field, KV_Expr& holder, const Ind
         code_->instructions.back().x = found.inFrame ? kRecordFromFrame : 0;
         ++effectsInStatement_;
         ++pushedReferences_;
-        if (variable && HoldsRecordInFrame(*variable)) NoteLocalChange(nullptr);
+        // A With block's record may be a local's.
+        if (holder.IsWithObject() || (variable && HoldsRecordInFrame(*variable))) NoteLocalChange(nullptr);
         passed = {{type, address.place}, 0, RegPassing::Pushed};
         return true;
     }
