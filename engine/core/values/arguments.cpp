@@ -40,9 +40,9 @@ void ConvertTopToVariant(UnitState& unit, bool copy)
     if (!copy && top.GetVariantPtr() && !top.IsConstantValue()) return;
     if (copy && top.GetTypeMask().IsString() && top.HasNullText()) {
         // A copy has no need of the reference that would give the String a text.
-        Variant none = OperandToVariant(top);
+        Variant empty = OperandToVariant(top);
         unit.PopValue();
-        unit.NewTempVariant(std::move(none));
+        unit.NewTempVariant(std::move(empty));
         return;
     }
     ValueAnchor anchor = AnchorOf(top);

@@ -134,7 +134,8 @@ Variant ValueToVariant(KV_Value& value)
 
 Variant OperandToVariant(KV_Value& value)
 {
-    if (value.GetTypeMask().IsString() && value.HasNullText()) return Variant(Bstr());
+    // The empty text that the reference would have shown, but the String's own.
+    if (value.GetTypeMask().IsString() && value.HasNullText()) return Variant(std::wstring_view());
     return ValueToVariant(value);
 }
 
