@@ -495,6 +495,8 @@ private:
     /// `settled`, if given, tells whether the text is only constants and texts that calls have handed back, which
     /// nothing called later in the statement can change.
     RegValue TextArgument(KV_Expr& argument, bool* refusable = nullptr, bool last = false, bool* settled = nullptr);
+    /// Whether none of the instructions from `first` on can raise an error.
+    bool RaisesNothingFrom(size_t first) const;
     /// Whether the piece may fail only as a cut refuses its numbers, and so raises nothing but what the cut raises.
     bool FailsOnlyAsCut(const RegPiece& piece) const;
     /// The String that a call has handed back, as a Text register that reads it where it is held on the value stack
