@@ -618,8 +618,8 @@ TEST_CASE("a typed loop without calls still yields about ten times a second, and
 TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds the run as the nodes leave it")
 {
     // A loop without calls, and loops of a small typed Function, of one that is not so small, of a method, of calls
-    // nested in arguments, of two untyped calls in one operator, of a Declare, over a parameter's records and of a
-    // Function that is given a text and gives one.
+    // nested in arguments, of two untyped calls in one operator, of a Declare, over a parameter's records, in a With
+    // block and of a Function that is given a text and gives one.
     constexpr const char* kLoop = "Sub Main\nDim i As Long, x As Long\nDo\ni = (i + 1) And 1023\nx = x Xor i\nLoop\n"
                                   "End Sub";
     constexpr const char* kCalls = "Function Twice(ByVal n As Long) As Long\nTwice = BODY\nEnd Function\nSub Main\n"
@@ -647,6 +647,11 @@ TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds th
                                   "Dim i As Long\nDo\ni = (i + 1) And 7\nlist(i).Count = list(i).Count + list(i).Mark\n"
                                   "list(i).Mark = list(i).Mark Xor 1\nLoop\nEnd Sub\n"
                                   "Sub Main\nDim list(7) As Entry\nWalk list\nEnd Sub";
+    // A loop over the fields of a record by reference that a With block keeps.
+    constexpr const char* kWith = "Type Account\nCount As Long\nTotal As Currency\nEnd Type\nSub Walk(u As Account)\n"
+                                  "Dim i As Long\nWith u\nDo\ni = (i + 1) And 7\n.Count = .Count Xor i\n"
+                                  ".Total = .Total + 1\nLoop\nEnd With\nEnd Sub\n"
+                                  "Sub Main\nDim a As Account\nWalk a\nEnd Sub";
     constexpr const char* kTexts = "Function Pad(ByVal text As String, ByVal n As Long) As String\n"
                                    "Pad = Right$(Space$(n) & text, n)\nEnd Function\nSub Main\n"
                                    "Dim i As Long, s As String\nFor i = 1 To 2000000000\n"
@@ -695,6 +700,12 @@ TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds th
           "Walk 10 < Main 15 -> Walk 7 < Main 15"},
          10,
          "Walk 10 < Main 15 -> Walk 11 < Main 15"},
+        {kWith,
+         {"Walk 8 < Main 17 -> Walk 9 < Main 17", "Walk 8 < Main 17 -> Walk 10 < Main 17",
+          "Walk 9 < Main 17 -> Walk 11 < Main 17", "Walk 10 < Main 17 -> Walk 12 < Main 17",
+          "Walk 11 < Main 17 -> Walk 8 < Main 17"},
+         11,
+         "Walk 11 < Main 17 -> Walk 12 < Main 17"},
         {kTexts,
          {"Pad 2 < Main 7 -> Main 8", "Main 7 -> Main 6", "Main 6 -> Pad 1 < Main 7"},
          2,

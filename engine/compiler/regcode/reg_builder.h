@@ -432,6 +432,8 @@ private:
     RegValue CurrencyStep(RegOp op, RegType type, RegValue left, RegValue right = {}, uint16_t n = 0);
     /// `\` or Mod beside a Currency, of the two made Longs as the nodes make them.
     RegValue CurrencyQuotient(DyadicOp op, RegValue left, RegValue right);
+    /// An index or a start of an Integer or a Byte as a Long; any other as it is.
+    RegValue WholeIndex(RegValue index);
     /// The place of the address of record `index` of `arrays[array]`, found once in a stretch of a statement that
     /// runs straight on; empty when the field must be found by itself.
     RegPlace FoundRecord(uint16_t array, RegValue index);
@@ -496,6 +498,8 @@ private:
     /// `settled`, if given, tells whether the text is only constants and texts that calls have handed back, which
     /// nothing called later in the statement can change.
     RegValue TextArgument(KV_Expr& argument, bool* refusable = nullptr, bool last = false, bool* settled = nullptr);
+    /// Whether none of the instructions from `first` on can raise an error.
+    bool RaisesNothingFrom(size_t first) const;
     /// Whether the piece may fail only as a cut refuses its numbers, and so raises nothing but what the cut raises.
     bool FailsOnlyAsCut(const RegPiece& piece) const;
     /// The String that a call has handed back, as a Text register that reads it where it is held on the value stack

@@ -62,7 +62,7 @@ bool RegBuilder::FieldPlaces(const FieldAccess& access, RegValue& index, uint16_
     if (!found || type == RegType::None || access.field->GetOffset() > kMaxInstrNumber) return false;
     offset = static_cast<uint16_t>(access.field->GetOffset());
 
-    index = SingleIndexValue(access.element);
+    index = WholeIndex(SingleIndexValue(access.element));
     // Another type would be converted by rules of its own.
     if (index.type != RegType::Long) return false;
 
@@ -73,6 +73,12 @@ bool RegBuilder::FieldPlaces(const FieldAccess& access, RegValue& index, uint16_
     if (at > kMaxInstrNumber) return false;
     array = static_cast<uint16_t>(at);
     return true;
+}
+
+RegValue RegBuilder::WholeIndex(RegValue index)
+{
+    // An Integer or a Byte is the Long that its register holds, which is what the nodes make of it as an index.
+    return index.type == RegType::Integer || index.type == RegType::Byte ? Convert(index, RegType::Long) : index;
 }
 
 RegPlace RegBuilder::FoundRecord(uint16_t array, RegValue index)
@@ -160,7 +166,7 @@ RegPlace RegBuilder::LentRecord(const FieldAccess& access, RegType& type, uint16
     regarrays::Holder holder;
     uint16_t at = 0;
     if (!RecordArrayOperand(*array, array->GetTypeMask().Element(), holder, at)) return 0;
-    const RegValue index = SingleIndexValue(access.element);
+    const RegValue index = WholeIndex(SingleIndexValue(access.element));
     if (index.type != RegType::Long) return 0;
     const RegValue address = Temp(RegType::Long);
     if (!address) return 0;
@@ -345,7 +351,8 @@ RegValue RegBuilder::CharOfText(const KV_Var& text, RegValue start)
     if (type.IsNet() || NormalizeTypeMask(type) != KV_STR) return {};
     if (failed_ || !MayHandOver()) return {};
     // The start is converted as Mid$ converts it, an untyped one by the nodes' rules, before the text is read.
-    if (start.type == RegType::Integer || start.type == RegType::Variant) start = Convert(start, RegType::Long);
+    if (start.type == RegType::Integer || start.type == RegType::Byte || start.type == RegType::Variant)
+        start = Convert(start, RegType::Long);
     if (start.type != RegType::Long) return {};
     RegValue place = ReadText(text);
     if (!place) place = LoadModuleText(text);

@@ -103,12 +103,14 @@ RegValue RegBuilder::LoadByte(RegValue place)
 
 bool RegBuilder::StoreByte(RegValue place, RegValue value)
 {
-    // True in a Byte is a conversion of its own.
-    if (!value || value.type == RegType::Bool) return false;
-    ++effectsInStatement_;
+    // True in a Byte is a conversion of its own, also when a Variant holds it.
+    if (!value || value.type == RegType::Bool || value.type == RegType::Variant) return false;
+    // Converted before the store shows, so that a conversion may still leave the statement to its node.
     value = Convert(ShortValueToStore(RegType::Byte, value), RegType::Long);
-    if (value) Emit(RegOp::StoreByte, place.place, value.place);
-    return static_cast<bool>(value);
+    if (!value) return false;
+    ++effectsInStatement_;
+    Emit(RegOp::StoreByte, place.place, value.place);
+    return true;
 }
 
 RegValue RegBuilder::ShortValueToStore(RegType type, RegValue value)

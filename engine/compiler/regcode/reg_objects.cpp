@@ -497,9 +497,9 @@ bool RegBuilder::StoreModuleShort(const KV_Var& target, RegValue value)
     RegType type;
     const int offset = ModuleShortPlace(target, type);
     if (offset < 0 || !value) return false;
-    ++effectsInStatement_;
     value = ShortValueToStore(type, value);
     if (!value) return false;
+    ++effectsInStatement_;
     Emit(type == RegType::Bool ? RegOp::StoreModuleBool : RegOp::StoreModuleInteger, value.place, 0, 0,
          static_cast<uint16_t>(offset));
     return true;

@@ -321,6 +321,26 @@ RegValue RegBuilder::ChooseText(RegValue condition, RegValue whenTrue, RegValue 
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }
 
+bool RegBuilder::RaisesNothingFrom(size_t first) const
+{
+    // Moves, bits, comparisons and widenings, which never fail.
+    return std::all_of(code_->instructions.begin() + first, code_->instructions.end(), [](const RegInstr& in) {
+        switch (in.op) {
+        case RegOp::MoveLong:
+        case RegOp::MoveDouble:
+        case RegOp::LongToDouble:
+        case RegOp::AndLong:
+        case RegOp::OrLong:
+        case RegOp::XorLong:
+        case RegOp::NotLong:
+        case RegOp::CompareLong:
+        case RegOp::CompareDouble:
+        case RegOp::LoadShort: return true;
+        default: return false;
+        }
+    });
+}
+
 bool RegBuilder::FailsOnlyAsCut(const RegPiece& piece) const
 {
     if (!MayFail(piece)) return true;
@@ -339,6 +359,8 @@ RegValue RegBuilder::TextArgument(KV_Expr& argument, bool* refusable, bool last,
     // The text is read when the call pushes it, with nothing called in between (Call checks that): what it reads
     // where it lies is no longer read once the call has begun.
     const int moduleReads = moduleReads_, aliasReads = aliasReads_;
+    const bool mayHandOver = MayHandOver();
+    const size_t before = code_->instructions.size();
     const RegValue value = Value(argument);
     std::vector<RegPiece> pieces;
     uint16_t join;
@@ -352,6 +374,12 @@ RegValue RegBuilder::TextArgument(KV_Expr& argument, bool* refusable, bool last,
     };
     if (!value || !PiecesOf(value, pieces) || pieces.empty() || std::ranges::any_of(pieces, mayFail) ||
         !JoinOf(value, join))
+        return {};
+    // A cut that fails is found when the call begins, after the rest of the argument has been worked out; where that
+    // could raise for itself, the nodes, who cut first, would raise the cut's error instead.
+    if (cutsMayFail && !mayHandOver &&
+        std::ranges::any_of(pieces, [this](const RegPiece& piece) { return MayFail(piece); }) &&
+        !RaisesNothingFrom(before))
         return {};
     if (refusable)
         *refusable = std::ranges::any_of(pieces, [this](const RegPiece& piece) {

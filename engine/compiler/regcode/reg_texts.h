@@ -625,6 +625,11 @@ template <class Registers>
         CopyPieces(texts.of, 1, count, room);
         return Built::Done;
     }
+    // The nodes append what follows the target to it even where that reads the target: nothing appended to a String
+    // never given a text leaves it without one.
+    if (total == 0 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form && pieces[0].text == in.a &&
+        target.HasNullText())
+        return Built::Done;
     if (in.x & kOwnRoom) {
         if (char* room = target.ReusedRoom(total)) {
             CopyPieces(texts.of, 0, count, room);
@@ -671,6 +676,18 @@ Error CutPieces(const RegCode& code, std::byte* storage, const Registers& r, uin
     return Error::None;
 }
 
+/// Whether the pieces of `joins[join]` are a String variable alone that holds no text (a String never given one), which
+/// a call copies as the nodes copy it, without a text, so that the callee's StrPtr tells it from "".
+inline bool IsTextless(const RegCode& code, std::byte* storage, uint16_t join)
+{
+    const RegCode::Join& where = code.joins[join];
+    if (where.count != 1) return false;
+    const RegPiece& piece = code.pieces[where.first];
+    if (piece.kind != RegPieceKind::Text || piece.form != 0 || (piece.text & kConstantPlace)) return false;
+    if (!(piece.text & kTextElement)) return TextVariableAt(storage, piece.text).HasNullText();
+    return IsTextlessElement(storage, piece.text);
+}
+
 template <class Registers>
 PieceText JoinOfPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
                       HeldTexts& held)
@@ -693,6 +710,14 @@ template <class Registers>
 [[gnu::noinline]] Built StoreElementText(const RegCode& code, std::byte* storage, const Registers& r,
                                          const RegInstr& in)
 {
+    BSTR* element;
+    std::memcpy(&element, storage + in.a, sizeof element);
+    // A String never given a text is copied without one, as the nodes copy it.
+    if (IsTextless(code, storage, in.b)) {
+        SysFreeString(*element);
+        *element = nullptr;
+        return Built::Done;
+    }
     CutJoin cut;
     Error error = CutPieces(code, storage, r, in.b, cut);
     size_t total = 0;
@@ -708,8 +733,6 @@ template <class Registers>
         return Built::Failed;
     }
     CopyPieces(cut.texts.of, 0, cut.count, reinterpret_cast<char*>(made.Get()));
-    BSTR* element;
-    std::memcpy(&element, storage + in.a, sizeof element);
     SysFreeString(*element);
     *element = made.Detach();
     return Built::Done;
@@ -737,18 +760,6 @@ template <class Registers>
         return;
     }
     RaiseError(Error::OutOfMemory);
-}
-
-/// Whether the pieces of `joins[join]` are a String variable alone that holds no text (a String never given one), which
-/// a call copies as the nodes copy it, without a text, so that the callee's StrPtr tells it from "".
-inline bool IsTextless(const RegCode& code, std::byte* storage, uint16_t join)
-{
-    const RegCode::Join& where = code.joins[join];
-    if (where.count != 1) return false;
-    const RegPiece& piece = code.pieces[where.first];
-    if (piece.kind != RegPieceKind::Text || piece.form != 0 || (piece.text & kConstantPlace)) return false;
-    if (!(piece.text & kTextElement)) return TextVariableAt(storage, piece.text).HasNullText();
-    return IsTextlessElement(storage, piece.text);
 }
 
 /// The text that the pieces of `joins[join]` make, as a new BSTR, for an argument that a call takes by value; null

@@ -38,6 +38,13 @@ void ConvertTopToVariant(CodeUnit& unit, bool copy)
 {
     KV_Value& top = unit.TopValue();
     if (!copy && top.GetVariantPtr() && !top.IsConstantValue()) return;
+    if (copy && top.GetTypeMask().IsString() && top.HasNullText()) {
+        // A copy has no need of the reference that would give the String a text.
+        Variant empty = OperandToVariant(top);
+        unit.PopValue();
+        unit.NewTempVariant(std::move(empty));
+        return;
+    }
     ValueAnchor anchor = AnchorOf(top);
     Variant contents = unit.PopAsUnboxedVariant();
     unit.NewTempVariant(copy ? WithoutReference(std::move(contents)) : std::move(contents));

@@ -33,7 +33,9 @@ Variant ReadOperand(KV_Value& value)
 
 Variant PopOperand(CodeUnit& unit)
 {
-    Variant number = PlainNumber(unit.TopValue());
+    KV_Value& top = unit.TopValue();
+    Variant number = PlainNumber(top);
+    if (number.vt == VT_EMPTY && top.GetTypeMask().IsString() && top.HasNullText()) number = OperandToVariant(top);
     if (number.vt == VT_EMPTY) return unit.PopAsVariant();
     unit.PopValue();
     return number;

@@ -229,7 +229,7 @@ void VariantDyadicOpWriteBack(VARIANT& target, CodeUnit& unit, DyadicOp op, VARI
 bool VariantCompare(const VARIANT& left, CodeUnit& unit, DyadicOp op, KV_Value& right, bool nullIsFalse)
 {
     Variant result = WorkingReference(left);
-    Variant other = ValueToVariant(right);
+    Variant other = OperandToVariant(right);
     VariantDyadicOp(result, unit, op, other);
     return VariantToBoolNullFalse(result, unit, nullIsFalse);
 }
@@ -239,14 +239,14 @@ void VariantDyadicAssign(VARIANT& target, CodeUnit& unit, DyadicOp op, KV_Value&
     if ((op == KV_OPNUM_CAT || op == KV_OPNUM_ADD) && VariantIsString(target)) {
         if (const auto tail = source.PeekString()) return AppendToBstr(VariantData<BSTR>(target), *tail);
     }
-    Variant right = ValueToVariant(source);
+    Variant right = OperandToVariant(source);
     VariantDyadicOpWriteBack(target, unit, op, right);
 }
 
 void VariantDyadicStore(VARIANT& target, CodeUnit& unit, DyadicOp op, KV_Value& left, KV_Value& right)
 {
-    Variant result = ValueToVariant(left);
-    Variant other = ValueToVariant(right);
+    Variant result = OperandToVariant(left);
+    Variant other = OperandToVariant(right);
     VariantDyadicOp(result, unit, op, other);
     StoreResult(target, unit, std::move(result));
 }

@@ -132,6 +132,13 @@ Variant ValueToVariant(KV_Value& value)
     return HasLastingStorage(value) ? ReferenceToValue(value) : CopyOfValue(value);
 }
 
+Variant OperandToVariant(KV_Value& value)
+{
+    // The empty text that the reference would have shown, but the String's own.
+    if (value.GetTypeMask().IsString() && value.HasNullText()) return Variant(std::wstring_view());
+    return ValueToVariant(value);
+}
+
 void VariantToValue(const VARIANT& source, KV_Value& destination)
 {
     if (VARIANT* held = destination.GetVariantPtr()) return VariantSetTyped(*held, source);

@@ -9,6 +9,9 @@ class KV_Value;
 
 /// By reference if there is a variable behind the value for a callee to change; otherwise a copy.
 Variant ValueToVariant(KV_Value& value);
+/// As ValueToVariant, for an operator or a copy that only reads the value: a String never given a text is read as an
+/// empty text aside, where a reference to it would have given it one.
+Variant OperandToVariant(KV_Value& value);
 
 /// Stores the source into the value, which converts it.
 void VariantToValue(const VARIANT& source, KV_Value& destination);

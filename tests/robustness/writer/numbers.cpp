@@ -25,7 +25,9 @@ Code Writer::Literal(Kind kind)
                                "CDec(\"79228162514264337593543950335\")", "CDec(\"1.0000000000000000000000000001\")"}),
             true};
     case Kind::String:
-        return {Pick<std::string>({"\"ab\"", "\" x \"", "\"\"", "\"Q\"", "\"3\"", "\"12\"", "\"-5.5\"", "\"zz top\""}),
+        // NoText gives a String without a text, which Blank tells from "" wherever it is copied to.
+        return {Pick<std::string>(
+                    {"\"ab\"", "\" x \"", "\"\"", "\"Q\"", "\"3\"", "\"12\"", "\"-5.5\"", "\"zz top\"", "NoText()"}),
                 true};
     }
     return {"0", true};

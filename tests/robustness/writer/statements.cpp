@@ -272,7 +272,13 @@ void Writer::Statement()
         ++elementDepth_;
         const Code element = Element(kind);
         --elementDepth_;
-        Assign(element.text, kind);
+        if (kind == Kind::String && Chance(30)) {
+            // A String copied whole keeps no text where its source has none.
+            Line(element.text + " = " + Leaf(kind).text);
+            Line("Debug.Print \"b" + std::to_string(++marks_) + " \" & CStr(Blank(0, " + element.text + "))");
+        } else {
+            Assign(element.text, kind);
+        }
     } else if (roll < 41 && !numeric_) {
         if (Chance(80))
             AppendWithCode();

@@ -235,11 +235,13 @@ void Writer::WriteTextLocals()
 }
 
 /// A String by value that tells a String never given a text from "", as modules tell vbNullString: what callers give
-/// it may be a variable that no one has stored into yet.
+/// it may be a variable that no one has stored into yet, or one stored from NoText, which gives none.
 void Writer::WriteTextBlank()
 {
     Line("Function Blank(ByVal depth As Long, ByVal t As String) As Long");
     Line("    Blank = (StrPtr(t) = 0) * -3 + Len(t) + depth");
+    Line("End Function");
+    Line("Function NoText() As String");
     Line("End Function");
     Procedure blank{"Blank"};
     blank.parameters = {{Parameter::Form::ByValue, Kind::String, "t"}};
