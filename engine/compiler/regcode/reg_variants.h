@@ -117,16 +117,11 @@ template <DyadicOp Op>
         !TakesLong(result, flags))
         return false;
     int32_t number;
-    if constexpr (Op == KV_OPNUM_ADD) {
-        if (__builtin_add_overflow(a, b, &number)) return false;
-    } else if constexpr (Op == KV_OPNUM_SUB) {
-        if (__builtin_sub_overflow(a, b, &number)) return false;
-    } else if constexpr (Op == KV_OPNUM_MUL) {
-        if (__builtin_mul_overflow(a, b, &number)) return false;
+    if constexpr (IsSumDifferenceOrProduct(Op)) {
+        if (!CheckedArithmetic<Op>(a, b, number)) return false;
     } else {
         static_assert(Op == KV_OPNUM_IDV || Op == KV_OPNUM_MOD);
-        if (b <= 0) return false;
-        number = Op == KV_OPNUM_IDV ? a / b : a % b;
+        if (b <= 0 || !CheckedQuotient(Op, a, b, number)) return false;
     }
     result.vt = VT_I4;
     result.lVal = number;
@@ -156,22 +151,6 @@ inline bool Apply(DyadicOp op, std::byte* target, const std::byte* left, const s
     return Write(target, Combine(op, Read(left), Read(right)), flags);
 }
 
-/// -operand, of a Long, an Integer or a Double that stays in its type; nothing for anything else.
-[[gnu::always_inline]] inline PlainNumber Negate(const PlainNumber& operand)
-{
-    if (operand.type == VT_R8) return PlainNumber::Real(-operand.real);
-    if (operand.type != VT_I4 && operand.type != VT_I2) return {};
-    return operand.whole == (operand.type == VT_I4 ? INT32_MIN : INT16_MIN) ? PlainNumber{}
-                                                                            : PlainNumber{operand.type, -operand.whole};
-}
-
-/// Not operand, of a Long, an Integer or a Boolean, which keeps its type; nothing for anything else.
-[[gnu::always_inline]] inline PlainNumber Invert(const PlainNumber& operand)
-{
-    if (operand.type != VT_I4 && operand.type != VT_I2 && operand.type != VT_BOOL) return {};
-    return {operand.type, ~operand.whole};
-}
-
 /// The first test of a loop over a Variant counter, as its head makes it: whether the counter is past the limit
 /// already; nothing when one of them is no plain number.
 [[gnu::always_inline]] inline std::optional<bool> IsPast(const std::byte* counter, const std::byte* step,
@@ -193,10 +172,9 @@ inline bool Apply(DyadicOp op, std::byte* target, const std::byte* left, const s
     // The commonest loop, a Long counter by one up to a Long limit, as the general way below would count it.
     auto& count = *reinterpret_cast<VARIANT*>(counter);
     const auto& bound = *reinterpret_cast<const VARIANT*>(limit);
-    if (!step && count.vt == VT_I4 && bound.vt == VT_I4 && count.lVal != INT32_MAX) [[likely]] {
-        ++count.lVal;
+    if (!step && count.vt == VT_I4 && bound.vt == VT_I4 &&
+        CheckedArithmetic<KV_OPNUM_ADD>(count.lVal, LONG{1}, count.lVal)) [[likely]]
         return count.lVal > bound.lVal;
-    }
     const PlainNumber current = Read(counter);
     const PlainNumber by = step ? Read(step) : ConvertPlain({VT_I4, 1}, current.type);
     const PlainNumber next = CombinePlain<KV_OPNUM_ADD>(current, by);

@@ -195,7 +195,7 @@ public:
     {
         KV_Value& counter = ValueOf(this->variable_.var, code);
         NumberOf<Type> next;
-        if (__builtin_add_overflow(counter.Get<Type>(), 1, &next)) [[unlikely]] {
+        if (!CheckedArithmetic<KV_OPNUM_ADD>(counter.Get<Type>(), NumberOf<Type>{1}, next)) [[unlikely]] {
             RaiseError(Error::Overflow);
             return this->Leave(code);
         }
@@ -230,7 +230,7 @@ public:
     {
         int32_t& counter = Counter(code);
         int32_t next;
-        if (__builtin_add_overflow(counter, Increment(code), &next)) [[unlikely]] {
+        if (!CheckedArithmetic<KV_OPNUM_ADD>(counter, Increment(code), next)) [[unlikely]] {
             RaiseError(Error::Overflow);
             return this->Leave(code);
         }
@@ -259,7 +259,7 @@ private:
 
     bool IsPast(int32_t counter, KV_CodeImp& code) const
     {
-        return Increment(code) < 0 ? counter < Hidden(this->limit_, code) : counter > Hidden(this->limit_, code);
+        return IsBeyondLimit(counter, Increment(code), Hidden(this->limit_, code));
     }
 };
 
