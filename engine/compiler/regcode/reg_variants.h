@@ -160,8 +160,7 @@ inline bool Apply(DyadicOp op, std::byte* target, const std::byte* left, const s
     const PlainNumber last = Read(limit);
     const PlainNumber by = step ? Read(step) : PlainNumber{VT_I4, 1};
     if (!current || !last || !by) return std::nullopt;
-    return (by.IsNegative() ? CombinePlain<KV_OPNUM_LT>(current, last) : CombinePlain<KV_OPNUM_GT>(current, last))
-        .IsTrue();
+    return IsBeyondLimit(current, by, last);
 }
 
 /// The Next of a loop over a Variant counter: whether it is past the limit; nothing when the counter is no plain
@@ -180,7 +179,7 @@ inline bool Apply(DyadicOp op, std::byte* target, const std::byte* left, const s
     const PlainNumber next = CombinePlain<KV_OPNUM_ADD>(current, by);
     const PlainNumber last = Read(limit);
     if (next.type != current.type || !last || !Write(counter, next, kIntoLocal)) return std::nullopt;
-    return (by.IsNegative() ? CombinePlain<KV_OPNUM_LT>(next, last) : CombinePlain<KV_OPNUM_GT>(next, last)).IsTrue();
+    return IsBeyondLimit(next, by, last);
 }
 
 } // namespace kvb::regvariants

@@ -174,9 +174,7 @@ private:
         const PlainNumber next = CombinePlain<KV_OPNUM_ADD>(counter, step);
         const PlainNumber limit = limitFormula_.Compute(code);
         if (next.type != counter.type || !limit || !counterFormula_.Store(code, next)) return false;
-        if ((step.IsNegative() ? CombinePlain<KV_OPNUM_LT>(next, limit) : CombinePlain<KV_OPNUM_GT>(next, limit))
-                .IsTrue())
-            Leave(code);
+        if (IsBeyondLimit(next, step, limit)) Leave(code);
         return true;
     }
 

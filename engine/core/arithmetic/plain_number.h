@@ -150,4 +150,12 @@ template <DyadicOp Op>
     return CombineWholes<Op>(keepsType ? left.type : uint32_t{VT_I2}, left.whole, right.whole);
 }
 
+/// IsBeyondLimit of plain numbers, compared as the operators compare them.
+[[gnu::always_inline]] inline bool IsBeyondLimit(const PlainNumber& counter, const PlainNumber& step,
+                                                 const PlainNumber& limit)
+{
+    return (step.IsNegative() ? CombinePlain<KV_OPNUM_LT>(counter, limit) : CombinePlain<KV_OPNUM_GT>(counter, limit))
+        .IsTrue();
+}
+
 } // namespace kvb
