@@ -93,18 +93,19 @@ RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_
 /// The cases of the twelve jumps on Long comparisons (IsLongJump), for a run loop over registers `r` and an
 /// instruction `in` to expand with its own way of jumping, `JUMP_WHEN(condition)`.
 #define KVB_LONG_JUMP_CASES(JUMP_WHEN)                                                                                 \
-    case RegOp::JumpLongLess: JUMP_WHEN(r.LocalLong(in.b) < r.LocalLong(in.c));                                        \
-    case RegOp::JumpLongLessEqual: JUMP_WHEN(r.LocalLong(in.b) <= r.LocalLong(in.c));                                  \
-    case RegOp::JumpLongGreater: JUMP_WHEN(r.LocalLong(in.b) > r.LocalLong(in.c));                                     \
-    case RegOp::JumpLongGreaterEqual: JUMP_WHEN(r.LocalLong(in.b) >= r.LocalLong(in.c));                               \
-    case RegOp::JumpLongEqual: JUMP_WHEN(r.LocalLong(in.b) == r.LocalLong(in.c));                                      \
-    case RegOp::JumpLongNotEqual: JUMP_WHEN(r.LocalLong(in.b) != r.LocalLong(in.c));                                   \
-    case RegOp::JumpLongLessConstant: JUMP_WHEN(r.LocalLong(in.b) < r.ConstantLong(in.c));                             \
-    case RegOp::JumpLongLessEqualConstant: JUMP_WHEN(r.LocalLong(in.b) <= r.ConstantLong(in.c));                       \
-    case RegOp::JumpLongGreaterConstant: JUMP_WHEN(r.LocalLong(in.b) > r.ConstantLong(in.c));                          \
-    case RegOp::JumpLongGreaterEqualConstant: JUMP_WHEN(r.LocalLong(in.b) >= r.ConstantLong(in.c));                    \
-    case RegOp::JumpLongEqualConstant: JUMP_WHEN(r.LocalLong(in.b) == r.ConstantLong(in.c));                           \
-    case RegOp::JumpLongNotEqualConstant: JUMP_WHEN(r.LocalLong(in.b) != r.ConstantLong(in.c));
+    case RegOp::JumpLongLess: JUMP_WHEN(Compare(KV_OPNUM_LT, r.LocalLong(in.b), r.LocalLong(in.c)));                   \
+    case RegOp::JumpLongLessEqual: JUMP_WHEN(Compare(KV_OPNUM_LE, r.LocalLong(in.b), r.LocalLong(in.c)));              \
+    case RegOp::JumpLongGreater: JUMP_WHEN(Compare(KV_OPNUM_GT, r.LocalLong(in.b), r.LocalLong(in.c)));                \
+    case RegOp::JumpLongGreaterEqual: JUMP_WHEN(Compare(KV_OPNUM_GE, r.LocalLong(in.b), r.LocalLong(in.c)));           \
+    case RegOp::JumpLongEqual: JUMP_WHEN(Compare(KV_OPNUM_EQ, r.LocalLong(in.b), r.LocalLong(in.c)));                  \
+    case RegOp::JumpLongNotEqual: JUMP_WHEN(Compare(KV_OPNUM_NE, r.LocalLong(in.b), r.LocalLong(in.c)));               \
+    case RegOp::JumpLongLessConstant: JUMP_WHEN(Compare(KV_OPNUM_LT, r.LocalLong(in.b), r.ConstantLong(in.c)));        \
+    case RegOp::JumpLongLessEqualConstant: JUMP_WHEN(Compare(KV_OPNUM_LE, r.LocalLong(in.b), r.ConstantLong(in.c)));   \
+    case RegOp::JumpLongGreaterConstant: JUMP_WHEN(Compare(KV_OPNUM_GT, r.LocalLong(in.b), r.ConstantLong(in.c)));     \
+    case RegOp::JumpLongGreaterEqualConstant:                                                                          \
+        JUMP_WHEN(Compare(KV_OPNUM_GE, r.LocalLong(in.b), r.ConstantLong(in.c)));                                      \
+    case RegOp::JumpLongEqualConstant: JUMP_WHEN(Compare(KV_OPNUM_EQ, r.LocalLong(in.b), r.ConstantLong(in.c)));       \
+    case RegOp::JumpLongNotEqualConstant: JUMP_WHEN(Compare(KV_OPNUM_NE, r.LocalLong(in.b), r.ConstantLong(in.c)));
 
 /// The instructions that both run loops do alike, each as `STEP(op, what it does)` for a loop over registers `r` and an
 /// instruction `in`: moves, And, Or, Xor, Not and shifts of Longs, comparisons of Longs into a Boolean, and loads and

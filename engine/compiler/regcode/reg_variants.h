@@ -173,7 +173,7 @@ inline bool Apply(DyadicOp op, std::byte* target, const std::byte* left, const s
     const auto& bound = *reinterpret_cast<const VARIANT*>(limit);
     if (!step && count.vt == VT_I4 && bound.vt == VT_I4 &&
         CheckedArithmetic<KV_OPNUM_ADD>(count.lVal, LONG{1}, count.lVal)) [[likely]]
-        return count.lVal > bound.lVal;
+        return IsBeyondLimit(count.lVal, LONG{1}, bound.lVal);
     const PlainNumber current = Read(counter);
     const PlainNumber by = step ? Read(step) : ConvertPlain({VT_I4, 1}, current.type);
     const PlainNumber next = CombinePlain<KV_OPNUM_ADD>(current, by);

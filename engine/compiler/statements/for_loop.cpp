@@ -198,10 +198,13 @@ public:
             return this->Leave(code);
         }
         counter.Set<Type>(next);
-        if (next > Limit(code)) this->Leave(code);
+        if (IsBeyondLimit(next, NumberOf<Type>{1}, Limit(code))) this->Leave(code);
     }
 
-    bool IsPastLimit(KV_CodeImp& code) { return ValueOf(this->variable_.var, code).template Get<Type>() > Limit(code); }
+    bool IsPastLimit(KV_CodeImp& code)
+    {
+        return IsBeyondLimit(ValueOf(this->variable_.var, code).template Get<Type>(), NumberOf<Type>{1}, Limit(code));
+    }
 
     /// An Integer counter's loop is register code.
     bool EmitReg(RegBuilder& builder) override
