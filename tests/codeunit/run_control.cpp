@@ -331,6 +331,27 @@ TEST_CASE("an error in a typed Function with String locals pauses there with the
     CHECK(CU_IsIdle(host));
 }
 
+TEST_CASE("an error in a String Function given a text pauses there with its texts, and the caller at its call")
+{
+    constexpr const char* kProgram = "Function Cut(ByVal text As String, ByVal n As Long) As String\n"
+                                     "Cut = \"<\" & text\nCut = Mid$(Cut, n - 2)\nEnd Function\nSub Main\n"
+                                     "Dim i As Long, s As String\nFor i = 6 To 1 Step -1\n"
+                                     "s = s & Cut(CStr(i * 11), i) & \"|\"\nNext\nDebug.Print s\nEnd Sub";
+    Host host;
+    host.modules["m"] = kProgram;
+    CHECK(CU_RunFileW(host, L"m"));
+    REQUIRE(host.errors.size() == 1);
+    CHECK(host.errors[0].description.find("10619") != std::string::npos);
+    CHECK(host.errors[0].line == 3);
+    CHECK(CU_IsStopped(host));
+    CHECK(Evaluate(host, "n") == "2&");
+    CHECK(Evaluate(host, "text") == "\"22\"");
+    CHECK(Take(CU_CallersLineW(host, 1)).find("|Main#  8] s$ = s$ & Cut$(") != std::string::npos);
+    CHECK(CU_HaltAll(host));
+    CHECK(host.TakeOutput() == "");
+    CHECK(CU_IsIdle(host));
+}
+
 TEST_CASE("a breakpoint that is set in a method while typed code calls it stops it there")
 {
     Host host;
@@ -597,7 +618,8 @@ TEST_CASE("a typed loop without calls still yields about ten times a second, and
 TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds the run as the nodes leave it")
 {
     // A loop without calls, and loops of a small typed Function, of one that is not so small, of a method, of calls
-    // nested in arguments, of two untyped calls in one operator, of a Declare and over a parameter's records.
+    // nested in arguments, of two untyped calls in one operator, of a Declare, over a parameter's records and of a
+    // Function that is given a text and gives one.
     constexpr const char* kLoop = "Sub Main\nDim i As Long, x As Long\nDo\ni = (i + 1) And 1023\nx = x Xor i\nLoop\n"
                                   "End Sub";
     constexpr const char* kCalls = "Function Twice(ByVal n As Long) As Long\nTwice = BODY\nEnd Function\nSub Main\n"
@@ -625,6 +647,10 @@ TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds th
                                   "Dim i As Long\nDo\ni = (i + 1) And 7\nlist(i).Count = list(i).Count + list(i).Mark\n"
                                   "list(i).Mark = list(i).Mark Xor 1\nLoop\nEnd Sub\n"
                                   "Sub Main\nDim list(7) As Entry\nWalk list\nEnd Sub";
+    constexpr const char* kTexts = "Function Pad(ByVal text As String, ByVal n As Long) As String\n"
+                                   "Pad = Right$(Space$(n) & text, n)\nEnd Function\nSub Main\n"
+                                   "Dim i As Long, s As String\nFor i = 1 To 2000000000\n"
+                                   "s = Pad(CStr(i And 7), 3) & \"x\"\nNext\nEnd Sub";
     // Each pause as "where the run stands -> where a step into leaves it". The host comes in only after a statement:
     // the line where the run stands has run, unless a jump back has led to it (the Do line); a typed call is never
     // found at its header.
@@ -668,7 +694,11 @@ TEST_CASE("a pause, a halt or a breakpoint asked for at the host's poll finds th
           "Walk 8 < Main 15 -> Walk 10 < Main 15", "Walk 9 < Main 15 -> Walk 11 < Main 15",
           "Walk 10 < Main 15 -> Walk 7 < Main 15"},
          10,
-         "Walk 10 < Main 15 -> Walk 11 < Main 15"}};
+         "Walk 10 < Main 15 -> Walk 11 < Main 15"},
+        {kTexts,
+         {"Pad 2 < Main 7 -> Main 8", "Main 7 -> Main 6", "Main 6 -> Pad 1 < Main 7"},
+         2,
+         "Pad 2 < Main 7 -> Pad 3 < Main 7"}};
     for (const Case& test : cases) {
         CAPTURE(test.program);
         for (const std::string action : {"pause", "pause", "halt", "break"}) {

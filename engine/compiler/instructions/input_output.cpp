@@ -2,6 +2,7 @@
 #include "engine/compiler/expressions/expression_parser.h"
 #include "engine/compiler/instructions/file_number.h"
 #include "engine/compiler/instructions/instructions.h"
+#include "engine/compiler/regcode/reg_builder.h"
 #include "engine/compiler/statements/stepping.h"
 #include "engine/core/debug_print.h"
 #include "engine/core/errors.h"
@@ -112,6 +113,8 @@ public:
         if (!code.StopRequested()) endsLine_ ? DebugPrintLine(text.View()) : DebugPrint(text);
         return Finish(code, entry);
     }
+
+    bool EmitReg(RegBuilder& builder) override { return builder.PrintItems(items_.Items(), endsLine_); }
 
     bool StepItem(KV_CodeImp& code, RunEntry&) override
     {

@@ -198,6 +198,8 @@ public:
         return true;
     }
 
+    /// A handler at a label, or none, is set by the node.
+    bool EmitReg(RegBuilder&) override { return false; }
     void WriteOperands(TextBuffer& out) const override
     {
         out.Append(L"Error Goto ").Append(label_ ? label_->GetName() : L"0");
@@ -297,6 +299,12 @@ KV_Instr* ParseStopInstr(KV_Parse& parser) { return MakeNode<KV_StopInstr>(parse
 bool KV_OnerrorInstr::Execute(KV_CodeImp& code)
 {
     FrameOf(code).SetErrorHandler(this);
+    return true;
+}
+
+bool KV_OnerrorInstr::EmitReg(RegBuilder& builder)
+{
+    builder.ResumeNextOnError();
     return true;
 }
 

@@ -12,6 +12,8 @@ public:
     virtual const KV_Label* GetLabel() const { return nullptr; }
 
     bool Execute(KV_CodeImp& code) override;
+    /// Resume Next is an instruction of its own; a handler at a label is the node's.
+    bool EmitReg(RegBuilder& builder) override;
     Token GetToken() const final { return Token::On; }
     void WriteOperands(TextBuffer& out) const override;
 };

@@ -175,6 +175,8 @@ public:
     TypeMask GetTypeMask() const override { return type_; }
     Formula GetFormula(KV_Parse& parser) override { return Formula::OfWithRecord(parser, type_); }
     bool IsWithObject() const override { return true; }
+    /// A record's block pushes a reference to the record that it holds, or raises that there is none.
+    bool PushesAtOnce() override { return type_.IsRecord() && !type_.IsArray() && !type_.IsNet(); }
     void WriteSource(TextBuffer&) const override {}
 
 private:

@@ -56,8 +56,9 @@ public:
         if (!element.array) return target_.EmitRegStore(builder, source_);
         if (!element.constant && !element.variable) return false;
         const RegValue value = builder.Value(source_);
+        // The index is read after the value, as the nodes read it: a variable of the module too, such as a count.
         const RegValue index =
-            element.constant ? builder.Constant(*element.constant) : builder.Variable(*element.variable);
+            element.constant ? builder.Constant(*element.constant) : builder.LoadVariable(*element.variable);
         return builder.StoreElement(*element.array, index, value);
     }
 

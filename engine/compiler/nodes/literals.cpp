@@ -116,6 +116,8 @@ void WriteConstant(KV_Value& value, TextBuffer& out)
 {
     if (value.IsNothing())
         out.Append(GetTokenText(Token::Nothing));
+    else if (value.HasNullText())
+        out.Append(L"vbNullString");
     else if (value.PeekString())
         WriteText(value.ToOwnedWString(TextMode::Locale), out);
     else
@@ -131,7 +133,11 @@ KV_FactorOp* MakeLiteralOperand(KV_Parse& parser, const VARIANT& value)
     case VT_NULL:
     case VT_ERROR:
     case VT_RECORD: return MakeVariantOperand(parser, value);
-    case VT_BSTR: return MakeNode<KV_StrFactorOp>(parser, DupBstr(VariantData<BSTR>(value)));
+    case VT_BSTR: {
+        // A constant without a text, vbNullString, stays without one.
+        const BSTR text = VariantData<BSTR>(value);
+        return MakeNode<KV_StrFactorOp>(parser, text ? DupBstr(text) : Bstr());
+    }
     case VT_DISPATCH:
         if (parser.IsNet()) return MakeBoxedOperand(parser, value);
         return MakeNode<KV_DispFactorOp>(parser, ComPtr(VariantData<IDispatch*>(value)));

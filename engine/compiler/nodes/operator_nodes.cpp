@@ -122,6 +122,11 @@ public:
         if (stack.size() < 2) return false;
         const RegValue right = stack.back();
         stack.pop_back();
+        const auto isShort = [](const RegValue& value) {
+            return value.type == RegType::Integer || value.type == RegType::Bool;
+        };
+        const bool ofCall =
+            (stack.back().integerOfCall || right.integerOfCall) && isShort(stack.back()) && isShort(right);
         const bool untyped = stack.back().untypedInNodes || right.untypedInNodes;
         if (untyped && !builder.MayHandOver() && MayWiden(stack.back(), right)) {
             if (!widens) return false;
@@ -135,6 +140,7 @@ public:
         stack.back() = builder.Dyadic(number_, stack.back(), right);
         // The values' own operator leaves an untyped result too.
         stack.back().untypedInNodes = untyped;
+        stack.back().integerOfCall = ofCall && !untyped && stack.back().type == RegType::Integer;
         return static_cast<bool>(stack.back());
     }
     bool GivesBoolean() const final
@@ -331,7 +337,14 @@ public:
                              (lastOperator->IsBitwise() || (lastOperator->IsMinus() && lastOperand == RegType::Bool));
         const bool converts = lastOperator && lastOperator->ConvertsToWhole() &&
                               (stack.back().type == RegType::Integer || stack.back().type == RegType::Byte);
-        return ofAnyType || compares || bitwise || converts ? stack.back() : OfStaticType(stack.back(), type_);
+        // Integers that nothing in the statement has given back (`k + b(i)` over Integers and Bytes) sum as Integers
+        // in the nodes too; where the sum overflows, the statement goes to its node, which widens what it would.
+        const bool integers =
+            stack.back().type == RegType::Integer && builder.MayHandOver() && NormalizeTypeMask(type_) == KV_ANYNUM;
+        const bool typedInteger = stack.back().integerOfCall;
+        return ofAnyType || compares || bitwise || converts || integers || typedInteger
+                   ? stack.back()
+                   : OfStaticType(stack.back(), type_);
     }
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {

@@ -387,13 +387,18 @@ RegValue RegBuilder::TextElementAddress(const KV_Var& array, RegValue index)
     const std::optional<NumberArray> found = NumberArrayOf(array, procedure_);
     index = Convert(index, RegType::Long);
     uint16_t at = 0;
-    if (failed_ || !found || !AllowsTexts() || !index || !MayHandOver() ||
+    if (failed_ || !found || !AllowsTexts() || !index ||
         !ArrayOperand(found->holder, found->module, found->place, at, found->elementMask))
         return {};
     const RegValue address = Temp(RegType::Long);
     if (!address || address.place >= kTextElement) return {};
+    // After something of the statement has shown, such as an earlier part of its line, a missing element is raised
+    // where it is found, as the nodes raise it.
+    const uint8_t miss = ElementMiss();
+    if ((miss & kRegRaisesItself) && found->holder == Holder::Reference)
+        NoteArrayReference(found->place, found->elementMask);
     Emit(RegOp::FindTextElement, address.place, index.place, static_cast<RegPlace>(found->holder), at);
-    code_->instructions.back().x = clauseTest_;
+    code_->instructions.back().x = miss;
     return address;
 }
 
@@ -429,14 +434,18 @@ RegValue RegBuilder::LoadTextElement(const KV_Var& array, RegValue index)
 
 bool RegBuilder::StoreTextElement(const KV_Var& array, RegValue index, RegValue value)
 {
+    // After something has shown, only a text that cannot fail as it is joined: the nodes would raise a Format's
+    // error before they look for the element.
+    if (!MayHandOver() && value.type != RegType::Text) return false;
     const RegValue address = TextElementAddress(array, index);
     uint16_t join;
     if (!address || !JoinOf(value, join)) return false;
     // What the nodes would refuse in a piece they refuse before the element changes; the statement has shown
     // nothing yet, for the element's search could hand it over.
+    const bool retries = MayHandOver();
     ++effectsInStatement_;
     Emit(RegOp::StoreElementText, address.place, join);
-    MarkRetry();
+    if (retries) MarkRetry();
     return true;
 }
 
@@ -563,6 +572,7 @@ bool RegBuilder::BeginForEach(const KV_Var& counter, const KV_Var& array, uint32
 {
     // The loop's own routines walk an array of any elements and dimensions, as the nodes' do.
     const TypeMask type = array.GetTypeMask();
+    if (type == KV_VARIANT) return BeginForEachOfUntyped(counter, array, state, pastEnd);
     if (!type.IsArray() || type.IsNet()) return false;
     const std::optional<NumberArray> found =
         PlaceOfArray(array, procedure_, {.place = array.StorageOffset(), .elementMask = type.Element()});
@@ -573,6 +583,20 @@ bool RegBuilder::BeginForEach(const KV_Var& counter, const KV_Var& array, uint32
     // head can go to its node after this.
     ++effectsInStatement_;
     Emit(RegOp::ForEachBegin, 0, static_cast<RegPlace>(state), static_cast<RegPlace>(found->holder), at);
+    const uint16_t next =
+        Emit(RegOp::ForEachNext, 0, static_cast<RegPlace>(state), static_cast<RegPlace>(counter.StorageOffset()));
+    fixups_.push_back({next, pastEnd, 0});
+    return true;
+}
+
+bool RegBuilder::BeginForEachOfUntyped(const KV_Var& counter, const KV_Var& local, uint32_t state, int pastEnd)
+{
+    // The local itself, not a copy: the loop walks the array where it lies, as the nodes' does.
+    if (Variable(local).type != RegType::Variant || local.StorageOffset() > kMaxFramePlace ||
+        !ForEachPlaces(counter, state) || !MayHandOver())
+        return false;
+    ++effectsInStatement_;
+    Emit(RegOp::ForEachBeginUntyped, 0, static_cast<RegPlace>(state), static_cast<RegPlace>(local.StorageOffset()));
     const uint16_t next =
         Emit(RegOp::ForEachNext, 0, static_cast<RegPlace>(state), static_cast<RegPlace>(counter.StorageOffset()));
     fixups_.push_back({next, pastEnd, 0});

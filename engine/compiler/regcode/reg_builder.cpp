@@ -63,7 +63,8 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     const TypeMask normal = NormalizeTypeMask(type);
     // Arithmetic on typed operands is typed by its operands when it runs, as the register code types it when it is
     // made; a Boolean there would be an Integer to the nodes, and a Char is a text. An Integer is not, for the nodes
-    // widen an Integer that a call gives back when the sum would overflow. On an untyped operand, as a minus or a Not
+    // widen an Integer that an untyped call gives back when the sum would overflow (one made of a typed Function's
+    // Integer is the expression's own concern: RegValue::integerOfCall). On an untyped operand, as a minus or a Not
     // of one is typed, it gives a Variant in both forms.
     if (normal == KV_ANYNUM)
         return value.type == RegType::Long || value.type == RegType::Double || value.type == RegType::Currency ||
@@ -318,6 +319,15 @@ RegValue RegBuilder::Dyadic(DyadicOp op, RegValue left, RegValue right)
         return truth;
     }
 
+    // `\`, Mod, And, Or and Xor make Longs of Doubles first, rounded half to even, as the nodes make them: a power
+    // of two (`v \ (2 ^ n)`) among them.
+    const bool ofLongs =
+        op == KV_OPNUM_IDV || op == KV_OPNUM_MOD || op == KV_OPNUM_AND || op == KV_OPNUM_OR || op == KV_OPNUM_XOR;
+    if (ofLongs && !wholes && (left.type == RegType::Double || right.type == RegType::Double)) {
+        left = Convert(left, RegType::Long);
+        return left ? Dyadic(op, left, Convert(right, RegType::Long)) : RegValue{};
+    }
+
     if (IsLogical(op) && op != KV_OPNUM_EQV && op != KV_OPNUM_IMP) {
         // Two Booleans stay one; a Long with either gives a Long. Doubles go through the kernels' rounding.
         if (!wholes) return {};
@@ -495,7 +505,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     if (result == RegType::HandedText && (aim_.module || !AllowsTexts())) return {};
     if (aim_.module) return MethodCall(procedure, arguments, nullptr, result);
     // A module variable read earlier in the statement is read after the call by the nodes.
-    if (moduleReads_ > 0 || aliasReads_ > 0) return {};
+    if (moduleReads_ > 0 || aliasReads_ > 0 || !LentTextsSettled()) return {};
     // Only a procedure of a module, whose parameters are all Longs or Doubles by value, with every argument; a
     // Property Let's is its value.
     const VarList& parameters = procedure.Parameters();
@@ -509,6 +519,9 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     const ScopeExit restorePushed([this, outer = std::exchange(pushedReferences_, 0)] { pushedReferences_ = outer; });
     std::vector<RegArgument> placed;
     bool byReference = false, byOperands = false;
+    // Whether all that goes the operands' way is texts for Strings by value that cannot be refused, which a light
+    // call may join and place in their slots itself.
+    bool placesTexts = true;
     // The effects that the statement had shown once the first text for a String by value was computed.
     int textsAt = -1;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -527,11 +540,32 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             continue;
         }
         if (IsStringValue(parameter)) {
-            // Made when the call pushes it, the operands' way, for the nodes to bind.
-            const RegValue text = TextArgument(*static_cast<KV_Expr*>(arguments[i]));
+            KV_Expr& argument = *static_cast<KV_Expr*>(arguments[i]);
+            // An untyped local is copied when the call pushes it and made a String there, as the nodes fit it to the
+            // parameter; with nothing called in between, and only where what the arguments after it compute still
+            // hands the statement over when it fails, for the nodes fit it before they compute those.
+            if (const KV_Var* local = argument.GetVar(true); local && local->GetTypeMask() == KV_VARIANT &&
+                                                             AllowsVariants() &&
+                                                             (MayHandOver() || i + 1 == arguments.size())) {
+                if (const RegValue value = Variable(*local); value.type == RegType::Variant) {
+                    if (textsAt < 0) textsAt = effectsInStatement_;
+                    placed.push_back({value, 0});
+                    placesTexts = false;
+                    byOperands = true;
+                    continue;
+                }
+            }
+            // Made when the call pushes it, the operands' way, for the nodes to bind, or into its slot by a light call.
+            bool refusable = false;
+            // A Property Let pushes its value first, before the arguments before it.
+            const bool last = i + 1 == arguments.size() && procedure.Kind() != ProcKind::Let;
+            bool settled = false;
+            const RegValue text = TextArgument(argument, &refusable, last, &settled);
             if (!text) return {};
-            if (textsAt < 0) textsAt = effectsInStatement_;
-            placed.push_back({text, 0});
+            // What calls have handed back stays as it is whatever is called after it.
+            if (textsAt < 0 && !settled) textsAt = effectsInStatement_;
+            placesTexts = placesTexts && !refusable && parameter.StorageOffset() <= kMaxFramePlace;
+            placed.push_back({text, static_cast<RegPlace>(parameter.StorageOffset())});
             byOperands = true;
             continue;
         }
@@ -547,6 +581,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             // The nodes bind an array parameter, which no frame of bare numbers holds.
             if (!PassArray(*static_cast<KV_Expr*>(arguments[i]), parameter, placed.emplace_back())) return {};
             byReference = byOperands = true;
+            placesTexts = false;
             continue;
         }
         if (parameter.GetStorageKind() == StorageKind::ByRef && parameter.GetTypeMask().IsRecord()) {
@@ -566,6 +601,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
                 if (textsAt < 0) textsAt = effectsInStatement_;
                 placed.push_back({text, 0});
                 byOperands = true;
+                placesTexts = false;
                 continue;
             }
             if (type == RegType::None || !PassByReference(argument, type, placed.emplace_back())) return {};
@@ -584,6 +620,10 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
     }
     // A text is made when the call begins, which must be where the nodes would have copied it: no call after it.
     if (textsAt >= 0 && textsAt != effectsInStatement_) return {};
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (placed[i].passing != RegPassing::Copy &&
+            !placed[i].BindsAt(parameters[static_cast<int>(i)]->StorageOffset()))
+            return {};
     // The arguments' own calls have placed theirs by now.
     RegSite site{&procedure, result, static_cast<uint16_t>(code_->arguments.size()),
                  static_cast<uint16_t>(placed.size())};
@@ -591,6 +631,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         return argument.value.type == RegType::VariantRef && argument.passing == RegPassing::Copy;
     });
     site.byOperands = byOperands || arrayResult.IsArray();
+    site.placesTexts = byOperands && placesTexts && !arrayResult.IsArray() && !regvarcalls::IsUntypedCall(site, placed);
     site.arrayResult = arrayResult;
     // The way of untyped calls passes numbers by value only; a Currency goes only where every slot of the callee is
     // made as a value of its own type, as the slots of a call that binds references are.
@@ -629,6 +670,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
         Emit(RegOp::HoldText, target.place);
         heldTexts_.push_back(target.place);
     }
+    target.integerOfCall = result == RegType::Integer;
     return result == RegType::None ? RegValue{RegType::Long, 0} : target;
 }
 
@@ -737,10 +779,10 @@ bool RegBuilder::NumbersAndTextReferencesOnly() const
 
 bool RegBuilder::ReleasesOnlyTextLocals() const
 {
-    // A record parameter by reference is never a copy, and so releases nothing.
+    // A record parameter by reference is never a copy, and so releases nothing; a String by value releases its text.
     const auto bindsAddress = [](const KV_Var& parameter) {
         const TypeMask type = parameter.GetTypeMask();
-        return IsStringByReference(parameter) ||
+        return IsStringByReference(parameter) || IsStringValue(parameter) ||
                (parameter.Scope() == VarScope::Parameter && parameter.GetStorageKind() == StorageKind::ByRef &&
                 type.IsRecord() && !type.IsArray() && !type.IsNet());
     };
@@ -789,13 +831,14 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     code.storageClass = FramePool::SizeClassOf(code.tempBase + code.tempSize);
     // A With block lives in a frame object, and so do the reference that a field's node pushes for a call, the texts
     // held on the value stack, which the end of a frame object made in the middle of the call would not find above its
-    // own base, and the call of a Declare, which the function called may see.
+    // own base, and the call of a Declare and Debug.Print, which the function called and the host may see.
     code.selfContained =
         std::none_of(code.instructions.begin(), code.instructions.end(), [](const RegInstr& instruction) {
             return instruction.op == RegOp::BeginWith || instruction.op == RegOp::EndWith ||
-                   instruction.op == RegOp::PushFieldReference ||
-                   instruction.op == RegOp::PushHeldFieldReference || instruction.op == RegOp::HoldText ||
-                   instruction.op == RegOp::JoinArray || instruction.op == RegOp::CallDeclared;
+                   instruction.op == RegOp::PushFieldReference || instruction.op == RegOp::PushHeldFieldReference ||
+                   instruction.op == RegOp::HoldText || instruction.op == RegOp::JoinArray ||
+                   instruction.op == RegOp::CallDeclared || instruction.op == RegOp::PrintText ||
+                   instruction.op == RegOp::HoldJoin;
         });
     // A result is handed back from the frame's storage: an Integer's or a Boolean's 16 bits are widened then.
     if (const KV_Var* result = procedure_.GetResultVar()) {
@@ -804,8 +847,14 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
             place.type == RegType::Integer || place.type == RegType::Bool || place.type == RegType::Currency)
             code.result = place;
     }
+    // A String result's BSTR is moved out of its value.
+    if (const KV_Var* result = procedure_.GetResultVar();
+        result && IsStringValue(*result) && result->StorageOffset() <= kMaxFramePlace)
+        code.result = {RegType::Text, static_cast<RegPlace>(result->StorageOffset())};
     if (RegNumberSize(code.result.type) == sizeof(double))
         code.resultCopy = RegResultCopy::Wide;
+    else if (code.result.type == RegType::Text)
+        code.resultCopy = RegResultCopy::Text;
     else if (code.result.type == RegType::Variant)
         code.resultCopy = RegResultCopy::Variant;
     else if (code.result.type == RegType::Integer || code.result.type == RegType::Bool)
@@ -825,6 +874,8 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     if (code.lightCalls && onlyTextLocals) {
         for (KV_Var* local : body.Locals())
             if (local->NeedsTeardown()) code.textLocals.push_back(local);
+        for (KV_Var* parameter : procedure_.Parameters())
+            if (IsStringValue(*parameter) && parameter->NeedsTeardown()) code.textLocals.push_back(parameter);
         code.textLocals.shrink_to_fit();
     }
     if (code.untypedLightCalls && body.NeedsTeardown()) code.variants = regvarcalls::TornDownVariants(procedure_);

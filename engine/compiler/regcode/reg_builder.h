@@ -22,6 +22,7 @@ class KV_Expr;
 class KV_Stmt;
 struct FieldAccess;
 struct IndexedField;
+struct SingleIndex;
 
 /// Whether the register code makes the function's text, or reads one, as a piece of a text.
 bool IsTextFunction(MonadicOp op);
@@ -130,6 +131,8 @@ public:
     /// The head of a For Each over an array variable into an untyped local, whose
     /// loop keeps its state in the frame at `state`, as the nodes keep it; `pastEnd` is the statement after its Next.
     bool BeginForEach(const KV_Var& counter, const KV_Var& array, uint32_t state, int pastEnd);
+    /// The same over what the untyped local `local` holds, when that is an array.
+    bool BeginForEachOfUntyped(const KV_Var& counter, const KV_Var& local, uint32_t state, int pastEnd);
     /// The Next of such a loop.
     bool NextForEach(const KV_Var& counter, uint32_t state, int bodyStatement, int pastEnd);
     /// What an Exit out of such a loop does to its state.
@@ -232,6 +235,9 @@ public:
     RegValue CompareStrings(RegValue left, RegValue right, KV_Value* compare, bool hasCompare);
     /// The Mid$ statement on a String local, with `length` empty when it has none.
     bool OverwriteText(const KV_Var& target, RegValue start, RegValue length, RegValue replacement);
+    /// The Long of the Variant that Len, InStr or StrComp has just given, as the instruction that gives it then
+    /// makes it; empty for any other value.
+    RegValue LongOfTextResult(RegValue value);
     /// Converts a Variant to a Long or a Double, handing the statement over for anything but a plain number.
     RegValue FromVariant(RegValue value, RegType type);
     /// While the test of an ElseIf is built, whose node must be run as a declined clause.
@@ -283,6 +289,9 @@ public:
     /// The address of such an element, in a register, found while the statement may still go to its node, which
     /// reports an element that is not there; empty when the register code cannot find it.
     RegValue RecordElementAddress(const KV_Var& array, KV_Expr& index, TypeMask record);
+    /// Debug.Print of the items, each written as the statement's node writes it, and the line ended unless
+    /// `endsLine` is false.
+    bool PrintItems(std::span<KV_* const> items, bool endsLine);
     /// `target = source`, of two records of one type whose copy runs no code (numbers, Strings and records of them):
     /// locals, records of the module, record parameters by reference and elements of arrays of records, copied as the
     /// nodes copy them.
@@ -325,6 +334,8 @@ public:
     /// A loop's first test: jumps to `target` when the counter is already past the limit.
     bool PastLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target);
     void ExitProcedure();
+    /// On Error Resume Next, the current statement.
+    void ResumeNextOnError();
     void Return();
     /// A statement of a body, or an instruction inside one.
     bool Statement(KV_Stmt& statement);
@@ -357,6 +368,9 @@ private:
     /// The place of a local of this procedure's own frame whose slot holds a number of `slotType`, `offset` into its
     /// value, as `type`; empty for any other variable.
     RegValue LocalNumberPlace(const KV_Var& variable, VARTYPE slotType, RegType type, uint32_t offset);
+    /// The index of an element that is a constant or a variable: a local, or one that other code may change, such as
+    /// a count of the module, read where it stands, as the nodes read it.
+    RegValue SingleIndexValue(const SingleIndex& element);
     /// The number of the array in `arrays`, with the field's type and offset; false when it is beyond the code.
     bool FieldPlaces(const FieldAccess& access, RegValue& index, uint16_t& array, RegType& type, uint16_t& offset);
     RegValue VariantConstant(VARTYPE type, RegValue number);
@@ -468,11 +482,19 @@ private:
     /// The Text register `place` takes the String that the call just made has handed back; false unless `value` is
     /// that, and nothing has come between.
     bool TakeHandedText(RegValue place, RegValue value);
-    /// The text of the argument for a String parameter by value, as the pieces that the call joins when it pushes
-    /// it (`joins[place]`); empty for one whose pieces could fail.
     /// The text of a Boolean register as the nodes write it, chosen where it stands.
     RegValue BooleanText(RegValue truth);
-    RegValue TextArgument(KV_Expr& argument);
+    /// The text of the argument for a String parameter by value, as the pieces that the call joins when it pushes
+    /// it (`joins[place]`); empty for one whose pieces could fail. `refusable`, if given, tells whether a Format among
+    /// them has a format that the built-in may refuse, and so may raise when the call joins it.
+    /// `last` for the call's last argument, which may also be cut by numbers that Mid$, Left$ or Right$ refuse: the
+    /// call's operands' way raises what they raise as it pushes it, after the arguments before it, as the nodes do;
+    /// such a text is refusable too.
+    /// `settled`, if given, tells whether the text is only constants and texts that calls have handed back, which
+    /// nothing called later in the statement can change.
+    RegValue TextArgument(KV_Expr& argument, bool* refusable = nullptr, bool last = false, bool* settled = nullptr);
+    /// Whether the piece may fail only as a cut refuses its numbers, and so raises nothing but what the cut raises.
+    bool FailsOnlyAsCut(const RegPiece& piece) const;
     /// The String that a call has handed back, as a Text register that reads it where it is held on the value stack
     /// (HoldText) until the statement's text is made; false for anything else.
     bool HeldText(RegValue value, RegValue& text);
@@ -713,6 +735,29 @@ private:
     int textReadStatement_ = -1;
     /// The same for an Integer or Boolean of the frame, whose number a read copies.
     int shortReadStatement_ = -1;
+    /// The fields of records in arrays that the procedure is given, read into the register `place` before `sites`
+    /// calls of the statement had been made, and not yet joined into a text; `text` for a String field, which is read
+    /// where it lies.
+    struct LentRead {
+        RegPlace place;
+        size_t sites;
+        bool text;
+    };
+    std::vector<LentRead> lentReads_;
+    /// Such Strings that a text has taken in place, which a call that follows could change or free before it is made.
+    int uncopiedLentTexts_ = 0;
+    /// Whether this round of the statement makes such a text as soon as it has joined one, as the nodes make it, and
+    /// whether a call has asked for a round that does.
+    bool copyLentTexts_ = false;
+    bool wantsLentCopies_ = false;
+    /// A number that a piece of a text takes, as it is now: the nodes write it where the expression has it, while the
+    /// text is made later, so a local, or a load that a call would make again, is copied.
+    RegValue NumberAsNow(RegValue value);
+    /// The value of an operand that `&` joins, with the read of a field of a lent record settled: nothing can have
+    /// changed it since. A String is made aside in a round that copies them.
+    RegValue JoinedLentRead(RegValue value);
+    /// Whether a call may follow: false, and a round that copies asked for, while a text has taken such a String.
+    bool LentTextsSettled();
     /// The last wrapper whose value is a copy.
     const KV_Expr* copied_ = nullptr;
     /// The fewest effects that the statement had shown when it made a Chr$ or ChrW$ piece after its first, or -1.

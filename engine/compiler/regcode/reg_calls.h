@@ -76,10 +76,20 @@ template <bool Untyped>
         PlaceNarrowNumber(place, number, type);
 }
 
+/// Binds a parameter by reference, whose slot is `slot`, to a copy of the register's number of `type`, as the nodes
+/// bind what is no variable of the parameter's type; kept out of the way of the references.
+[[gnu::noinline]] inline void BindCopiedNumber(std::byte* slot, const std::byte* number, RegType type)
+{
+    double passed;
+    std::memcpy(&passed, number, type == RegType::Double ? sizeof(double) : sizeof(int32_t));
+    BindRegisterReference(slot, passed, type);
+}
+
 /// Places the arguments of a light call in the callee's `storage`. `ByReference`, for a procedure with parameters by
-/// reference: such a slot takes the address of the value that the caller's argument names, or a copy as the nodes
-/// would bind it; the callee's slots are then values, never bare. `Untyped`, with it, for a site whose arguments or
-/// result are untyped: an untyped argument is bound as the nodes bind it.
+/// reference: such a slot takes the address of the value that the caller's argument names, at the place that the
+/// argument's target holds, or a copy as the nodes would bind it; the callee's slots are then values, never bare.
+/// `Untyped`, with it, for a site whose arguments or result are untyped: an untyped argument is bound as the nodes
+/// bind it.
 template <bool ByReference, bool Untyped, class Frame>
 [[gnu::always_inline]] inline void PlaceArguments(KV_CodeImp& code, const KV_UserBlock& procedure, std::byte* storage,
                                                   std::span<const RegArgument> arguments, const Registers& r,
@@ -89,37 +99,44 @@ template <bool ByReference, bool Untyped, class Frame>
         const std::span<const FrameSlot> slots = procedure.FrameSlots();
         for (size_t index = 0; index < arguments.size(); ++index) {
             const RegArgument& argument = arguments[index];
-            if (Untyped && argument.passing == RegPassing::Copy &&
-                regvarcalls::IsVariantArgument(argument.value.type)) {
+            // A String by value's text is the call's to make and move in (PlaceTexts).
+            if (argument.value.type == RegType::Pieces) [[unlikely]]
+                continue;
+            if (argument.passing != RegPassing::Copy) {
+                ReferenceInSlot(storage + argument.target) = &ReferencedValue(caller, argument);
+                continue;
+            }
+            if (Untyped && regvarcalls::IsVariantArgument(argument.value.type)) {
                 regvarcalls::BindArgument(code, *slots[index].variable, storage + slots[index].offset,
                                           r.At(argument.value.place), argument.value.type);
                 continue;
             }
             // A Currency by value is a value of its own, made with the frame, which its count is placed in.
-            if (slots[index].numberType != VT_EMPTY ||
-                (argument.value.type == RegType::Currency && argument.passing == RegPassing::Copy)) {
+            if (slots[index].numberType != VT_EMPTY || argument.value.type == RegType::Currency) {
                 PlaceRegisterNumber(storage, argument.target, r.At(argument.value.place), argument.value.type);
                 continue;
             }
-            // A Currency or a narrow parameter by value, whose slot is a value made with the frame, has the place of its
-            // number.
+            // A Currency or a narrow parameter by value, whose slot is a value made with the frame, has the place of
+            // its number.
             if (argument.target != 0) [[unlikely]] {
                 PlaceValueNumber(storage + argument.target, r.At(argument.value.place), argument.value.type);
                 continue;
             }
-            double passed;
-            RegType type = CopiedType(argument.value);
-            if (argument.passing != RegPassing::Copy)
-                PassReference(caller, argument, passed, type);
-            else
-                std::memcpy(&passed, r.At(argument.value.place),
-                            type == RegType::Double ? sizeof(double) : sizeof(int32_t));
-            BindRegisterReference(storage + slots[index].offset, passed, type);
+            BindCopiedNumber(storage + slots[index].offset, r.At(argument.value.place), CopiedType(argument.value));
         }
     } else {
         for (const RegArgument& argument : arguments)
             PlaceRegisterNumber(storage, argument.target, r.At(argument.value.place), argument.value.type);
     }
+}
+
+/// Moves the texts that a call has joined for its Strings by value (RegSite::placesTexts), by the arguments' order,
+/// into the values of their slots in the callee's `storage`; a String never given a text stays without one.
+inline void PlaceTexts(std::byte* storage, std::span<const RegArgument> arguments, std::span<Bstr> texts)
+{
+    for (size_t index = 0; index < arguments.size(); ++index)
+        if (arguments[index].value.type == RegType::Pieces && texts[index])
+            reinterpret_cast<KV_VarStrValue*>(storage + arguments[index].target)->SetBSTRMove(std::move(texts[index]));
 }
 
 /// What a compact call answers, beside its instructions, when it has not begun because the host's poll is due.
@@ -191,11 +208,12 @@ template <bool ByReference, bool Untyped, bool InCompactLoop, class Frame>
 /// checks hold), with the arguments placed straight from the registers into the callee's slots (PlaceArguments) and
 /// the result, if `result` is not null, written straight back. `Untyped` for a site whose arguments or result are
 /// untyped, which then comes back as a VARIANT. A call whose code begins compactly, once the caller's checks hold,
-/// is a CompactCall, `InCompactLoop` for one that the compact loop makes.
+/// is a CompactCall, `InCompactLoop` for one that the compact loop makes. `texts`, for a site that places texts, are
+/// those that the call has joined for its Strings by value, which the callee's slots take over.
 template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = false, class Frame>
 [[gnu::always_inline]] inline LightCall CallLight(KV_CodeImp& code, bool checked, const RegSite& site,
                                                   std::span<const RegArgument> arguments, const Registers& r,
-                                                  void* result, const Frame& caller)
+                                                  void* result, const Frame& caller, std::span<Bstr> texts = {})
 {
     static_assert(ByReference || !Untyped);
     KV_UserBlock& procedure = *site.procedure;
@@ -216,6 +234,7 @@ template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = f
 
     LightFrame call(code, procedure, callee, result, site.statement);
     PlaceArguments<ByReference, Untyped>(code, procedure, call.Storage(), arguments, r, caller);
+    if (!texts.empty()) PlaceTexts(call.Storage(), arguments, texts);
     // The first statement, the header, begins the code.
     const RegOutcome outcome = call.RunCounted([&] {
         if (code.PollDue()) [[unlikely]]
@@ -332,6 +351,38 @@ template <bool Untyped = false, class Frame>
     return true;
 }
 
+/// A call whose operands are texts for Strings by value and numbers (RegSite::placesTexts): the texts are joined
+/// where the nodes would push them, once the arguments before have been worked out, and go into the callee's slots as
+/// a light call places its numbers; when the call cannot be light, it goes the operands' way, which joins them anew.
+/// False when the frame must wait for the call.
+template <class Frame>
+[[gnu::noinline]] bool CallWithTexts(KV_CodeImp& code, Frame& frame, const RegCode& regCode, const RegInstr& in,
+                                     const Registers& r, size_t pc)
+{
+    const RegSite& site = regCode.sites[in.n];
+    const std::span<const RegArgument> arguments(regCode.arguments.data() + site.firstArgument, site.argumentCount);
+    if (arguments.size() > kMaxRegisterArguments) return CallFromRegisters(code, frame, regCode, in, r, pc, false);
+    Bstr texts[kMaxRegisterArguments];
+    for (size_t index = 0; index < arguments.size(); ++index) {
+        const RegValue& argument = arguments[index].value;
+        if (argument.type != RegType::Pieces || regtexts::IsTextless(regCode, frame.Storage(), argument.place))
+            continue;
+        texts[index] = regtexts::JoinedText(regCode, frame.Storage(), r, argument.place);
+        // Only memory can have run short, which the operands' way meets and reports as it does for the nodes.
+        if (!texts[index]) [[unlikely]]
+            return CallFromRegisters(code, frame, regCode, in, r, pc, false);
+    }
+    const size_t depth = code.Values().Count();
+    void* result = site.result == RegType::None ? nullptr : r.At(in.a);
+    switch (CallLight<true>(code, frame.LightCallsChecked(), site, arguments, r, result, frame,
+                            std::span(texts, arguments.size()))) {
+    case LightCall::Returned: frame.SetLightCallsChecked(); return true;
+    case LightCall::ReturnedByFrame: return true;
+    case LightCall::Waiting: frame.WaitForCall(static_cast<int>(pc), depth, false); return false;
+    default: return CallFromRegisters(code, frame, regCode, in, r, pc, false);
+    }
+}
+
 /// The Call instruction: as a LightFrame when it may, which leaves the frame at the call's statement only if something
 /// must see it, else as CallFromRegisters calls. False when the frame must wait for the call. `InCompactLoop` for the
 /// compact loop's calls.
@@ -345,8 +396,10 @@ template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = f
     const RegArgument* arguments = regCode.arguments.data() + site.firstArgument;
     // The instruction's index is wanted only when the call does not simply return.
     const auto pc = [&] { return static_cast<size_t>(&in - regCode.instructions.data()); };
-    if (site.byOperands) [[unlikely]]
+    if (site.byOperands) [[unlikely]] {
+        if (!Untyped && site.placesTexts) return CallWithTexts(code, frame, regCode, in, r, pc());
         return CallFromRegisters<Untyped>(code, frame, regCode, in, r, pc(), false);
+    }
     switch (CallLight<ByReference, Untyped, InCompactLoop>(code, frame.LightCallsChecked(), site,
                                                            {arguments, site.argumentCount}, r, result, frame)) {
     case LightCall::Returned: frame.SetLightCallsChecked(); return true;

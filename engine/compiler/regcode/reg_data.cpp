@@ -46,6 +46,13 @@ bool MovesFourBytes(RegType type) { return type == RegType::Long || type == RegT
 
 } // namespace
 
+RegValue RegBuilder::SingleIndexValue(const SingleIndex& element)
+{
+    if (element.constant) return Constant(*element.constant);
+    if (const RegValue local = Variable(*element.variable); local || aim_.module) return local;
+    return LoadVariable(*element.variable);
+}
+
 bool RegBuilder::FieldPlaces(const FieldAccess& access, RegValue& index, uint16_t& array, RegType& type,
                              uint16_t& offset)
 {
@@ -55,9 +62,7 @@ bool RegBuilder::FieldPlaces(const FieldAccess& access, RegValue& index, uint16_
     if (!found || type == RegType::None || access.field->GetOffset() > kMaxInstrNumber) return false;
     offset = static_cast<uint16_t>(access.field->GetOffset());
 
-    // The index is a constant or a plain variable, so that it does not matter when it is read.
-    const SingleIndex& element = access.element;
-    index = element.constant ? Constant(*element.constant) : Variable(*element.variable);
+    index = SingleIndexValue(access.element);
     // Another type would be converted by rules of its own.
     if (index.type != RegType::Long) return false;
 
@@ -148,20 +153,21 @@ RegPlace RegBuilder::LentRecord(const FieldAccess& access, RegType& type, uint16
     const KV_Var* array = access.element.array;
     if (failed_ || !access.field || !array || RecordArrayOf(*array)) return 0;
     type = FieldType(*access.field);
-    // A String field is left to the nodes here.
-    if (type == RegType::None || type == RegType::Text || access.field->GetOffset() > kMaxInstrNumber) return 0;
+    if (type == RegType::None || (type == RegType::Text && !AllowsTexts()) ||
+        access.field->GetOffset() > kMaxInstrNumber)
+        return 0;
     offset = static_cast<uint16_t>(access.field->GetOffset());
     regarrays::Holder holder;
     uint16_t at = 0;
     if (!RecordArrayOperand(*array, array->GetTypeMask().Element(), holder, at)) return 0;
-    const SingleIndex& element = access.element;
-    const RegValue index = element.constant ? Constant(*element.constant) : Variable(*element.variable);
-    // An element that is not there is the node's to report, which only a statement that has shown nothing may ask.
-    if (index.type != RegType::Long || !MayHandOver()) return 0;
+    const RegValue index = SingleIndexValue(access.element);
+    if (index.type != RegType::Long) return 0;
     const RegValue address = Temp(RegType::Long);
     if (!address) return 0;
     Emit(RegOp::FindRecordElement, address.place, index.place, static_cast<RegPlace>(holder), at);
-    code_->instructions.back().x = kRetryByNode | (clauseTest_ ? kRegAsClause : 0);
+    // An element that is not there is the node's to report while the statement has shown nothing, and after that
+    // the nodes' access raises what they raise for it.
+    code_->instructions.back().x = MayHandOver() ? kRetryByNode | (clauseTest_ ? kRegAsClause : 0) : kRegRaisesItself;
     ++moduleReads_;
     return address.place;
 }
@@ -171,8 +177,18 @@ RegValue RegBuilder::LoadLentField(const FieldAccess& access)
     RegType type = RegType::None;
     uint16_t offset = 0;
     const RegPlace record = LentRecord(access, type, offset);
+    if (record && type == RegType::Text) {
+        // Read where it lies when the text is made, as a field of a module's array is.
+        const RegValue address = Temp(RegType::Long);
+        if (!address || address.place >= kTextElement) return {};
+        Emit(RegOp::FieldTextAddress, address.place, record, 0, offset);
+        ++aliasReads_;
+        lentReads_.push_back({address.place, code_->sites.size(), true});
+        return {RegType::Text, static_cast<RegPlace>(kTextElement | address.place)};
+    }
     RegValue result = record ? Temp(type) : RegValue{};
     if (!result) return {};
+    lentReads_.push_back({result.place, code_->sites.size(), false});
     if (IsShort(type)) {
         if (code_->fields.size() >= kMaxInstrNumber) return {};
         code_->fields.push_back({.offset = offset, .element = type});
@@ -191,6 +207,12 @@ bool RegBuilder::StoreLentField(const FieldAccess& access, RegValue value)
     // Found before the number is converted, as the nodes find it.
     const RegPlace record = LentRecord(access, type, offset);
     if (!record) return false;
+    if (type == RegType::Text) {
+        const RegValue address = Temp(RegType::Long);
+        if (!address) return false;
+        Emit(RegOp::FieldTextAddress, address.place, record, 0, offset);
+        return StoreTextAt(address, value);
+    }
     if (IsShort(type)) {
         RegOp elementStore;
         if (!(value = ElementValue(type, value, elementStore)) || code_->fields.size() >= kMaxInstrNumber) return false;
@@ -267,10 +289,46 @@ RegValue RegBuilder::LoadTextField(uint16_t array, RegValue index, uint16_t offs
     return {RegType::Text, static_cast<RegPlace>(kTextElement | address.place)};
 }
 
+RegValue RegBuilder::JoinedLentRead(RegValue value)
+{
+    const RegPlace place =
+        value.type == RegType::Text ? static_cast<RegPlace>(value.place & ~kTextElement) : value.place;
+    const bool text = value.type == RegType::Text && (value.place & kTextElement) && !(value.place & kConstantPlace);
+    const auto read = std::ranges::find_if(
+        lentReads_, [&](const LentRead& lent) { return lent.place == place && lent.text == text; });
+    // One read before a call is the call's to refuse.
+    if (!value || read == lentReads_.end() || read->sites != code_->sites.size()) return value;
+    lentReads_.erase(read);
+    --moduleReads_;
+    if (!text) return value;
+    --aliasReads_;
+    if (!copyLentTexts_) {
+        ++uncopiedLentTexts_;
+        return value;
+    }
+    uint16_t join;
+    const RegValue held = Temp(RegType::Long);
+    if (!held || held.place >= kTextElement || !JoinOf(value, join)) return {};
+    Emit(RegOp::HoldJoin, held.place, join);
+    // What the statement has pushed keeps it from its node.
+    ++effectsInStatement_;
+    heldTexts_.push_back(held.place);
+    return {RegType::Text, static_cast<RegPlace>(kTextElement | held.place)};
+}
+
+bool RegBuilder::LentTextsSettled()
+{
+    if (uncopiedLentTexts_ == 0) return true;
+    wantsLentCopies_ = true;
+    return false;
+}
+
 RegValue RegBuilder::TextConstant(KV_Value& constant)
 {
     const std::optional<std::string_view> text = constant.PeekString();
-    if (!text) return {};
+    // The String without a text is left to the nodes, which store it and pass it on as such, where a register's
+    // text would be "".
+    if (!text || constant.HasNullText()) return {};
     // A longer text is read where it lies, as a String local is.
     if (text->size() > sizeof(wchar_t)) return AllowsTexts() ? TextConstantOf(*text) : RegValue{};
     wchar_t character = 0;
@@ -285,7 +343,10 @@ RegValue RegBuilder::CharOfText(const KV_Var& text, RegValue start)
     // one of the procedure's module, read where it lies.
     const TypeMask type = text.GetTypeMask();
     if (type.IsNet() || NormalizeTypeMask(type) != KV_STR) return {};
-    if (failed_ || start.type != RegType::Long || !MayHandOver()) return {};
+    if (failed_ || !MayHandOver()) return {};
+    // The start is converted as Mid$ converts it, an untyped one by the nodes' rules, before the text is read.
+    if (start.type == RegType::Integer || start.type == RegType::Variant) start = Convert(start, RegType::Long);
+    if (start.type != RegType::Long) return {};
     RegValue place = ReadText(text);
     if (!place) place = LoadModuleText(text);
     if (!place) return {};

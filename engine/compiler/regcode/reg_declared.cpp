@@ -14,7 +14,9 @@ RegValue RegBuilder::CallDeclared(KV_Block& declared, std::span<KV_* const> argu
     // As a call of a procedure: the nodes read a variable of the module after the call that comes first. Each argument
     // calls nothing and pushes at once, in its order.
     const int count = declared.GetArgCount();
-    if (aim_.module || moduleReads_ > 0 || aliasReads_ > 0 || static_cast<int>(arguments.size()) != count) return {};
+    if (aim_.module || moduleReads_ > 0 || aliasReads_ > 0 || !LentTextsSettled() ||
+        static_cast<int>(arguments.size()) != count)
+        return {};
     // The function may write wherever an argument by reference points, and into a String by value, whose copy is
     // written back; the nodes read what it writes after it. So not into an Integer, a Boolean or a String that the
     // statement has read into a register before.

@@ -114,7 +114,9 @@ bool RegBuilder::StoreByte(RegValue place, RegValue value)
 RegValue RegBuilder::ShortValueToStore(RegType type, RegValue value)
 {
     if (type == RegType::Bool) return Convert(value, RegType::Bool);
-    if (value.type == RegType::Double || value.type == RegType::Single || value.type == RegType::Currency)
+    // An untyped number goes as a Long, by the nodes' conversion where it is no plain number.
+    if (value.type == RegType::Double || value.type == RegType::Single || value.type == RegType::Currency ||
+        value.type == RegType::Variant)
         value = Convert(value, RegType::Long);
     if (!value || value.type == RegType::Variant || value.type == RegType::Char || IsTextKind(value.type)) return {};
     return value;
@@ -123,8 +125,9 @@ RegValue RegBuilder::ShortValueToStore(RegType type, RegValue value)
 bool RegBuilder::StoreShort(RegValue place, RegValue value)
 {
     if (!value) return false;
-    ++effectsInStatement_;
+    // Converted while the statement may still hand itself over, as an untyped value must be.
     value = ShortValueToStore(place.type, value);
+    ++effectsInStatement_;
     if (value) Emit(place.type == RegType::Bool ? RegOp::StoreBool : RegOp::StoreInteger, place.place, value.place);
     return static_cast<bool>(value);
 }

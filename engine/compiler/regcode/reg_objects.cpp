@@ -205,7 +205,9 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
     // is not there; and a variable read earlier in the statement would be read after the call by the nodes.
     // A second call on an instance found already in the statement finds it there, whatever the statement has done.
     const RegValue earlier = InstanceFoundBefore(aim);
-    if (&procedure.Macro() != aim.module || !procedure.Body() || moduleReads_ > 0 || aliasReads_ > 0) return {};
+    if (&procedure.Macro() != aim.module || !procedure.Body() || moduleReads_ > 0 || aliasReads_ > 0 ||
+        !LentTextsSettled())
+        return {};
     if (!earlier && !MayHandOver()) {
         NoteLateAim(aim);
         return {};
@@ -229,6 +231,9 @@ RegValue RegBuilder::MethodCall(KV_UserBlock& procedure, std::span<KV_* const> a
         if (parameter.GetStorageKind() == StorageKind::ByRef && argument != assigned) {
             const RegType type = ReferencedParameterType(parameter);
             if (type == RegType::None || !PassByReference(*argument, type, placed.emplace_back())) return {};
+            // A reference is bound in the parameter's slot; a copy, as the nodes would make it.
+            if (placed.back().passing != RegPassing::Copy && !placed.back().BindsAt(parameter.StorageOffset()))
+                return {};
             byReference = true;
             continue;
         }

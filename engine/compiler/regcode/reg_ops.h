@@ -119,10 +119,15 @@ enum class RegOp : uint8_t {
     /// Begins a For Each over the array that c (a regarrays::Holder) and n name, in the loop's state at the offset b,
     /// as the loop's node begins it.
     ForEachBegin,
+    /// As ForEachBegin, over the array that the untyped local at the offset c holds; anything else that it holds
+    /// hands the head to its node.
+    ForEachBeginUntyped,
     /// The next element of the For Each whose state lies at the offset b, into the untyped local at the offset c; past
     /// the last one the loop ends, and the code jumps to a.
     ForEachNext,
     ForEachEnd, ///< ends the For Each whose state lies at the offset b, as an Exit out of it does
+    /// On Error Resume Next, the statement `n`, which the frame keeps as its handler
+    ResumeNextOnError,
     // Integer and Boolean locals, whose slots a and b hold 16 bits (see reg_integers.cpp).
     LoadShort,    ///< a = the 16-bit b
     StoreInteger, ///< a = b, which must be in the range of an Integer
@@ -340,6 +345,12 @@ enum class RegOp : uint8_t {
     /// a = the address of the BSTR of Join of the String array that n and c find, with the Text b between its
     /// elements (a blank with kNoLength), held on the value stack as HoldText holds a call's text.
     JoinArray,
+    /// The text `joins[b]` is made as it stands now and goes to a String temporary on the value stack, and a holds the
+    /// address of its BSTR, as HoldText holds a call's text.
+    HoldJoin,
+    /// Debug.Print of the text `joins[b]`, which ends its line when c is not 0; it pops the n texts that the statement
+    /// holds on the value stack.
+    PrintText,
 };
 
 /// ToInteger's `n` for the range of a Byte, 0 to 255.

@@ -110,8 +110,9 @@ bool CopiesWithoutCode(TypeMask type)
 
 namespace {
 
-/// Adds the parts of a record of a type that CopiesWithoutCode, whose bytes begin at `base`, in the order of its fields,
-/// as the type's own copy goes through them; a record of numbers alone is one part, padding and all, as it copies it.
+/// Adds the parts of a record of a type that CopiesWithoutCode, whose bytes begin at `base`, in the order of its
+/// fields, as the type's own copy goes through them; a record of numbers alone is one part, padding and all, as it
+/// copies it.
 void AddCopyParts(const KV_RecDefType& record, uint32_t base, std::vector<RegCopyPart>& parts)
 {
     const auto add = [&](uint32_t offset, uint32_t size) {
@@ -386,7 +387,8 @@ bool RegBuilder::PassRecordByReference(KV_Expr& argument, const KV_Var& paramete
     const KV_Var* variable = argument.GetVar(false);
     if (const auto* operand = dynamic_cast<const KV_Op*>(&argument); operand && !variable && !type.IsNet()) {
         const ElementOf element = operand->GetElementOf();
-        return element.array && argument.GetTypeMask() == type && PassRecordElement(*element.array, *element.index, type, passed);
+        return element.array && argument.GetTypeMask() == type &&
+               PassRecordElement(*element.array, *element.index, type, passed);
     }
     if (!variable || type.IsNet() || variable->GetTypeMask() != type || variable->IsDialogVar() ||
         variable->StorageOffset() > kMaxFramePlace)
@@ -456,12 +458,12 @@ bool RegBuilder::PassFieldByReference(KV_Expr& field, KV_Expr& holder, const Ind
          (!HoldsRecordInFrame(*variable) && !InOwnModule(*variable) && !IsRecordReference(*variable))))
         return false;
     static_assert(sizeof(KV_Value*) <= sizeof(int32_t));
-    // A field of a record that the code reaches itself is pushed from its address; a With block's, whose record the
-    // block may keep only as a copy, by its node.
+    // A field of a record that the code reaches itself is pushed from its address. So is a With block's: the block
+    // keeps its record, or the array that holds it locked, until its End With, which no call can pass.
     HeldRecord found;
     if (const uint32_t offset = held.within + held.field->GetOffset();
-        !holder.IsWithObject() && offset <= kMaxInstrNumber &&
-        NumberTypeOf(held.field->GetTypeMask()) != VT_EMPTY && FindHeldRecord(holder, found)) {
+        offset <= kMaxInstrNumber && NumberTypeOf(held.field->GetTypeMask()) != VT_EMPTY &&
+        FindHeldRecord(holder, found)) {
         const RegValue address = Temp(RegType::Long);
         if (!address) return false;
         Emit(RegOp::PushHeldFieldReference, address.place, found.base, static_cast<RegPlace>(offset),
@@ -469,7 +471,8 @@ bool RegBuilder::PassFieldByReference(KV_Expr& field, KV_Expr& holder, const Ind
         code_->instructions.back().x = found.inFrame ? kRecordFromFrame : 0;
         ++effectsInStatement_;
         ++pushedReferences_;
-        if (variable && HoldsRecordInFrame(*variable)) NoteLocalChange(nullptr);
+        // A With block's record may be a local's.
+        if (holder.IsWithObject() || (variable && HoldsRecordInFrame(*variable))) NoteLocalChange(nullptr);
         passed = {{type, address.place}, 0, RegPassing::Pushed};
         return true;
     }

@@ -12,11 +12,13 @@
 #include "engine/compiler/regcode/reg_declared.h"
 #include "engine/compiler/regcode/reg_math.h"
 #include "engine/compiler/regcode/reg_objects.h"
+#include "engine/compiler/regcode/reg_print.h"
 #include "engine/compiler/regcode/reg_texts.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/compiler/regcode/reg_variants.h"
 
 #include "engine/codeunit/code_imp.h"
+#include "engine/compiler/instructions/on_error.h"
 #include "engine/compiler/parser.h"
 #include "engine/compiler/regcode/reg_data.h"
 #include "engine/compiler/statements/for_each.h"

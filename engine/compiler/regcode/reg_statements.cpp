@@ -31,6 +31,7 @@ bool StaysInLine(RegOp op)
     case RegOp::PastInteger:
     case RegOp::PastVariant:
     case RegOp::ForEachBegin:
+    case RegOp::ForEachBeginUntyped:
     case RegOp::ForEachNext:
     case RegOp::ForEachEnd:
     case RegOp::RunNode:
@@ -66,6 +67,8 @@ void RegBuilder::BeginStatement(int index)
     aliasReads_ = 0;
     aim_ = {};
     joins_.clear();
+    lentReads_.clear();
+    uncopiedLentTexts_ = 0;
     records_.clear();
     heldRecords_.clear();
     instances_.clear();
@@ -89,9 +92,12 @@ bool RegBuilder::JumpUnless(KV_Expr* condition, int target, int offset, bool tru
     if (!value || value.type == RegType::Char || IsTextKind(value.type) || value.type == RegType::Single ||
         value.type == RegType::Currency)
         return false;
-    // The condition has read what it reads before the jump, as the nodes read it, whatever is called after.
+    // The condition has read what it reads before the jump, as the nodes read it, whatever is called after: what it
+    // copied of an Integer, a Boolean or a String is no longer read, and a call after the jump may change them.
     aliasReads_ = 0;
     moduleReads_ = 0;
+    if (shortReadStatement_ == statement_) shortReadStatement_ = -1;
+    if (textReadStatement_ == statement_) textReadStatement_ = -1;
     RegCode& code = *code_;
     if (value.type == RegType::Variant) {
         if (!VariantJump(value, truth)) return false;
@@ -192,9 +198,18 @@ bool RegBuilder::Statement(KV_Stmt& statement)
     std::vector<Aim> early;
     for (int round = 1;; ++round) {
         const bool built = FindAtStart(early) && statement.EmitReg(*this) && !failed_ && PopHeldTexts();
-        if (TakeStoredResults() && built) return true;
+        if (TakeStoredResults() && built) {
+            copyLentTexts_ = false;
+            return true;
+        }
         Rewind(mark);
-        if (failed_ || lateAims_.empty() || round == kFindingRounds || statement.AsJumpStmt()) return false;
+        // A String of a lent record that a text has joined before a call is made aside in the next round.
+        const bool copies = std::exchange(wantsLentCopies_, false) && !copyLentTexts_;
+        if (failed_ || (lateAims_.empty() && !copies) || round == kFindingRounds || statement.AsJumpStmt()) {
+            copyLentTexts_ = false;
+            return false;
+        }
+        copyLentTexts_ = copyLentTexts_ || copies;
         early.insert(early.end(), lateAims_.begin(), lateAims_.end());
         BeginStatement(statement_);
     }
@@ -203,14 +218,23 @@ bool RegBuilder::Statement(KV_Stmt& statement)
 bool RegBuilder::PopHeldTexts()
 {
     if (heldTexts_.empty()) return true;
-    // Nothing may jump past the pop: the texts are held from the first hold to the store that ends the statement.
+    // Nothing may jump past the pop: the texts are held from the first hold to the store that ends the statement,
+    // whether the texts went into the text it stores or to the String parameters of a call that gives its number.
     const RegCode& code = *code_;
     size_t first = code.statementStart[statement_];
-    while (code.instructions[first].op != RegOp::HoldText && code.instructions[first].op != RegOp::JoinArray) ++first;
+    while (code.instructions[first].op != RegOp::HoldText && code.instructions[first].op != RegOp::JoinArray &&
+           code.instructions[first].op != RegOp::HoldJoin)
+        ++first;
     for (size_t at = first; at < code.instructions.size(); ++at)
         if (!StaysInLine(code.instructions[at].op)) return false;
     const RegOp last = code.instructions.back().op;
-    if (last != RegOp::BuildText && last != RegOp::StoreElementText) return false;
+    // Debug.Print pops them itself, before the host may be let in.
+    if (last == RegOp::PrintText) {
+        code_->instructions.back().n = static_cast<uint16_t>(heldTexts_.size());
+        heldTexts_.clear();
+        return true;
+    }
+    if (last == RegOp::HoldText) return false;
     Emit(RegOp::PopValues, 0, 0, 0, static_cast<uint16_t>(heldTexts_.size()));
     heldTexts_.clear();
     return true;
@@ -224,6 +248,12 @@ bool RegBuilder::PastLong(const KV_Var& counter, const KV_Var* step, const KV_Va
     const uint16_t at = Emit(past, 0, loop.counter.place, loop.limit.place, loop.step.place);
     fixups_.push_back({at, target, 0});
     return true;
+}
+
+void RegBuilder::ResumeNextOnError()
+{
+    ++effectsInStatement_;
+    Emit(RegOp::ResumeNextOnError, 0, 0, 0, static_cast<uint16_t>(statement_));
 }
 
 void RegBuilder::ExitProcedure()

@@ -346,6 +346,25 @@ template <class Frame>
     }
 }
 
+/// For a FindRecordElement or a FindTextElement after its statement has shown something: the nodes' access to the
+/// record or the text that is not there raises what they raise for it.
+template <class Frame>
+[[gnu::noinline]] void RaiseForMissingElement(KV_CodeImp& code, const RegCode& regCode, const Frame& frame,
+                                              const RegInstr& in, const Registers& r)
+{
+    const auto holder = static_cast<regarrays::Holder>(in.c);
+    const auto raise = [&](const ArrayRef& array) {
+        ArrayElementPtr1(array, code, r.Long(in.b), nullptr, AssignKind::Read);
+        code.PopValue();
+        if (!code.StopRequested()) RaiseError(Error::IndexOutOfRange);
+    };
+    if (holder == regarrays::Holder::Reference)
+        return raise(ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)->GetArray());
+    std::byte* held =
+        holder == regarrays::Holder::Frame ? frame.Storage() + in.n : regarrays::HeldArray(regCode, frame, in);
+    raise(reinterpret_cast<KV_ArrayValue*>(held)->Array());
+}
+
 /// PushElementReference, kept out of the run loop. False after raising.
 template <class Frame>
 [[gnu::noinline]] bool PushElementReference(KV_CodeImp& code, const RegCode& regCode, const Frame& frame,
@@ -361,8 +380,8 @@ template <class Frame>
     if (holder == regarrays::Holder::Reference) {
         push(ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)->GetArray());
     } else {
-        std::byte* held = holder == regarrays::Holder::Frame ? frame.Storage() + in.n
-                                                             : regarrays::HeldArray(regCode, frame, in);
+        std::byte* held =
+            holder == regarrays::Holder::Frame ? frame.Storage() + in.n : regarrays::HeldArray(regCode, frame, in);
         push(reinterpret_cast<KV_ArrayValue*>(held)->Array());
     }
     const KV_Value* value = &code.TopValue();

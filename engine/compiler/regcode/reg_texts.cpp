@@ -53,6 +53,9 @@ bool IsFallible(const RegPiece& piece)
     case RegPieceKind::Hex:
     case RegPieceKind::Real:
     case RegPieceKind::Character: return piece.form & (regtexts::kUpperCase | regtexts::kLowerCase);
+    // What a Variant holds may be the node's to write.
+    case RegPieceKind::Printed:
+        return piece.from == VT_VARIANT || (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase));
     case RegPieceKind::Formatted:
         return piece.limit != regtexts::kSureFormat || (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase));
     default: return true;
@@ -201,11 +204,18 @@ RegValue RegBuilder::TextDyadic(DyadicOp op, RegValue left, RegValue right)
 {
     if (!AllowsTexts()) return {};
     const auto isText = [](RegValue value) { return IsTextKind(value.type) || value.type == RegType::Char; };
-    // A Boolean joins as CStr writes it.
+    // A Boolean joins as CStr writes it, and the Variant that Len, InStr or StrComp has just given as its Long's
+    // digits.
+    if (op == KV_OPNUM_CAT && left.type == RegType::Variant)
+        if (const RegValue whole = LongOfTextResult(left)) left = whole;
+    if (op == KV_OPNUM_CAT && right.type == RegType::Variant)
+        if (const RegValue whole = LongOfTextResult(right)) right = whole;
     if (op == KV_OPNUM_CAT && left.type == RegType::Bool) left = BooleanText(left);
     if (op == KV_OPNUM_CAT && right.type == RegType::Bool) right = BooleanText(right);
     // `+` joins only texts; beside a number it adds.
     if (op == KV_OPNUM_CAT || (op == KV_OPNUM_ADD && isText(left) && isText(right))) {
+        left = NumberAsNow(JoinedLentRead(left));
+        right = NumberAsNow(JoinedLentRead(right));
         std::vector<RegPiece> pieces;
         if (!PiecesOf(left, pieces) || !PiecesOf(right, pieces) || joins_.size() >= kConstantPlace) return {};
         joins_.push_back(std::move(pieces));
@@ -236,6 +246,25 @@ RegValue RegBuilder::TextDyadic(DyadicOp op, RegValue left, RegValue right)
     Emit(RegOp::CompareJoined, truth.place, leftJoin, rightJoin, static_cast<uint16_t>(op));
     if (fallible) MarkRetry();
     return truth;
+}
+
+RegValue RegBuilder::NumberAsNow(RegValue value)
+{
+    if (value.type != RegType::Long && value.type != RegType::Integer && value.type != RegType::Byte &&
+        value.type != RegType::Double)
+        return value;
+    // A temporary is the statement's own, unless a call would load it again.
+    if (value.place & kConstantPlace) return value;
+    const RegCode& code = *code_;
+    if (value.place >= code.tempBase && std::ranges::none_of(referenceReads_, [&](const ReferenceRead& read) {
+            return read.statement == statement_ && code.instructions[read.instruction].a == value.place;
+        }))
+        return value;
+    RegValue copy = Temp(value.type);
+    if (!copy) return {};
+    copy.constantType = value.constantType;
+    Emit(value.type == RegType::Double ? RegOp::MoveDouble : RegOp::MoveLong, copy.place, value.place);
+    return copy;
 }
 
 bool RegBuilder::JoinOf(RegValue value, uint16_t& join)
@@ -286,7 +315,19 @@ RegValue RegBuilder::ChooseText(RegValue condition, RegValue whenTrue, RegValue 
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }
 
-RegValue RegBuilder::TextArgument(KV_Expr& argument)
+bool RegBuilder::FailsOnlyAsCut(const RegPiece& piece) const
+{
+    if (!MayFail(piece)) return true;
+    const bool cut =
+        piece.kind == RegPieceKind::Mid || piece.kind == RegPieceKind::Left || piece.kind == RegPieceKind::Right;
+    if (!cut || (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase))) return false;
+    if (!(piece.form & regtexts::kOfJoin)) return true;
+    const RegCode::Join& join = code_->joins[piece.text];
+    const auto first = code_->pieces.begin() + join.first;
+    return std::all_of(first, first + join.count, [this](const RegPiece& inner) { return FailsOnlyAsCut(inner); });
+}
+
+RegValue RegBuilder::TextArgument(KV_Expr& argument, bool* refusable, bool last, bool* settled)
 {
     if (!AllowsTexts() || failed_) return {};
     // The text is read when the call pushes it, with nothing called in between (Call checks that): what it reads
@@ -297,13 +338,25 @@ RegValue RegBuilder::TextArgument(KV_Expr& argument)
     uint16_t join;
     // A Format whose format the built-in refuses raises when the call begins, which is where the nodes raise it
     // too, for nothing is called in between.
-    const auto mayFail = [this](const RegPiece& piece) {
-        return piece.kind == RegPieceKind::Formatted ? (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase)) != 0
-                                                     : MayFail(piece);
+    const bool cutsMayFail = last && refusable;
+    const auto mayFail = [this, cutsMayFail](const RegPiece& piece) {
+        if (piece.kind == RegPieceKind::Formatted)
+            return (piece.form & (regtexts::kUpperCase | regtexts::kLowerCase)) != 0;
+        return cutsMayFail ? !FailsOnlyAsCut(piece) : MayFail(piece);
     };
     if (!value || !PiecesOf(value, pieces) || pieces.empty() || std::ranges::any_of(pieces, mayFail) ||
         !JoinOf(value, join))
         return {};
+    if (refusable)
+        *refusable = std::ranges::any_of(pieces, [this](const RegPiece& piece) {
+            return piece.kind == RegPieceKind::Formatted ? piece.limit != regtexts::kSureFormat : MayFail(piece);
+        });
+    if (settled)
+        *settled = std::ranges::all_of(pieces, [this](const RegPiece& piece) {
+            const bool held = (piece.text & kTextElement) && !IsConstant(piece.text) &&
+                              std::ranges::count(heldTexts_, static_cast<RegPlace>(piece.text & ~kTextElement));
+            return piece.kind == RegPieceKind::Text && piece.form == 0 && (IsConstant(piece.text) || held);
+        });
     moduleReads_ = moduleReads;
     aliasReads_ = aliasReads;
     return {RegType::Pieces, join};
@@ -373,7 +426,7 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
         // of a character may be an untyped number, which becomes a Long as the nodes round it, or goes to them.
         if ((op == KV_OPNUM_CHR || op == KV_OPNUM_CHRW) && operand.type == RegType::Variant && AllowsVariants())
             operand = FromVariant(operand, RegType::Long);
-        if (!operand) return {};
+        if (!(operand = NumberAsNow(operand))) return {};
         const bool real = op == KV_OPNUM_STR && operand.type == RegType::Double;
         if (!IsWholeOperand(operand) && !real) return {};
         RegPiece piece{RegPieceKind::Number, 0, 0, operand.place};
@@ -400,6 +453,7 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
         const bool integer =
             operand.type == RegType::Integer || (operand.type == RegType::Long && operand.constantType == VT_I2);
         if (operand.type == RegType::Byte) operand = {RegType::Long, operand.place};
+        if (!(operand = NumberAsNow(operand))) return {};
         if (!IsWholeOperand(operand) || (operand.type == RegType::Long && operand.constantType == VT_UI1)) return {};
         RegPiece piece{RegPieceKind::Hex, 0, operand.place};
         if (integer) piece.form = regtexts::kIntegerHex;
@@ -573,6 +627,7 @@ RegValue RegBuilder::TextMonadic(MonadicOp op, RegValue operand)
     }
     if (op != KV_OPNUM_CSTR) return {};
     if (IsTextKind(operand.type)) return operand;
+    if (!(operand = NumberAsNow(operand))) return {};
     if (operand.type == RegType::Bool) return BooleanText(operand);
     if (operand.type != RegType::Long && operand.type != RegType::Integer && operand.type != RegType::Double) return {};
     std::vector<RegPiece> pieces;
@@ -624,8 +679,8 @@ RegValue RegBuilder::CutText(Token function, RegValue text, RegValue start, RegV
     const bool ofJoin = IsTextLike(text) && !AsText(text);
     if (ofJoin && !JoinOf(text, join)) return {};
     text = ofJoin ? RegValue{RegType::Text, join} : AsText(text);
-    if (start) start = Convert(start, RegType::Long);
-    if (length) length = Convert(length, RegType::Long);
+    if (start) start = NumberAsNow(Convert(start, RegType::Long));
+    if (length) length = NumberAsNow(Convert(length, RegType::Long));
     if (!text || (start && start.type != RegType::Long) || (length && length.type != RegType::Long)) return {};
     RegPiece piece{RegPieceKind::Mid, text.place, start.place, length ? length.place : kNoLength,
                    ofJoin ? regtexts::kOfJoin : uint8_t{0}};
@@ -640,23 +695,29 @@ RegValue RegBuilder::CutText(Token function, RegValue text, RegValue start, RegV
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};
 }
 
-RegValue RegBuilder::FromVariant(RegValue value, RegType type)
+RegValue RegBuilder::LongOfTextResult(RegValue value)
 {
-    if (type != RegType::Long && type != RegType::Double) return {};
     // Len, InStr and StrComp give their Longs straight away when nothing but a number is wanted.
     RegCode& code = *code_;
     RegInstr* last = code.instructions.size() > joinAt_ ? &code.instructions.back() : nullptr;
-    if (last && last->a == value.place && code.statementOf.back() == statement_ &&
-        (last->op == RegOp::TextLength || last->op == RegOp::FindText || last->op == RegOp::CompareStrings ||
-         last->op == RegOp::JoinedLength || last->op == RegOp::FindJoined || last->op == RegOp::VariantLen)) {
-        last->op = last->op == RegOp::TextLength     ? RegOp::TextLengthLong
-                   : last->op == RegOp::VariantLen   ? RegOp::VariantLenLong
-                   : last->op == RegOp::FindText     ? RegOp::FindTextLong
-                   : last->op == RegOp::JoinedLength ? RegOp::JoinedLengthLong
-                   : last->op == RegOp::FindJoined   ? RegOp::FindJoinedLong
-                                                     : RegOp::CompareStringsLong;
-        return Convert({RegType::Long, value.place}, type);
-    }
+    if (value.type != RegType::Variant || !last || last->a != value.place || code.statementOf.back() != statement_ ||
+        !(last->op == RegOp::TextLength || last->op == RegOp::FindText || last->op == RegOp::CompareStrings ||
+          last->op == RegOp::JoinedLength || last->op == RegOp::FindJoined || last->op == RegOp::VariantLen))
+        return {};
+    last->op = last->op == RegOp::TextLength     ? RegOp::TextLengthLong
+               : last->op == RegOp::VariantLen   ? RegOp::VariantLenLong
+               : last->op == RegOp::FindText     ? RegOp::FindTextLong
+               : last->op == RegOp::JoinedLength ? RegOp::JoinedLengthLong
+               : last->op == RegOp::FindJoined   ? RegOp::FindJoinedLong
+                                                 : RegOp::CompareStringsLong;
+    return {RegType::Long, value.place};
+}
+
+RegValue RegBuilder::FromVariant(RegValue value, RegType type)
+{
+    if (type != RegType::Long && type != RegType::Double) return {};
+    if (const RegValue whole = LongOfTextResult(value)) return Convert(whole, type);
+    RegCode& code = *code_;
     // Anything but a plain number is converted by the nodes' rules, and so is one that does not fit.
     if (!MayHandOver()) return {};
     const RegValue result = Temp(type);
@@ -668,7 +729,8 @@ RegValue RegBuilder::FromVariant(RegValue value, RegType type)
 
 RegValue RegBuilder::FormatText(RegValue number, std::string_view format)
 {
-    if (!AllowsTexts() || failed_ || !number || !FormatsByText(BytesAsText(format))) return {};
+    if (!AllowsTexts() || failed_ || !number || !FormatsByText(BytesAsText(format)) || !(number = NumberAsNow(number)))
+        return {};
     // Of the type that the nodes give the built-in: a constant keeps its own.
     VARTYPE type = VT_I4;
     switch (number.type) {
@@ -691,6 +753,7 @@ RegValue RegBuilder::FormatText(RegValue number, std::string_view format)
         !tokens.empty() && code_->formatTokens.size() < kNoLength) {
         piece.length = static_cast<RegPlace>(code_->formatTokens.size());
         code_->formatTokens.push_back(std::move(tokens));
+        code_->plainFormats.push_back(ReadPlainNumberFormat(BytesAsText(format)));
     }
     joins_.push_back({piece});
     return {RegType::Pieces, static_cast<RegPlace>(joins_.size() - 1)};

@@ -14,6 +14,7 @@
 #include "engine/core/values/string_values.h"
 #include "engine/core/variant/evaluators.h"
 #include "engine/core/variant/strings.h"
+#include "engine/core/variant/text_forms.h"
 #include "engine/core/variant/text_readers.h"
 #include "engine/declarations/variables/var.h"
 #include "engine/runtime/builtins/text_argument.h"
@@ -107,6 +108,25 @@ inline std::string_view UnitsAsBytes(std::wstring_view text)
     return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)};
 }
 
+/// The texts that the pieces of an instruction have made, which it keeps until it has joined them: the first few
+/// without asking the heap for room, for a join seldom makes more than one or two.
+class HeldTexts {
+public:
+    Bstr& emplace_back(Bstr text)
+    {
+        if (count_ < kInline) return inline_[count_++] = std::move(text);
+        return more_.emplace_back(std::move(text));
+    }
+    size_t size() const { return count_ + more_.size(); }
+    Bstr& operator[](size_t index) { return index < kInline ? inline_[index] : more_[index - kInline]; }
+
+private:
+    static constexpr size_t kInline = 4;
+    Bstr inline_[kInline];
+    size_t count_ = 0;
+    std::vector<Bstr> more_;
+};
+
 /// What a piece gives, as bytes: digits and characters are written into its room, and longer texts that it makes
 /// are held by the instruction.
 struct PieceText {
@@ -117,7 +137,7 @@ struct PieceText {
 /// Where the pieces of one instruction make their texts.
 struct PieceRooms {
     wchar_t rooms[kMostPieces][kRoomUnits];
-    std::vector<Bstr> held;
+    HeldTexts held;
 };
 
 /// The digits of a Long, as CStr writes them, with a blank before them when `signPlace` and it is not negative.
@@ -161,12 +181,22 @@ inline bool FitsCharacterCode(int32_t code) { return code >= INT16_MIN && code <
 inline constexpr int32_t kMostBlanks = 0x7FFFFFF0 / sizeof(wchar_t);
 inline constexpr int32_t kMostRepeats = INT32_MAX / sizeof(wchar_t) - 1;
 
+/// Blanks that Space$ and String$ of a blank cut up to this many of, rather than make.
+inline constexpr size_t kStandingBlanks = 256;
+inline constexpr auto kBlanks = [] {
+    std::array<wchar_t, kStandingBlanks> blanks{};
+    blanks.fill(L' ');
+    return blanks;
+}();
+
 /// `count` units of `unit`, in the room when they fit.
 [[gnu::noinline]] inline PieceText Repeated(wchar_t unit, int32_t count, int32_t most, wchar_t (&room)[kRoomUnits],
-                                            std::vector<Bstr>& held)
+                                            HeldTexts& held)
 {
     if (count < 0) return {{}, Error::InvalidArgument};
     if (count > most) return {{}, Error::OutOfMemory};
+    if (unit == L' ' && static_cast<size_t>(count) <= kStandingBlanks)
+        return {UnitsAsBytes({kBlanks.data(), static_cast<size_t>(count)})};
     wchar_t* units = room;
     if (static_cast<size_t>(count) > kRoomUnits) {
         units = held.emplace_back(Bstr::Adopt(SysAllocStringLen(nullptr, count))).Get();
@@ -178,7 +208,7 @@ inline constexpr int32_t kMostRepeats = INT32_MAX / sizeof(wchar_t) - 1;
 
 /// The text with its case changed, as UCase$ and LCase$ change it.
 [[gnu::noinline]] inline PieceText ChangeCase(std::wstring_view text, bool upper, wchar_t (&room)[kRoomUnits],
-                                              std::vector<Bstr>& held)
+                                              HeldTexts& held)
 {
     if (text.empty()) return {};
     if (text.size() <= kRoomUnits && IsAsciiText(text)) {
@@ -205,7 +235,7 @@ inline std::string_view HexDigits(int32_t number, bool integer, wchar_t (&room)[
 
 /// A Double as CStr writes it, or as Str$ does with `signPlace`: by the nodes' own operator, so that both forms write
 /// it alike, held by the instruction.
-[[gnu::noinline]] inline PieceText RealText(double number, bool signPlace, std::vector<Bstr>& held)
+[[gnu::noinline]] inline PieceText RealText(double number, bool signPlace, HeldTexts& held)
 {
     Variant operand(number);
     VariantMonadicOp(operand, SelectedUnit(), signPlace ? KV_OPNUM_STR : KV_OPNUM_CSTR, OperandKind::Typed);
@@ -229,16 +259,57 @@ Variant FormatOperand(const RegPiece& piece, const Registers& r)
     return number;
 }
 
+/// Whether Debug.Print writes the Variant as it writes a number or a text, without asking an object for anything.
+inline bool IsPrintedPlainly(const VARIANT& value)
+{
+    switch (value.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_BOOL:
+    case VT_UI1: return true;
+    default: return false;
+    }
+}
+
+/// A number or a Variant as Debug.Print writes it, by the nodes' own routine, held by the instruction. A Variant that
+/// holds anything else than a number or a text (an object, an array, an error) is the node's to write.
+template <class Registers>
+[[gnu::noinline]] PieceText PrintedText(const RegPiece& piece, const Registers& r, HeldTexts& held)
+{
+    TextBuffer text;
+    if (piece.from == VT_VARIANT) {
+        const VARIANT& value = *reinterpret_cast<const VARIANT*>(r.At(piece.start));
+        if (!IsPrintedPlainly(value)) return {{}, Error::TypeMismatch};
+        VariantPrintText(value, text, kPrintForm);
+    } else {
+        VariantPrintText(FormatOperand(piece, r), text, kPrintForm);
+    }
+    const Bstr& made = held.emplace_back(text.ToBstr());
+    if (!made) return {{}, Error::OutOfMemory};
+    return {made.Bytes()};
+}
+
 /// Format of a number by a format text, as the built-in formats it, held by the instruction. A format that the
 /// built-in would refuse leaves the statement to its node, which refuses it.
 template <class Registers>
 [[gnu::noinline]] PieceText FormattedText(const RegCode& code, std::byte* storage, const Registers& r,
-                                          const RegPiece& piece, std::vector<Bstr>& held)
+                                          const RegPiece& piece, HeldTexts& held)
 {
     Variant number = FormatOperand(piece, r);
     UnitState& unit = SelectedUnit();
     // The built-in gives nothing once the run is to stop.
     if (unit.StopRequested()) return {};
+    if (piece.length != kNoLength) {
+        if (std::optional<Bstr> text = FormatPlainNumber(number, code.plainFormats[piece.length]))
+            return {held.emplace_back(std::move(*text)).Bytes()};
+    }
     const std::wstring_view units = BytesAsText(TextAt(code, storage, piece.text));
     // The format goes on terminated, from the machine's stack when it is short, as formats are.
     constexpr size_t kShortFormat = 32;
@@ -266,12 +337,12 @@ template <class Registers>
 /// The text that a piece of pieces cuts, held by the instruction.
 template <class Registers>
 [[gnu::noinline]] PieceText JoinOfPiece(const RegCode& code, std::byte* storage, const Registers& r,
-                                        const RegPiece& piece, std::vector<Bstr>& held);
+                                        const RegPiece& piece, HeldTexts& held);
 
 /// The text of a piece as cut, or the error that the built-in would raise for its numbers.
 template <class Registers>
 PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
-                   wchar_t (&room)[kRoomUnits], std::vector<Bstr>& held)
+                   wchar_t (&room)[kRoomUnits], HeldTexts& held)
 {
     switch (piece.kind) {
     case RegPieceKind::Text:
@@ -281,6 +352,7 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
     case RegPieceKind::Real: return RealText(r.Double(piece.start), piece.form & kSignPlace, held);
     case RegPieceKind::Hex: return {HexDigits(r.Long(piece.start), piece.form & kIntegerHex, room)};
     case RegPieceKind::Formatted: return FormattedText(code, storage, r, piece, held);
+    case RegPieceKind::Printed: return PrintedText(piece, r, held);
     case RegPieceKind::Chosen: return {TextAt(code, storage, r.Long(piece.start) != 0 ? piece.text : piece.length)};
     case RegPieceKind::Replaced: {
         // As the built-in refuses them, before the text is made.
@@ -349,7 +421,7 @@ PieceText CutPiece(const RegCode& code, std::byte* storage, const Registers& r, 
 /// The text of a piece, cut and given its form.
 template <class Registers>
 PieceText TextOfPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
-                      wchar_t (&room)[kRoomUnits], std::vector<Bstr>& held)
+                      wchar_t (&room)[kRoomUnits], HeldTexts& held)
 {
     const PieceText cut = CutPiece(code, storage, r, piece, room, held);
     if (cut.error != Error::None || !(piece.form & ~(kSignPlace | kOfJoin | kIntegerHex | kCheckedLate))) [[likely]]
@@ -421,19 +493,6 @@ template <class Registers>
     for (size_t i = 0; i < where.count; ++i) reading.joined += BytesAsText(texts[i]);
     text = reading.joined;
     return Error::None;
-}
-
-template <class Registers>
-PieceText JoinOfPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
-                      std::vector<Bstr>& held)
-{
-    JoinReading reading;
-    std::wstring_view text;
-    if (const Error error = ReadJoin(code, storage, r, piece.text, reading, text); error != Error::None)
-        return {{}, error};
-    const Bstr& kept = held.emplace_back(Bstr::Adopt(SysAllocStringLen(text.data(), text.size())));
-    if (!kept) return {{}, Error::OutOfMemory};
-    return {kept.Bytes()};
 }
 
 /// Asc or AscW of a character, or of "" for -1, as the classic dialects give them.
@@ -595,6 +654,22 @@ Error CutPieces(const RegCode& code, std::byte* storage, const Registers& r, uin
     return Error::None;
 }
 
+template <class Registers>
+PieceText JoinOfPiece(const RegCode& code, std::byte* storage, const Registers& r, const RegPiece& piece,
+                      HeldTexts& held)
+{
+    // Joined straight into the text that is kept.
+    CutJoin cut;
+    if (const Error error = CutPieces(code, storage, r, piece.text, cut); error != Error::None) return {{}, error};
+    size_t total = 0;
+    for (size_t i = 0; i < cut.count; ++i) total += cut.texts.of[i].size();
+    const Bstr& kept = held.emplace_back(
+        Bstr::Adopt(total < INT32_MAX ? SysAllocStringByteLen(nullptr, static_cast<UINT>(total)) : nullptr));
+    if (!kept) return {{}, Error::OutOfMemory};
+    CopyPieces(cut.texts.of, 0, cut.count, reinterpret_cast<char*>(kept.Get()));
+    return {kept.Bytes()};
+}
+
 /// Runs StoreElementText: the pieces are joined straight into a new BSTR, which takes the element's place once it is
 /// made, for the old text may be one of them.
 template <class Registers>
@@ -623,15 +698,21 @@ template <class Registers>
     return Built::Done;
 }
 
-/// Raises what the nodes raise for the pieces of `joins[join]`, of which only a Format may fail but for memory: the
-/// error of the format that the built-in refuses.
+/// Raises what the nodes raise for the pieces of `joins[join]`, of which only a Format and a cut may fail but for
+/// memory: the error of the format that the built-in refuses, or of the cut's numbers.
 template <class Registers>
 [[gnu::noinline]] void RaiseForPieces(const RegCode& code, std::byte* storage, const Registers& r, uint16_t join)
 {
     const RegCode::Join& where = code.joins[join];
     for (const RegPiece& piece : std::span(code.pieces).subspan(where.first, where.count)) {
-        if (piece.kind != RegPieceKind::Formatted) continue;
-        std::vector<Bstr> held;
+        HeldTexts held;
+        if (piece.kind != RegPieceKind::Formatted) {
+            wchar_t room[kRoomUnits];
+            const Error error = TextOfPiece(code, storage, r, piece, room, held).error;
+            if (error == Error::None) continue;
+            RaiseError(error);
+            return;
+        }
         if (FormattedText(code, storage, r, piece, held).error == Error::None) continue;
         // Again, for the built-in to raise what it raises.
         const OwnedWString format(BytesAsText(TextAt(code, storage, piece.text)));
@@ -662,6 +743,12 @@ template <class Registers>
     if (CutPieces(code, storage, r, join, cut) != Error::None) {
         RaiseForPieces(code, storage, r, join);
         return {};
+    }
+    // A text made whole by its one piece, such as a Format's, is taken as it is.
+    if (cut.count == 1 && cut.rooms.held.size() == 1) {
+        Bstr& made = cut.rooms.held[0];
+        if (made.Bytes().data() == cut.texts.of[0].data() && made.Bytes().size() == cut.texts.of[0].size())
+            return std::move(made);
     }
     size_t total = 0;
     for (size_t i = 0; i < cut.count; ++i) total += cut.texts.of[i].size();

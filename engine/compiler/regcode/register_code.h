@@ -10,6 +10,7 @@
 #include "engine/core/operators.h"
 #include "engine/core/type_mask.h"
 #include "engine/runtime/format/format_value.h"
+#include "engine/runtime/format/plain_number.h"
 
 #include <memory>
 #include <span>
@@ -92,6 +93,9 @@ struct RegValue {
     /// wider one): a bound on its magnitude, 2 to this power, which stays within the whole numbers that a Double holds
     /// exactly. 0 for any other value.
     uint8_t wideBits = 0;
+    /// For an Integer that a Function gave back, or that arithmetic made of one and other Integers: the nodes hold it
+    /// as an Integer, whatever the expression's declared type, and their arithmetic on it overflows as an Integer's.
+    bool integerOfCall = false;
 
     explicit operator bool() const { return type != RegType::None; }
     bool IsWhole() const { return type == RegType::Long || type == RegType::Bool || type == RegType::Integer; }
@@ -157,6 +161,9 @@ struct RegSite {
     /// Whether the arguments go the operands' way alone, for the nodes to bind: an array parameter, a String by value
     /// or a Function that gives an array has a slot that a call from registers does not make.
     bool byOperands = false;
+    /// For such a call whose operands are only texts for Strings by value that cannot be refused, beside numbers: a
+    /// light call may make it, joining each text and moving it into its parameter's slot, at the argument's `target`.
+    bool placesTexts = false;
     /// For a Function that gives an array, which goes the operands' way: the type of the temporary that takes its
     /// result, which the call leaves on the value stack for StoreArrayResult.
     TypeMask arrayResult;
@@ -186,6 +193,8 @@ enum class RegPieceKind : uint8_t {
     Hex,       ///< Hex$ of the Long at `start`, or of the Integer there with kIntegerHex
     Formatted, ///< Format of the number at `start`, whose VARTYPE is `from`, by the Text `text`
     Chosen,    ///< IIf of the Long at `start`: the Text `text` when it is not 0, else the Text at `length`
+    /// The number or Variant at `start`, whose VARTYPE is `from` (VT_VARIANT for a Variant), as Debug.Print writes it
+    Printed,
 };
 inline constexpr RegPlace kNoLength = 0xFFFF;
 
@@ -216,10 +225,19 @@ enum class RegPassing : uint8_t { Copy, Frame, Forward, Module, Pushed, Operand 
 
 struct RegArgument {
     RegValue value;
-    /// Where the parameter's number lies in the storage of the procedure called, for a call that places it there;
-    /// 0 for an argument that a parameter by reference or an untyped one binds.
+    /// Where the parameter's number lies in the storage of the procedure called, for a call that places it there,
+    /// and where its slot lies, for a reference that a light call binds there (BindsAt); 0 for a copy that a
+    /// parameter by reference or an untyped one binds.
     RegPlace target = 0;
     RegPassing passing = RegPassing::Copy;
+
+    /// Binds a reference in the parameter's slot at `slot`; false when that lies beyond the places.
+    bool BindsAt(uint32_t slot)
+    {
+        if (slot > kMaxFramePlace) return false;
+        target = static_cast<RegPlace>(slot);
+        return true;
+    }
 };
 
 /// An argument of a Declare's call that its own node pushes, with what its parameter asks of it: the number type of a
@@ -298,8 +316,9 @@ struct RegRecordReference {
 };
 
 /// How a light call hands back its result: 4 bytes, 8 (a Double's or a Currency's count), an Integer's or a Boolean's
-/// 16 bits widened to 32, or a whole VARIANT, which only a call of an untyped site takes.
-enum class RegResultCopy : uint8_t { Word, Wide, Short, Variant };
+/// 16 bits widened to 32, a whole VARIANT, which only a call of an untyped site takes, or the BSTR of a String, moved
+/// out of the result's value (RegType::HandedText).
+enum class RegResultCopy : uint8_t { Word, Wide, Short, Variant, Text };
 
 /// The code of one procedure, owned by it.
 class RegCode {
@@ -314,6 +333,8 @@ public:
     std::vector<RegPiece> pieces;
     /// What the system's formatter has read of the formats of Format pieces, which read it only once.
     std::vector<FormatTokens> formatTokens;
+    /// Beside each, the format as digits alone, or empty where it is more.
+    std::vector<PlainNumberFormat> plainFormats;
     /// The texts of pieces that instructions read.
     struct Join {
         uint16_t first, count;
@@ -332,15 +353,17 @@ public:
     uint32_t storageClass = 0;
     /// The index of the End line, the last statement.
     int lastStatement = 0;
-    /// The number of a Function's result variable, where a call from registers takes it.
+    /// The number of a Function's result variable, where a call from registers takes it; for a String (a Text), the
+    /// place of its value.
     RegValue result;
     /// How a light call copies that number to the caller's register, worked out once from its type.
     RegResultCopy resultCopy = RegResultCopy::Word;
     /// Whether the code keeps no With block, which only a frame object keeps, so that a call may run without a frame
     /// object until something must see one: a statement that runs by its node makes it then.
     bool selfContained = false;
-    /// Whether a call may run without a frame object: all register code, a number result that it can hand
-    /// back, and locals that need no teardown but for String parameters by reference, which the call binds by address.
+    /// Whether a call may run without a frame object: all register code, a number or String result that it can hand
+    /// back, and locals that need no teardown but for String parameters by reference, which the call binds by address,
+    /// and the texts of `textLocals`, which its end releases.
     bool lightCalls = false;
     /// The same for a call of an untyped site (RegOp::CallUntyped), which also takes an untyped result and drops
     /// untyped values that own nothing.
@@ -384,8 +407,9 @@ public:
     /// Where the VARIANTs lie that such a call's end would tear down, its result's aside: while they all own nothing,
     /// a call without a frame object simply drops them.
     std::vector<uint32_t> variants;
-    /// The String locals, and local records of numbers and Strings, of code that allows light calls although they
-    /// need teardown: a call without a frame object releases their texts at its end, which runs no code.
+    /// The String locals and parameters by value, and local records of numbers and Strings, of code that allows light
+    /// calls although they need teardown: a call without a frame object releases their texts at its end, which runs
+    /// no code.
     std::vector<KV_Var*> textLocals;
 };
 

@@ -54,7 +54,8 @@ protected:
         // working its value out called nothing, does not count as an effect of the statement, and a later limit or
         // step whose conversion or function fails can still hand the whole head to its node.
         // An untyped counter's node makes what it stores a number, where a plain store hands anything but a number
-        // over: so its head takes an untyped value only while it may still do that, and calls nothing.
+        // over: so its head takes an untyped value only while it may still do that, and calls nothing. A start that
+        // does not read the counter gives the same again, so storing it is no effect either (`For j = i To n`).
         const bool untyped = variable_.var.GetTypeMask() == KV_VARIANT;
         const auto storeAgainByNode = [&](KV_Var& target, KV_Expr& source, bool constant) {
             const int before = builder.EffectsInStatement();
@@ -65,7 +66,10 @@ protected:
             if ((constant || &target != &variable_.var) && !calls) builder.SetEffectsInStatement(before);
             return true;
         };
-        if (!storeAgainByNode(variable_.var, range_.start, range_.start.GetConstValue() != nullptr) ||
+        const bool sameStartAgain = ReadsOnlyValues(range_.start, [&](const KV_Var& read) {
+            return &read != &variable_.var && !IsReachableFromOtherCode(read);
+        });
+        if (!storeAgainByNode(variable_.var, range_.start, sameStartAgain) ||
             !storeAgainByNode(limit_, range_.limit, false))
             return false;
         if (step_ && !storeAgainByNode(*step_, *range_.step, false)) return false;

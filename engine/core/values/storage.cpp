@@ -193,8 +193,8 @@ KV_Value& MakeNumberReference(UnitState& unit, SAFEARRAY* array, void* data, VAR
 {
     KV_Value* made = nullptr;
     VisitNumberType(number, [&]<VARTYPE Type>() {
-        made = &unit.Values().Emplace<StorageValue<RefNumValue<Type>>>(
-            SharedValueRef(), array ? KV_Storage(array) : KV_Storage(), data);
+        made = &unit.Values().Emplace<StorageValue<RefNumValue<Type>>>(SharedValueRef(),
+                                                                       array ? KV_Storage(array) : KV_Storage(), data);
     });
     return *made;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro_object.h"
+#include "engine/compiler/regcode/reg_results.h"
 #include "engine/compiler/regcode/reg_varcalls.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/core/values/variant_value.h"
@@ -89,8 +90,8 @@ inline void PlaceNarrowNumber(std::byte* place, const void* registerNumber, RegT
         *reinterpret_cast<uint8_t*>(place) = static_cast<uint8_t>(number);
         return;
     }
-    const int16_t narrow = type == RegType::Bool ? (number != 0 ? VARIANT_TRUE : VARIANT_FALSE)
-                                                 : static_cast<int16_t>(number);
+    const int16_t narrow =
+        type == RegType::Bool ? (number != 0 ? VARIANT_TRUE : VARIANT_FALSE) : static_cast<int16_t>(number);
     std::memcpy(place, &narrow, sizeof narrow);
 }
 
@@ -113,17 +114,20 @@ inline void PlaceNarrowNumber(std::byte* place, const void* registerNumber, RegT
 
 /// Hands the result of a light call whose code has returned in `storage` to `result`. The code hands back a result
 /// whenever the procedure has one (RegCode::lightCalls). `Untyped` for a call of an untyped site: an untyped result
-/// goes to the caller's VARIANT whatever it holds, as a frame object's end hands it over.
+/// goes to the caller's VARIANT whatever it holds, as a frame object's end hands it over. A String's BSTR leaves its
+/// value, which the call's end then releases empty.
 template <bool Untyped = false>
-[[gnu::always_inline]] inline void CopyLightResult(const RegCode& regCode, const std::byte* storage, void* result)
+[[gnu::always_inline]] inline void CopyLightResult(const RegCode& regCode, std::byte* storage, void* result)
 {
-    const std::byte* number = storage + regCode.result.place;
+    std::byte* number = storage + regCode.result.place;
     if (regCode.resultCopy == RegResultCopy::Word) [[likely]]
         std::memcpy(result, number, sizeof(int32_t));
     else if (regCode.resultCopy == RegResultCopy::Wide)
         std::memcpy(result, number, sizeof(double));
     else if (regCode.resultCopy == RegResultCopy::Short)
         *static_cast<int32_t*>(result) = *reinterpret_cast<const int16_t*>(number);
+    else if (!Untyped && regCode.resultCopy == RegResultCopy::Text) [[unlikely]]
+        TakeTextResult(*reinterpret_cast<KV_Value*>(number), result);
     else
         std::memcpy(result, number, Untyped ? sizeof(VARIANT) : sizeof(int32_t));
 }

@@ -67,6 +67,12 @@ NativeArguments::~NativeArguments()
 
 bool NativeArguments::PushNative(const KV_Arg& parameter, KV_Value& value)
 {
+    // A String without a text, as vbNullString is, reaches a parameter by value as a null pointer, which functions
+    // tell from "", and is given none on the way.
+    if (parameter.byVal && parameter.type.IsString() && value.HasNullText()) {
+        PushPointer(nullptr);
+        return true;
+    }
     KV_Value* adapted = Adapt(parameter, value);
     if (!adapted) return Failure(Error::TypeMismatch);
     if (const VARIANT* variant = adapted->GetVariantPtr(); variant && !CheckVariantNesting(*variant)) return false;

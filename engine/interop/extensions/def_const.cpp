@@ -44,6 +44,8 @@ ComPtr<KV_DefConst> KV_DefConst::CreateBuiltIn(KV_CodeImp& code, ITypeLib* engin
     // A type library can hold neither of these characters.
     constants->AddConstant(L"vbNullChar", Variant(std::wstring_view(L"", 1)));
     constants->AddConstant(L"vbUTF16BOM", Variant(L"\xFEFF"));
+    // Nor a String without a text, which reads as "" but has no address, and reaches a DLL as a null pointer.
+    constants->AddConstant(L"vbNullString", Variant(Bstr()));
     constants->AddConstant(L".bInteger", Variant(int{VT_I4}));
     constants->AddConstant(L".bLong", Variant(int{VT_I8}));
     constants->AddConstant(L".bUInteger", Variant(int{VT_UI4}));

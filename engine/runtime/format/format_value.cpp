@@ -307,8 +307,8 @@ const SystemFormatter& System()
 /// Formats are written in English whatever the locale.
 HRESULT Tokenize(const SystemFormatter& system, wchar_t* format, BYTE* tokens, WeekRules weeks)
 {
-    return system.tokenize(format, tokens, kTokenRoom, weeks.firstDayOfWeek, weeks.firstWeekOfYear,
-                           kEnglishLocale, nullptr);
+    return system.tokenize(format, tokens, kTokenRoom, weeks.firstDayOfWeek, weeks.firstWeekOfYear, kEnglishLocale,
+                           nullptr);
 }
 
 /// Raises for a bad format. Nothing when the system refuses a long format that `mayBeFull` says is valid, which is
@@ -330,8 +330,8 @@ std::optional<Bstr> FormatBySystem(const SystemFormatter& system, const Variant&
     if (FAILED(status) && mayBeFull && std::ssize(format) >= kShortestFullFormat) return std::nullopt;
     Bstr text;
     if (SUCCEEDED(status))
-        status = system.format(const_cast<Variant*>(&value), formatText, const_cast<BYTE*>(tokens), 0,
-                               text.Put(), OA_NlsGetThreadLocale());
+        status = system.format(const_cast<Variant*>(&value), formatText, const_cast<BYTE*>(tokens), 0, text.Put(),
+                               OA_NlsGetThreadLocale());
     if (FAILED(status)) RaiseError(status == DISP_E_TYPEMISMATCH ? Error::TypeMismatch : Error::InvalidArgument);
     return text;
 }

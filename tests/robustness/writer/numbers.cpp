@@ -164,6 +164,15 @@ Code Writer::LongExpression(int depth)
     if (Chance(3))
         return Binary(NotConstant(Kind::Currency, depth), Pick<std::string>({"Mod", "\\"}),
                       Expression(Kind::Long, depth), Kind::Long);
+    // A power of two or another Double, which \, Mod, And, Or and Xor round half to even into a Long first: 2 ^ 31
+    // is beyond one.
+    if (Chance(4)) {
+        const Code power =
+            Chance(60) ? Code{"(2 ^ (" + Variable(Kind::Long).text + " And 31))"} : NotConstant(Kind::Double, depth);
+        const std::string op = Pick<std::string>({"\\", "Mod", "And", "Or", "Xor"});
+        return Chance(70) ? Binary(Expression(Kind::Long, depth), op, power, Kind::Double)
+                          : Binary(power, op, Expression(Kind::Long, depth), Kind::Long);
+    }
     int form = Below(12);
     if (numeric_ && !texts_ && (form == 7 || form == 8)) form = 0; // no texts
     switch (form) {

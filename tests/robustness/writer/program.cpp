@@ -174,7 +174,8 @@ void Writer::WriteProcedure(int index)
     if (procedure.isFunction) Line(procedure.name + " = " + Literal(procedure.result).text);
     // The body of plain numbers reads no Integer: the trail shows what such a parameter was given.
     for (const Parameter& parameter : procedure.parameters)
-        if (numeric_ && parameter.kind == Kind::Integer) Line(Assignable(Kind::Long) + " = Mark(" + parameter.name + ")");
+        if (numeric_ && parameter.kind == Kind::Integer)
+            Line(Assignable(Kind::Long) + " = Mark(" + parameter.name + ")");
     for (int count = 4 + Below(10); count > 0; --count) Statement();
     if (procedure.isFunction) Line(procedure.name + " = " + Expression(procedure.result, 3).text);
     ErrorCheck();
