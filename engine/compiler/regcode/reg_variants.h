@@ -168,12 +168,14 @@ inline bool Apply(DyadicOp op, std::byte* target, const std::byte* left, const s
 [[gnu::always_inline]] inline std::optional<bool> Advance(std::byte* counter, const std::byte* step,
                                                           const std::byte* limit)
 {
-    // The commonest loop, a Long counter by one up to a Long limit, as the general way below would count it.
+    // The commonest loop, a Long counter by one up to a Long limit, as the general way below would count it. Below
+    // the highest Long, one more always fits: the counter is raised in place, which here costs less than a checked sum.
     auto& count = *reinterpret_cast<VARIANT*>(counter);
     const auto& bound = *reinterpret_cast<const VARIANT*>(limit);
-    if (!step && count.vt == VT_I4 && bound.vt == VT_I4 &&
-        CheckedArithmetic<KV_OPNUM_ADD>(count.lVal, LONG{1}, count.lVal)) [[likely]]
+    if (!step && count.vt == VT_I4 && bound.vt == VT_I4 && count.lVal != INT32_MAX) [[likely]] {
+        ++count.lVal;
         return IsBeyondLimit(count.lVal, LONG{1}, bound.lVal);
+    }
     const PlainNumber current = Read(counter);
     const PlainNumber by = step ? Read(step) : ConvertPlain({VT_I4, 1}, current.type);
     const PlainNumber next = CombinePlain<KV_OPNUM_ADD>(current, by);
