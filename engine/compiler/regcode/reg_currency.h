@@ -37,7 +37,7 @@ template <DyadicOp Op>
 [[gnu::always_inline]] inline bool MultiplyByWhole(std::byte* result, const std::byte* amount, int32_t whole)
 {
     int64_t units;
-    if (!CheckedArithmetic<KV_OPNUM_MUL>(Read(amount), int64_t{whole}, units)) return false;
+    if (!MultiplyUnitsByWhole(Read(amount), whole, units)) return false;
     Write(result, units);
     return true;
 }

@@ -68,13 +68,8 @@ template <std::integral T>
     return true;
 }
 
-/// The count of ten-thousandths of a Long, which always fits.
-[[gnu::always_inline]] inline int64_t UnitsOfLong(int32_t whole)
-{
-    CY amount{};
-    NumberToCurrency<VT_I4>(whole, amount);
-    return amount.int64;
-}
+/// The count of ten-thousandths of a Long, which always fits, so that nothing need check it.
+[[gnu::always_inline]] constexpr int64_t UnitsOfLong(int32_t whole) { return int64_t{whole} * kCurrencyScale; }
 
 /// A Currency product of counts of ten-thousandths, rounded half to even; false where the product of the counts needs
 /// more than 64 bits, which only a wider computation can finish.
@@ -84,6 +79,14 @@ template <std::integral T>
     if (!CheckedArithmetic<KV_OPNUM_MUL>(left, right, exact)) return false;
     result = DivideRounded(exact, kCurrencyScale);
     return true;
+}
+
+/// A count of ten-thousandths times a whole number, which needs no rounding; false where the product needs more than
+/// 64 bits, and `result` is then no count. It is written straight into `result`, which costs less than a checked
+/// product that keeps it.
+[[gnu::always_inline]] inline bool MultiplyUnitsByWhole(int64_t units, int32_t whole, int64_t& result)
+{
+    return !__builtin_mul_overflow(units, int64_t{whole}, &result);
 }
 
 /// left \ right or left Mod right: the quotient truncated toward zero, the remainder with the sign of `left`. False for
