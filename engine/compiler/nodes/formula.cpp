@@ -189,12 +189,6 @@ private:
     uint32_t offset_;
 };
 
-PlainNumber NegatePlain(const PlainNumber& number)
-{
-    if (number.IsReal()) return PlainNumber::Real(-number.real);
-    return CombineWholes<KV_OPNUM_SUB>(number.type, 0, number.whole);
-}
-
 /// A sign, Not, Abs, Fix, Int or Sqr.
 class MonadicNode final : public FormulaNode {
 public:
@@ -204,13 +198,13 @@ public:
     {
         const PlainNumber number = operand_.Compute(code);
         if (!number || number.type == VT_UI1) return {};
-        if (op_ == KV_OPNUM_NOT) return number.IsReal() ? PlainNumber{} : PlainNumber{number.type, ~number.whole};
+        if (op_ == KV_OPNUM_NOT) return InvertPlain(number);
         if (number.type == VT_BOOL) return {};
         if (op_ == KV_OPNUM_NEG) return NegatePlain(number);
-        if (op_ == KV_OPNUM_ABS) return number.IsNegative() ? NegatePlain(number) : number;
+        if (op_ == KV_OPNUM_ABS) return AbsPlain(number);
         if (op_ == KV_OPNUM_SQR) return SquareRoot(number.ToDouble());
         if (!number.IsReal()) return number;
-        return PlainNumber::Real(op_ == KV_OPNUM_FIX ? FixDouble(number.real) : FloorDouble(number.real));
+        return PlainNumber::Real(DropFraction(op_, number.real));
     }
 
 private:

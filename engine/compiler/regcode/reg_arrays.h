@@ -107,9 +107,8 @@ template <class Element, class Frame>
     } else {
         int32_t whole;
         std::memcpy(&whole, registerA, sizeof whole);
-        if (!std::in_range<Element>(whole)) [[unlikely]]
+        if (!NarrowInteger(whole, number)) [[unlikely]]
             return false;
-        number = static_cast<Element>(whole);
     }
     std::byte* element = Find(code, frame, in, index);
     if (!element) [[unlikely]]
@@ -227,9 +226,8 @@ template <class Frame>
                 return std::memcpy(registerA, &whole, sizeof whole), true;
             }
             std::memcpy(&whole, registerA, sizeof whole);
-            if (kind == ElementKind::Bool) whole = whole != 0 ? VARIANT_TRUE : VARIANT_FALSE;
-            if (!std::in_range<Element>(whole)) return false;
-            number = static_cast<Element>(whole);
+            if (kind == ElementKind::Bool) whole = ToVariantBool(whole != 0);
+            if (!NarrowInteger(whole, number)) return false;
             return std::memcpy(element, &number, sizeof number), true;
         }
     };

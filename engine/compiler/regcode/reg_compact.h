@@ -22,12 +22,12 @@ namespace {
 /// overflow, a Double that the kernels must compute), each as `STEP(op, Kernel, Operator, Local, Right)`: the kernel
 /// of the loop's registers `r.Local(in.b)` and `r.Right(in.c)` into `r.Local(in.a)`.
 #define KVB_COMPACT_ARITHMETIC_STEPS(STEP)                                                                             \
-    STEP(AddLong, CheckedLong, KV_OPNUM_ADD, LocalLong, LocalLong)                                                     \
-    STEP(SubLong, CheckedLong, KV_OPNUM_SUB, LocalLong, LocalLong)                                                     \
-    STEP(MulLong, CheckedLong, KV_OPNUM_MUL, LocalLong, LocalLong)                                                     \
-    STEP(AddLongConstant, CheckedLong, KV_OPNUM_ADD, LocalLong, ConstantLong)                                          \
-    STEP(SubLongConstant, CheckedLong, KV_OPNUM_SUB, LocalLong, ConstantLong)                                          \
-    STEP(MulLongConstant, CheckedLong, KV_OPNUM_MUL, LocalLong, ConstantLong)                                          \
+    STEP(AddLong, CheckedArithmetic, KV_OPNUM_ADD, LocalLong, LocalLong)                                               \
+    STEP(SubLong, CheckedArithmetic, KV_OPNUM_SUB, LocalLong, LocalLong)                                               \
+    STEP(MulLong, CheckedArithmetic, KV_OPNUM_MUL, LocalLong, LocalLong)                                               \
+    STEP(AddLongConstant, CheckedArithmetic, KV_OPNUM_ADD, LocalLong, ConstantLong)                                    \
+    STEP(SubLongConstant, CheckedArithmetic, KV_OPNUM_SUB, LocalLong, ConstantLong)                                    \
+    STEP(MulLongConstant, CheckedArithmetic, KV_OPNUM_MUL, LocalLong, ConstantLong)                                    \
     STEP(AddDouble, PlainDouble, KV_OPNUM_ADD, LocalDouble, LocalDouble)                                               \
     STEP(SubDouble, PlainDouble, KV_OPNUM_SUB, LocalDouble, LocalDouble)                                               \
     STEP(MulDouble, PlainDouble, KV_OPNUM_MUL, LocalDouble, LocalDouble)

@@ -10,7 +10,7 @@
 #include "engine/compiler/regcode/reg_places.h"
 
 #include "engine/core/arithmetic/currency.h"
-#include "engine/core/arithmetic/number_conversion.h"
+#include "engine/core/arithmetic/number_rules.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/declarations/variables/var.h"
 
@@ -64,7 +64,7 @@ RegValue RegBuilder::ConvertCurrency(RegValue value, RegType type)
     }
     // Whole numbers are counted exactly; a Byte's register holds it as an Integer's would.
     if (value.IsWhole() || value.type == RegType::Byte) {
-        if (IsConstant(value.place)) return CurrencyConstant(int64_t{ConstantLong(value.place)} * kCurrencyScale);
+        if (IsConstant(value.place)) return CurrencyConstant(UnitsOfLong(ConstantLong(value.place)));
         const RegValue amount = Temp(RegType::Currency);
         if (amount) Emit(RegOp::LongToCurrency, amount.place, value.place);
         return amount;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/core/arithmetic/currency.h"
-#include "engine/core/arithmetic/number_conversion.h"
+#include "engine/core/arithmetic/number_rules.h"
 
 #include <cstdint>
 #include <cstring>
@@ -25,13 +25,10 @@ template <DyadicOp Op>
 [[gnu::always_inline]] inline bool Apply(std::byte* result, const std::byte* left, const std::byte* right)
 {
     int64_t units;
-    if constexpr (Op == KV_OPNUM_ADD) {
-        if (__builtin_add_overflow(Read(left), Read(right), &units)) return false;
-    } else if constexpr (Op == KV_OPNUM_SUB) {
-        if (__builtin_sub_overflow(Read(left), Read(right), &units)) return false;
+    if constexpr (Op == KV_OPNUM_MUL) {
+        if (!MultiplyUnits(Read(left), Read(right), units)) return false;
     } else {
-        if (__builtin_mul_overflow(Read(left), Read(right), &units)) return false;
-        units = DivideRounded(units, kCurrencyScale);
+        if (!CheckedArithmetic<Op>(Read(left), Read(right), units)) return false;
     }
     Write(result, units);
     return true;
@@ -40,7 +37,7 @@ template <DyadicOp Op>
 [[gnu::always_inline]] inline bool MultiplyByWhole(std::byte* result, const std::byte* amount, int32_t whole)
 {
     int64_t units;
-    if (__builtin_mul_overflow(Read(amount), int64_t{whole}, &units)) return false;
+    if (!MultiplyUnitsByWhole(Read(amount), whole, units)) return false;
     Write(result, units);
     return true;
 }
@@ -49,17 +46,16 @@ template <DyadicOp Op>
 /// has no count, which the nodes raise an overflow for.
 inline bool DropFraction(MonadicOp op, const std::byte* amount, std::byte* result)
 {
-    const int64_t units = Read(amount);
-    int64_t whole = units / kCurrencyScale;
-    if (op == KV_OPNUM_INT && units % kCurrencyScale < 0) --whole;
-    if (__builtin_mul_overflow(whole, kCurrencyScale, &whole)) return false;
+    int64_t whole;
+    if (!DropFractionOfUnits(op, Read(amount), whole)) return false;
     Write(result, whole);
     return true;
 }
 
+/// Half to even, as the nodes make a Long of Currency.
 inline bool ToLong(const std::byte* amount, int32_t& whole)
 {
-    return NarrowInteger(DivideRounded(Read(amount), kCurrencyScale), whole);
+    return NumberToInteger<VT_CY>(CurrencyFromUnits(Read(amount)), whole);
 }
 
 inline bool FromDouble(double number, std::byte* amount)

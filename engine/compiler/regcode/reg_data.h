@@ -111,9 +111,9 @@ template <class Frame>
                 return Error::None;
             }
             std::memcpy(&whole, registerA, sizeof whole);
-            if (field.element == RegType::Bool) whole = whole != 0 ? VARIANT_TRUE : VARIANT_FALSE;
-            if (!std::in_range<Number>(whole)) return Error::Overflow;
-            const auto held = static_cast<Number>(whole);
+            if (field.element == RegType::Bool) whole = ToVariantBool(whole != 0);
+            Number held;
+            if (!NarrowInteger(whole, held)) return Error::Overflow;
             std::memcpy(number, &held, sizeof held);
         }
         return Error::None;

@@ -1,12 +1,11 @@
-// What the register code's run needs for the numeric functions of typed numbers: Abs, Sgn, Int and Fix, the math
-// functions of Doubles, and the range of CInt. Each computes as the nodes' kernels do and answers false where those
-// would raise, so that the statement goes to its node, which raises what it raises.
+// What the register code's run needs for the numeric functions of typed numbers beyond the rules that every form
+// shares (number_rules.h): the math functions of Doubles, and Abs of the whole numbers in registers. Each answers false
+// where the nodes would raise, so that the statement goes to its node, which raises what it raises.
 #pragma once
 
-#include "engine/core/arithmetic/floating_point.h"
+#include "engine/core/arithmetic/number_rules.h"
 #include "engine/core/operators.h"
 
-#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -26,28 +25,16 @@ inline constexpr uint16_t kIntegerBits = 16;
     return true;
 }
 
-/// Int rounds down, Fix toward zero.
-[[gnu::always_inline]] inline double DropFraction(MonadicOp op, double number)
+/// Abs of a whole number in a register, which holds a Long's number or an Integer's widened, as `bits` says; false
+/// where the negation overflows the number's type.
+[[gnu::always_inline]] inline bool AbsOfWhole(int32_t number, uint16_t bits, int32_t& result)
 {
-    return op == KV_OPNUM_FIX ? FixDouble(number) : FloorDouble(number);
-}
-
-/// The nodes negate a number that is below zero, and leave -0 and NaN as they are.
-[[gnu::always_inline]] inline double Abs(double number) { return number < 0 ? -number : number; }
-
-/// False where the negation overflows the number's type.
-[[gnu::always_inline]] inline bool Abs(int32_t number, uint16_t bits, int32_t& result)
-{
-    const int32_t smallest = bits == kIntegerBits ? INT16_MIN : INT32_MIN;
-    if (number == smallest) [[unlikely]]
+    if (bits != kIntegerBits) return CheckedAbs(number, result);
+    int16_t size;
+    if (!CheckedAbs(static_cast<int16_t>(number), size)) [[unlikely]]
         return false;
-    result = number < 0 ? -number : number;
+    result = size;
     return true;
 }
-
-/// Zero is zero whatever its sign, and NaN, which is not below zero, is positive, as the nodes tell signs.
-[[gnu::always_inline]] inline int32_t Sign(double number) { return number < 0 ? -1 : number == 0 ? 0 : 1; }
-
-[[gnu::always_inline]] inline int32_t Sign(int32_t number) { return number > 0 ? 1 : number < 0 ? -1 : 0; }
 
 } // namespace kvb::regmath

@@ -4,7 +4,7 @@
 
 #include "engine/compiler/regcode/register_code.h"
 
-#include "engine/core/arithmetic/floating_point.h"
+#include "engine/core/arithmetic/number_rules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,24 +15,6 @@ namespace kvb {
 // own.
 namespace {
 
-/// left op right on Longs into `result`, unless it overflows, which leaves `result` as it was.
-template <DyadicOp Op>
-[[gnu::always_inline]] inline bool CheckedLong(int32_t left, int32_t right, int32_t& result)
-{
-    int32_t sum;
-    bool overflows;
-    if constexpr (Op == KV_OPNUM_ADD)
-        overflows = __builtin_add_overflow(left, right, &sum);
-    else if constexpr (Op == KV_OPNUM_SUB)
-        overflows = __builtin_sub_overflow(left, right, &sum);
-    else
-        overflows = __builtin_mul_overflow(left, right, &sum);
-    if (overflows) [[unlikely]]
-        return false;
-    result = sum;
-    return true;
-}
-
 /// left op right on Doubles into `result` when it cannot trap; else the kernels must do it.
 template <DyadicOp Op>
 [[gnu::always_inline]] inline bool PlainDouble(double left, double right, double& result)
@@ -42,19 +24,6 @@ template <DyadicOp Op>
         return false;
     result = value;
     return true;
-}
-
-/// A shift of a Long takes the low bits of its count alone, as the kernels' shifts do.
-constexpr int32_t kLongShiftMask = std::numeric_limits<uint32_t>::digits - 1;
-
-[[gnu::always_inline]] inline int32_t ShiftLeft(int32_t value, int32_t count)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(value) << (count & kLongShiftMask));
-}
-
-[[gnu::always_inline]] inline int32_t ShiftRight(int32_t value, int32_t count)
-{
-    return value >> (count & kLongShiftMask);
 }
 
 /// More go the operands' way.
@@ -124,18 +93,19 @@ RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_
 /// The cases of the twelve jumps on Long comparisons (IsLongJump), for a run loop over registers `r` and an
 /// instruction `in` to expand with its own way of jumping, `JUMP_WHEN(condition)`.
 #define KVB_LONG_JUMP_CASES(JUMP_WHEN)                                                                                 \
-    case RegOp::JumpLongLess: JUMP_WHEN(r.LocalLong(in.b) < r.LocalLong(in.c));                                        \
-    case RegOp::JumpLongLessEqual: JUMP_WHEN(r.LocalLong(in.b) <= r.LocalLong(in.c));                                  \
-    case RegOp::JumpLongGreater: JUMP_WHEN(r.LocalLong(in.b) > r.LocalLong(in.c));                                     \
-    case RegOp::JumpLongGreaterEqual: JUMP_WHEN(r.LocalLong(in.b) >= r.LocalLong(in.c));                               \
-    case RegOp::JumpLongEqual: JUMP_WHEN(r.LocalLong(in.b) == r.LocalLong(in.c));                                      \
-    case RegOp::JumpLongNotEqual: JUMP_WHEN(r.LocalLong(in.b) != r.LocalLong(in.c));                                   \
-    case RegOp::JumpLongLessConstant: JUMP_WHEN(r.LocalLong(in.b) < r.ConstantLong(in.c));                             \
-    case RegOp::JumpLongLessEqualConstant: JUMP_WHEN(r.LocalLong(in.b) <= r.ConstantLong(in.c));                       \
-    case RegOp::JumpLongGreaterConstant: JUMP_WHEN(r.LocalLong(in.b) > r.ConstantLong(in.c));                          \
-    case RegOp::JumpLongGreaterEqualConstant: JUMP_WHEN(r.LocalLong(in.b) >= r.ConstantLong(in.c));                    \
-    case RegOp::JumpLongEqualConstant: JUMP_WHEN(r.LocalLong(in.b) == r.ConstantLong(in.c));                           \
-    case RegOp::JumpLongNotEqualConstant: JUMP_WHEN(r.LocalLong(in.b) != r.ConstantLong(in.c));
+    case RegOp::JumpLongLess: JUMP_WHEN(Compare(KV_OPNUM_LT, r.LocalLong(in.b), r.LocalLong(in.c)));                   \
+    case RegOp::JumpLongLessEqual: JUMP_WHEN(Compare(KV_OPNUM_LE, r.LocalLong(in.b), r.LocalLong(in.c)));              \
+    case RegOp::JumpLongGreater: JUMP_WHEN(Compare(KV_OPNUM_GT, r.LocalLong(in.b), r.LocalLong(in.c)));                \
+    case RegOp::JumpLongGreaterEqual: JUMP_WHEN(Compare(KV_OPNUM_GE, r.LocalLong(in.b), r.LocalLong(in.c)));           \
+    case RegOp::JumpLongEqual: JUMP_WHEN(Compare(KV_OPNUM_EQ, r.LocalLong(in.b), r.LocalLong(in.c)));                  \
+    case RegOp::JumpLongNotEqual: JUMP_WHEN(Compare(KV_OPNUM_NE, r.LocalLong(in.b), r.LocalLong(in.c)));               \
+    case RegOp::JumpLongLessConstant: JUMP_WHEN(Compare(KV_OPNUM_LT, r.LocalLong(in.b), r.ConstantLong(in.c)));        \
+    case RegOp::JumpLongLessEqualConstant: JUMP_WHEN(Compare(KV_OPNUM_LE, r.LocalLong(in.b), r.ConstantLong(in.c)));   \
+    case RegOp::JumpLongGreaterConstant: JUMP_WHEN(Compare(KV_OPNUM_GT, r.LocalLong(in.b), r.ConstantLong(in.c)));     \
+    case RegOp::JumpLongGreaterEqualConstant:                                                                          \
+        JUMP_WHEN(Compare(KV_OPNUM_GE, r.LocalLong(in.b), r.ConstantLong(in.c)));                                      \
+    case RegOp::JumpLongEqualConstant: JUMP_WHEN(Compare(KV_OPNUM_EQ, r.LocalLong(in.b), r.ConstantLong(in.c)));       \
+    case RegOp::JumpLongNotEqualConstant: JUMP_WHEN(Compare(KV_OPNUM_NE, r.LocalLong(in.b), r.ConstantLong(in.c)));
 
 /// The instructions that both run loops do alike, each as `STEP(op, what it does)` for a loop over registers `r` and an
 /// instruction `in`: moves, And, Or, Xor, Not and shifts of Longs, comparisons of Longs into a Boolean, and loads and
@@ -147,17 +117,17 @@ RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_
     STEP(MoveLongConstant, r.LocalLong(in.a) = r.ConstantLong(in.b))                                                   \
     STEP(MoveDoubleConstant, r.LocalDouble(in.a) = r.ConstantDouble(in.b))                                             \
     STEP(LongToDouble, r.Double(in.a) = r.Long(in.b))                                                                  \
-    STEP(AndLong, r.LocalLong(in.a) = r.LocalLong(in.b) & r.LocalLong(in.c))                                           \
-    STEP(OrLong, r.LocalLong(in.a) = r.LocalLong(in.b) | r.LocalLong(in.c))                                            \
-    STEP(XorLong, r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.LocalLong(in.c))                                           \
-    STEP(AndLongConstant, r.LocalLong(in.a) = r.LocalLong(in.b) & r.ConstantLong(in.c))                                \
-    STEP(OrLongConstant, r.LocalLong(in.a) = r.LocalLong(in.b) | r.ConstantLong(in.c))                                 \
-    STEP(XorLongConstant, r.LocalLong(in.a) = r.LocalLong(in.b) ^ r.ConstantLong(in.c))                                \
+    STEP(AndLong, r.LocalLong(in.a) = Bitwise(KV_OPNUM_AND, r.LocalLong(in.b), r.LocalLong(in.c)))                     \
+    STEP(OrLong, r.LocalLong(in.a) = Bitwise(KV_OPNUM_OR, r.LocalLong(in.b), r.LocalLong(in.c)))                       \
+    STEP(XorLong, r.LocalLong(in.a) = Bitwise(KV_OPNUM_XOR, r.LocalLong(in.b), r.LocalLong(in.c)))                     \
+    STEP(AndLongConstant, r.LocalLong(in.a) = Bitwise(KV_OPNUM_AND, r.LocalLong(in.b), r.ConstantLong(in.c)))          \
+    STEP(OrLongConstant, r.LocalLong(in.a) = Bitwise(KV_OPNUM_OR, r.LocalLong(in.b), r.ConstantLong(in.c)))            \
+    STEP(XorLongConstant, r.LocalLong(in.a) = Bitwise(KV_OPNUM_XOR, r.LocalLong(in.b), r.ConstantLong(in.c)))          \
     STEP(ShiftLeftLong, r.LocalLong(in.a) = ShiftLeft(r.LocalLong(in.b), r.LocalLong(in.c)))                           \
     STEP(ShiftRightLong, r.LocalLong(in.a) = ShiftRight(r.LocalLong(in.b), r.LocalLong(in.c)))                         \
     STEP(ShiftLeftLongConstant, r.LocalLong(in.a) = ShiftLeft(r.LocalLong(in.b), r.ConstantLong(in.c)))                \
     STEP(ShiftRightLongConstant, r.LocalLong(in.a) = ShiftRight(r.LocalLong(in.b), r.ConstantLong(in.c)))              \
-    STEP(NotLong, r.Long(in.a) = ~r.Long(in.b))                                                                        \
+    STEP(NotLong, r.Long(in.a) = BitwiseNot(r.Long(in.b)))                                                             \
     STEP(CompareLong,                                                                                                  \
          r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.LocalLong(in.c)) ? -1 : 0)      \
     STEP(CompareLongConstant,                                                                                          \

@@ -86,8 +86,8 @@ template <VARTYPE Type>
 [[gnu::noinline]] bool CurrencyByKernel(CodeUnit& code, const RegInstr& in, const Registers& r)
 {
     const CY left = CurrencyFromUnits(regcurrency::Read(r.At(in.b)));
-    const CY right = CurrencyFromUnits(in.op == RegOp::MulCurrencyLong ? int64_t{r.Long(in.c)} * kCurrencyScale
-                                                                       : regcurrency::Read(r.At(in.c)));
+    const CY right =
+        CurrencyFromUnits(in.op == RegOp::MulCurrencyLong ? UnitsOfLong(r.Long(in.c)) : regcurrency::Read(r.At(in.c)));
     const DyadicOp op = in.op == RegOp::AddCurrency   ? KV_OPNUM_ADD
                         : in.op == RegOp::SubCurrency ? KV_OPNUM_SUB
                                                       : KV_OPNUM_MUL;
@@ -100,22 +100,24 @@ template <VARTYPE Type>
 /// Stores the whole number into the Integer at `place`, or raises an overflow when it is out of an Integer's range.
 [[gnu::always_inline]] inline bool StoreInteger(void* place, int32_t number)
 {
-    if (!std::in_range<int16_t>(number)) [[unlikely]] {
+    int16_t integer;
+    if (!NarrowInteger(number, integer)) [[unlikely]] {
         RaiseOverflow();
         return false;
     }
-    *static_cast<int16_t*>(place) = static_cast<int16_t>(number);
+    *static_cast<int16_t*>(place) = integer;
     return true;
 }
 
 /// Stores the whole number into the Byte at `place`, or raises an overflow when it is out of a Byte's range.
 [[gnu::always_inline]] inline bool StoreByte(void* place, int32_t number)
 {
-    if (!std::in_range<uint8_t>(number)) [[unlikely]] {
+    uint8_t byte;
+    if (!NarrowInteger(number, byte)) [[unlikely]] {
         RaiseOverflow();
         return false;
     }
-    *static_cast<uint8_t*>(place) = static_cast<uint8_t>(number);
+    *static_cast<uint8_t*>(place) = byte;
     return true;
 }
 

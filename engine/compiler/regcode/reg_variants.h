@@ -117,16 +117,11 @@ template <DyadicOp Op>
         !TakesLong(result, flags))
         return false;
     int32_t number;
-    if constexpr (Op == KV_OPNUM_ADD) {
-        if (__builtin_add_overflow(a, b, &number)) return false;
-    } else if constexpr (Op == KV_OPNUM_SUB) {
-        if (__builtin_sub_overflow(a, b, &number)) return false;
-    } else if constexpr (Op == KV_OPNUM_MUL) {
-        if (__builtin_mul_overflow(a, b, &number)) return false;
+    if constexpr (IsSumDifferenceOrProduct(Op)) {
+        if (!CheckedArithmetic<Op>(a, b, number)) return false;
     } else {
         static_assert(Op == KV_OPNUM_IDV || Op == KV_OPNUM_MOD);
-        if (b <= 0) return false;
-        number = Op == KV_OPNUM_IDV ? a / b : a % b;
+        if (b <= 0 || !CheckedQuotient(Op, a, b, number)) return false;
     }
     result.vt = VT_I4;
     result.lVal = number;
@@ -187,22 +182,6 @@ inline bool Apply(DyadicOp op, std::byte* target, const std::byte* left, const s
     return Write(target, Combine(op, Read(left), Read(right)), flags);
 }
 
-/// -operand, of a Long, an Integer or a Double that stays in its type; nothing for anything else.
-[[gnu::always_inline]] inline PlainNumber Negate(const PlainNumber& operand)
-{
-    if (operand.type == VT_R8) return PlainNumber::Real(-operand.real);
-    if (operand.type != VT_I4 && operand.type != VT_I2) return {};
-    return operand.whole == (operand.type == VT_I4 ? INT32_MIN : INT16_MIN) ? PlainNumber{}
-                                                                            : PlainNumber{operand.type, -operand.whole};
-}
-
-/// Not operand, of a Long, an Integer or a Boolean, which keeps its type; nothing for anything else.
-[[gnu::always_inline]] inline PlainNumber Invert(const PlainNumber& operand)
-{
-    if (operand.type != VT_I4 && operand.type != VT_I2 && operand.type != VT_BOOL) return {};
-    return {operand.type, ~operand.whole};
-}
-
 /// The first test of a loop over a Variant counter, as its head makes it: whether the counter is past the limit
 /// already; nothing when one of them is no plain number.
 [[gnu::always_inline]] inline std::optional<bool> IsPast(const std::byte* counter, const std::byte* step,
@@ -212,8 +191,7 @@ inline bool Apply(DyadicOp op, std::byte* target, const std::byte* left, const s
     const PlainNumber last = Read(limit);
     const PlainNumber by = step ? Read(step) : PlainNumber{VT_I4, 1};
     if (!current || !last || !by) return std::nullopt;
-    return (by.IsNegative() ? CombinePlain<KV_OPNUM_LT>(current, last) : CombinePlain<KV_OPNUM_GT>(current, last))
-        .IsTrue();
+    return IsBeyondLimit(current, by, last);
 }
 
 /// The Next of a loop over a Variant counter: whether it is past the limit; nothing when the counter is no plain
@@ -221,19 +199,20 @@ inline bool Apply(DyadicOp op, std::byte* target, const std::byte* left, const s
 [[gnu::always_inline]] inline std::optional<bool> Advance(std::byte* counter, const std::byte* step,
                                                           const std::byte* limit)
 {
-    // The commonest loop, a Long counter by one up to a Long limit, as the general way below would count it.
+    // The commonest loop, a Long counter by one up to a Long limit, as the general way below would count it. Below
+    // the highest Long, one more always fits: the counter is raised in place, which here costs less than a checked sum.
     auto& count = *reinterpret_cast<VARIANT*>(counter);
     const auto& bound = *reinterpret_cast<const VARIANT*>(limit);
     if (!step && count.vt == VT_I4 && bound.vt == VT_I4 && count.lVal != INT32_MAX) [[likely]] {
         ++count.lVal;
-        return count.lVal > bound.lVal;
+        return IsBeyondLimit(count.lVal, LONG{1}, bound.lVal);
     }
     const PlainNumber current = Read(counter);
     const PlainNumber by = step ? Read(step) : ConvertPlain({VT_I4, 1}, current.type);
     const PlainNumber next = CombinePlain<KV_OPNUM_ADD>(current, by);
     const PlainNumber last = Read(limit);
     if (next.type != current.type || !last || !Write(counter, next, kIntoLocal)) return std::nullopt;
-    return (by.IsNegative() ? CombinePlain<KV_OPNUM_LT>(next, last) : CombinePlain<KV_OPNUM_GT>(next, last)).IsTrue();
+    return IsBeyondLimit(next, by, last);
 }
 
 } // namespace kvb::regvariants

@@ -178,9 +178,7 @@ private:
         const PlainNumber next = CombinePlain<KV_OPNUM_ADD>(counter, step);
         const PlainNumber limit = limitFormula_.Compute(code);
         if (next.type != counter.type || !limit || !counterFormula_.Store(code, next)) return false;
-        if ((step.IsNegative() ? CombinePlain<KV_OPNUM_LT>(next, limit) : CombinePlain<KV_OPNUM_GT>(next, limit))
-                .IsTrue())
-            Leave(code);
+        if (IsBeyondLimit(next, step, limit)) Leave(code);
         return true;
     }
 
@@ -199,15 +197,18 @@ public:
     {
         KV_Value& counter = ValueOf(this->variable_.var, code);
         NumberOf<Type> next;
-        if (__builtin_add_overflow(counter.Get<Type>(), 1, &next)) [[unlikely]] {
+        if (!CheckedArithmetic<KV_OPNUM_ADD>(counter.Get<Type>(), NumberOf<Type>{1}, next)) [[unlikely]] {
             RaiseError(Error::Overflow);
             return this->Leave(code);
         }
         counter.Set<Type>(next);
-        if (next > Limit(code)) this->Leave(code);
+        if (IsBeyondLimit(next, NumberOf<Type>{1}, Limit(code))) this->Leave(code);
     }
 
-    bool IsPastLimit(CodeUnit& code) { return ValueOf(this->variable_.var, code).template Get<Type>() > Limit(code); }
+    bool IsPastLimit(CodeUnit& code)
+    {
+        return IsBeyondLimit(ValueOf(this->variable_.var, code).template Get<Type>(), NumberOf<Type>{1}, Limit(code));
+    }
 
     /// An Integer counter's loop is register code.
     bool EmitReg(RegBuilder& builder) override
@@ -234,7 +235,7 @@ public:
     {
         int32_t& counter = Counter(code);
         int32_t next;
-        if (__builtin_add_overflow(counter, Increment(code), &next)) [[unlikely]] {
+        if (!CheckedArithmetic<KV_OPNUM_ADD>(counter, Increment(code), next)) [[unlikely]] {
             RaiseError(Error::Overflow);
             return this->Leave(code);
         }
@@ -263,7 +264,7 @@ private:
 
     bool IsPast(int32_t counter, CodeUnit& code) const
     {
-        return Increment(code) < 0 ? counter < Hidden(this->limit_, code) : counter > Hidden(this->limit_, code);
+        return IsBeyondLimit(counter, Increment(code), Hidden(this->limit_, code));
     }
 };
 

@@ -32,8 +32,7 @@ CY CurrencyPower(CY base, CY exponent)
 
 CY CurrencyMultiply(CY left, CY right)
 {
-    if (int64_t exact; !__builtin_mul_overflow(left.int64, right.int64, &exact))
-        return CurrencyFromUnits(DivideRounded(exact, kCurrencyScale));
+    if (int64_t units; MultiplyUnits(left.int64, right.int64, units)) return CurrencyFromUnits(units);
 
     WideInt product = WideInt(Magnitude(left.int64)) * Magnitude(right.int64);
     const uint32_t rest = product.DivideSmall(kCurrencyScale);
@@ -68,13 +67,18 @@ CY CurrencyOpKernel(DyadicOp op, CY left, CY right)
 
 CY CurrencyNegate(CY amount) { return CurrencyOpKernel(KV_OPNUM_SUB, {}, amount); }
 
-CY CurrencyTruncate(CY amount) { return CurrencyFromUnits(amount.int64 - amount.int64 % kCurrencyScale); }
+CY CurrencyTruncate(CY amount)
+{
+    int64_t whole = 0;
+    DropFractionOfUnits(KV_OPNUM_FIX, amount.int64, whole);
+    return CurrencyFromUnits(whole);
+}
 
 CY CurrencyFloor(CY amount)
 {
-    const CY whole = CurrencyTruncate(amount);
-    if (whole.int64 <= amount.int64) return whole;
-    return CurrencyOpKernel(KV_OPNUM_SUB, whole, CurrencyFromUnits(kCurrencyScale));
+    int64_t whole;
+    return DropFractionOfUnits(KV_OPNUM_INT, amount.int64, whole) ? CurrencyFromUnits(whole)
+                                                                  : Failure<CY>(Error::Overflow);
 }
 
 CY CurrencyRound(CY amount, int digits)

@@ -5,6 +5,7 @@
 #include "engine/core/arithmetic/decimal.h"
 #include "engine/core/arithmetic/floating_point.h"
 #include "engine/core/arithmetic/number_conversion.h"
+#include "engine/core/arithmetic/number_rules.h"
 #include "engine/core/errors.h"
 
 namespace kvb {
@@ -20,36 +21,33 @@ inline void ReportOverflow(bool* overflow)
 template <std::integral T>
 [[gnu::always_inline]] inline T IntegerOpKernel(DyadicOp op, T left, T right, bool* overflow = nullptr)
 {
-    constexpr int kShiftMask = sizeof(T) * 8 - 1;
     T result;
     switch (op) {
     case KV_OPNUM_ADD:
-        if (__builtin_add_overflow(left, right, &result)) break;
+        if (!CheckedArithmetic<KV_OPNUM_ADD>(left, right, result)) break;
         return result;
     case KV_OPNUM_SUB:
-        if (__builtin_sub_overflow(left, right, &result)) break;
+        if (!CheckedArithmetic<KV_OPNUM_SUB>(left, right, result)) break;
         return result;
     case KV_OPNUM_MUL:
-        if (__builtin_mul_overflow(left, right, &result)) break;
+        if (!CheckedArithmetic<KV_OPNUM_MUL>(left, right, result)) break;
         return result;
     case KV_OPNUM_IDV:
-        if (right == 0) return Failure<T>(Error::DivideByZero);
-        if (std::cmp_equal(right, -1) && left == std::numeric_limits<T>::min()) break;
-        return left / right;
     case KV_OPNUM_MOD:
         if (right == 0) return Failure<T>(Error::DivideByZero);
-        return std::cmp_equal(right, -1) ? 0 : left % right;
+        if (!CheckedQuotient(op, left, right, result)) break;
+        return result;
     case KV_OPNUM_DIV:
     case KV_OPNUM_POW:
         if (!RoundToInteger(GuardedDoubleOp(op, left, right), result)) break;
         return result;
-    case KV_OPNUM_SHL: return static_cast<std::make_unsigned_t<T>>(left) << (right & kShiftMask);
-    case KV_OPNUM_SHR: return left >> (right & kShiftMask);
-    case KV_OPNUM_AND: return left & right;
-    case KV_OPNUM_OR: return left | right;
-    case KV_OPNUM_XOR: return left ^ right;
-    case KV_OPNUM_EQV: return ~(left ^ right);
-    case KV_OPNUM_IMP: return ~left | right;
+    case KV_OPNUM_SHL: return ShiftLeft(left, right);
+    case KV_OPNUM_SHR: return ShiftRight(left, right);
+    case KV_OPNUM_AND: return Bitwise(KV_OPNUM_AND, left, right);
+    case KV_OPNUM_OR: return Bitwise(KV_OPNUM_OR, left, right);
+    case KV_OPNUM_XOR: return Bitwise(KV_OPNUM_XOR, left, right);
+    case KV_OPNUM_EQV: return Bitwise(KV_OPNUM_EQV, left, right);
+    case KV_OPNUM_IMP: return Bitwise(KV_OPNUM_IMP, left, right);
     default: return 0;
     }
     ReportOverflow(overflow);

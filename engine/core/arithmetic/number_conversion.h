@@ -74,6 +74,13 @@ bool IsNegativeNumber(NumberOf<Type> number)
         return IsBelow(number, 0);
 }
 
+/// Sgn: zero is zero whatever its sign, True is negative, and NaN, which is not below zero, is positive.
+template <VARTYPE Type>
+[[gnu::always_inline]] inline int SignOfNumber(NumberOf<Type> number)
+{
+    return IsZeroNumber<Type>(number) ? 0 : IsNegativeNumber<Type>(number) ? -1 : 1;
+}
+
 template <VARTYPE From>
 double NumberToDouble(NumberOf<From> number)
 {

@@ -2,7 +2,7 @@
 // every other case gives no number, and is left to the kernels.
 #pragma once
 
-#include "engine/core/arithmetic/number_conversion.h"
+#include "engine/core/arithmetic/number_rules.h"
 
 namespace kvb {
 
@@ -82,6 +82,31 @@ struct PlainNumber {
     return static_cast<bool>(number);
 }
 
+/// -number of a Long, an Integer or a Double, which keeps its type; no number for anything else, or where it overflows.
+[[gnu::always_inline]] inline PlainNumber NegatePlain(const PlainNumber& number)
+{
+    if (number.IsReal()) return PlainNumber::Real(-number.real);
+    int32_t negative;
+    if ((number.type != VT_I4 && number.type != VT_I2) || !CheckedNegate(number.whole, negative)) return {};
+    return PlainNumber::Whole(number.type, negative);
+}
+
+/// Abs of a Long, an Integer or a Double, as NegatePlain makes it.
+[[gnu::always_inline]] inline PlainNumber AbsPlain(const PlainNumber& number)
+{
+    if (number.IsReal()) return PlainNumber::Real(AbsDouble(number.real));
+    int32_t size;
+    if ((number.type != VT_I4 && number.type != VT_I2) || !CheckedAbs(number.whole, size)) return {};
+    return PlainNumber::Whole(number.type, size);
+}
+
+/// Not of a Long, an Integer or a Boolean, which keeps its type; no number for anything else.
+[[gnu::always_inline]] inline PlainNumber InvertPlain(const PlainNumber& number)
+{
+    if (number.type != VT_I4 && number.type != VT_I2 && number.type != VT_BOOL) return {};
+    return {number.type, BitwiseNot(number.whole)};
+}
+
 template <DyadicOp Op>
 [[gnu::always_inline]] inline PlainNumber CombineReals(double left, double right)
 {
@@ -95,19 +120,22 @@ template <DyadicOp Op>
 {
     if (IsComparison(Op)) return PlainNumber::Truth(Compare(Op, left, right));
     int32_t result = 0;
-    bool failed = false;
     switch (Op) {
-    case KV_OPNUM_ADD: failed = __builtin_add_overflow(left, right, &result); break;
-    case KV_OPNUM_SUB: failed = __builtin_sub_overflow(left, right, &result); break;
-    case KV_OPNUM_MUL: failed = __builtin_mul_overflow(left, right, &result); break;
-    case KV_OPNUM_IDV: return right > 0 ? PlainNumber::Whole(type, left / right) : PlainNumber{};
-    case KV_OPNUM_MOD: return right > 0 ? PlainNumber{type, left % right} : PlainNumber{};
-    case KV_OPNUM_AND: return {type, left & right};
-    case KV_OPNUM_OR: return {type, left | right};
-    case KV_OPNUM_XOR: return {type, left ^ right};
+    case KV_OPNUM_ADD:
+    case KV_OPNUM_SUB:
+    case KV_OPNUM_MUL:
+        if constexpr (IsSumDifferenceOrProduct(Op))
+            if (!CheckedArithmetic<Op>(left, right, result)) return {};
+        return PlainNumber::Whole(type, result);
+    case KV_OPNUM_IDV:
+        return right > 0 && CheckedQuotient(Op, left, right, result) ? PlainNumber::Whole(type, result) : PlainNumber{};
+    case KV_OPNUM_MOD:
+        return right > 0 && CheckedQuotient(Op, left, right, result) ? PlainNumber{type, result} : PlainNumber{};
+    case KV_OPNUM_AND:
+    case KV_OPNUM_OR:
+    case KV_OPNUM_XOR: return {type, Bitwise(Op, left, right)};
     default: return CombineReals<Op>(left, right);
     }
-    return failed ? PlainNumber{} : PlainNumber::Whole(type, result);
 }
 
 /// `Op` is a comparison, + - * / \ Mod, And, Or or Xor. The result has the type that `DyadicResultVarType` names.
@@ -120,6 +148,14 @@ template <DyadicOp Op>
     if (left.type == VT_I4 || right.type == VT_I4) return CombineWholes<Op>(VT_I4, left.whole, right.whole);
     const bool keepsType = left.type == right.type && (left.type != VT_BOOL || IsLogical(Op));
     return CombineWholes<Op>(keepsType ? left.type : uint32_t{VT_I2}, left.whole, right.whole);
+}
+
+/// IsBeyondLimit of plain numbers, compared as the operators compare them.
+[[gnu::always_inline]] inline bool IsBeyondLimit(const PlainNumber& counter, const PlainNumber& step,
+                                                 const PlainNumber& limit)
+{
+    return (step.IsNegative() ? CombinePlain<KV_OPNUM_LT>(counter, limit) : CombinePlain<KV_OPNUM_GT>(counter, limit))
+        .IsTrue();
 }
 
 } // namespace kvb

@@ -229,8 +229,8 @@ template <VARTYPE Type>
 void TypedNumValue<Type>::Increment(CodeUnit& unit)
 {
     if constexpr (kIsIntegerType<Type>) {
-        if (Number<Type>() == std::numeric_limits<NumberOf<Type>>::max()) return RaiseError(Error::Overflow);
-        ++Number<Type>();
+        NumberOf<Type>& number = Number<Type>();
+        if (!CheckedArithmetic<KV_OPNUM_ADD>(number, NumberOf<Type>{1}, number)) return RaiseError(Error::Overflow);
     } else if constexpr (Type == VT_R4 || Type == VT_R8) {
         Number<Type>() += 1;
     } else {

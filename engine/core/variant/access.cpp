@@ -32,10 +32,8 @@ std::optional<int> SignOf(const VARIANT& value)
 {
     std::optional<int> sign;
     if (VariantIsEmpty(value)) return 0;
-    VisitNumberType(StandardVarType(VariantContentType(value)), [&]<VARTYPE Type>() {
-        const auto number = VariantData<NumberOf<Type>>(value);
-        sign = IsZeroNumber<Type>(number) ? 0 : IsNegativeNumber<Type>(number) ? -1 : 1;
-    });
+    VisitNumberType(StandardVarType(VariantContentType(value)),
+                    [&]<VARTYPE Type>() { sign = SignOfNumber<Type>(VariantData<NumberOf<Type>>(value)); });
     return sign;
 }
 

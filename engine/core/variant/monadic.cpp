@@ -198,18 +198,21 @@ void Negate(VARIANT& number, const CodeUnit& unit, OperandKind kind)
             value = DecimalNegate(value);
         else if constexpr (Type == VT_DATE)
             value = DoubleToDate(-value);
-        else
+        else if constexpr (std::is_integral_v<NumberOf<Type>>) {
+            if (!CheckedNegate(value, value)) RaiseError(Error::Overflow);
+        } else
             value = -value;
     });
 }
 
-void DropFraction(VARIANT& number, bool towardZero)
+/// Int or Fix; a whole number is one already.
+void DropFractionInPlace(VARIANT& number, MonadicOp op)
 {
-    const auto whole = towardZero ? FixDouble : FloorDouble;
+    const bool towardZero = op == KV_OPNUM_FIX;
     switch (number.vt) {
-    case VT_R4: number.fltVal = static_cast<float>(whole(number.fltVal)); break;
-    case VT_R8: number.dblVal = whole(number.dblVal); break;
-    case VT_DATE: number.date = DoubleToDate(whole(number.date)); break;
+    case VT_R4: number.fltVal = static_cast<float>(DropFraction(op, number.fltVal)); break;
+    case VT_R8: number.dblVal = DropFraction(op, number.dblVal); break;
+    case VT_DATE: number.date = DoubleToDate(DropFraction(op, number.date)); break;
     case VT_CY: number.cyVal = (towardZero ? CurrencyTruncate : CurrencyFloor)(number.cyVal); break;
     case VT_DECIMAL: number.decVal = (towardZero ? DecimalTruncate : DecimalFloor)(number.decVal); break;
     }
@@ -221,12 +224,12 @@ void Arithmetic(VARIANT& operand, CodeUnit& unit, MonadicOp op, OperandKind kind
     switch (op) {
     case KV_OPNUM_NEG: return Negate(operand, unit, kind);
     case KV_OPNUM_FIX:
-    case KV_OPNUM_INT: return DropFraction(operand, op == KV_OPNUM_FIX);
+    case KV_OPNUM_INT: return DropFractionInPlace(operand, op);
     case KV_OPNUM_NOT:
         if (operand.vt == VT_BOOL) operand.boolVal = FixBooleanValue(operand.boolVal);
         if (operand.vt != VT_BOOL && !IsIntegerVarType(operand.vt))
             VariantConvertInPlace(operand, DefaultIntegerType(unit.GetDialect()));
-        operand.ullVal = ~operand.ullVal;
+        operand.ullVal = BitwiseNot(operand.ullVal);
         return;
     default:
         if (operand.vt == VT_BOOL) operand.vt = VT_I2;
