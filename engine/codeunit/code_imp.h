@@ -22,23 +22,7 @@
 namespace kvb {
 
 class CrashGuard;
-class EvalScope;
-class KV_Code;
-class KV_DefConst;
-class KV_DefLib;
-class KV_Extcall;
-class KV_Help;
-class KV_Macroobject;
-class KV_Macrosite;
-class KV_Parse;
-class KV_Project;
-class KV_Stmt;
-class KV_Type;
-class KV_UserBlock;
-class KV_UserBlockHelp;
-class LightFrame;
 class SynchronousCall;
-class ThreadInfo;
 
 enum class BreakRequest;
 enum class BreakState;

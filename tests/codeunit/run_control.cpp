@@ -310,46 +310,41 @@ TEST_CASE("an overflow in a small typed Function deep in a recursion pauses ther
     }
 }
 
-TEST_CASE("an error in a typed Function with String locals pauses there with their texts, and the caller at its call")
+TEST_CASE("an error in a typed Function with texts pauses there with its texts, and the caller at its call")
 {
-    constexpr const char* kProgram = "Function Cut(ByVal n As Long) As Long\nDim t As String, u As String\n"
-                                     "t = String$(n, \"c\")\nu = t & \"!\"\nCut = Len(Mid$(u, n - 2))\n"
-                                     "End Function\nSub Main\nDim i As Long, total As Long\nFor i = 6 To 1 Step -1\n"
-                                     "total = total + Cut(i)\nNext\nDebug.Print total\nEnd Sub";
-    Host host;
-    host.modules["m"] = kProgram;
-    CHECK(CU_RunFileW(host, L"m"));
-    REQUIRE(host.errors.size() == 1);
-    CHECK(host.errors[0].description.find("10619") != std::string::npos);
-    CHECK(host.errors[0].line == 5);
-    CHECK(CU_IsStopped(host));
-    CHECK(Evaluate(host, "n") == "2&");
-    CHECK(Evaluate(host, "u") == "\"cc!\"");
-    CHECK(Take(CU_CallersLineW(host, 1)).find("|Main# 10] ") != std::string::npos);
-    CHECK(CU_HaltAll(host));
-    CHECK(host.TakeOutput() == "");
-    CHECK(CU_IsIdle(host));
-}
-
-TEST_CASE("an error in a String Function given a text pauses there with its texts, and the caller at its call")
-{
-    constexpr const char* kProgram = "Function Cut(ByVal text As String, ByVal n As Long) As String\n"
-                                     "Cut = \"<\" & text\nCut = Mid$(Cut, n - 2)\nEnd Function\nSub Main\n"
-                                     "Dim i As Long, s As String\nFor i = 6 To 1 Step -1\n"
-                                     "s = s & Cut(CStr(i * 11), i) & \"|\"\nNext\nDebug.Print s\nEnd Sub";
-    Host host;
-    host.modules["m"] = kProgram;
-    CHECK(CU_RunFileW(host, L"m"));
-    REQUIRE(host.errors.size() == 1);
-    CHECK(host.errors[0].description.find("10619") != std::string::npos);
-    CHECK(host.errors[0].line == 3);
-    CHECK(CU_IsStopped(host));
-    CHECK(Evaluate(host, "n") == "2&");
-    CHECK(Evaluate(host, "text") == "\"22\"");
-    CHECK(Take(CU_CallersLineW(host, 1)).find("|Main#  8] s$ = s$ & Cut$(") != std::string::npos);
-    CHECK(CU_HaltAll(host));
-    CHECK(host.TakeOutput() == "");
-    CHECK(CU_IsIdle(host));
+    struct Case {
+        const char* program;
+        long line;
+        const char* local;
+        const char* text;
+        const char* call;
+    };
+    // String locals of a Long Function, and a String Function given a text.
+    constexpr const char* kLocals = "Function Cut(ByVal n As Long) As Long\nDim t As String, u As String\n"
+                                    "t = String$(n, \"c\")\nu = t & \"!\"\nCut = Len(Mid$(u, n - 2))\n"
+                                    "End Function\nSub Main\nDim i As Long, total As Long\nFor i = 6 To 1 Step -1\n"
+                                    "total = total + Cut(i)\nNext\nDebug.Print total\nEnd Sub";
+    constexpr const char* kGiven = "Function Cut(ByVal text As String, ByVal n As Long) As String\n"
+                                   "Cut = \"<\" & text\nCut = Mid$(Cut, n - 2)\nEnd Function\nSub Main\n"
+                                   "Dim i As Long, s As String\nFor i = 6 To 1 Step -1\n"
+                                   "s = s & Cut(CStr(i * 11), i) & \"|\"\nNext\nDebug.Print s\nEnd Sub";
+    for (const Case& test : {Case{kLocals, 5, "u", "\"cc!\"", "|Main# 10] "},
+                             Case{kGiven, 3, "text", "\"22\"", "|Main#  8] s$ = s$ & Cut$("}}) {
+        CAPTURE(test.program);
+        Host host;
+        host.modules["m"] = test.program;
+        CHECK(CU_RunFileW(host, L"m"));
+        REQUIRE(host.errors.size() == 1);
+        CHECK(host.errors[0].description.find("10619") != std::string::npos);
+        CHECK(host.errors[0].line == test.line);
+        CHECK(CU_IsStopped(host));
+        CHECK(Evaluate(host, "n") == "2&");
+        CHECK(Evaluate(host, test.local) == test.text);
+        CHECK(Take(CU_CallersLineW(host, 1)).find(test.call) != std::string::npos);
+        CHECK(CU_HaltAll(host));
+        CHECK(host.TakeOutput() == "");
+        CHECK(CU_IsIdle(host));
+    }
 }
 
 TEST_CASE("a breakpoint that is set in a method while typed code calls it stops it there")
