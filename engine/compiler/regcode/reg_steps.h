@@ -375,9 +375,14 @@ template <class Frame>
         if (!PushElementOfOneDimension(array, code, r.Long(in.b)))
             ArrayElementPtr1(array, code, r.Long(in.b), nullptr, AssignKind::Read);
     };
-    // A parameter's slot may point to any value that holds an array, which the nodes ask for it.
+    // A parameter's slot may point to any value that holds an array, which the nodes ask for it; an array variable
+    // of the code's elements is pushed from as it lies.
     if (holder == regarrays::Holder::Reference) {
-        push(ReferenceInSlot(frame.Storage() + regCode.arrays[in.n].place)->GetArray());
+        const RegArray& parameter = regCode.arrays[in.n];
+        KV_Value* held = ReferenceInSlot(frame.Storage() + parameter.place);
+        auto* array = const_cast<SAFEARRAY*>(held->PeekArray(parameter.element));
+        if (!array || array->cDims != 1 || !PushElementOfOneDimension(*array, parameter.element, code, r.Long(in.b)))
+            push(held->GetArray());
     } else {
         std::byte* held =
             holder == regarrays::Holder::Frame ? frame.Storage() + in.n : regarrays::HeldArray(regCode, frame, in);

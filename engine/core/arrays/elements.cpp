@@ -111,7 +111,17 @@ bool PushElementOfOneDimension(const ArrayRef& array, CodeUnit& unit, int32_t in
     void* element = FindElement(*data, {&index, 1});
     if (!element) return false;
     const TypeMask type = array.ElementMask();
-    MakeLockedElementValue(unit, data, {element, type, type.IsRecord() ? array.GetRecordInfo() : nullptr});
+    // Only a reference to a record of any type asks for the record's information.
+    MakeLockedElementValue(unit, data, {element, type, type == KV_RECDEFTYPE ? array.GetRecordInfo() : nullptr});
+    return true;
+}
+
+bool PushElementOfOneDimension(SAFEARRAY& array, TypeMask element, CodeUnit& unit, int32_t index)
+{
+    if (element == KV_RECDEFTYPE || unit.StopRequested()) return false;
+    void* found = FindElement(array, {&index, 1});
+    if (!found) return false;
+    MakeLockedElementValue(unit, &array, {found, element});
     return true;
 }
 

@@ -45,6 +45,10 @@ void ArrayElementPtr1(const ArrayRef& array, CodeUnit& unit, int32_t index, KV_V
 /// other, which the general way reports.
 bool PushElementOfOneDimension(const ArrayRef& array, CodeUnit& unit, int32_t index);
 
+/// The same for a native array whose elements are known to be of the type `element`, as an array variable of that
+/// type holds it, without asking a value for its array. False too for an array of records of any type.
+bool PushElementOfOneDimension(SAFEARRAY& array, TypeMask element, CodeUnit& unit, int32_t index);
+
 /// Leaves the stack alone.
 void ArrayElementAssign(const ArrayRef& array, const ElementRequest& request);
 

@@ -158,6 +158,17 @@ public:
     bool IsTempArray() override { return static_cast<bool>(keeper_); }
 };
 
+/// A record of a declared type that lies in an array, which it keeps locked: an element lent to a call.
+class LockedRecordValue final : public KV_TypeValue {
+public:
+    LockedRecordValue(SAFEARRAY* array, void* data, TypeMask type) : KV_TypeValue(data, type), storage_(array) {}
+
+    KV_Storage* GetStorage() override { return &storage_; }
+
+private:
+    KV_Storage storage_;
+};
+
 /// `create.operator()<Class>(arguments...)` decides where the value lives.
 template <class Create>
 KV_Value& CreateStorageValue(CodeUnit& unit, SharedValueRef& keeper, KV_Storage& storage, const StoragePlace& place,
@@ -201,7 +212,11 @@ KV_Value& MakeNumberReference(CodeUnit& unit, SAFEARRAY* array, void* data, VART
 
 KV_Value& MakeLockedElementValue(CodeUnit& unit, SAFEARRAY* array, const StoragePlace& element)
 {
-    const VARTYPE number = NumberTypeOf(element.type);
+    // A record of a declared type is referred to as MakeReference refers to one, with none of its information.
+    const TypeMask type = element.type;
+    if (type.IsRecord() && !type.IsArray() && !type.IsNet() && type != KV_RECDEFTYPE)
+        return unit.Values().Emplace<LockedRecordValue>(array, element.data, type);
+    const VARTYPE number = NumberTypeOf(type);
     return number != VT_EMPTY ? MakeNumberReference(unit, array, element.data, number)
                               : MakeStorageValue(unit, {}, KV_Storage(array), element);
 }
