@@ -98,9 +98,7 @@ void TypeMask::CopyData(void* destination, const void* source) const
     switch (SlotKindOf(*this)) {
     case SlotKind::Plain:
     case SlotKind::FixedString: std::memmove(destination, source, GetStorageSize()); break;
-    case SlotKind::String:
-        if (Bstr copy = DupBstr(SlotAs<BSTR>(source))) ReplaceBstr(SlotAs<BSTR>(destination), std::move(copy));
-        break;
+    case SlotKind::String: CopyBstrInto(SlotAs<BSTR>(destination), SlotAs<BSTR>(source)); break;
     case SlotKind::Variant: VariantSetTyped(SlotAs<VARIANT>(destination), SlotAs<VARIANT>(source)); break;
     case SlotKind::Interface: StoreInterface(destination, ComPtr<IUnknown>(SlotAs<IUnknown*>(source))); break;
     case SlotKind::Record: OnRecord(*this, &KV_RecDefType::CopyData, destination, source); break;

@@ -421,10 +421,10 @@ template <class Frame>
             std::memmove(to + part.offset, from + part.offset, part.size);
             continue;
         }
-        // As a String field is copied: a String that cannot be made leaves the old one.
+        // As a String field is copied.
         BSTR text;
         std::memcpy(&text, from + part.offset, sizeof text);
-        if (Bstr copy = DupBstr(text)) ReplaceBstr(*reinterpret_cast<BSTR*>(to + part.offset), std::move(copy));
+        CopyBstrInto(*reinterpret_cast<BSTR*>(to + part.offset), text);
     }
 }
 

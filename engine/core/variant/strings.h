@@ -6,6 +6,7 @@
 #include "engine/core/text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -29,6 +30,19 @@ inline Bstr AnsiBstrFromBstr(BSTR text) { return text ? ToAnsiBstr(BstrView(text
 
 /// Frees the string in a raw slot and puts another there.
 inline void ReplaceBstr(BSTR& slot, Bstr text) { SysFreeString(std::exchange(slot, text.Detach())); }
+
+/// Copies `text` into a raw slot as a String is copied: the slot then holds a string of its own with the same bytes
+/// (an empty one for null), and a copy that cannot be made leaves the old one. A string of the same length that the
+/// slot holds takes the bytes in place, which allocates and frees nothing: its owner sees only its new bytes.
+inline void CopyBstrInto(BSTR& slot, BSTR text)
+{
+    const std::string_view bytes = BstrBytes(text);
+    if (slot && BstrByteCount(slot) == bytes.size()) {
+        std::memmove(slot, bytes.data(), bytes.size());
+        return;
+    }
+    if (Bstr copy = BstrFromBytes(bytes)) ReplaceBstr(slot, std::move(copy));
+}
 
 /// A new string of both, followed by `spare` bytes that are not initialised.
 Bstr JoinBytes(std::string_view left, std::string_view right, size_t spare = 0);
