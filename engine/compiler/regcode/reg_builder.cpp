@@ -799,10 +799,19 @@ void RegBuilder::MakeSlotsHere(RegCode& code) const
     for (const FrameSlot& slot : procedure_.FrameSlots()) {
         RegType type = RegTypeOfNumber(slot.numberType);
         const KV_Var& variable = *slot.variable;
+        const TypeMask declared = variable.GetTypeMask();
         if (type == RegType::None && variable.GetStorageKind() == StorageKind::Value &&
             variable.SlotNumberType() == VT_CY && !variable.NeedsInit()) {
             // A Currency is a value of its own, which its count is placed in.
             type = RegType::Currency;
+        } else if (type == RegType::None && variable.GetStorageKind() == StorageKind::ByRef && declared.IsRecord() &&
+                   !declared.IsArray() && !declared.IsNet()) {
+            // A record parameter by reference is only the address that the call binds.
+            continue;
+        } else if (const RegType narrow = NarrowParameterType(variable);
+                   type == RegType::None && narrow != RegType::None) {
+            // A Boolean, an Integer or a Byte is a value of its own too, which its number is placed in.
+            type = narrow;
         } else if (type == RegType::None) {
             if (!AllowsVariants() || variable.GetTypeMask() != KV_VARIANT) return code.madeSlots.clear();
             type = variable.GetStorageKind() == StorageKind::ByRef ? RegType::VariantRef : RegType::Variant;
@@ -903,7 +912,7 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
             code.bareSlots = false;
     }
     code.zeroedWords.shrink_to_fit();
-    if (code.untypedLightCalls && !code.bareSlots && !body.NeedsInit()) MakeSlotsHere(code);
+    if ((code.lightCalls || code.untypedLightCalls) && !code.bareSlots && !body.NeedsInit()) MakeSlotsHere(code);
     code.compactEntry = code.lightCalls && code.bareSlots && BeginsCompactly(code);
     code.untypedCompactEntry =
         code.untypedLightCalls && (code.bareSlots || code.slotsMadeHere) && BeginsCompactly(code);

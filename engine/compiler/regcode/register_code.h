@@ -375,10 +375,11 @@ public:
     /// The 4-byte words of the locals' numbers that such a call sets to zero, worked out once so that the call only
     /// stores; a Double's or a Currency's are two. The parameters' are placed by the caller.
     std::vector<RegPlace> zeroedWords;
-    /// For code whose slots are not bare but only numbers, untyped values and untyped parameters by reference, with
-    /// nothing else to make (`slotsMadeHere`): the values that a call without a frame object makes itself, by their
-    /// slots' places. A Long, a Double or a Variant is the slot's value; a VariantRef is the empty copy that follows a
-    /// parameter by reference, whose address the call binds.
+    /// For code whose slots are not bare but only numbers, untyped values, untyped parameters by reference and
+    /// record parameters by reference, with nothing else to make (`slotsMadeHere`): the values that a call without a
+    /// frame object makes itself, by their slots' places. A number or a Variant is the slot's value; a VariantRef is
+    /// the empty copy that follows a parameter by reference, whose address the call binds; a record parameter, only
+    /// an address that the call binds, is not listed.
     std::vector<RegValue> madeSlots;
     bool slotsMadeHere = false;
     /// Whether a light call, with bare slots, may begin in the run loop that costs less to enter (BeginsCompactly), as

@@ -141,6 +141,9 @@ template <bool Untyped = false>
         case RegType::Long: new (place) VarNumValue<VT_I4>(); break;
         case RegType::Double: new (place) VarNumValue<VT_R8>(); break;
         case RegType::Currency: new (place) VarNumValue<VT_CY>(); break;
+        case RegType::Bool: new (place) VarNumValue<VT_BOOL>(); break;
+        case RegType::Integer: new (place) VarNumValue<VT_I2>(); break;
+        case RegType::Byte: new (place) VarNumValue<VT_UI1>(); break;
         case RegType::Variant: new (place) KV_VarVariantValue(); break;
         default: new (place + kByrefCopyOffset) KV_VarVariantValue(); break;
         }
