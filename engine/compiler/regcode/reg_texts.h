@@ -74,7 +74,7 @@ inline constexpr size_t kRoomUnits = 12;
 {
     BSTR* element;
     std::memcpy(&element, storage + place, sizeof element);
-    return {reinterpret_cast<const char*>(*element), SysStringByteLen(*element)};
+    return BstrBytes(*element);
 }
 
 /// Whether the element or field whose BSTR's address lies at the Text register `place` (kTextElement) has never been
@@ -285,7 +285,7 @@ inline bool IsPrintedPlainly(const VARIANT& value)
 {
     switch (value.vt) {
     case VT_EMPTY: return {};
-    case VT_BSTR: return {{reinterpret_cast<const char*>(value.bstrVal), SysStringByteLen(value.bstrVal)}};
+    case VT_BSTR: return {BstrBytes(value.bstrVal)};
     case VT_I4: return {Digits(value.lVal, room, false)};
     case VT_I2: return {Digits(value.iVal, room, false)};
     case VT_UI1: return {Digits(value.bVal, room, false)};
