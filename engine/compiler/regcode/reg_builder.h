@@ -348,8 +348,9 @@ public:
     /// Whether every slot is a Long or a Double, or a parameter by reference of a number or of a String.
     bool NumbersAndTextReferencesOnly() const;
     /// Whether all that the procedure's teardown releases is String locals and the Strings of local records (which
-    /// CopiesWithoutCode), beside String and record parameters by reference, which a call binds by address.
-    bool ReleasesOnlyTextLocals() const;
+    /// CopiesWithoutCode), beside String and record parameters by reference, which a call binds by address, and with
+    /// `untypedLocals`, untyped locals.
+    bool ReleasesOnlyTextLocals(bool untypedLocals) const;
     /// Sets `madeSlots` and `slotsMadeHere` when the frame's slots allow it.
     void MakeSlotsHere(RegCode& code) const;
 

@@ -100,7 +100,7 @@ template <bool ByReference, bool Untyped, class Frame>
         for (size_t index = 0; index < arguments.size(); ++index) {
             const RegArgument& argument = arguments[index];
             // A String by value's text is the call's to make and move in (PlaceTexts).
-            if (argument.value.type == RegType::Pieces) [[unlikely]]
+            if (argument.value.type == RegType::Pieces || argument.value.type == RegType::UntypedText) [[unlikely]]
                 continue;
             if (argument.passing != RegPassing::Copy) {
                 ReferenceInSlot(storage + argument.target) = &ReferencedValue(caller, argument);
@@ -135,7 +135,7 @@ template <bool ByReference, bool Untyped, class Frame>
 inline void PlaceTexts(std::byte* storage, std::span<const RegArgument> arguments, std::span<Bstr> texts)
 {
     for (size_t index = 0; index < arguments.size(); ++index)
-        if (arguments[index].value.type == RegType::Pieces && texts[index])
+        if (texts[index])
             reinterpret_cast<KV_VarStrValue*>(storage + arguments[index].target)->SetBSTRMove(std::move(texts[index]));
 }
 
@@ -243,8 +243,8 @@ template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = f
                                                                             : Run<false>(callee, call, 0, false);
     });
     // Something left pending, as a frame's end would find it, makes the caller wait.
-    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()))
-        [[likely]] {
+    // A typed site's callee may have untyped locals too, beside its texts.
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && call.DropsPlainly()) [[likely]] {
         call.template Return<Untyped>();
         return LightCall::Returned;
     }
@@ -328,6 +328,9 @@ template <bool Untyped = false, class Frame>
             code.NewTemp<VT_BOOL>(r.Long(argument.value.place) != 0 ? VARIANT_TRUE : VARIANT_FALSE);
         else if (argument.value.type == RegType::Currency)
             code.NewTemp<VT_CY>(std::bit_cast<CY>(r.Double(argument.value.place)));
+        else if (argument.value.type == RegType::UntypedText)
+            regvarcalls::PushArgument(code, *site.procedure, static_cast<int>(&argument - arguments.data()),
+                                      r.At(argument.value.place), RegType::Variant);
         else if (argument.value.type == RegType::Pieces) {
             // A text that cannot be made has raised what the nodes raise, and the call is not made.
             Bstr text;
@@ -365,6 +368,13 @@ template <class Frame>
     Bstr texts[kMaxRegisterArguments];
     for (size_t index = 0; index < arguments.size(); ++index) {
         const RegValue& argument = arguments[index].value;
+        if (argument.type == RegType::UntypedText) {
+            // Only a text is copied as it is; whatever else the local holds, the nodes convert.
+            const VARIANT& local = *reinterpret_cast<const VARIANT*>(r.At(argument.place));
+            if (local.vt != VT_BSTR || !local.bstrVal || !(texts[index] = Bstr::Copy(local.bstrVal))) [[unlikely]]
+                return CallFromRegisters(code, frame, regCode, in, r, pc, false);
+            continue;
+        }
         if (argument.type != RegType::Pieces || regtexts::IsTextless(regCode, frame.Storage(), argument.place))
             continue;
         texts[index] = regtexts::JoinedText(regCode, frame.Storage(), r, argument.place);
