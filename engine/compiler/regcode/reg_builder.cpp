@@ -767,6 +767,21 @@ bool RegBuilder::Effect(KV_Expr& expression)
     return expression.EmitRegEffect(*this);
 }
 
+RegValue RegBuilder::ErrorNumber()
+{
+    const RegValue number = Temp(RegType::Long);
+    if (number) Emit(RegOp::ErrorNumber, number.place);
+    return number;
+}
+
+bool RegBuilder::ClearError()
+{
+    if (failed_) return false;
+    ++effectsInStatement_;
+    Emit(RegOp::ClearError, 0);
+    return true;
+}
+
 bool RegBuilder::NumbersAndTextReferencesOnly() const
 {
     const std::span<const FrameSlot> slots = procedure_.FrameSlots();

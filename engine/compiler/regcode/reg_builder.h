@@ -307,6 +307,9 @@ public:
     bool MoveInto(RegValue place, RegValue value);
     /// Runs an expression that leaves no value: an assignment or a call.
     bool Effect(KV_Expr& expression);
+    /// Err.Number, read where the expression stands, and Err.Clear.
+    RegValue ErrorNumber();
+    bool ClearError();
 
     // Control. Targets are statement indexes, patched when the whole body has been built.
 
