@@ -339,9 +339,9 @@ public:
     /// A loop's first test: jumps to `target` when the counter is already past the limit.
     bool PastLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target);
     void ExitProcedure();
-    /// An On Error, which must be the current statement itself, for the frame keeps the statement as its handler;
-    /// `none` for On Error GoTo 0.
-    bool SetErrorHandler(const KV_Stmt& onError, bool none);
+    /// An On Error, as a statement of its own or inside a line, which the frame keeps as its handler; `none` for On
+    /// Error GoTo 0.
+    bool SetErrorHandler(const KV_OnerrorInstr& onError, bool none);
     void Return();
     /// A statement of a body, or an instruction inside one.
     bool Statement(KV_Stmt& statement);

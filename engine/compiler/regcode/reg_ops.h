@@ -128,8 +128,8 @@ enum class RegOp : uint8_t {
     /// the last one the loop ends, and the code jumps to a.
     ForEachNext,
     ForEachEnd, ///< ends the For Each whose state lies at the offset b, as an Exit out of it does
-    /// The On Error that is the statement `n`, which the frame keeps as its handler; with a = 1, On Error GoTo 0,
-    /// which leaves the frame none
+    /// The On Error `errorHandlers[n]`, which the frame keeps as its handler; with a = 1, On Error GoTo 0, which
+    /// leaves the frame none
     SetErrorHandler,
     // Integer and Boolean locals, whose slots a and b hold 16 bits (see reg_integers.cpp).
     LoadShort,    ///< a = the 16-bit b

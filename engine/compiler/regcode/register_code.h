@@ -23,6 +23,7 @@ class KV_Block;
 class CodeUnit;
 class KV_Expr;
 class KV_Macro;
+class KV_OnerrorInstr;
 class KV_UserBlock;
 class KV_UserBlockHelp;
 class LightFrame;
@@ -405,6 +406,8 @@ public:
     std::vector<KV_Expr*> referencedFields;
     /// The arguments of Declares' calls that their own nodes push (RegPassing::Operand).
     std::vector<RegOperand> operands;
+    /// The On Error instructions that SetErrorHandler makes the frame's handler.
+    std::vector<const KV_OnerrorInstr*> errorHandlers;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;
