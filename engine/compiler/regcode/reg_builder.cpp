@@ -198,6 +198,7 @@ RegValue RegBuilder::Constant(KV_Value& constant)
         return value ? RegValue{RegType::Bool, value.place, VT_BOOL} : value;
     }
     case VT_R8: return DoubleConstant(constant.Number<VT_R8>());
+    case VT_R4: return SingleConstant(constant.Number<VT_R4>());
     case VT_CY: return CurrencyConstant(constant.Number<VT_CY>().int64);
     default: return TextConstant(constant);
     }

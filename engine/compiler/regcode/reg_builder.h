@@ -420,6 +420,8 @@ private:
     RegValue ToByte(RegValue operand);
     /// The slot of a Single local; empty for any other variable.
     RegValue SinglePlace(const KV_Var& variable);
+    /// A Single constant, in a Single temporary of its own.
+    RegValue SingleConstant(float number);
     RegValue SingleDyadic(DyadicOp op, RegValue left, RegValue right);
     bool StoreSingle(RegValue place, RegValue value);
     /// The value as a Single, rounded as a store into a Single rounds it; empty for what the register code leaves to
