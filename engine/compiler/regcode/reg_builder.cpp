@@ -568,7 +568,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             // What calls have handed back stays as it is whatever is called after it.
             if (textsAt < 0 && !settled) textsAt = effectsInStatement_;
             placesTexts = placesTexts && !refusable && parameter.StorageOffset() <= kMaxFramePlace;
-            placed.push_back({text, static_cast<RegPlace>(parameter.StorageOffset())});
+            placed.push_back({HandedOn(text), static_cast<RegPlace>(parameter.StorageOffset())});
             byOperands = true;
             continue;
         }

@@ -504,6 +504,10 @@ private:
     /// `settled`, if given, tells whether the text is only constants and texts that calls have handed back, which
     /// nothing called later in the statement can change.
     RegValue TextArgument(KV_Expr& argument, bool* refusable = nullptr, bool last = false, bool* settled = nullptr);
+    /// For a String by value: a text that is only what a call of the statement has handed back and the statement
+    /// holds (HoldText), as a HandedText at the place of its address, which the call moves into the parameter's slot
+    /// rather than copying it; anything else as it is.
+    RegValue HandedOn(RegValue text) const;
     /// Whether none of the instructions from `first` on can raise an error.
     bool RaisesNothingFrom(size_t first) const;
     /// Whether the piece may fail only as a cut refuses its numbers, and so raises nothing but what the cut raises.

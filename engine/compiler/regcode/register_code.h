@@ -50,7 +50,8 @@ enum class RegType : uint8_t {
     VariantRef,
     Currency,
     /// The String that a call of a Function has handed back: the BSTR, owned by the register until the instruction
-    /// right after the call takes it (TakeText).
+    /// right after the call takes it (TakeText). As an argument for a String by value, the place of the address of
+    /// such a BSTR that the statement holds (HoldText), which a light call moves into the parameter's slot.
     HandedText,
     /// Only an argument: the VARIANT of an untyped local given to a String by value, whose text a light call copies
     /// into the parameter's slot; anything else in it the call pushes the operands' way, for the nodes to convert.
