@@ -1,4 +1,5 @@
 // The operands that reach into a value, one member at a time.
+#include "engine/codeunit/code.h"
 #include "engine/compiler/nodes/formula.h"
 #include "engine/compiler/nodes/member_operand.h"
 #include "engine/compiler/nodes/operands.h"
@@ -7,6 +8,7 @@
 #include "engine/compiler/regcode/reg_builder.h"
 #include "engine/declarations/frames/user_block_help.h"
 #include "engine/declarations/types/def_type.h"
+#include "engine/interop/extensions/def_ext.h"
 
 namespace kvb {
 namespace {
@@ -157,7 +159,28 @@ public:
         member_.WriteSource(out);
     }
 
+    /// Err.Number, which reads the code unit's error.
+    RegValue EmitReg(RegBuilder& builder) override
+    {
+        return IsErrorMember(builder, L"Number", AssignKind::Read) ? builder.ErrorNumber() : RegValue{};
+    }
+    /// Err.Clear.
+    bool EmitRegEffect(RegBuilder& builder) override
+    {
+        return IsErrorMember(builder, L"Clear", AssignKind::Call) && builder.ClearError();
+    }
+
 private:
+    /// Whether this is the member `name` of the code unit's own Err object, used as `use`, whose state the register
+    /// code reads and clears where the object would.
+    bool IsErrorMember(RegBuilder& builder, std::wstring_view name, AssignKind use) const
+    {
+        if (object_.GetSymbolKind() != SymbolKind::Extension || member_.GetUseContext() != use) return false;
+        const KV_DefExt* extension = static_cast<KV_Ext&>(object_).AsDefExt();
+        return extension && extension->Definition().object == builder.Unit().Owner().ErrObject() &&
+               EqualsNoCase(member_.GetName(), name);
+    }
+
     KV_& object_;
 };
 

@@ -198,6 +198,7 @@ RegValue RegBuilder::Constant(KV_Value& constant)
         return value ? RegValue{RegType::Bool, value.place, VT_BOOL} : value;
     }
     case VT_R8: return DoubleConstant(constant.Number<VT_R8>());
+    case VT_R4: return SingleConstant(constant.Number<VT_R4>());
     case VT_CY: return CurrencyConstant(constant.Number<VT_CY>().int64);
     default: return TextConstant(constant);
     }
@@ -549,8 +550,10 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
                                                              (MayHandOver() || i + 1 == arguments.size())) {
                 if (const RegValue value = Variable(*local); value.type == RegType::Variant) {
                     if (textsAt < 0) textsAt = effectsInStatement_;
-                    placed.push_back({value, 0});
-                    placesTexts = false;
+                    // A text in it is copied into the parameter's slot by a light call, as the nodes would copy it.
+                    placed.push_back(
+                        {{RegType::UntypedText, value.place}, static_cast<RegPlace>(parameter.StorageOffset())});
+                    placesTexts = placesTexts && parameter.StorageOffset() <= kMaxFramePlace;
                     byOperands = true;
                     continue;
                 }
@@ -565,7 +568,7 @@ RegValue RegBuilder::Call(KV_UserBlock& procedure, std::span<KV_* const> argumen
             // What calls have handed back stays as it is whatever is called after it.
             if (textsAt < 0 && !settled) textsAt = effectsInStatement_;
             placesTexts = placesTexts && !refusable && parameter.StorageOffset() <= kMaxFramePlace;
-            placed.push_back({text, static_cast<RegPlace>(parameter.StorageOffset())});
+            placed.push_back({HandedOn(text), static_cast<RegPlace>(parameter.StorageOffset())});
             byOperands = true;
             continue;
         }
@@ -765,6 +768,21 @@ bool RegBuilder::Effect(KV_Expr& expression)
     return expression.EmitRegEffect(*this);
 }
 
+RegValue RegBuilder::ErrorNumber()
+{
+    const RegValue number = Temp(RegType::Long);
+    if (number) Emit(RegOp::ErrorNumber, number.place);
+    return number;
+}
+
+bool RegBuilder::ClearError()
+{
+    if (failed_) return false;
+    ++effectsInStatement_;
+    Emit(RegOp::ClearError, 0);
+    return true;
+}
+
 bool RegBuilder::NumbersAndTextReferencesOnly() const
 {
     const std::span<const FrameSlot> slots = procedure_.FrameSlots();
@@ -777,7 +795,7 @@ bool RegBuilder::NumbersAndTextReferencesOnly() const
     });
 }
 
-bool RegBuilder::ReleasesOnlyTextLocals() const
+bool RegBuilder::ReleasesOnlyTextLocals(bool untypedLocals) const
 {
     // A record parameter by reference is never a copy, and so releases nothing; a String by value releases its text.
     const auto bindsAddress = [](const KV_Var& parameter) {
@@ -787,8 +805,9 @@ bool RegBuilder::ReleasesOnlyTextLocals() const
                 type.IsRecord() && !type.IsArray() && !type.IsNet());
     };
     return TearsDownOnly(procedure_.Parameters(), bindsAddress) &&
-           TearsDownOnly(procedure_.Body()->Locals(), [](const KV_Var& local) {
+           TearsDownOnly(procedure_.Body()->Locals(), [untypedLocals](const KV_Var& local) {
                const TypeMask type = local.GetTypeMask();
+               if (untypedLocals && regvarcalls::IsUntypedLocal(local)) return true;
                return local.Scope() == VarScope::Local &&
                       (IsStringValue(local) || (!type.IsArray() && type.IsRecord() && CopiesWithoutCode(type)));
            });
@@ -877,17 +896,22 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
     // A String parameter by reference that a call from registers binds holds the address of the caller's String,
     // never a copy, so that such a call leaves nothing to release.
     // So does one whose String locals are all it releases beside those: the call releases their texts at its end.
-    const bool onlyTextLocals = body.NeedsTeardown() && !body.ReleasesOnlyTexts() && ReleasesOnlyTextLocals();
+    const bool onlyTextLocals = body.NeedsTeardown() && !body.ReleasesOnlyTexts() && ReleasesOnlyTextLocals(false);
+    // Untyped locals beside them are dropped when they own nothing at the end, as an untyped call drops its own;
+    // otherwise the frame object's end tears them down.
+    const bool untypedLocalsToo = body.NeedsTeardown() && !body.ReleasesOnlyTexts() && !onlyTextLocals &&
+                                  !code.variantTeardown && ReleasesOnlyTextLocals(true);
     code.lightCalls = light && code.result.type != RegType::Variant &&
-                      (!body.NeedsTeardown() || body.ReleasesOnlyTexts() || onlyTextLocals);
-    if (code.lightCalls && onlyTextLocals) {
+                      (!body.NeedsTeardown() || body.ReleasesOnlyTexts() || onlyTextLocals || untypedLocalsToo);
+    if (code.lightCalls && (onlyTextLocals || untypedLocalsToo)) {
         for (KV_Var* local : body.Locals())
-            if (local->NeedsTeardown()) code.textLocals.push_back(local);
+            if (local->NeedsTeardown() && !regvarcalls::IsUntypedLocal(*local)) code.textLocals.push_back(local);
         for (KV_Var* parameter : procedure_.Parameters())
             if (IsStringValue(*parameter) && parameter->NeedsTeardown()) code.textLocals.push_back(parameter);
         code.textLocals.shrink_to_fit();
     }
     if (code.untypedLightCalls && body.NeedsTeardown()) code.variants = regvarcalls::TornDownVariants(procedure_);
+    if (code.lightCalls && untypedLocalsToo) code.variants = regvarcalls::TornDownVariants(procedure_, true);
     // The locals whose addresses are passed must be values. A parameter by reference of a frame that holds only
     // numbers is a number's address, which the call binds in the slot as the nodes do, with nothing to make.
     const std::span<const FrameSlot> slots = procedure_.FrameSlots();

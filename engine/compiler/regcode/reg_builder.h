@@ -307,6 +307,9 @@ public:
     bool MoveInto(RegValue place, RegValue value);
     /// Runs an expression that leaves no value: an assignment or a call.
     bool Effect(KV_Expr& expression);
+    /// Err.Number, read where the expression stands, and Err.Clear.
+    RegValue ErrorNumber();
+    bool ClearError();
 
     // Control. Targets are statement indexes, patched when the whole body has been built.
 
@@ -336,9 +339,9 @@ public:
     /// A loop's first test: jumps to `target` when the counter is already past the limit.
     bool PastLong(const KV_Var& counter, const KV_Var* step, const KV_Var& limit, int target);
     void ExitProcedure();
-    /// An On Error, which must be the current statement itself, for the frame keeps the statement as its handler;
-    /// `none` for On Error GoTo 0.
-    bool SetErrorHandler(const KV_Stmt& onError, bool none);
+    /// An On Error, as a statement of its own or inside a line, which the frame keeps as its handler; `none` for On
+    /// Error GoTo 0.
+    bool SetErrorHandler(const KV_OnerrorInstr& onError, bool none);
     void Return();
     /// A statement of a body, or an instruction inside one.
     bool Statement(KV_Stmt& statement);
@@ -348,8 +351,9 @@ public:
     /// Whether every slot is a Long or a Double, or a parameter by reference of a number or of a String.
     bool NumbersAndTextReferencesOnly() const;
     /// Whether all that the procedure's teardown releases is String locals and the Strings of local records (which
-    /// CopiesWithoutCode), beside String and record parameters by reference, which a call binds by address.
-    bool ReleasesOnlyTextLocals() const;
+    /// CopiesWithoutCode), beside String and record parameters by reference, which a call binds by address, and with
+    /// `untypedLocals`, untyped locals.
+    bool ReleasesOnlyTextLocals(bool untypedLocals) const;
     /// Sets `madeSlots` and `slotsMadeHere` when the frame's slots allow it.
     void MakeSlotsHere(RegCode& code) const;
 
@@ -416,6 +420,8 @@ private:
     RegValue ToByte(RegValue operand);
     /// The slot of a Single local; empty for any other variable.
     RegValue SinglePlace(const KV_Var& variable);
+    /// A Single constant, in a Single temporary of its own.
+    RegValue SingleConstant(float number);
     RegValue SingleDyadic(DyadicOp op, RegValue left, RegValue right);
     bool StoreSingle(RegValue place, RegValue value);
     /// The value as a Single, rounded as a store into a Single rounds it; empty for what the register code leaves to
@@ -498,6 +504,10 @@ private:
     /// `settled`, if given, tells whether the text is only constants and texts that calls have handed back, which
     /// nothing called later in the statement can change.
     RegValue TextArgument(KV_Expr& argument, bool* refusable = nullptr, bool last = false, bool* settled = nullptr);
+    /// For a String by value: a text that is only what a call of the statement has handed back and the statement
+    /// holds (HoldText), as a HandedText at the place of its address, which the call moves into the parameter's slot
+    /// rather than copying it; anything else as it is.
+    RegValue HandedOn(RegValue text) const;
     /// Whether none of the instructions from `first` on can raise an error.
     bool RaisesNothingFrom(size_t first) const;
     /// Whether the piece may fail only as a cut refuses its numbers, and so raises nothing but what the cut raises.

@@ -100,7 +100,8 @@ template <bool ByReference, bool Untyped, class Frame>
         for (size_t index = 0; index < arguments.size(); ++index) {
             const RegArgument& argument = arguments[index];
             // A String by value's text is the call's to make and move in (PlaceTexts).
-            if (argument.value.type == RegType::Pieces) [[unlikely]]
+            if (argument.value.type == RegType::Pieces || argument.value.type == RegType::UntypedText ||
+                argument.value.type == RegType::HandedText) [[unlikely]]
                 continue;
             if (argument.passing != RegPassing::Copy) {
                 ReferenceInSlot(storage + argument.target) = &ReferencedValue(caller, argument);
@@ -130,12 +131,20 @@ template <bool ByReference, bool Untyped, class Frame>
     }
 }
 
+/// Where the BSTR lies that a statement holds for a call's text (HoldText), from the register with its address.
+inline BSTR* HeldTextAt(const std::byte* place)
+{
+    BSTR* held;
+    std::memcpy(&held, place, sizeof held);
+    return held;
+}
+
 /// Moves the texts that a call has joined for its Strings by value (RegSite::placesTexts), by the arguments' order,
 /// into the values of their slots in the callee's `storage`; a String never given a text stays without one.
 inline void PlaceTexts(std::byte* storage, std::span<const RegArgument> arguments, std::span<Bstr> texts)
 {
     for (size_t index = 0; index < arguments.size(); ++index)
-        if (arguments[index].value.type == RegType::Pieces && texts[index])
+        if (texts[index])
             reinterpret_cast<KV_VarStrValue*>(storage + arguments[index].target)->SetBSTRMove(std::move(texts[index]));
 }
 
@@ -243,8 +252,8 @@ template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = f
                                                                             : Run<false>(callee, call, 0, false);
     });
     // Something left pending, as a frame's end would find it, makes the caller wait.
-    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()))
-        [[likely]] {
+    // A typed site's callee may have untyped locals too, beside its texts.
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && call.DropsPlainly()) [[likely]] {
         call.template Return<Untyped>();
         return LightCall::Returned;
     }
@@ -328,6 +337,11 @@ template <bool Untyped = false, class Frame>
             code.NewTemp<VT_BOOL>(r.Long(argument.value.place) != 0 ? VARIANT_TRUE : VARIANT_FALSE);
         else if (argument.value.type == RegType::Currency)
             code.NewTemp<VT_CY>(std::bit_cast<CY>(r.Double(argument.value.place)));
+        else if (argument.value.type == RegType::HandedText)
+            code.NewTempString(Bstr::Copy(*HeldTextAt(r.At(argument.value.place))));
+        else if (argument.value.type == RegType::UntypedText)
+            regvarcalls::PushArgument(code, *site.procedure, static_cast<int>(&argument - arguments.data()),
+                                      r.At(argument.value.place), RegType::Variant);
         else if (argument.value.type == RegType::Pieces) {
             // A text that cannot be made has raised what the nodes raise, and the call is not made.
             Bstr text;
@@ -363,14 +377,32 @@ template <class Frame>
     const std::span<const RegArgument> arguments(regCode.arguments.data() + site.firstArgument, site.argumentCount);
     if (arguments.size() > kMaxRegisterArguments) return CallFromRegisters(code, frame, regCode, in, r, pc, false);
     Bstr texts[kMaxRegisterArguments];
+    // The texts that calls have handed back go back to where the statement holds them, for the operands' way.
+    const auto byOperands = [&] {
+        for (size_t index = 0; index < arguments.size(); ++index)
+            if (arguments[index].value.type == RegType::HandedText)
+                *HeldTextAt(r.At(arguments[index].value.place)) = texts[index].Detach();
+        return CallFromRegisters(code, frame, regCode, in, r, pc, false);
+    };
     for (size_t index = 0; index < arguments.size(); ++index) {
         const RegValue& argument = arguments[index].value;
+        if (argument.type == RegType::HandedText) {
+            texts[index] = Bstr::Adopt(std::exchange(*HeldTextAt(r.At(argument.place)), nullptr));
+            continue;
+        }
+        if (argument.type == RegType::UntypedText) {
+            // Only a text is copied as it is; whatever else the local holds, the nodes convert.
+            const VARIANT& local = *reinterpret_cast<const VARIANT*>(r.At(argument.place));
+            if (local.vt != VT_BSTR || !local.bstrVal || !(texts[index] = Bstr::Copy(local.bstrVal))) [[unlikely]]
+                return byOperands();
+            continue;
+        }
         if (argument.type != RegType::Pieces || regtexts::IsTextless(regCode, frame.Storage(), argument.place))
             continue;
         texts[index] = regtexts::JoinedText(regCode, frame.Storage(), r, argument.place);
         // Only memory can have run short, which the operands' way meets and reports as it does for the nodes.
         if (!texts[index]) [[unlikely]]
-            return CallFromRegisters(code, frame, regCode, in, r, pc, false);
+            return byOperands();
     }
     const size_t depth = code.Values().Count();
     void* result = site.result == RegType::None ? nullptr : r.At(in.a);
@@ -379,7 +411,7 @@ template <class Frame>
     case LightCall::Returned: frame.SetLightCallsChecked(); return true;
     case LightCall::ReturnedByFrame: return true;
     case LightCall::Waiting: frame.WaitForCall(static_cast<int>(pc), depth, false); return false;
-    default: return CallFromRegisters(code, frame, regCode, in, r, pc, false);
+    default: return byOperands();
     }
 }
 

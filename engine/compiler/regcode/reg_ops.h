@@ -128,8 +128,8 @@ enum class RegOp : uint8_t {
     /// the last one the loop ends, and the code jumps to a.
     ForEachNext,
     ForEachEnd, ///< ends the For Each whose state lies at the offset b, as an Exit out of it does
-    /// The On Error that is the statement `n`, which the frame keeps as its handler; with a = 1, On Error GoTo 0,
-    /// which leaves the frame none
+    /// The On Error `errorHandlers[n]`, which the frame keeps as its handler; with a = 1, On Error GoTo 0, which
+    /// leaves the frame none
     SetErrorHandler,
     // Integer and Boolean locals, whose slots a and b hold 16 bits (see reg_integers.cpp).
     LoadShort,    ///< a = the 16-bit b
@@ -284,7 +284,9 @@ enum class RegOp : uint8_t {
     /// kRecordFromFrame in x whose bytes lie at the place b, pushed onto the value stack as the field's node pushes it
     /// for a parameter by reference; its address goes into a. Only a frame object runs it.
     PushHeldFieldReference,
-    PopValues, ///< pops n values that the statement has pushed, once the call that takes them has returned
+    PopValues,   ///< pops n values that the statement has pushed, once the call that takes them has returned
+    ErrorNumber, ///< a = the number of the code unit's error, which Err.Number reads
+    ClearError,  ///< clears the code unit's error, as Err.Clear does
     /// a = the address of the record at index b of the array of records that n and c find, as PushElementReference
     /// finds its array; an element that is not there hands the statement over.
     FindRecordElement,

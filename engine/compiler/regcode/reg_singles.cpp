@@ -16,6 +16,16 @@ RegValue RegBuilder::SinglePlace(const KV_Var& variable)
     return LocalNumberPlace(variable, VT_R4, RegType::Single, offset);
 }
 
+RegValue RegBuilder::SingleConstant(float number)
+{
+    // The Double holds the float exactly, which the store gives back unrounded.
+    const RegValue real = DoubleConstant(number);
+    const RegValue single = real ? Temp(RegType::Single) : RegValue{};
+    if (!single) return {};
+    Emit(RegOp::StoreSingle, single.place, real.place);
+    return single;
+}
+
 namespace {
 
 /// The type that the nodes give a register's number beside a Single.

@@ -250,12 +250,14 @@ bool RegBuilder::PastLong(const KV_Var& counter, const KV_Var* step, const KV_Va
     return true;
 }
 
-bool RegBuilder::SetErrorHandler(const KV_Stmt& onError, bool none)
+bool RegBuilder::SetErrorHandler(const KV_OnerrorInstr& onError, bool none)
 {
-    // One inside a line (after a single-line If's Then, or after another instruction) is the node's to set.
-    if (procedure_.GetStatement(statement_) != &onError) return false;
+    // The instruction itself, which need not be its line's first, after a single-line If's Then or another one.
+    RegCode& code = *code_;
+    if (code.errorHandlers.size() > kMaxInstrNumber) return false;
     ++effectsInStatement_;
-    Emit(RegOp::SetErrorHandler, none, 0, 0, static_cast<uint16_t>(statement_));
+    Emit(RegOp::SetErrorHandler, none, 0, 0, static_cast<uint16_t>(code.errorHandlers.size()));
+    code.errorHandlers.push_back(&onError);
     return true;
 }
 

@@ -398,6 +398,19 @@ RegValue RegBuilder::TextArgument(KV_Expr& argument, bool* refusable, bool last,
     return {RegType::Pieces, join};
 }
 
+RegValue RegBuilder::HandedOn(RegValue text) const
+{
+    // A text argument is a join of the code's pieces (TextArgument).
+    if (text.type != RegType::Pieces || text.place >= code_->joins.size()) return text;
+    const RegCode::Join& join = code_->joins[text.place];
+    const RegPiece& piece = code_->pieces[join.first];
+    if (join.count != 1 || piece.kind != RegPieceKind::Text || piece.form != 0 || IsConstant(piece.text) ||
+        !(piece.text & kTextElement))
+        return text;
+    const auto held = static_cast<RegPlace>(piece.text & ~kTextElement);
+    return std::ranges::count(heldTexts_, held) ? RegValue{RegType::HandedText, held} : text;
+}
+
 bool RegBuilder::HeldText(RegValue value, RegValue& text)
 {
     if (value.type != RegType::HandedText || !std::ranges::count(heldTexts_, value.place)) return false;

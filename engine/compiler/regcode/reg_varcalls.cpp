@@ -140,13 +140,21 @@ const void* const regvarcalls::kUntypedVariableKind = [] {
     return kind;
 }();
 
-std::vector<uint32_t> regvarcalls::TornDownVariants(const KV_UserBlock& procedure)
+bool regvarcalls::IsUntypedLocal(const KV_Var& variable)
+{
+    const VarScope scope = variable.Scope();
+    return (scope == VarScope::Local || scope == VarScope::Temporary) && !variable.GetTypeMask().IsArray() &&
+           IsUntyped(variable);
+}
+
+std::vector<uint32_t> regvarcalls::TornDownVariants(const KV_UserBlock& procedure, bool localsOnly)
 {
     static const uint32_t variantOffset = LocalVariantOffset();
     std::vector<uint32_t> places;
     const auto add = [&](const KV_IdxsImp<KV_Var>& variables) {
         for (const KV_Var* variable : variables) {
             if (!variable->NeedsTeardown() || variable == procedure.GetResultVar()) continue;
+            if (localsOnly && !IsUntypedLocal(*variable)) continue;
             const bool byRef = variable->GetStorageKind() == StorageKind::ByRef;
             places.push_back(variable->StorageOffset() + (byRef ? kByrefCopyOffset : 0) + variantOffset);
         }

@@ -72,8 +72,12 @@ extern const void* const kUntypedVariableKind;
 bool TearsDownVariantsOnly(const KV_UserBlock& procedure);
 bool TearsDownVariantsOnly(const KV_IdxsImp<KV_Var>& parameters, const KV_IdxsImp<KV_Var>& locals);
 /// For such a procedure, where the VARIANTs of its frame lie that its end tears down, its result's aside: those of
-/// its untyped locals and parameters by value, and the copies of its untyped parameters by reference.
-std::vector<uint32_t> TornDownVariants(const KV_UserBlock& procedure);
+/// its untyped locals and parameters by value, and the copies of its untyped parameters by reference; with
+/// `localsOnly`, those of its untyped locals alone, beside which it tears down other values.
+std::vector<uint32_t> TornDownVariants(const KV_UserBlock& procedure, bool localsOnly = false);
+/// Whether the variable is a local without a type, or such a statement's hidden state (a For's limit and step),
+/// not an array.
+bool IsUntypedLocal(const KV_Var& variable);
 
 /// Places an untyped argument in the parameter's slot, as the nodes bind it: `data` is the address of a VARIANT
 /// (RegType::Variant) or of an untyped local's value (RegType::VariantRef).

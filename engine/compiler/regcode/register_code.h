@@ -23,6 +23,7 @@ class KV_Block;
 class CodeUnit;
 class KV_Expr;
 class KV_Macro;
+class KV_OnerrorInstr;
 class KV_UserBlock;
 class KV_UserBlockHelp;
 class LightFrame;
@@ -49,8 +50,12 @@ enum class RegType : uint8_t {
     VariantRef,
     Currency,
     /// The String that a call of a Function has handed back: the BSTR, owned by the register until the instruction
-    /// right after the call takes it (TakeText).
-    HandedText
+    /// right after the call takes it (TakeText). As an argument for a String by value, the place of the address of
+    /// such a BSTR that the statement holds (HoldText), which a light call moves into the parameter's slot.
+    HandedText,
+    /// Only an argument: the VARIANT of an untyped local given to a String by value, whose text a light call copies
+    /// into the parameter's slot; anything else in it the call pushes the operands' way, for the nodes to convert.
+    UntypedText
 };
 
 /// A Text register is read in place and never owns what it reads: a String local of the frame, at the place of its
@@ -403,11 +408,14 @@ public:
     std::vector<KV_Expr*> referencedFields;
     /// The arguments of Declares' calls that their own nodes push (RegPassing::Operand).
     std::vector<RegOperand> operands;
+    /// The On Error instructions that SetErrorHandler makes the frame's handler.
+    std::vector<const KV_OnerrorInstr*> errorHandlers;
     /// Whether every parameter and local that needs teardown is untyped, whose values a call from registers may
     /// release inside the step that makes it.
     bool variantTeardown = false;
-    /// Where the VARIANTs lie that such a call's end would tear down, its result's aside: while they all own nothing,
-    /// a call without a frame object simply drops them.
+    /// Where the VARIANTs lie that such a call's end would tear down, its result's aside, or those of the untyped
+    /// locals of code that also has `textLocals`: while they all own nothing, a call without a frame object simply
+    /// drops them.
     std::vector<uint32_t> variants;
     /// The String locals and parameters by value, and local records of numbers and Strings, of code that allows light
     /// calls although they need teardown: a call without a frame object releases their texts at its end, which runs

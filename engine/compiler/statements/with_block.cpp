@@ -47,6 +47,8 @@ public:
     }
 
     bool EmitReg(RegBuilder& builder) override { return type_.IsRecord() && builder.BeginWith(object_); }
+    /// An Exit out of the block lets go of its record, as its end does.
+    bool EmitAbandon(RegBuilder& builder) const override { return type_.IsRecord() && builder.EndWith(); }
     Token GetToken() const override { return Token::With; }
     void WriteSource(TextBuffer& out) const override { object_.WriteSource(out.Append(L"With ")); }
     TypeMask GetWithObjectType() const override { return type_; }

@@ -294,7 +294,7 @@ RegCallOutcome RunLightCall(CodeUnit& code, KV_UserBlock& procedure, const RegCo
 
     const RegOutcome outcome = call.RunCounted([&] { return RunRegCode(regCode, call); });
     // Something left pending, as a frame's end would find it, makes the caller wait.
-    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending()) {
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && call.DropsPlainly()) {
         call.Return();
         return RegCallOutcome::Returned;
     }
@@ -424,7 +424,10 @@ void LightFrame::Leave(int32_t stage)
     if (full_) return room_->PushPending({full_, stage});
     code_.LightFrames() = older_;
     ReleaseTexts();
-    if (regCode_.variantTeardown && procedure_.Body()->NeedsTeardown()) ReleaseVariants();
+    if (regCode_.variantTeardown && procedure_.Body()->NeedsTeardown())
+        ReleaseVariants();
+    else
+        for (const uint32_t place : regCode_.variants) VariantClear(reinterpret_cast<VARIANT*>(storage_ + place));
     if (storage_) FramePool::FreeFrame(storage_);
     code_.AdjustStackDepth(-1);
 }

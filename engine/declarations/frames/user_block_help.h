@@ -332,7 +332,8 @@ public:
     template <class Body>
     RegOutcome RunCounted(Body&& body);
     /// Whether the storage's untyped values own nothing, so that Return may simply drop them; otherwise the frame
-    /// object's end must tear them down. Only a call of an untyped site has such values.
+    /// object's end must tear them down. A call of an untyped site has such values, and a typed one of a procedure
+    /// with untyped locals beside its texts.
     bool DropsPlainly() const;
     /// Leaves the code unit's list, and hands over the result of a body that has run to its end; the storage goes back.
     /// `Untyped` for a call of an untyped site, whose result may be a VARIANT.
