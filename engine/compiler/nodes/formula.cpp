@@ -210,8 +210,8 @@ public:
 private:
     static PlainNumber SquareRoot(double number)
     {
-        if (!IsBelow(0, number) || !IsBelow(number, std::numeric_limits<double>::max())) return {};
-        return PlainNumber::Real(*MathFunction(KV_OPNUM_SQR, number));
+        const std::optional<double> root = TryMathFunction(KV_OPNUM_SQR, number);
+        return root ? PlainNumber::Real(*root) : PlainNumber{};
     }
 
     MonadicOp op_;

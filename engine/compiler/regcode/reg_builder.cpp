@@ -450,7 +450,7 @@ int RegBuilder::MagnitudeBits(RegValue value) const
     if (value.type != RegType::Long) return 0;
     if (!IsConstant(value.place)) return std::numeric_limits<int32_t>::digits;
     const int32_t number = ConstantLong(value.place);
-    return std::bit_width(static_cast<uint32_t>(number < 0 ? -int64_t{number} : int64_t{number}));
+    return std::bit_width(Magnitude(number));
 }
 
 RegValue RegBuilder::WidenedArithmetic(DyadicOp op, RegValue left, RegValue right)

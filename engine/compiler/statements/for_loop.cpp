@@ -165,8 +165,9 @@ public:
 
     bool IsPastLimit(CodeUnit& code)
     {
-        const DyadicOp past = step_ && ValueOf(*step_, code).IsNegative() ? KV_OPNUM_LT : KV_OPNUM_GT;
-        return ValueOf(variable_.var, code).Compare(code, past, ValueOf(limit_, code), false);
+        return IsCounterPast(step_ && ValueOf(*step_, code).IsNegative(), [&]<DyadicOp Op>() {
+            return ValueOf(variable_.var, code).Compare(code, Op, ValueOf(limit_, code), false);
+        });
     }
 
 private:
