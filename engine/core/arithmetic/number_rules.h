@@ -209,4 +209,15 @@ template <class T>
     return IsCounterPast(IsBelowZero(step), [&]<DyadicOp Op>() { return Compare(Op, counter, limit); });
 }
 
+/// The Next of a For loop over whole numbers: the counter goes on by its step, and `past` says whether it has then
+/// gone past the limit; false where the sum overflows, and the counter is then as it was.
+template <std::integral T>
+[[gnu::always_inline]] inline bool AdvanceCounter(T& counter, T step, T limit, bool& past)
+{
+    if (!CheckedArithmetic<KV_OPNUM_ADD>(counter, step, counter)) [[unlikely]]
+        return false;
+    past = IsBeyondLimit(counter, step, limit);
+    return true;
+}
+
 } // namespace kvb
