@@ -170,6 +170,10 @@ template <std::integral T>
     }
 }
 
+/// A truth as the whole number of 32 bits that a Boolean widens to, -1 for True, as registers and plain numbers hold
+/// it: made at that width, where the 16 bits of ToVariantBool would cost one more instruction to widen.
+[[gnu::always_inline]] constexpr int32_t WholeOfTruth(bool truth) { return -static_cast<int32_t>(truth); }
+
 /// Not, of whole numbers and Booleans alike.
 template <std::integral T>
 [[gnu::always_inline]] constexpr T BitwiseNot(T number)

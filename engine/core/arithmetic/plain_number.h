@@ -19,7 +19,7 @@ struct PlainNumber {
     double real = 0;
 
     static PlainNumber Real(double number) { return {VT_R8, 0, number}; }
-    static PlainNumber Truth(bool truth) { return {VT_BOOL, ToVariantBool(truth)}; }
+    static PlainNumber Truth(bool truth) { return {VT_BOOL, WholeOfTruth(truth)}; }
     /// No number unless it fits the integer or Boolean `type`.
     [[gnu::always_inline]] static PlainNumber Whole(uint32_t type, int32_t number)
     {
