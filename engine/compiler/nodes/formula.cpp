@@ -3,6 +3,7 @@
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/parser.h"
+#include "engine/core/arithmetic/kernels.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/variant/access.h"
@@ -210,8 +211,8 @@ public:
 private:
     static PlainNumber SquareRoot(double number)
     {
-        if (!IsBelow(0, number) || !IsBelow(number, std::numeric_limits<double>::max())) return {};
-        return PlainNumber::Real(*MathFunction(KV_OPNUM_SQR, number));
+        const std::optional<double> root = TryMathFunction(KV_OPNUM_SQR, number);
+        return root ? PlainNumber::Real(*root) : PlainNumber{};
     }
 
     MonadicOp op_;
@@ -268,10 +269,7 @@ public:
         if constexpr (IsComparison(Op)) {
             Number left, right;
             if (!Read(code, left, right)) return std::nullopt;
-            if constexpr (kIsReal)
-                return CompareFloats(Op, left, right);
-            else
-                return Compare(Op, left, right);
+            return CompareKernel<kType>(Op, left, right);
         } else {
             return FormulaNode::Test(code);
         }
@@ -294,6 +292,7 @@ public:
 
 private:
     static constexpr bool kIsReal = std::is_same_v<Number, double>;
+    static constexpr VARTYPE kType = kIsReal ? VT_R8 : VT_I4;
 
     [[gnu::always_inline]] bool Read(CodeUnit& code, Number& left, Number& right) const
     {

@@ -124,7 +124,7 @@ template <class Frame>
 {
     int32_t whole;
     std::memcpy(&whole, registerA, sizeof whole);
-    const int16_t truth = whole != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    const int16_t truth = ToVariantBool(whole != 0);
     std::byte* element = Find(code, frame, in, index);
     if (!element) [[unlikely]]
         return false;

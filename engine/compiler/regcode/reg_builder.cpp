@@ -194,7 +194,7 @@ RegValue RegBuilder::Constant(KV_Value& constant)
     case VT_I2: return ofType(LongConstant(constant.Number<VT_I2>()), VT_I2);
     case VT_UI1: return ofType(LongConstant(constant.Number<VT_UI1>()), VT_UI1);
     case VT_BOOL: {
-        const RegValue value = LongConstant(constant.Number<VT_BOOL>() ? -1 : 0);
+        const RegValue value = LongConstant(ToVariantBool(constant.Number<VT_BOOL>() != 0));
         return value ? RegValue{RegType::Bool, value.place, VT_BOOL} : value;
     }
     case VT_R8: return DoubleConstant(constant.Number<VT_R8>());
@@ -451,7 +451,7 @@ int RegBuilder::MagnitudeBits(RegValue value) const
     if (value.type != RegType::Long) return 0;
     if (!IsConstant(value.place)) return std::numeric_limits<int32_t>::digits;
     const int32_t number = ConstantLong(value.place);
-    return std::bit_width(static_cast<uint32_t>(number < 0 ? -int64_t{number} : int64_t{number}));
+    return std::bit_width(Magnitude(number));
 }
 
 RegValue RegBuilder::WidenedArithmetic(DyadicOp op, RegValue left, RegValue right)

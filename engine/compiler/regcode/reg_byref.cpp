@@ -299,7 +299,8 @@ RegValue RegBuilder::IntegerCopy(RegValue value)
     const RegValue whole = Convert(value, RegType::Long);
     if (!whole) return {};
     if (IsConstant(whole.place))
-        return std::in_range<int16_t>(ConstantLong(whole.place)) ? RegValue{RegType::Integer, whole.place} : RegValue{};
+        return kvb::FitsInteger<int16_t>(ConstantLong(whole.place)) ? RegValue{RegType::Integer, whole.place}
+                                                                    : RegValue{};
     const RegValue copy = Temp(RegType::Integer);
     if (!copy) return {};
     const bool raises = !MayHandOver();

@@ -34,7 +34,7 @@ namespace kvb {
         if (type == RegType::Integer)
             value = new (slot + kByrefCopyOffset) VarNumValue<VT_I2>(static_cast<int16_t>(number));
         else if (type == RegType::Bool)
-            value = new (slot + kByrefCopyOffset) VarNumValue<VT_BOOL>(number != 0 ? VARIANT_TRUE : VARIANT_FALSE);
+            value = new (slot + kByrefCopyOffset) VarNumValue<VT_BOOL>(ToVariantBool(number != 0));
         else
             value = new (slot + kByrefCopyOffset) VarNumValue<VT_I4>(number);
     }

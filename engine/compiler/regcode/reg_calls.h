@@ -334,7 +334,7 @@ template <bool Untyped = false, class Frame>
         else if (argument.value.type == RegType::Integer)
             code.NewTemp<VT_I2>(static_cast<int16_t>(r.Long(argument.value.place)));
         else if (argument.value.type == RegType::Bool)
-            code.NewTemp<VT_BOOL>(r.Long(argument.value.place) != 0 ? VARIANT_TRUE : VARIANT_FALSE);
+            code.NewTemp<VT_BOOL>(ToVariantBool(r.Long(argument.value.place) != 0));
         else if (argument.value.type == RegType::Currency)
             code.NewTemp<VT_CY>(std::bit_cast<CY>(r.Double(argument.value.place)));
         else if (argument.value.type == RegType::HandedText)

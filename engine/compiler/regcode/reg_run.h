@@ -129,9 +129,9 @@ RegOutcome GoOnCompactlyInFrame(const RegCode& regCode, LightFrame& frame, size_
     STEP(ShiftRightLongConstant, r.LocalLong(in.a) = ShiftRight(r.LocalLong(in.b), r.ConstantLong(in.c)))              \
     STEP(NotLong, r.Long(in.a) = BitwiseNot(r.Long(in.b)))                                                             \
     STEP(CompareLong,                                                                                                  \
-         r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.LocalLong(in.c)) ? -1 : 0)      \
-    STEP(CompareLongConstant,                                                                                          \
-         r.LocalLong(in.a) = Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c)) ? -1 : 0)   \
+         r.LocalLong(in.a) = WholeOfTruth(Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.LocalLong(in.c)))) \
+    STEP(CompareLongConstant, r.LocalLong(in.a) = WholeOfTruth(                                                        \
+                                  Compare(static_cast<DyadicOp>(in.n), r.LocalLong(in.b), r.ConstantLong(in.c))))      \
     STEP(LoadRefLong, r.LocalLong(in.a) = *static_cast<int32_t*>(ReferencedNumber(r.LocalAt(in.b))))                   \
     STEP(LoadRefDouble, r.LocalDouble(in.a) = *static_cast<double*>(ReferencedNumber(r.LocalAt(in.b))))                \
     STEP(StoreRefLong, *static_cast<int32_t*>(ReferencedNumber(r.LocalAt(in.b))) = r.Long(in.a))                       \

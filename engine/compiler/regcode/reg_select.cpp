@@ -64,7 +64,7 @@ bool RegBuilder::FitsInteger(RegValue value) const
 {
     if (value.type == RegType::Integer || value.type == RegType::Bool) return true;
     if (value.type != RegType::Long || !IsConstant(value.place)) return false;
-    return std::in_range<int16_t>(ConstantLong(value.place));
+    return kvb::FitsInteger<int16_t>(ConstantLong(value.place));
 }
 
 bool RegBuilder::BeginSelect(KV_Expr& selector, int firstCase, int end)

@@ -843,7 +843,7 @@ template <class Registers, class Unit>
     case RegOp::CompareJoined: {
         const auto op = static_cast<DyadicOp>(in.n);
         if (op != KV_OPNUM_LIKE) {
-            r.Long(in.a) = StringOpKernel(op, first, second, unit, false) ? -1 : 0;
+            r.Long(in.a) = WholeOfTruth(StringOpKernel(op, first, second, unit, false));
             break;
         }
         const std::optional<bool> matches = TryLike(first, second, unit);
@@ -852,7 +852,7 @@ template <class Registers, class Unit>
             RaiseError(Error::InvalidArgument);
             return Built::Failed;
         }
-        r.Long(in.a) = *matches ? -1 : 0;
+        r.Long(in.a) = WholeOfTruth(*matches);
         break;
     }
     case RegOp::CodeOfJoined:

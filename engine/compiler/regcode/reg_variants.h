@@ -153,16 +153,12 @@ template <DyadicOp Op>
         // Only True and False are plain Booleans.
         const auto isTruth = [](int16_t v) { return v == VARIANT_TRUE || v == VARIANT_FALSE; };
         if (!isTruth(a.boolVal) || !isTruth(b.boolVal)) return false;
-        switch (op) {
-        case KV_OPNUM_AND: truth = static_cast<int16_t>(a.boolVal & b.boolVal); break;
-        case KV_OPNUM_OR: truth = static_cast<int16_t>(a.boolVal | b.boolVal); break;
-        case KV_OPNUM_XOR: truth = static_cast<int16_t>(a.boolVal ^ b.boolVal); break;
-        default: return false;
-        }
+        if (op != KV_OPNUM_AND && op != KV_OPNUM_OR && op != KV_OPNUM_XOR) return false;
+        truth = Bitwise(op, a.boolVal, b.boolVal);
     } else {
         int32_t x, y;
         if (!IsComparison(op) || !AreLongs(a, b, x, y)) return false;
-        truth = Compare(op, x, y) ? VARIANT_TRUE : VARIANT_FALSE;
+        truth = ToVariantBool(Compare(op, x, y));
     }
     result.vt = VT_BOOL;
     result.boolVal = truth;

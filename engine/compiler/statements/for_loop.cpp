@@ -165,8 +165,9 @@ public:
 
     bool IsPastLimit(CodeUnit& code)
     {
-        const DyadicOp past = step_ && ValueOf(*step_, code).IsNegative() ? KV_OPNUM_LT : KV_OPNUM_GT;
-        return ValueOf(variable_.var, code).Compare(code, past, ValueOf(limit_, code), false);
+        return IsCounterPast(step_ && ValueOf(*step_, code).IsNegative(), [&]<DyadicOp Op>() {
+            return ValueOf(variable_.var, code).Compare(code, Op, ValueOf(limit_, code), false);
+        });
     }
 
 private:
@@ -196,13 +197,14 @@ public:
     void Repeat(CodeUnit& code)
     {
         KV_Value& counter = ValueOf(this->variable_.var, code);
-        NumberOf<Type> next;
-        if (!CheckedArithmetic<KV_OPNUM_ADD>(counter.Get<Type>(), NumberOf<Type>{1}, next)) [[unlikely]] {
+        NumberOf<Type> next = counter.Get<Type>();
+        bool past;
+        if (!AdvanceCounter(next, NumberOf<Type>{1}, Limit(code), past)) [[unlikely]] {
             RaiseError(Error::Overflow);
             return this->Leave(code);
         }
         counter.Set<Type>(next);
-        if (IsBeyondLimit(next, NumberOf<Type>{1}, Limit(code))) this->Leave(code);
+        if (past) this->Leave(code);
     }
 
     bool IsPastLimit(CodeUnit& code)
@@ -233,14 +235,12 @@ public:
 
     void Repeat(CodeUnit& code)
     {
-        int32_t& counter = Counter(code);
-        int32_t next;
-        if (!CheckedArithmetic<KV_OPNUM_ADD>(counter, Increment(code), next)) [[unlikely]] {
+        bool past;
+        if (!AdvanceCounter(Counter(code), Increment(code), Hidden(this->limit_, code), past)) [[unlikely]] {
             RaiseError(Error::Overflow);
             return this->Leave(code);
         }
-        counter = next;
-        if (IsPast(next, code)) this->Leave(code);
+        if (past) this->Leave(code);
     }
 
     bool IsPastLimit(CodeUnit& code) { return IsPast(Counter(code), code); }

@@ -65,8 +65,6 @@ CY CurrencyOpKernel(DyadicOp op, CY left, CY right)
     }
 }
 
-CY CurrencyNegate(CY amount) { return CurrencyOpKernel(KV_OPNUM_SUB, {}, amount); }
-
 CY CurrencyTruncate(CY amount)
 {
     int64_t whole = 0;

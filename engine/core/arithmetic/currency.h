@@ -27,7 +27,6 @@ CY CurrencyMultiply(CY left, CY right);
 CY CurrencyDivide(CY left, CY right);
 CY CurrencyOpKernel(DyadicOp op, CY left, CY right);
 
-CY CurrencyNegate(CY amount);
 CY CurrencyTruncate(CY amount);
 CY CurrencyFloor(CY amount);
 /// Half to even; only 0 to 3 digits change anything.

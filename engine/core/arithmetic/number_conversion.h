@@ -15,10 +15,17 @@ namespace kvb {
 /// The years 100 to 9999.
 inline bool IsInDateRange(double days) { return IsBelow(-657435.0, days) && IsBelow(days, 2958466.0); }
 
+/// Whether a whole number fits a narrower type, as every conversion to it asks.
+template <std::integral To, std::integral From>
+[[gnu::always_inline]] constexpr bool FitsInteger(From number)
+{
+    return std::in_range<To>(number);
+}
+
 template <std::integral To, std::integral From>
 bool NarrowInteger(From number, To& out)
 {
-    if (!std::in_range<To>(number)) return false;
+    if (!FitsInteger<To>(number)) return false;
     out = static_cast<To>(number);
     return true;
 }
@@ -58,20 +65,28 @@ bool IsZeroNumber(NumberOf<Type> number)
         return number == 0;
 }
 
-/// True is negative; a NaN is not.
+/// Below zero, for whole and floating-point numbers alike: neither -0 nor a NaN is.
+template <class T>
+[[gnu::always_inline]] constexpr bool IsBelowZero(T number)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return IsBelow(number, 0);
+    else
+        return std::cmp_less(number, 0);
+}
+
+/// True is negative; a NaN is not, and a Decimal is by its sign, of zero too.
 template <VARTYPE Type>
 bool IsNegativeNumber(NumberOf<Type> number)
 {
     if constexpr (Type == VT_BOOL)
         return number != 0;
     else if constexpr (Type == VT_CY)
-        return number.int64 < 0;
+        return IsBelowZero(number.int64);
     else if constexpr (Type == VT_DECIMAL)
         return HasMinusSign(number);
-    else if constexpr (kIsIntegerType<Type>)
-        return std::cmp_less(number, 0);
     else
-        return IsBelow(number, 0);
+        return IsBelowZero(number);
 }
 
 /// Sgn: zero is zero whatever its sign, True is negative, and NaN, which is not below zero, is positive.
@@ -80,6 +95,9 @@ template <VARTYPE Type>
 {
     return IsZeroNumber<Type>(number) ? 0 : IsNegativeNumber<Type>(number) ? -1 : 1;
 }
+
+/// A Decimal is below zero where Sgn says so: a zero with a minus sign is not.
+[[gnu::always_inline]] inline bool IsBelowZero(const DECIMAL& number) { return SignOfNumber<VT_DECIMAL>(number) < 0; }
 
 template <VARTYPE From>
 double NumberToDouble(NumberOf<From> number)

@@ -1,6 +1,7 @@
 // What each operator and numeric built-in makes of numbers of one type, written once for every way that code runs:
-// the kernels, the formulas and the register code all compute through these. Nothing here raises: an answer of false
-// means that the result does not fit its type, or that the operator would fail, and the caller decides what follows.
+// the Variants, the kernels, the formulas and the register code all compute through these. Nothing here raises: an
+// answer of false means that the result does not fit its type, or that the operator would fail, and the caller
+// decides what follows.
 #pragma once
 
 #include "engine/core/arithmetic/number_conversion.h"
@@ -37,19 +38,69 @@ template <std::integral T>
     return CheckedArithmetic<KV_OPNUM_SUB>(T{0}, number, result);
 }
 
+/// A Single or a Double always has a negative: that of 0 is -0, and that of a NaN a NaN.
+template <std::floating_point T>
+[[gnu::always_inline]] inline bool CheckedNegate(T number, T& result)
+{
+    result = -number;
+    return true;
+}
+
+/// A Decimal always has one too.
+[[gnu::always_inline]] inline bool CheckedNegate(const DECIMAL& number, DECIMAL& result)
+{
+    result = DecimalNegate(number);
+    return true;
+}
+
+/// -number in its own type, for every number type; false where the type has no room for it (the lowest number of a
+/// whole type with a sign, the lowest Currency amount), and `result` is then as it was. The negative of a Date may lie
+/// outside the calendar, which its caller checks.
+template <VARTYPE Type>
+[[gnu::always_inline]] inline bool NegateNumber(NumberOf<Type> number, NumberOf<Type>& result)
+{
+    if constexpr (Type == VT_CY)
+        return CheckedNegate(number.int64, result.int64);
+    else
+        return CheckedNegate(number, result);
+}
+
 /// Abs negates what is below zero, which fails as a negation does.
-template <std::integral T>
+template <class T>
 [[gnu::always_inline]] inline bool CheckedAbs(T number, T& result)
 {
-    if (!std::cmp_less(number, 0)) {
+    if (!IsBelowZero(number)) {
         result = number;
         return true;
     }
     return CheckedNegate(number, result);
 }
 
-/// Abs of a Double: -0 and NaN, which are not below zero, stay as they are.
-[[gnu::always_inline]] inline double AbsDouble(double number) { return IsBelow(number, 0) ? -number : number; }
+/// -number of a Double, which always has one.
+[[gnu::always_inline]] inline double NegateDouble(double number)
+{
+    double negative;
+    CheckedNegate(number, negative);
+    return negative;
+}
+
+/// Abs of a Double, which always has one.
+[[gnu::always_inline]] inline double AbsDouble(double number)
+{
+    double size;
+    CheckedAbs(number, size);
+    return size;
+}
+
+/// Abs in its own type, for every number type, failing as NegateNumber does.
+template <VARTYPE Type>
+[[gnu::always_inline]] inline bool AbsOfNumber(NumberOf<Type> number, NumberOf<Type>& result)
+{
+    if constexpr (Type == VT_CY)
+        return CheckedAbs(number.int64, result.int64);
+    else
+        return CheckedAbs(number, result);
+}
 
 /// Int rounds down, Fix toward zero.
 [[gnu::always_inline]] inline double DropFraction(MonadicOp op, double number)
@@ -119,6 +170,10 @@ template <std::integral T>
     }
 }
 
+/// A truth as the whole number of 32 bits that a Boolean widens to, -1 for True, as registers and plain numbers hold
+/// it: made at that width, where the 16 bits of ToVariantBool would cost one more instruction to widen.
+[[gnu::always_inline]] constexpr int32_t WholeOfTruth(bool truth) { return -static_cast<int32_t>(truth); }
+
 /// Not, of whole numbers and Booleans alike.
 template <std::integral T>
 [[gnu::always_inline]] constexpr T BitwiseNot(T number)
@@ -142,11 +197,31 @@ template <std::integral T>
     return number >> (count & kShiftMask<T>);
 }
 
-/// Whether the counter of a For loop has gone past its limit, in the direction of its step.
+/// Whether the counter of a For loop has gone past its limit in the direction of its step: below it for a step below
+/// zero, above it for any other. `compare` compares the counter with the limit by the operator that it is given as
+/// its template argument, as every form of the loop compares its numbers.
+template <class CompareCounter>
+[[gnu::always_inline]] constexpr bool IsCounterPast(bool stepIsBelowZero, const CompareCounter& compare)
+{
+    return stepIsBelowZero ? compare.template operator()<KV_OPNUM_LT>() : compare.template operator()<KV_OPNUM_GT>();
+}
+
+/// The same for a counter, step and limit of one type.
 template <class T>
 [[gnu::always_inline]] constexpr bool IsBeyondLimit(T counter, T step, T limit)
 {
-    return step < 0 ? counter < limit : counter > limit;
+    return IsCounterPast(IsBelowZero(step), [&]<DyadicOp Op>() { return Compare(Op, counter, limit); });
+}
+
+/// The Next of a For loop over whole numbers: the counter goes on by its step, and `past` says whether it has then
+/// gone past the limit; false where the sum overflows, and the counter is then as it was.
+template <std::integral T>
+[[gnu::always_inline]] inline bool AdvanceCounter(T& counter, T step, T limit, bool& past)
+{
+    if (!CheckedArithmetic<KV_OPNUM_ADD>(counter, step, counter)) [[unlikely]]
+        return false;
+    past = IsBeyondLimit(counter, step, limit);
+    return true;
 }
 
 } // namespace kvb

@@ -19,12 +19,12 @@ struct PlainNumber {
     double real = 0;
 
     static PlainNumber Real(double number) { return {VT_R8, 0, number}; }
-    static PlainNumber Truth(bool truth) { return {VT_BOOL, -static_cast<int32_t>(truth)}; }
+    static PlainNumber Truth(bool truth) { return {VT_BOOL, WholeOfTruth(truth)}; }
     /// No number unless it fits the integer or Boolean `type`.
     [[gnu::always_inline]] static PlainNumber Whole(uint32_t type, int32_t number)
     {
-        const bool fits = type == VT_I4 || (type == VT_I2    ? std::in_range<int16_t>(number)
-                                            : type == VT_UI1 ? std::in_range<uint8_t>(number)
+        const bool fits = type == VT_I4 || (type == VT_I2    ? FitsInteger<int16_t>(number)
+                                            : type == VT_UI1 ? FitsInteger<uint8_t>(number)
                                                              : number == VARIANT_FALSE || number == VARIANT_TRUE);
         return fits ? PlainNumber{type, number} : PlainNumber{};
     }
@@ -32,7 +32,7 @@ struct PlainNumber {
     explicit operator bool() const { return type != VT_EMPTY; }
     bool IsReal() const { return type == VT_R8; }
     bool IsTrue() const { return IsReal() ? real != 0 : whole != 0; }
-    bool IsNegative() const { return IsReal() ? IsBelow(real, 0) : whole < 0; }
+    bool IsNegative() const { return IsReal() ? IsBelowZero(real) : IsBelowZero(whole); }
     double ToDouble() const { return IsReal() ? real : whole; }
 };
 
@@ -85,7 +85,7 @@ struct PlainNumber {
 /// -number of a Long, an Integer or a Double, which keeps its type; no number for anything else, or where it overflows.
 [[gnu::always_inline]] inline PlainNumber NegatePlain(const PlainNumber& number)
 {
-    if (number.IsReal()) return PlainNumber::Real(-number.real);
+    if (number.IsReal()) return PlainNumber::Real(NegateDouble(number.real));
     int32_t negative;
     if ((number.type != VT_I4 && number.type != VT_I2) || !CheckedNegate(number.whole, negative)) return {};
     return PlainNumber::Whole(number.type, negative);
@@ -154,8 +154,7 @@ template <DyadicOp Op>
 [[gnu::always_inline]] inline bool IsBeyondLimit(const PlainNumber& counter, const PlainNumber& step,
                                                  const PlainNumber& limit)
 {
-    return (step.IsNegative() ? CombinePlain<KV_OPNUM_LT>(counter, limit) : CombinePlain<KV_OPNUM_GT>(counter, limit))
-        .IsTrue();
+    return IsCounterPast(step.IsNegative(), [&]<DyadicOp Op>() { return CombinePlain<Op>(counter, limit).IsTrue(); });
 }
 
 } // namespace kvb

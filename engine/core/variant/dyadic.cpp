@@ -259,8 +259,7 @@ void VariantIncrement(VARIANT& target, CodeUnit& unit)
     VisitNumberType(type, [&]<VARTYPE Type>() {
         if constexpr (kIsIntegerType<Type>) {
             auto& number = VariantData<NumberOf<Type>>(target);
-            incremented = number < std::numeric_limits<NumberOf<Type>>::max();
-            number += incremented;
+            incremented = CheckedArithmetic<KV_OPNUM_ADD>(number, NumberOf<Type>{1}, number);
         }
     });
     if (incremented) return;

@@ -186,22 +186,25 @@ VARTYPE TypeOfNegative(const VARIANT& number, const CodeUnit& unit)
     }
 }
 
-void Negate(VARIANT& number, const CodeUnit& unit, OperandKind kind)
+/// Negate or Abs, by the number rules, in a type that can hold the result: the lowest number of a whole type is
+/// widened first, as a number without a sign is for its negative.
+template <MonadicOp Op>
+void NegateOrAbs(VARIANT& number, const CodeUnit& unit, OperandKind kind)
 {
     if (kind == OperandKind::Typed && IsLowestOfItsType(number)) return RaiseError(Error::Overflow);
-    VariantChangeTypeLocale(number, TypeOfNegative(number, unit));
+    if (Op == KV_OPNUM_NEG || IsLowestOfItsType(number)) VariantChangeTypeLocale(number, TypeOfNegative(number, unit));
     VisitNumberType(number.vt, [&]<VARTYPE Type>() {
         auto& value = NumberField<Type>(number);
-        if constexpr (Type == VT_CY)
-            value = CurrencyNegate(value);
-        else if constexpr (Type == VT_DECIMAL)
-            value = DecimalNegate(value);
-        else if constexpr (Type == VT_DATE)
-            value = DoubleToDate(-value);
-        else if constexpr (std::is_integral_v<NumberOf<Type>>) {
-            if (!CheckedNegate(value, value)) RaiseError(Error::Overflow);
-        } else
-            value = -value;
+        const NumberOf<Type> operand = value;
+        const bool fits = Op == KV_OPNUM_NEG ? NegateNumber<Type>(value, value) : AbsOfNumber<Type>(value, value);
+        if constexpr (Type == VT_CY) {
+            if (!fits) value = Failure<CY>(Error::Overflow);
+        } else if constexpr (Type == VT_DATE) {
+            // A Date that Abs leaves as it is is not held against the calendar.
+            if (Op == KV_OPNUM_NEG || IsBelowZero(operand)) value = DoubleToDate(value);
+        } else if (!fits) {
+            RaiseError(Error::Overflow);
+        }
     });
 }
 
@@ -222,7 +225,7 @@ void Arithmetic(VARIANT& operand, CodeUnit& unit, MonadicOp op, OperandKind kind
 {
     VariantMakeNumeric(operand, unit, Error::OperandTypeMismatch);
     switch (op) {
-    case KV_OPNUM_NEG: return Negate(operand, unit, kind);
+    case KV_OPNUM_NEG: return NegateOrAbs<KV_OPNUM_NEG>(operand, unit, kind);
     case KV_OPNUM_FIX:
     case KV_OPNUM_INT: return DropFractionInPlace(operand, op);
     case KV_OPNUM_NOT:
@@ -233,7 +236,7 @@ void Arithmetic(VARIANT& operand, CodeUnit& unit, MonadicOp op, OperandKind kind
         return;
     default:
         if (operand.vt == VT_BOOL) operand.vt = VT_I2;
-        if (op == KV_OPNUM_ABS && VariantIsNegative(operand)) Negate(operand, unit, kind);
+        if (op == KV_OPNUM_ABS) NegateOrAbs<KV_OPNUM_ABS>(operand, unit, kind);
     }
 }
 

@@ -90,8 +90,7 @@ inline void PlaceNarrowNumber(std::byte* place, const void* registerNumber, RegT
         *reinterpret_cast<uint8_t*>(place) = static_cast<uint8_t>(number);
         return;
     }
-    const int16_t narrow =
-        type == RegType::Bool ? (number != 0 ? VARIANT_TRUE : VARIANT_FALSE) : static_cast<int16_t>(number);
+    const int16_t narrow = type == RegType::Bool ? ToVariantBool(number != 0) : static_cast<int16_t>(number);
     std::memcpy(place, &narrow, sizeof narrow);
 }
 
