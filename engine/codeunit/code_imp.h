@@ -157,6 +157,7 @@ public:
     /// An empty text stands for the number's own. `exception` is lent.
     void RaiseRunError(int32_t number, std::wstring_view source, std::wstring_view text, std::wstring_view helpFile,
                        int32_t helpContext, _Box* exception) override;
+    void ReportSourceError(Error number, std::wstring_view text) override;
     void RecordSyntaxError(Error number, std::wstring_view description, std::wstring_view macroName,
                            std::wstring_view lineText, int lineNumber, int offset) override;
     /// Describes a request of the host that has been refused while a run goes on, for the host alone: the run neither

@@ -368,6 +368,10 @@ public:
     virtual void ResetErrorReport() = 0;
     /// While the channel is open, every error is a syntax error.
     bool IsErrorOutputOpen() const { return erroroutputopen_; }
+    /// Reports an error of the module's source through the parser in use; for the error output.
+    virtual void ReportSourceError(Error number, std::wstring_view text) = 0;
+    QuietTrials& Quiet() { return quiet_; }
+    const QuietTrials& Quiet() const { return quiet_; }
     bool IsWritingReport() const { return writingReport_; }
 
     // Compiling
@@ -475,6 +479,7 @@ protected:
     Errorreport report_;
     bool erroroutputopen_ = false;
     bool writingReport_ = false;
+    QuietTrials quiet_;
 
     KV_Parse* parser_ = nullptr;
     NodePool* currentPool_ = nullptr;
@@ -493,6 +498,19 @@ private:
     friend class ErrorScope;
 
     UnitHost& host_;
+};
+
+/// For an attempt that may be given up: an error raised in the scope is only noted.
+class [[nodiscard]] QuietTrial : Pinned {
+public:
+    explicit QuietTrial(CodeUnit& code) : code_(code) { code_.Quiet().Open(); }
+    ~QuietTrial() { code_.Quiet().Close(); }
+
+    /// Whether an error was raised since the outermost open trial began.
+    bool Failed() const { return code_.Quiet().WasNoted(); }
+
+private:
+    CodeUnit& code_;
 };
 
 /// The code unit selected on this thread. It costs a look-up: prefer the unit that was passed in.
