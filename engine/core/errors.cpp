@@ -109,12 +109,14 @@ bool AreErrorsIgnored()
     return code && code->Quiet().AreOpen();
 }
 
-bool TryIgnoringErrors(FunctionRef<void()> attempt)
+bool TryIgnoringErrors(CodeUnit& unit, FunctionRef<void()> attempt)
 {
-    const QuietTrial trial(SelectedUnit());
+    const QuietTrial trial(unit);
     attempt();
     return !trial.Failed();
 }
+
+bool TryIgnoringErrors(FunctionRef<void()> attempt) { return TryIgnoringErrors(SelectedUnit(), attempt); }
 
 OwnedWString LoadErrorText(Error error)
 {

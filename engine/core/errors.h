@@ -11,6 +11,8 @@ struct _Box;
 
 namespace kvb {
 
+class CodeUnit;
+
 [[gnu::cold]] void RaiseError(Error error);
 
 /// The message quotes `insert`, unless that is null. `exception` is the .NET exception behind the error, lent.
@@ -38,6 +40,8 @@ bool IsStopRequested();
 /// Whether raising has no effect at present, because the engine is only trying something.
 bool AreErrorsIgnored();
 /// Runs `attempt` that way, and answers whether it went without an error.
+bool TryIgnoringErrors(CodeUnit& unit, FunctionRef<void()> attempt);
+/// The same in the selected unit.
 bool TryIgnoringErrors(FunctionRef<void()> attempt);
 
 OwnedWString LoadErrorText(Error error);
