@@ -52,9 +52,7 @@ public:
 
     // Compiling
 
-    /// Whether Option Compare Text holds for the module being compiled, else for that of the current frame, else
-    /// (or at once, with `useEvaluation`) for that of the evaluation.
-    bool ComparesText(bool useEvaluation = false) const override;
+    OptionCompare GetOptionCompare(bool useEvaluation = false) const override;
 
     bool IsTokenBlocked(Token token) const override { return blocked_[static_cast<size_t>(token)]; }
     bool IsTokenUnreserved(Token token) const override { return unreserved_[static_cast<size_t>(token)]; }
