@@ -58,7 +58,7 @@ void KV_CodeImp::Shutdown()
         WriteDumpTitled(*this, kUserDumpTitle, L"CodeUnit destroyed");
         userTrace_.reset();
     }
-    UpdateTrayIcon(*this, {});
+    UpdateTray({});
     LeaveRing();
     exec_.execactive = Activity::None;
     CodeImpCommand(RunCommand::End);
@@ -102,7 +102,7 @@ void KV_CodeImp::SetFeatures(const Features& features)
 void KV_CodeImp::SetCaption(std::wstring_view caption)
 {
     tray_.tip = caption;
-    UpdateTrayIcon(*this, tray_.state);
+    UpdateTray(tray_.state);
 }
 
 void KV_CodeImp::ChangeLanguage(Dialect dialect)
@@ -111,7 +111,7 @@ void KV_CodeImp::ChangeLanguage(Dialect dialect)
     parser_->SetLanguage(dialect);
 }
 
-bool KV_CodeImp::ComparesText(bool useEvaluation) const
+OptionCompare KV_CodeImp::GetOptionCompare(bool useEvaluation) const
 {
     const KV_Macro* macro = nullptr;
     if (const Parsing* parsing = parser_->GetParsing(); parsing && !useEvaluation) {
@@ -123,7 +123,8 @@ bool KV_CodeImp::ComparesText(bool useEvaluation) const
     } else if (frame_) {
         macro = &frame_->Procedure().Macro();
     }
-    return macro && macro->settings.compareText.value_or(false);
+    if (!macro || !macro->settings.compareText) return OptionCompare::Unset;
+    return *macro->settings.compareText ? OptionCompare::Text : OptionCompare::Binary;
 }
 
 Token KV_CodeImp::LookupKeyword(std::wstring_view word) const

@@ -52,9 +52,7 @@ public:
 
     // Compiling
 
-    /// Whether Option Compare Text holds for the module being compiled, else for that of the current frame, else
-    /// (or at once, with `useEvaluation`) for that of the evaluation.
-    bool ComparesText(bool useEvaluation = false) const override;
+    OptionCompare GetOptionCompare(bool useEvaluation = false) const override;
 
     bool IsTokenBlocked(Token token) const override { return blocked_[static_cast<size_t>(token)]; }
     bool IsTokenUnreserved(Token token) const override { return unreserved_[static_cast<size_t>(token)]; }
@@ -157,6 +155,7 @@ public:
     /// An empty text stands for the number's own. `exception` is lent.
     void RaiseRunError(int32_t number, std::wstring_view source, std::wstring_view text, std::wstring_view helpFile,
                        int32_t helpContext, _Box* exception) override;
+    void ReportSourceError(Error number, std::wstring_view text) override;
     void RecordSyntaxError(Error number, std::wstring_view description, std::wstring_view macroName,
                            std::wstring_view lineText, int lineNumber, int offset) override;
     /// Describes a request of the host that has been refused while a run goes on, for the host alone: the run neither

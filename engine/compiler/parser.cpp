@@ -11,6 +11,7 @@
 #include "engine/declarations/types/type.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kvb {
 namespace {
@@ -74,18 +75,6 @@ void KV_Parse::ResetErrors()
     SetLineBad(false);
 }
 
-void KV_Parse::AdjustIgnoreErrors(int delta)
-{
-    ignoreErrorCount_ += delta;
-    if (ignoreErrorCount_ == 0) errorIgnored_ = false;
-}
-
-bool KV_Parse::IgnoreError()
-{
-    if (IsIgnoringErrors()) errorIgnored_ = true;
-    return IsIgnoringErrors();
-}
-
 KV_Text* KV_Parse::TakeTokenText()
 {
     KV_Text* text = KV_Text::Create(Pool(), TokenText());
@@ -105,8 +94,10 @@ KV_Text* KV_Parse::ParseTrailingComment()
 
 void KV_Parse::Dump(DumpWriter& writer) const
 {
-    writer.Field(L"ignoreerrorcount_", ignoreErrorCount_);
-    writer.Field(L"errorignored_", errorIgnored_);
+    // The parser in use is the one dumped, and the unit holds the trials open on it.
+    const QuietTrials& quiet = Code().Quiet();
+    writer.Field(L"ignoreerrorcount_", quiet.OpenCount());
+    writer.Field(L"errorignored_", quiet.WasNoted());
     writer.Field(L"macroerrorlimit_", errorLimit_);
     writer.Field(L"macroerrorcount_", errorCount_);
     // Part of the format, although nothing sets them.
@@ -128,8 +119,8 @@ NestingGuard::NestingGuard(KV_Parse& parser)
 }
 
 TextParseScope::TextParseScope(CodeUnit& code, std::wstring_view text, bool keepDialect)
-    : code_(code), savedDialect_(code.GetDialect()), savedParser_(&code.Parser()), savedPool_(code.CurrentPool()),
-      parser_(code, savedDialect_)
+    : code_(code), savedDialect_(code.GetDialect()), savedParser_(&code.Parser()),
+      savedQuiet_(std::exchange(code.Quiet(), {})), savedPool_(code.CurrentPool()), parser_(code, savedDialect_)
 {
     code.SetParser(&parser_);
     ScopeExit restore([this] { Restore(); });
@@ -144,6 +135,7 @@ void TextParseScope::Restore()
 {
     code_.SetLanguage(savedDialect_);
     code_.SetParser(savedParser_);
+    code_.Quiet() = savedQuiet_;
     code_.SetCurrentPool(savedPool_);
 }
 

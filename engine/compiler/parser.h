@@ -8,6 +8,7 @@
 #include "engine/core/error_numbers.h"
 #include "engine/core/node_pool.h"
 #include "engine/core/type_mask.h"
+#include "engine/core/unit/error_state.h"
 
 #include <memory>
 #include <string>
@@ -78,13 +79,6 @@ public:
     /// Forgets the errors counted so far, and that the line is bad.
     void ResetErrors();
 
-    /// While the count is above zero, errors are only noted. See TrialParse.
-    void AdjustIgnoreErrors(int delta);
-    bool IsIgnoringErrors() const { return ignoreErrorCount_ > 0; }
-    /// Notes an error when errors are being ignored, and answers whether they are.
-    bool IgnoreError();
-    bool WasErrorIgnored() const { return errorIgnored_; }
-
     // Names. The lookups consume nothing and raise nothing; a miss is null.
 
     KV_* LookupIdentifier(LookupScope scope = LookupScope::Any);
@@ -120,8 +114,6 @@ private:
     KV_* Lookup(std::wstring_view name, Token token, LookupScope scope);
     bool MayRedeclare(const KV_& existing, const KV_Block* declaration) const;
 
-    int ignoreErrorCount_ = 0;
-    bool errorIgnored_ = false;
     int errorLimit_ = 1;
     int errorCount_ = 0;
     int32_t nextDialogItemId_ = 0;
@@ -139,18 +131,6 @@ Node* MakeNode(KV_Parse& parser, Args&&... args)
     return parser.Pool().Make<Node>(std::forward<Args>(args)...);
 }
 
-/// For a reading that may be given up: errors raised in the scope are only noted.
-class [[nodiscard]] TrialParse : Pinned {
-public:
-    explicit TrialParse(KV_Parse& parser) : parser_(parser) { parser_.AdjustIgnoreErrors(1); }
-    ~TrialParse() { parser_.AdjustIgnoreErrors(-1); }
-
-    bool Failed() const { return parser_.WasErrorIgnored(); }
-
-private:
-    KV_Parse& parser_;
-};
-
 /// Every parse function that can reach itself begins `NestingGuard guard(parser); if (!guard) return nullptr;`.
 /// When the nesting is too deep the error is reported and the line is given up, so that the callers unwind.
 class [[nodiscard]] NestingGuard : Pinned {
@@ -166,7 +146,8 @@ private:
     bool allowed_;
 };
 
-/// Gives the code unit a fresh parser over a text that belongs to no module, for a scope.
+/// Gives the code unit a fresh parser over a text that belongs to no module, for a scope. The quiet trials open on
+/// the parser it replaces do not silence the errors of this text.
 class [[nodiscard]] TextParseScope : Pinned {
 public:
     /// Without `keepDialect` the text is read in the code unit's default dialect.
@@ -181,6 +162,7 @@ private:
     CodeUnit& code_;
     Dialect savedDialect_;
     KV_Parse* savedParser_;
+    QuietTrials savedQuiet_;
     NodePool* savedPool_;
     KV_Parse parser_;
 };

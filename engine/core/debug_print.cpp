@@ -32,16 +32,14 @@ bool PassToHost(IDispatch* callback, IDispatch* unit, std::wstring_view text)
 
 } // namespace
 
-void DebugPrint(WideText text)
+void DebugPrint(const CodeUnit& unit, WideText text)
 {
-    const CodeUnit* unit = PeekSelectedUnit();
-    if (!unit) return;
-    UnitHost& host = unit->Host();
+    UnitHost& host = unit.Host();
     const ComPtr<IDispatch> callback{host.Callback()};
     if (callback && !PassToHost(callback.Get(), host.GetDispatch(), text)) RaiseError(Error::OutOfMemory);
-    if (unit->IsSynchronized()) host.HostNotifyAction(Concat(L"!notify_debugprint\r\n", text));
+    if (unit.IsSynchronized()) host.HostNotifyAction(Concat(L"!notify_debugprint\r\n", text));
 }
 
-void DebugPrintLine(std::wstring_view text) { DebugPrint(Concat(text, L"\r\n")); }
+void DebugPrintLine(const CodeUnit& unit, std::wstring_view text) { DebugPrint(unit, Concat(text, L"\r\n")); }
 
 } // namespace kvb

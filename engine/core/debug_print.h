@@ -5,9 +5,11 @@
 
 namespace kvb {
 
-/// Goes to the host of the selected code unit, and to its debugger when one is attached. Raises "Out of memory" when
-/// there is no memory to hand the text over.
-void DebugPrint(WideText text);
-void DebugPrintLine(std::wstring_view text);
+class CodeUnit;
+
+/// Goes to the unit's host, and to its debugger when one is attached. Raises "Out of memory" when there is no memory
+/// to hand the text over.
+void DebugPrint(const CodeUnit& unit, WideText text);
+void DebugPrintLine(const CodeUnit& unit, std::wstring_view text);
 
 } // namespace kvb

@@ -3,7 +3,6 @@
 #include "engine/core/errors.h"
 
 #include "base/handles.h"
-#include "engine/compiler/parser.h"
 #include "engine/core/thread_info.h"
 #include "engine/core/unit/code_unit.h"
 
@@ -75,12 +74,12 @@ void RaiseError(Error error) { RaiseErrorEx(error, nullptr); }
 void RaiseErrorEx(Error error, const wchar_t* insert, _Box* exception)
 {
     CodeUnit* code = PeekSelectedUnit();
-    if (!code || code->IsWritingReport() || code->Parser().IgnoreError()) return;
+    if (!code || code->IsWritingReport() || code->Quiet().Note()) return;
     wchar_t buffer[kResourceTextCapacity];
     // Raising is part of failing cleanly, so it never throws: without memory for its text the error goes bare.
     try {
         const OwnedWString text = ComposeErrorText(LoadErrorText(error, buffer), insert);
-        if (code->IsErrorOutputOpen()) return code->Parser().ReportSyntaxError(error, text);
+        if (code->IsErrorOutputOpen()) return code->ReportSourceError(error, text);
         code->RaiseRunError(ToNumber(error), {}, text, code->Host().GetHelpFile(), kErrorHelpContext, exception);
     } catch (const std::bad_alloc&) {
         try {
@@ -98,15 +97,6 @@ void RaiseHResultError(Error error, HRESULT result, _Box* exception)
     RaiseErrorEx(error, SystemMessage(result), exception);
 }
 
-void RaiseExpectingToken(Token token) { RaiseErrorEx(Error::Expecting, GetTokenText(token)); }
-
-void RaiseExpectingTokens(std::span<const Token> tokens)
-{
-    TextBuffer choices;
-    for (const Token token : tokens) choices.Append(choices.IsEmpty() ? L"" : L" | ").Append(GetTokenText(token));
-    RaiseErrorEx(Error::Expecting, choices.View());
-}
-
 bool IsStopRequested()
 {
     const CodeUnit* code = PeekSelectedUnit();
@@ -116,15 +106,17 @@ bool IsStopRequested()
 bool AreErrorsIgnored()
 {
     const CodeUnit* code = PeekSelectedUnit();
-    return code && code->Parser().IsIgnoringErrors();
+    return code && code->Quiet().AreOpen();
 }
 
-bool TryIgnoringErrors(FunctionRef<void()> attempt)
+bool TryIgnoringErrors(CodeUnit& unit, FunctionRef<void()> attempt)
 {
-    const TrialParse trial(SelectedUnit().Parser());
+    const QuietTrial trial(unit);
     attempt();
     return !trial.Failed();
 }
+
+bool TryIgnoringErrors(FunctionRef<void()> attempt) { return TryIgnoringErrors(SelectedUnit(), attempt); }
 
 OwnedWString LoadErrorText(Error error)
 {

@@ -7,14 +7,11 @@
 #include "engine/core/error_numbers.h"
 #include "engine/core/text.h"
 
-#include <initializer_list>
-#include <span>
-
 struct _Box;
 
 namespace kvb {
 
-enum class Token : uint16_t;
+class CodeUnit;
 
 [[gnu::cold]] void RaiseError(Error error);
 
@@ -28,10 +25,6 @@ inline void RaiseErrorEx(Error error, WideText insert, _Box* exception = nullptr
 
 /// Raises the engine's own error for the dispatch failures that have one, otherwise `error` with the system's text.
 [[gnu::cold]] void RaiseHResultError(Error error, HRESULT result, _Box* exception = nullptr);
-
-[[gnu::cold]] void RaiseExpectingToken(Token token);
-[[gnu::cold]] void RaiseExpectingTokens(std::span<const Token> tokens);
-inline void RaiseExpectingTokens(std::initializer_list<Token> tokens) { RaiseExpectingTokens(std::span(tokens)); }
 
 /// Raises and answers a zero result: `return Failure<SAFEARRAY*>(Error::ArrayTooLarge);`
 template <class Result = bool>
@@ -47,6 +40,8 @@ bool IsStopRequested();
 /// Whether raising has no effect at present, because the engine is only trying something.
 bool AreErrorsIgnored();
 /// Runs `attempt` that way, and answers whether it went without an error.
+bool TryIgnoringErrors(CodeUnit& unit, FunctionRef<void()> attempt);
+/// The same in the selected unit.
 bool TryIgnoringErrors(FunctionRef<void()> attempt);
 
 OwnedWString LoadErrorText(Error error);

@@ -6,6 +6,7 @@
 #include "engine/core/engine_windows.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/runtime/dialogs/info.h"
 #include "resources/string_ids.h"
 
@@ -61,23 +62,22 @@ void ShowTrayMenu(HWND window, CodeUnit& code)
 
 } // namespace
 
-void UpdateTrayIcon(CodeUnit& code, Flags<TrayFlag> wanted)
+void CodeUnit::UpdateTray(Flags<TrayFlag> wanted)
 {
-    TrayIcon& tray = code.Tray();
-    const bool show = tray.icon && wanted.Has(kTrayOffers);
-    if (show || tray.isShown) {
-        HWND window = code.Thread().ShellWindow();
-        if (!window || !TellShell(window, code, !show ? NIM_DELETE : tray.isShown ? NIM_MODIFY : NIM_ADD)) return;
-        tray.isShown = show;
+    const bool show = tray_.icon && wanted.Has(kTrayOffers);
+    if (show || tray_.isShown) {
+        HWND window = Thread().ShellWindow();
+        if (!window || !TellShell(window, *this, !show ? NIM_DELETE : tray_.isShown ? NIM_MODIFY : NIM_ADD)) return;
+        tray_.isShown = show;
     }
-    tray.state = tray.state.Without(kTraySettings) | (wanted & kTraySettings);
+    tray_.state = tray_.state.Without(kTraySettings) | (wanted & kTraySettings);
 }
 
 void ReAddTrayIcons()
 {
     for (CodeUnit* code : GetThreadInfo().codeUnits) {
         code->Tray().isShown = false;
-        UpdateTrayIcon(*code, code->Tray().state);
+        code->UpdateTray(code->Tray().state);
     }
 }
 

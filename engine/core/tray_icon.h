@@ -29,8 +29,6 @@ struct TrayIcon {
     bool isShown = false;
 };
 
-/// Adds, changes or removes the icon. `wanted` is kept only if the shell agrees, and never changes what is enabled.
-void UpdateTrayIcon(CodeUnit& code, Flags<TrayFlag> wanted);
 /// For a task bar that has been restarted.
 void ReAddTrayIcons();
 void HandleTrayMouse(HWND window, CodeUnit& code, UINT mouseMessage);

@@ -124,10 +124,7 @@ void EvalScope::RestoreDialect()
 
 KV_Parse& EvalScope::Parser() const { return parser_ ? *parser_ : code_.Parser(); }
 
-bool EvalScope::Failed() const
-{
-    return code_.StopRequested() || Parser().IsLineBad() || (Parser().IsIgnoringErrors() && Parser().WasErrorIgnored());
-}
+bool EvalScope::Failed() const { return code_.StopRequested() || Parser().IsLineBad() || code_.Quiet().WasNoted(); }
 
 KV_Macro* EvalScope::GetMacro() const
 {

@@ -226,14 +226,15 @@ void HandleUserDumpRequest(CodeUnit& unit, std::wstring_view text)
     if (text.empty()) {
         trace.trace_ |= TraceState::kToBuffer;
         if (!code.userTrace_) code.userTrace_ = std::make_unique<TraceScope>(code, L"ExecutionTrace");
-        return DebugPrintLine(L"Trace exec/internal activity until the next dump.");
+        return DebugPrintLine(code, L"Trace exec/internal activity until the next dump.");
     }
     WriteDumpTitled(code, kUserDumpTitle, text);
     trace.trace_ &= ~TraceState::kToBuffer;
     trace.buffer.Clear();
     trace.tracedepth_ = 0;
     code.userTrace_.reset();
-    DebugPrintLine(Concat(kUserDumpTitle, L"(", text, L") has been appended to this file:\r\n", GetNewestReportPath()));
+    DebugPrintLine(code,
+                   Concat(kUserDumpTitle, L"(", text, L") has been appended to this file:\r\n", GetNewestReportPath()));
 }
 
 CrashGuard::CrashGuard(CodeUnit& code, const wchar_t* entry, std::span<const std::wstring_view> arguments)

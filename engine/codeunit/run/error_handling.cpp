@@ -57,7 +57,7 @@ bool KV_CodeImp::IsQuietEvaluation() const { return evaluation_ && evaluation_->
 void KV_CodeImp::RaiseRunError(int32_t number, std::wstring_view source, std::wstring_view text,
                                std::wstring_view helpFile, int32_t helpContext, _Box* exception)
 {
-    if (pendingcommand_ == RunCommand::End || Parser().IgnoreError()) return;
+    if (pendingcommand_ == RunCommand::End || quiet_.Note()) return;
     if (exec_.IsPaused() && !erroroutputopen_ && !evaluation_) return;
     if (number == ToNumber(Error::BasicCallFailed) && !evaluation_) {
         CodeImpCommand(RunCommand::Halt);
@@ -81,6 +81,8 @@ void KV_CodeImp::RaiseRunError(int32_t number, std::wstring_view source, std::ws
     }
     CheckCrashOnError(*this);
 }
+
+void KV_CodeImp::ReportSourceError(Error number, std::wstring_view text) { Parser().ReportSyntaxError(number, text); }
 
 void KV_CodeImp::EnsureErrorException()
 {

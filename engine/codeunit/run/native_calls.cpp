@@ -194,7 +194,7 @@ bool KV_CodeImp::PushUserBlockCall(KV_Macroobject& instance, KV_UserBlock& proce
     outerMacroobjects_.pop_back();
     MovePendingPushes();
 
-    if (maker && echo) DebugPrintLine(CallersLine(0));
+    if (maker && echo) DebugPrintLine(*this, CallersLine(0));
     if (maker && trace_.TracesLines()) TraceLine(*this, TraceKind::Event, CallersLine(0));
     return !StopRequested() && exec_.execactive != Activity::EndRequested;
 }

@@ -151,7 +151,7 @@ StepVerdict KV_CodeImp::StepCheck(const KV_Stmt* statement)
         exec_.stepping = static_cast<Stepping>(ToNumber(exec_.stepping) + 1);
         if (exec_.stepping == Stepping::FirstStatement) return StepVerdict::Run;
     }
-    if (exec_.EchoesLines()) DebugPrintLine(CallersLine(0));
+    if (exec_.EchoesLines()) DebugPrintLine(*this, CallersLine(0));
     if (trace_.TracesLines()) TraceLine(*this, TraceKind::Event, CallersLine(0));
     if (stackdepth_ >= exec_.targetstackdepth || IsInHiddenCode()) return StepVerdict::Run;
 

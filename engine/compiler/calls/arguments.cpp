@@ -5,6 +5,7 @@
 #include "engine/compiler/nodes/literals.h"
 #include "engine/compiler/nodes/operands.h"
 #include "engine/core/errors.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/declarations/module/block.h"
 
 namespace kvb {
@@ -43,7 +44,7 @@ bool OpensArgumentList(KV_Parse& parser, bool mayBeTarget)
     if (!parser.At(Token::ParenOpen)) return false;
     const KV_ParseBase::Position start = parser.GetPosition();
     ScopeExit goBack([&] { parser.SetPosition(start); });
-    TrialParse quietly(parser);
+    const QuietTrial quietly(parser.Code());
 
     int depth = 0;
     do {

@@ -54,7 +54,7 @@ private:
         if (mode != FileMode::Input && (mode != FileMode::Binary || isLineInput_)) return Failure(Error::WrongFileMode);
 
         Variant field;
-        InputFieldToVariant(field, *stream, isLineInput_ ? TypeMask() : targetType);
+        InputFieldToVariant(field, *stream, isLineInput_ ? TypeMask() : targetType, code);
         if (code.StopRequested()) return false;
         VariantToValue(field,
                        targetType.IsLateBound() ? code.NewTempUntyped() : code.NewTempDefault(VariantTypeMask(field)));
@@ -110,7 +110,7 @@ public:
 
         // Text that cannot be had is an error of the statement, never a line that goes missing.
         const Bstr text = code.PopAsBstr(TextMode::NullAsEmpty);
-        if (!code.StopRequested()) endsLine_ ? DebugPrintLine(text.View()) : DebugPrint(text);
+        if (!code.StopRequested()) endsLine_ ? DebugPrintLine(code, text.View()) : DebugPrint(code, text);
         return Finish(code, entry);
     }
 

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string_view>
 
 namespace kvb {
@@ -32,5 +34,10 @@ constexpr bool IsWordToken(Token token) { return token > Token::_res; }
 
 // The token's zero-terminated text; empty for Token::no and Token::id.
 const wchar_t* GetTokenText(Token token);
+
+/// Raises "Expecting" with the token's text, or with the texts of the choices.
+[[gnu::cold]] void RaiseExpectingToken(Token token);
+[[gnu::cold]] void RaiseExpectingTokens(std::span<const Token> tokens);
+inline void RaiseExpectingTokens(std::initializer_list<Token> tokens) { RaiseExpectingTokens(std::span(tokens)); }
 
 } // namespace kvb

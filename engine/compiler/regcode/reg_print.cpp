@@ -32,7 +32,7 @@ bool RegBuilder::PrintItems(std::span<KV_* const> items, bool endsLine)
         // A constant is written once, here, Null and Empty among them.
         if (KV_Value* constant = item.GetConstValue()) {
             TextBuffer text;
-            if (!TryIgnoringErrors([&] { constant->GetWriteText(text, kPrintForm); })) return false;
+            if (!TryIgnoringErrors(unit_, [&] { constant->GetWriteText(text, kPrintForm); })) return false;
             const RegValue written = TextConstantOf(regtexts::UnitsAsBytes(text.View()));
             if (!written) return false;
             pieces.push_back({RegPieceKind::Text, written.place});

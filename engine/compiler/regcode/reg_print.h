@@ -24,7 +24,7 @@ template <class Unit, class Registers>
     // The host is handed a terminated text.
     if (text.data() != reading.joined.data()) reading.joined.assign(text);
     if (in.c) reading.joined += L"\r\n";
-    DebugPrint(WideText(reading.joined.c_str(), reading.joined.size()));
+    DebugPrint(unit, WideText(reading.joined.c_str(), reading.joined.size()));
     if (in.n) unit.PopValues(in.n);
     return unit.StopRequested() ? Built::Failed : Built::Done;
 }

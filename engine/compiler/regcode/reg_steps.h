@@ -73,7 +73,7 @@ template <VARTYPE Type>
                                       NumberOf<Type> right, NumberOf<Type>& result, bool& retry)
 {
     if (!(in.x & kRetryByNode)) return ByKernel<Type>(code, op, left, right, result);
-    const TrialParse quiet(code.Parser());
+    const QuietTrial quiet(code);
     result = OpKernel<Type>(op, left, right);
     retry = quiet.Failed();
     return !retry && !code.StopRequested();

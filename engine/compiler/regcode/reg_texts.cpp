@@ -67,7 +67,7 @@ bool IsTextLike(RegValue value) { return IsTextKind(value.type) || value.type ==
 
 /// Whether Format takes `format` for any number of `type`: a format of numbers alone (digits, separators, literal
 /// texts), which the built-in formats a number by whatever its value, and which it has taken for a zero here.
-bool FormatsAnyNumber(std::string_view bytes, VARTYPE type)
+bool FormatsAnyNumber(CodeUnit& unit, std::string_view bytes, VARTYPE type)
 {
     const std::wstring_view format = BytesAsText(bytes);
     const std::optional<FormatSections> sections = ScanFormat(format);
@@ -76,7 +76,7 @@ bool FormatsAnyNumber(std::string_view bytes, VARTYPE type)
     zero.vt = type;
     zero.llVal = 0;
     const OwnedWString text(format);
-    return TryIgnoringErrors([&] { FormatByText(SelectedUnit(), std::move(zero), text, {}); });
+    return TryIgnoringErrors(unit, [&] { FormatByText(unit, std::move(zero), text, {}); });
 }
 
 /// The piece of a whole number that a text function makes of it.
@@ -194,11 +194,11 @@ bool RegBuilder::PiecesOf(RegValue value, std::vector<RegPiece>& pieces)
 RegValue RegBuilder::BooleanText(RegValue truth)
 {
     // One of the two texts that the nodes' own operator writes for a Boolean.
-    const auto written = [](VARIANT_BOOL truth) {
+    const auto written = [this](VARIANT_BOOL truth) {
         Variant operand;
         operand.vt = VT_BOOL;
         operand.boolVal = truth;
-        VariantMonadicOp(operand, SelectedUnit(), KV_OPNUM_CSTR, OperandKind::Typed);
+        VariantMonadicOp(operand, unit_, KV_OPNUM_CSTR, OperandKind::Typed);
         return operand.vt == VT_BSTR && operand.bstrVal ? std::string(BstrBytes(operand.bstrVal)) : std::string();
     };
     const std::string yes = written(VARIANT_TRUE), no = written(VARIANT_FALSE);
@@ -796,7 +796,7 @@ RegValue RegBuilder::FormatText(RegValue number, std::string_view format)
     if (!text || joins_.size() >= kConstantPlace) return {};
     RegPiece piece{RegPieceKind::Formatted, text.place, number.place};
     piece.from = type;
-    if (FormatsAnyNumber(format, type)) piece.limit = regtexts::kSureFormat;
+    if (FormatsAnyNumber(unit_, format, type)) piece.limit = regtexts::kSureFormat;
     // The format is read once, here, for every Format that the piece makes.
     if (FormatTokens tokens = ReadFormatTokens(BytesAsText(format));
         !tokens.empty() && code_->formatTokens.size() < kNoLength) {

@@ -340,7 +340,7 @@ template <class Registers>
         format = owned;
     }
     Bstr text;
-    if (!TryIgnoringErrors([&] {
+    if (!TryIgnoringErrors(unit, [&] {
             text = piece.length == kNoLength
                        ? FormatByText(unit, std::move(number), format, {})
                        : FormatByTokens(unit, std::move(number), format, code.formatTokens[piece.length]);
@@ -818,7 +818,7 @@ inline void TakeText(std::byte* storage, RegPlace place, std::byte* handed)
 {
     const Variant operand(text);
     double number = 0;
-    if (!TryIgnoringErrors([&] { number = ValText(operand, unit); })) return std::nullopt;
+    if (!TryIgnoringErrors(unit, [&] { number = ValText(operand, unit); })) return std::nullopt;
     return number;
 }
 

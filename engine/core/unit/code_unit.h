@@ -47,6 +47,8 @@ class TypeTable;
 enum class StepVerdict { Skip = -1, Run, Stop };
 enum class Token : uint16_t;
 enum class SyntaxCheck : int8_t { Instructions = -1, Off, On };
+/// A module's Option Compare.
+enum class OptionCompare : int8_t { Unset = -1, Binary, Text };
 
 /// What the host sets through `Special`.
 struct HostSettings {
@@ -106,6 +108,8 @@ public:
     bool IsSyntaxCheck() const { return settings_.syntaxcheck_ != SyntaxCheck::Off; }
     bool IsSynchronized() const { return settings_.synchronized_; }
     TrayIcon& Tray() { return tray_; }
+    /// Adds, changes or removes the icon. `wanted` is kept only if the shell agrees, and never changes what is enabled.
+    void UpdateTray(Flags<TrayFlag> wanted);
     const OwnedWString& Caption() const { return tray_.tip; }
 
     /// Whether an error was raised: results are then no longer stored.
@@ -368,6 +372,10 @@ public:
     virtual void ResetErrorReport() = 0;
     /// While the channel is open, every error is a syntax error.
     bool IsErrorOutputOpen() const { return erroroutputopen_; }
+    /// Reports an error of the module's source through the parser in use; for the error output.
+    virtual void ReportSourceError(Error number, std::wstring_view text) = 0;
+    QuietTrials& Quiet() { return quiet_; }
+    const QuietTrials& Quiet() const { return quiet_; }
     bool IsWritingReport() const { return writingReport_; }
 
     // Compiling
@@ -380,9 +388,13 @@ public:
     NodePool* CurrentPool() const { return currentPool_; }
     /// Whether a module is being loaded.
     bool IsParsing() const { return parsedepth_ != 0; }
-    /// Whether Option Compare Text holds for the module being compiled, else for that of the current frame, else
-    /// (or at once, with `useEvaluation`) for that of the evaluation.
-    virtual bool ComparesText(bool useEvaluation = false) const = 0;
+    /// The Option Compare of the module being compiled, else of that of the current frame, else (or at once, with
+    /// `useEvaluation`) of that of the evaluation; unset without a module or without the option.
+    virtual OptionCompare GetOptionCompare(bool useEvaluation = false) const = 0;
+    bool ComparesText(bool useEvaluation = false) const
+    {
+        return GetOptionCompare(useEvaluation) == OptionCompare::Text;
+    }
     void SetLanguage(Dialect dialect)
     {
         if (dialect != language_) ChangeLanguage(dialect);
@@ -475,6 +487,7 @@ protected:
     Errorreport report_;
     bool erroroutputopen_ = false;
     bool writingReport_ = false;
+    QuietTrials quiet_;
 
     KV_Parse* parser_ = nullptr;
     NodePool* currentPool_ = nullptr;
@@ -493,6 +506,19 @@ private:
     friend class ErrorScope;
 
     UnitHost& host_;
+};
+
+/// For an attempt that may be given up: an error raised in the scope is only noted.
+class [[nodiscard]] QuietTrial : Pinned {
+public:
+    explicit QuietTrial(CodeUnit& code) : code_(code) { code_.Quiet().Open(); }
+    ~QuietTrial() { code_.Quiet().Close(); }
+
+    /// Whether an error was raised since the outermost open trial began.
+    bool Failed() const { return code_.Quiet().WasNoted(); }
+
+private:
+    CodeUnit& code_;
 };
 
 /// The code unit selected on this thread. It costs a look-up: prefer the unit that was passed in.

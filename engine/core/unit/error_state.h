@@ -32,6 +32,33 @@ struct Errorstate {
     void Clear();
 };
 
+/// The quiet trials open on the parser in use. While one is open an error is only noted, so that what was tried
+/// can be given up; the error is neither recorded nor reported. A parser brought in for a text of its own starts
+/// with none open, and the trials of the one it replaces wait until it is back.
+class QuietTrials {
+public:
+    bool AreOpen() const { return open_ > 0; }
+    /// Notes the error when a trial is open, and answers whether one is.
+    bool Note()
+    {
+        noted_ = noted_ || AreOpen();
+        return AreOpen();
+    }
+    /// Whether an error was noted since the outermost trial opened.
+    bool WasNoted() const { return noted_; }
+    int OpenCount() const { return open_; }
+
+    void Open() { ++open_; }
+    void Close()
+    {
+        if (--open_ == 0) noted_ = false;
+    }
+
+private:
+    int open_ = 0;
+    bool noted_ = false;
+};
+
 /// Makes a copy of the current error the current one, so that an error inside the scope leaves the outer one alone.
 class [[nodiscard]] ErrorScope : Pinned {
 public:

@@ -174,7 +174,7 @@ void VariantMakeNumeric(VARIANT& variant, CodeUnit& unit, Error error)
 
 bool VariantTryNumeric(VARIANT& variant, CodeUnit& unit)
 {
-    ResolveDefaultMember(variant);
+    ResolveDefaultMember(variant, unit);
     variant.vt = StandardVarType(variant.vt);
     if (variant.vt == VT_EMPTY || variant.vt == VT_NULL || IsNumberVarType(variant.vt)) return true;
     return StringToNumberInPlace(variant, unit, VT_EMPTY, false, OnFailure::Ignore);

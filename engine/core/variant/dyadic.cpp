@@ -76,8 +76,8 @@ public:
         if (op_ == KV_OPNUM_IS || op_ == KV_OPNUM_ISNOT) return CompareIdentity();
         if (AreStrings() && TryTextOperator()) return;
 
-        ResolveDefaultMember(left_);
-        ResolveDefaultMember(right_);
+        ResolveDefaultMember(left_, unit_);
+        ResolveDefaultMember(right_, unit_);
         const bool leftPassesNull = left_.vt == VT_NULL && !unit_.IsNetDialect();
         if (leftPassesNull && right_.vt == VT_NULL) return;
         if (op_ == KV_OPNUM_CAT) return Concatenate();

@@ -281,7 +281,8 @@ void VariantMonadicOp(VARIANT& operand, CodeUnit& unit, MonadicOp op, OperandKin
 
     // A reference is left in place for as long as possible: most questions need no copy of a string or an array.
     const MonadicDescriptor& descriptor = GetMonadicOperator(op);
-    if (descriptor.style == OperatorStyle::DefaultMember && VariantIsObject(operand)) ResolveDefaultMember(operand);
+    if (descriptor.style == OperatorStyle::DefaultMember && VariantIsObject(operand))
+        ResolveDefaultMember(operand, unit);
     if (!unit.IsNetDialect()) {
         const VARTYPE type = VariantContentType(operand);
         if (type == VT_NULL && descriptor.style == OperatorStyle::PassesNull) return VariantDerefInPlace(operand);

@@ -185,12 +185,11 @@ void VariantDerefInPlace(VARIANT& variant)
     if (IsByRef(variant)) variant = VariantCopyByValue(variant).Detach();
 }
 
-void ResolveDefaultMember(VARIANT& variant)
+void ResolveDefaultMember(VARIANT& variant, CodeUnit& unit)
 {
     VariantDerefInPlace(variant);
     if (variant.vt != VT_DISPATCH) return;
 
-    CodeUnit& unit = SelectedUnit();
     Variant value;
     GetDefaultMemberValue(unit, ComPtr<IDispatch>(variant.pdispVal).Get(), value);
     if (unit.IsNetDialect()) VariantUnbox(value);
@@ -198,12 +197,18 @@ void ResolveDefaultMember(VARIANT& variant)
     if (value.vt == VT_DISPATCH) {
         if (unit.IsNetDialect() && !value.pdispVal) {
             value.Reset();
-        } else if (!AreErrorsIgnored()) {
+        } else if (!unit.Quiet().AreOpen()) {
             value.Reset();
             RaiseError(Error::TypeMismatch);
         }
     }
     ReplaceContents(variant, value.Detach());
+}
+
+void ResolveDefaultMember(VARIANT& variant)
+{
+    VariantDerefInPlace(variant);
+    if (variant.vt == VT_DISPATCH) ResolveDefaultMember(variant, SelectedUnit());
 }
 
 void VariantUnbox(VARIANT& variant)

@@ -40,6 +40,9 @@ Variant VariantCopyByValue(const VARIANT& source);
 /// The same, and an object gives the value of its default member.
 Variant VariantCopyResolved(const VARIANT& source);
 void VariantDerefInPlace(VARIANT& variant);
+/// An object gives way to the value of its default member, and a reference to what it refers to.
+void ResolveDefaultMember(VARIANT& variant, CodeUnit& unit);
+/// The same in the selected unit.
 void ResolveDefaultMember(VARIANT& variant);
 /// A .NET box gives way to its value.
 void VariantUnbox(VARIANT& variant);

@@ -156,7 +156,7 @@ std::optional<Variant> ValueOfBareField(std::wstring_view text, TypeMask type, C
     return value;
 }
 
-std::optional<Variant> ReadInputValue(KV_Stream& stream, TypeMask type)
+std::optional<Variant> ReadInputValue(KV_Stream& stream, TypeMask type, CodeUnit& unit)
 {
     if (type.IsNone()) {
         const std::optional<OwnedWString> line = stream.ReadLine();
@@ -166,8 +166,8 @@ std::optional<Variant> ReadInputValue(KV_Stream& stream, TypeMask type)
     const std::optional<InputField> field = ReadInputField(stream, type.CanHoldText());
     if (!field) return std::nullopt;
     if (field->kind == FieldKind::Quoted) return Variant(ToBstr(field->text));
-    if (field->kind == FieldKind::Hashed) return ValueOfHashedField(field->text, SelectedUnit());
-    return ValueOfBareField(field->text, type, SelectedUnit());
+    if (field->kind == FieldKind::Hashed) return ValueOfHashedField(field->text, unit);
+    return ValueOfBareField(field->text, type, unit);
 }
 
 } // namespace
@@ -185,9 +185,9 @@ double ValText(const VARIANT& source, CodeUnit& unit)
     return StringToNumberInPlace(number, unit, VT_R8, true, OnFailure::Raise) ? number.dblVal : 0;
 }
 
-void InputFieldToVariant(VARIANT& target, KV_Stream& stream, TypeMask type)
+void InputFieldToVariant(VARIANT& target, KV_Stream& stream, TypeMask type, CodeUnit& unit)
 {
-    if (std::optional<Variant> value = ReadInputValue(stream, type)) VariantStore(target, std::move(*value));
+    if (std::optional<Variant> value = ReadInputValue(stream, type, unit)) VariantStore(target, std::move(*value));
 }
 
 } // namespace kvb

@@ -11,6 +11,6 @@ class KV_Stream;
 double ValText(const VARIANT& source, CodeUnit& unit);
 
 /// Reads one field for a variable of `type`, or the rest of the line for no type. An empty one gives Empty.
-void InputFieldToVariant(VARIANT& target, KV_Stream& stream, TypeMask type);
+void InputFieldToVariant(VARIANT& target, KV_Stream& stream, TypeMask type, CodeUnit& unit);
 
 } // namespace kvb

@@ -19,7 +19,7 @@ constexpr size_t kMaxPrototypeParameters = 30;
 class PrototypeParser {
 public:
     PrototypeParser(KV_Parse& parser, const PrototypeRequest& request)
-        : parser_(parser), request_(request), quiet_(parser)
+        : parser_(parser), request_(request), quiet_(parser.Code())
     {
         shape_.memberId = request.memberId;
         shape_.userGroup = request.userGroup;
@@ -171,7 +171,7 @@ private:
 
     KV_Parse& parser_;
     const PrototypeRequest& request_;
-    TrialParse quiet_;
+    QuietTrial quiet_;
     KV_Entrypoint shape_;
     bool strictNames_ = false;
     bool isFunction_ = false;

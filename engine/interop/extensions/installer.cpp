@@ -190,7 +190,7 @@ private:
     {
         TextParseScope text(code_, text_, false);
         KV_Parse& parser = text.Parser();
-        const TrialParse trial(parser);
+        const QuietTrial trial(code_);
         const TypeMask derived = ParseTypeRefMember(parser, site_, 0, TypeClause::Name).mask;
         if (!derived.IsObject() || !parser.IsToken(Token::Implements)) return false;
         const TypeMask base = ParseTypeRefMember(parser, site_, 0, TypeClause::Name).mask;

@@ -28,7 +28,7 @@ void SetTrayImage(CodeUnit& code, int32_t argument)
     // The old one lives until the shell has been told.
     const IconHandle old = std::exchange(code.Settings().trayIcon, CopyOfIcon(argument, true));
     code.Tray().icon = code.Settings().trayIcon.Get();
-    UpdateTrayIcon(code, code.Tray().state);
+    code.UpdateTray(code.Tray().state);
 }
 
 /// A negative argument says which menu items are enabled, any other which are offered.
@@ -37,7 +37,7 @@ void ChangeTrayFlags(CodeUnit& code, int32_t argument)
     const uint8_t bits = argument & kTrayOfferBits;
     Flags<TrayFlag>& state = code.Tray().state;
     if (argument >= 0)
-        UpdateTrayIcon(code, Flags<TrayFlag>::FromBits(bits));
+        code.UpdateTray(Flags<TrayFlag>::FromBits(bits));
     else
         state = Flags<TrayFlag>::FromBits((state.Bits() & kTrayOfferBits) | bits << kTrayStateShift);
 }

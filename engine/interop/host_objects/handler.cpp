@@ -313,7 +313,7 @@ ComPtr<KV_Handler> NewHandler(const HandlerPlace& place, std::wstring_view text,
     code.SetLanguage(place.Language());
 
     TextParseScope scope(code, text, true);
-    const TrialParse quiet(scope.Parser());
+    const QuietTrial quiet(code);
     const PrototypeRequest request{.project = place.site ? place.site->Project() : *code.SelectedProject(),
                                    .site = place.site,
                                    .matchExisting = place.instance != nullptr,

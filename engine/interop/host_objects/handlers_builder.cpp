@@ -176,7 +176,7 @@ private:
 ComPtr<ITypeInfo> EventsOfNamedType(const HandlerPlace& place, std::wstring_view name, TraceScope& trace)
 {
     TextParseScope scope(place.code, name, false);
-    const TrialParse quiet(scope.Parser());
+    const QuietTrial quiet(place.code);
     const TypeMask mask = ParseTypeRefMember(scope.Parser(), place.site, 0, TypeClause::PrototypeName).mask;
     KV_Type* type = mask.IsObject() && mask != KV_OBJECT ? mask.GetType(place.code) : nullptr;
     ComPtr<ITypeInfo> events = type ? TypeInfoOfType(*type) : nullptr;

@@ -33,7 +33,7 @@ public:
         if (IsCompound(use)) {
             Variant& current = arguments_.AssignedValue();
             if (!Run(object, member, AssignKind::Read, nullptr, current)) return false;
-            ResolveDefaultMember(current);
+            ResolveDefaultMember(current, code_);
             VariantAssignOp(current, code_, *source, use);
             use = AssignKind::Let;
         } else if (source) {

@@ -127,7 +127,7 @@ KV_Op* KV_BuiltinBlock::CompileCall(KV_Parse& parser, ArgVector& arguments, bool
 
     const bool asVariant = untyped && (GetTypeMask() == KV_STR || GetTypeMask() == KV_VARIANT);
     // After an error the arguments may be incomplete.
-    const bool isSound = !parser.IsLineBad() && !parser.WasErrorIgnored() && !parser.Code().StopRequested();
+    const bool isSound = !parser.IsLineBad() && !parser.Code().Quiet().WasNoted() && !parser.Code().StopRequested();
     if (IsConstantFoldable() && isSound && std::ranges::all_of(arguments, IsPlainConstant)) {
         if (KV_Op* literal = FoldCall(parser, *this, arguments, asVariant)) return literal;
     }

@@ -344,7 +344,7 @@ Bstr FormatByTextWith(CodeUnit& unit, Variant value, WideText format, WeekRules 
     // it would have.
     if (value.vt == VT_DISPATCH || (value.vt & VT_BYREF)) {
         Variant resolved;
-        if (TryIgnoringErrors([&] { resolved = VariantCopyResolved(value); })) value = std::move(resolved);
+        if (TryIgnoringErrors(unit, [&] { resolved = VariantCopyResolved(value); })) value = std::move(resolved);
     }
 
     const std::wstring_view formatText = format;
