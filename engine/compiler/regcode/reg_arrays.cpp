@@ -4,7 +4,7 @@
 // locals or of a code module. An untyped element is a plain number in a Variant register, or goes to the nodes. Local
 // Long arrays of one dimension have instructions of their own, in reg_builder.cpp. For Each walks any array that these
 // places reach, by the loop's own routines.
-#include "engine/compiler/regcode/reg_arrays.h"
+#include "engine/core/regrun/reg_arrays.h"
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_builder.h"

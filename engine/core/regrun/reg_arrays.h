@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/codeunit/modules/macro.h"
-#include "engine/compiler/regcode/reg_objects.h"
+#include "engine/core/regrun/reg_objects.h"
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/core/arithmetic/number_conversion.h"
 #include "engine/core/arrays/elements.h"

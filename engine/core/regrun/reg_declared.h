@@ -2,7 +2,7 @@
 // reg_run.cpp alone, after reg_calls.h, whose TakeResult it shares.
 #pragma once
 
-#include "engine/compiler/regcode/reg_run.h"
+#include "engine/core/regrun/reg_run.h"
 
 #include "engine/compiler/calls/call_steps.h"
 #include "engine/compiler/nodes/expr.h"

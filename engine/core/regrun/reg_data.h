@@ -4,7 +4,7 @@
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/compiler/nodes/expr.h"
-#include "engine/compiler/regcode/reg_texts.h"
+#include "engine/core/regrun/reg_texts.h"
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/values/array_values.h"

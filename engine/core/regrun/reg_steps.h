@@ -3,14 +3,14 @@
 // into.
 #pragma once
 
-#include "engine/compiler/regcode/reg_run.h"
+#include "engine/core/regrun/reg_run.h"
 
-#include "engine/compiler/regcode/reg_arrays.h"
-#include "engine/compiler/regcode/reg_currency.h"
-#include "engine/compiler/regcode/reg_objects.h"
-#include "engine/compiler/regcode/reg_texts.h"
-#include "engine/compiler/regcode/reg_varcalls.h"
-#include "engine/compiler/regcode/reg_variants.h"
+#include "engine/core/regrun/reg_arrays.h"
+#include "engine/core/regrun/reg_currency.h"
+#include "engine/core/regrun/reg_objects.h"
+#include "engine/core/regrun/reg_texts.h"
+#include "engine/core/regrun/reg_varcalls.h"
+#include "engine/core/regrun/reg_variants.h"
 
 #include "engine/compiler/parser.h"
 #include "engine/compiler/statements/stmt.h"
