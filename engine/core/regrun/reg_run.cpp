@@ -20,7 +20,7 @@
 #include "engine/compiler/instructions/on_error.h"
 #include "engine/compiler/parser.h"
 #include "engine/core/regrun/reg_data.h"
-#include "engine/compiler/statements/for_each.h"
+#include "engine/core/regrun/enumeration.h"
 #include "engine/compiler/statements/stmt.h"
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/arrays/elements.h"
