@@ -119,9 +119,11 @@ bool AreErrorsIgnored()
     return code && code->Parser().IsIgnoringErrors();
 }
 
-bool TryIgnoringErrors(FunctionRef<void()> attempt)
+bool TryIgnoringErrors(FunctionRef<void()> attempt) { return TryIgnoringErrors(SelectedUnit(), attempt); }
+
+bool TryIgnoringErrors(CodeUnit& code, FunctionRef<void()> attempt)
 {
-    const TrialParse trial(SelectedUnit().Parser());
+    const TrialParse trial(code.Parser());
     attempt();
     return !trial.Failed();
 }

@@ -14,6 +14,7 @@ struct _Box;
 
 namespace kvb {
 
+class CodeUnit;
 enum class Token : uint16_t;
 
 [[gnu::cold]] void RaiseError(Error error);
@@ -48,6 +49,8 @@ bool IsStopRequested();
 bool AreErrorsIgnored();
 /// Runs `attempt` that way, and answers whether it went without an error.
 bool TryIgnoringErrors(FunctionRef<void()> attempt);
+/// The same on the code unit `code`, which is the one selected.
+bool TryIgnoringErrors(CodeUnit& code, FunctionRef<void()> attempt);
 
 OwnedWString LoadErrorText(Error error);
 

@@ -557,7 +557,7 @@ bool RegBuilder::LetByNode(const KV_Var& target, KV_Expr& source)
     if (failed_ || !AllowsVariants() || Variable(target).type != RegType::Variant ||
         target.StorageOffset() > kMaxFramePlace)
         return false;
-    std::vector<KV_Expr*>& sources = code_->nodeSources;
+    std::vector<KV_*>& sources = code_->nodeSources;
     auto known = std::find(sources.begin(), sources.end(), &source);
     if (known == sources.end()) known = sources.insert(known, &source);
     if (sources.size() > kMaxInstrNumber) return false;

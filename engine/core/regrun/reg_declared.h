@@ -4,11 +4,10 @@
 
 #include "engine/core/regrun/reg_run.h"
 
-#include "engine/compiler/calls/call_steps.h"
-#include "engine/compiler/nodes/expr.h"
 #include "engine/core/unit/code_unit.h"
 #include "engine/core/values/number_types.h"
 #include "engine/declarations/frames/user_block_help.h"
+#include "engine/declarations/module/block.h"
 
 namespace kvb {
 namespace {

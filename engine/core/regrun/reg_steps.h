@@ -12,8 +12,6 @@
 #include "engine/core/regrun/reg_varcalls.h"
 #include "engine/core/regrun/reg_variants.h"
 
-#include "engine/compiler/parser.h"
-#include "engine/compiler/statements/stmt.h"
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
@@ -73,9 +71,7 @@ template <VARTYPE Type>
                                       NumberOf<Type> right, NumberOf<Type>& result, bool& retry)
 {
     if (!(in.x & kRetryByNode)) return ByKernel<Type>(code, op, left, right, result);
-    const TrialParse quiet(code.Parser());
-    result = OpKernel<Type>(op, left, right);
-    retry = quiet.Failed();
+    retry = !TryIgnoringErrors(code, [&] { result = OpKernel<Type>(op, left, right); });
     return !retry && !code.StopRequested();
 }
 
@@ -170,7 +166,7 @@ template <class Frame>
     const int last = frame.LastIndex();
     for (;;) {
         frame.EnterStatement(statement);
-        KV_Stmt& node = frame.StatementAt(statement);
+        KV_& node = frame.NodeAt(statement);
         if (!(asClause ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code))) return kNodesWaiting;
         const int next = frame.NextIndex();
         if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return kNodesFinished;

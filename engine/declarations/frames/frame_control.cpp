@@ -130,6 +130,8 @@ void KV_UserBlockHelp::SetErrorHandler(const KV_OnerrorInstr* handler)
     handler_ = handler;
 }
 
+void KV_UserBlockHelp::SetErrorHandlerAt(int index) { SetErrorHandler(&StatementAt<KV_OnerrorInstr>(index)); }
+
 void KV_UserBlockHelp::ClearError()
 {
     resumeIndex_ = -1;

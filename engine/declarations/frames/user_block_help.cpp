@@ -8,6 +8,7 @@
 #include "engine/core/regrun/reg_results.h"
 #include "engine/core/regrun/reg_varcalls.h"
 #include "engine/compiler/statements/protected_block.h"
+#include "engine/compiler/statements/stmt.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
 #include "engine/core/unit/code_unit.h"
