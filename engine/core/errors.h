@@ -43,6 +43,8 @@ bool AreErrorsIgnored();
 bool TryIgnoringErrors(CodeUnit& unit, FunctionRef<void()> attempt);
 /// The same in the selected unit.
 bool TryIgnoringErrors(FunctionRef<void()> attempt);
+/// The same on the code unit `code`, which is the one selected.
+bool TryIgnoringErrors(CodeUnit& code, FunctionRef<void()> attempt);
 
 OwnedWString LoadErrorText(Error error);
 

@@ -25,6 +25,16 @@ struct RunEntry {
     int32_t stage = kStart;
 };
 
+/// Stages that mean the same to every statement, besides RunEntry::kStart and RunEntry::kFinished.
+namespace stage {
+/// The previous clause of the block did not match and has handed its run-stack entry to this one.
+inline constexpr int32_t kFromClause = -2;
+/// The entry was handed over by Select Case to its first Case, or by Next to its For.
+inline constexpr int32_t kFromBlock = -3;
+
+constexpr bool IsHandedOver(int32_t stage) { return stage == kFromClause || stage == kFromBlock; }
+} // namespace stage
+
 enum class SymbolKind {
     None,
     Procedure,

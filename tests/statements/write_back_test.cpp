@@ -3,6 +3,7 @@
 #include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/unit_scope.h"
+#include "engine/compiler/statements/stmt.h"
 #include "engine/declarations/frames/user_body.h"
 #include "engine/declarations/procedures/user_block.h"
 #include "tests/support/host.h"

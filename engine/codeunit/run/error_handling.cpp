@@ -7,6 +7,7 @@
 #include "engine/codeunit/modules/project.h"
 #include "engine/codeunit/run/synchronous_call.h"
 #include "engine/compiler/parser.h"
+#include "engine/compiler/statements/stmt.h"
 #include "engine/core/boxes/bridge_calls.h"
 #include "engine/core/errors.h"
 #include "engine/declarations/frames/user_block_help.h"

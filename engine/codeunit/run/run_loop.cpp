@@ -3,6 +3,7 @@
 #include "engine/codeunit/code_imp.h"
 #include "engine/codeunit/diagnostics/reports.h"
 #include "engine/codeunit/run/synchronous_call.h"
+#include "engine/compiler/statements/stmt.h"
 #include "engine/core/debug_print.h"
 #include "engine/core/errors.h"
 #include "engine/core/thread_info.h"

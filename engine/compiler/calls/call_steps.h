@@ -23,13 +23,6 @@ bool RunArguments(std::span<KV_* const> arguments, CodeUnit& code, RunEntry& ent
     return true;
 }
 
-/// Gives the top value the type of the parameter.
-inline void FitToParameter(CodeUnit& code, const KV_Block& block, int position)
-{
-    code.TopValue().CoerceOnStack(code, block.GetArgType(position), !block.IsArgByRef(position),
-                                  block.GetArgKind(position), block.GetArgDefault(position));
-}
-
 /// The Let or Set procedure that serves a store; null when there is none.
 inline KV_Block* FindSetter(KV_Block& property, AssignKind use)
 {

@@ -4,7 +4,7 @@
 // locals or of a code module. An untyped element is a plain number in a Variant register, or goes to the nodes. Local
 // Long arrays of one dimension have instructions of their own, in reg_builder.cpp. For Each walks any array that these
 // places reach, by the loop's own routines.
-#include "engine/compiler/regcode/reg_arrays.h"
+#include "engine/core/regrun/reg_arrays.h"
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_builder.h"
@@ -557,7 +557,7 @@ bool RegBuilder::LetByNode(const KV_Var& target, KV_Expr& source)
     if (failed_ || !AllowsVariants() || Variable(target).type != RegType::Variant ||
         target.StorageOffset() > kMaxFramePlace)
         return false;
-    std::vector<KV_Expr*>& sources = code_->nodeSources;
+    std::vector<KV_*>& sources = code_->nodeSources;
     auto known = std::find(sources.begin(), sources.end(), &source);
     if (known == sources.end()) known = sources.insert(known, &source);
     if (sources.size() > kMaxInstrNumber) return false;

@@ -6,7 +6,7 @@
 #include "base/scope.h"
 
 #include "engine/compiler/regcode/reg_places.h"
-#include "engine/compiler/regcode/reg_varcalls.h"
+#include "engine/core/regrun/reg_varcalls.h"
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/statements/stmt.h"

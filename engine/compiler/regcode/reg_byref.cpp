@@ -1,7 +1,7 @@
 // Register code for Long, Double, Integer and Boolean parameters by reference: reading and storing them through their
 // slots, and passing arguments to them as the nodes bind them, the caller's own variable by its address and anything
 // else as a copy.
-#include "engine/compiler/regcode/reg_byref.h"
+#include "engine/core/regrun/reg_byref.h"
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_builder.h"

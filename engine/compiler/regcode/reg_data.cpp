@@ -1,7 +1,7 @@
 // Puts the fields of records in arrays, and the characters of String locals, into register code.
 #include "engine/compiler/nodes/op.h"
-#include "engine/compiler/regcode/reg_arrays.h"
 #include "engine/compiler/regcode/reg_builder.h"
+#include "engine/core/regrun/reg_arrays.h"
 #include "engine/core/values/value.h"
 #include "engine/declarations/types/def_type.h"
 #include "engine/declarations/variables/var.h"

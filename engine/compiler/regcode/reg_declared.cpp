@@ -39,8 +39,7 @@ RegValue RegBuilder::CallDeclared(KV_Block& declared, std::span<KV_* const> argu
     for (int position = 0; position < count; ++position) {
         const TypeMask type = NormalizeTypeMask(declared.GetArgType(position));
         const bool number = type.IsNumber() && type != KV_ANYNUM;
-        code_->operands.push_back({static_cast<KV_Expr*>(arguments[position]),
-                                   number ? TypeMaskToVarType(type) : VARTYPE{VT_ILLEGAL},
+        code_->operands.push_back({arguments[position], number ? TypeMaskToVarType(type) : VARTYPE{VT_ILLEGAL},
                                    !declared.IsArgByRef(position)});
         const auto operand = static_cast<RegPlace>(code_->operands.size() - 1);
         code_->arguments.push_back({{RegType::None, operand}, 0, RegPassing::Operand});

@@ -2,7 +2,7 @@
 // math functions (Sqr, Sin, Cos, Tan, Atn, Exp, Log) of any number, which are Doubles, CInt and CByte. Those that can
 // fail (a math function outside its domain, Abs of the smallest number, CInt out of range) are made only where the
 // statement may still go to its node, which raises what it raises; CByte raises its overflow itself after a call.
-#include "engine/compiler/regcode/reg_math.h"
+#include "engine/core/regrun/reg_math.h"
 #include "engine/compiler/regcode/reg_builder.h"
 
 namespace kvb {

@@ -1,6 +1,6 @@
 // Register code for the members of class instances held in typed object variables, and for the Long, Double, Integer,
 // Boolean and String variables of a procedure's own module or instance.
-#include "engine/compiler/regcode/reg_objects.h"
+#include "engine/core/regrun/reg_objects.h"
 
 #include "base/scope.h"
 

@@ -3,7 +3,7 @@
 // pieces, and hands the text to the host as the node does (see reg_print.h).
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_builder.h"
-#include "engine/compiler/regcode/reg_texts.h"
+#include "engine/core/regrun/reg_texts.h"
 #include "engine/core/variant/text_forms.h"
 
 namespace kvb {

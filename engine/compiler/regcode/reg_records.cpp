@@ -367,7 +367,7 @@ bool RegBuilder::BeginWith(KV_Expr& object)
     } else if (!element.array || (!element.constant && !element.variable)) {
         return false;
     }
-    std::vector<KV_Expr*>& objects = code_->withObjects;
+    std::vector<KV_*>& objects = code_->withObjects;
     auto known = std::find(objects.begin(), objects.end(), &object);
     if (known == objects.end()) known = objects.insert(known, &object);
     if (objects.size() > kMaxInstrNumber) return false;
@@ -476,7 +476,7 @@ bool RegBuilder::PassFieldByReference(KV_Expr& field, KV_Expr& holder, const Ind
         passed = {{type, address.place}, 0, RegPassing::Pushed};
         return true;
     }
-    std::vector<KV_Expr*>& fields = code_->referencedFields;
+    std::vector<KV_*>& fields = code_->referencedFields;
     auto known = std::find(fields.begin(), fields.end(), &field);
     if (known == fields.end()) known = fields.insert(known, &field);
     const RegValue address = Temp(RegType::Long);

@@ -1,5 +1,5 @@
 // Puts String locals, text constants and what is made of them into register code (see reg_texts.h).
-#include "engine/compiler/regcode/reg_texts.h"
+#include "engine/core/regrun/reg_texts.h"
 
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/lexer/tokens.h"

@@ -1,12 +1,12 @@
 // Register code for calls of procedures whose parameters or result are untyped, and for the parameters by reference
 // that such a procedure reads and writes through its slots.
-#include "engine/compiler/regcode/reg_varcalls.h"
+#include "engine/core/regrun/reg_varcalls.h"
 
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/calls/call_steps.h"
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_builder.h"
-#include "engine/compiler/regcode/reg_variants.h"
+#include "engine/core/regrun/reg_variants.h"
 #include "engine/core/unit/code_unit.h"
 #include "engine/core/values/variant_value.h"
 #include "engine/core/variant/access.h"

@@ -1,5 +1,5 @@
 // Makes the register code of untyped locals, and combines their plain numbers when it runs.
-#include "engine/compiler/regcode/reg_variants.h"
+#include "engine/core/regrun/reg_variants.h"
 
 #include "engine/codeunit/modules/macro.h"
 #include "engine/compiler/regcode/reg_builder.h"

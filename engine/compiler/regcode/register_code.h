@@ -21,7 +21,7 @@ namespace kvb {
 
 class KV_Block;
 class CodeUnit;
-class KV_Expr;
+class KV_;
 class KV_Macro;
 class KV_OnerrorInstr;
 class KV_UserBlock;
@@ -250,7 +250,7 @@ struct RegArgument {
 /// number parameter (VT_ILLEGAL for any other), which a number of that type by value, or a variable by reference,
 /// already has, so that it is left as it is, as the nodes leave it.
 struct RegOperand {
-    KV_Expr* node;
+    KV_* node;
     VARTYPE numberType;
     bool byValue;
 };
@@ -401,11 +401,11 @@ public:
     /// The parts that each CopyRecord copies, by its `n`, of a type whose copy runs no code (CopiesWithoutCode).
     std::vector<std::vector<RegCopyPart>> recordCopies;
     /// The operands whose records BeginWith keeps.
-    std::vector<KV_Expr*> withObjects;
+    std::vector<KV_*> withObjects;
     /// The expressions whose values LetByNode stores.
-    std::vector<KV_Expr*> nodeSources;
+    std::vector<KV_*> nodeSources;
     /// The operands whose fields PushFieldReference pushes.
-    std::vector<KV_Expr*> referencedFields;
+    std::vector<KV_*> referencedFields;
     /// The arguments of Declares' calls that their own nodes push (RegPassing::Operand).
     std::vector<RegOperand> operands;
     /// The On Error instructions that SetErrorHandler makes the frame's handler.

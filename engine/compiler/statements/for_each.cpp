@@ -1,5 +1,5 @@
 // For Each ... Next, over arrays, COM collections and .NET collections.
-#include "engine/compiler/statements/for_each.h"
+#include "engine/core/regrun/enumeration.h"
 
 #include "base/variant_freeing.h"
 #include "engine/compiler/expressions/expression_parser.h"

@@ -4,6 +4,7 @@
 #include "engine/compiler/parser.h"
 #include "engine/compiler/statements/line_variable.h"
 #include "engine/compiler/statements/stepping.h"
+#include "engine/compiler/statements/stmt.h"
 
 namespace kvb {
 

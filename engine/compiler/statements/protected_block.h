@@ -1,6 +1,7 @@
 // What Try and Using have in common, and what a frame keeps for each of them while it runs.
 #pragma once
 
+#include "engine/compiler/statements/stmt.h"
 #include "engine/core/unit/error_state.h"
 #include "engine/declarations/frames/user_block_help.h"
 

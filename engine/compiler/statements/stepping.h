@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/compiler/nodes/expr.h"
+#include "engine/compiler/statements/stmt.h"
 #include "engine/core/unit/code_unit.h"
 #include "engine/declarations/frames/value_of.h"
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "engine/codeunit/modules/macro_object.h"
-#include "engine/compiler/regcode/reg_results.h"
-#include "engine/compiler/regcode/reg_varcalls.h"
+#include "engine/core/regrun/reg_results.h"
+#include "engine/core/regrun/reg_varcalls.h"
 #include "engine/core/unit/code_unit.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/core/values/variant_value.h"

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "engine/compiler/regcode/register_code.h"
-#include "engine/compiler/statements/stmt.h"
 #include "engine/core/dialect.h"
+#include "engine/core/root.h"
 #include "engine/core/unit/run_stack.h"
 #include "engine/runtime/calls/help.h"
 
@@ -14,8 +14,10 @@
 namespace kvb {
 
 class KV_Dlg;
+class KV_JumpStmt;
 class KV_Macroobject;
 class KV_OnerrorInstr;
+class KV_Stmt;
 class KV_UserBlock;
 class KV_UserBlockHelp;
 class ProtectedBlock;
@@ -102,7 +104,14 @@ public:
 
     // The position
 
-    KV_Stmt& StatementAt(int index) const { return *static_cast<KV_Stmt*>(statements_[index]); }
+    /// A template only so that this header need not know statements: its users do.
+    template <class Statement = KV_Stmt>
+    Statement& StatementAt(int index) const
+    {
+        return *static_cast<Statement*>(statements_[index]);
+    }
+    /// The statement as the register code runs it, which knows no more of it than that it runs.
+    KV_& NodeAt(int index) const { return *statements_[index]; }
     int CurrentIndex() const { return current_; }
     int NextIndex() const { return next_; }
     int LastIndex() const { return static_cast<int>(statements_.size()) - 1; }
@@ -322,7 +331,7 @@ public:
     {
         if (full_) full_->SetLightCallsChecked();
     }
-    KV_Stmt& StatementAt(int index) { return Full().StatementAt(index); }
+    KV_& NodeAt(int index) { return Full().NodeAt(index); }
     void WaitForCall(int pc, size_t depth, bool resultOnStack) { Full().WaitForCall(pc, depth, resultOnStack); }
     bool WaitsForStack() const { return false; }
     void ClearError();

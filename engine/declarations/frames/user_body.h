@@ -1,11 +1,13 @@
 // The compiled body of a procedure.
 #pragma once
 
-#include "engine/compiler/statements/stmt.h"
 #include "engine/core/containers.h"
+#include "engine/core/root.h"
 
 namespace kvb {
 
+class KV_Parse;
+class KV_Stmt;
 class KV_UserBlock;
 class KV_Var;
 struct BodyState;

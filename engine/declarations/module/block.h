@@ -3,6 +3,7 @@
 
 #include "engine/core/operators.h"
 #include "engine/core/root.h"
+#include "engine/core/unit/code_unit.h"
 #include "engine/core/values/value.h"
 #include "engine/declarations/module/access.h"
 
@@ -109,6 +110,13 @@ private:
 inline KV_Block* AsBlock(KV_* symbol)
 {
     return symbol && symbol->GetSymbolKind() == SymbolKind::Procedure ? static_cast<KV_Block*>(symbol) : nullptr;
+}
+
+/// Gives the top value the type of the parameter.
+inline void FitToParameter(CodeUnit& code, const KV_Block& block, int position)
+{
+    code.TopValue().CoerceOnStack(code, block.GetArgType(position), !block.IsArgByRef(position),
+                                  block.GetArgKind(position), block.GetArgDefault(position));
 }
 
 } // namespace kvb

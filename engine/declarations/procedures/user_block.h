@@ -55,9 +55,9 @@ public:
     void AttachBody(KV_Userbody& body, uint32_t frameSize);
     /// The header and End statements that do nothing, so that a run may pass them by; null where there is a
     /// comment to run, or no header. A breakpoint takes the place of the statement, and is then not passed by.
-    const KV_Stmt* QuietHeader() const { return quietHeader_; }
-    const KV_Stmt* QuietEnd() const { return quietEnd_; }
-    void SetQuietEnds(const KV_Stmt* header, const KV_Stmt* end)
+    const KV_* QuietHeader() const { return quietHeader_; }
+    const KV_* QuietEnd() const { return quietEnd_; }
+    void SetQuietEnds(const KV_* header, const KV_* end)
     {
         quietHeader_ = header;
         quietEnd_ = end;
@@ -134,8 +134,8 @@ private:
     KV_Macro& macro_;
     KV_Userbody* body_ = nullptr;
     uint32_t frameSize_ = 0;
-    const KV_Stmt* quietHeader_ = nullptr;
-    const KV_Stmt* quietEnd_ = nullptr;
+    const KV_* quietHeader_ = nullptr;
+    const KV_* quietEnd_ = nullptr;
     std::span<const FrameSlot> frameSlots_;
     bool frameHoldsOnlyNumbers_ = false;
     KV_Var* resultVar_ = nullptr;

@@ -2,13 +2,13 @@
 // by the operands' way, as the nodes call. Included by reg_run.cpp alone, whose loop they are written into.
 #pragma once
 
-#include "engine/compiler/regcode/reg_run.h"
+#include "engine/core/regrun/reg_run.h"
 
-#include "engine/compiler/regcode/reg_byref.h"
-#include "engine/compiler/regcode/reg_objects.h"
-#include "engine/compiler/regcode/reg_results.h"
-#include "engine/compiler/regcode/reg_texts.h"
-#include "engine/compiler/regcode/reg_varcalls.h"
+#include "engine/core/regrun/reg_byref.h"
+#include "engine/core/regrun/reg_objects.h"
+#include "engine/core/regrun/reg_results.h"
+#include "engine/core/regrun/reg_texts.h"
+#include "engine/core/regrun/reg_varcalls.h"
 
 #include "base/scope.h"
 

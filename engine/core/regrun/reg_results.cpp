@@ -1,5 +1,5 @@
 // The String results that calls from register code hand back (see reg_results.h).
-#include "engine/compiler/regcode/reg_results.h"
+#include "engine/core/regrun/reg_results.h"
 
 #include "engine/core/values/value.h"
 

@@ -5,12 +5,12 @@
 // with.
 #pragma once
 
-#include "engine/compiler/regcode/reg_run.h"
+#include "engine/core/regrun/reg_run.h"
 
-#include "engine/compiler/regcode/reg_byref.h"
-#include "engine/compiler/regcode/reg_calls.h"
-#include "engine/compiler/regcode/reg_varcalls.h"
-#include "engine/compiler/regcode/reg_variants.h"
+#include "engine/core/regrun/reg_byref.h"
+#include "engine/core/regrun/reg_calls.h"
+#include "engine/core/regrun/reg_varcalls.h"
+#include "engine/core/regrun/reg_variants.h"
 #include "engine/declarations/frames/user_block_help.h"
 
 #include <vector>

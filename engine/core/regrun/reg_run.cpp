@@ -4,27 +4,24 @@
 // is run by its node, in the same frame.
 #include "engine/compiler/regcode/register_code.h"
 
-#include "engine/compiler/regcode/reg_arrays.h"
-#include "engine/compiler/regcode/reg_byref.h"
-#include "engine/compiler/regcode/reg_calls.h"
-#include "engine/compiler/regcode/reg_compact.h"
-#include "engine/compiler/regcode/reg_currency.h"
-#include "engine/compiler/regcode/reg_declared.h"
-#include "engine/compiler/regcode/reg_math.h"
-#include "engine/compiler/regcode/reg_objects.h"
-#include "engine/compiler/regcode/reg_print.h"
-#include "engine/compiler/regcode/reg_texts.h"
-#include "engine/compiler/regcode/reg_varcalls.h"
-#include "engine/compiler/regcode/reg_variants.h"
+#include "engine/core/regrun/reg_arrays.h"
+#include "engine/core/regrun/reg_byref.h"
+#include "engine/core/regrun/reg_calls.h"
+#include "engine/core/regrun/reg_compact.h"
+#include "engine/core/regrun/reg_currency.h"
+#include "engine/core/regrun/reg_declared.h"
+#include "engine/core/regrun/reg_math.h"
+#include "engine/core/regrun/reg_objects.h"
+#include "engine/core/regrun/reg_print.h"
+#include "engine/core/regrun/reg_texts.h"
+#include "engine/core/regrun/reg_varcalls.h"
+#include "engine/core/regrun/reg_variants.h"
 
-#include "engine/compiler/instructions/on_error.h"
-#include "engine/compiler/parser.h"
-#include "engine/compiler/regcode/reg_data.h"
-#include "engine/compiler/statements/for_each.h"
-#include "engine/compiler/statements/stmt.h"
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
+#include "engine/core/regrun/enumeration.h"
+#include "engine/core/regrun/reg_data.h"
 #include "engine/core/unit/code_unit.h"
 #include "engine/core/values/array_values.h"
 #include "engine/declarations/frames/user_block_help.h"
@@ -36,7 +33,7 @@
 #include <limits>
 
 // The loop's helpers, after everything that they use, as the loop itself is.
-#include "engine/compiler/regcode/reg_steps.h"
+#include "engine/core/regrun/reg_steps.h"
 
 namespace kvb {
 namespace {
@@ -82,7 +79,7 @@ RegOutcome Run(const RegCode& regCode, Frame& frame, size_t pc, bool resumed)
             }
         }
         switch (in.op) {
-#include "engine/compiler/regcode/reg_step_table.inc"
+#include "engine/core/regrun/reg_step_table.inc"
         }
         ++ip;
         continue;

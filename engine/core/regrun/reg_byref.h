@@ -5,8 +5,8 @@
 // (`ReferencesFit`); a call from registers passes nothing else.
 #pragma once
 
-#include "engine/compiler/regcode/reg_objects.h"
 #include "engine/compiler/regcode/register_code.h"
+#include "engine/core/regrun/reg_objects.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/declarations/variables/var.h"
 

@@ -2,7 +2,7 @@
 // reg_print.cpp). Included by reg_run.cpp alone.
 #pragma once
 
-#include "engine/compiler/regcode/reg_texts.h"
+#include "engine/core/regrun/reg_texts.h"
 
 #include "engine/core/debug_print.h"
 

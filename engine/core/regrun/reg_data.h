@@ -3,10 +3,9 @@
 
 #include "engine/codeunit/modules/macro.h"
 #include "engine/codeunit/modules/macro_object.h"
-#include "engine/compiler/nodes/expr.h"
-#include "engine/compiler/regcode/reg_texts.h"
 #include "engine/compiler/regcode/register_code.h"
 #include "engine/core/arrays/elements.h"
+#include "engine/core/regrun/reg_texts.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/string_values.h"
 #include "engine/core/variant/strings.h"
@@ -54,7 +53,7 @@ template <class Frame>
 }
 
 /// Begins a With block over the record that `object`, a variable or an element, pushes at once, as its node does.
-[[gnu::noinline]] inline bool BeginWithBlock(CodeUnit& code, KV_UserBlockHelp& frame, KV_Expr& object)
+[[gnu::noinline]] inline bool BeginWithBlock(CodeUnit& code, KV_UserBlockHelp& frame, KV_& object)
 {
     // An element beyond the bounds, or a stop, leaves the block unopened, as the nodes leave it.
     if (!object.Execute(code) || code.StopRequested()) return false;
@@ -64,7 +63,7 @@ template <class Frame>
 
 /// The untyped local whose value lies at `local` = what `source` gives by its node, such as the array that Array
 /// makes of constants, as the nodes' store takes it. False when it has raised.
-[[gnu::noinline]] inline bool LetByNode(CodeUnit& code, KV_Expr& source, std::byte* local)
+[[gnu::noinline]] inline bool LetByNode(CodeUnit& code, KV_& source, std::byte* local)
 {
     if (!source.Execute(code) || code.StopRequested()) return false;
     reinterpret_cast<KV_Value*>(local)->CompoundAssign(code, code.TopValue(), AssignKind::Let);
@@ -74,7 +73,7 @@ template <class Frame>
 
 /// Pushes the reference to a field that `operand` pushes, as its node does for a parameter by reference, and puts
 /// its address into the register at `registerA`. False after raising.
-[[gnu::noinline]] inline bool PushFieldReference(CodeUnit& code, KV_Expr& operand, std::byte* registerA)
+[[gnu::noinline]] inline bool PushFieldReference(CodeUnit& code, KV_& operand, std::byte* registerA)
 {
     if (!operand.Execute(code) || code.StopRequested()) return false;
     const KV_Value* value = &code.TopValue();

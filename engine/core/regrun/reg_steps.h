@@ -3,17 +3,15 @@
 // into.
 #pragma once
 
-#include "engine/compiler/regcode/reg_run.h"
+#include "engine/core/regrun/reg_run.h"
 
-#include "engine/compiler/regcode/reg_arrays.h"
-#include "engine/compiler/regcode/reg_currency.h"
-#include "engine/compiler/regcode/reg_objects.h"
-#include "engine/compiler/regcode/reg_texts.h"
-#include "engine/compiler/regcode/reg_varcalls.h"
-#include "engine/compiler/regcode/reg_variants.h"
+#include "engine/core/regrun/reg_arrays.h"
+#include "engine/core/regrun/reg_currency.h"
+#include "engine/core/regrun/reg_objects.h"
+#include "engine/core/regrun/reg_texts.h"
+#include "engine/core/regrun/reg_varcalls.h"
+#include "engine/core/regrun/reg_variants.h"
 
-#include "engine/compiler/parser.h"
-#include "engine/compiler/statements/stmt.h"
 #include "engine/core/arithmetic/kernels.h"
 #include "engine/core/arrays/elements.h"
 #include "engine/core/errors.h"
@@ -170,7 +168,7 @@ template <class Frame>
     const int last = frame.LastIndex();
     for (;;) {
         frame.EnterStatement(statement);
-        KV_Stmt& node = frame.StatementAt(statement);
+        KV_& node = frame.NodeAt(statement);
         if (!(asClause ? node.ExecuteFrom(code, stage::kFromClause) : node.Execute(code))) return kNodesWaiting;
         const int next = frame.NextIndex();
         if (static_cast<unsigned>(next) > static_cast<unsigned>(last)) return kNodesFinished;

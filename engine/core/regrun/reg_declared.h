@@ -2,13 +2,12 @@
 // reg_run.cpp alone, after reg_calls.h, whose TakeResult it shares.
 #pragma once
 
-#include "engine/compiler/regcode/reg_run.h"
+#include "engine/core/regrun/reg_run.h"
 
-#include "engine/compiler/calls/call_steps.h"
-#include "engine/compiler/nodes/expr.h"
 #include "engine/core/unit/code_unit.h"
 #include "engine/core/values/number_types.h"
 #include "engine/declarations/frames/user_block_help.h"
+#include "engine/declarations/module/block.h"
 
 namespace kvb {
 namespace {
