@@ -219,9 +219,6 @@ struct RegPiece {
     RegPlace limit = kNoLength;
 };
 
-/// How an argument goes to a parameter by reference: a copy of the register, or the address of the value that it
-/// names, whose place is then that of the value in the frame, of the frame's own parameter by reference (whose slot
-/// holds the address), or in the storage of the frame's module or instance.
 /// How an argument goes to a parameter by reference: a copy of the register's number, or the value that the nodes
 /// would bind, at the register's place in the frame (a local's own), through a parameter's slot there, in the module's
 /// storage, or at the address that the register holds, of a value that the statement has pushed onto the value stack
