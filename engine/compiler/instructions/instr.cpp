@@ -91,13 +91,15 @@ public:
     {
         const int toElse = builder.JumpAhead(&condition_);
         const int effectsBefore = builder.EffectsInStatement();
-        if (toElse < 0 || (then_ && !then_->EmitReg(builder))) return false;
+        // Each part lets go of the texts that its calls handed back before the parts meet, where the other part
+        // has held none.
+        if (toElse < 0 || (then_ && (!then_->EmitReg(builder) || !builder.PopHeldTexts()))) return false;
         const int effectsOfThen = builder.EffectsInStatement();
         const int toEnd = else_ ? builder.JumpAhead(nullptr) : -1;
         builder.Land(toElse);
         // What the Then part did has not happened where the Else part runs.
         builder.SetEffectsInStatement(effectsBefore);
-        if (else_ && !else_->EmitReg(builder)) return false;
+        if (else_ && (!else_->EmitReg(builder) || !builder.PopHeldTexts())) return false;
         builder.SetEffectsInStatement(std::max(effectsOfThen, builder.EffectsInStatement()));
         builder.Land(toEnd);
         return true;

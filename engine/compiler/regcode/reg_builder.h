@@ -329,6 +329,9 @@ public:
     void Land(int jump);
     /// The instruction that runs the current statement by its node; with `asClause`, as a declined clause would.
     void RunNode(bool asClause);
+    /// Pops the texts that the statement holds, after the store that ends it or a branch of it, before the branches
+    /// meet; false when something else ends it.
+    bool PopHeldTexts();
     /// What has been emitted so far, to go back to when a part of a statement declines.
     struct Mark {
         size_t instructions, fixups, sites, arguments;
@@ -515,8 +518,6 @@ private:
     /// The String that a call has handed back, as a Text register that reads it where it is held on the value stack
     /// (HoldText) until the statement's text is made; false for anything else.
     bool HeldText(RegValue value, RegValue& text);
-    /// Pops the texts that the statement holds, after the store that ends it; false when something else ends it.
-    bool PopHeldTexts();
     /// The address of the BSTR of a String field of the record that `holder` gives, as LoadHeldField finds it, and
     /// the field read through it.
     RegValue HeldTextAddress(KV_Expr& holder, const IndexedField& field);

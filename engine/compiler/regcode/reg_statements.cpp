@@ -227,6 +227,12 @@ bool RegBuilder::PopHeldTexts()
         ++first;
     for (size_t at = first; at < code.instructions.size(); ++at)
         if (!StaysInLine(code.instructions[at].op)) return false;
+    // Nor may a way through the statement that leaves before the first hold meet the pop past the holds.
+    const int start = code.statementStart[statement_];
+    for (const Fixup& fixup : fixups_)
+        if (fixup.statement == statement_ && fixup.instruction >= start && fixup.instruction < first &&
+            start + fixup.offset > static_cast<int>(first))
+            return false;
     const RegOp last = code.instructions.back().op;
     // Debug.Print pops them itself, before the host may be let in.
     if (last == RegOp::PrintText) {
