@@ -714,8 +714,7 @@ template <class Registers>
     std::memcpy(&element, storage + in.a, sizeof element);
     // A String never given a text is copied without one, as the nodes copy it.
     if (IsTextless(code, storage, in.b)) {
-        SysFreeString(*element);
-        *element = nullptr;
+        ReplaceBstr(*element, Bstr());
         return Built::Done;
     }
     CutJoin cut;
@@ -733,8 +732,7 @@ template <class Registers>
         return Built::Failed;
     }
     CopyPieces(cut.texts.of, 0, cut.count, reinterpret_cast<char*>(made.Get()));
-    SysFreeString(*element);
-    *element = made.Detach();
+    ReplaceBstr(*element, std::move(made));
     return Built::Done;
 }
 
@@ -810,7 +808,7 @@ inline void TakeText(std::byte* storage, RegPlace place, std::byte* handed)
     if (!(place & kTextElement)) return TextVariableAt(storage, place).SetBSTRMove(Bstr::Adopt(text));
     BSTR* element;
     std::memcpy(&element, storage + (place & ~kTextElement), sizeof element);
-    SysFreeString(std::exchange(*element, text));
+    ReplaceBstr(*element, Bstr::Adopt(text));
 }
 
 /// Val of a text, by the nodes' own routine; nothing where that raises (a number beyond a Double's range).
