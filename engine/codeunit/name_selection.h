@@ -5,6 +5,8 @@
 
 namespace kvb {
 
+class KV_CodeImp;
+
 /// Selects the project that a name begins with, or else the default one, for a scope. A project that does not exist
 /// yet is created; the selection is empty when that fails.
 class [[nodiscard]] NameSelection : public ProjectSelection {

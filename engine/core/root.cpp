@@ -2,6 +2,7 @@
 #include "engine/core/root.h"
 
 #include "base/fault_guard.h"
+#include "engine/compiler/lexer/tokens.h"
 #include "engine/core/dump_writer.h"
 #include "engine/core/errors.h"
 #include "engine/core/unit/code_unit.h"

@@ -12,6 +12,7 @@
 namespace kvb {
 
 class KV_Block;
+class KV_CodeImp;
 class KV_Macrosite;
 class KV_Type;
 class KV_Value;

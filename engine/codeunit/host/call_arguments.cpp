@@ -116,7 +116,7 @@ void PushArgumentArray(KV_CodeImp& code, std::span<VARIANT> arguments, bool byRe
     code.NewTempVariant(std::move(array));
 }
 
-void TraceVariantArg(KV_CodeImp& code, std::wstring_view name, const VARIANT& argument)
+void TraceVariantArg(CodeUnit& code, std::wstring_view name, const VARIANT& argument)
 {
     TraceScope& trace = CurrentTrace(code);
     if (!trace.IsActive()) return;
@@ -132,7 +132,7 @@ void TraceVariantArg(KV_CodeImp& code, std::wstring_view name, const VARIANT& ar
     trace.Note(Concat(name, L"="), text.View());
 }
 
-void TraceVariantArgs(KV_CodeImp& code, const DISPPARAMS& arguments, const KV_UserBlock* procedure, bool afterCall,
+void TraceVariantArgs(CodeUnit& code, const DISPPARAMS& arguments, const KV_UserBlock* procedure, bool afterCall,
                       bool isPut)
 {
     if (!CurrentTrace(code).IsActive()) return;

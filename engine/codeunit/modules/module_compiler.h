@@ -6,6 +6,7 @@
 
 namespace kvb {
 
+class KV_CodeImp;
 class KV_Parse;
 class TraceScope;
 

@@ -6,6 +6,7 @@
 #include "base/scope.h"
 
 #include "engine/compiler/regcode/reg_places.h"
+#include "engine/core/arithmetic/currency.h"
 #include "engine/core/regrun/reg_varcalls.h"
 
 #include "engine/compiler/nodes/expr.h"

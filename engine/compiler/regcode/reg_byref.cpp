@@ -5,6 +5,7 @@
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/regcode/reg_builder.h"
+#include "engine/core/arithmetic/number_conversion.h"
 #include "engine/core/values/array_values.h"
 #include "engine/core/values/string_values.h"
 #include "engine/declarations/procedures/user_block.h"

@@ -6,6 +6,7 @@
 #include "engine/compiler/regcode/reg_places.h"
 
 #include "engine/core/values/numeric_values.h"
+#include "engine/declarations/procedures/user_block.h"
 #include "engine/declarations/variables/var.h"
 
 namespace kvb {

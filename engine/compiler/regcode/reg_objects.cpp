@@ -9,6 +9,7 @@
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/nodes/instances.h"
 #include "engine/compiler/regcode/reg_builder.h"
+#include "engine/compiler/regcode/reg_places.h"
 #include "engine/core/unit/code_unit.h"
 #include "engine/core/values/numeric_values.h"
 #include "engine/declarations/frames/user_block_help.h"

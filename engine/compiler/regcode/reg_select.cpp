@@ -7,6 +7,7 @@
 
 #include "engine/compiler/nodes/expr.h"
 #include "engine/compiler/statements/stmt.h"
+#include "engine/core/arithmetic/number_conversion.h"
 
 #include <algorithm>
 #include <cstring>

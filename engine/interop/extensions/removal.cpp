@@ -4,6 +4,7 @@
 #include "engine/codeunit/modules/macro_object.h"
 #include "engine/codeunit/modules/macro_site.h"
 #include "engine/codeunit/modules/project.h"
+#include "engine/core/unit/trace.h"
 #include "engine/interop/extensions/extension_scope.h"
 #include "engine/interop/extensions/installer.h"
 
