@@ -242,7 +242,7 @@ void EvalScope::Dump(DumpWriter& parent) const
 
 Variant EvaluateConstant(KV_Parse& parser)
 {
-    KV_CodeImp& code = ImpOf(ImpOf(parser.Code()));
+    CodeUnit& code = parser.Code();
     EvalScope scope(parser);
     scope.EvaluateOrEmpty();
     Variant value;
