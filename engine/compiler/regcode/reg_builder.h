@@ -199,6 +199,9 @@ public:
     RegValue CharOfText(const KV_Var& text, RegValue start);
     /// The Char of a text made of Chr$ or ChrW$ of a number alone, computed where it stands; empty for other pieces.
     RegValue CharOfPieces(RegValue pieces);
+    /// Chr$ or ChrW$ of a whole number after the statement has shown something, as a Char made where the built-in
+    /// stands, which raises for a code beyond a character's before anything after it in the statement runs.
+    RegValue CharOfCode(MonadicOp op, RegValue code);
     /// A text constant of one character at most, as a Char.
     RegValue TextConstant(KV_Value& constant);
     RegValue CompareChars(DyadicOp op, RegValue left, RegValue right);
@@ -778,10 +781,6 @@ private:
     bool LentTextsSettled();
     /// The last wrapper whose value is a copy.
     const KV_Expr* copied_ = nullptr;
-    /// The fewest effects that the statement had shown when it made a Chr$ or ChrW$ piece after its first, or -1.
-    /// Such a piece is checked as its text is built, which is where the nodes check it while nothing has been shown
-    /// since it was made.
-    int lateCheckEffects_ = -1;
 };
 
 } // namespace kvb

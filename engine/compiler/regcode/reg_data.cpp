@@ -378,6 +378,15 @@ RegValue RegBuilder::CharOfPieces(RegValue pieces)
     return result;
 }
 
+RegValue RegBuilder::CharOfCode(MonadicOp op, RegValue code)
+{
+    const RegValue result = Temp(RegType::Char);
+    if (!result) return {};
+    Emit(RegOp::CharOfCode, result.place, code.place, 0, op == KV_OPNUM_CHRW);
+    code_->instructions.back().x = kRegRaisesItself;
+    return result;
+}
+
 RegValue RegBuilder::CompareChars(DyadicOp op, RegValue left, RegValue right)
 {
     if (!IsComparison(op) || left.type != RegType::Char || right.type != RegType::Char) return {};

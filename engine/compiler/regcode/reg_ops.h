@@ -61,7 +61,8 @@ enum class RegOp : uint8_t {
     /// a = Mid$(text, b, 1) as a Char, of the String whose value lies at the place n; a start below 1 hands over.
     CharOfText,
     CompareChar, ///< a = b n c, as a Boolean, under the running module's Option Compare
-    /// a = Chr$(b), or ChrW$(b) when n is 1, as a Char; a code beyond a character's hands over.
+    /// a = Chr$(b), or ChrW$(b) when n is 1, as a Char; a code beyond a character's hands over, or raises where x
+    /// has kRegRaisesItself.
     CharOfCode,
     Call, ///< of the call site n; a is the result's place
     /// a = the instance of the call site n's module that the object variable at the offset b holds, found as c,

@@ -55,7 +55,6 @@ void RegBuilder::BeginStatement(int index)
     }
     tempTop_ = selectorTop_;
     effectsInStatement_ = 0;
-    lateCheckEffects_ = -1;
     moduleReads_ = 0;
     localChanges_.clear();
     lateAims_.clear();

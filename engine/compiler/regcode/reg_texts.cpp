@@ -478,6 +478,7 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
         if (!(operand = NumberAsNow(operand))) return {};
         const bool real = op == KV_OPNUM_STR && operand.type == RegType::Double;
         if (!IsWholeOperand(operand) && !real) return {};
+        if ((op == KV_OPNUM_CHR || op == KV_OPNUM_CHRW) && !MayHandOver()) return CharOfCode(op, operand);
         RegPiece piece{RegPieceKind::Number, 0, 0, operand.place};
         if (op == KV_OPNUM_SPACE) {
             piece.kind = RegPieceKind::Blanks;
@@ -489,11 +490,6 @@ RegValue RegBuilder::TextFunction(MonadicOp op, RegValue operand)
                          : real                ? RegPieceKind::Real
                                                : RegPieceKind::Number;
             if (op == KV_OPNUM_STR) piece.form = regtexts::kSignPlace;
-        }
-        if ((op == KV_OPNUM_CHR || op == KV_OPNUM_CHRW) && !MayHandOver()) {
-            piece.form |= regtexts::kCheckedLate;
-            if (lateCheckEffects_ < 0 || effectsInStatement_ < lateCheckEffects_)
-                lateCheckEffects_ = effectsInStatement_;
         }
         return piecesValue({piece});
     }
@@ -813,15 +809,9 @@ bool RegBuilder::StoreText(RegValue place, RegValue value)
     if (value.type == RegType::HandedText && TakeHandedText(place, value)) return true;
     std::vector<RegPiece> pieces;
     if (!value || !PiecesOf(value, pieces) || pieces.empty()) return false;
-    // Mid$, Left$ and Right$ refuse some numbers, which only the nodes may report when something shows before. A
-    // character code made after the statement's last effect is refused here as the nodes would refuse it then.
-    const auto mayFail = [this](const RegPiece& piece) { return MayFail(piece); };
-    const bool fallible = std::ranges::any_of(pieces, mayFail);
-    const bool checkedHere =
-        lateCheckEffects_ == effectsInStatement_ && std::ranges::all_of(pieces, [&](const RegPiece& piece) {
-            return !mayFail(piece) || (piece.form & regtexts::kCheckedLate);
-        });
-    if (fallible && !MayHandOver() && !checkedHere) return false;
+    // Mid$, Left$ and Right$ refuse some numbers, which only the nodes may report when something shows before.
+    const bool fallible = std::ranges::any_of(pieces, [this](const RegPiece& piece) { return MayFail(piece); });
+    if (fallible && !MayHandOver()) return false;
     // `s = s & a & b` appends in place, as the nodes do, when nothing after the first piece reads the target.
     const bool appends = pieces.size() >= 2 && pieces[0].kind == RegPieceKind::Text && !pieces[0].form &&
                          pieces[0].text == place.place &&

@@ -203,7 +203,10 @@ template <std::integral T>
 template <class CompareCounter>
 [[gnu::always_inline]] constexpr bool IsCounterPast(bool stepIsBelowZero, const CompareCounter& compare)
 {
-    return stepIsBelowZero ? compare.template operator()<KV_OPNUM_LT>() : compare.template operator()<KV_OPNUM_GT>();
+    // Most loops count up, and their comparison is the one laid out on the straight path.
+    if (stepIsBelowZero) [[unlikely]]
+        return compare.template operator()<KV_OPNUM_LT>();
+    return compare.template operator()<KV_OPNUM_GT>();
 }
 
 /// The same for a counter, step and limit of one type.

@@ -48,8 +48,6 @@ inline constexpr uint8_t kSignPlace = 0x10; ///< a blank before the digits of a 
 inline constexpr uint8_t kOfJoin = 0x20;
 /// Hex$ of an Integer, whose negative numbers have four digits.
 inline constexpr uint8_t kIntegerHex = 0x40;
-/// A character code made after the statement had shown an effect, which BuildText checks and raises for itself.
-inline constexpr uint8_t kCheckedLate = 0x80;
 
 /// The `limit` of a Format piece whose format is one of numbers that the built-in has taken: it takes it for any
 /// number of the piece's type, so that the piece cannot fail.
@@ -441,7 +439,7 @@ PieceText TextOfPiece(const RegCode& code, std::byte* storage, const Registers& 
                       wchar_t (&room)[kRoomUnits], HeldTexts& held)
 {
     const PieceText cut = CutPiece(code, storage, r, piece, room, held);
-    if (cut.error != Error::None || !(piece.form & ~(kSignPlace | kOfJoin | kIntegerHex | kCheckedLate))) [[likely]]
+    if (cut.error != Error::None || !(piece.form & ~(kSignPlace | kOfJoin | kIntegerHex))) [[likely]]
         return cut;
     std::wstring_view text = BytesAsText(cut.bytes);
     if (piece.form & kTrimStart) text.remove_prefix(std::min(text.find_first_not_of(L' '), text.size()));
