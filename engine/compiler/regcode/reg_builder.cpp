@@ -912,7 +912,11 @@ std::unique_ptr<RegCode> RegBuilder::Finish()
         code.textLocals.shrink_to_fit();
     }
     if (code.untypedLightCalls && body.NeedsTeardown()) code.variants = regvarcalls::TornDownVariants(procedure_);
-    if (code.lightCalls && untypedLocalsToo) code.variants = regvarcalls::TornDownVariants(procedure_, true);
+    if (code.lightCalls && untypedLocalsToo) {
+        code.variants = regvarcalls::TornDownVariants(procedure_, true);
+        code.typedCallsDropVariants = true;
+    }
+    code.lightEndWork = !code.textLocals.empty() || code.typedCallsDropVariants;
     // The locals whose addresses are passed must be values. A parameter by reference of a frame that holds only
     // numbers is a number's address, which the call binds in the slot as the nodes do, with nothing to make.
     const std::span<const FrameSlot> slots = procedure_.FrameSlots();

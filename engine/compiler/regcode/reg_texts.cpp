@@ -359,7 +359,6 @@ RegValue RegBuilder::TextArgument(KV_Expr& argument, bool* refusable, bool last,
     // The text is read when the call pushes it, with nothing called in between (Call checks that): what it reads
     // where it lies is no longer read once the call has begun.
     const int moduleReads = moduleReads_, aliasReads = aliasReads_;
-    const bool mayHandOver = MayHandOver();
     const size_t before = code_->instructions.size();
     const RegValue value = Value(argument);
     std::vector<RegPiece> pieces;
@@ -376,8 +375,9 @@ RegValue RegBuilder::TextArgument(KV_Expr& argument, bool* refusable, bool last,
         !JoinOf(value, join))
         return {};
     // A cut that fails is found when the call begins, after the rest of the argument has been worked out; where that
-    // could raise for itself, the nodes, who cut first, would raise the cut's error instead.
-    if (cutsMayFail && !mayHandOver &&
+    // could raise for itself or call, the nodes, who cut first, would raise the cut's error instead. Only a statement
+    // that nothing has yet had an effect in, the argument included, may hand the cut over to its node.
+    if (cutsMayFail && !MayHandOver() &&
         std::ranges::any_of(pieces, [this](const RegPiece& piece) { return MayFail(piece); }) &&
         !RaisesNothingFrom(before))
         return {};

@@ -414,6 +414,12 @@ public:
     /// locals of code that also has `textLocals`: while they all own nothing, a call without a frame object simply
     /// drops them.
     std::vector<uint32_t> variants;
+    /// Whether a typed call without a frame object must look at `variants` before it drops them, which only code with
+    /// untyped locals beside its texts asks; every other typed call has nothing untyped to drop.
+    bool typedCallsDropVariants = false;
+    /// Whether a call without a frame object has more to do at its end than hand its result over: `textLocals` to
+    /// release, or `typedCallsDropVariants`.
+    bool lightEndWork = false;
     /// The String locals and parameters by value, and local records of numbers and Strings, of code that allows light
     /// calls although they need teardown: a call without a frame object releases their texts at its end, which runs
     /// no code.

@@ -111,6 +111,11 @@ bool PushElementOfOneDimension(const ArrayRef& array, CodeUnit& unit, int32_t in
     void* element = FindElement(*data, {&index, 1});
     if (!element) return false;
     const TypeMask type = array.ElementMask();
+    // Most elements lent are numbers, whose references are made straight.
+    if (const VARTYPE number = NumberTypeOf(type); number != VT_EMPTY) {
+        MakeNumberReference(unit, data, element, number);
+        return true;
+    }
     // Only a reference to a record of any type asks for the record's information.
     MakeLockedElementValue(unit, data, {element, type, type == KV_RECDEFTYPE ? array.GetRecordInfo() : nullptr});
     return true;

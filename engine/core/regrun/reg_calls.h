@@ -171,11 +171,9 @@ template <bool Untyped = false>
                                           : GoOnCompactlyInFrame(callee, call, pc);
         });
     }
-    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()))
-        [[likely]] {
-        call.template Return<Untyped>();
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()) &&
+        call.template Return<Untyped>()) [[likely]]
         return LightCall::Returned;
-    }
     return call.End(outcome) == RegCallOutcome::Returned ? LightCall::ReturnedByFrame : LightCall::Waiting;
 }
 
@@ -252,11 +250,9 @@ template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = f
                                                                             : Run<false>(callee, call, 0, false);
     });
     // Something left pending, as a frame's end would find it, makes the caller wait.
-    // A typed site's callee may have untyped locals too, beside its texts.
-    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && call.DropsPlainly()) [[likely]] {
-        call.template Return<Untyped>();
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()) &&
+        call.template Return<Untyped>()) [[likely]]
         return LightCall::Returned;
-    }
     return call.End(outcome) == RegCallOutcome::Returned ? LightCall::ReturnedByFrame : LightCall::Waiting;
 }
 

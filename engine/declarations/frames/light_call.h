@@ -216,14 +216,19 @@ template <class Body>
 }
 
 template <bool Untyped>
-[[gnu::always_inline]] inline void LightFrame::Return()
+[[gnu::always_inline]] inline bool LightFrame::Return()
 {
+    // A typed call's untyped locals that own something are the frame object's end to tear down.
+    if (regCode_.lightEndWork) [[unlikely]] {
+        if (!Untyped && regCode_.typedCallsDropVariants && !DropsPlainly()) return false;
+    }
     code_.LightFrames() = older_;
     if (result_) CopyLightResult<Untyped>(regCode_, storage_, result_);
-    if (!regCode_.textLocals.empty()) [[unlikely]]
+    if (regCode_.lightEndWork) [[unlikely]]
         ReleaseTexts();
     if (storage_) FramePool::FreeFrame(storage_);
     code_.AdjustStackDepth(-1);
+    return true;
 }
 
 } // namespace kvb

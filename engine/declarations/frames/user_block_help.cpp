@@ -295,10 +295,8 @@ RegCallOutcome RunLightCall(CodeUnit& code, KV_UserBlock& procedure, const RegCo
 
     const RegOutcome outcome = call.RunCounted([&] { return RunRegCode(regCode, call); });
     // Something left pending, as a frame's end would find it, makes the caller wait.
-    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && call.DropsPlainly()) {
-        call.Return();
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && call.Return())
         return RegCallOutcome::Returned;
-    }
 
     return call.End(outcome);
 }

@@ -341,13 +341,14 @@ public:
     template <class Body>
     RegOutcome RunCounted(Body&& body);
     /// Whether the storage's untyped values own nothing, so that Return may simply drop them; otherwise the frame
-    /// object's end must tear them down. A call of an untyped site has such values, and a typed one of a procedure
-    /// with untyped locals beside its texts.
+    /// object's end must tear them down. A call of an untyped site has such values, which its caller asks about, and a
+    /// typed one of a procedure with untyped locals beside its texts, which Return asks about.
     bool DropsPlainly() const;
     /// Leaves the code unit's list, and hands over the result of a body that has run to its end; the storage goes back.
-    /// `Untyped` for a call of an untyped site, whose result may be a VARIANT.
+    /// `Untyped` for a call of an untyped site, whose result may be a VARIANT. False, with nothing done, for a typed
+    /// call whose untyped locals do not DropsPlainly.
     template <bool Untyped = false>
-    void Return();
+    bool Return();
     /// While a shortage of memory unwinds: the frame object, if the call has one, goes on the run stack to start
     /// again; otherwise the call is forgotten.
     void LeaveUnwinding();
