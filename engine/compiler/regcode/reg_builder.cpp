@@ -75,7 +75,8 @@ RegValue OfStaticType(RegValue value, TypeMask type)
     // A text that is no Variant's is a String to the nodes, whatever the declared type.
     if (normal == KV_VARIANT)
         return value.type == RegType::Variant || value.type == RegType::Pieces ? value : RegValue{};
-    if (normal == KV_STR) return IsTextKind(value.type) ? value : RegValue{};
+    // A Char, one character that Chr$ or Mid$ made where it stands, joins and compares as the String it is.
+    if (normal == KV_STR) return IsTextKind(value.type) || value.type == RegType::Char ? value : RegValue{};
     if (normal == KV_SNG) return value.type == RegType::Single ? value : RegValue{};
     if (normal == KV_CUR) return value.type == RegType::Currency ? value : RegValue{};
     if (normal == KV_INT16) return value.type == RegType::Integer ? value : RegValue{};

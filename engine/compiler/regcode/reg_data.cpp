@@ -98,7 +98,7 @@ RegPlace RegBuilder::FoundRecord(uint16_t array, RegValue index)
     const RegValue address = Temp(RegType::Long);
     if (!address) return 0;
     const size_t at = Emit(RegOp::FindRecord, address.place, index.place, 0, array);
-    code.instructions.back().x = clauseTest_;
+    code.instructions.back().x = clauseTest_ ? kRegAsClause : 0;
     records_.push_back(
         {array, index.place, address.place, at, fixups_.size(), code.sites.size(), joinAt_, effectsInStatement_});
     return address.place;
@@ -127,7 +127,7 @@ RegValue RegBuilder::LoadField(const FieldAccess& access)
     if (!result) return {};
     Emit(MovesFourBytes(type) ? RegOp::LoadFieldLong : RegOp::LoadFieldDouble, result.place, index.place, offset,
          array);
-    code_->instructions.back().x = clauseTest_;
+    code_->instructions.back().x = clauseTest_ ? kRegAsClause : 0;
     return result;
 }
 
@@ -243,7 +243,7 @@ RegPlace RegBuilder::ElementAddress(uint16_t array, RegValue index)
     const RegValue address = Temp(RegType::Long);
     if (!address) return 0;
     Emit(RegOp::FindRecord, address.place, index.place, 0, array);
-    code_->instructions.back().x = clauseTest_;
+    code_->instructions.back().x = clauseTest_ ? kRegAsClause : 0;
     return address.place;
 }
 
@@ -360,7 +360,7 @@ RegValue RegBuilder::CharOfText(const KV_Var& text, RegValue start)
     const RegValue result = Temp(RegType::Char);
     if (!result) return {};
     Emit(RegOp::CharOfText, result.place, start.place, 0, place.place);
-    code_->instructions.back().x = clauseTest_;
+    code_->instructions.back().x = clauseTest_ ? kRegAsClause : 0;
     return result;
 }
 
@@ -374,7 +374,7 @@ RegValue RegBuilder::CharOfPieces(RegValue pieces)
     const RegValue result = Temp(RegType::Char);
     if (!result) return {};
     Emit(RegOp::CharOfCode, result.place, piece.start, 0, piece.kind == RegPieceKind::UnitCode);
-    code_->instructions.back().x = clauseTest_;
+    code_->instructions.back().x = clauseTest_ ? kRegAsClause : 0;
     return result;
 }
 
