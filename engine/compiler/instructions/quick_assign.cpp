@@ -76,7 +76,9 @@ private:
 class KV_ExprAssignQuickInstr final : public KV_AssignQuickInstr {
 public:
     KV_ExprAssignQuickInstr(const QuickAssignment& assignment, KV_Expr& source)
-        : KV_AssignQuickInstr(assignment), source_(source)
+        : KV_AssignQuickInstr(assignment), source_(source),
+          extendsTarget_(IsLet(assignment.kind) && assignment.target.GetTypeMask() == KV_STR &&
+                         source.FirstJoined() == &assignment.target)
     {
     }
 
@@ -86,20 +88,32 @@ public:
             code.PushPending(*this, kEvaluated);
             return false;
         }
-        AssignTop(code);
+        StoreTop(code);
         return Done(code);
     }
 
     bool Step(CodeUnit& code, RunEntry& entry) override
     {
-        AssignTop(code);
+        StoreTop(code);
         return Finish(code, entry);
     }
 
 private:
     static constexpr int32_t kEvaluated = 1;
 
+    /// A join that begins with a String without a text and adds nothing to it leaves it without one, as an append
+    /// does.
+    void StoreTop(CodeUnit& code) const
+    {
+        if (extendsTarget_ && ValueOf(target_, code).HasNullText()) {
+            if (const auto text = code.TopValue().PeekString(); text && text->empty()) return code.PopValue();
+        }
+        AssignTop(code);
+    }
+
     KV_Expr& source_;
+    /// `s = (s & t) & u`, which the append of `s = s & t & u` does not take.
+    bool extendsTarget_;
 };
 
 class KV_MonAdicAssignQuickInstr final : public KV_AssignQuickInstr {

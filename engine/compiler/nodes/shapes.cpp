@@ -141,6 +141,11 @@ public:
     {
         return MakeQuickDyadicAssign(assignment, op_, type_, left_, right_);
     }
+    KV_Var* FirstJoined() override
+    {
+        if constexpr (std::is_same_v<Left, KV_Var>) return op_ == KV_OPNUM_CAT ? &left_ : nullptr;
+        return nullptr;
+    }
 
     void WriteSource(TextBuffer& out) const override
     {
