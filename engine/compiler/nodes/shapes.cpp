@@ -143,7 +143,9 @@ public:
     }
     KV_Var* FirstJoined() override
     {
-        if constexpr (std::is_same_v<Left, KV_Var>) return op_ == KV_OPNUM_CAT ? &left_ : nullptr;
+        // "+" of two Strings joins them too.
+        if constexpr (std::is_same_v<Left, KV_Var>)
+            return op_ == KV_OPNUM_CAT || (op_ == KV_OPNUM_ADD && type_ == KV_STR) ? &left_ : nullptr;
         return nullptr;
     }
 
