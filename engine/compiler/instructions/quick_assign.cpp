@@ -51,6 +51,16 @@ protected:
         code.PopValue();
     }
 
+    /// AssignTop for a text that begins with the target's: one that adds nothing to a String without a text leaves it
+    /// without one, as an append does.
+    void AssignJoinTop(CodeUnit& code) const
+    {
+        if (target_.GetTypeMask() == KV_STR && ValueOf(target_, code).HasNullText()) {
+            if (const auto text = code.TopValue().PeekString(); text && text->empty()) return code.PopValue();
+        }
+        AssignTop(code);
+    }
+
     KV_Var& target_;
     AssignKind kind_;
     KV_Instr& original_;
@@ -76,7 +86,9 @@ private:
 class KV_ExprAssignQuickInstr final : public KV_AssignQuickInstr {
 public:
     KV_ExprAssignQuickInstr(const QuickAssignment& assignment, KV_Expr& source)
-        : KV_AssignQuickInstr(assignment), source_(source)
+        : KV_AssignQuickInstr(assignment), source_(source),
+          extendsTarget_(IsLet(assignment.kind) && assignment.target.GetTypeMask() == KV_STR &&
+                         source.FirstJoined() == &assignment.target)
     {
     }
 
@@ -86,20 +98,24 @@ public:
             code.PushPending(*this, kEvaluated);
             return false;
         }
-        AssignTop(code);
+        StoreTop(code);
         return Done(code);
     }
 
     bool Step(CodeUnit& code, RunEntry& entry) override
     {
-        AssignTop(code);
+        StoreTop(code);
         return Finish(code, entry);
     }
 
 private:
     static constexpr int32_t kEvaluated = 1;
 
+    void StoreTop(CodeUnit& code) const { extendsTarget_ ? AssignJoinTop(code) : AssignTop(code); }
+
     KV_Expr& source_;
+    /// `s = (s & t) & u`, which the append of `s = s & t & u` does not take.
+    bool extendsTarget_;
 };
 
 class KV_MonAdicAssignQuickInstr final : public KV_AssignQuickInstr {
@@ -150,7 +166,7 @@ public:
                 // What the text of an object runs may change the target, which then keeps the text that it had first.
                 const auto text = target.PeekString();
                 code.NewTempString(text ? Bstr::FromBytes(*text) : Bstr()).DyadicAssign(code, shape_.op, right);
-                AssignTop(code);
+                AssignJoinTop(code);
                 return Done(code);
             }
             target.DyadicAssign(code, shape_.op, right);
@@ -183,7 +199,7 @@ public:
             left.DyadicAssign(code, shape_.op, right);
         } else {
             code.NewTempDefault(type_).DyadicStore(code, shape_.op, left, right);
-            AssignTop(code);
+            extendsTarget ? AssignJoinTop(code) : AssignTop(code);
         }
         return Done(code);
     }
@@ -241,7 +257,7 @@ private:
             code.Values().FromTop(1).DyadicAssign(code, KV_OPNUM_CAT, code.TopValue());
             code.PopValue();
         }
-        AssignTop(code);
+        AssignJoinTop(code);
         return Finish(code, entry);
     }
 

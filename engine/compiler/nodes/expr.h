@@ -63,6 +63,9 @@ public:
 
     /// The Quick instruction that stores this expression into a plain variable.
     virtual KV_Instr* MakeAssignInstr(const QuickAssignment& assignment);
+    /// The variable whose text a join of texts begins with, seen through parentheses: `s` of `(s & t) & u`. Null for
+    /// anything else.
+    virtual KV_Var* FirstJoined() { return nullptr; }
 
     /// Puts the computation of the value into register code; empty when that cannot hold it. By default, a
     /// constant or a variable.

@@ -53,6 +53,7 @@ public:
     using KV_ExprFactorOp::KV_ExprFactorOp;
 
     bool PushesAtOnce() override { return expression_.PushesAtOnce(); }
+    KV_Var* FirstJoined() override { return expression_.FirstJoined(); }
 
     void WriteSource(TextBuffer& out) const override
     {

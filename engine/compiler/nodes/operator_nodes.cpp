@@ -346,6 +346,7 @@ public:
                    ? stack.back()
                    : OfStaticType(stack.back(), type_);
     }
+    KV_Var* FirstJoined() override;
     KV_Instr* MakeAssignInstr(const QuickAssignment& assignment) override
     {
         std::vector<KV_Var*> watched;
@@ -421,6 +422,17 @@ ExprList KV_OpsVtExpr::JoinedOperands() const
         operands.push_back(list_[i].node);
     }
     return operands;
+}
+
+KV_Var* KV_OpsVtExpr::FirstJoined()
+{
+    // Every operator that takes what the front has made so far joins.
+    int depth = 1;
+    for (size_t i = 1; i < list_.size(); ++i)
+        if ((depth += DepthChange(list_[i].effect)) <= 1 && list_[i].effect != StackEffect::Join) return nullptr;
+    KV_Expr& front = *list_.front().node;
+    if (KV_Var* variable = front.GetVar(true)) return variable;
+    return front.FirstJoined();
 }
 
 /// What the assignment appends to its target, when that is all it does; otherwise nothing.

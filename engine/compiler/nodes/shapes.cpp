@@ -141,6 +141,13 @@ public:
     {
         return MakeQuickDyadicAssign(assignment, op_, type_, left_, right_);
     }
+    KV_Var* FirstJoined() override
+    {
+        // "+" of two Strings joins them too.
+        if constexpr (std::is_same_v<Left, KV_Var>)
+            return op_ == KV_OPNUM_CAT || (op_ == KV_OPNUM_ADD && type_ == KV_STR) ? &left_ : nullptr;
+        return nullptr;
+    }
 
     void WriteSource(TextBuffer& out) const override
     {

@@ -236,7 +236,8 @@ void KV_VarStrValue::FixLength()
 
 void KV_VarStrValue::Append(std::string_view tail)
 {
-    if (exposed_) return KV_StrValue::Append(tail);
+    // Appending nothing to a String that holds no text leaves it without one, whether its address is out or not.
+    if (exposed_) return tail.empty() && !text_ ? void() : KV_StrValue::Append(tail);
     const std::string_view head = Bytes();
     if (tail.size() <= spare_) {
         tail.copy(BytesOf(text_.Get()) + head.size(), tail.size());
