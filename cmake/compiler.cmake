@@ -5,8 +5,9 @@ set(CMAKE_C_STANDARD 99)
 
 # Left to itself the compiler aligns the stack to 16 bytes in every function that calls another, which Windows does not
 # ask for, and pairs neighbouring stores in vector registers, which only delays the loads that follow. Loops begin at
-# 32-byte lines: where the head of a hot loop came to lie across one as other code grew, the same instructions of a
-# workload ran up to twice as long. That costs the library under 0.5% of its size.
+# 32-byte lines: as other code grew around them, the Currency and record workloads came to run up to half again as long
+# for the same instructions, and built this way they run in their earlier times. It costs the library under 0.5% of its
+# size.
 set(kvb_tuning "-mpreferred-stack-boundary=2 -fno-tree-slp-vectorize -falign-loops=32")
 
 # -g1 keeps the line tables that backtraces need; Wine's debugger reads them up to DWARF 4.

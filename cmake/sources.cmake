@@ -17,8 +17,8 @@ function(kvb_sources)
         file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/unity/${name}.cpp CONTENT "${includes}")
         target_sources(kvb_objects PRIVATE ${PROJECT_BINARY_DIR}/unity/${name}.cpp)
         if(name STREQUAL "engine_compiler_regcode")
-            # The register code's run loops dispatch at the targets of their jumps, which are aligned as loops are:
-            # where one of those lands across a 32-byte line, as other code's growth may leave it, an untyped loop ran
+            # The register code's run loops dispatch at the targets of their jumps, which here also begin at 32-byte
+            # lines: where one of those lands across a line, as other code's growth may leave it, an untyped loop ran
             # 15% slower for the same work.
             set_source_files_properties(${PROJECT_BINARY_DIR}/unity/${name}.cpp TARGET_DIRECTORY kvb_objects
                                         PROPERTIES COMPILE_OPTIONS "-falign-jumps=32")
