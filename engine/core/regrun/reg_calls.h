@@ -148,6 +148,17 @@ inline void PlaceTexts(std::byte* storage, std::span<const RegArgument> argument
             reinterpret_cast<KV_VarStrValue*>(storage + arguments[index].target)->SetBSTRMove(std::move(texts[index]));
 }
 
+/// How a light call that has run ends: it returns plainly when it has finished with nothing made, left pending or to
+/// tear down; otherwise its frame object's end takes over.
+template <bool Untyped>
+[[gnu::always_inline]] inline LightCall EndLightCall(CodeUnit& code, LightFrame& call, RegOutcome outcome)
+{
+    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()) &&
+        call.template Return<Untyped>()) [[likely]]
+        return LightCall::Returned;
+    return call.End(outcome) == RegCallOutcome::Returned ? LightCall::ReturnedByFrame : LightCall::Waiting;
+}
+
 /// What a compact call answers, beside its instructions, when it has not begun because the host's poll is due.
 inline constexpr size_t kCompactNotBegun = kCompactReturned - 1;
 
@@ -171,10 +182,7 @@ template <bool Untyped = false>
                                           : GoOnCompactlyInFrame(callee, call, pc);
         });
     }
-    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()) &&
-        call.template Return<Untyped>()) [[likely]]
-        return LightCall::Returned;
-    return call.End(outcome) == RegCallOutcome::Returned ? LightCall::ReturnedByFrame : LightCall::Waiting;
+    return EndLightCall<Untyped>(code, call, outcome);
 }
 
 /// A light call whose code has `compactEntry`, or `untypedCompactEntry` with `Untyped`, which LightCallCodeAgain
@@ -250,10 +258,7 @@ template <bool ByReference = false, bool Untyped = false, bool InCompactLoop = f
                                                                             : Run<false>(callee, call, 0, false);
     });
     // Something left pending, as a frame's end would find it, makes the caller wait.
-    if (outcome == RegOutcome::Finished && !call.Made() && !code.HasPending() && (!Untyped || call.DropsPlainly()) &&
-        call.template Return<Untyped>()) [[likely]]
-        return LightCall::Returned;
-    return call.End(outcome) == RegCallOutcome::Returned ? LightCall::ReturnedByFrame : LightCall::Waiting;
+    return EndLightCall<Untyped>(code, call, outcome);
 }
 
 /// Calls the procedure of the call site, with its arguments straight from the registers when they fit, else by the
