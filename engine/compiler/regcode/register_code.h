@@ -209,7 +209,7 @@ struct RegPiece {
     RegPlace text = 0;
     RegPlace start = 0;
     RegPlace length = kNoLength;
-    /// What is done to the piece once it is cut (see reg_texts.h).
+    /// What is done to the piece once it is cut (see reg_pieces.h).
     uint8_t form = 0;
     /// For a replacement: the Long registers of its start and of its count of replacements, or kNoLength for none.
     /// For a formatted number: `from` is its VARTYPE, `limit` may say that its format never fails
